@@ -87,7 +87,13 @@ bool dbUtils::rollbackTransaction() {
          sqlite3_exec(m_db, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-const char* dbUtils::GetLastErrorMsg() { return m_db != nullptr ? sqlite3_errmsg(m_db) : ""; }
+// SQLite now words SQLITE_NOTADB as "file is not a database"; the engine
+// reports a wrong or missing key with its established text.
+const char* dbUtils::GetLastErrorMsg() {
+  if (m_db == nullptr) return "";
+  if (sqlite3_errcode(m_db) == SQLITE_NOTADB) return "file is encrypted or is not a database";
+  return sqlite3_errmsg(m_db);
+}
 
 int dbUtils::isExistTable(const char* sql) {
   if (m_db == nullptr) return -1;
