@@ -13,7 +13,7 @@ class CAES {
  public:
   // File_Aes_Go's failure result for an input that read as empty (any
   // other failure past opening the input returns the bytes read).
-  static const int kEmptyInputFailure = -2;
+  static constexpr int kEmptyInputFailure = -2;
 
   CAES() {}
   virtual ~CAES() {}

@@ -25,7 +25,7 @@ class Rijndael {
     RIJNDAEL_BAD_DIRECTION = -6,
     RIJNDAEL_CORRUPTED_DATA = -7
   };
-  static const int kBlockSize = 16;
+  static constexpr int kBlockSize = 16;
 
   Rijndael();
   ~Rijndael();
