@@ -32,4 +32,16 @@ bool tools::getPinyin(const char* key, std::string& simple, std::string& full) {
   return true;
 }
 
+bool tools::matchByPinyin(std::string& query, const std::string& key) {
+  std::string pattern = query;
+  for (char& c : pattern) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  std::string simple;
+  std::string full;
+  if (!getPinyin(key.c_str(), simple, full)) return false;
+  return matchStr(pattern.c_str(), simple.c_str()) == 1 ||
+         matchStr(pattern.c_str(), full.c_str()) == 1;
+}
+
 }  // namespace imsdk

@@ -180,3 +180,23 @@ TEST_F(Pinyin, SplitKey) {
   EXPECT_EQ(full, "");
   EXPECT_FALSE(tools::getPinyin(nullptr, simple, full));
 }
+
+TEST(PinyinMatch, Rows) {
+  struct {
+    const char* query;
+    const char* key;
+    bool match;
+  } rows[] = {
+      {"YX", "yx$$yinxing", true},   {"xing", "yx$$yinxing", true},
+      {"xy", "yx$$yinxing", false},  {"y.*x", "yx$$yinxing", true},
+      {"^x", "yx$$yinxing", false},  {"^wx", "wxm$$wangxiaoming", true},
+      {"ming$", "wxm$$wangxiaoming", true}, {"yx", "yxyinxing", false},
+      {"", "yx$$yinxing", true},     {"", "$$", false},
+      {"", "$$x", true},             {"Tom L", "tom lee$$tom lee", true},
+  };
+  for (const auto& r : rows) {
+    std::string q = r.query;
+    EXPECT_EQ(tools::matchByPinyin(q, r.key), r.match) << r.query << " / " << r.key;
+    EXPECT_EQ(q, r.query) << "the caller's query is left as it was";
+  }
+}
