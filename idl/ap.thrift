@@ -9,7 +9,8 @@ include "aphead.thrift"
 include "apnotify.thrift"
 
 namespace cpp com.yox.im.ap
-namespace java com.yox.im.ap
+
+// ---- Sign-in, time stamps, session ticket and account ------------------------
 
 struct VerifyInfo {
   1: i8 type
@@ -45,6 +46,8 @@ struct EnterpriseTimestamp {
   3: i64 enterprisets
 }
 
+// Result of getAllTimeStamp; unlike every other result it carries the
+// result head (code, what) as fields 202 and 203.
 struct Timestamp {
   1: i64 myselfID
   2: i64 mysetID
@@ -90,6 +93,8 @@ struct LoginResult {
   11: optional i64 remainLockTime
 }
 
+// Argument 1 of nearly every call. Both fields are optional: a caller raises
+// both flags (through the setters) before the ticket goes out.
 struct SessionTicket {
   1: optional i64 sessionID
   2: optional string ticket
@@ -194,6 +199,8 @@ struct Registry3Result {
   3: optional string usr
   4: optional i64 userID
 }
+
+// ---- Search, messages and group results --------------------------------------
 
 struct SimpleSearchParam {
   1: i8 area
@@ -325,6 +332,8 @@ struct GroupVerifyRequestBean {
   3: i64 groupID
   4: optional string verifyInfo
 }
+
+// ---- Group requests, enterprises and organisations ---------------------------
 
 struct GroupInviteRequestBean {
   3: i64 groupID
@@ -460,6 +469,8 @@ struct OrgUserAndChildNodes {
   4: optional list<aphead.OrganizationBean> obeans
 }
 
+// ---- Push cursors, applications, online states, hidden accounts, group members ----
+
 struct QueryPushCursorBean {
   1: optional list<i64> items
 }
@@ -577,6 +588,8 @@ struct InterWorkingGroupTimestamps {
   2: optional string what
   3: optional map<i64, i64> groupTimestamps
 }
+
+// ---- Outside groups, authentication, group files and the generic results -----
 
 struct OutsideGroupNotice {
   1: optional i8 noticeType
@@ -713,6 +726,8 @@ struct QueryEnUserListResult {
   3: optional aphead.EnUserStruct es
 }
 
+// ---- Password rule, web addresses and the short multi-purpose queries --------
+
 struct PasswordStipulate {
   1: i32 code
   2: optional string what
@@ -840,6 +855,9 @@ struct EmotRet {
   5: optional aphead.EmoticonPackagePage page
   6: optional list<aphead.Emoticon> listEmotion
 }
+
+// ---- The request interface: 146 two-way calls, in interface order ------------
+
 service APService {
   LoginResult login_im(1: LoginParam param)
   GetVerifyResult verifyImageForLogin_im(1: string user, 2: VerifyParam param)
@@ -957,6 +975,7 @@ service APService {
   CommonSettingServerResult getPersonDataSwitch(1: SessionTicket st, 2: PersonDataSwitchParam param)
   CommonDataResult updateShareOption(1: SessionTicket st, 2: list<aphead.ShareOption> shareOptionList)
   CommonListResult getShareOptions(1: SessionTicket st, 2: i8 shareType)
+  // The one call whose result is a bare i64 rather than a structure.
   i64 getNotifyMsgSize(1: i64 sessionID, 2: string ticket, 3: i64 notifyID)
   CommonDataResult setPersonDefinition(1: SessionTicket st, 2: PersonDefinitionParam param)
   GetPersonDefinitionResult getPersonDefinition(1: SessionTicket st, 2: PersonDefinitionParam param)

@@ -1,10 +1,10 @@
 // The long-poll request of the push path. SendEmptyRequest is declared
 // two-way so that its call message has type 1 (call), as the server expects;
 // the server answers it with one APNotify call instead of a reply, so callers
-// use send_SendEmptyRequest only and never the receive step.
+// use send_SendEmptyRequest only and never the receive step (imsdk::pollClient
+// does exactly that).
 
 namespace cpp com.yox.im.ap
-namespace java com.yox.im.ap
 
 struct SendEmptyRequestReq {
   1: i64 sessionID

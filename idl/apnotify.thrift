@@ -6,7 +6,8 @@
 include "aphead.thrift"
 
 namespace cpp com.yox.im.ap
-namespace java com.yox.im.ap
+
+// ---- Notification beans ------------------------------------------------------
 
 struct NotifyResult {
   1: i16 errorCode
@@ -133,6 +134,9 @@ struct AppMsgBean {
   1: aphead.SmallEntAppInfo smallEntAppInfo
   2: i8 operType
 }
+
+// ---- The push interface: 27 one-way calls ------------------------------------
+
 service APNotify {
   oneway void notifySendMessage(1: i64 sessionID, 2: aphead.MessageStorageBean mb)
   oneway void notifyPresent(1: i64 sessionID, 2: PresentBean pb)
