@@ -173,6 +173,15 @@ TEST_F(CodecTest, CrashBeforeCommitRollsBackAndJournalHidesText) {
   EXPECT_FALSE(dbtest::contains(journal, "NEWMARKER-"));
   EXPECT_FALSE(dbtest::contains(dbtest::readFile(path), "MARKER-"));
 
+  // A wrong or missing key must not play the journal back.
+  for (const char* key : {"wrong", ""}) {
+    dbUtils db;
+    ASSERT_TRUE(db.open(path.c_str(), key));
+    EXPECT_FALSE(db.excuteNonQuery("select count(*) from t"));
+    EXPECT_STREQ(db.GetLastErrorMsg(), "file is encrypted or is not a database");
+  }
+  EXPECT_TRUE(dbtest::readFile(path + "-journal") == journal);  // untouched
+
   dbUtils db;
   ASSERT_TRUE(db.open(path.c_str(), "k"));
   EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
