@@ -385,9 +385,9 @@ TEST(ApheadFlags, ReadingRaisesDefaultFlagsToo) {
 TEST(ApheadFlags, ReadKeepsFieldsTheInputLacks) {
   svc::YMD d;
   d.year = 1;
-  d.__set_month(2);
-  d.__set_day(3);
+  d.month = 2;
   d.__isset.month = true;
+  d.day = 3;
   ASSERT_TRUE(fromWire(unhex("06 00 01 07 C6 00"), d));
   EXPECT_EQ(1990, d.year);
   EXPECT_TRUE(d.__isset.year);
