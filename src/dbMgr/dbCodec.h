@@ -55,7 +55,7 @@ enum eCodecOp {
 // operation, or a null state, returns data unchanged.
 void* sqlite3Codec(CryptBlock* block, void* data, int len, int op);
 
-// Encrypts len whole blocks-worth of bytes from in to out (may be equal).
+// Transform len bytes (a multiple of 16) from in to out, which may be equal.
 bool cryptEncrypt(CryptBlock* block, const unsigned char* in, unsigned char* out, int len);
 bool cryptDecrypt(CryptBlock* block, const unsigned char* in, unsigned char* out, int len);
 

@@ -237,15 +237,33 @@ const sqlite3_io_methods g_codecIo = {
 
 // ---- the VFS ----------------------------------------------------------------
 
-// The key a new file of this kind starts with.
-void chooseKey(CodecFile* f, const char* zName, int flags) {
+// Whether the main file reads as a database under its key: its first block
+// is SQLite's magic text (or the file is still empty). A journal is never
+// played back under a key that does not fit, which would overwrite good
+// pages with garbage.
+bool keyFitsMainFile(CodecFile* db) {
+  static const char kMagic[kCodecBlock] = "SQLite format 3";  // with its terminator
+  unsigned char head[kCodecBlock];
+  int rc = db->real->pMethods->xRead(db->real, head, kCodecBlock, 0);
+  if (rc == SQLITE_IOERR_SHORT_READ) return existingBytes(db, 0, kCodecBlock) == 0;
+  if (rc != SQLITE_OK) return false;
+  if (db->crypt != nullptr && !cryptDecrypt(db->crypt, head, head, kCodecBlock)) return false;
+  return memcmp(head, kMagic, kCodecBlock) == 0;
+}
+
+// The key a new file of this kind starts with; SQLITE_NOTADB for the
+// journal of a main file whose key does not fit.
+int chooseKey(CodecFile* f, const char* zName, int flags) {
   if (flags & SQLITE_OPEN_MAIN_DB) {
     f->kind = eKindDb;
     if (t_openKey != nullptr && t_openKey->set) f->key = *t_openKey;
   } else if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && zName != nullptr) {
     f->kind = eKindJournal;
     sqlite3_file* db = sqlite3_database_file_object(zName);
-    if (db != nullptr && db->pMethods == &g_codecIo) f->key = asCodec(db)->key;
+    if (db != nullptr && db->pMethods == &g_codecIo) {
+      if (!keyFitsMainFile(asCodec(db))) return SQLITE_NOTADB;
+      f->key = asCodec(db)->key;
+    }
   } else if (flags & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL |
                       SQLITE_OPEN_TRANSIENT_DB)) {
     f->kind = eKindTemp;
@@ -254,6 +272,7 @@ void chooseKey(CodecFile* f, const char* zName, int flags) {
   } else {
     f->kind = eKindPlain;
   }
+  return SQLITE_OK;
 }
 
 int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int flags, int* pOutFlags) {
@@ -261,10 +280,11 @@ int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int fla
   memset(f, 0, sizeof(*f));
   f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(pFile) + kFileHead);
   if (flags & SQLITE_OPEN_WAL) return SQLITE_CANTOPEN;  // WAL needs shared memory
-  chooseKey(f, zName, flags);
+  int rc = chooseKey(f, zName, flags);
+  if (rc != SQLITE_OK) return rc;
   if (f->kind == eKindTemp && !f->key.set) return SQLITE_IOERR;  // never a plain temp file
   if (f->key.set && (f->crypt = CreateCryptBlock(f->key)) == nullptr) return SQLITE_NOMEM;
-  int rc = g_realVfs->xOpen(g_realVfs, zName, f->real, flags, pOutFlags);
+  rc = g_realVfs->xOpen(g_realVfs, zName, f->real, flags, pOutFlags);
   if (rc != SQLITE_OK) {
     if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);
     DestroyCryptBlock(f->crypt);

@@ -116,6 +116,44 @@ TEST_F(CodecTest, WrongOrMissingKeyFailsAtFirstStatement) {
   EXPECT_EQ(queryText(db, "select count(*) from t"), "3");
 }
 
+TEST_F(CodecTest, KeyGivenAfterOpenBeforeFirstRead) {
+  std::string path = dir.file("late.db");
+  makeDb(path, "late", 4, "v");
+  dbUtils db;
+  ASSERT_TRUE(db.open(path.c_str(), nullptr));
+  ASSERT_EQ(sqlite3_key(db.handle(), "late", 4), SQLITE_OK);
+  EXPECT_EQ(queryText(db, "select count(*) from t"), "4");
+  sqlite3* stock = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file("stock.db").c_str(), &stock), SQLITE_OK);
+  EXPECT_EQ(sqlite3_key(stock, "x", 1), SQLITE_ERROR);  // not opened through the codec
+  sqlite3_close(stock);
+}
+
+// SQLite reads parts of blocks (the header, the change counter); writes that
+// are not block-aligned are patched in place.
+TEST_F(CodecTest, UnalignedTransfersRoundToBlocks) {
+  std::string path = dir.file("raw.db");
+  dbUtils db;
+  ASSERT_TRUE(db.open(path.c_str(), "k"));
+  sqlite3_file* f = nullptr;
+  ASSERT_EQ(sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &f), SQLITE_OK);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->pMethods->xWrite(f, "abc", 3, 2), SQLITE_OK);
+  ASSERT_EQ(f->pMethods->xWrite(f, "HELLO", 5, 19), SQLITE_OK);  // extends the file
+  char buf[40];
+  memset(buf, 'x', sizeof(buf));
+  EXPECT_EQ(f->pMethods->xRead(f, buf, 6, 18), SQLITE_OK);
+  EXPECT_EQ(std::string(buf, 6), std::string("\0HELLO", 6));
+  EXPECT_EQ(f->pMethods->xRead(f, buf, 40, 0), SQLITE_IOERR_SHORT_READ);
+  std::string expect(40, '\0');
+  expect.replace(2, 3, "abc");
+  expect.replace(19, 5, "HELLO");
+  EXPECT_EQ(std::string(buf, 40), expect);  // zero past the end
+  std::string raw = dbtest::readFile(path);
+  ASSERT_EQ(raw.size(), 32u);
+  EXPECT_EQ(dbtest::referenceCipher(raw, "k", false), expect.substr(0, 32));
+}
+
 TEST_F(CodecTest, EmptyPassPhraseGivesPlainFile) {
   std::string path = dir.file("plain.db");
   makeDb(path, "", 2, "visible-");
@@ -172,6 +210,15 @@ TEST_F(CodecTest, CrashBeforeCommitRollsBackAndJournalHidesText) {
   EXPECT_FALSE(dbtest::contains(journal, "OLDMARKER-"));
   EXPECT_FALSE(dbtest::contains(journal, "NEWMARKER-"));
   EXPECT_FALSE(dbtest::contains(dbtest::readFile(path), "MARKER-"));
+
+  // A wrong or missing key must not play the journal back.
+  for (const char* key : {"wrong", ""}) {
+    dbUtils db;
+    ASSERT_TRUE(db.open(path.c_str(), key));
+    EXPECT_FALSE(db.excuteNonQuery("select count(*) from t"));
+    EXPECT_STREQ(db.GetLastErrorMsg(), "file is encrypted or is not a database");
+  }
+  EXPECT_TRUE(dbtest::readFile(path + "-journal") == journal);  // untouched
 
   dbUtils db;
   ASSERT_TRUE(db.open(path.c_str(), "k"));
