@@ -135,20 +135,18 @@ int dbFileInfo::getFildsIDfromID(int64 id, std::vector<int64>& ids) {
 
 int dbFileInfo::getAllDbFileInfofor028(std::vector<st_dbFileInfoBean>& out) {
   if (!hasDb()) return -1;
-  int first = -2, md5Col = -1;  // found on the first row
-  std::vector<st_dbFileInfoBean> rows;
+  std::vector<std::string> columns = tableColumns();
+  if (columns.empty()) return 0;  // no table: nothing to read
+  // msgID first: the current layout, whose digest is read too; second: the
+  // older one.
+  int first = columnIndex(columns, "msgID");
+  if (first != 0 && first != 1) return -1;
+  int md5Col = first == 0 ? columnIndex(columns, "backupOne") : -1;
   eachRow(sql("select * from %s "), [&](dbDataReader& r) {
-    if (first == -2) {
-      first = columnIndex(r, "msgID");
-      md5Col = first == 0 ? columnIndex(r, "backupOne") : -1;
-    }
-    if (first < 0 || first > 1) return;
     st_dbFileInfoBean f;
     readFile(r, first, md5Col, f);
-    rows.push_back(f);
+    out.push_back(f);
   });
-  if (first == -1 || first > 1) return -1;
-  out.insert(out.end(), rows.begin(), rows.end());
   return 0;
 }
 

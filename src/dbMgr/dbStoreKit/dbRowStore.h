@@ -105,10 +105,12 @@ class dbRowStore : public Database {
         recs, [&](const Rec& rec) { return count(type, key(rec), 0) >= 1; }, insert, update);
   }
 
-  // Position of the column called name in the reader's result (letter case
-  // ignored); -1 when there is none. Lets the readers of older layouts see
-  // which layout a table actually has.
-  static int columnIndex(dbDataReader& reader, const char* name);
+  // The table's column names in order; empty when the table does not
+  // exist. Lets the readers of older layouts see which layout a table
+  // actually has.
+  std::vector<std::string> tableColumns();
+  // Position of name in columns (letter case ignored); -1 when absent.
+  static int columnIndex(const std::vector<std::string>& columns, const char* name);
 };
 
 }  // namespace imsdk
