@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/CLockHelper.h"
 #include "core/dispatchMgr.h"
 
 namespace imsdk {
@@ -26,8 +27,14 @@ struct dispatchMgrPeer {
     return d.getChannel(channel)->m_threads.size();
   }
   static void setPostCount(dispatchMgr& d, uint64_t value) { d.m_postCount.store(value); }
-  static int period(dispatchMgr& d, short id) { return d.m_timers[id].period; }
-  static bool active(dispatchMgr& d, short id) { return d.m_timers[id].active; }
+  static int period(dispatchMgr& d, short id) {
+    CLockHelper guard(&d.m_timerLock, true);
+    return d.m_timers[id].period;
+  }
+  static bool active(dispatchMgr& d, short id) {
+    CLockHelper guard(&d.m_timerLock, true);
+    return d.m_timers[id].active;
+  }
 };
 
 namespace {
@@ -112,8 +119,8 @@ struct PostCase {
 };
 
 TEST(DispatchPostTest, ResultsAndRefusals) {
-  dispatchMgr d(nullptr);
   Sink live, dead;
+  dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("live", Sink::proc, &live, 1), 0);
   ASSERT_EQ(d.regMsgchannle("dead", Sink::proc, &dead, 1), 1);
   d.stopChannel(1, false);
@@ -152,8 +159,8 @@ TEST(DispatchPostTest, SequenceNumbersStayPositive) {
   }
 
   // Through real posts: past INT_MAX and past the 32-bit wrap.
-  dispatchMgr d(nullptr);
   Sink sink;
+  dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, 1), 0);
   Peer::setPostCount(d, kMax - 1);
   EXPECT_EQ(d.postMessage(0, 1, nullptr, 0, 0), INT_MAX);
@@ -164,8 +171,8 @@ TEST(DispatchPostTest, SequenceNumbersStayPositive) {
 }
 
 TEST(DispatchPostTest, PayloadIsCopiedAndZeroLengthHasAPointer) {
-  dispatchMgr d(nullptr);
   Sink sink;
+  dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, 1), 0);
   d.pauseChannel(0, true);
   char text[] = "hello";
@@ -185,19 +192,22 @@ TEST(DispatchPostTest, PayloadIsCopiedAndZeroLengthHasAPointer) {
 }
 
 // A synchronous send returns only after its callback returned, with sync 1.
+// A callback that takes a while and reports the sync argument it got.
+struct Slow {
+  std::atomic<bool> done{false};
+  std::atomic<int> sync{-1};
+  static bool proc(unsigned short, void*, int, int sync, void* user) {
+    Slow* s = static_cast<Slow*>(user);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    s->sync = sync;
+    s->done = true;
+    return false;
+  }
+};
+
 TEST(DispatchPostTest, SendWaitsForTheCallback) {
+  Slow slow;
   dispatchMgr d(nullptr);
-  struct Slow {
-    std::atomic<bool> done{false};
-    std::atomic<int> sync{-1};
-    static bool proc(unsigned short, void*, int, int sync, void* user) {
-      Slow* s = static_cast<Slow*>(user);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      s->sync = sync;
-      s->done = true;
-      return false;
-    }
-  } slow;
   ASSERT_EQ(d.regMsgchannle("slow", Slow::proc, &slow, 2), 0);
   int value = 5;
   EXPECT_EQ(d.sendMessage(0, 3, &value, sizeof(value)), 1);
@@ -210,8 +220,8 @@ TEST(DispatchPostTest, SendWaitsForTheCallback) {
 TEST(DispatchPostTest, RefusesOnlyWhenTheRingIsFull) {
   for (int workers : {0, 2}) {
     SCOPED_TRACE(workers);
-    dispatchMgr d(nullptr);
     Sink sink;
+    dispatchMgr d(nullptr);
     ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, static_cast<unsigned short>(workers)), 0);
     for (int w = 0; w < workers; ++w) ASSERT_GT(d.postMessage(0, kGateCmd, nullptr, 0, 0), 0);
     ASSERT_TRUE(sink.gate.waitEntered(workers));
@@ -235,8 +245,8 @@ TEST(DispatchPostTest, RefusesOnlyWhenTheRingIsFull) {
 // ---- registration --------------------------------------------------------
 
 TEST(DispatchRegTest, IdsAndNames) {
-  dispatchMgr d(nullptr);
   Sink sink;
+  dispatchMgr d(nullptr);
   EXPECT_EQ(d.regMsgchannle(nullptr, Sink::proc, &sink, 1), -1);
   for (int i = 0; i < dispatchMgr::kMaxChannels; ++i) {
     const std::string name = "ch" + std::to_string(i);
@@ -255,8 +265,8 @@ TEST(DispatchRegTest, IdsAndNames) {
 }
 
 TEST(DispatchRegTest, StoppedRecordIsReusedButNotRevived) {
-  dispatchMgr d(nullptr);
   Sink first, second;
+  dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("first", Sink::proc, &first, 2), 0);
   ASSERT_EQ(d.regMsgchannle("other", Sink::proc, &first, 1), 1);
   EXPECT_EQ(Peer::threads(d, 0), 2u);
@@ -287,8 +297,8 @@ class DispatchStopTest : public ::testing::TestWithParam<StopCase> {};
 // buffer out; a second stop does nothing.
 TEST_P(DispatchStopTest, IdleWorkersAreJoined) {
   const StopCase c = GetParam();
-  dispatchMgr d(nullptr);
   Sink sink;
+  dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, c.workers), 0);
   if (c.paused) d.pauseChannel(0, true);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let workers go idle
@@ -312,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DispatchStopTest,
 
 // A normal stop runs everything queued before the workers quit.
 TEST(DispatchStopQueueTest, NormalStopRunsQueuedMessagesFirst) {
-  dispatchMgr d(nullptr);
   Sink sink;
+  dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, 1), 0);
   ASSERT_GT(d.postMessage(0, kGateCmd, nullptr, 0, 0), 0);
   ASSERT_TRUE(sink.gate.waitEntered(1));
@@ -330,8 +340,8 @@ TEST(DispatchStopQueueTest, NormalStopRunsQueuedMessagesFirst) {
 // An immediate stop leaves queued messages unrun, gives their buffers back,
 // and the record's next registration never runs them.
 TEST(DispatchStopQueueTest, ImmediateStopDrainsTheRing) {
-  dispatchMgr d(nullptr);
   Sink old, fresh;
+  dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("old", Sink::proc, &old, 1), 0);
   ASSERT_GT(d.postMessage(0, kGateCmd, nullptr, 0, 0), 0);
   ASSERT_TRUE(old.gate.waitEntered(1));
@@ -355,8 +365,8 @@ TEST(DispatchStopQueueTest, ImmediateStopDrainsTheRing) {
 
 // With the ring full no quit message fits; the stop still ends the workers.
 TEST(DispatchStopQueueTest, StopWithAFullRingReturns) {
-  dispatchMgr d(nullptr);
   Sink sink;
+  dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, 1), 0);
   ASSERT_GT(d.postMessage(0, kGateCmd, nullptr, 0, 0), 0);
   ASSERT_TRUE(sink.gate.waitEntered(1));
@@ -375,8 +385,8 @@ TEST(DispatchStopQueueTest, StopWithAFullRingReturns) {
 TEST(DispatchStopQueueTest, StopReleasesAPendingSyncSender) {
   for (bool immediate : {false, true}) {
     SCOPED_TRACE(immediate);
-    dispatchMgr d(nullptr);
     Sink sink;
+    dispatchMgr d(nullptr);
     ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, 1), 0);
     d.pauseChannel(0, true);
     std::atomic<int> result{-1};
@@ -395,8 +405,8 @@ TEST(DispatchStopQueueTest, StopReleasesAPendingSyncSender) {
 // ---- lifecycle -----------------------------------------------------------
 
 TEST(DispatchLifecycleTest, StatusTransitions) {
-  dispatchMgr d(nullptr);
   Sink sink;
+  dispatchMgr d(nullptr);
   EXPECT_EQ(d.getStatus(), dispatchMgr::st_constructed);
   EXPECT_TRUE(d.unInitialize());  // nothing to do yet
   EXPECT_EQ(d.getStatus(), dispatchMgr::st_constructed);
@@ -453,6 +463,9 @@ class DispatchTimerTest : public ::testing::Test {
     d.setTimerProc(TimerProbe::proc);
     ASSERT_TRUE(d.initialize());
   }
+  // Declared before the dispatcher, so its timer thread ends first.
+  TimerProbe a, b, c;
+  std::atomic<short> spawnedId{-1};
   dispatchMgr d{nullptr};
 };
 
@@ -477,19 +490,18 @@ TEST_F(DispatchTimerTest, PeriodsAndSlots) {
   }
   EXPECT_EQ(d.setTimer(60000, nullptr, true), -1);  // the 101st
 
-  int marker = 0;
+  TimerProbe* marker = &a;
   EXPECT_EQ(d.killTimer(-1), nullptr);
   EXPECT_EQ(d.killTimer(100), nullptr);
   EXPECT_TRUE(Peer::active(d, 99));
-  ASSERT_EQ(d.setTimer(60000, &marker, true), -1);
+  ASSERT_EQ(d.setTimer(60000, marker, true), -1);
   d.killTimer(42);
-  EXPECT_EQ(d.setTimer(60000, &marker, true), 42);  // first free slot again
-  EXPECT_EQ(d.killTimer(42), &marker);
-  EXPECT_EQ(d.killTimer(42), &marker);  // inactive: still the data of its last timer
+  EXPECT_EQ(d.setTimer(60000, marker, true), 42);  // first free slot again
+  EXPECT_EQ(d.killTimer(42), marker);
+  EXPECT_EQ(d.killTimer(42), marker);  // inactive: still the data of its last timer
 }
 
 TEST_F(DispatchTimerTest, NeighboursOfAKilledSlotKeepFiring) {
-  TimerProbe a, b, c;
   ASSERT_EQ(d.setTimer(10, &a, true), 0);
   ASSERT_EQ(d.setTimer(10, &b, true), 1);
   ASSERT_EQ(d.setTimer(10, &c, true), 2);
@@ -500,26 +512,24 @@ TEST_F(DispatchTimerTest, NeighboursOfAKilledSlotKeepFiring) {
 }
 
 TEST_F(DispatchTimerTest, OneShotFiresOnceAndFreesItsId) {
-  TimerProbe once;
-  ASSERT_EQ(d.setTimer(10, &once, false), 0);
-  ASSERT_TRUE(waitUntil([&] { return once.fires.load() == 1; }));
+  ASSERT_EQ(d.setTimer(10, &a, false), 0);
+  ASSERT_TRUE(waitUntil([&] { return a.fires.load() == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(once.fires.load(), 1);
+  EXPECT_EQ(a.fires.load(), 1);
   EXPECT_FALSE(Peer::active(d, 0));
-  EXPECT_EQ(d.killTimer(0), &once);
-  TimerProbe next;
-  EXPECT_EQ(d.setTimer(60000, &next, false), 0);
+  EXPECT_EQ(d.killTimer(0), &a);
+  EXPECT_EQ(d.setTimer(60000, &b, false), 0);
 }
 
 // Callbacks run with no lock held: they may set and kill timers, their own
 // included.
 TEST_F(DispatchTimerTest, CallbacksSetAndKillTimers) {
-  TimerProbe spawned, self;
-  std::atomic<short> spawnedId{-1};
-  self.action = [&] {
+  TimerProbe& self = a;
+  TimerProbe& spawned = b;
+  self.action = [this] {
     if (spawnedId.load() >= 0) return;
     d.killTimer(0);
-    spawnedId = d.setTimer(10, &spawned, false);
+    spawnedId = d.setTimer(10, &b, false);
   };
   ASSERT_EQ(d.setTimer(10, &self, true), 0);
   ASSERT_TRUE(waitUntil([&] { return spawned.fires.load() == 1; }));
