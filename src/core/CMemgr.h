@@ -57,6 +57,8 @@ class CMemgr {
     int outCount();
 
    private:
+    // Enter a block among those out, or push it on the free list; class
+    // lock held.
     void _insertused(tag_block* block);
     void _insertfree(tag_block* block);
 

@@ -333,7 +333,6 @@ void dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
   }
   for (const thread_info& info : ch->m_threads) pthread_join(info.tid, nullptr);
   ch->m_threads.clear();
-  ch->m_idle.store(0);  // announcements of workers that are gone
 }
 
 void dispatchMgr::drain(tag_Channel* ch) {
