@@ -3,9 +3,8 @@
 // same job in the same binary; and the buffer pool's get/free.
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
-
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -22,18 +21,40 @@ namespace {
 const int kBatch = 20000;  // messages per benchmark iteration
 const int kCapacity = 1024;
 
-// The work every consumer does: count the message.
-std::atomic<long> g_consumed{0};
+// Counts consumed messages and lets the producer sleep until a count is
+// reached, so that a waiting producer takes no CPU from the consumers.
+class Progress {
+ public:
+  void count() {
+    const long done = m_done.fetch_add(1) + 1;
+    if (done >= m_wakeAt.load()) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_cv.notify_all();
+    }
+  }
+  void waitFor(long target) {
+    m_wakeAt.store(target);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait(lock, [&] { return m_done.load() >= target; });
+    m_wakeAt.store(LONG_MAX);
+  }
+  long done() const { return m_done.load(); }
 
+ private:
+  std::atomic<long> m_done{0};
+  std::atomic<long> m_wakeAt{LONG_MAX};
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+};
+
+Progress g_progress;
+
+// The work every consumer does: count the message.
 bool countMessage(unsigned short, void* data, int len, int, void*) {
   benchmark::DoNotOptimize(data);
   benchmark::DoNotOptimize(len);
-  g_consumed.fetch_add(1, std::memory_order_relaxed);
+  g_progress.count();
   return true;
-}
-
-void waitConsumed(long target) {
-  while (g_consumed.load(std::memory_order_relaxed) < target) sched_yield();
 }
 
 // A record posted as the engine posts one: an innerMsg.
@@ -50,17 +71,17 @@ void BM_ChannelPost(benchmark::State& state) {
   imsdk::dispatchMgr d(nullptr);
   const int channel = d.regMsgchannle("bench", countMessage, nullptr, workers);
   innerMsg msg = sampleMessage();
-  long expected = g_consumed.load();
+  long expected = g_progress.done();
   long refused = 0;
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
       while (d.postMessage(channel, 1, &msg, msg.size(), 0) == 0) {
-        ++refused;
-        sched_yield();  // ring full: let the workers catch up
+        ++refused;  // ring full: sleep until the workers freed half of it
+        g_progress.waitFor(expected + i - kCapacity / 2);
       }
     }
     expected += kBatch;
-    waitConsumed(expected);
+    g_progress.waitFor(expected);
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.counters["refused/msg"] =
@@ -126,11 +147,11 @@ class PlainQueue {
 void BM_PlainQueue(benchmark::State& state) {
   PlainQueue queue(static_cast<int>(state.range(0)));
   innerMsg msg = sampleMessage();
-  long expected = g_consumed.load();
+  long expected = g_progress.done();
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) queue.push(1, &msg, msg.size());
     expected += kBatch;
-    waitConsumed(expected);
+    g_progress.waitFor(expected);
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
