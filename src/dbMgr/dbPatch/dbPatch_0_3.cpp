@@ -157,8 +157,10 @@ bool dbPatch_0_3_4::run(dbPatchFiles& files) {
   if (!tx.isOpen() || !dbpatchsql::dropTables(db, {"im_group", "im_gtimestamp"})) return false;
   dbReContact contacts(db);
   if (!contacts.hasDb()) return false;
+  // Read in whichever layout the table has: before 0.6.0 it is the older
+  // one, whose first column is not the target.
   std::vector<st_dbReContactBean> rows;
-  if (contacts.getAllReContacts(rows) < 0) return false;
+  if (contacts.getDbAllReContactFor060(rows) < 0) return false;
   for (const st_dbReContactBean& rc : rows) {
     if (tools::isGroup(rc.targetID) && !contacts.delData(eKeyUserId, rc.targetID)) return false;
   }

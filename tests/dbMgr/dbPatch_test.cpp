@@ -1,0 +1,331 @@
+// Schema upgrade tests: which steps run for each stored version, what each
+// older layout looks like afterwards, and that failures, reruns and crashes
+// in the middle of a rebuild never lose a message or a row.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dbMgr/dbBuddy/dbBuddy.h"
+#include "dbMgr/dbPatch/dbPatchFiles.h"
+#include "dbMgr/dbPatch/dbPatchMgr.h"
+#include "dbMgr/dbSysMsg/dbSysMsg.h"
+#include "dbPatchFixtures.h"
+
+using namespace imsdk;
+using dbtest::kGroupId;
+using dbtest::kPeerA;
+using dbtest::kPeerB;
+using dbtest::msgTable;
+
+namespace {
+
+std::vector<std::string> stepNames(int ver) {
+  std::vector<IDbPatchDetail*> steps;
+  getUpdateVt(ver, steps);
+  std::vector<std::string> names;
+  for (IDbPatchDetail* s : steps) {
+    names.push_back(s->getName());
+    delete s;
+  }
+  return names;
+}
+
+const std::vector<std::string> kAllSteps = {"0.2.5", "0.2.6", "0.2.8", "0.2.9", "0.3.0", "0.3.1",
+                                            "0.3.2", "0.3.3", "0.3.4", "0.6.0", "0.9.1", "0.9.2"};
+
+std::vector<std::string> tail(size_t n) {
+  return std::vector<std::string>(kAllSteps.end() - static_cast<long>(n), kAllSteps.end());
+}
+
+// ---- fault injection through SQLite's own hooks, on every new connection --
+
+const char* g_deniedDrop = nullptr;
+
+int denyDrop(void*, int action, const char* a1, const char*, const char*, const char*) {
+  return action == SQLITE_DROP_TABLE && a1 != nullptr && strcasecmp(a1, g_deniedDrop) == 0 ? SQLITE_DENY
+                                                                                            : SQLITE_OK;
+}
+
+int installDeny(sqlite3* db, char**, const void*) {
+  sqlite3_set_authorizer(db, denyDrop, nullptr);
+  return SQLITE_OK;
+}
+
+const char* g_crashAt = nullptr;
+const int kCrashed = 42;
+
+// Ends the process, as a power cut would, when a statement starting with
+// g_crashAt begins to run.
+int crashOnStatement(unsigned, void*, void*, void* text) {
+  if (strncasecmp(static_cast<const char*>(text), g_crashAt, strlen(g_crashAt)) == 0) _exit(kCrashed);
+  return 0;
+}
+
+int installCrash(sqlite3* db, char**, const void*) {
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, crashOnStatement, nullptr);
+  return SQLITE_OK;
+}
+
+template <class Entry>
+void autoExtension(Entry entry) {
+  sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(entry));
+}
+
+}  // namespace
+
+TEST(dbPatchSteps, StepListFollowsTheStoredVersion) {
+  struct Case {
+    int ver;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {0, {}},
+      {endbPatch_0_2_4, kAllSteps},
+      {endbPatch_0_2_5, tail(11)},
+      {endbPatch_0_2_9, tail(8)},
+      {endbPatch_0_3_2, tail(5)},
+      {30003, tail(4)},
+      {endbPatch_0_3_4, tail(4)},
+      {endbPatch_0_6_0, tail(2)},
+      {endbPatch_0_9_1, tail(1)},
+      {endbPatch_0_9_2, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stepNames(c.ver), c.steps) << c.ver;
+}
+
+class dbPatchTest : public dbtest::PatchFixture {
+ protected:
+  // 0.2.9: encrypted files; message tables without relatedUsers or sourceID,
+  // the account tables of before 0.6.0, a member table, a file table.
+  void build029(int peerAMessages) {
+    storeVersion("0.2.9");
+    dbUtils msg, user, members;
+    openFile(msg, "imsg.db");
+    addMessages(msg, dbtest::kMsgCreate029, kPeerA, peerAMessages, 1);
+    addMessages(msg, dbtest::kMsgCreate029, kGroupId, 10, 100000);
+    openFile(user, "imuser.db");
+    accountFile060(user);
+    st_dbSysMsgBean sys;
+    sys.msgID = 7;
+    sys.msgType = 1;
+    sys.name = "请求";
+    ASSERT_EQ(dbSysMsg(&user).insertSysMsg(sys), 1);
+    exec(user, dbtest::kFileInfoCreate028);
+    openFile(members, "groupMbr.db");
+    exec(members, "create table im_gmb_" + std::to_string(kGroupId) + "(memberID BIGINT)");
+  }
+
+  // 0.3.4: working and history tables with relatedUsers, no sourceID.
+  void build034() {
+    storeVersion("0.3.4");
+    dbUtils msg, back, user;
+    openFile(msg, "imsg.db");
+    addMessages(msg, dbtest::kMsgCreate030, kPeerA, 30, 1);
+    openFile(back, "backimsg.db");
+    addMessages(back, dbtest::kMsgCreate030, kPeerA, 80, 1);
+    openFile(user, "imuser.db");
+    accountFile060(user);
+  }
+
+  bool update() { return dbPatchMgr(&host).update(); }
+
+  // The account data every upgrade must keep: both buddies and the recent
+  // conversation with a person, in the current layouts.
+  void expectAccountKept() {
+    dbUtils user;
+    openFile(user, "imuser.db");
+    std::map<int64, dbBuddy::Buddy> buddies;
+    dbBuddy(&user).getAllDatas(buddies);
+    EXPECT_EQ(buddies.size(), 2u);
+    EXPECT_EQ(buddies[kPeerA].info.name, "甲");
+    EXPECT_EQ(dbtest::schemaColumn0(user, "im_buddy"), "buddyID");
+    EXPECT_EQ(count(user, "im_reContact where targetID = " + std::to_string(kPeerA)), 1);
+    EXPECT_EQ(count(user, "im_reContact where targetID = " + std::to_string(kGroupId)), 0);
+    EXPECT_EQ(dbtest::schemaColumn0(user, "im_reContact"), "targetID");
+    EXPECT_FALSE(hasTable(user, "im_enterprise"));
+  }
+
+  // Every message of the conversation in history, its newest `working` in
+  // the working set, both with sourceID.
+  void expectMessages(int64_t target, int64_t total, int64_t working, int64_t firstId) {
+    dbUtils msg, back;
+    openFile(msg, "imsg.db");
+    openFile(back, "backimsg.db");
+    const std::string t = msgTable(target);
+    EXPECT_EQ(count(back, t), total) << t;
+    EXPECT_EQ(count(msg, t), working) << t;
+    EXPECT_EQ(count(msg, t + " where msgID < " + std::to_string(firstId + total - working)), 0) << t;
+    EXPECT_EQ(count(back, t + " where sourceID is null"), total);
+    EXPECT_EQ(count(msg, t + " where sourceID is null"), working);
+    EXPECT_TRUE(column(msg, "select tbl_name from sqlite_master where tbl_name like 'back%'").empty());
+  }
+};
+
+TEST_F(dbPatchTest, NewUserRecordsTheCurrentVersionWithoutSteps) {
+  EXPECT_TRUE(update());
+  EXPECT_EQ(recordedVersions(), std::vector<std::string>{"0.9.2"});
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_TRUE(host.gate.empty());
+  EXPECT_FALSE(dbPatchFiles::isPlainDbFile(dbFile("dbpatch")));
+}
+
+TEST_F(dbPatchTest, PluginUpgradeAloneIsAnnounced) {
+  host.pluginNeeds = true;
+  EXPECT_TRUE(update());
+  EXPECT_EQ(host.events, (std::vector<int>{0, 1}));
+  EXPECT_EQ(host.gate, (std::vector<int>{1, 0}));
+  EXPECT_EQ(host.pluginUpdates, 1);
+}
+
+TEST_F(dbPatchTest, CurrentVersionRunsNothing) {
+  storeVersion("0.9.2");
+  EXPECT_TRUE(update());
+  EXPECT_EQ(recordedVersions(), std::vector<std::string>{"0.9.2"});
+  EXPECT_TRUE(host.events.empty());
+}
+
+TEST_F(dbPatchTest, From029EightStepsKeepEveryMessage) {
+  build029(7000);
+  EXPECT_TRUE(update());
+  std::vector<std::string> expected{"0.2.9"};
+  for (const std::string& s : tail(8)) expected.push_back(s);
+  EXPECT_EQ(recordedVersions(), expected);
+  EXPECT_EQ(host.events, (std::vector<int>{0, 1}));
+  EXPECT_EQ(host.gate, (std::vector<int>{1, 0}));
+  expectMessages(kPeerA, 7000, 5000, 1);
+  expectMessages(kGroupId, 10, 10, 100000);
+  expectAccountKept();
+  dbUtils user, members;
+  openFile(user, "imuser.db");
+  EXPECT_EQ(count(user, "im_sysMsg where name = '请求'"), 1);
+  EXPECT_EQ(count(user, "im_group"), 0);  // fetched again from the server
+  EXPECT_FALSE(hasTable(user, "im_fileInfo"));
+  openFile(members, "groupMbr.db");
+  EXPECT_FALSE(hasTable(members, "im_gmb_" + std::to_string(kGroupId)));
+}
+
+TEST_F(dbPatchTest, From034FourStepsRebuildAccountAndAddSourceIds) {
+  build034();
+  EXPECT_TRUE(update());
+  EXPECT_EQ(recordedVersions(), tail(4));
+  expectAccountKept();
+  dbUtils msg, back;
+  openFile(msg, "imsg.db");
+  openFile(back, "backimsg.db");
+  EXPECT_EQ(count(msg, msgTable(kPeerA) + " where sourceID is null"), 30);
+  EXPECT_EQ(count(back, msgTable(kPeerA) + " where sourceID is null"), 80);
+}
+
+TEST_F(dbPatchTest, From024PlainFilesBecomeEncryptedWithNothingLost) {
+  storeVersion("0.2.4");
+  {
+    dbUtils msg, user, members;
+    openFile(msg, "imsg.db", false);
+    addMessages(msg, dbtest::kMsgCreate024, kPeerA, 5200, 1, true);
+    addMessages(msg, dbtest::kMsgCreate024, kPeerB, 600, 10000, true);
+    addMessages(msg, dbtest::kMsgCreate024, kGroupId, 3, 20000, true);
+    openFile(user, "imuser.db", false);
+    accountFile060(user);
+    openFile(members, "groupMbr.db", false);
+    exec(members, "create table im_gmb_" + std::to_string(kGroupId) + "(memberID BIGINT)");
+  }
+  ASSERT_TRUE(dbPatchFiles::isPlainDbFile(dbFile("imsg.db")));
+  EXPECT_TRUE(update());
+  EXPECT_EQ(recordedVersions().back(), "0.9.2");
+  expectMessages(kPeerA, 5200, 5000, 1);
+  expectMessages(kPeerB, 600, 600, 10000);
+  expectMessages(kGroupId, 3, 3, 20000);
+  expectAccountKept();
+  for (const char* f : {"imsg.db", "imuser.db", "backimsg.db", "groupMbr.db"}) {
+    EXPECT_FALSE(dbPatchFiles::isPlainDbFile(dbFile(f))) << f;
+  }
+  dbUtils msg;
+  openFile(msg, "backimsg.db");
+  EXPECT_EQ(dbtest::PatchFixture::count(msg, msgTable(kPeerB) + " where msgProperties = '{\"deviceType\":3}'"),
+            600);
+  // The plain files are kept, encrypted, in the backup folder.
+  const std::string backup = dbDir() + "backup/0_2_4/";
+  for (const char* f : {"imsg.db", "imuser.db", "groupMbr.db"}) {
+    ASSERT_TRUE(dbtest::fileExists(backup + f)) << f;
+    EXPECT_FALSE(dbPatchFiles::isPlainDbFile(backup + f)) << f;
+  }
+  dbUtils saved;
+  ASSERT_TRUE(saved.open((backup + "imsg.db").c_str(), host.key.c_str()));
+  EXPECT_EQ(count(saved, msgTable(kPeerA)), 5200);
+  EXPECT_FALSE(dbtest::fileExists(dbFile("imsg.db._0_2_5_tmp")));
+}
+
+TEST_F(dbPatchTest, PlainVersionFileKeepsThePluginRows) {
+  {
+    dbUtils plain, user;
+    openFile(plain, "dbpatch", false);
+    exec(plain, "create table im_zujplugin(version VARCHAR(32) PRIMARY KEY, _time BIGINT)");
+    exec(plain, "insert into im_zujplugin values('1.2.3', 100020003)");
+    openFile(user, "imuser.db");
+    accountFile060(user);
+  }
+  EXPECT_TRUE(update());
+  EXPECT_FALSE(dbPatchFiles::isPlainDbFile(dbFile("dbpatch")));
+  EXPECT_EQ(recordedVersions(), (std::vector<std::string>{"0.6.0", "0.9.1", "0.9.2"}));
+  dbUtils patch;
+  openFile(patch, "dbpatch");
+  EXPECT_EQ(column(patch, "select version from im_zujplugin"), std::vector<std::string>{"1.2.3"});
+  EXPECT_EQ(host.events, (std::vector<int>{0, 1}));
+}
+
+TEST_F(dbPatchTest, FailedStepStopsTheRunAndTheNextLoginCompletesIt) {
+  build034();
+  g_deniedDrop = "im_buddy";  // the 0.9.1 rebuild cannot drop the old table
+  autoExtension(installDeny);
+  EXPECT_FALSE(update());
+  sqlite3_reset_auto_extension();
+  EXPECT_EQ(recordedVersions(), (std::vector<std::string>{"0.3.4", "0.6.0"}));
+  EXPECT_EQ(host.events, (std::vector<int>{0, 1}));
+  EXPECT_EQ(host.gate, (std::vector<int>{1, 0}));
+  {
+    dbUtils user;
+    openFile(user, "imuser.db");
+    EXPECT_EQ(count(user, "im_buddy"), 2);  // untouched, old layout
+    EXPECT_EQ(dbtest::schemaColumn0(user, "im_buddy"), "_id");
+  }
+  EXPECT_TRUE(update());
+  EXPECT_EQ(recordedVersions().back(), "0.9.2");
+  expectAccountKept();
+}
+
+TEST_F(dbPatchTest, CrashInsideARebuildLosesNothing) {
+  const char* points[] = {"insert into im_msg_",   // 0.3.0: working table refilled
+                          "drop table back_",      // 0.3.1: history moved
+                          "insert into im_reContact",  // 0.6.0
+                          "insert into im_buddy"};     // 0.9.1
+  for (const char* point : points) {
+    SCOPED_TRACE(point);
+    dbtest::TempDir own;
+    host.root = own.path() + "/";
+    ASSERT_TRUE(tools::createDir(dbDir().c_str()));
+    build029(5300);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      g_crashAt = point;
+      autoExtension(installCrash);
+      dbPatchMgr(&host).update();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kCrashed);  // the crash point was reached
+    EXPECT_TRUE(update());
+    EXPECT_EQ(recordedVersions().back(), "0.9.2");
+    expectMessages(kPeerA, 5300, 5000, 1);
+    expectMessages(kGroupId, 10, 10, 100000);
+    expectAccountKept();
+  }
+}
