@@ -122,7 +122,7 @@ class PatchFixture : public ::testing::Test {
   void storeVersion(const std::string& version) {
     imsdk::dbUtils db;
     openFile(db, "dbpatch");
-    exec(db, "create table im_dbPatch(version VARCHAR(32) PRIMARY KEY, _time BIGINT)");
+    exec(db, "create table if not exists im_dbPatch(version VARCHAR(32) PRIMARY KEY, _time BIGINT)");
     exec(db, "insert into im_dbPatch values('" + version + "'," +
                  std::to_string(imsdk::tools::getVerNumber(version.c_str())) + ")");
   }

@@ -15,6 +15,7 @@
 #include "dbMgr/dbBuddy/dbBuddy.h"
 #include "dbMgr/dbPatch/dbPatchFiles.h"
 #include "dbMgr/dbPatch/dbPatchMgr.h"
+#include "dbMgr/dbPatch/dbPatch_0_6_0_9.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "dbPatchFixtures.h"
 
@@ -46,15 +47,18 @@ std::vector<std::string> tail(size_t n) {
 
 // ---- fault injection through SQLite's own hooks, on every new connection --
 
-const char* g_deniedDrop = nullptr;
+// The statement kind refused, and the table (or attached file name) it
+// concerns; an empty name matches any.
+int g_deniedAction = 0;
+const char* g_deniedName = "";
 
-int denyDrop(void*, int action, const char* a1, const char*, const char*, const char*) {
-  return action == SQLITE_DROP_TABLE && a1 != nullptr && strcasecmp(a1, g_deniedDrop) == 0 ? SQLITE_DENY
-                                                                                            : SQLITE_OK;
+int denyOne(void*, int action, const char* a1, const char*, const char*, const char*) {
+  bool named = *g_deniedName == '\0' || (a1 != nullptr && strcasecmp(a1, g_deniedName) == 0);
+  return action == g_deniedAction && named ? SQLITE_DENY : SQLITE_OK;
 }
 
 int installDeny(sqlite3* db, char**, const void*) {
-  sqlite3_set_authorizer(db, denyDrop, nullptr);
+  sqlite3_set_authorizer(db, denyOne, nullptr);
   return SQLITE_OK;
 }
 
@@ -104,6 +108,7 @@ class dbPatchTest : public dbtest::PatchFixture {
   // 0.2.9: encrypted files; message tables without relatedUsers or sourceID,
   // the account tables of before 0.6.0, a member table, a file table.
   void build029(int peerAMessages) {
+    storeVersion("0.2.4");  // an older row, discarded by the upgrade
     storeVersion("0.2.9");
     dbUtils msg, user, members;
     openFile(msg, "imsg.db");
@@ -131,6 +136,49 @@ class dbPatchTest : public dbtest::PatchFixture {
     addMessages(back, dbtest::kMsgCreate030, kPeerA, 80, 1);
     openFile(user, "imuser.db");
     accountFile060(user);
+  }
+
+  // 0.2.4: plain data files, messages with a device type, three
+  // conversations (one above the working-set limit, one above a copy page).
+  void build024() {
+    storeVersion("0.2.4");
+    dbUtils msg, user, members;
+    openFile(msg, "imsg.db", false);
+    addMessages(msg, dbtest::kMsgCreate024, kPeerA, 5200, 1, true);
+    addMessages(msg, dbtest::kMsgCreate024, kPeerB, 600, 10000, true);
+    addMessages(msg, dbtest::kMsgCreate024, kGroupId, 3, 20000, true);
+    openFile(user, "imuser.db", false);
+    accountFile060(user);
+    openFile(members, "groupMbr.db", false);
+    exec(members, "create table im_gmb_" + std::to_string(kGroupId) + "(memberID BIGINT)");
+  }
+
+  void expect024Kept() {
+    expectMessages(kPeerA, 5200, 5000, 1);
+    expectMessages(kPeerB, 600, 600, 10000);
+    expectMessages(kGroupId, 3, 3, 20000);
+    expectAccountKept();
+  }
+
+  // Runs update() in a child that dies when a statement starting with
+  // point begins; true when it died there.
+  bool crashAt(const char* point) {
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+      g_crashAt = point;
+      autoExtension(installCrash);
+      dbPatchMgr(&host).update();
+      _exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == kCrashed;
+  }
+
+  // A fresh user folder for one case of a table-driven test.
+  void freshUser(dbtest::TempDir& own) {
+    host = dbtest::FakePatchHost(own.path() + "/", host.user, host.key);
+    ASSERT_TRUE(tools::createDir(dbDir().c_str()));
   }
 
   bool update() { return dbPatchMgr(&host).update(); }
@@ -220,28 +268,26 @@ TEST_F(dbPatchTest, From034FourStepsRebuildAccountAndAddSourceIds) {
   openFile(back, "backimsg.db");
   EXPECT_EQ(count(msg, msgTable(kPeerA) + " where sourceID is null"), 30);
   EXPECT_EQ(count(back, msgTable(kPeerA) + " where sourceID is null"), 80);
+  // Running the last step again changes nothing and succeeds.
+  dbPatch_0_9_2 again;
+  again.setLogic(&host);
+  EXPECT_TRUE(again.exec());
+  EXPECT_EQ(count(back, msgTable(kPeerA)), 80);
+}
+
+TEST_F(dbPatchTest, UnopenableVersionFileFailsWithoutAnnouncing) {
+  ASSERT_TRUE(tools::createDir(dbFile("dbpatch/").c_str()));
+  EXPECT_FALSE(update());
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_TRUE(host.gate.empty());
 }
 
 TEST_F(dbPatchTest, From024PlainFilesBecomeEncryptedWithNothingLost) {
-  storeVersion("0.2.4");
-  {
-    dbUtils msg, user, members;
-    openFile(msg, "imsg.db", false);
-    addMessages(msg, dbtest::kMsgCreate024, kPeerA, 5200, 1, true);
-    addMessages(msg, dbtest::kMsgCreate024, kPeerB, 600, 10000, true);
-    addMessages(msg, dbtest::kMsgCreate024, kGroupId, 3, 20000, true);
-    openFile(user, "imuser.db", false);
-    accountFile060(user);
-    openFile(members, "groupMbr.db", false);
-    exec(members, "create table im_gmb_" + std::to_string(kGroupId) + "(memberID BIGINT)");
-  }
+  build024();
   ASSERT_TRUE(dbPatchFiles::isPlainDbFile(dbFile("imsg.db")));
   EXPECT_TRUE(update());
   EXPECT_EQ(recordedVersions().back(), "0.9.2");
-  expectMessages(kPeerA, 5200, 5000, 1);
-  expectMessages(kPeerB, 600, 600, 10000);
-  expectMessages(kGroupId, 3, 3, 20000);
-  expectAccountKept();
+  expect024Kept();
   for (const char* f : {"imsg.db", "imuser.db", "backimsg.db", "groupMbr.db"}) {
     EXPECT_FALSE(dbPatchFiles::isPlainDbFile(dbFile(f))) << f;
   }
@@ -280,52 +326,84 @@ TEST_F(dbPatchTest, PlainVersionFileKeepsThePluginRows) {
 }
 
 TEST_F(dbPatchTest, FailedStepStopsTheRunAndTheNextLoginCompletesIt) {
-  build034();
-  g_deniedDrop = "im_buddy";  // the 0.9.1 rebuild cannot drop the old table
-  autoExtension(installDeny);
-  EXPECT_FALSE(update());
-  sqlite3_reset_auto_extension();
-  EXPECT_EQ(recordedVersions(), (std::vector<std::string>{"0.3.4", "0.6.0"}));
-  EXPECT_EQ(host.events, (std::vector<int>{0, 1}));
-  EXPECT_EQ(host.gate, (std::vector<int>{1, 0}));
-  {
-    dbUtils user;
-    openFile(user, "imuser.db");
-    EXPECT_EQ(count(user, "im_buddy"), 2);  // untouched, old layout
-    EXPECT_EQ(dbtest::schemaColumn0(user, "im_buddy"), "_id");
+  struct Case {
+    const char* what;
+    bool from029;
+    int action;
+    const char* name;
+    std::vector<std::string> recorded;  // after the failed run
+  } cases[] = {
+      // 0.9.1 cannot drop the old contact table: the rebuild changes nothing.
+      {"contacts", false, SQLITE_DROP_TABLE, "im_buddy", {"0.3.4", "0.6.0"}},
+      // 0.3.1 cannot attach the history file: no back_ table is dropped.
+      {"history", true, SQLITE_ATTACH, "", {"0.2.9", "0.3.0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dbtest::TempDir own;
+    host = dbtest::FakePatchHost(own.path() + "/", host.user, host.key);
+    ASSERT_TRUE(tools::createDir(dbDir().c_str()));
+    if (c.from029) {
+      build029(5300);
+    } else {
+      build034();
+    }
+    g_deniedAction = c.action;
+    g_deniedName = c.name;
+    autoExtension(installDeny);
+    EXPECT_FALSE(update());
+    sqlite3_reset_auto_extension();
+    EXPECT_EQ(recordedVersions(), c.recorded);
+    EXPECT_EQ(host.events, (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.gate, (std::vector<int>{1, 0}));
+    {
+      dbUtils user, msg;
+      openFile(user, "imuser.db");
+      EXPECT_EQ(count(user, "im_buddy"), 2);  // untouched, old layout
+      EXPECT_EQ(dbtest::schemaColumn0(user, "im_buddy"), "_id");
+      openFile(msg, "imsg.db");
+      if (c.from029) {
+        EXPECT_EQ(count(msg, "back_" + msgTable(kPeerA)), 5300);
+      }
+    }
+    EXPECT_TRUE(update());
+    EXPECT_EQ(recordedVersions().back(), "0.9.2");
+    expectAccountKept();
+    if (c.from029) expectMessages(kPeerA, 5300, 5000, 1);
   }
-  EXPECT_TRUE(update());
-  EXPECT_EQ(recordedVersions().back(), "0.9.2");
-  expectAccountKept();
 }
 
 TEST_F(dbPatchTest, CrashInsideARebuildLosesNothing) {
-  const char* points[] = {"insert into im_msg_",   // 0.3.0: working table refilled
-                          "drop table back_",      // 0.3.1: history moved
+  const char* points[] = {"insert into im_msg_",       // 0.3.0: working table refilled
+                          "drop table back_",          // 0.3.1: history moved
                           "insert into im_reContact",  // 0.6.0
                           "insert into im_buddy"};     // 0.9.1
   for (const char* point : points) {
     SCOPED_TRACE(point);
     dbtest::TempDir own;
-    host.root = own.path() + "/";
-    ASSERT_TRUE(tools::createDir(dbDir().c_str()));
+    freshUser(own);
     build029(5300);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      g_crashAt = point;
-      autoExtension(installCrash);
-      dbPatchMgr(&host).update();
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kCrashed);  // the crash point was reached
+    EXPECT_TRUE(crashAt(point));
     EXPECT_TRUE(update());
     EXPECT_EQ(recordedVersions().back(), "0.9.2");
     expectMessages(kPeerA, 5300, 5000, 1);
     expectMessages(kGroupId, 10, 10, 100000);
     expectAccountKept();
+  }
+}
+
+TEST_F(dbPatchTest, CrashWhilePlainFilesAreConvertedLosesNothing) {
+  const char* points[] = {"insert or ignore into im_msg_",  // copying the messages
+                          "insert into im_buddy",           // imsg.db converted, imuser.db not yet
+                          "drop table if exists im_gtimestamp"};  // both converted, 0.2.6
+  for (const char* point : points) {
+    SCOPED_TRACE(point);
+    dbtest::TempDir own;
+    freshUser(own);
+    build024();
+    EXPECT_TRUE(crashAt(point));
+    EXPECT_TRUE(update());
+    EXPECT_EQ(recordedVersions().back(), "0.9.2");
+    expect024Kept();
   }
 }

@@ -135,11 +135,11 @@ bool dbPatchMgr::update() {
   if (ver == endbPatch_0_0_0 && dbPatchFiles::isPlainDbFile(path)) {
     m_db->close();
     ver = adoptPlainVersionFile(path, key);
-    if (ver < 0 || !openVersionFile(path, key)) {
+    if (ver < 0) {
       log(enPatchLog_err, "dbPatchMgr::update()本地数据库打开失败:  " + path);
-      m_db->close();
       return false;
     }
+    if (!openVersionFile(path, key)) return false;
   }
   dbDbPatch store(m_db);
   store.initialize();
