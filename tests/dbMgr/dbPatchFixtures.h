@@ -146,6 +146,8 @@ class PatchFixture : public ::testing::Test {
     ASSERT_TRUE(db.commitTransaction());
   }
 
+
+ public:
   static bool hasTable(imsdk::dbUtils& db, const std::string& table) { return db.hasTable(table) == 1; }
 
   static int64_t count(imsdk::dbUtils& db, const std::string& tableAndWhere) {
@@ -166,6 +168,8 @@ class PatchFixture : public ::testing::Test {
     return out;
   }
 
+
+ protected:
   // The versions recorded in "dbpatch", oldest first.
   std::vector<std::string> recordedVersions() {
     imsdk::dbUtils db;

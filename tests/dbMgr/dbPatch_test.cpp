@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "dbMgr/dbBuddy/dbBuddy.h"
+#include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbPatch/dbPatchFiles.h"
+#include "dbMgr/dbPatch/dbPatchSql.h"
 #include "dbMgr/dbPatch/dbPatchMgr.h"
 #include "dbMgr/dbPatch/dbPatch_0_6_0_9.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
@@ -406,4 +408,18 @@ TEST_F(dbPatchTest, CrashWhilePlainFilesAreConvertedLosesNothing) {
     EXPECT_EQ(recordedVersions().back(), "0.9.2");
     expect024Kept();
   }
+}
+
+// The upgrade creates conversation tables itself (also in an attached file,
+// which no store reaches): its text must be the message store's.
+TEST(dbPatchSql, ConversationTableTextIsTheMessageStoresText) {
+  dbtest::TempDir dir;
+  dbUtils byStore, byPatch;
+  ASSERT_TRUE(byStore.open(dir.file("a.db").c_str(), "k"));
+  ASSERT_TRUE(byPatch.open(dir.file("b.db").c_str(), "k"));
+  dbMessage store(kPeerA, &byStore, nullptr);
+  ASSERT_TRUE(byPatch.excuteNonQuery(dbpatchsql::messageTableSql(msgTable(kPeerA)).c_str()));
+  const std::string sql = "select sql from sqlite_master where name = '" + msgTable(kPeerA) + "'";
+  EXPECT_EQ(dbtest::PatchFixture::column(byPatch, sql), dbtest::PatchFixture::column(byStore, sql));
+  EXPECT_EQ(dbpatchsql::columns(&byPatch, "main", msgTable(kPeerA)), dbpatchsql::messageColumns());
 }
