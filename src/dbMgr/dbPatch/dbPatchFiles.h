@@ -1,0 +1,63 @@
+// dbPatchFiles: the user's four database files as the upgrade steps see
+// them ("imuser.db", "groupMbr.db", "imsg.db", "backimsg.db" in the user's
+// "db/" folder), opened and closed per step, and the file operations the
+// plain-to-encrypted step needs: recognising a plain file, durable
+// replacement of a file and encrypted backups.
+#ifndef IMSDK_DBMGR_DBPATCH_DBPATCHFILES_H
+#define IMSDK_DBMGR_DBPATCH_DBPATCHFILES_H
+
+#include <string>
+
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbUtils.h"
+
+namespace imsdk {
+
+class IDbPatchHost;
+
+class dbPatchFiles {
+ public:
+  // dbPath is the user's database folder, ending with '/'.
+  dbPatchFiles(const std::string& dbPath, const std::string& key);
+  ~dbPatchFiles();
+  // The user folder's database path for a host: root, user id, "/db/".
+  static std::string dbPathOf(IDbPatchHost* host);
+  // Opens the four files in the order imuser, groupMbr, imsg, backimsg,
+  // under the key or plain; false at the first that fails.
+  bool open(bool encrypted);
+  // Opens one file under the key or plain.
+  bool open(eStoreHandle which, bool encrypted);
+  void close();
+  dbUtils* get(eStoreHandle which) { return &m_db[which]; }
+  std::string path(eStoreHandle which) const;
+  const std::string& dbPath() const { return m_dbPath; }
+  const std::string& key() const { return m_key; }
+
+  // True when the file exists with a plain SQLite header (an encrypted,
+  // empty or missing file is not plain).
+  static bool isPlainDbFile(const std::string& path);
+  // Makes tmp durable and renames it over target, then makes the rename
+  // durable: at every instant one of the two complete files is in place.
+  static bool replaceFile(const std::string& tmp, const std::string& target);
+  // Removes a file and its rollback journal; true when neither remains.
+  static bool removeDbFile(const std::string& path);
+  // Copies the plain database file at source into folder (same name, "(1)"
+  // appended while the name is taken) and encrypts the copy under key. A
+  // copy that cannot be encrypted is removed. The backup's path, or empty.
+  static std::string encryptedBackup(const std::string& source, const std::string& folder,
+                                     const std::string& key);
+  static bool syncPath(const std::string& path);
+
+  dbPatchFiles(const dbPatchFiles&) = delete;
+  dbPatchFiles& operator=(const dbPatchFiles&) = delete;
+
+ private:
+  static const int kFiles = 4;
+  std::string m_dbPath;
+  std::string m_key;
+  dbUtils m_db[kFiles];
+};
+
+}  // namespace imsdk
+
+#endif
