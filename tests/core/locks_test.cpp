@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -13,16 +16,23 @@
 namespace imsdk {
 namespace {
 
-// True when another thread can take the locker right now.
+// True when another thread can take the locker within a few seconds. A
+// locker left held fails the test instead of hanging it; the blocked thread
+// is then abandoned to the process's exit.
 bool isFree(CLocker& locker) {
-  std::atomic<bool> got{false};
-  std::thread t([&] {
+  auto got = std::make_shared<std::promise<void>>();
+  std::future<void> done = got->get_future();
+  std::thread t([&locker, got] {
     locker.lock();
-    got = true;
     locker.unlock();
+    got->set_value();
   });
+  if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    t.detach();
+    return false;
+  }
   t.join();
-  return got;
+  return true;
 }
 
 TEST(CLockHelperTest, WithoutAutoLockHoldsNothing) {
@@ -100,6 +110,26 @@ TEST(InnerMsgTest, FreshMessageIsEmptyAndSizedAsItself) {
   EXPECT_EQ(msg.pData, nullptr);
   EXPECT_EQ(msg.len, 0);
   EXPECT_EQ(msg.size(), static_cast<int>(sizeof(innerMsg)));
+}
+
+TEST(InnerMsgTest, PostedCopyOutlivesTheSendersMessage) {
+  // A channel copies size() bytes of the sender's innerMsg into a buffer of
+  // its own; the worker reads both words back from that copy.
+  int record = 42;
+  unsigned char channelBuffer[64];
+  {
+    innerMsg msg;
+    msg.pData = &record;
+    msg.len = static_cast<int>(sizeof(record));
+    ASSERT_LE(static_cast<size_t>(msg.size()), sizeof(channelBuffer));
+    std::memcpy(channelBuffer, &msg, static_cast<size_t>(msg.size()));
+    msg.pData = nullptr;
+    msg.len = -1;
+  }
+  innerMsg received;
+  std::memcpy(&received, channelBuffer, static_cast<size_t>(received.size()));
+  EXPECT_EQ(received.pData, &record);
+  EXPECT_EQ(received.len, static_cast<int>(sizeof(record)));
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// CAES: whole-file AES-128-ECB with PKCS#7 through Rijndael.
+#include "common/CAES.h"
+
+#include <openssl/crypto.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "common/Rijndael.h"
+
+namespace imsdk {
+
+namespace {
+
+const size_t kKeyBytes = 16;
+// Largest input the cipher takes: its lengths are counted in int.
+const size_t kMaxInput = INT_MAX - 16;
+
+struct FileCloser {
+  void operator()(FILE* f) const { fclose(f); }
+};
+typedef std::unique_ptr<FILE, FileCloser> FilePtr;
+
+// The result of one Aes_Go call; wiped and released when it goes.
+class Result {
+ public:
+  Result(CAES& aes, bool encrypt, const char* key,
+         const std::vector<unsigned char>& input)
+      : m_capacity(input.size() + 16), m_len(0) {
+    m_data = aes.Aes_Go(encrypt, key, input.data(),
+                        static_cast<int64>(input.size()), &m_len, nullptr);
+  }
+  ~Result() {
+    if (m_data == nullptr) return;
+    OPENSSL_cleanse(m_data, m_capacity);
+    delete[] m_data;
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+
+  bool ok() const { return m_data != nullptr; }
+  const unsigned char* data() const { return m_data; }
+  int64 len() const { return m_len; }
+
+ private:
+  unsigned char* m_data;
+  size_t m_capacity;
+  int64 m_len;
+};
+
+// Wipes a plaintext or ciphertext held in memory when it goes.
+struct Wiped {
+  std::vector<unsigned char> bytes;
+  ~Wiped() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+// Reads a whole regular file of at most maxLen bytes. False when it cannot
+// be opened (opened false), or is not a regular file, is too large or is
+// not read in full (opened true; content keeps what was read).
+bool readFile(const char* path, size_t maxLen, std::vector<unsigned char>& content,
+              bool& opened) {
+  opened = false;
+  content.clear();
+  if (path == nullptr) return false;
+  FilePtr f(fopen(path, "rb"));
+  if (!f) return false;
+  opened = true;
+  struct stat st;
+  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxLen)
+    return false;
+  content.assign(static_cast<size_t>(st.st_size), 0);
+  size_t n = fread(content.data(), 1, content.size(), f.get());
+  if (n != content.size()) {
+    content.resize(n);
+    return false;
+  }
+  return true;
+}
+
+// Writes a whole file. On any failure a regular file it wrote to is
+// removed; anything else at the path (a device, say) is left alone.
+bool writeFile(const char* path, const unsigned char* data, size_t len) {
+  if (path == nullptr) return false;
+  FILE* f = fopen(path, "wb");
+  if (f == nullptr) return false;
+  struct stat st;
+  bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = len == 0 || fwrite(data, 1, len, f) == len;
+  if (fclose(f) != 0) ok = false;
+  if (!ok && regular) remove(path);
+  return ok;
+}
+
+}  // namespace
+
+unsigned char* CAES::Aes_Go(bool encrypt, const char* key,
+                            const unsigned char* data, int64 len,
+                            int64* outLen, char* /*err*/) {
+  // padEncrypt counts in int; the result needs 16 more bytes.
+  if (key == nullptr || len < 0 || static_cast<uint64_t>(len) > kMaxInput ||
+      (data == nullptr && len > 0))
+    return nullptr;
+  // A key shorter than 16 bytes is read only up to its end and padded with
+  // zeros; longer keys use their first 16 bytes.
+  uint8 keyBytes[kKeyBytes] = {0};
+  memcpy(keyBytes, key, strnlen(key, kKeyBytes));
+  Rijndael aes;
+  int rc = aes.init(Rijndael::ECB, encrypt ? Rijndael::Encrypt : Rijndael::Decrypt,
+                    keyBytes, Rijndael::Key16Bytes);
+  OPENSSL_cleanse(keyBytes, sizeof(keyBytes));
+  if (rc != Rijndael::RIJNDAEL_SUCCESS) return nullptr;
+  unsigned char* out = new (std::nothrow) unsigned char[len + 16];
+  if (out == nullptr) return nullptr;
+  int n = encrypt ? aes.padEncrypt(data, static_cast<int>(len), out)
+                  : aes.padDecrypt(data, static_cast<int>(len), out);
+  if (n < 0) {
+    OPENSSL_cleanse(out, static_cast<size_t>(len + 16));
+    delete[] out;
+    return nullptr;
+  }
+  if (outLen != nullptr) *outLen = n;
+  return out;
+}
+
+int CAES::File_Aes_Go(bool encrypt, const char* key, const char* inPath,
+                      const char* outPath, char* /*err*/) {
+  Wiped input;
+  bool opened = false;
+  bool readAll = readFile(inPath, kMaxInput, input.bytes, opened);
+  if (!opened) return -1;
+  // A failure must differ from 0 also when nothing was read.
+  size_t got = input.bytes.size();
+  int failure = got == 0 ? kEmptyInputFailure
+                         : static_cast<int>(got > INT_MAX ? INT_MAX : got);
+  if (!readAll) return failure;
+  Result out(*this, encrypt, key, input.bytes);
+  if (!out.ok()) return failure;
+  if (!writeFile(outPath, out.data(), static_cast<size_t>(out.len())))
+    return failure;
+  return 0;
+}
+
+bool CAES::FileMemory_Aes_Go(bool encrypt, const char* key, const char* inPath,
+                             char* dest, int64& len) {
+  Wiped input;
+  bool opened = false;
+  if (!readFile(inPath, kMaxInput, input.bytes, opened)) return false;
+  Result out(*this, encrypt, key, input.bytes);
+  if (!out.ok()) return false;
+  if (len < out.len() || (dest == nullptr && out.len() > 0)) {
+    len = out.len();
+    return false;
+  }
+  if (out.len() > 0) memcpy(dest, out.data(), static_cast<size_t>(out.len()));
+  len = out.len();
+  return true;
+}
+
+}  // namespace imsdk

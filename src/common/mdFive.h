@@ -1,0 +1,58 @@
+// mdFive: the engine's MD5 digest (RFC 1321) of a byte block, its
+// lower-case hexadecimal text, and the chained file fingerprint used to
+// recognise files already uploaded. The digest runs through libcrypto.
+#ifndef IMSDK_COMMON_MDFIVE_H
+#define IMSDK_COMMON_MDFIVE_H
+
+#include <string>
+
+#include "common/imTypes.h"
+
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+
+namespace imsdk {
+
+// Working state of one digest; owns its libcrypto context.
+struct md5_context {
+  md5_context();
+  ~md5_context();
+  md5_context(const md5_context&) = delete;
+  md5_context& operator=(const md5_context&) = delete;
+
+  EVP_MD_CTX* ctx;
+  uint64_t total;  // bytes hashed so far
+};
+
+class mdFive {
+ public:
+  mdFive();
+  virtual ~mdFive();
+
+  // Replaces the stored digest by the digest of len bytes at input (a null
+  // input hashes as empty).
+  void GenerateMD5(const unsigned char* input, unsigned int len);
+  // The stored digest as 32 lower-case hexadecimal characters; a fresh
+  // object gives 32 zeros.
+  std::string ToString() const;
+  // Chained fingerprint of a file (not its MD5): each pass digests the
+  // previous pass's hexadecimal text (32 zero bytes at first) followed by up
+  // to 10240 bytes of the file, until a read reaches the end of the file;
+  // so an empty file still takes one pass. Empty string when the file cannot
+  // be opened or read.
+  std::string md5File(const char* path);
+
+ private:
+  static bool md5_starts(md5_context& ctx);
+  static bool md5_update(md5_context& ctx, const unsigned char* input,
+                         size_t len);
+  static bool md5_finish(md5_context& ctx, unsigned char output[16]);
+  // One digest of two consecutive byte ranges.
+  bool digest(const unsigned char* a, size_t alen, const unsigned char* b,
+              size_t blen);
+
+  uint32_t m_data[4];  // last digest, in digest byte order
+};
+
+}  // namespace imsdk
+
+#endif
