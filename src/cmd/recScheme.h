@@ -29,7 +29,8 @@
 //                    emptied);
 //             INIT   a generated init calls the nested record's init().
 //    A generated init also lowers every presence flag of the record.
-//    Types with a comma (maps) need a typedef first; lists are std::vector.
+//    Types with a comma (maps) use the typedefs of rec (rec::textMap ...);
+//    lists are std::vector. A map dumps its count line only.
 // 3. Write the class by hand - name, base, extra members (comparison,
 //    helpers) - with the fields expanded from the list and the operations
 //    chosen by policy:
@@ -87,6 +88,10 @@ class _sdkrespcmd_base;
 
 namespace rec {
 
+// Field types with a comma, which a field row cannot spell.
+typedef std::map<std::string, std::string> textMap;
+typedef std::map<std::string, std::vector<int64> > textToIdsMap;
+
 // The value written in a dump in place of a secret.
 extern const char* const kMask;
 
@@ -113,6 +118,8 @@ class dumper {
   // Writes the label of a field and the separator; the caller writes the
   // value and the line feed.
   std::ostream& label(const char* name);
+  // The label of element i of a list: "<class>::<name>[ i ] ＝ ".
+  std::ostream& item(const char* name, size_t i);
   // The inherited fields, under this record's own class name.
   void base(const _sdkcmd_base& r);
   void base(const _sdkrespcmd_base& r);
@@ -127,10 +134,16 @@ class dumper {
   void field(const char* name, const std::vector<T>& v) {
     count(name, v.size());
     for (size_t i = 0; i < v.size(); i++) {
-      m_os << m_cls << "::" << name << "[ " << i << " ] " << kSep;
+      item(name, i);
       put(v[i]);
       m_os << '\n';
     }
+  }
+  // A map writes its count line only; records that list entries write them
+  // by hand.
+  template <class K, class V>
+  void field(const char* name, const std::map<K, V>& v) {
+    count(name, v.size());
   }
   // A secret keeps its line and label; the value is the mask.
   template <class T>
