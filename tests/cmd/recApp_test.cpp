@@ -156,8 +156,8 @@ TEST(AppRecords, TinyAppInfoDumpsConfigurationAsListsInline) {
   req_getAppinfo q;
   q.localID = 1;
   q.appID = 2;
-  EXPECT_EQ(q.output_parameter(),
-            L("req_getAppinfo::localID", "1") + L("req_getAppinfo::appID", "2"));
+  EXPECT_EQ(q.output_parameter(), L("req_getAppinfo::localID", "1") +
+                                      L("req_getAppinfo::appID", "2"));
 }
 
 // The records without a dump of their own write the base lines only.
