@@ -83,6 +83,8 @@ TEST(AppRecords, InternalPayloadDefaults) {
   st_entIDwTS e;
   EXPECT_EQ(e.entID, 0);
   EXPECT_EQ(e.whiteListTS, 0);
+  // The plug-in reads two 64-bit numbers and nothing else.
+  EXPECT_EQ(sizeof(st_entIDwTS), 2 * sizeof(int64));
 }
 
 TEST(AppRecords, PageSizeIsNarrowerInTheResponse) {
