@@ -1,0 +1,125 @@
+// dbGroupMember: member rows (_id, groupID, memberID, nine data columns).
+#include "dbMgr/dbGroupMember/dbGroupMember.h"
+
+#include <tuple>
+
+#include "common/tools.h"
+#include "dbMgr/dbStoreKit/dbFields.h"
+
+namespace imsdk {
+
+namespace {
+
+const char* const kPrefix = "im_gmb_";
+const char* const kCreate =
+    "create table %s(_id INTEGER , groupID BIGINT, memberID BIGINT PRIMARY KEY, memberName VARCHAR(64), memberIcon VARCHAR(128),                         memberType TINYINT, memberPinyin VARCHAR(128), memberRemark VARCHAR(64), memberRemarkPinyin VARCHAR(128),sex INTEGER,page INTEGER,                         backupOne VARCHAR(64),backupTwo VARCHAR(128),backupThree VARCHAR(256));";
+
+std::string createText(int64 groupID) {
+  std::string s(kCreate);
+  s.replace(s.find("%s"), 2, dbGroupMember::tableName(groupID));
+  return s;
+}
+
+// The columns after memberID, in table order.
+template <class M, class Fn>
+auto withColumns(M& m, Fn fn) {
+  return fn(m.memberName, m.memberIcon, m.memberType, m.memberPinyin, m.memberRemark,
+            m.memberRemarkPinyin, m.sex, m.page);
+}
+
+void readMember(dbDataReader& r, st_dbGroupMemberBean& m) {
+  withColumns(m, [&](auto&... f) { dbfields::readSeq(r, 0, m._id, m.groupID, m.memberID, f...); });
+}
+
+}  // namespace
+
+bool st_dbGroupMemberBean::isSame(const st_dbGroupMemberBean& o) const {
+  auto tie = [](const st_dbGroupMemberBean& m) {
+    return withColumns(m, [&](const auto&... f) { return std::tie(m.groupID, m.memberID, f...); });
+  };
+  return tie(*this) == tie(o);
+}
+
+std::string dbGroupMember::tableName(int64 groupID) { return kPrefix + std::to_string(groupID); }
+
+dbGroupMember::dbGroupMember(dbUtils* db, int64 groupID)
+    : dbRowStore(db, tableName(groupID), createText(groupID), "") {}
+
+std::string dbGroupMember::getColName(eKeyType type) {
+  switch (type) {
+    case eKeyUserId: return "memberID";
+    case eKeyUserType: return "memberType";
+    case ekeyPage: return "page";
+    case eKeyMainName: return "memberName";
+    default: return "";
+  }
+}
+
+bool dbGroupMember::request(eFunctType type, void* data, void* extra) {
+  if (data == nullptr) return false;
+  std::vector<st_dbGroupMemberBean>& many = *static_cast<std::vector<st_dbGroupMemberBean>*>(data);
+  switch (type) {
+    case eGetData:
+      return extra != nullptr &&
+             getGroupMember(*static_cast<int64*>(extra), *static_cast<st_dbGroupMemberBean*>(data)) == 1;
+    case eGetAllDatas: return getAllGroupMembers(many) == 1;
+    case eUpdateDatas: return updateGroupMembers(many) == 1;
+    case eInsertDatas: return insertGroupMembers(many) == 1;
+    case eSetDatas: return setGroupMembers(many) == 1;
+    default: return false;
+  }
+}
+
+int dbGroupMember::getGroupMember(int64 memberID, st_dbGroupMemberBean& member) {
+  int rows = eachRow("select * from " + m_tablename + " where memberID = " + std::to_string(memberID),
+                     [&](dbDataReader& r) { readMember(r, member); });
+  return rows < 0 ? 0 : 1;
+}
+
+int dbGroupMember::getAllGroupMembers(std::vector<st_dbGroupMemberBean>& members) {
+  int rows = eachRow("select * from " + m_tablename, [&](dbDataReader& r) {
+    st_dbGroupMemberBean m;
+    readMember(r, m);
+    members.push_back(m);
+  });
+  return rows < 0 ? 0 : 1;
+}
+
+int dbGroupMember::updateGroupMembers(const std::vector<st_dbGroupMemberBean>& members) {
+  return runBatch(
+      "update " + m_tablename +
+          " set  _id=?, groupID=?,memberName=?,memberIcon=?,memberType=?,memberPinyin=?,memberRemark=?,memberRemarkPinyin=?,sex=?,page=? where memberID=?",
+      members, [](dbCommand& c, const st_dbGroupMemberBean& m) {
+        return withColumns(m, [&](const auto&... f) { return dbfields::bindAll(c, m._id, m.groupID, f..., m.memberID); });
+      });
+}
+
+int dbGroupMember::insertGroupMembers(const std::vector<st_dbGroupMemberBean>& members) {
+  return runBatch(
+      "insert into " + m_tablename +
+          "(_id,groupID,memberID,memberName,memberIcon,memberType,memberPinyin,memberRemark,memberRemarkPinyin,sex,page) values(?,?,?,?,?,?,?,?,?,?,?)",
+      members, [](dbCommand& c, const st_dbGroupMemberBean& m) {
+        return withColumns(m, [&](const auto&... f) { return dbfields::bindAll(c, m._id, m.groupID, m.memberID, f...); });
+      });
+}
+
+int dbGroupMember::setGroupMembers(const std::vector<st_dbGroupMemberBean>& members) {
+  return setBatch(
+      eKeyUserId, members, [](const st_dbGroupMemberBean& m) { return m.memberID; },
+      [this](const std::vector<st_dbGroupMemberBean>& v) { return insertGroupMembers(v); },
+      [this](const std::vector<st_dbGroupMemberBean>& v) { return updateGroupMembers(v); });
+}
+
+void dbGroupMember::initMap(dbUtils* db, std::map<int64, int8>& tables) {
+  if (db == nullptr || !db->isOpen()) return;
+  dbDataReader r = db->excuteQuery("select tbl_name from sqlite_master where type ='table'");
+  const std::string prefix(kPrefix);
+  while (r.read()) {
+    std::string name;
+    r.getColumnValue(0, name);
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    tables[tools::atoint64(name.c_str() + prefix.size())] = 0;
+  }
+}
+
+}  // namespace imsdk

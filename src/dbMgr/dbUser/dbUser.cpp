@@ -1,0 +1,73 @@
+// dbUser: own-profile rows; pinyin and presence flags are not stored.
+#include "dbMgr/dbUser/dbUser.h"
+
+#include "dbMgr/dbStoreKit/dbFields.h"
+
+namespace imsdk {
+
+using dbfields::bindAll;
+using dbrow::st_userBean;
+
+namespace {
+
+const char* const kCreate =
+    "create table im_user(_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,userID BIGINT, userName VARCHAR(50),sex INTEGER, birthday BIGINT,                     emails VARCHAR(512),phones VARCHAR(512), avatar VARCHAR(200), srcAvatar VARCHAR(200), sign VARCHAR(200),timeZone INTEGER,extend VARCHAR(200),                    nickID VARCHAR(64),area VARCHAR(256),entExtend VARCHAR(1000),backupOne VARCHAR(64),backupTwo VARCHAR(128),backupThree VARCHAR(256));";
+
+}  // namespace
+
+dbUser::dbUser(dbUtils* db) : dbRowStore(db, "im_user", kCreate, "") {}
+
+std::string dbUser::getColName(eKeyType type) {
+  return type == eKeyUserId ? "userID" : "";
+}
+
+bool dbUser::request(eFunctType type, void* data, void*) {
+  if (data == nullptr) return false;
+  st_userBean& user = *static_cast<st_userBean*>(data);
+  switch (type) {
+    case eGetData: return getUser(user) == 1;
+    case eUpdateData: return updateUser(user) == 1;
+    case eInsertData: return insertUser(user) == 1;
+    case eSetData: return setUser(user) == 1;
+    default: return false;
+  }
+}
+
+int dbUser::getUser(st_userBean& u) {
+  dbrow::st_tinyUserBean& i = u.info;
+  bool seen = false;
+  int rows = eachRow(sql("select * from %s"), [&](dbDataReader& r) {
+    if (seen) return;
+    seen = true;
+    dbfields::readSeq(r, 1, i.userid, i.name, i.sex, i.birthday, i.emails, i.phones, i.avatar,
+                      i.srcAvatar, i.sign, i.timezone, u.extend, i.nickID, i.area, u.entExtend);
+  });
+  return rows < 0 ? 0 : 1;
+}
+
+int dbUser::updateUser(const st_userBean& u) {
+  const dbrow::st_tinyUserBean& i = u.info;
+  return runOne(sql("update %s set userName = ?,sex = ?,birthday = ?,emails = ?,phones = ?,avatar = ?,srcAvatar = ?,sign = ?,timeZone = ?,extend = ?, nickID = ?,area = ?,entExtend = ? where userID = ? "),
+                [&](dbCommand& c) {
+                  return bindAll(c, i.name, i.sex, i.birthday, i.emails, i.phones, i.avatar,
+                                 i.srcAvatar, i.sign, i.timezone, u.extend, i.nickID, i.area,
+                                 u.entExtend, i.userid);
+                });
+}
+
+int dbUser::insertUser(const st_userBean& u) {
+  const dbrow::st_tinyUserBean& i = u.info;
+  return runOne(sql("insert into %s(userID,userName,sex,birthday,emails,phones,avatar,srcAvatar,sign,timeZone,extend,nickID,area,entExtend) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                [&](dbCommand& c) {
+                  return bindAll(c, i.userid, i.name, i.sex, i.birthday, i.emails, i.phones,
+                                 i.avatar, i.srcAvatar, i.sign, i.timezone, u.extend, i.nickID,
+                                 i.area, u.entExtend);
+                });
+}
+
+int dbUser::setUser(const st_userBean& u) {
+  if (!hasDb()) return 0;
+  return count(eKeyUserId, u.info.userid, 0) < 1 ? insertUser(u) : updateUser(u);
+}
+
+}  // namespace imsdk
