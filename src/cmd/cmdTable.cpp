@@ -5,9 +5,15 @@
 #include <mutex>
 
 #include "cmd/recAccount.h"
+#include "cmd/recApp.h"
 #include "cmd/recBase.h"
 #include "cmd/recBuddy.h"
+#include "cmd/recFile.h"
+#include "cmd/recGroup.h"
+#include "cmd/recMember.h"
+#include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
+#include "cmd/recSysMsg.h"
 
 namespace imsdk {
 
