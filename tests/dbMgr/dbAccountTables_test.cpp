@@ -55,7 +55,12 @@ TEST_F(AccountTablesTest, OwnProfile) {
 
   dbrow::st_userBean back;
   back.info.pinyin = "kept";  // not stored
+  back.info.isSet_sign = true;  // presence flags are the caller's
   ASSERT_TRUE(users.request(eGetData, &back, nullptr));
+  EXPECT_TRUE(back.info.isSet_sign);
+  EXPECT_FALSE(back.info.isSet_name);
+  EXPECT_FALSE(back.info.isSet_userid);
+  EXPECT_FALSE(back.isSet_info);
   EXPECT_EQ(back.info.name, "O'Brien");
   EXPECT_EQ(back.info.sign, "say \"hi\"");
   EXPECT_EQ(back.info.emails, second.info.emails);

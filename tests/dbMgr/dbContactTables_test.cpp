@@ -72,7 +72,11 @@ TEST_F(ContactTablesTest, BuddyReadsAndWrites) {
 
   Buddy back;
   back.srvName = "caller's";
+  back.info.isSet_avatar = true;  // presence flags are the caller's
   ASSERT_EQ(buddies.getData(3, back), 1);
+  EXPECT_TRUE(back.info.isSet_avatar);
+  EXPECT_FALSE(back.info.isSet_name);
+  EXPECT_FALSE(back.info.isSet_userid);
   EXPECT_EQ(back.privateMsgPwd, "pw\"d'");
   EXPECT_EQ(back.srvName, "caller's");
   EXPECT_EQ(back.info.phones, (std::vector<std::string>{"111", "222"}));

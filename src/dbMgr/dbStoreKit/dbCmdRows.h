@@ -1,64 +1,23 @@
 // dbCmdRows: the value records of the command-record family that the
 // account, contact and dictionary stores read and write (own profile,
-// buddy, dictionary entry), as far as the stores touch them: the fields and
-// their types, without presence flags. The stores name them through the
-// namespace dbrow only, so that the command records themselves can take
-// their place here with a using-declaration each.
+// buddy, dictionary entry). The stores name them through the namespace
+// dbrow; each name is the command record itself, so a row read from a store
+// is handed on to the caches and the host without conversion. The stores
+// neither read nor set the records' presence flags.
 #ifndef IMSDK_DBMGR_DBSTOREKIT_DBCMDROWS_H
 #define IMSDK_DBMGR_DBSTOREKIT_DBCMDROWS_H
 
-#include <string>
-#include <vector>
-
-#include "common/imTypes.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recEntValue.h"
+#include "cmd/recUser.h"
 
 namespace imsdk {
 namespace dbrow {
 
-// A user's profile.
-struct st_tinyUserBean {
-  int32 sex = 0;
-  int32 timezone = 0;
-  int64 userid = 0;
-  int64 birthday = 0;
-  std::string name;
-  std::string pinyin;
-  std::string avatar;
-  std::string srcAvatar;
-  std::string sign;
-  std::string area;
-  std::string nickID;
-  std::vector<std::string> phones;
-  std::vector<std::string> emails;
-};
-
-// The signed-in user's own record.
-struct st_userBean {
-  std::string extend;
-  std::string entExtend;
-  st_tinyUserBean info;
-};
-
-// One buddy with the user's remark, star mark and list page.
-struct st_buddyBean {
-  int32 page = 0;
-  int32 isstar = 0;
-  std::string remark;
-  std::string remarkPy;
-  std::string chatImage;
-  std::string srvName;
-  std::string privateMsgPwd;
-  st_tinyUserBean info;
-};
-
-// One entry of the enterprise's extended-field dictionary.
-struct st_enterpriseDictionary {
-  int32 id = 0;
-  int32 parentId = 0;
-  std::string dicValue;
-  std::string dickey;
-  std::string extend;
-};
+using ::imsdk::st_buddyBean;
+using ::imsdk::st_enterpriseDictionary;
+using ::imsdk::st_tinyUserBean;
+using ::imsdk::st_userBean;
 
 }  // namespace dbrow
 }  // namespace imsdk
