@@ -1,0 +1,267 @@
+// The command table: the command numbers of the engine (host commands and
+// events below 160, internal tasks from 161 to 171) and, per host command,
+// the factory that makes its request and response records. The two row
+// lists below generate the factory functions, the slot table and the
+// destroyers through which the record pools free records by their concrete
+// types.
+//
+// To give a command its records: add a factory row (unless its factory is
+// already listed - two commands may share one) and a command row, and
+// include the records' header in cmdTable.cpp. rec_none stands for "no
+// record in this direction"; a command whose factory makes the response
+// type in both directions names that type twice.
+#ifndef IMSDK_CMD_CMDTABLE_H
+#define IMSDK_CMD_CMDTABLE_H
+
+namespace imsdk {
+
+// Host commands and host-bound responses and events. 93, 98, 102, 103 and
+// 112 have no name.
+enum enLogicCmd {
+  logic_cmd_progress = 0,
+  logic_cmd_upgrade = 1,
+  logic_cmd_login = 2,
+  logic_cmd_logout = 3,
+  logic_cmd_verifyImg = 4,
+  logic_cmd_loginAuto = 5,
+  logic_cmd_buddylist = 6,
+  logic_cmd_offlineLogin = 7,
+  logic_cmd_getServerTime = 8,
+  logic_cmd_reg1 = 9,
+  logic_cmd_reg2 = 10,
+  logic_cmd_resetPw1 = 11,
+  logic_cmd_resetPw2 = 12,
+  logic_cmd_setMyself = 13,
+  logic_cmd_getMyself = 14,
+  logic_cmd_opuser = 15,
+  logic_cmd_changePw = 16,
+  logic_cmd_getBuddyOnline = 17,
+  logic_cmd_onlineState = 18,
+  logic_cmd_sendMessage = 19,
+  logic_cmd_transferMessage = 20,
+  logic_cmd_setMsgReaded = 21,
+  logic_cmd_getFileInfos = 22,
+  logic_cmd_getHiddenAccountNew = 23,
+  logic_cmd_addBuddyRequest = 24,
+  logic_cmd_addBuddyResponse = 25,
+  logic_cmd_buddyReqVerForead = 26,
+  logic_cmd_getMsgByType = 27,
+  logic_cmd_getUser = 28,
+  logic_cmd_simpleSearch = 29,
+  logic_cmd_reContactList = 30,
+  logic_cmd_getHistoryMsg = 31,
+  logic_cmd_getGroups = 32,
+  logic_cmd_createGroup = 33,
+  logic_cmd_groupVerifyReq = 34,
+  logic_cmd_groupInviteReq = 35,
+  logic_cmd_PullOutSideGroupInfo = 36,
+  logic_cmd_sendFiles = 37,
+  logic_cmd_recvFiles = 38,
+  logic_cmd_msgStore = 39,
+  logic_cmd_present = 40,
+  logic_cmd_buddyreqVerBox = 41,
+  logic_cmd_buddyRespVerifybox = 42,
+  logic_cmd_pushMessage = 43,
+  logic_cmd_operateBuddy = 44,
+  logic_cmd_operateUser = 45,
+  logic_cmd_reqGroup = 46,
+  logic_cmd_respGroup = 47,
+  logic_cmd_adminRespGroupDone = 48,
+  logic_cmd_groupRefresh = 49,
+  logic_cmd_transferGroup = 50,
+  logic_cmd_groupMemberInfoRefresh = 51,
+  logic_cmd_groupMembersRefresh = 52,
+  logic_cmd_enterpriseRegisterMessage = 53,
+  logic_cmd_reqResource = 54,
+  logic_cmd_error = 55,
+  logic_cmd_unReadmsgList = 56,
+  logic_cmd_devicemsgList = 57,
+  logic_cmd_getBuddyInfo = 58,
+  logic_cmd_updateHeadImg = 59,
+  logic_cmd_setHeadImg = 60,
+  logic_cmd_getBuddyVerifyType = 61,
+  logic_cmd_groupDelete = 62,
+  logic_cmd_groupTrans = 63,
+  logic_cmd_groupUpdateInfo = 64,
+  logic_cmd_getGroupMemList = 65,
+  logic_cmd_removeGroupMember = 66,
+  logic_cmd_getGroupInfo = 67,
+  logic_cmd_getGroupSet = 68,
+  logic_cmd_getGroupMemberInfo = 69,
+  logic_cmd_setGroupMemberInfo = 70,
+  logic_cmd_setShieldGroupMessage = 71,
+  logic_cmd_getUrlInfo = 72,
+  logic_cmd_faceToFaceJoin = 73,
+  logic_cmd_sendImg = 74,
+  logic_cmd_recvImg = 75,
+  logic_cmd_setGroupSet = 76,
+  logic_cmd_lastSysMsg = 77,
+  logic_cmd_getSysMsgList = 78,
+  logic_cmd_setSysMsgReaded = 79,
+  logic_cmd_setUpiosRecvNotice = 80,
+  logic_cmd_setTokenAndOlState = 81,
+  logic_cmd_setOLtype = 82,
+  logic_cmd_getIosRecvNoticeSettings = 83,
+  logic_cmd_getFileList = 84,
+  logic_cmd_delGroupFiles = 85,
+  logic_cmd_groupVerifyResp = 86,
+  logic_cmd_getPwRule = 87,
+  logic_cmd_getShieldGroupMessage = 88,
+  logic_cmd_getClientKey = 89,
+  logic_cmd_perf = 90,
+  logic_cmd_wakeUpStart = 91,
+  logic_cmd_wakeUpfinish = 92,
+  logic_cmd_setNoDisturbMode = 94,
+  logic_cmd_getNoDisturbMode = 95,
+  logic_cmd_setUserToTargetSwitch = 96,
+  logic_cmd_getUserToTargetSwitch = 97,
+  logic_cmd_queryMarketApplication = 99,
+  logic_cmd_addOrDeleteApplication = 100,
+  logic_cmd_getInstalledApplication = 101,
+  logic_cmd_delReContact = 104,
+  logic_cmd_cancleExec = 105,
+  logic_cmd_sendErrLog = 106,
+  logic_cmd_getAppInfo = 107,
+  logic_cmd_localSetting = 108,
+  logic_cmd_netNotifyer = 109,
+  logic_cmd_getSecUrl = 110,
+  logic_cmd_dbUpdateNotifyer = 111,
+  logic_cmd_setHiddenAccountNew = 113,
+  logic_cmd_deleteHiddenAccountNew = 114,
+  logic_cmd_verifyHiddenInfo = 115,
+  logic_cmd_resetHiddenPWD = 116,
+  logic_cmd_transferOuterMsgDb = 117,
+  logic_cmd_downloadFile = 118,
+  logic_cmd_setPersonalData = 119,
+  logic_cmd_getPersonalData = 120,
+  logic_cmd_msgGlobalSearch = 121,
+  logic_cmd_msgDetailSearch = 122,
+  logic_cmd_updatafinish = 123,
+  logic_cmd_addToBWlist = 124,
+  logic_cmd_removeFromBWlist = 125,
+  logic_cmd_getBWlist = 126,
+  logic_cmd_getAppointMsg = 127,
+  logic_cmd_delMessage = 128,
+  logic_cmd_chatTop = 129,
+  logic_cmd_setUserSetting = 130,
+  logic_cmd_getUserSetting = 131,
+  logic_cmd_msgImport = 132,
+  logic_cmd_faceJoinGroup = 133,
+  logic_cmd_exitFaceJoinGroup = 134,
+  logic_cmd_createFaceGroupSuccess = 135,
+  logic_cmd_faceAddBuddy = 136,
+  logic_cmd_exitFaceAddBuddy = 137,
+  logic_cmd_faceAddBuddyConfirm = 138,
+  logic_cmd_delDelayMsg = 139,
+  logic_cmd_updateDelayMsg = 140,
+  logic_cmd_bindEmailOrPhoneNumber1 = 141,
+  logic_cmd_bindEmailOrPhoneNumber2 = 142,
+  logic_cmd_bindEmailOrPhoneNumber3 = 143,
+  logic_cmd_postContact = 144,
+  logic_cmd_updateShareOption = 145,
+  logic_cmd_getShareOption = 146,
+  logic_cmd_setPersonDefinition = 147,
+  logic_cmd_getPersonDefinition = 148,
+  logic_cmd_queryExtendedField = 149,
+  logic_cmd_setUserGroupImage = 150,
+  logic_cmd_getUserGroupImage = 151,
+  logic_cmd_bkImgUpdate = 152,
+  logic_cmd_queryEmoticon = 153,
+  logic_cmd_singleQueryEmoticonPackage = 154,
+  logic_cmd_pageQueryEmoticon = 155,
+  logic_cmd_addOrDeleteCustomEmoticon = 156,
+  logic_cmd_getP2pUsers = 157,
+  logic_cmd_P2pUserStatusChg = 158,
+  logic_cmd_p2pSendFilereq = 159,
+  logic_cmd_max = 160,  // number of entries of the factory table
+};
+
+// Internal tasks the engine posts to its own channels; no records here.
+enum enInnerCmd {
+  inner_cmd_start = 161,  // bound, not a command
+  inner_cmd_UpdateHeadImage = 162,
+  inner_cmd_dlHeadImage = 163,
+  inner_cmd_dlBkimg = 164,
+  inner_cmd_getGroupmember = 165,
+  inner_cmd_updateMsg = 166,
+  inner_cmd_screenBlack = 167,
+  inner_cmd_screenLight = 168,
+  inner_cmd_updateGMHead = 169,
+  inner_cmd_initEntOrg = 170,
+  inner_cmd_max = 171,  // bound, not a command
+};
+
+// Factory rows: X(factory, request type, response type).
+#define IM_CMD_FACTORIES(X) \
+  X(cmd_upgrade, resp_upgrade, resp_upgrade)                                            \
+  X(cmd_login, req_LoginParamBean, resp_LoginResultBean)                                \
+  X(cmd_logout, resp_commonResult, resp_commonResult)                                   \
+  X(cmd_verifyImg, req_verifyImg, resp_verifyImg)                                       \
+  X(cmd_loginAuto, req_LoginParamBean, resp_LoginResultBean)                            \
+  X(cmd_offlineLogin, req_offlineLogin, resp_commonResult)                              \
+  X(cmd_getServerTime, rec_none, resp_commonResult)                                     \
+  X(cmd_reg1, req_regParam1, resp_regResult1)                                           \
+  X(cmd_reg2, req_regParam2, resp_regResult2)                                           \
+  X(cmd_changePw, req_Changepw, resp_commonResult)                                      \
+  X(cmd_getPwRule, _sdkcmd_base, resp_pwRuleResult)                                     \
+  X(cmd_getClientKey, rec_none, resp_commonResult)                                      \
+  X(cmd_perf, rec_none, resp_commonResult)                                              \
+  X(cmd_netNotifyer, resp_netNotifyer, resp_netNotifyer)                                \
+  X(cmd_getSecUrl, req_LoginParamBean, resp_commonResult)                               \
+  X(cmd_dbUpdateNotifyer, resp_commonResult, resp_commonResult)                         \
+  X(cmd_updatafinish, rec_none, resp_commonResult)                                      \
+  X(cmd_getbindPhoneNumberOrEmail1, req_authenticationParam, resp_authenticationResult) \
+  X(cmd_getbindPhoneNumberOrEmail2, req_authenticationServerCode, resp_commonResult)    \
+  X(cmd_getbindPhoneNumberOrEmail3, req_MultiOpSTParam, resp_commonResult)
+
+// Command rows: X(command, factory). Commands without a row have no records.
+#define IM_CMD_SLOTS(X) \
+  X(logic_cmd_upgrade, cmd_upgrade)                                    \
+  X(logic_cmd_login, cmd_login)                                        \
+  X(logic_cmd_logout, cmd_logout)                                      \
+  X(logic_cmd_verifyImg, cmd_verifyImg)                                \
+  X(logic_cmd_loginAuto, cmd_loginAuto)                                \
+  X(logic_cmd_offlineLogin, cmd_offlineLogin)                          \
+  X(logic_cmd_getServerTime, cmd_getServerTime)                        \
+  X(logic_cmd_reg1, cmd_reg1)                                          \
+  X(logic_cmd_reg2, cmd_reg2)                                          \
+  X(logic_cmd_resetPw1, cmd_reg1)                                      \
+  X(logic_cmd_resetPw2, cmd_reg2)                                      \
+  X(logic_cmd_changePw, cmd_changePw)                                  \
+  X(logic_cmd_getPwRule, cmd_getPwRule)                                \
+  X(logic_cmd_getClientKey, cmd_getClientKey)                          \
+  X(logic_cmd_perf, cmd_perf)                                          \
+  X(logic_cmd_netNotifyer, cmd_netNotifyer)                            \
+  X(logic_cmd_getSecUrl, cmd_getSecUrl)                                \
+  X(logic_cmd_dbUpdateNotifyer, cmd_dbUpdateNotifyer)                  \
+  X(logic_cmd_updatafinish, cmd_updatafinish)                          \
+  X(logic_cmd_bindEmailOrPhoneNumber1, cmd_getbindPhoneNumberOrEmail1) \
+  X(logic_cmd_bindEmailOrPhoneNumber2, cmd_getbindPhoneNumberOrEmail2) \
+  X(logic_cmd_bindEmailOrPhoneNumber3, cmd_getbindPhoneNumberOrEmail3)
+
+// A factory makes a new record of its command: the request record when
+// bisReq is true, else the response record; null where the direction has
+// none. The caller owns the record and frees it with g_cmdData_free.
+typedef void* (*cmdDataFunc)(bool bisReq);
+
+#define IM_DECLARE_FACTORY(fac, Req, Resp) void* fac(bool bisReq);
+IM_CMD_FACTORIES(IM_DECLARE_FACTORY)
+#undef IM_DECLARE_FACTORY
+
+// The slot table, filled once per process by logicCmdDataFuncInit.
+extern cmdDataFunc g_logicCmdDataFunc[logic_cmd_max];
+
+// Fills the slot table; runs once per process whoever calls it first.
+void logicCmdDataFuncInit();
+
+// A new record of command cmd in the direction asked, or null when the
+// command has no record there or is 160 or above.
+void* g_cmdData_func(unsigned short cmd, bool bisReq);
+
+// Destroys a record made by g_cmdData_func(cmd, bisReq) through its
+// concrete type; null records and commands without records are ignored.
+void g_cmdData_free(unsigned short cmd, void* record, bool bisReq);
+
+}  // namespace imsdk
+
+#endif
