@@ -1,0 +1,86 @@
+// Database: base of every table store. Owns the name and CREATE text of one
+// SQLite table and implements the generic DataStore operations from the
+// column names that a store maps its key kinds to (getColName). Table and
+// column names are the engine's own identifiers; every value is bound.
+#ifndef IMSDK_DBMGR_DATABASE_H
+#define IMSDK_DBMGR_DATABASE_H
+
+#include <string>
+#include <vector>
+
+#include "dbMgr/DataStore.h"
+
+namespace imsdk {
+
+class dbUtils;
+
+class Database : public DataStore {
+ public:
+  Database();
+
+  // The base handles no operation code: false.
+  bool request(eFunctType type, void* data, void* extra) override;
+  // Checks (creates) the table when forceInit is set or it was not yet done.
+  void init(bool forceInit) override;
+  // -1 without a connection, for an unknown column or (except eKeyAll) an
+  // empty value. flag 0 counts rows equal to value, < 0 at most, > 0 at
+  // least; 0 when the query fails.
+  int count(eKeyType type, const std::string& value, int flag) override;
+  int count(eKeyType type, int64 value, int flag) override;
+  int64 gatMax(eKeyType type) override;
+  int64 getMax(eKeyType findType, int64 findData, eKeyType type) override;
+  int64 getMin(eKeyType type) override;
+  int64 getMin(eKeyType findType, int64 findData, eKeyType type) override;
+  // The first row's text of column `type` where `findType` = findData.
+  std::string getDataByType(eKeyType findType, int64 findData, eKeyType type) override;
+  std::string getName() override;
+  bool updateOneData(eKeyType type, const std::string& findData, const std::string& newData) override;
+  bool updateOneData(eKeyType type, int64 findData, int64 newData) override;
+  bool updateOneData(eKeyType findType, int64 findData, eKeyType type, int64 newData) override;
+  // An empty value deletes the rows holding the text "null".
+  bool delData(eKeyType type, const std::string& value) override;
+  bool delData(eKeyType type, int64 value) override;
+  bool delDatas(eKeyType type, std::vector<std::string>& values) override;
+  bool delDatas(eKeyType type, std::vector<int64>& values) override;
+  // Drops the table; the next init(false) creates it again.
+  bool delAll() override;
+
+  virtual ~Database();
+  // Column of a key kind; empty when the store has none (the base: all).
+  virtual std::string getColName(eKeyType type);
+
+  // Statement texts for the stores' own readers (numbers only).
+  std::string getDataSql(eKeyType type, int64 value);
+  // Empty for an unknown column or an empty list.
+  std::string getDatasSql(eKeyType type, const std::vector<int64>& values);
+  std::string getAllDatasSql();
+  // Creates the table and its indexes when missing.
+  bool initTable();
+  // fn(col(type)) over the table, or where col(findType) = findData; -1
+  // without a connection, for an unknown column or a failing query; 0 for
+  // an empty table.
+  int64 getBound(eKeyType type, const char* fn);
+  int64 getBound(eKeyType findType, int64 findData, eKeyType type, const char* fn);
+  // One index per ':'-separated column of m_index; the last one's success.
+  bool createIndex();
+
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+ protected:
+  // The connection when it is open and the table name is a plain
+  // identifier; null otherwise.
+  dbUtils* usableDb();
+  // Runs sql with the bound texts; the statement's success.
+  bool runWithTexts(const std::string& sql, const std::vector<std::string>& texts);
+
+  std::string m_tablename;
+  std::string m_createSql;
+  std::string m_index;
+  dbUtils* m_db;
+  bool m_bInit;
+};
+
+}  // namespace imsdk
+
+#endif

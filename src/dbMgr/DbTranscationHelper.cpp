@@ -1,0 +1,27 @@
+// DbTranscationHelper: outermost-owner scoped transaction.
+#include "dbMgr/DbTranscationHelper.h"
+
+#include "dbMgr/dbUtils.h"
+
+namespace imsdk {
+
+// BEGIN fails inside an open transaction, which makes this helper a joiner;
+// SQLite decides that under the connection's mutex, so two threads cannot
+// both become owners.
+DbTranscationHelper::DbTranscationHelper(dbUtils* pUtils)
+    : m_pUtils(pUtils),
+      m_bOwner(pUtils != nullptr && pUtils->beginTransaction()),
+      m_bDone(false),
+      m_bResult(true) {}
+
+DbTranscationHelper::~DbTranscationHelper() { commit(); }
+
+bool DbTranscationHelper::commit() {
+  if (m_bOwner && !m_bDone) {
+    m_bDone = true;
+    m_bResult = m_pUtils->commitTransaction();
+  }
+  return m_bResult;
+}
+
+}  // namespace imsdk

@@ -1,0 +1,71 @@
+// dbCommand: prepared statement with typed bindings.
+#include "dbMgr/dbCommand.h"
+
+#include "dbMgr/dbCodecVfs.h"
+#include "dbMgr/dbUtils.h"
+
+namespace imsdk {
+
+dbCommand::dbCommand(dbUtils* db) : m_db(db), m_stmt(nullptr) {}
+
+dbCommand::dbCommand(dbUtils* db, const char* sql) : m_db(db), m_stmt(nullptr) {
+  setCommandText(sql);
+}
+
+dbCommand::~dbCommand() { clear(); }
+
+bool dbCommand::setCommandText(const char* sql) {
+  clear();
+  if (sql == nullptr || m_db == nullptr || !m_db->isOpen()) return false;
+  return sqlite3_prepare_v2(m_db->handle(), sql, -1, &m_stmt, nullptr) == SQLITE_OK &&
+         m_stmt != nullptr;
+}
+
+bool dbCommand::bindParam(int index, const char* value) {
+  if (value == nullptr || m_stmt == nullptr) return false;
+  return sqlite3_bind_text(m_stmt, index, value, -1, SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool dbCommand::bindParam(int index, const std::string& value) {
+  if (m_stmt == nullptr) return false;
+  return sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool dbCommand::bindParam(int index, int32 value) {
+  return m_stmt != nullptr && sqlite3_bind_int(m_stmt, index, value) == SQLITE_OK;
+}
+
+bool dbCommand::bindParam(int index, int64 value) {
+  return m_stmt != nullptr && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK;
+}
+
+bool dbCommand::bindParam(int index, double value) {
+  return m_stmt != nullptr && sqlite3_bind_double(m_stmt, index, value) == SQLITE_OK;
+}
+
+bool dbCommand::bindParam(int index, unsigned char* value, int len) {
+  if (value == nullptr || m_stmt == nullptr) return false;
+  return sqlite3_bind_blob(m_stmt, index, value, len, SQLITE_STATIC) == SQLITE_OK;
+}
+
+bool dbCommand::excute() {
+  if (m_stmt == nullptr) return false;
+  // An ATTACH run here opens its file under the connection's key.
+  CodecOpenScope scope(m_db->mainKey());
+  sqlite3_step(m_stmt);
+  return sqlite3_reset(m_stmt) == SQLITE_OK;
+}
+
+dbDataReader dbCommand::excuteReader() {
+  sqlite3_stmt* stmt = m_stmt;
+  m_stmt = nullptr;
+  return dbDataReader(stmt);
+}
+
+void dbCommand::clear() {
+  if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
+  m_stmt = nullptr;
+}
+
+}  // namespace imsdk

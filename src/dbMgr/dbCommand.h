@@ -1,0 +1,57 @@
+// dbCommand: one prepared statement on a dbUtils connection with typed,
+// 1-based parameter bindings. Values reach SQL only through these bindings.
+#ifndef IMSDK_DBMGR_DBCOMMAND_H
+#define IMSDK_DBMGR_DBCOMMAND_H
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "common/imTypes.h"
+#include "dbMgr/dbDataReader.h"
+
+namespace imsdk {
+
+class dbUtils;
+
+class dbCommand {
+ public:
+  explicit dbCommand(dbUtils* db);
+  dbCommand(dbUtils* db, const char* sql);
+  virtual ~dbCommand();
+
+  // Prepares sql (replacing any earlier statement); false for a null text,
+  // a closed connection or a preparing error.
+  bool setCommandText(const char* sql);
+
+  // Each returns whether SQLite accepted the binding. Texts are copied at
+  // once; a null text binds nothing and returns false.
+  bool bindParam(int index, const char* value);
+  bool bindParam(int index, const std::string& value);
+  bool bindParam(int index, int32 value);
+  bool bindParam(int index, int64 value);
+  bool bindParam(int index, double value);
+  // The bytes are not copied: the caller keeps them alive until the
+  // statement has run. A null value returns false.
+  bool bindParam(int index, unsigned char* value, int len);
+
+  // Steps once and resets; true when the reset reports success (it carries
+  // the step's error). Bindings stay for a rebind-and-run loop.
+  bool excute();
+  // Hands the statement to a reader for a query with bound values; the
+  // command is empty afterwards.
+  dbDataReader excuteReader();
+  // Finalises the statement if one is prepared.
+  void clear();
+
+  dbCommand(const dbCommand&) = delete;
+  dbCommand& operator=(const dbCommand&) = delete;
+
+ private:
+  dbUtils* m_db;
+  sqlite3_stmt* m_stmt;
+};
+
+}  // namespace imsdk
+
+#endif

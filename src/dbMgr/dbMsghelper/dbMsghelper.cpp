@@ -1,0 +1,101 @@
+// dbMsghelper: read and at-mention marks per conversation.
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
+
+#include "dbMgr/dbCommand.h"
+#include "dbMgr/dbUtils.h"
+
+namespace imsdk {
+
+namespace {
+
+const char kTable[] = "im_msgHelper";
+const char kCreate[] =
+    "create table im_msgHelper(targetID INTEGER NOT NULL PRIMARY KEY, maxReadedID BIGINT "
+    ",maxCansetReaded BIGINT,                    backUp1 BIGINT,backup2 VARCHAR(128));";
+
+}  // namespace
+
+dbMsghelper::dbMsghelper(dbUtils* db) : dbBasic(db, kTable, kCreate, "targetID") {}
+
+dbMsghelper::~dbMsghelper() {}
+
+bool dbMsghelper::get(const int64& targetID, st_dbMsgHelper& msg) {
+  if (usableDb() == nullptr) return false;
+  dbCommand cmd(m_db,
+                "select maxReadedID,maxCansetReaded,backUp1 from im_msgHelper where targetID = ?");
+  if (!cmd.bindParam(1, targetID)) return false;
+  dbDataReader reader = cmd.excuteReader();
+  if (!reader.read()) return false;
+  reader.getColumnValue(0, msg.maxReadedID);
+  reader.getColumnValue(1, msg.maxCansetReaded);
+  reader.getColumnValue(2, msg.lastAtMsgID);
+  msg.targetID = targetID;
+  return true;
+}
+
+bool dbMsghelper::add(st_dbMsgHelper& helper) {
+  if (usableDb() == nullptr) return false;
+  dbCommand cmd(m_db,
+                "insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1) "
+                "values(?,?,?,?)");
+  return cmd.bindParam(1, helper.targetID) && cmd.bindParam(2, helper.maxReadedID) &&
+         cmd.bindParam(3, helper.maxCansetReaded) && cmd.bindParam(4, helper.lastAtMsgID) &&
+         cmd.excute();
+}
+
+int64 dbMsghelper::readMark(const char* sql, const int64& targetID) {
+  int64 value = 0;
+  if (usableDb() == nullptr) return value;
+  dbCommand cmd(m_db, sql);
+  if (!cmd.bindParam(1, targetID)) return value;
+  dbDataReader reader = cmd.excuteReader();
+  if (reader.read()) reader.getColumnValue(0, value);
+  return value;
+}
+
+int64 dbMsghelper::getMaxReadedID(const int64& targetID) {
+  return readMark("select maxReadedID from im_msgHelper where targetID = ?", targetID);
+}
+
+int64 dbMsghelper::getMaxcanSetReaded(const int64& targetID) {
+  return readMark("select maxCansetReaded from im_msgHelper where targetID = ?", targetID);
+}
+
+bool dbMsghelper::updateMarks(const char* sql, int64 first, const int64* second,
+                              const int64& targetID) {
+  if (usableDb() == nullptr) return false;
+  dbCommand cmd(m_db, sql);
+  int next = 1;
+  if (!cmd.bindParam(next++, first)) return false;
+  if (second != nullptr && !cmd.bindParam(next++, *second)) return false;
+  return cmd.bindParam(next, targetID) && cmd.excute();
+}
+
+void dbMsghelper::setAllID(const int64& targetID, const int64& msgID, const int64& canSetID) {
+  updateMarks("update im_msgHelper set maxReadedID = ? ,maxCansetReaded =? where targetID = ? ",
+              msgID, &canSetID, targetID);
+}
+
+bool dbMsghelper::setMaxReadedID(const int64& targetID, const int64& msgID) {
+  const int64 noMention = 0;
+  return updateMarks("update im_msgHelper set maxReadedID = ?,backup1 = ? where targetID = ? ",
+                     msgID, &noMention, targetID);
+}
+
+bool dbMsghelper::setMaxcanSetReaded(const int64& targetID, const int64& msgID) {
+  return updateMarks("update im_msgHelper set maxCansetReaded = ? where targetID = ? ", msgID,
+                     nullptr, targetID);
+}
+
+bool dbMsghelper::setlastAtMsgID(const int64& targetID, int64 msgID) {
+  return updateMarks("update im_msgHelper set backUp1 = ? where targetID = ? ", msgID, nullptr,
+                     targetID);
+}
+
+bool dbMsghelper::deleteByTarID(const int64& targetUD) {
+  if (usableDb() == nullptr) return false;
+  dbCommand cmd(m_db, "delete from im_msgHelper where targetID = ?");
+  return cmd.bindParam(1, targetUD) && cmd.excute();
+}
+
+}  // namespace imsdk

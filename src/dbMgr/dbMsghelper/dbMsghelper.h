@@ -1,0 +1,49 @@
+// dbMsghelper: the per-conversation marks of the user's main file (table
+// "im_msgHelper"): the highest message id read, the highest id up to which
+// messages may be reported read, and the last message that mentioned the
+// user. Built on the spot over a borrowed connection.
+#ifndef IMSDK_DBMGR_DBMSGHELPER_DBMSGHELPER_H
+#define IMSDK_DBMGR_DBMSGHELPER_DBMSGHELPER_H
+
+#include "common/imTypes.h"
+#include "dbMgr/dbBasic.h"
+
+namespace imsdk {
+
+// The marks of one conversation; lastAtMsgID is stored in column backUp1.
+struct st_dbMsgHelper {
+  int64 targetID;
+  int64 maxReadedID;
+  int64 maxCansetReaded;
+  int64 lastAtMsgID;
+};
+
+class dbMsghelper : public dbBasic {
+ public:
+  explicit dbMsghelper(dbUtils* db);
+  ~dbMsghelper() override;
+
+  // True and msg filled when the target has a row; msg unchanged otherwise.
+  bool get(const int64& targetID, st_dbMsgHelper& msg);
+  // Inserts a new row; false when the target already has one.
+  bool add(st_dbMsgHelper& helper);
+  // 0 when the target has no row.
+  int64 getMaxReadedID(const int64& targetID);
+  int64 getMaxcanSetReaded(const int64& targetID);
+  // The updates report the statement's success, not whether a row matched.
+  void setAllID(const int64& targetID, const int64& msgID, const int64& canSetID);
+  // Also clears the at-mention mark: reading a conversation sees it.
+  bool setMaxReadedID(const int64& targetID, const int64& msgID);
+  bool setMaxcanSetReaded(const int64& targetID, const int64& msgID);
+  bool setlastAtMsgID(const int64& targetID, int64 msgID);
+  bool deleteByTarID(const int64& targetUD);
+
+ private:
+  int64 readMark(const char* sql, const int64& targetID);
+  // Runs an update whose placeholders are the given values then targetID.
+  bool updateMarks(const char* sql, int64 first, const int64* second, const int64& targetID);
+};
+
+}  // namespace imsdk
+
+#endif

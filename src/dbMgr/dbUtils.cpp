@@ -1,0 +1,147 @@
+// dbUtils: one SQLite connection opened through the codec VFS.
+#include "dbMgr/dbUtils.h"
+
+#include <cstring>
+
+#include "dbMgr/dbCodec.h"
+#include "dbMgr/dbCodecApi.h"
+#include "dbMgr/dbCodecVfs.h"
+#include "dbMgr/dbCommand.h"
+
+namespace imsdk {
+
+dbUtils::dbUtils() : m_db(nullptr), m_mainKey(nullptr) {}
+
+dbUtils::~dbUtils() { close(); }
+
+bool dbUtils::open(const char* path, const char* key) {
+  close();
+  const char* vfs = codecVfsName();
+  if (path == nullptr || vfs == nullptr) return false;
+  CryptKey derived;
+  size_t keyLen = key != nullptr ? strlen(key) : 0;
+  if (DeriveKey(key, static_cast<int>(keyLen), &derived) != SQLITE_OK) return false;
+  int rc;
+  {
+    // The key reaches the file before SQLite reads its header.
+    CodecOpenScope scope(&derived);
+    rc = sqlite3_open_v2(path, &m_db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, vfs);
+  }
+  if (rc != SQLITE_OK) {
+    close();
+    return false;
+  }
+  m_mainKey = codecFileKey(m_db, "main");
+  // Temporary tables, sorts and statement journals stay in memory, so no
+  // plain text spills to disk. Reads nothing of the file.
+  sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+  return true;
+}
+
+bool dbUtils::isOpen() { return m_db != nullptr; }
+
+void dbUtils::close() {
+  if (m_db != nullptr) sqlite3_close_v2(m_db);
+  m_db = nullptr;
+  m_mainKey = nullptr;
+}
+
+bool dbUtils::excuteNonQuery(const char* sql) {
+  if (sql == nullptr || m_db == nullptr) return false;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) return false;
+  if (stmt == nullptr) return true;  // only blanks or comments
+  {
+    CodecOpenScope scope(m_mainKey);
+    sqlite3_step(stmt);
+  }
+  return sqlite3_finalize(stmt) == SQLITE_OK;
+}
+
+bool dbUtils::excuteNonQuery(dbCommand* cmd) { return cmd != nullptr && cmd->excute(); }
+
+dbDataReader dbUtils::excuteQuery(const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sql == nullptr || m_db == nullptr ||
+      sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    return dbDataReader();
+  }
+  return dbDataReader(stmt);
+}
+
+bool dbUtils::beginTransaction() {
+  return m_db != nullptr &&
+         sqlite3_exec(m_db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool dbUtils::commitTransaction() {
+  if (m_db == nullptr) return false;
+  if (sqlite3_exec(m_db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  if (!sqlite3_get_autocommit(m_db)) rollbackTransaction();
+  return false;
+}
+
+bool dbUtils::rollbackTransaction() {
+  return m_db != nullptr &&
+         sqlite3_exec(m_db, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// SQLite now words SQLITE_NOTADB as "file is not a database"; the engine
+// reports a wrong or missing key with its established text.
+const char* dbUtils::GetLastErrorMsg() {
+  if (m_db == nullptr) return "";
+  if (sqlite3_errcode(m_db) == SQLITE_NOTADB) return "file is encrypted or is not a database";
+  return sqlite3_errmsg(m_db);
+}
+
+int dbUtils::isExistTable(const char* sql) {
+  if (m_db == nullptr) return -1;
+  dbDataReader reader = excuteQuery(sql);
+  return reader.read() ? 1 : 0;
+}
+
+int dbUtils::hasTable(const std::string& name) {
+  if (m_db == nullptr) return -1;
+  dbCommand cmd(this, "select * from sqlite_master where type ='table' and name = ?");
+  if (!cmd.bindParam(1, name)) return 0;
+  dbDataReader reader = cmd.excuteReader();
+  return reader.read() ? 1 : 0;
+}
+
+bool dbUtils::attach(const char* path, const char* alias) {
+  if (path == nullptr || alias == nullptr || m_db == nullptr || !isPlainName(alias)) return false;
+  std::string sql = std::string("ATTACH DATABASE ? AS ") + alias;
+  dbCommand cmd(this, sql.c_str());
+  return cmd.bindParam(1, path) && cmd.excute();
+}
+
+bool dbUtils::detach(const char* alias) {
+  if (alias == nullptr || m_db == nullptr || !isPlainName(alias)) return false;
+  return excuteNonQuery((std::string("DETACH DATABASE ") + alias).c_str());
+}
+
+bool dbUtils::encrypt(const char* filename, const char* key) {
+  dbUtils db;
+  if (!db.open(filename, nullptr)) return false;
+  int keyLen = key != nullptr ? static_cast<int>(strlen(key)) : 0;
+  return sqlite3_rekey(db.m_db, key, keyLen) == SQLITE_OK;
+}
+
+bool dbUtils::decrypt(const char* filename, const char* key) {
+  dbUtils db;
+  if (!db.open(filename, key)) return false;
+  return sqlite3_rekey(db.m_db, nullptr, 0) == SQLITE_OK;
+}
+
+bool dbUtils::isPlainName(const std::string& name) {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && (i == 0 || c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+}  // namespace imsdk

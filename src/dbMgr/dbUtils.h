@@ -1,0 +1,81 @@
+// dbUtils: one open SQLite connection of the engine. Every file is opened
+// through the codec VFS, encrypted under the pass phrase given to open() or
+// plain for an empty one. Reports failures as results, never throws, and
+// keeps SQLite's error text for GetLastErrorMsg().
+#ifndef IMSDK_DBMGR_DBUTILS_H
+#define IMSDK_DBMGR_DBUTILS_H
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "dbMgr/dbDataReader.h"
+
+namespace imsdk {
+
+class dbCommand;
+struct CryptKey;
+
+class dbUtils {
+ public:
+  dbUtils();
+  virtual ~dbUtils();
+
+  // Opens (creating when missing) path under key; a null or empty key opens
+  // a plain file. A wrong key is not detected here: the first statement
+  // fails with "file is encrypted or is not a database". An open connection
+  // is closed first.
+  bool open(const char* path, const char* key);
+  bool isOpen();
+  void close();
+
+  // Prepares sql, steps once, finalises; the finalise result decides.
+  bool excuteNonQuery(const char* sql);
+  bool excuteNonQuery(dbCommand* cmd);
+  // A reader over sql; one without rows when nothing could be prepared.
+  dbDataReader excuteQuery(const char* sql);
+
+  bool beginTransaction();
+  // A COMMIT that fails is rolled back and reported as false, so that no
+  // transaction is left open behind the caller's back.
+  bool commitTransaction();
+  bool rollbackTransaction();
+  const char* GetLastErrorMsg();
+
+  // -1 without a connection; 1 when the query sql yields a row, else 0.
+  int isExistTable(const char* sql);
+  // The same for the table called name, looked up with a bound value.
+  int hasTable(const std::string& name);
+
+  // Attaches the file at path (bound, never formatted into SQL) as alias
+  // (letters, digits and '_' only). On an encrypted connection the file is
+  // opened under the main database's key, on a plain one it is plain.
+  bool attach(const char* path, const char* alias);
+  bool detach(const char* alias);
+
+  // Rewrites a plain file under key (an encrypted one fails: it is opened
+  // without its key). decrypt turns a file encrypted under key into a plain
+  // one. Both leave the file under its old key when they fail.
+  static bool encrypt(const char* filename, const char* key);
+  static bool decrypt(const char* filename, const char* key);
+
+  // True for names that may be spliced into SQL as identifiers: a letter or
+  // '_' followed by letters, digits and '_'.
+  static bool isPlainName(const std::string& name);
+
+  sqlite3* handle() { return m_db; }
+  // The key of the main file (for files that open while a statement runs);
+  // null when the main file is not the codec's.
+  const CryptKey* mainKey() { return m_mainKey; }
+
+  dbUtils(const dbUtils&) = delete;
+  dbUtils& operator=(const dbUtils&) = delete;
+
+ private:
+  sqlite3* m_db;
+  const CryptKey* m_mainKey;
+};
+
+}  // namespace imsdk
+
+#endif

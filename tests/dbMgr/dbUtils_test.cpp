@@ -1,0 +1,274 @@
+// SQLite access layer: connections, statements, readers, transactions and
+// the bookkeeping-table base.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "dbMgr/DbTranscationHelper.h"
+#include "dbMgr/dbBasic.h"
+#include "dbMgr/dbCommand.h"
+#include "dbMgr/dbUtils.h"
+#include "dbTestSupport.h"
+
+using namespace imsdk;
+
+namespace {
+
+class DbUtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
+    ASSERT_TRUE(db.excuteNonQuery("create table t(id INTEGER PRIMARY KEY, name TEXT UNIQUE, v)"));
+  }
+  int64 count() {
+    dbDataReader r = db.excuteQuery("select count(*) from t");
+    int64 n = -1;
+    if (r.read()) r.getColumnValue(0, n);
+    return n;
+  }
+  dbtest::TempDir dir;
+  dbUtils db;
+};
+
+TEST_F(DbUtilsTest, OpenAndCloseStates) {
+  dbUtils other;
+  EXPECT_FALSE(other.isOpen());
+  EXPECT_FALSE(other.open(nullptr, "k"));
+  EXPECT_FALSE(other.open(dir.file("missing/x.db").c_str(), nullptr));
+  EXPECT_FALSE(other.isOpen());
+  ASSERT_TRUE(other.open(dir.file("a.db").c_str(), nullptr));
+  ASSERT_TRUE(other.open(dir.file("b.db").c_str(), nullptr));  // reopen closes the first
+  EXPECT_TRUE(other.isOpen());
+  other.close();
+  EXPECT_FALSE(other.isOpen());
+  EXPECT_STREQ(other.GetLastErrorMsg(), "");
+}
+
+TEST_F(DbUtilsTest, ClosedConnectionFailsCleanly) {
+  dbUtils closed;
+  EXPECT_FALSE(closed.excuteNonQuery("select 1"));
+  EXPECT_FALSE(closed.excuteQuery("select 1").read());
+  EXPECT_EQ(closed.isExistTable("select 1"), -1);
+  EXPECT_EQ(closed.hasTable("t"), -1);
+  EXPECT_FALSE(closed.beginTransaction());
+  EXPECT_FALSE(closed.commitTransaction());
+  EXPECT_FALSE(closed.rollbackTransaction());
+  dbCommand cmd(&closed, "select 1");
+  EXPECT_FALSE(cmd.excute());
+  EXPECT_FALSE(cmd.bindParam(1, int32(1)));
+}
+
+TEST_F(DbUtilsTest, NonQueryResults) {
+  EXPECT_TRUE(db.excuteNonQuery("insert into t(name) values('a')"));
+  EXPECT_FALSE(db.excuteNonQuery("insert into t(name) values('a')"));  // UNIQUE
+  EXPECT_FALSE(db.excuteNonQuery("not sql at all"));
+  EXPECT_FALSE(db.excuteNonQuery(static_cast<const char*>(nullptr)));
+  EXPECT_FALSE(db.excuteNonQuery(static_cast<dbCommand*>(nullptr)));
+  EXPECT_FALSE(db.excuteQuery("selec nothing").read());
+  EXPECT_EQ(db.isExistTable("select * from sqlite_master where name = 't'"), 1);
+  EXPECT_EQ(db.isExistTable("select * from sqlite_master where name = 'zz'"), 0);
+  EXPECT_EQ(db.hasTable("t' or '1'='1"), 0);
+}
+
+TEST_F(DbUtilsTest, BindingsAndReaderTypes) {
+  dbCommand cmd(&db, "insert into t(name, v) values(?, ?)");
+  EXPECT_FALSE(cmd.bindParam(1, static_cast<const char*>(nullptr)));  // stays NULL
+  ASSERT_TRUE(cmd.bindParam(2, int64(1) << 40));
+  ASSERT_TRUE(cmd.excute());
+  ASSERT_TRUE(cmd.bindParam(1, "it's \"quoted\""));
+  ASSERT_TRUE(cmd.bindParam(2, 2.5));
+  ASSERT_TRUE(cmd.excute());
+  unsigned char blob[3] = {0, 1, 2};
+  ASSERT_TRUE(cmd.bindParam(1, std::string("blob")));
+  ASSERT_TRUE(cmd.bindParam(2, blob, 3));
+  ASSERT_TRUE(cmd.excute());
+  EXPECT_FALSE(cmd.bindParam(2, static_cast<unsigned char*>(nullptr), 3));
+
+  dbDataReader r = db.excuteQuery("select name, v from t order by id");
+  ASSERT_EQ(r.columnCount(), 2);
+  char colName[8];
+  ASSERT_TRUE(r.getColumnName(1, colName));
+  EXPECT_STREQ(colName, "v");
+  EXPECT_FALSE(r.getColumnName(1, nullptr));
+  ASSERT_TRUE(r.read());
+  std::string name = "previous";
+  r.getColumnValue(0, name);
+  EXPECT_EQ(name, "previous");  // NULL keeps the string
+  EXPECT_EQ(r.getColumnType(0), SQLITE_DATATYPE_NULL);
+  int32 i32 = 5;
+  r.getColumnValue(0, i32);
+  EXPECT_EQ(i32, 0);
+  int64 big = 0;
+  r.getColumnValue(1, big);
+  EXPECT_EQ(big, int64(1) << 40);
+  EXPECT_EQ(r.getColumnType(1), SQLITE_DATATYPE_INTEGER);
+  ASSERT_TRUE(r.read());
+  r.getColumnValue(0, name);
+  EXPECT_EQ(name, "it's \"quoted\"");
+  char small[5] = "xxxx";
+  r.getColumnValue(0, small, sizeof(small));
+  EXPECT_STREQ(small, "it's");  // truncated, terminated
+  double d = 0;
+  r.getColumnValue(1, d);
+  EXPECT_DOUBLE_EQ(d, 2.5);
+  EXPECT_EQ(r.getColumnType(1), SQLITE_DATATYPE_FLOAT);
+  ASSERT_TRUE(r.read());
+  int len = -1;
+  const unsigned char* p = r.getBlobValue(1, len);
+  ASSERT_EQ(len, 3);
+  EXPECT_EQ(p[2], 2);
+  EXPECT_EQ(r.getColumnType(1), SQLITE_DATATYPE_BLOB);
+  EXPECT_FALSE(r.read());
+}
+
+TEST_F(DbUtilsTest, NarrowIntegerReads) {
+  ASSERT_TRUE(db.excuteNonQuery("insert into t(name, v) values('n', 70000)"));
+  dbDataReader r = db.excuteQuery("select v from t");
+  ASSERT_TRUE(r.read());
+  int16 s = 0;
+  int8 b = 0;
+  r.getColumnValue(0, s);
+  r.getColumnValue(0, b);
+  EXPECT_EQ(s, static_cast<int16>(70000));
+  EXPECT_EQ(b, static_cast<int8>(70000));
+}
+
+TEST_F(DbUtilsTest, ReaderMovesOwnership) {
+  ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('a')"));
+  dbDataReader a = db.excuteQuery("select name from t");
+  dbDataReader b(std::move(a));
+  EXPECT_FALSE(a.read());
+  EXPECT_TRUE(b.read());
+  dbDataReader c;
+  c = std::move(b);
+  EXPECT_EQ(c.columnCount(), 1);
+  c.close();
+  EXPECT_FALSE(c.read());
+}
+
+TEST_F(DbUtilsTest, CommandRebindAndRun) {
+  dbCommand cmd(&db);
+  EXPECT_FALSE(cmd.setCommandText(nullptr));
+  EXPECT_FALSE(cmd.setCommandText("bogus"));
+  ASSERT_TRUE(cmd.setCommandText("insert into t(name) values(?)"));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(cmd.bindParam(1, "row" + std::to_string(i)));
+    ASSERT_TRUE(cmd.excute());
+  }
+  ASSERT_TRUE(cmd.bindParam(1, "row1"));
+  EXPECT_FALSE(cmd.excute());  // the reset carries the UNIQUE failure
+  EXPECT_EQ(count(), 5);
+}
+
+TEST_F(DbUtilsTest, TransactionHelperNullDoesNothing) {
+  DbTranscationHelper tx(nullptr);
+  EXPECT_FALSE(tx.isOwner());
+  EXPECT_TRUE(tx.commit());
+}
+
+// Only the outermost helper commits; an inner one joins.
+TEST_F(DbUtilsTest, NestedHelpersCommitOnceAtOutermost) {
+  {
+    DbTranscationHelper outer(&db);
+    EXPECT_TRUE(outer.isOwner());
+    ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('outer')"));
+    {
+      DbTranscationHelper inner(&db);
+      EXPECT_FALSE(inner.isOwner());
+      ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('inner')"));
+      EXPECT_TRUE(inner.commit());
+    }
+    EXPECT_FALSE(sqlite3_get_autocommit(db.handle()));  // still open after the inner scope
+  }
+  EXPECT_TRUE(sqlite3_get_autocommit(db.handle()));
+  EXPECT_EQ(count(), 2);
+}
+
+// Rows written before a failing row stay once the batch commits.
+TEST_F(DbUtilsTest, BatchKeepsRowsBeforeFailure) {
+  {
+    DbTranscationHelper tx(&db);
+    dbCommand cmd(&db, "insert into t(name) values(?)");
+    for (const char* n : {"a", "b", "a", "c"}) {
+      ASSERT_TRUE(cmd.bindParam(1, n));
+      if (!cmd.excute()) break;
+    }
+    EXPECT_TRUE(tx.commit());
+  }
+  EXPECT_EQ(count(), 2);
+}
+
+// A deferred foreign-key violation makes COMMIT fail; the helper rolls back.
+TEST_F(DbUtilsTest, FailedCommitIsRolledBackAndReported) {
+  ASSERT_TRUE(db.excuteNonQuery("PRAGMA foreign_keys=ON"));
+  ASSERT_TRUE(db.excuteNonQuery(
+      "create table c(pid INTEGER REFERENCES t(id) DEFERRABLE INITIALLY DEFERRED)"));
+  {
+    DbTranscationHelper tx(&db);
+    ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('kept?')"));
+    ASSERT_TRUE(db.excuteNonQuery("insert into c values(999)"));
+    EXPECT_FALSE(tx.commit());
+    EXPECT_FALSE(tx.commit());  // the same result again
+  }
+  EXPECT_TRUE(sqlite3_get_autocommit(db.handle()));
+  EXPECT_EQ(count(), 0);
+  EXPECT_TRUE(db.excuteNonQuery("insert into t(name) values('later')"));
+  EXPECT_EQ(count(), 1);
+}
+
+// Statements of another thread join the open transaction of the connection.
+TEST_F(DbUtilsTest, HelpersOnTwoThreadsShareOneTransaction) {
+  {
+    DbTranscationHelper tx(&db);
+    std::thread other([this] {
+      DbTranscationHelper joined(&db);
+      EXPECT_FALSE(joined.isOwner());
+      EXPECT_TRUE(db.excuteNonQuery("insert into t(name) values('thread')"));
+    });
+    other.join();
+    EXPECT_FALSE(sqlite3_get_autocommit(db.handle()));
+  }
+  EXPECT_EQ(count(), 1);
+}
+
+class DbBasicTest : public DbUtilsTest {};
+
+TEST_F(DbBasicTest, KeyColumnOperations) {
+  dbBasic noKey(&db, "plainTbl", "create table plainTbl(a BIGINT)");
+  ASSERT_TRUE(noKey.initialize());
+  EXPECT_EQ(noKey.delOneDbData(1), -1);
+  EXPECT_FALSE(noKey.isFindDb(1));
+
+  dbBasic keyed(&db, "keyed", "create table keyed(kid BIGINT, note TEXT)", "kid", "kid");
+  ASSERT_TRUE(keyed.initialize());
+  ASSERT_TRUE(keyed.initialize());  // exists: nothing to do
+  EXPECT_EQ(db.isExistTable("select * from sqlite_master where name = 'index_keyed'"), 1);
+  ASSERT_TRUE(db.excuteNonQuery("insert into keyed values(7, 'n'), (8, 'm')"));
+  EXPECT_TRUE(keyed.isFindDb(7));
+  EXPECT_FALSE(keyed.isFindDb(9));
+  EXPECT_EQ(keyed.getCounts(), 2);
+  EXPECT_EQ(keyed.delOneDbData(42), 0);  // no row matched: still 0
+  EXPECT_EQ(keyed.delOneDbData(7), 0);
+  EXPECT_EQ(keyed.getCounts(), 1);
+  EXPECT_EQ(keyed.getTbl(), "keyed");
+  EXPECT_TRUE(keyed.isExistTable("keyed"));
+  EXPECT_TRUE(keyed.drop());
+  EXPECT_FALSE(keyed.isExistTable("keyed"));
+  EXPECT_EQ(keyed.getCounts(), 0);
+}
+
+TEST_F(DbBasicTest, NoConnectionOrBadName) {
+  dbBasic none(nullptr, "x", "create table x(a)", "a");
+  EXPECT_FALSE(none.initialize());
+  EXPECT_EQ(none.delOneDbData(1), -1);
+  EXPECT_FALSE(none.drop());
+  EXPECT_EQ(none.getCounts(), 0);
+  EXPECT_EQ(none.createTable("create table y(a)"), -1);
+  dbBasic bad(&db, "x; drop table t", "create table z(a)", "a");
+  EXPECT_FALSE(bad.initialize());
+  EXPECT_EQ(bad.delOneDbData(1), -1);
+  EXPECT_EQ(db.hasTable("t"), 1);
+}
+
+}  // namespace
