@@ -6,6 +6,8 @@
 
 #include "cmd/recAccount.h"
 #include "cmd/recBase.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recProfile.h"
 
 namespace imsdk {
 

@@ -198,21 +198,67 @@ enum enInnerCmd {
   X(cmd_logout, resp_commonResult, resp_commonResult)                                   \
   X(cmd_verifyImg, req_verifyImg, resp_verifyImg)                                       \
   X(cmd_loginAuto, req_LoginParamBean, resp_LoginResultBean)                            \
+  X(cmd_buddylist, rec_none, resp_buddyList)                                            \
   X(cmd_offlineLogin, req_offlineLogin, resp_commonResult)                              \
   X(cmd_getServerTime, rec_none, resp_commonResult)                                     \
   X(cmd_reg1, req_regParam1, resp_regResult1)                                           \
   X(cmd_reg2, req_regParam2, resp_regResult2)                                           \
+  X(cmd_setMyself, req_setMySelf, resp_commonResult)                                    \
+  X(cmd_getMyself, rec_none, resp_getMyself)                                            \
+  X(cmd_opuser, req_opUser, resp_commonResult)                                          \
   X(cmd_changePw, req_Changepw, resp_commonResult)                                      \
+  X(cmd_getBuddyOnline, req_getBuddyOnline, resp_getBuddyOnlineResult)                  \
+  X(cmd_getHiddenAccountNew, req_getHiddenAccountNew, resp_getHiddenAccountNew)         \
+  X(cmd_addBuddyRequest, req_addBuddyRequest, resp_commonResult)                        \
+  X(cmd_addBuddyResponse, req_addBuddyResponse, resp_commonResult)                      \
+  X(cmd_getUser, req_getUserFromID, resp_getUserFromID)                                 \
+  X(cmd_simpleSearch, req_simpleSearch, resp_SearchResult)                              \
+  X(cmd_reContactList, rec_none, resp_reContactList)                                    \
+  X(cmd_present, rec_none, resp_present)                                                \
+  X(cmd_operateBuddy, rec_none, resp_operBuddy)                                         \
+  X(cmd_operateUser, rec_none, resp_operUser)                                           \
+  X(cmd_getBuddyInfo, req_getBuddyInfo, resp_getBuddyInfo)                              \
+  X(cmd_updateHeadImg, rec_none, resp_UpdateHeadImg)                                    \
+  X(cmd_setHeadImg, req_setHeadImg, resp_setHeadImg)                                    \
+  X(cmd_getBuddyVerifyType, req_getBuddyVerifyType, resp_getBuddyVerifyType)            \
+  X(cmd_setTokenAndOlState, req_setTokenAndOlState, resp_commonResult)                  \
+  X(cmd_setOLtype, req_setOLtype, resp_commonResult)                                    \
   X(cmd_getPwRule, _sdkcmd_base, resp_pwRuleResult)                                     \
   X(cmd_getClientKey, rec_none, resp_commonResult)                                      \
   X(cmd_perf, rec_none, resp_commonResult)                                              \
+  X(cmd_setNoDisturbMode, req_setNoDisturbMode, resp_commonResult)                      \
+  X(cmd_getNoDisturbMode, _sdkcmd_base, resp_getNoDisturbMode)                          \
+  X(cmd_setUserToTargetSwitch, req_setUserToTargetSwitch, resp_commonResult)            \
+  X(cmd_getUserToTargetSwitch, req_getUserToTargetSwitch, resp_getUserToTargetSwitch)   \
+  X(cmd_delReContact, req_delReContact, resp_commonResult)                              \
+  X(cmd_localSetting, req_localSetting, resp_localSetting)                              \
   X(cmd_netNotifyer, resp_netNotifyer, resp_netNotifyer)                                \
   X(cmd_getSecUrl, req_LoginParamBean, resp_commonResult)                               \
   X(cmd_dbUpdateNotifyer, resp_commonResult, resp_commonResult)                         \
+  X(cmd_setHiddenAccountNew, req_setHiddenAccountNew, resp_HiddenPWDResult)             \
+  X(cmd_deleteHiddenAccountNew, req_deleteHiddenAccountNew, resp_HiddenPWDResult)       \
+  X(cmd_verifyHiddenInfo, req_verifyHiddenInfo, resp_HiddenPWDResult)                   \
+  X(cmd_resetHiddenPWD, req_resetHiddenPWD, resp_commonResult)                          \
+  X(cmd_setPersonalData, req_PersonalData, resp_commonResult)                           \
+  X(cmd_getPersonalData, req_PersonalData, resp_PersonalData)                           \
   X(cmd_updatafinish, rec_none, resp_commonResult)                                      \
+  X(cmd_addToBWlist, req_addToBWlist, resp_commonResult)                                \
+  X(cmd_removeFromBWlist, req_removeFromBWlist, resp_commonResult)                      \
+  X(cmd_getBWlist, req_getBWlist, resp_getBWlist)                                       \
+  X(cmd_setUserSetting, req_setUserSetting, resp_commonResult)                          \
+  X(cmd_getUserSetting, req_getUserSetting, resp_commonResult)                          \
   X(cmd_getbindPhoneNumberOrEmail1, req_authenticationParam, resp_authenticationResult) \
   X(cmd_getbindPhoneNumberOrEmail2, req_authenticationServerCode, resp_commonResult)    \
-  X(cmd_getbindPhoneNumberOrEmail3, req_MultiOpSTParam, resp_commonResult)
+  X(cmd_getbindPhoneNumberOrEmail3, req_MultiOpSTParam, resp_commonResult)              \
+  X(cmd_getpostContact, req_postContact, resp_postContactResult)                        \
+  X(cmd_updateShareOption, req_shareOption, resp_commonResult)                          \
+  X(cmd_getShareOptions, req_sharedType, resp_commonListResult)                         \
+  X(cmd_setPersonDefinition, req_personDefinitionParam, resp_commonResult)              \
+  X(cmd_getPersonDefinition, req_getPersonDef, resp_getPersonDefinitionResult)          \
+  X(cmd_queryExtendedField, req_queryExtendedField, resp_queryExtendedField)            \
+  X(cmd_bkImgUpdate, rec_none, resp_bkImgUpdate)                                        \
+  X(cmd_getP2pUsers, rec_none, resp_getP2pUser)                                         \
+  X(cmd_P2pUserStatusChg, rec_none, resp_P2pUserStatusChg)
 
 // Command rows: X(command, factory). Commands without a row have no records.
 #define IM_CMD_SLOTS(X) \
@@ -221,23 +267,69 @@ enum enInnerCmd {
   X(logic_cmd_logout, cmd_logout)                                      \
   X(logic_cmd_verifyImg, cmd_verifyImg)                                \
   X(logic_cmd_loginAuto, cmd_loginAuto)                                \
+  X(logic_cmd_buddylist, cmd_buddylist)                                \
   X(logic_cmd_offlineLogin, cmd_offlineLogin)                          \
   X(logic_cmd_getServerTime, cmd_getServerTime)                        \
   X(logic_cmd_reg1, cmd_reg1)                                          \
   X(logic_cmd_reg2, cmd_reg2)                                          \
   X(logic_cmd_resetPw1, cmd_reg1)                                      \
   X(logic_cmd_resetPw2, cmd_reg2)                                      \
+  X(logic_cmd_setMyself, cmd_setMyself)                                \
+  X(logic_cmd_getMyself, cmd_getMyself)                                \
+  X(logic_cmd_opuser, cmd_opuser)                                      \
   X(logic_cmd_changePw, cmd_changePw)                                  \
+  X(logic_cmd_getBuddyOnline, cmd_getBuddyOnline)                      \
+  X(logic_cmd_getHiddenAccountNew, cmd_getHiddenAccountNew)            \
+  X(logic_cmd_addBuddyRequest, cmd_addBuddyRequest)                    \
+  X(logic_cmd_addBuddyResponse, cmd_addBuddyResponse)                  \
+  X(logic_cmd_getUser, cmd_getUser)                                    \
+  X(logic_cmd_simpleSearch, cmd_simpleSearch)                          \
+  X(logic_cmd_reContactList, cmd_reContactList)                        \
+  X(logic_cmd_present, cmd_present)                                    \
+  X(logic_cmd_operateBuddy, cmd_operateBuddy)                          \
+  X(logic_cmd_operateUser, cmd_operateUser)                            \
+  X(logic_cmd_getBuddyInfo, cmd_getBuddyInfo)                          \
+  X(logic_cmd_updateHeadImg, cmd_updateHeadImg)                        \
+  X(logic_cmd_setHeadImg, cmd_setHeadImg)                              \
+  X(logic_cmd_getBuddyVerifyType, cmd_getBuddyVerifyType)              \
+  X(logic_cmd_setTokenAndOlState, cmd_setTokenAndOlState)              \
+  X(logic_cmd_setOLtype, cmd_setOLtype)                                \
   X(logic_cmd_getPwRule, cmd_getPwRule)                                \
   X(logic_cmd_getClientKey, cmd_getClientKey)                          \
   X(logic_cmd_perf, cmd_perf)                                          \
+  X(logic_cmd_setNoDisturbMode, cmd_setNoDisturbMode)                  \
+  X(logic_cmd_getNoDisturbMode, cmd_getNoDisturbMode)                  \
+  X(logic_cmd_setUserToTargetSwitch, cmd_setUserToTargetSwitch)        \
+  X(logic_cmd_getUserToTargetSwitch, cmd_getUserToTargetSwitch)        \
+  X(logic_cmd_delReContact, cmd_delReContact)                          \
+  X(logic_cmd_localSetting, cmd_localSetting)                          \
   X(logic_cmd_netNotifyer, cmd_netNotifyer)                            \
   X(logic_cmd_getSecUrl, cmd_getSecUrl)                                \
   X(logic_cmd_dbUpdateNotifyer, cmd_dbUpdateNotifyer)                  \
+  X(logic_cmd_setHiddenAccountNew, cmd_setHiddenAccountNew)            \
+  X(logic_cmd_deleteHiddenAccountNew, cmd_deleteHiddenAccountNew)      \
+  X(logic_cmd_verifyHiddenInfo, cmd_verifyHiddenInfo)                  \
+  X(logic_cmd_resetHiddenPWD, cmd_resetHiddenPWD)                      \
+  X(logic_cmd_setPersonalData, cmd_setPersonalData)                    \
+  X(logic_cmd_getPersonalData, cmd_getPersonalData)                    \
   X(logic_cmd_updatafinish, cmd_updatafinish)                          \
+  X(logic_cmd_addToBWlist, cmd_addToBWlist)                            \
+  X(logic_cmd_removeFromBWlist, cmd_removeFromBWlist)                  \
+  X(logic_cmd_getBWlist, cmd_getBWlist)                                \
+  X(logic_cmd_setUserSetting, cmd_setUserSetting)                      \
+  X(logic_cmd_getUserSetting, cmd_getUserSetting)                      \
   X(logic_cmd_bindEmailOrPhoneNumber1, cmd_getbindPhoneNumberOrEmail1) \
   X(logic_cmd_bindEmailOrPhoneNumber2, cmd_getbindPhoneNumberOrEmail2) \
-  X(logic_cmd_bindEmailOrPhoneNumber3, cmd_getbindPhoneNumberOrEmail3)
+  X(logic_cmd_bindEmailOrPhoneNumber3, cmd_getbindPhoneNumberOrEmail3) \
+  X(logic_cmd_postContact, cmd_getpostContact)                         \
+  X(logic_cmd_updateShareOption, cmd_updateShareOption)                \
+  X(logic_cmd_getShareOption, cmd_getShareOptions)                     \
+  X(logic_cmd_setPersonDefinition, cmd_setPersonDefinition)            \
+  X(logic_cmd_getPersonDefinition, cmd_getPersonDefinition)            \
+  X(logic_cmd_queryExtendedField, cmd_queryExtendedField)              \
+  X(logic_cmd_bkImgUpdate, cmd_bkImgUpdate)                            \
+  X(logic_cmd_getP2pUsers, cmd_getP2pUsers)                            \
+  X(logic_cmd_P2pUserStatusChg, cmd_P2pUserStatusChg)
 
 // A factory makes a new record of its command: the request record when
 // bisReq is true, else the response record; null where the direction has

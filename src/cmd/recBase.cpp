@@ -12,6 +12,10 @@ std::ostream& dumper::label(const char* name) {
   return m_os << m_cls << "::" << name << kSep;
 }
 
+std::ostream& dumper::item(const char* name, size_t i) {
+  return m_os << m_cls << "::" << name << "[ " << i << " ]" << kSep;
+}
+
 void dumper::base(const _sdkcmd_base& r) { field("localID", r.localID); }
 
 void dumper::base(const _sdkrespcmd_base& r) {

@@ -29,7 +29,8 @@
 //                    emptied);
 //             INIT   a generated init calls the nested record's init().
 //    A generated init also lowers every presence flag of the record.
-//    Types with a comma (maps) need a typedef first; lists are std::vector.
+//    Types with a comma (maps) use the typedefs of rec (rec::textMap ...);
+//    lists are std::vector. A map dumps its count line only.
 // 3. Write the class by hand - name, base, extra members (comparison,
 //    helpers) - with the fields expanded from the list and the operations
 //    chosen by policy:
@@ -55,6 +56,8 @@
 //      size: SIZE_OWN      sizeof the record; SIZE_BASE the base's size.
 //      copy: COPY_FULL     copyfrom assigns the whole record;
 //            COPY_BASE     the base's copyfrom (localID and code only).
+//    For value records INIT_NONE means no init at all (they have no base),
+//    and DUMP_NONE no output_parameter.
 // 4. In the .cpp, generate the definitions with the same policies:
 //
 //      IM_DEFINE_REQ(req_opUser, IM_FIELDS_req_opUser, INIT_OWN, DUMP_OWN,
@@ -63,12 +66,25 @@
 //      IM_DEFINE_VAL(cls, LIST, init, dump)
 //
 //    A mismatch between the two policy lists fails to compile or to link.
+//    IM_DEFINE_EQ(cls, LIST) defines a declared operator== over every value
+//    field of the list (flags take no part).
 // 5. Give the records of a command number to the command table
 //    (cmd/cmdTable.h): one factory row and one command row, and include the
 //    family header in cmdTable.cpp. The table generates the factory, the
 //    slot and the destroyer; nothing else is needed for the pools.
 // 6. Test the family from its own description (tests/cmd/): reset tables,
-//    and golden dumps for the records with exceptions.
+//    and golden dumps for the records with exceptions; add the command's
+//    row to the typed-in matrix of tests/cmd/cmdTable_test.cpp.
+//
+// Conventions: record operations are const where they only read
+// (getSize, output_parameter), so records that override them elsewhere
+// must say `const override`. Value records shared between families live in
+// their own headers: recUser.h (users), recEntValue.h (search hits of
+// enterprises, organisations and applications, dictionary entries),
+// recGroupValue.h (group summary and profile); a family that owns such a
+// record includes that header rather than declaring it again. Hand-written
+// operations (INIT_CUSTOM, DUMP_CUSTOM) use rec::dumper, so labels, the
+// separator and the secret mask stay the same everywhere.
 #ifndef IMSDK_CMD_RECSCHEME_H
 #define IMSDK_CMD_RECSCHEME_H
 
@@ -86,6 +102,10 @@ class _sdkcmd_base;
 class _sdkrespcmd_base;
 
 namespace rec {
+
+// Field types with a comma, which a field row cannot spell.
+typedef std::map<std::string, std::string> textMap;
+typedef std::map<std::string, std::vector<int64> > textToIdsMap;
 
 // The value written in a dump in place of a secret.
 extern const char* const kMask;
@@ -113,6 +133,8 @@ class dumper {
   // Writes the label of a field and the separator; the caller writes the
   // value and the line feed.
   std::ostream& label(const char* name);
+  // The label of element i of a list: "<class>::<name>[ i ] ＝ ".
+  std::ostream& item(const char* name, size_t i);
   // The inherited fields, under this record's own class name.
   void base(const _sdkcmd_base& r);
   void base(const _sdkrespcmd_base& r);
@@ -127,10 +149,16 @@ class dumper {
   void field(const char* name, const std::vector<T>& v) {
     count(name, v.size());
     for (size_t i = 0; i < v.size(); i++) {
-      m_os << m_cls << "::" << name << "[ " << i << " ] " << kSep;
+      item(name, i);
       put(v[i]);
       m_os << '\n';
     }
+  }
+  // A map writes its count line only; records that list entries write them
+  // by hand.
+  template <class K, class V>
+  void field(const char* name, const std::map<K, V>& v) {
+    count(name, v.size());
   }
   // A secret keeps its line and label; the value is the mask.
   template <class T>
