@@ -8,20 +8,10 @@
 
 #include <string>
 
+#include "cacheMgr/userPath.h"
 #include "core/sdkEnums.h"
 
 namespace imsdk {
-
-// Folders of the signed-in user.
-enum enUserPath {
-  user_dbPath = 0,
-  user_audioPath = 1,
-  user_cachePath = 2,
-  user_imgPath = 3,
-  user_filePath = 4,
-  user_videoPath = 5,
-  user_rootPath = 6,
-};
 
 class IlogicMgr {
  public:
