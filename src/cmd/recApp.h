@@ -1,0 +1,310 @@
+// Application and emoticon records: an application's details, the
+// application market and the user's installed applications, emoticons and
+// emoticon packages, and the two payloads of internal commands that fetch a
+// group's members and start an enterprise's organisation data.
+#ifndef IMSDK_CMD_RECAPP_H
+#define IMSDK_CMD_RECAPP_H
+
+#include <string>
+#include <vector>
+
+#include "cmd/recBase.h"
+
+namespace imsdk {
+
+// ---- value records --------------------------------------------------------
+
+// One application in detail; its configuration is two parallel lists (keys
+// ascending). The secret and token are never dumped in the clear.
+#define IM_FIELDS_st_tinyAppInfo(F)                               \
+  F(std::string, appSign, , PLAIN, DUMP, KEEP)                    \
+  F(std::string, appName, , PLAIN, DUMP, KEEP)                    \
+  F(std::string, appIcon, , PLAIN, DUMP, KEEP)                    \
+  F(int64, appID, , PLAIN, DUMP, KEEP)                            \
+  F(std::string, homeUrl, , PLAIN, DUMP, KEEP)                    \
+  F(int64, entID, , PLAIN, DUMP, KEEP)                            \
+  F(std::string, entName, , PLAIN, DUMP, KEEP)                    \
+  F(std::vector<std::string>, configKey, , PLAIN, DUMP, RESET)    \
+  F(std::vector<std::string>, configVal, , PLAIN, DUMP, RESET)    \
+  F(std::string, appSecret, , PLAIN, MASK, KEEP)                  \
+  F(std::string, appToken, , PLAIN, MASK, KEEP)                   \
+  F(std::string, appMenus, , PLAIN, SKIP, KEEP)                   \
+  F(int8, openIDEncoded, , PLAIN, SKIP, KEEP)                     \
+  F(std::string, subAccount, , PLAIN, SKIP, KEEP)
+
+struct st_tinyAppInfo {
+  IM_FIELDS_st_tinyAppInfo(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+};
+
+// One application of the market.
+#define IM_FIELDS_st_smallMarketAppInfo(F)                 \
+  F(int64, appID, , PLAIN, DUMP, KEEP)                     \
+  F(int64, entID, , PLAIN, DUMP, KEEP)                     \
+  F(int64, ownerId, , PLAIN, DUMP, KEEP)                   \
+  F(int8, status, , PLAIN, DUMP, KEEP)                     \
+  F(int8, appType, , PLAIN, DUMP, KEEP)                    \
+  F(int8, defaultInstall, , PLAIN, DUMP, KEEP)             \
+  F(int8, showInMy, , PLAIN, DUMP, KEEP)                   \
+  F(std::string, appSign, , PLAIN, DUMP, KEEP)             \
+  F(std::string, appName, , PLAIN, DUMP, KEEP)             \
+  F(std::string, appIcon, , PLAIN, DUMP, KEEP)             \
+  F(std::string, appFunctintroduce, , PLAIN, DUMP, KEEP)   \
+  F(std::string, version, , PLAIN, DUMP, KEEP)             \
+  F(std::string, mainUrl, , PLAIN, DUMP, KEEP)             \
+  F(std::string, adminUrl, , PLAIN, DUMP, KEEP)            \
+  F(std::string, myUrl, , PLAIN, DUMP, KEEP)               \
+  F(std::string, packageName, , PLAIN, DUMP, KEEP)         \
+  F(std::string, downloadUrl, , PLAIN, DUMP, KEEP)         \
+  F(std::string, urlScheme, , PLAIN, DUMP, KEEP)           \
+  F(std::string, quickUrl, , PLAIN, DUMP, KEEP)            \
+  F(std::string, extend, , PLAIN, DUMP, KEEP)              \
+  F(std::string, activityName, , PLAIN, DUMP, KEEP)
+
+struct st_smallMarketAppInfo {
+  IM_FIELDS_st_smallMarketAppInfo(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+};
+
+// One page of market applications.
+#define IM_FIELDS_st_smallMarketAppPage(F)                            \
+  F(int32, pageNum, , PLAIN, DUMP, KEEP)                              \
+  F(int32, pageSize, , PLAIN, DUMP, KEEP)                             \
+  F(int32, count, , PLAIN, DUMP, KEEP)                                \
+  F(int32, totalPage, , PLAIN, DUMP, KEEP)                            \
+  F(std::vector<st_smallMarketAppInfo>, appInfoList, , PLAIN, DUMP, RESET)
+
+struct st_smallMarketAppPage {
+  IM_FIELDS_st_smallMarketAppPage(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+};
+
+// One emoticon, identified by its MD5 code.
+#define IM_FIELDS_st_emoticon(F)                     \
+  F(std::string, mdCode, , PLAIN, DUMP, KEEP)        \
+  F(std::string, description, , PLAIN, DUMP, KEEP)   \
+  F(int64, userID, , PLAIN, DUMP, KEEP)              \
+  F(int64, createTime, , PLAIN, DUMP, KEEP)          \
+  F(std::string, mainUrl, , PLAIN, DUMP, KEEP)       \
+  F(int8, property, , PLAIN, DUMP, KEEP)             \
+  F(int8, emoStatus, , PLAIN, DUMP, KEEP)            \
+  F(std::string, packageCode, , PLAIN, DUMP, KEEP)   \
+  F(int8, type, , PLAIN, DUMP, KEEP)                 \
+  F(int8, category, , PLAIN, DUMP, KEEP)             \
+  F(std::string, label, , PLAIN, DUMP, KEEP)         \
+  F(std::string, thumbnailUrl, , PLAIN, DUMP, KEEP)  \
+  F(std::string, meaning, , PLAIN, DUMP, KEEP)
+
+struct st_emoticon {
+  IM_FIELDS_st_emoticon(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+};
+
+// One emoticon package; its first seven fields mirror st_emoticon's.
+#define IM_FIELDS_st_emoticonPackage(F)              \
+  F(std::string, mdCode, , PLAIN, DUMP, KEEP)        \
+  F(std::string, description, , PLAIN, DUMP, KEEP)   \
+  F(int64, userID, , PLAIN, DUMP, KEEP)              \
+  F(int64, createTime, , PLAIN, DUMP, KEEP)          \
+  F(std::string, mainUrl, , PLAIN, DUMP, KEEP)       \
+  F(int8, property, , PLAIN, DUMP, KEEP)             \
+  F(int8, packStatus, , PLAIN, DUMP, KEEP)           \
+  F(std::string, name, , PLAIN, DUMP, KEEP)          \
+  F(std::string, bannerUrl, , PLAIN, DUMP, KEEP)     \
+  F(int8, type, , PLAIN, DUMP, KEEP)                 \
+  F(int8, category, , PLAIN, DUMP, KEEP)             \
+  F(std::string, label, , PLAIN, DUMP, KEEP)         \
+  F(std::string, iconUrl, , PLAIN, DUMP, KEEP)       \
+  F(std::string, coverUrl, , PLAIN, DUMP, KEEP)      \
+  F(std::string, instruction, , PLAIN, DUMP, KEEP)
+
+struct st_emoticonPackage {
+  IM_FIELDS_st_emoticonPackage(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+};
+
+// Payload of inner_cmd_getGroupmember: fetch a group's members. With
+// sendtoReponse the host gets a member-list response whose localID is
+// append; without it the list is fetched unconditionally and nothing is
+// sent.
+#define IM_FIELDS_st_double64(F)                     \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)            \
+  F(bool, sendtoReponse, true, PLAIN, DUMP, KEEP)    \
+  F(int64, append, , PLAIN, DUMP, KEEP)
+
+struct st_double64 {
+  IM_FIELDS_st_double64(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+};
+
+// Payload of inner_cmd_initEntOrg, taken by the enterprise plug-in: its
+// layout is part of the plug-in contract.
+#define IM_FIELDS_st_entIDwTS(F)                 \
+  F(int64, entID, , PLAIN, DUMP, KEEP)           \
+  F(int64, whiteListTS, , PLAIN, DUMP, KEEP)
+
+struct st_entIDwTS {
+  IM_FIELDS_st_entIDwTS(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+};
+
+// ---- requests and responses -----------------------------------------------
+
+// appName is sent only while its flag is raised.
+#define IM_FIELDS_req_queryMarketApplication(F)    \
+  F(int32, pageNum, , PLAIN, DUMP, KEEP)           \
+  F(int32, pageSize, , PLAIN, DUMP, KEEP)          \
+  F(int32, deviceType, , PLAIN, DUMP, KEEP)        \
+  F(int64, userID, , PLAIN, DUMP, KEEP)            \
+  F(std::string, appName, , FLAG, DUMP, KEEP)
+
+class req_queryMarketApplication : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_queryMarketApplication(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+// Reset: base fields and the page's applications; the page numbers stay.
+#define IM_FIELDS_resp_queryMarketApplication(F) \
+  F(st_smallMarketAppPage, marketApp, , PLAIN, DUMP, KEEP)
+
+class resp_queryMarketApplication : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_queryMarketApplication(IM_FIELD)
+  IM_RESP_OPS(INIT_CUSTOM, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_addOrDeleteApplication(F)  \
+  F(int8, type, , PLAIN, DUMP, KEEP)             \
+  F(int64, appID, , PLAIN, DUMP, KEEP)
+
+class req_addOrDeleteApplication : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_addOrDeleteApplication(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_getInstalledApplication(F) \
+  F(int32, deviceType, , PLAIN, DUMP, KEEP)
+
+class req_getInstalledApplication : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getInstalledApplication(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_getInstalledApplication(F) \
+  F(std::vector<st_smallMarketAppInfo>, appInfoList, , PLAIN, DUMP, RESET)
+
+class resp_getInstalledApplication : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getInstalledApplication(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_getAppinfo(F) F(int64, appID, , PLAIN, DUMP, KEEP)
+
+class req_getAppinfo : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getAppinfo(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+// Reset: base fields and the configuration lists; the other values of
+// info stay until the handler overwrites them.
+#define IM_FIELDS_resp_getAppInfo(F) \
+  F(st_tinyAppInfo, info, , PLAIN, DUMP, KEEP)
+
+class resp_getAppInfo : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getAppInfo(IM_FIELD)
+  IM_RESP_OPS(INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// md5Code is sent only while its flag is raised.
+#define IM_FIELDS_req_queryEmoticon(F)          \
+  F(int8, type, , PLAIN, DUMP, KEEP)            \
+  F(std::string, md5Code, , FLAG, DUMP, KEEP)
+
+class req_queryEmoticon : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_queryEmoticon(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_queryEmoticon(F) \
+  F(std::vector<st_emoticon>, emotlist, , PLAIN, DUMP, RESET)
+
+class resp_queryEmoticon : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_queryEmoticon(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_singleQueryEmoticonPackage(F) \
+  F(std::string, md5Code, , PLAIN, DUMP, KEEP)
+
+class req_singleQueryEmoticonPackage : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_singleQueryEmoticonPackage(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_singleQueryEmoticonPackage(F) \
+  F(st_emoticonPackage, emotPackage, , PLAIN, DUMP, KEEP)
+
+class resp_singleQueryEmoticonPackage : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_singleQueryEmoticonPackage(IM_FIELD)
+  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_pageQueryEmoticon(F)  \
+  F(int32, pageNum, , PLAIN, DUMP, KEEP)    \
+  F(int32, pageSize, , PLAIN, DUMP, KEEP)
+
+class req_pageQueryEmoticon : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_pageQueryEmoticon(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+// pageSize is 16 bits here, 32 in the request.
+#define IM_FIELDS_resp_pageQueryEmoticon(F)                          \
+  F(int32, pageNum, , PLAIN, DUMP, KEEP)                             \
+  F(int16, pageSize, , PLAIN, DUMP, KEEP)                            \
+  F(int64, totalPage, , PLAIN, DUMP, KEEP)                           \
+  F(int64, totalItems, , PLAIN, DUMP, KEEP)                          \
+  F(std::vector<st_emoticonPackage>, emotItem, , PLAIN, DUMP, RESET)
+
+class resp_pageQueryEmoticon : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_pageQueryEmoticon(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_addOrDeleteCustomEmoticon(F)  \
+  F(int8, type, , PLAIN, DUMP, KEEP)                \
+  F(st_emoticon, emot, , PLAIN, DUMP, KEEP)
+
+class req_addOrDeleteCustomEmoticon : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_addOrDeleteCustomEmoticon(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_addOrDeleteCustomEmoticon(F)                  \
+  F(int32, resultCode, , PLAIN, DUMP, KEEP)                          \
+  F(std::string, resultMessage, , PLAIN, DUMP, KEEP)                 \
+  F(std::vector<std::string>, successList, , PLAIN, DUMP, RESET)     \
+  F(std::vector<std::string>, failList, , PLAIN, DUMP, RESET)
+
+class resp_addOrDeleteCustomEmoticon : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_addOrDeleteCustomEmoticon(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+}  // namespace imsdk
+
+#endif

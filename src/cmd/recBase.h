@@ -1,0 +1,79 @@
+// The record model: the request base _sdkcmd_base, the response base
+// _sdkrespcmd_base, the two generic responses and the session ticket.
+// Records are shared with the host by declaration: member order, member
+// types and the order of the virtual operations are fixed. No record has a
+// virtual destructor; records are destroyed through their concrete type.
+#ifndef IMSDK_CMD_RECBASE_H
+#define IMSDK_CMD_RECBASE_H
+
+#include <string>
+#include <vector>
+
+#include "cmd/recScheme.h"
+#include "common/imTypes.h"
+
+namespace imsdk {
+
+// Base of every request record; alone it is the request of commands that
+// carry nothing but the correlation number.
+class _sdkcmd_base {
+ public:
+  // Resets for reuse: localID 0.
+  virtual void init();
+  // Byte size of the record's declared type: the length that travels with
+  // the record (and reaches the host with a response).
+  virtual int32 getSize() const;
+  // Text dump for the log.
+  virtual std::string output_parameter() const;
+
+  int64 localID{0};  // the host's correlation number, copied into responses
+};
+
+// Base of every response record.
+class _sdkrespcmd_base : public _sdkcmd_base {
+ public:
+  // Resets for reuse: code 0, then localID 0.
+  void init() override;
+  int32 getSize() const override;
+  std::string output_parameter() const override;
+  // Assigns other, a record of this very response type, to this one and
+  // returns 1. The base copies localID and code only.
+  virtual int32 copyfrom(_sdkrespcmd_base* other);
+
+  int32 code{0};  // result code, an enErrCode or the server's own code
+};
+
+// Generic response: a result code, the server's text and a few values.
+#define IM_FIELDS_resp_commonResult(F)            \
+  F(std::string, what, , PLAIN, DUMP, KEEP)       \
+  F(int8, value_byte, , PLAIN, DUMP, KEEP)        \
+  F(int16, value_i16, , PLAIN, DUMP, KEEP)        \
+  F(int32, value_i32, , PLAIN, DUMP, KEEP)        \
+  F(int64, value_i64, , PLAIN, DUMP, KEEP)        \
+  F(std::string, value_str, , PLAIN, DUMP, KEEP)
+
+class resp_commonResult : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_commonResult(IM_FIELD)
+  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// Generic list response.
+#define IM_FIELDS_resp_commonListResult(F) \
+  F(std::vector<int64>, memList, , PLAIN, DUMP, KEEP)
+
+class resp_commonListResult : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_commonListResult(IM_FIELD)
+  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+// The signed-in user's session ticket; every server call takes a copy.
+struct st_Ticket {
+  int64 sessionID{0};
+  std::string ticket;
+};
+
+}  // namespace imsdk
+
+#endif

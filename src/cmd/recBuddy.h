@@ -1,0 +1,383 @@
+// Buddy, contact and search records: buddy summaries and full buddies,
+// recent conversations, phone-book uploads and recommendations, positions
+// for face-to-face joining, point-to-point users, and the requests and
+// responses of the buddy, presence, recent-contact, black/white-list and
+// search commands with their pushed events.
+#ifndef IMSDK_CMD_RECBUDDY_H
+#define IMSDK_CMD_RECBUDDY_H
+
+#include <string>
+#include <vector>
+
+#include "cmd/recBase.h"
+#include "cmd/recEntValue.h"
+#include "cmd/recGroupValue.h"
+#include "cmd/recUser.h"
+
+namespace imsdk {
+
+// Conversations per page of a paged recent-contact list.
+enum { MAX_RECONTACT_PAGE_CNT = 30 };
+
+// ---- value records --------------------------------------------------------
+
+// The buddy summary. Its dump starts with sex and flag, then userid, and
+// leaves out status and srvName.
+#define IM_FIELDS_st_tinyBuddyBean(F)               \
+  F(int64, userid, , PLAIN, DUMP, KEEP)             \
+  F(int8, sex, , SETTER, DUMP, KEEP)                \
+  F(int32, flag, , SETTER, DUMP, KEEP)              \
+  F(std::string, name, , SETTER, DUMP, KEEP)        \
+  F(std::string, avatar, , SETTER, DUMP, KEEP)      \
+  F(std::string, remark, , SETTER, DUMP, KEEP)      \
+  F(std::string, sign, , SETTER, DUMP, KEEP)        \
+  F(std::string, pinyin, , SETTER, DUMP, KEEP)      \
+  F(std::string, status, , SETTER, SKIP, KEEP)      \
+  F(std::string, srvName, , FLAG, SKIP, KEEP)
+
+struct st_tinyBuddyBean {
+  IM_FIELDS_st_tinyBuddyBean(IM_FIELD)
+  IM_VAL_OPS(INIT_OWN, DUMP_CUSTOM)
+};
+
+// The full record of one buddy (page -1: a looked-up user who is no buddy).
+#define IM_FIELDS_st_buddyBean(F)                        \
+  F(int32, page, , PLAIN, DUMP, KEEP)                    \
+  F(int32, isstar, , PLAIN, DUMP, KEEP)                  \
+  F(std::string, remark, , PLAIN, DUMP, KEEP)            \
+  F(std::string, remarkPy, , PLAIN, DUMP, KEEP)          \
+  F(std::string, chatImage, , PLAIN, DUMP, KEEP)         \
+  F(std::string, srvName, , PLAIN, DUMP, KEEP)           \
+  F(std::string, privateMsgPwd, , PLAIN, MASK, KEEP)     \
+  F(st_tinyUserBean, info, , PLAIN, DUMP, KEEP)
+
+struct st_buddyBean {
+  IM_FIELDS_st_buddyBean(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  // page, info, isstar, remark, remarkPy and chatImage equal; srvName and
+  // privateMsgPwd take no part (a buddy differing only there is unchanged).
+  bool operator==(const st_buddyBean& o) const;
+  bool operator!=(const st_buddyBean& o) const { return !(*this == o); }
+};
+
+// One recent conversation; msgProp is never dumped.
+#define IM_FIELDS_st_reContact(F)                   \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)           \
+  F(int64, lastMsgid, , PLAIN, DUMP, KEEP)          \
+  F(int64, time, , PLAIN, DUMP, KEEP)               \
+  F(int8, type, , PLAIN, DUMP, KEEP)                \
+  F(int8, status, , PLAIN, DUMP, KEEP)              \
+  F(int16, msgType, , PLAIN, DUMP, KEEP)            \
+  F(int32, activeType, , PLAIN, DUMP, KEEP)         \
+  F(int16, unreadCnt, , PLAIN, DUMP, KEEP)          \
+  F(std::string, avatar, , PLAIN, DUMP, KEEP)       \
+  F(std::string, nickName, , PLAIN, DUMP, KEEP)     \
+  F(std::string, lastMsg, , PLAIN, DUMP, KEEP)      \
+  F(std::string, whereFrom, , PLAIN, DUMP, KEEP)    \
+  F(std::string, msgProp, , PLAIN, SKIP, KEEP)      \
+  F(std::string, sourceID, , PLAIN, DUMP, KEEP)     \
+  F(int64, lastAtMsgID, , PLAIN, DUMP, KEEP)
+
+struct st_reContact {
+  IM_FIELDS_st_reContact(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+};
+
+// One uploaded phone-book entry.
+#define IM_FIELDS_st_contactBean(F)                 \
+  F(std::string, contactNum, , PLAIN, DUMP, KEEP)   \
+  F(std::string, name, , PLAIN, DUMP, KEEP)         \
+  F(int8, source, , PLAIN, DUMP, KEEP)
+
+struct st_contactBean {
+  IM_FIELDS_st_contactBean(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+};
+
+// The server's answer for one uploaded entry.
+#define IM_FIELDS_st_recommendContact(F)                 \
+  F(st_contactBean, contact, , PLAIN, DUMP, KEEP)        \
+  F(st_smallUserBean, sub, , PLAIN, DUMP, KEEP)          \
+  F(st_smallUserBean, recommend, , PLAIN, DUMP, KEEP)    \
+  F(int8, isBuddy, , PLAIN, DUMP, KEEP)
+
+struct st_recommendContact {
+  IM_FIELDS_st_recommendContact(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+};
+
+// A position and room password for face-to-face joining; passwd is sent
+// only while its flag is raised.
+#define IM_FIELDS_st_faceToFaceBean(F)            \
+  F(int64, uid, , PLAIN, DUMP, KEEP)              \
+  F(double, longitude, , PLAIN, DUMP, KEEP)       \
+  F(double, latitude, , PLAIN, DUMP, KEEP)        \
+  F(std::string, passwd, , FLAG, MASK, KEEP)      \
+  F(int8, operation, , PLAIN, DUMP, KEEP)
+
+struct st_faceToFaceBean {
+  IM_FIELDS_st_faceToFaceBean(IM_FIELD)
+  IM_VAL_OPS(INIT_OWN, DUMP_NONE)
+};
+
+// One user reachable point to point.
+#define IM_FIELDS_st_p2pUser(F)            \
+  F(int64, userid, , PLAIN, DUMP, KEEP)    \
+  F(int8, flag, , PLAIN, DUMP, KEEP)
+
+struct st_p2pUser {
+  IM_FIELDS_st_p2pUser(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+};
+
+// ---- requests and responses -----------------------------------------------
+
+// flag: 5 whole list, 6 added, 8 changed, 16 removed.
+#define IM_FIELDS_resp_buddyList(F)                             \
+  F(int32, flag, , PLAIN, DUMP, KEEP)                           \
+  F(std::vector<st_tinyBuddyBean>, tub, , PLAIN, DUMP, RESET)
+
+class resp_buddyList : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_buddyList(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_getBuddyOnline(F) \
+  F(std::vector<int64>, member, , PLAIN, DUMP, RESET)
+
+class req_getBuddyOnline : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getBuddyOnline(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_getBuddyOnlineResult(F)                  \
+  F(std::string, what, , PLAIN, DUMP, KEEP)                     \
+  F(std::vector<st_onlineState>, obs, , PLAIN, DUMP, RESET)
+
+class resp_getBuddyOnlineResult : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getBuddyOnlineResult(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_addBuddyRequest(F)                         \
+  F(int8, requestType, , PLAIN, DUMP, KEEP)                      \
+  F(int64, userID, , PLAIN, DUMP, KEEP)                          \
+  F(std::vector<std::string>, verifyInfo, , PLAIN, DUMP, RESET)  \
+  F(std::string, remark, , PLAIN, DUMP, KEEP)
+
+class req_addBuddyRequest : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_addBuddyRequest(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_addBuddyResponse(F)              \
+  F(int64, userID, , PLAIN, DUMP, KEEP)                \
+  F(std::string, refuseReason, , PLAIN, DUMP, KEEP)    \
+  F(std::string, remark, , PLAIN, DUMP, KEEP)          \
+  F(int8, isAgree, , PLAIN, DUMP, KEEP)                \
+  F(int64, reqVerifyboxID, , PLAIN, DUMP, KEEP)
+
+class req_addBuddyResponse : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_addBuddyResponse(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+// type: low four bits what to search; 1 in the high four bits searches the
+// local store.
+#define IM_FIELDS_req_simpleSearch(F)             \
+  F(int8, type, , PLAIN, DUMP, KEEP)              \
+  F(int8, area, , PLAIN, DUMP, KEEP)              \
+  F(std::string, keyword, , PLAIN, DUMP, KEEP)
+
+class req_simpleSearch : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_simpleSearch(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_SearchResult(F)                                \
+  F(int8, type, , PLAIN, DUMP, KEEP)                                  \
+  F(std::string, what, , PLAIN, DUMP, KEEP)                           \
+  F(std::vector<st_smallUserBean>, vtub, , PLAIN, DUMP, RESET)        \
+  F(std::vector<st_groupBean>, vtgroup, , PLAIN, DUMP, RESET)         \
+  F(std::vector<st_entpriseInfo>, vtent, , PLAIN, DUMP, RESET)        \
+  F(std::vector<st_orGroupinfo>, vtOrgroup, , PLAIN, DUMP, RESET)     \
+  F(std::vector<st_orgUserinfo>, vtorgUser, , PLAIN, DUMP, RESET)     \
+  F(std::vector<st_entAppinfo>, vtEntApp, , PLAIN, DUMP, RESET)
+
+class resp_SearchResult : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_SearchResult(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// flag: 5 whole list, 1 first page, 2 following page, 4 last page, 8 one
+// changed conversation.
+#define IM_FIELDS_resp_reContactList(F)                         \
+  F(int8, flag, , PLAIN, DUMP, KEEP)                            \
+  F(std::vector<st_reContact>, _vt, , PLAIN, DUMP, RESET)
+
+class resp_reContactList : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_reContactList(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// Pushed presence change.
+#define IM_FIELDS_resp_present(F)                   \
+  F(int64, userID, , PLAIN, DUMP, KEEP)             \
+  F(int8, deviceType, , PLAIN, DUMP, KEEP)          \
+  F(int8, flag, , PLAIN, DUMP, KEEP)                \
+  F(std::string, deviceInfo, , PLAIN, DUMP, KEEP)
+
+class resp_present : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_present(IM_FIELD)
+  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// Pushed buddy change; the raised flags of tub mark what the push carried.
+#define IM_FIELDS_resp_operBuddy(F)                  \
+  F(int8, operType, , PLAIN, DUMP, RESET)            \
+  F(st_tinyBuddyBean, tub, , PLAIN, DUMP, INIT)
+
+class resp_operBuddy : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_operBuddy(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_getBuddyInfo(F)      \
+  F(int8, flag, , PLAIN, DUMP, KEEP)       \
+  F(int64, userID, , PLAIN, DUMP, KEEP)
+
+class req_getBuddyInfo : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getBuddyInfo(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+// Its reset empties the phone and e-mail lists of the embedded profile.
+#define IM_FIELDS_resp_getBuddyInfo(F) F(st_buddyBean, info, , PLAIN, DUMP, KEEP)
+
+class resp_getBuddyInfo : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getBuddyInfo(IM_FIELD)
+  IM_RESP_OPS(INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_getBuddyVerifyType(F) F(int64, userid, , PLAIN, DUMP, KEEP)
+
+class req_getBuddyVerifyType : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getBuddyVerifyType(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_getBuddyVerifyType(F)   \
+  F(int64, userid, , PLAIN, DUMP, KEEP)        \
+  F(int8, type, , PLAIN, DUMP, KEEP)
+
+class resp_getBuddyVerifyType : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getBuddyVerifyType(IM_FIELD)
+  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_delReContact(F) F(int64, targetID, , PLAIN, DUMP, KEEP)
+
+class req_delReContact : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_delReContact(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_postContact(F)                                  \
+  F(std::vector<st_contactBean>, postContact, , PLAIN, DUMP, RESET)   \
+  F(int8, flag, 1, PLAIN, DUMP, KEEP)
+
+class req_postContact : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_postContact(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_postContactResult(F) \
+  F(std::vector<st_recommendContact>, recommends, , PLAIN, DUMP, RESET)
+
+class resp_postContactResult : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_postContactResult(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_addToBWlist(F)                         \
+  F(int8, type, 1, PLAIN, DUMP, KEEP)                        \
+  F(std::vector<int64>, memList, , PLAIN, DUMP, RESET)       \
+  F(int64, enterpriseId, , PLAIN, DUMP, KEEP)
+
+class req_addToBWlist : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_addToBWlist(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_removeFromBWlist(F)                    \
+  F(int8, type, 1, PLAIN, DUMP, KEEP)                        \
+  F(std::vector<int64>, memList, , PLAIN, DUMP, RESET)       \
+  F(int64, enterpriseId, , PLAIN, DUMP, KEEP)
+
+class req_removeFromBWlist : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_removeFromBWlist(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_getBWlist(F)                 \
+  F(int8, type, 1, PLAIN, DUMP, KEEP)              \
+  F(int64, enterpriseId, , PLAIN, DUMP, KEEP)
+
+class req_getBWlist : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getBWlist(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_getBWlist(F) \
+  F(std::vector<int64>, memList, , PLAIN, DUMP, RESET)
+
+class resp_getBWlist : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getBWlist(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// Pushed list of point-to-point users; its reset clears the base too.
+#define IM_FIELDS_resp_getP2pUser(F) \
+  F(std::vector<st_p2pUser>, users, , PLAIN, DUMP, RESET)
+
+class resp_getP2pUser : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getP2pUser(IM_FIELD)
+  IM_RESP_OPS(INIT_OWNBASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_resp_P2pUserStatusChg(F)   \
+  F(int64, userID, , PLAIN, DUMP, KEEP)      \
+  F(int8, device, , PLAIN, DUMP, KEEP)       \
+  F(int8, status, , PLAIN, DUMP, KEEP)
+
+class resp_P2pUserStatusChg : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_P2pUserStatusChg(IM_FIELD)
+  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,415 @@
+// Message records: one chat message, the summaries of conversations that
+// received messages while the user was away, search hits, and the records
+// of sending, the message events, history and chosen messages, read marks,
+// deleting, pinning, importing, delayed messages, the two searches, the
+// outer-database transfer and the web-page preview.
+#ifndef IMSDK_CMD_RECMESSAGE_H
+#define IMSDK_CMD_RECMESSAGE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cmd/recBase.h"
+
+namespace imsdk {
+
+// Content type of a message: bits 0-7 of the message type word. Only this
+// part goes to the server (8 bits there); 9 to 16 have no name.
+enum MSG_TYPE {
+  MSG_HTML = 1,
+  MSG_TEXT = 2,
+  MSG_AUDIO = 3,
+  MSG_POSITION = 4,
+  MSG_IMG = 5,
+  MSG_FILE = 6,
+  MSG_CARD = 7,
+  MSG_NOTICE = 8,
+  MSG_TASK = 17,
+};
+
+// Failure flags of the message type word (bits 8-11), kept by the local
+// store only.
+enum MSG_TYPEX {
+  MSG_TYPEX_UPLOAD_FAILED = 0x100,    // the attachment's upload failed
+  MSG_TYPEX_SEND_ERROR = 0x200,       // sending failed; a send resends
+  MSG_TYPEX_DOWNLOAD_FAILED = 0x400,  // the attachment's download failed
+};
+
+// The content type of a message type word.
+inline int16 msgContentType(int16 messageType) {
+  return static_cast<int16>(messageType & 0xFF);
+}
+// The failure flags of a message type word.
+inline int16 msgFailFlags(int16 messageType) {
+  return static_cast<int16>(messageType & 0xF00);
+}
+
+// ---- value records --------------------------------------------------------
+
+// One chat message as the host sees it. targetID is the conversation (the
+// group, or the other party); messageType is the 16-bit type word; localID
+// is the number under which this client sent it. The sender's session id is
+// never dumped in the clear.
+#define IM_FIELDS_st_msgBean(F)                                 \
+  F(int64, sendUserID, , PLAIN, DUMP, KEEP)                     \
+  F(int64, receTargetID, , PLAIN, DUMP, KEEP)                   \
+  F(int64, sendTime, , PLAIN, DUMP, KEEP)                       \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)                       \
+  F(std::string, message, , PLAIN, DUMP, KEEP)                  \
+  F(int8, isBurn, , PLAIN, DUMP, KEEP)                          \
+  F(int16, messageType, , PLAIN, DUMP, KEEP)                    \
+  F(int64, messageID, , PLAIN, DUMP, KEEP)                      \
+  F(std::string, format, , PLAIN, DUMP, KEEP)                   \
+  F(int64, lastMessageID, , PLAIN, DUMP, KEEP)                  \
+  F(int64, senderSessionID, , PLAIN, MASK, KEEP)                \
+  F(std::vector<int64>, limitRange, , PLAIN, DUMP, KEEP)        \
+  F(std::string, msgProperties, , PLAIN, DUMP, KEEP)            \
+  F(int8, activeType, , PLAIN, DUMP, KEEP)                      \
+  F(std::vector<int64>, relatedUsers, , PLAIN, DUMP, KEEP)      \
+  F(int64, relatedMsgID, , PLAIN, DUMP, KEEP)                   \
+  F(int64, localID, , PLAIN, DUMP, KEEP)                        \
+  F(std::string, sourceID, , PLAIN, DUMP, KEEP)
+
+struct st_msgBean {
+  IM_FIELDS_st_msgBean(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+};
+
+// One conversation of an away-fetch: how many messages it brought and the
+// newest of them.
+#define IM_FIELDS_st_ureadMsgList(F)            \
+  F(int32, unReadCnt, , PLAIN, DUMP, KEEP)      \
+  F(st_msgBean, msg, , PLAIN, DUMP, KEEP)
+
+struct st_ureadMsgList {
+  IM_FIELDS_st_ureadMsgList(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+};
+
+// A conversation or sender in search results; targetFlag 8 for a group.
+#define IM_FIELDS_st_simpleSearchInfo(F)        \
+  F(int8, targetFlag, , PLAIN, DUMP, KEEP)      \
+  F(std::string, name, , PLAIN, DUMP, KEEP)     \
+  F(std::string, avatr, , PLAIN, DUMP, KEEP)
+
+struct st_simpleSearchInfo {
+  IM_FIELDS_st_simpleSearchInfo(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+};
+
+// One conversation with hits of a global search.
+#define IM_FIELDS_st_msgGlobalSearch(F)                 \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)               \
+  F(st_simpleSearchInfo, info, , PLAIN, DUMP, KEEP)     \
+  F(int32, amount, , PLAIN, DUMP, KEEP)
+
+struct st_msgGlobalSearch {
+  IM_FIELDS_st_msgGlobalSearch(IM_FIELD)
+  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+};
+
+namespace rec {
+// Senders of search hits by user id.
+typedef std::map<int64, st_simpleSearchInfo> senderInfoMap;
+}  // namespace rec
+
+// ---- requests and responses -----------------------------------------------
+
+// userID 0 is the signed-in user. noStore keeps the message out of the
+// local store.
+#define IM_FIELDS_req_sendMessage(F)                              \
+  F(int64, userID, , PLAIN, DUMP, RESET)                          \
+  F(int64, targetID, , PLAIN, DUMP, RESET)                        \
+  F(std::string, message, , PLAIN, DUMP, KEEP)                    \
+  F(int8, isBurn, , PLAIN, DUMP, RESET)                           \
+  F(int8, noStore, , PLAIN, DUMP, RESET)                          \
+  F(int16, messageType, , PLAIN, DUMP, KEEP)                      \
+  F(std::string, maccode, , PLAIN, DUMP, KEEP)                    \
+  F(std::string, format, , PLAIN, DUMP, KEEP)                     \
+  F(std::vector<int64>, limitRange, , PLAIN, DUMP, RESET)         \
+  F(std::string, msgProperties, , PLAIN, DUMP, RESET)             \
+  F(int8, activeType, , PLAIN, DUMP, RESET)                       \
+  F(std::vector<int64>, relatedUsers, , PLAIN, DUMP, RESET)       \
+  F(int64, relatedMsgID, , PLAIN, DUMP, RESET)                    \
+  F(std::string, sourceID, , PLAIN, DUMP, KEEP)
+
+class req_sendMessage : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_sendMessage(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_sendMessage(F)               \
+  F(std::string, what, , PLAIN, DUMP, KEEP)         \
+  F(int64, messageID, , PLAIN, DUMP, KEEP)          \
+  F(int64, sendTime, , PLAIN, DUMP, KEEP)           \
+  F(int64, lastMessageID, , PLAIN, DUMP, KEEP)
+
+class resp_sendMessage : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_sendMessage(IM_FIELD)
+  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// A stored message (command 39). The reset empties only the message's two
+// id lists.
+#define IM_FIELDS_resp_msgBean(F) F(st_msgBean, msg, , PLAIN, DUMP, KEEP)
+
+class resp_msgBean : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_msgBean(IM_FIELD)
+  IM_RESP_OPS(INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// Conversations of an away-fetch (commands 56 and 57), one per event.
+#define IM_FIELDS_resp_msgList(F) \
+  F(std::vector<st_ureadMsgList>, msglist, , PLAIN, DUMP, RESET)
+
+class resp_msgList : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_msgList(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// offsetFlag 0: up to msgBeginID (older); else from it on (newer).
+#define IM_FIELDS_req_getHistoryMsg(F)          \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)       \
+  F(int64, msgBeginID, , PLAIN, DUMP, KEEP)     \
+  F(int32, msgOffset, , PLAIN, DUMP, KEEP)      \
+  F(int8, offsetFlag, , PLAIN, DUMP, KEEP)
+
+class req_getHistoryMsg : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getHistoryMsg(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_getHistoryMsg(F)                     \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)                   \
+  F(std::vector<st_msgBean>, _vt, , PLAIN, DUMP, RESET)
+
+class resp_getHistoryMsg : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getHistoryMsg(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_setMsgReaded(F)         \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)     \
+  F(int64, msgID, , PLAIN, DUMP, KEEP)
+
+class req_setMsgReaded : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_setMsgReaded(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_getAppointMsg(F)                  \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)               \
+  F(std::vector<int64>, _vt, , PLAIN, DUMP, RESET)
+
+class req_getAppointMsg : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getAppointMsg(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_getAppointMsg(F)                     \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)                   \
+  F(std::vector<st_msgBean>, _vt, , PLAIN, DUMP, RESET)
+
+class resp_getAppointMsg : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getAppointMsg(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// Deletes idVt when not empty, else the time window, else (endTime 0) the
+// whole conversation. The dump omits targetID and bSyncSrv.
+#define IM_FIELDS_req_delMsg(F)                            \
+  F(int64, targetID, , PLAIN, SKIP, KEEP)                  \
+  F(int64, startTime, , PLAIN, DUMP, KEEP)                 \
+  F(int64, endTime, , PLAIN, DUMP, KEEP)                   \
+  F(std::vector<int64>, idVt, , PLAIN, DUMP, RESET)        \
+  F(bool, bSyncSrv, , PLAIN, SKIP, RESET)
+
+class req_delMsg : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_delMsg(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+};
+
+// type 1 pins the conversation to the top, 0 unpins it.
+#define IM_FIELDS_req_chatTop(F)              \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)     \
+  F(int8, type, , PLAIN, DUMP, KEEP)
+
+class req_chatTop : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_chatTop(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_msgImport(F) \
+  F(std::vector<st_msgBean>, messages, , PLAIN, DUMP, RESET)
+
+class req_msgImport : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_msgImport(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_getMsgByType(F)         \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)     \
+  F(int8, msgType, , PLAIN, DUMP, KEEP)
+
+class req_getMsgByType : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getMsgByType(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_getMsgByType(F) \
+  F(std::vector<st_msgBean>, msgs, , PLAIN, DUMP, RESET)
+
+class resp_getMsgByType : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getMsgByType(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_delDelayMsg(F)          \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)     \
+  F(int64, msgID, , PLAIN, DUMP, KEEP)
+
+class req_delDelayMsg : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_delDelayMsg(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_updateDelayMsg(F)       \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)     \
+  F(st_msgBean, msg, , PLAIN, DUMP, KEEP)
+
+class req_updateDelayMsg : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_updateDelayMsg(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+// Times in seconds (both 0: no window); only text messages are searched,
+// whatever msgType says. The dump omits the keyword.
+#define IM_FIELDS_req_msgGlobalSearch(F)          \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)         \
+  F(int32, count, 1, PLAIN, DUMP, KEEP)           \
+  F(int16, msgType, MSG_TEXT, PLAIN, DUMP, KEEP)  \
+  F(std::string, key, , PLAIN, SKIP, KEEP)        \
+  F(int64, startTime, , PLAIN, DUMP, KEEP)        \
+  F(int64, endTime, , PLAIN, DUMP, KEEP)
+
+class req_msgGlobalSearch : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_msgGlobalSearch(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_msgGlobalSearch(F)                           \
+  F(std::string, key, , PLAIN, DUMP, KEEP)                          \
+  F(int64, nextTargetId, , PLAIN, DUMP, KEEP)                       \
+  F(std::vector<st_msgGlobalSearch>, results, , PLAIN, DUMP, RESET)
+
+class resp_msgGlobalSearch : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_msgGlobalSearch(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// Times in seconds (both 0: no window); only text messages are searched.
+#define IM_FIELDS_req_msgDetailSearch(F)          \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)         \
+  F(int16, msgType, MSG_TEXT, PLAIN, DUMP, KEEP)  \
+  F(int64, msgId, , PLAIN, DUMP, KEEP)            \
+  F(int32, count, , PLAIN, DUMP, KEEP)            \
+  F(std::string, key, , PLAIN, DUMP, KEEP)        \
+  F(int64, startTime, , PLAIN, DUMP, KEEP)        \
+  F(int64, endTime, , PLAIN, DUMP, KEEP)
+
+class req_msgDetailSearch : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_msgDetailSearch(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+// The dump lists the senders by position in key order, without keys.
+#define IM_FIELDS_resp_msgDetailSearch(F)                              \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)                              \
+  F(int64, nextMsgId, , PLAIN, DUMP, KEEP)                             \
+  F(std::string, key, , PLAIN, DUMP, KEEP)                             \
+  F(rec::senderInfoMap, senderInfos, , PLAIN, DUMP, RESET)             \
+  F(std::vector<st_msgBean>, msgs, , PLAIN, DUMP, RESET)
+
+class resp_msgDetailSearch : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_msgDetailSearch(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_transferOuterMsgDb(F) \
+  F(std::string, outerDbPath, , PLAIN, DUMP, KEEP)
+
+class req_transferOuterMsgDb : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_transferOuterMsgDb(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+#define IM_FIELDS_req_getUrlInfo(F) F(std::string, url, , PLAIN, DUMP, KEEP)
+
+class req_getUrlInfo : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getUrlInfo(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+};
+
+#define IM_FIELDS_resp_getUrlInfo(F)          \
+  F(std::string, url, , PLAIN, DUMP, KEEP)    \
+  F(std::string, title, , PLAIN, DUMP, KEEP)  \
+  F(std::string, img, , PLAIN, DUMP, KEEP)    \
+  F(std::string, desc, , PLAIN, DUMP, KEEP)
+
+class resp_getUrlInfo : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getUrlInfo(IM_FIELD)
+  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+};
+
+// The record of command 43, which the factory never makes: the command
+// reaches the host without a record. Declared for the host's sake.
+#define IM_FIELDS_resp_pushMessage(F)                           \
+  F(int64, previousMsgID, , PLAIN, DUMP, KEEP)                  \
+  F(int8, msgType, , PLAIN, DUMP, KEEP)                         \
+  F(int64, msgID, , PLAIN, DUMP, KEEP)                          \
+  F(int64, createUserID, , PLAIN, DUMP, KEEP)                   \
+  F(int64, fromTeamID, , PLAIN, DUMP, KEEP)                     \
+  F(std::vector<int64>, targetUserIDs, , PLAIN, DUMP, RESET)    \
+  F(std::string, title, , PLAIN, DUMP, KEEP)                    \
+  F(std::string, body, , PLAIN, DUMP, KEEP)                     \
+  F(std::string, format, , PLAIN, DUMP, KEEP)                   \
+  F(int64, originalMsgID, , PLAIN, DUMP, KEEP)                  \
+  F(int8, status, , PLAIN, DUMP, KEEP)                          \
+  F(int64, createTime, , PLAIN, DUMP, KEEP)                     \
+  F(int8, operType, , PLAIN, DUMP, KEEP)                        \
+  F(std::string, maccode, , PLAIN, DUMP, KEEP)                  \
+  F(int8, havVaild, , PLAIN, DUMP, KEEP)
+
+class resp_pushMessage : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_pushMessage(IM_FIELD)
+  IM_RESP_OPS(INIT_OWNBASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,91 @@
+// System-message records: buddy and group requests and answers that the
+// service delivers to the user, their list, read marks and the event of a
+// new one.
+#ifndef IMSDK_CMD_RECSYSMSG_H
+#define IMSDK_CMD_RECSYSMSG_H
+
+#include <string>
+#include <vector>
+
+#include "cmd/recBase.h"
+
+namespace imsdk {
+
+// Kind of a system message; 1 and 3 are requests, 2 and 4 answers.
+enum sysmsg_type {
+  sys_buddyReq = 1,   // a request to become this user's buddy
+  sys_buddyresp = 2,  // an answer to this user's buddy request
+  sys_groupreq = 3,   // an invitation into a group or an application to one
+  sys_groupresp = 4,  // an answer to this user's group request
+};
+
+// Sub-kind of a sys_groupreq message.
+enum sysmsg_groupReq_subtype {
+  groupReq_subtype_invite = 1,
+  groupReq_subtype_verify = 2,
+};
+
+// One system message (also the event of command 77). isResponse is 2 for
+// an answer; opType is the answer carried (answers) or given (requests,
+// 0 while unanswered); subType the request type, 0 for answers.
+#define IM_FIELDS_resp_SysMsg(F)                    \
+  F(int64, msgID, , PLAIN, DUMP, KEEP)              \
+  F(int64, userID, , PLAIN, DUMP, KEEP)             \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)            \
+  F(int32, msgType, , PLAIN, DUMP, KEEP)            \
+  F(int64, time, , PLAIN, DUMP, KEEP)               \
+  F(int32, isResponse, , PLAIN, DUMP, KEEP)         \
+  F(int32, isRead, , PLAIN, DUMP, KEEP)             \
+  F(int32, opType, , PLAIN, DUMP, KEEP)             \
+  F(int32, subType, , PLAIN, DUMP, KEEP)            \
+  F(std::string, name, , PLAIN, DUMP, KEEP)         \
+  F(std::string, groupName, , PLAIN, DUMP, KEEP)    \
+  F(std::string, portraitUrl, , PLAIN, DUMP, KEEP)  \
+  F(std::string, addInfo, , PLAIN, DUMP, KEEP)
+
+class resp_SysMsg : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_SysMsg(IM_FIELD)
+  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+// Paged by time: offsetFlag 0 lists at or before msgBeginID newest first,
+// else at or after it oldest first. type is handed back, it does not
+// narrow the list.
+#define IM_FIELDS_req_getSysMsgList(F)          \
+  F(int8, type, , PLAIN, DUMP, KEEP)            \
+  F(int64, msgBeginID, , PLAIN, DUMP, KEEP)     \
+  F(int32, msgOffset, , PLAIN, DUMP, KEEP)      \
+  F(int8, offsetFlag, , PLAIN, DUMP, KEEP)
+
+class req_getSysMsgList : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_getSysMsgList(IM_FIELD)
+  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+};
+
+// Each element dumps itself, its own localID and code included; type is
+// not dumped.
+#define IM_FIELDS_resp_getSysMsgList(F)                        \
+  F(int8, type, , PLAIN, SKIP, KEEP)                           \
+  F(std::vector<resp_SysMsg>, sysMsgVt, , PLAIN, DUMP, RESET)
+
+class resp_getSysMsgList : public _sdkrespcmd_base {
+ public:
+  IM_FIELDS_resp_getSysMsgList(IM_FIELD)
+  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+};
+
+#define IM_FIELDS_req_setSysMsgReaded(F)                 \
+  F(int8, type, , PLAIN, DUMP, KEEP)                     \
+  F(std::vector<int64>, msgIDs, , PLAIN, DUMP, RESET)
+
+class req_setSysMsgReaded : public _sdkcmd_base {
+ public:
+  IM_FIELDS_req_setSysMsgReaded(IM_FIELD)
+  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+};
+
+}  // namespace imsdk
+
+#endif

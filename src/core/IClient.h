@@ -1,0 +1,75 @@
+// IClient: one client as every subsystem sees it - its members, session
+// values, logging, command records, network state and timers. The client
+// object implements it together with IdispatchMgr and IlocalData; the slot
+// order of the operations is fixed.
+#ifndef IMSDK_CORE_ICLIENT_H
+#define IMSDK_CORE_ICLIENT_H
+
+#include <string>
+
+#include "core/sdkEnums.h"
+
+namespace imsdk {
+
+class InetMgr;
+class IdbMgr;
+class IlogicMgr;
+class IdispatchMgr;
+class IlocalData;
+class IPluginSlot;
+class IClientMgr;
+class DataMgr;
+class IReponseSink;
+class IlogSink;
+
+class IClient {
+ public:
+  virtual InetMgr* getNetMgr() = 0;
+  virtual IdbMgr* getDbMgr() = 0;
+  virtual IlogicMgr* getLogicMgr() = 0;
+  virtual IdispatchMgr* getDispatchMgr() = 0;
+  virtual IlocalData* getLData() = 0;
+  virtual IPluginSlot* getPluginSlot() = 0;
+  virtual IClientMgr* getCliMgr() = 0;
+  virtual DataMgr* getDataMgr() = 0;
+  virtual void setLastError(unsigned short err) = 0;
+  virtual unsigned short getLastError() = 0;
+  // The sinks are not owned by the client.
+  virtual void setReponseSink(IReponseSink* sink) = 0;
+  virtual void setLogSink(IlogSink* sink) = 0;
+  virtual IlogSink* getLogSink() = 0;
+  virtual IReponseSink* getReponseSink() = 0;
+  // Takes one response directly from the "reponse" channel.
+  virtual int getReponse(void* a, void* b) = 0;
+  virtual int getClientID() = 0;
+  virtual void setOnwer(IClient* owner) = 0;
+  virtual IClient* getOwner() = 0;
+  // Formats one log line (printf-style) and hands it to the log sink when
+  // the level's bit is set in the client's log mask.
+  virtual void loglog(enlogLvl lvl, enLogModel model, const char* tag,
+                      const char* format, ...)
+      __attribute__((format(printf, 5, 6))) = 0;
+  // A reset record of the command from the client's pools: the request
+  // record when bisReq is true, else the response record; null for commands
+  // above 159 and for directions without a record.
+  virtual void* getCmdData(unsigned short cmd, bool bisReq) = 0;
+  // Gives a record back to the pool it was taken from.
+  virtual void freeCmdata(unsigned short cmd, void* record, bool bisReq) = 0;
+  // Empties every pool; records lent out are not touched.
+  virtual void clearCmdData() = 0;
+  virtual std::string getRootpath() = 0;
+  virtual enNetStat getNetStat() = 0;
+  virtual void setNetStat(enNetStat stat) = 0;
+  virtual int setTimer(int ms, bool repeat) = 0;
+  virtual void killTimer(short id) = 0;
+  // The interconnection flag.
+  virtual bool hasHL() = 0;
+
+ protected:
+  IClient() = default;
+  ~IClient() = default;
+};
+
+}  // namespace imsdk
+
+#endif

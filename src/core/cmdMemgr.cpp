@@ -1,0 +1,100 @@
+// cmdMemgr: pooled command records. Locks are held only while a slot is
+// searched; records are made, reset and destroyed outside them (except in
+// clear, which destroys a pool's records under its lock).
+#include "core/cmdMemgr.h"
+
+#include "cmd/recBase.h"
+#include "core/CLockHelper.h"
+#include "core/IClient.h"
+
+namespace imsdk {
+
+namespace {
+
+// Every record of the table derives from _sdkcmd_base, and travels as a
+// pointer to that part.
+void resetRecord(void* record) {
+  static_cast<_sdkcmd_base*>(record)->init();
+}
+
+}  // namespace
+
+cmdMemgr::cmdMemgr(IClient* client) : m_client(client) {}
+
+cmdMemgr::~cmdMemgr() {
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++)
+    clear(cmd, m_pools[cmd]);
+}
+
+void* cmdMemgr::getMem(unsigned short cmd, bool bisReq) {
+  if (cmd >= logic_cmd_max) return nullptr;
+  void* record = _getMem(cmd, bisReq);
+  if (record != nullptr) resetRecord(record);
+  return record;
+}
+
+void* cmdMemgr::_getMem(unsigned short cmd, bool bisReq) {
+  tag_memChannel& pools = m_pools[cmd];
+  CLocker& lock = bisReq ? pools.reqLock : pools.respLock;
+  void** slots = bisReq ? pools.reqSlots : pools.respSlots;
+  {
+    CLockHelper guard(&lock, true);
+    for (int i = 0; i < kPoolSlots; i++) {
+      if (slots[i] != nullptr) {
+        void* record = slots[i];
+        slots[i] = nullptr;
+        return record;
+      }
+    }
+  }
+  // The logic manager's getCmdData is this same table lookup.
+  return g_cmdData_func(cmd, bisReq);
+}
+
+int cmdMemgr::freeMem(unsigned short cmd, void* record, bool bisReq) {
+  if (cmd >= logic_cmd_max) return 0;
+  if (record == nullptr) return 1;
+  resetRecord(record);
+  tag_memChannel& pools = m_pools[cmd];
+  CLocker& lock = bisReq ? pools.reqLock : pools.respLock;
+  void** slots = bisReq ? pools.reqSlots : pools.respSlots;
+  {
+    CLockHelper guard(&lock, true);
+    for (int i = 0; i < kPoolSlots; i++) {
+      if (slots[i] == nullptr) {
+        slots[i] = record;
+        return 1;
+      }
+    }
+  }
+  _freeMem(cmd, record, bisReq);  // the pool is full
+  return 1;
+}
+
+void cmdMemgr::_freeMem(unsigned short cmd, void* record, bool bisReq) {
+  g_cmdData_free(cmd, record, bisReq);
+}
+
+void cmdMemgr::clear(unsigned short cmd, tag_memChannel& pools) {
+  {
+    CLockHelper guard(&pools.reqLock, true);
+    for (void*& slot : pools.reqSlots) {
+      _freeMem(cmd, slot, true);
+      slot = nullptr;
+    }
+  }
+  CLockHelper guard(&pools.respLock, true);
+  for (void*& slot : pools.respSlots) {
+    _freeMem(cmd, slot, false);
+    slot = nullptr;
+  }
+}
+
+void cmdMemgr::checkMem() {
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++)
+    clear(cmd, m_pools[cmd]);
+  if (m_client != nullptr)
+    m_client->loglog(enlog_trace, enlogm_comm, "", "checkMem() end");
+}
+
+}  // namespace imsdk

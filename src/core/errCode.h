@@ -1,0 +1,59 @@
+// Result codes of the engine: the `code` of every response record. Positive
+// values are the server's own codes, passed through unchanged; the codes from
+// err_sdk_start on are the engine's own and read as negative numbers.
+#ifndef IMSDK_CORE_ERRCODE_H
+#define IMSDK_CORE_ERRCODE_H
+
+#include "common/imTypes.h"
+
+namespace imsdk {
+
+// The engine codes are given as their 32-bit patterns; as signed values they
+// are negative, which is what generic readers of `code` test for.
+#define IM_SDK_ERR(n) static_cast<int32>(0xFF000000u + (n))
+
+enum enErrCode : int32 {
+  err_net = -1,  // the remote call failed in transport
+  err_ok = 0,
+  err_logined = 113,
+  err_cookie_Expire = 115,
+  err_lock_verfiyimg = 117,
+  err_sessionLost = 1101,
+  err_verfiyimg = 1102,
+  err_needChgPassWord = 1303,
+  err_forbid = 1304,
+
+  err_sdk_start = IM_SDK_ERR(0x00),  // first engine code; never a result
+  err_sdk_openDbFailed = IM_SDK_ERR(0x01),
+  err_sdk_srvUpdate = IM_SDK_ERR(0x02),
+  err_sdk_cancle = IM_SDK_ERR(0x03),
+  err_sdk_param = IM_SDK_ERR(0x04),
+  err_sdk_rcNoexsit = IM_SDK_ERR(0x05),
+  err_sdk_dbNoAccess = IM_SDK_ERR(0x06),
+  err_sdk_dbUpdate = IM_SDK_ERR(0x07),
+  err_sdk_dbupdateFail = IM_SDK_ERR(0x08),
+  err_sdk_rcOverdue = IM_SDK_ERR(0x0A),
+  err_sdk_tooOften = IM_SDK_ERR(0x0B),
+  err_sdk_muchOtherEntMem = IM_SDK_ERR(0x0D),
+  err_sdk_transferGroupToOtherEnt = IM_SDK_ERR(0x0E),
+  err_sdk_setOtherEntMemToAdmin = IM_SDK_ERR(0x0F),
+  err_setMsgreaded_invalidMsgid = IM_SDK_ERR(0x10),
+  err_sdk_paramInvalidat = IM_SDK_ERR(0x11),
+  err_sdk_srvCertInvalidat = IM_SDK_ERR(0x12),
+  err_sdk_mustNetLogin = IM_SDK_ERR(0x13),
+  err_sdk_olLoginPwInvalidat = IM_SDK_ERR(0x14),
+  err_sdk_noAchieve = IM_SDK_ERR(0x15),
+  err_sdk_offLineLoginStatus = IM_SDK_ERR(0x16),
+  err_sdk_notHasp2p = IM_SDK_ERR(0x17),
+  err_sdk_notp2pUser = IM_SDK_ERR(0x18),
+  err_sdk_p2pClose = IM_SDK_ERR(0x19),
+  err_sdk_p2pNotReach = IM_SDK_ERR(0x1A),
+  err_sdk_p2pUnAcessable = IM_SDK_ERR(0x1B),
+  err_sdk_erroCmd = IM_SDK_ERR(0x1C),  // the C interface cannot convert it
+};
+
+#undef IM_SDK_ERR
+
+}  // namespace imsdk
+
+#endif

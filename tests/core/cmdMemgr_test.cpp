@@ -1,0 +1,161 @@
+// The command-record pools: limits, reuse, reset and clearing.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "cmd/recBase.h"
+#include "core/IClient.h"
+#include "core/cmdMemgr.h"
+
+namespace imsdk {
+namespace {
+
+// A client that only records its log lines.
+class logClient : public IClient {
+ public:
+  std::vector<std::string> lines;
+
+  InetMgr* getNetMgr() override { return nullptr; }
+  IdbMgr* getDbMgr() override { return nullptr; }
+  IlogicMgr* getLogicMgr() override { return nullptr; }
+  IdispatchMgr* getDispatchMgr() override { return nullptr; }
+  IlocalData* getLData() override { return nullptr; }
+  IPluginSlot* getPluginSlot() override { return nullptr; }
+  IClientMgr* getCliMgr() override { return nullptr; }
+  DataMgr* getDataMgr() override { return nullptr; }
+  void setLastError(unsigned short) override {}
+  unsigned short getLastError() override { return 0; }
+  void setReponseSink(IReponseSink*) override {}
+  void setLogSink(IlogSink*) override {}
+  IlogSink* getLogSink() override { return nullptr; }
+  IReponseSink* getReponseSink() override { return nullptr; }
+  int getReponse(void*, void*) override { return 0; }
+  int getClientID() override { return 1; }
+  void setOnwer(IClient*) override {}
+  IClient* getOwner() override { return nullptr; }
+  void loglog(enlogLvl, enLogModel, const char*, const char* format,
+              ...) override {
+    char buf[256];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof(buf), format, ap);
+    va_end(ap);
+    lines.push_back(buf);
+  }
+  void* getCmdData(unsigned short, bool) override { return nullptr; }
+  void freeCmdata(unsigned short, void*, bool) override {}
+  void clearCmdData() override {}
+  std::string getRootpath() override { return ""; }
+  enNetStat getNetStat() override { return enetState_noNet; }
+  void setNetStat(enNetStat) override {}
+  int setTimer(int, bool) override { return 0; }
+  void killTimer(short) override {}
+  bool hasHL() override { return false; }
+};
+
+class CmdPools : public ::testing::Test {
+ protected:
+  logClient client;
+  cmdMemgr pools{&client};
+};
+
+TEST_F(CmdPools, CommandsBeyondTheTableAreRefused) {
+  EXPECT_EQ(pools.getMem(160, true), nullptr);
+  EXPECT_EQ(pools.getMem(65535, false), nullptr);
+  resp_commonResult foreign;
+  foreign.localID = 3;
+  EXPECT_EQ(pools.freeMem(160, &foreign, true), 0);
+  EXPECT_EQ(foreign.localID, 3);  // left alone, not even reset
+}
+
+TEST_F(CmdPools, DirectionsWithoutRecordGiveNull) {
+  EXPECT_EQ(pools.getMem(logic_cmd_onlineState, true), nullptr);  // empty entry
+  EXPECT_EQ(pools.getMem(logic_cmd_getServerTime, true), nullptr);
+  void* resp = pools.getMem(logic_cmd_getServerTime, false);
+  EXPECT_NE(resp, nullptr);
+  EXPECT_EQ(pools.freeMem(logic_cmd_getServerTime, resp, false), 1);
+  EXPECT_EQ(pools.freeMem(logic_cmd_getServerTime, nullptr, false), 1);
+}
+
+TEST_F(CmdPools, ReturnedRecordComesBackReset) {
+  auto* r = static_cast<resp_LoginResultBean*>(
+      pools.getMem(logic_cmd_login, false));
+  ASSERT_NE(r, nullptr);
+  r->localID = 11;
+  r->code = 1101;
+  r->what = "kept by the base reset";
+  pools.freeMem(logic_cmd_login, r, false);
+  auto* again = static_cast<resp_LoginResultBean*>(
+      pools.getMem(logic_cmd_login, false));
+  EXPECT_EQ(again, r);
+  EXPECT_EQ(again->localID, 0);
+  EXPECT_EQ(again->code, 0);
+  EXPECT_EQ(again->what, "kept by the base reset");
+  pools.freeMem(logic_cmd_login, again, false);
+}
+
+TEST_F(CmdPools, DirectionsHaveSeparatePools) {
+  void* req = pools.getMem(logic_cmd_login, true);
+  pools.freeMem(logic_cmd_login, req, true);
+  void* resp = pools.getMem(logic_cmd_login, false);
+  EXPECT_NE(resp, req);
+  pools.freeMem(logic_cmd_login, resp, false);
+}
+
+TEST_F(CmdPools, KeepsTwentyAndDestroysTheRest) {
+  const unsigned short cmd = logic_cmd_logout;
+  std::vector<void*> taken;
+  for (int i = 0; i < 21; i++) taken.push_back(pools.getMem(cmd, false));
+  for (void* r : taken) EXPECT_EQ(pools.freeMem(cmd, r, false), 1);
+  // The first 20 given back are cached; the 21st was destroyed.
+  std::vector<void*> again;
+  for (int i = 0; i < 20; i++) again.push_back(pools.getMem(cmd, false));
+  for (int i = 0; i < 20; i++) EXPECT_EQ(again[i], taken[i]) << i;
+  // The pool is now empty: the next take makes a new record.
+  void* fresh = pools.getMem(cmd, false);
+  EXPECT_NE(fresh, nullptr);
+  for (void* r : again) pools.freeMem(cmd, r, false);
+  pools.freeMem(cmd, fresh, false);  // pool full: destroyed
+}
+
+TEST_F(CmdPools, CheckMemEmptiesThePoolsAndLogs) {
+  void* r = pools.getMem(logic_cmd_changePw, true);
+  static_cast<req_Changepw*>(r)->oldPw = "cached";
+  pools.freeMem(logic_cmd_changePw, r, true);
+  void* lent = pools.getMem(logic_cmd_reg1, false);
+  pools.checkMem();
+  ASSERT_FALSE(client.lines.empty());
+  EXPECT_EQ(client.lines.back(), "checkMem() end");
+  // A new record after the clear: a fresh one has an empty password.
+  auto* fresh = static_cast<req_Changepw*>(pools.getMem(logic_cmd_changePw, true));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(fresh->oldPw.empty());
+  pools.freeMem(logic_cmd_changePw, fresh, true);
+  // A record lent out during the clear goes back into the emptied pool.
+  EXPECT_EQ(pools.freeMem(logic_cmd_reg1, lent, false), 1);
+  EXPECT_EQ(pools.getMem(logic_cmd_reg1, false), lent);
+  pools.freeMem(logic_cmd_reg1, lent, false);
+}
+
+// The pools' destructor releases whatever they cache (checked by
+// AddressSanitizer's leak report).
+TEST(CmdPoolsLifetime, DestroyingThePoolsReleasesCachedRecords) {
+  auto* pools = new cmdMemgr(nullptr);
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
+    for (bool bisReq : {true, false}) {
+      void* a = pools->getMem(cmd, bisReq);
+      void* b = pools->getMem(cmd, bisReq);
+      pools->freeMem(cmd, a, bisReq);
+      pools->freeMem(cmd, b, bisReq);
+    }
+  }
+  delete pools;
+}
+
+}  // namespace
+}  // namespace imsdk
