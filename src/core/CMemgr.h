@@ -1,0 +1,81 @@
+// CMemgr: the dispatcher's message buffer pool. Buffers of up to 8192 bytes
+// come from eleven size classes of recycled blocks; larger ones are allocated
+// one by one and tracked until they are given back. Blocks never return to
+// the system before the pool is destroyed, so a steady flow of messages costs
+// no allocation once each class has grown to its peak use.
+#ifndef IMSDK_CORE_CMEMGR_H
+#define IMSDK_CORE_CMEMGR_H
+
+#include <unordered_map>
+#include <vector>
+
+#include "core/CLocker.h"
+
+class CMemgr {
+ public:
+  CMemgr();
+  // Releases every block and large buffer, including those still out.
+  ~CMemgr();
+
+  // A buffer of at least size bytes (size <= 0 gets the smallest class), its
+  // content whatever the block last held; null when memory runs out.
+  char* getBuffer(int size);
+  // Gives a buffer back. size must belong to the same class as the size it
+  // was asked with. Null, foreign or already-free pointers change nothing.
+  void freeBuffer(void* buffer, int size);
+
+  // Number of buffers handed out and not yet given back (all classes and
+  // large buffers).
+  int outCount();
+
+  CMemgr(const CMemgr&) = delete;
+  CMemgr& operator=(const CMemgr&) = delete;
+
+ private:
+  static const int kClasses = 11;
+  static const int kLargest = 8192;
+
+  // One pooled block. It stays in its class for the pool's whole life and
+  // sits either on the used list (prev/next link it there) or the free list.
+  struct tag_block {
+    tag_block* next;
+    tag_block* prev;
+    char* data;
+    bool used;
+  };
+
+  // One size class: blocks that are out (newest first) and blocks ready for
+  // reuse (most recently given back first), under the class's own lock.
+  class tag_memgr {
+   public:
+    explicit tag_memgr(int size);
+    ~tag_memgr();
+
+    tag_block* getBlock();
+    void freeBlock(void* data);
+    int outCount();
+
+   private:
+    void _insertused(tag_block* block);
+    void _insertfree(tag_block* block);
+    void _unlinkused(tag_block* block);
+
+    tag_block* m_used;
+    tag_block* m_free;
+    int m_blockSize;
+    imsdk::CLocker* m_lock;
+    int m_nOut;
+    // Every block of the class by data pointer, so giving a block back costs
+    // no list walk and a pointer of another origin is recognised as such.
+    std::unordered_map<void*, tag_block*> m_index;
+  };
+
+  // Index of the class that serves size bytes; size must be <= kLargest.
+  static int classOf(int size);
+
+  imsdk::CLocker* m_largeLock;
+  std::vector<void*> m_large;
+  tag_memgr* m_classes[kClasses];
+};
+
+#endif

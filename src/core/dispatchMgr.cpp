@@ -1,0 +1,410 @@
+// dispatchMgr: channel registration, posting, workers, stops and timers.
+#include "core/dispatchMgr.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+
+namespace imsdk {
+
+void* worker_proc_helper(void* channel) {
+  dispatchMgr::tag_Channel* ch = static_cast<dispatchMgr::tag_Channel*>(channel);
+  ch->m_owner->worker_proc(ch);
+  return nullptr;
+}
+
+void* timer_proc_helper(void* dispatcher) {
+  static_cast<dispatchMgr*>(dispatcher)->timer_proc();
+  return nullptr;
+}
+
+// ---- channel record ------------------------------------------------------
+
+dispatchMgr::tag_Channel::tag_Channel()
+    : m_index(0),
+      m_callback(nullptr),
+      m_inUse(false),
+      m_running(false),
+      m_paused(false),
+      m_sendLock(nullptr),
+      m_reply(nullptr),
+      m_syncDropped(false),
+      m_user(nullptr),
+      m_owner(nullptr),
+      m_ring(new tag_slot[kRingSize]()),
+      m_ringSize(kRingSize),
+      m_nextSlot(0),
+      m_stopping(false) {}
+
+dispatchMgr::tag_Channel::~tag_Channel() {
+  delete[] m_ring;
+  delete m_sendLock;
+  delete m_reply;
+}
+
+tag_slot* dispatchMgr::tag_Channel::claimSlot() {
+  CLockHelper guard(&m_ringLock, true);
+  const unsigned int start = m_nextSlot;
+  for (unsigned int n = 0; n < m_ringSize; ++n) {
+    const unsigned int i = (start + n) % m_ringSize;
+    tag_slot* slot = &m_ring[i];
+    // Acquire pairs with the reader's release: its reads of next and msg
+    // are done before this claim overwrites them.
+    if (slot->inuse.load(std::memory_order_acquire) == 0) {
+      slot->inuse.store(1, std::memory_order_relaxed);
+      slot->next = nullptr;
+      slot->msg = nullptr;
+      m_nextSlot = static_cast<unsigned short>((i + 1) % m_ringSize);
+      return slot;
+    }
+  }
+  m_nextSlot = 0;
+  return nullptr;
+}
+
+void dispatchMgr::tag_Channel::releaseSlot(tag_slot* slot) {
+  slot->msg = nullptr;
+  slot->inuse.store(0, std::memory_order_release);
+}
+
+// ---- lifecycle -----------------------------------------------------------
+
+dispatchMgr::dispatchMgr(IClient* client)
+    : m_pClient(client),
+      m_activeCount(0),
+      m_timerThread(),
+      m_timerStarted(false),
+      m_status(st_constructed),
+      m_timerProc(nullptr),
+      m_postCount(1) {
+  for (auto& entry : m_channels) entry.store(nullptr);
+  for (int i = 0; i < kMaxTimers; ++i) {
+    m_timers[i] = tag_timer{i, 0, 0, false, nullptr, false};
+    m_active[i] = 0;
+  }
+}
+
+dispatchMgr::~dispatchMgr() {
+  unInitialize();
+  // Channels may have been registered without initialize(); their workers
+  // must be gone before the records are.
+  stopAllChannel();
+  for (auto& entry : m_channels) delete entry.exchange(nullptr);
+}
+
+bool dispatchMgr::initialize() {
+  const int status = m_status.load();
+  if (status == st_starting || status == st_running) return true;
+  m_status.store(st_starting);
+  startAllChannel();
+  if (!startTimer()) return false;
+  m_status.store(st_running);
+  return true;
+}
+
+bool dispatchMgr::unInitialize() {
+  const int status = m_status.load();
+  if (status == st_stopped || status == st_constructed) return true;
+  m_status.store(st_stopped);
+  if (m_timerStarted) {
+    pthread_join(m_timerThread, nullptr);
+    m_timerStarted = false;
+  }
+  stopAllChannel();
+  return true;
+}
+
+int dispatchMgr::getStatus() { return m_status.load(); }
+
+bool dispatchMgr::startTimer() {
+  m_timerStarted = pthread_create(&m_timerThread, nullptr, timer_proc_helper, this) == 0;
+  return m_timerStarted;
+}
+
+bool dispatchMgr::startAllChannel() { return true; }
+
+void dispatchMgr::stopAllChannel() { stopChannel(-1, false); }
+
+dispatchMgr::tag_Channel* dispatchMgr::getChannel(int channel) {
+  if (channel < 0 || channel >= kMaxChannels) return nullptr;
+  return m_channels[channel].load(std::memory_order_acquire);
+}
+
+// ---- registration --------------------------------------------------------
+
+int dispatchMgr::regMsgchannle(const char* name, ChannelProc callback, void* user,
+                               unsigned short threads) {
+  if (name == nullptr) return -1;
+  CLockHelper guard(&m_regLock, true);
+  for (int i = 0; i < kMaxChannels; ++i) {
+    tag_Channel* ch = m_channels[i].load();
+    if (ch != nullptr && ch->m_name == name) return i;
+  }
+  int id = -1;
+  tag_Channel* ch = nullptr;
+  for (int i = 0; i < kMaxChannels && ch == nullptr; ++i) {
+    tag_Channel* entry = m_channels[i].load();
+    if (entry == nullptr) {
+      ch = new (std::nothrow) tag_Channel;
+      if (ch == nullptr) return -1;
+      m_channels[i].store(ch, std::memory_order_release);
+    } else if (!entry->m_inUse.load() && !entry->m_stopping) {
+      ch = entry;
+    }
+    if (ch != nullptr) id = i;
+  }
+  if (ch == nullptr) return -1;
+
+  ch->m_index = id;
+  ch->m_name = name;
+  ch->m_callback = callback;
+  if (ch->m_sendLock == nullptr) ch->m_sendLock = new CLocker;
+  if (ch->m_reply == nullptr) ch->m_reply = new CSemer;
+  ch->m_user = user;
+  ch->m_owner = this;
+  ch->m_list.open();
+  ch->m_paused.store(false);
+  ch->m_running.store(true);
+  ch->m_inUse.store(true, std::memory_order_release);
+  for (unsigned short t = 0; t < threads; ++t) {
+    thread_info info;
+    if (pthread_create(&info.tid, nullptr, worker_proc_helper, ch) != 0) break;
+    ch->m_threads.push_back(info);
+  }
+  return id;
+}
+
+void dispatchMgr::pauseChannel(int channel, bool pause) {
+  tag_Channel* ch = getChannel(channel);
+  if (ch != nullptr) ch->m_paused.store(pause);
+}
+
+// ---- posting -------------------------------------------------------------
+
+int dispatchMgr::toPostResult(uint64_t count) {
+  const uint64_t span = static_cast<uint64_t>(INT_MAX) - 1;  // results 2..INT_MAX
+  return static_cast<int>(2 + (count - 2) % span);
+}
+
+dispatchMgr::tag_Channel* dispatchMgr::usableChannel(int channel, unsigned short cmd) {
+  if (cmd == kQuitCmd) return nullptr;
+  tag_Channel* ch = getChannel(channel);
+  if (ch == nullptr) return nullptr;
+  if (!ch->m_inUse.load(std::memory_order_acquire) ||
+      !ch->m_running.load(std::memory_order_acquire)) {
+    return nullptr;
+  }
+  return ch;
+}
+
+bool dispatchMgr::queue(tag_Channel* ch, unsigned int gen, bool force, unsigned short cmd,
+                        const void* data, int len, int flag, CSemer* reply) {
+  const int header = static_cast<int>(sizeof(tag_msg));
+  if (len < 0 || len > INT_MAX - header) return false;
+  char* buffer = m_memgr.getBuffer(header + len);
+  if (buffer == nullptr) return false;
+  tag_msg* msg = new (buffer) tag_msg{cmd, flag, reply, len};
+  if (data != nullptr && len != 0) std::memcpy(msg->payload(), data, len);
+
+  tag_slot* slot = ch->claimSlot();
+  if (slot != nullptr) {
+    slot->msg = msg;
+    if (ch->m_list.put_Msg(slot, gen, force)) {
+      ch->m_work.post();
+      return true;
+    }
+    ch->releaseSlot(slot);
+  }
+  m_memgr.freeBuffer(buffer, header + len);
+  return false;
+}
+
+int dispatchMgr::postMessage(int channel, unsigned short cmd, void* data, int len, int value) {
+  tag_Channel* ch = usableChannel(channel, cmd);
+  if (ch == nullptr) return 0;
+  if (!queue(ch, ch->m_list.generation(), false, cmd, data, len, value, nullptr)) return 0;
+  return toPostResult(m_postCount.fetch_add(1) + 1);
+}
+
+int dispatchMgr::sendMessage(int channel, unsigned short cmd, void* data, int len) {
+  tag_Channel* ch = usableChannel(channel, cmd);
+  if (ch == nullptr) return 0;
+  CLockHelper guard(ch->m_sendLock, true);
+  // The channel may have stopped while this sender waited for the lock.
+  if (usableChannel(channel, cmd) != ch) return 0;
+  ch->m_syncDropped.store(false);
+  if (!queue(ch, ch->m_list.generation(), false, cmd, data, len, 0, ch->m_reply)) return 0;
+  ch->m_reply->wait();
+  return ch->m_syncDropped.load() ? 0 : 1;
+}
+
+// ---- workers -------------------------------------------------------------
+
+bool dispatchMgr::onWorker(int, tag_msg*) { return false; }
+
+void dispatchMgr::runMessage(tag_Channel* ch, tag_msg* msg) {
+  CSemer* reply = msg->reply;
+  if (!onWorker(ch->m_index, msg)) {
+    msg->flag = reply != nullptr ? 1 : 0;
+    if (ch->m_callback != nullptr) {
+      ch->m_callback(msg->cmd, msg->payload(), msg->len, msg->flag, ch->m_user);
+    }
+  }
+  const int size = msg->bufferSize();
+  if (reply != nullptr) reply->post();
+  m_memgr.freeBuffer(msg, size);
+}
+
+void dispatchMgr::worker_proc(tag_Channel* ch) {
+  // One work-semaphore count per queued message (and per stop wake-up), so
+  // an idle worker sleeps in wait() and a busy one never spins. No pause
+  // between messages: it would only cap a one-thread channel's rate.
+  while (ch->m_running.load(std::memory_order_acquire)) {
+    if (ch->m_paused.load(std::memory_order_acquire)) {
+      tools::sleep(kTickMs);
+      continue;
+    }
+    ch->m_work.wait();
+    if (!ch->m_running.load(std::memory_order_acquire)) break;
+    if (ch->m_paused.load(std::memory_order_acquire)) {
+      ch->m_work.post();  // the message stays queued; hand its count back
+      continue;
+    }
+    tag_msg* msg = ch->m_list.get_Msg();
+    if (msg == nullptr) continue;  // another reader took it
+    if (msg->cmd == kQuitCmd) {
+      m_memgr.freeBuffer(msg, msg->bufferSize());
+      return;
+    }
+    runMessage(ch, msg);
+  }
+}
+
+// ---- stopping ------------------------------------------------------------
+
+dispatchMgr::tag_Channel* dispatchMgr::beginStop(int channel) {
+  CLockHelper guard(&m_regLock, true);
+  tag_Channel* ch = getChannel(channel);
+  if (ch == nullptr || !ch->m_inUse.load() || !ch->m_running.load()) return nullptr;
+  ch->m_inUse.store(false);
+  ch->m_stopping = true;
+  return ch;
+}
+
+void dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
+  const int workers = static_cast<int>(ch->m_threads.size());
+  // Quit messages queue behind everything already queued, so those run
+  // first. Any stop that cannot rely on them clears running and wakes
+  // every worker instead, so each one leaves its loop.
+  bool wake = immediate || ch->m_paused.load();
+  for (int i = 0; i < workers && !wake; ++i) {
+    wake = !queue(ch, 0, true, kQuitCmd, nullptr, 0, 0, nullptr);
+  }
+  if (wake) {
+    ch->m_running.store(false, std::memory_order_release);
+    for (int i = 0; i < workers; ++i) ch->m_work.post();
+  }
+  for (const thread_info& info : ch->m_threads) pthread_join(info.tid, nullptr);
+  ch->m_threads.clear();
+}
+
+void dispatchMgr::drain(tag_Channel* ch) {
+  while (tag_msg* msg = ch->m_list.get_Msg()) {
+    CSemer* reply = msg->reply;
+    m_memgr.freeBuffer(msg, msg->bufferSize());
+    if (reply != nullptr) {
+      ch->m_syncDropped.store(true);
+      reply->post();
+    }
+  }
+}
+
+void dispatchMgr::stopChannel(int channel, bool immediate) {
+  if (channel == -1) {
+    for (int i = 0; i < kMaxChannels; ++i) stopChannel(i, false);
+    return;
+  }
+  tag_Channel* ch = beginStop(channel);
+  if (ch == nullptr) return;
+  // From here no sender can append, not even one that passed its checks
+  // before the stop began; the list holds all that will ever be queued.
+  ch->m_list.close();
+  endWorkers(ch, immediate);
+  drain(ch);
+  CLockHelper guard(&m_regLock, true);
+  ch->m_paused.store(false);
+  ch->m_running.store(false);
+  ch->m_stopping = false;
+}
+
+// ---- timers --------------------------------------------------------------
+
+void dispatchMgr::setTimerProc(TimerProc proc) { m_timerProc.store(proc); }
+
+bool dispatchMgr::onTimer(int, void*) { return false; }
+
+void dispatchMgr::rebuildActive() {
+  m_activeCount = 0;
+  for (int i = 0; i < kMaxTimers; ++i) {
+    if (m_timers[i].active) m_active[m_activeCount++] = i;
+  }
+}
+
+short dispatchMgr::setTimer(int ms, void* data, bool repeat) {
+  if (m_status.load() != st_running) return -1;
+  CLockHelper guard(&m_timerLock, true);
+  for (int i = 0; i < kMaxTimers; ++i) {
+    tag_timer& t = m_timers[i];
+    if (t.active) continue;
+    t = tag_timer{i, ms < kTickMs ? kTickMs : ms, tools::get_Startmsec(), repeat, data, true};
+    rebuildActive();
+    return static_cast<short>(i);
+  }
+  return -1;
+}
+
+void* dispatchMgr::killTimer(short id) {
+  const unsigned short slot = static_cast<unsigned short>(id);
+  if (slot >= kMaxTimers) return nullptr;
+  CLockHelper guard(&m_timerLock, true);
+  m_timers[slot].active = false;
+  rebuildActive();
+  return m_timers[slot].data;
+}
+
+void dispatchMgr::timer_proc() {
+  int due[kMaxTimers];
+  for (;;) {
+    const int status = m_status.load();
+    if (status != st_starting && status != st_running) break;
+    const int64 now = tools::get_Startmsec();
+    int count = 0;
+    {
+      CLockHelper guard(&m_timerLock, true);
+      count = m_activeCount;
+      std::memcpy(due, m_active, sizeof(int) * count);
+    }
+    // Each timer is checked and marked fired under the lock, and its
+    // callback runs without it: callbacks set and kill timers, and a timer
+    // killed by an earlier callback of this tick does not fire.
+    for (int k = 0; k < count; ++k) {
+      void* data = nullptr;
+      {
+        CLockHelper guard(&m_timerLock, true);
+        tag_timer& t = m_timers[due[k]];
+        if (!t.active || now - t.last < static_cast<int64>(t.period)) continue;
+        data = t.data;
+        if (!t.repeat) t.active = false;
+        t.last = now;
+      }
+      TimerProc proc = m_timerProc.load();
+      if (!onTimer(due[k], data) && proc != nullptr) proc(static_cast<unsigned int>(due[k]), data);
+    }
+    tools::sleep(kTickMs);
+  }
+}
+
+}  // namespace imsdk

@@ -1,0 +1,198 @@
+// dispatchMgr: a client's worker channels and timers. A channel is a named
+// FIFO of copied messages served by its own worker threads; posting returns
+// at once, a synchronous send returns after a worker ran the message. One
+// timer thread with a 10 ms tick fires up to 100 timers through one callback.
+#ifndef IMSDK_CORE_DISPATCHMGR_H
+#define IMSDK_CORE_DISPATCHMGR_H
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/imTypes.h"
+#include "core/CLocker.h"
+#include "core/CMemgr.h"
+#include "core/CSemer.h"
+#include "core/msg_list.h"
+
+namespace imsdk {
+
+class IClient;
+class dispatchMgr;
+
+// A worker thread of a channel.
+struct thread_info {
+  pthread_t tid;
+};
+
+// Thread entry points: run the channel owner's worker_proc with the channel,
+// or the dispatcher's timer_proc.
+void* worker_proc_helper(void* channel);
+void* timer_proc_helper(void* dispatcher);
+
+class dispatchMgr {
+ public:
+  // Runs every message of a channel on a worker thread. data points behind
+  // the message header (never null, also for len 0) and is valid only during
+  // the call; sync is 1 for a synchronous send, else 0. The result is unused.
+  typedef bool (*ChannelProc)(unsigned short cmd, void* data, int len, int sync, void* user);
+  // Runs every timer that falls due, on the timer thread, with no lock held.
+  typedef void (*TimerProc)(unsigned int id, void* data);
+
+  static constexpr int kMaxChannels = 100;
+  static constexpr int kMaxTimers = 100;
+  static constexpr int kRingSize = 1024;
+  static constexpr int kTickMs = 10;
+  static constexpr unsigned short kQuitCmd = 0xFFFF;
+
+  // Dispatcher status.
+  enum { st_starting = 0, st_running = 1, st_stopped = 2, st_constructed = 3 };
+
+  // One channel record. Allocated the first time its table entry is used,
+  // reused by later registrations, deleted with the dispatcher.
+  struct tag_Channel {
+    tag_Channel();
+    ~tag_Channel();
+
+    // Claims a free ring slot (in use, next and msg cleared); null when all
+    // are taken.
+    tag_slot* claimSlot();
+    // Gives back a claimed slot that never reached the list.
+    void releaseSlot(tag_slot* slot);
+
+    int m_index;
+    ChannelProc m_callback;
+    std::atomic<bool> m_inUse;    // registered and taking messages
+    std::atomic<bool> m_running;  // workers loop while set
+    std::atomic<bool> m_paused;   // workers take no messages while set
+    // The send lock and reply semaphore live as long as the record: a
+    // synchronous sender may still hold or wait on them while a stop runs.
+    CLocker* m_sendLock;
+    CSemer* m_reply;
+    // Set when a stop discarded the pending synchronous message, so its
+    // sender learns that it never ran. One synchronous send at a time.
+    std::atomic<bool> m_syncDropped;
+    void* m_user;
+    dispatchMgr* m_owner;
+    std::string m_name;
+    std::vector<thread_info> m_threads;
+    msg_list m_list;
+    CLocker m_ringLock;
+    CSemer m_work;  // one post per queued message and per stop wake-up
+    tag_slot* m_ring;
+    unsigned short m_ringSize;
+    unsigned short m_nextSlot;
+    bool m_stopping;  // a stop is under way; guarded by the registry lock
+
+    tag_Channel(const tag_Channel&) = delete;
+    tag_Channel& operator=(const tag_Channel&) = delete;
+  };
+
+  // The dispatcher makes no call on client.
+  explicit dispatchMgr(IClient* client);
+  // Stops the timer thread and every channel, joining all threads.
+  virtual ~dispatchMgr();
+
+  // Starts the timer thread; false when it cannot be created.
+  virtual bool initialize();
+  // Ends the timer thread and stops every channel.
+  virtual bool unInitialize();
+  virtual int getStatus();
+  // Queues a copy of the message and waits until a worker ran it: 1, or 0
+  // when nothing was queued or a stop discarded it unrun. Must not be called
+  // from a worker of the same channel unless another worker of it is free.
+  virtual int sendMessage(int channel, unsigned short cmd, void* data, int len);
+  // Queues a copy of the message: a positive sequence number (the first
+  // accepted post returns 2), or 0 when nothing was queued.
+  virtual int postMessage(int channel, unsigned short cmd, void* data, int len, int value);
+  // Registers a channel with threads workers: its id, the id of a channel
+  // already bearing that name, or -1 (null name, all 100 records in use).
+  virtual int regMsgchannle(const char* name, ChannelProc callback, void* user,
+                            unsigned short threads);
+  virtual void pauseChannel(int channel, bool pause);
+  // Stops a channel (every channel when -1): refuses new messages, ends and
+  // joins its workers, and gives what is left unrun back to the pool.
+  // Without immediate, queued messages run first.
+  virtual void stopChannel(int channel, bool immediate);
+  virtual void setTimerProc(TimerProc proc);
+  // Starts a timer of ms (at least 10) milliseconds: its id 0..99, or -1.
+  virtual short setTimer(int ms, void* data, bool repeat);
+  // Stops timer id; the data of its slot, or null for ids outside 0..99.
+  virtual void* killTimer(short id);
+
+  // Hooks asked before every channel and timer callback; true skips it.
+  bool onWorker(int channel, tag_msg* message);
+  bool onTimer(int id, void* data);
+
+  void worker_proc(tag_Channel* channel);
+  void timer_proc();
+
+  bool startTimer();
+  bool startAllChannel();
+  void stopAllChannel();
+
+  // The record of channel id (null outside 0..99 or never registered) and
+  // the buffer pool, for a reader that takes messages off a channel itself.
+  tag_Channel* getChannel(int channel);
+  CMemgr* getMemgr() { return &m_memgr; }
+
+  // The sequence number a post reports for a post-counter value of at least
+  // 2: the value itself up to INT_MAX, then 2, 3, ... again; never 0 or
+  // negative, since callers read 0 as refused.
+  static int toPostResult(uint64_t count);
+
+  dispatchMgr(const dispatchMgr&) = delete;
+  dispatchMgr& operator=(const dispatchMgr&) = delete;
+
+ private:
+  friend struct dispatchMgrPeer;  // white-box access for the unit tests
+
+  struct tag_timer {
+    int id;
+    int period;  // ms, at least kTickMs
+    int64 last;  // tick of the last firing, or of setTimer
+    bool repeat;
+    void* data;
+    bool active;
+  };
+
+  // The channel's record when cmd may be queued to it now, else null.
+  tag_Channel* usableChannel(int channel, unsigned short cmd);
+  // Copies a message into a pooled buffer and appends it to the channel's
+  // list under generation gen (force: even when the list is closed); posts
+  // the work semaphore. False when refused, with the buffer back in the pool.
+  bool queue(tag_Channel* ch, unsigned int gen, bool force, unsigned short cmd,
+             const void* data, int len, int flag, CSemer* reply);
+  // Runs one message on a worker and gives its buffer back.
+  void runMessage(tag_Channel* ch, tag_msg* msg);
+  // Marks channel as stopping; the record, or null when it cannot stop now.
+  tag_Channel* beginStop(int channel);
+  // Ends the workers of a stopping channel and joins them.
+  void endWorkers(tag_Channel* ch, bool immediate);
+  // Gives every message left on the list back to the pool, releasing a
+  // synchronous sender whose message will never run.
+  void drain(tag_Channel* ch);
+  // Rebuilds the active timer list; timer lock held.
+  void rebuildActive();
+
+  IClient* m_pClient;
+  std::atomic<tag_Channel*> m_channels[kMaxChannels];
+  tag_timer m_timers[kMaxTimers];
+  int m_active[kMaxTimers];
+  int m_activeCount;
+  pthread_t m_timerThread;
+  bool m_timerStarted;
+  std::atomic<int> m_status;
+  std::atomic<TimerProc> m_timerProc;
+  CMemgr m_memgr;
+  std::atomic<uint64_t> m_postCount;
+  CLocker m_timerLock;  // timer slots and active list
+  CLocker m_regLock;    // channel table and registration/stop transitions
+};
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,68 @@
+// msg_list: the FIFO of one worker channel, threaded through the channel's
+// preallocated ring slots, with the message header those slots carry.
+#ifndef IMSDK_CORE_MSG_LIST_H
+#define IMSDK_CORE_MSG_LIST_H
+
+#include <atomic>
+
+#include "core/CLocker.h"
+#include "core/CSemer.h"
+
+namespace imsdk {
+
+// Header of a channel message; the payload follows it in the same pooled
+// buffer, which is sizeof(tag_msg) + len bytes long.
+struct tag_msg {
+  unsigned short cmd;  // command number; 0xFFFF is the quit message
+  int flag;            // posted value; 1 for a synchronous send when run
+  CSemer* reply;       // posted once the message ran; null for a post
+  int len;             // payload bytes
+
+  void* payload() { return this + 1; }
+  int bufferSize() const { return static_cast<int>(sizeof(tag_msg)) + len; }
+};
+
+// One ring slot. A slot is in use from its claim by a sender until a reader
+// has taken its message off the list; `next` and `msg` belong to whoever
+// holds the claim, so `inuse` is cleared only after both were read.
+struct tag_slot {
+  std::atomic<unsigned char> inuse;
+  tag_slot* next;
+  tag_msg* msg;
+};
+
+class msg_list {
+ public:
+  msg_list();
+
+  // Takes the oldest message off the list and frees its slot; null when the
+  // list is empty.
+  tag_msg* get_Msg();
+
+  // Appends a claimed slot. A normal append succeeds only while the list is
+  // open under generation gen (see open/close); a forced one (quit messages
+  // of a stop) whenever. False leaves the slot to the caller.
+  bool put_Msg(tag_slot* slot, unsigned int gen, bool force);
+
+  // A registration opens the list under a new generation, which it returns;
+  // a stop closes it. A sender that captured an older generation can no
+  // longer append, so a reused channel never runs the old one's messages.
+  unsigned int open();
+  void close();
+  // The generation a sender captures before claiming a slot.
+  unsigned int generation() const { return m_gen.load(std::memory_order_acquire); }
+
+  msg_list(const msg_list&) = delete;
+  msg_list& operator=(const msg_list&) = delete;
+
+ private:
+  tag_slot* m_head;
+  tag_slot* m_tail;
+  bool m_open;
+  std::atomic<unsigned int> m_gen;
+  CLocker m_lock;
+};
+
+}  // namespace imsdk
+
+#endif

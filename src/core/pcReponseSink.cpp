@@ -1,0 +1,71 @@
+// pcReponseSink: delivery to a synchronous waiter or the host callback, and
+// the release of records after delivery.
+#include "core/pcReponseSink.h"
+
+#include "cmd/cmdTable.h"
+#include "cmd/recBase.h"
+#include "core/IClient.h"
+#include "core/IPluginSlot.h"
+#include "core/SyncHelper.h"
+#include "core/innerMsg.h"
+#include "core/torvane.h"
+#if __has_include("cmd/recBuddy.h")
+#include "cmd/recBuddy.h"
+#define IM_HAVE_RECONTACT 1
+#endif
+
+namespace imsdk {
+
+namespace {
+
+const int kReContactReturned = 4;  // flag bit of a list page the pool lends
+
+// Whether a recent-contact list record belongs back in the pool.
+bool reContactReturns(void* record) {
+#ifdef IM_HAVE_RECONTACT
+  auto* list = static_cast<resp_reContactList*>(static_cast<_sdkcmd_base*>(record));
+  return (list->flag & kReContactReturned) != 0;
+#else
+  (void)record;
+  return true;
+#endif
+}
+
+}  // namespace
+
+pcReponseSink::pcReponseSink() : call_back(nullptr) {}
+
+pcReponseSink::~pcReponseSink() {}
+
+int pcReponseSink::onReponse(IClient* client, unsigned short cmd, void* msg, void*, void*) {
+  if (call_back == nullptr) return 1;
+  if (msg == nullptr) {
+    call_back->onMsg(cmd, nullptr, 0);
+    return 1;
+  }
+  auto* payload = static_cast<innerMsg*>(msg);
+  auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(payload->pData));
+  if (resp != nullptr && SyncHelper::instance()->deliver(cmd, client->getClientID(), resp))
+    return 1;
+  call_back->onMsg(cmd, payload->pData, payload->len);
+  return 1;
+}
+
+void pcReponseSink::releaseReponse(IClient* client, unsigned short cmd, void* msg) {
+  releaseRecord(client, cmd, msg);
+}
+
+void pcReponseSink::releaseRecord(IClient* client, unsigned short cmd, void* msg) {
+  if (msg == nullptr) return;
+  void* record = static_cast<innerMsg*>(msg)->pData;
+  if (record == nullptr) return;
+  if (cmd == logic_cmd_reContactList) {
+    if (reContactReturns(record)) client->freeCmdata(cmd, record, false);
+  } else if (cmd > logic_cmd_max) {
+    client->getPluginSlot()->freeData(cmd, record);
+  } else {
+    client->freeCmdata(cmd, record, false);
+  }
+}
+
+}  // namespace imsdk
