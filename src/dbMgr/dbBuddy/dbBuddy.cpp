@@ -136,15 +136,17 @@ int dbBuddy::transferDB_0_2_5(dbBuddy& target) {
 
 int dbBuddy::getBuddys(std::vector<Buddy>& buddies) {
   if (!hasDb()) return -1;
-  int first = -2;  // position of buddyID, found on the first row
+  std::vector<std::string> columns = tableColumns();
+  if (columns.empty()) return 0;  // no table: nothing to read
+  // buddyID first: the current layout; second: the older one.
+  int first = columnIndex(columns, "buddyID");
+  if (first != 0 && first != 1) return -1;
   eachRow(getAllDatasSql(), [&](dbDataReader& r) {
-    if (first == -2) first = columnIndex(r, "buddyID");
-    if (first < 0 || first > 1) return;
     Buddy b;
     readBuddy(r, first, first == 0, b);
     buddies.push_back(b);
   });
-  return first == -1 || first > 1 ? -1 : 0;
+  return 0;
 }
 
 }  // namespace imsdk

@@ -100,21 +100,17 @@ bool dbReContact::transferDB(dbUtils* source, dbUtils* target) {
 
 int dbReContact::getDbAllReContactFor060(std::vector<st_dbReContactBean>& out) {
   if (!hasDb()) return -1;
-  int first = -2;  // position of targetID, found on the first row
-  std::vector<st_dbReContactBean> rows;
-  int propCol = -1;
+  std::vector<std::string> columns = tableColumns();
+  if (columns.empty()) return 0;  // no table: nothing to read
+  // targetID first: the current layout; second: the older one.
+  int first = columnIndex(columns, "targetID");
+  if ((first != 0 && first != 1) || columnIndex(columns, "lastMsgid") != first + 1) return -1;
+  int propCol = columnIndex(columns, "msgProp");
   eachRow(sql("select * from %s order by lastMsgid DESC "), [&](dbDataReader& r) {
-    if (first == -2) {
-      first = columnIndex(r, "targetID");
-      propCol = columnIndex(r, "msgProp");
-    }
-    if (first < 0 || first > 1) return;
     st_dbReContactBean rc;
     readRow(r, first, propCol, rc);
-    rows.push_back(rc);
+    out.push_back(rc);
   });
-  if (first == -1 || first > 1) return -1;
-  out.insert(out.end(), rows.begin(), rows.end());
   return 0;
 }
 

@@ -121,22 +121,15 @@ int dbGroup::transferDB_0_2_5(dbGroup& target) {
 
 int dbGroup::getAllGroupsFrom_0_6_0(std::vector<st_dbGroupBean>& groups) {
   if (!hasDb()) return 0;
-  int keyCol = 0, pwdCol = -1;
-  bool first = true;
-  std::vector<st_dbGroupBean> rows;
+  std::vector<std::string> columns = tableColumns();
+  if (columns.empty()) return 1;  // no table: nothing to read
+  if (columnIndex(columns, "groupID") != 0) return 0;
+  int pwdCol = columnIndex(columns, "privateMsgPwd");
   eachRow(getAllDatasSql(), [&](dbDataReader& r) {
-    if (first) {
-      keyCol = columnIndex(r, "groupID");
-      pwdCol = columnIndex(r, "privateMsgPwd");
-      first = false;
-    }
-    if (keyCol != 0) return;
     st_dbGroupBean g;
     readGroup(r, pwdCol, g);
-    rows.push_back(g);
+    groups.push_back(g);
   });
-  if (keyCol != 0) return 0;
-  groups.insert(groups.end(), rows.begin(), rows.end());
   return 1;
 }
 

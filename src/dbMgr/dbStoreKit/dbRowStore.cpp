@@ -23,12 +23,24 @@ std::string dbRowStore::sql(const char* text) const {
   return s;
 }
 
-int dbRowStore::columnIndex(dbDataReader& reader, const char* name) {
-  char column[256];
+std::vector<std::string> dbRowStore::tableColumns() {
+  std::vector<std::string> columns;
+  dbUtils* db = usableDb();
+  if (db == nullptr || db->hasTable(m_tablename) != 1) return columns;
+  // Prepared, never stepped: the names come from the statement.
+  dbDataReader reader = db->excuteQuery(getAllDatasSql().c_str());
+  char name[256];
   for (int i = 0; i < reader.columnCount(); ++i) {
-    column[0] = '\0';
-    if (reader.getColumnName(i, column, sizeof(column)) && strcasecmp(column, name) == 0) return i;
+    name[0] = '\0';
+    reader.getColumnName(i, name, sizeof(name));
+    columns.push_back(name);
   }
+  return columns;
+}
+
+int dbRowStore::columnIndex(const std::vector<std::string>& columns, const char* name) {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (strcasecmp(columns[i].c_str(), name) == 0) return static_cast<int>(i);
   return -1;
 }
 

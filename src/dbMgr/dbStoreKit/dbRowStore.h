@@ -85,23 +85,32 @@ class dbRowStore : public Database {
     return eachRow(text, [](dbCommand&) { return true; }, row);
   }
 
-  // The "set" of a batch: records whose key is counted (count(type, key,
-  // 0) of at least 1) go to update, the others to insert; the inserts run
-  // first. 1 whatever the two batches returned, 0 without a connection.
-  template <class Rec, class Key, class Insert, class Update>
-  int setBatch(eKeyType type, const std::vector<Rec>& recs, Key key, Insert insert, Update update) {
+  // The "set" of a batch: records for which isStored(record) holds go to
+  // update, the others to insert; the inserts run first. 1 whatever the two
+  // batches returned, 0 without a connection.
+  template <class Rec, class Stored, class Insert, class Update>
+  int setBatchBy(const std::vector<Rec>& recs, Stored isStored, Insert insert, Update update) {
     if (usableDb() == nullptr) return 0;
     std::vector<Rec> fresh, stored;
-    for (const Rec& rec : recs) (count(type, key(rec), 0) < 1 ? fresh : stored).push_back(rec);
+    for (const Rec& rec : recs) (isStored(rec) ? stored : fresh).push_back(rec);
     if (!fresh.empty()) insert(fresh);
     if (!stored.empty()) update(stored);
     return 1;
   }
+  // The same, a record being stored when count(type, key(record), 0) is at
+  // least 1.
+  template <class Rec, class Key, class Insert, class Update>
+  int setBatch(eKeyType type, const std::vector<Rec>& recs, Key key, Insert insert, Update update) {
+    return setBatchBy(
+        recs, [&](const Rec& rec) { return count(type, key(rec), 0) >= 1; }, insert, update);
+  }
 
-  // Position of the column called name in the reader's result (letter case
-  // ignored); -1 when there is none. Lets the readers of older layouts see
-  // which layout a table actually has.
-  static int columnIndex(dbDataReader& reader, const char* name);
+  // The table's column names in order; empty when the table does not
+  // exist. Lets the readers of older layouts see which layout a table
+  // actually has.
+  std::vector<std::string> tableColumns();
+  // Position of name in columns (letter case ignored); -1 when absent.
+  static int columnIndex(const std::vector<std::string>& columns, const char* name);
 };
 
 }  // namespace imsdk

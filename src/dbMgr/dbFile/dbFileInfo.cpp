@@ -1,0 +1,153 @@
+// dbFileInfo: file rows; msgID, fifteen data columns, the digest.
+#include "dbMgr/dbFile/dbFileInfo.h"
+
+#include "dbMgr/dbStoreKit/dbFields.h"
+
+namespace imsdk {
+
+namespace {
+
+const char* const kCreate =
+    "create table im_fileInfo(msgID BIGINT PRIMARY KEY, fromID BIGINT, toID BIGINT, operType INTEGER,                     fileType INTEGER, name VARCHAR(64), size BIGINT, time BIGINT, y INTEGER, m INTEGER, d INTEGER, path VARCHAR(256), objName VARCHAR(256),                     srcType INTEGER, rpath VARCHAR(256), secretKey VARCHAR(256), backupOne VARCHAR(64),backupTwo VARCHAR(128),backupThree VARCHAR(256));";
+
+// The columns after msgID up to secretKey, in table order.
+template <class F, class Fn>
+auto withColumns(F& f, Fn fn) {
+  return fn(f.fromID, f.toID, f.operType, f.fileType, f.name, f.size, f.time, f.y, f.m, f.d, f.path,
+            f.objName, f.srcType, f.rpath, f.secretKey);
+}
+
+// A row whose msgID stands at position first; the digest from md5Col when
+// that is not negative.
+void readFile(dbDataReader& r, int first, int md5Col, st_dbFileInfoBean& file) {
+  withColumns(file, [&](auto&... f) { dbfields::readSeq(r, first, file.msgID, f...); });
+  if (md5Col >= 0) dbfields::readOne(r, md5Col, file.md5);
+}
+
+}  // namespace
+
+dbFileInfo::dbFileInfo(dbUtils* db) : dbRowStore(db, "im_fileInfo", kCreate, "fromID:toID:backupOne") {}
+
+std::string dbFileInfo::getColName(eKeyType type) {
+  return type == eKeyMsgId ? "msgID" : "";
+}
+
+bool dbFileInfo::request(eFunctType type, void* data, void* extra) {
+  if (data == nullptr) return false;
+  std::vector<st_dbFileInfoBean>& many = *static_cast<std::vector<st_dbFileInfoBean>*>(data);
+  switch (type) {
+    case eGetData:
+      return extra != nullptr &&
+             getFileInfoByMd5(static_cast<const char*>(extra), *static_cast<st_dbFileInfoBean*>(data)) == 1;
+    case eGetDatas:
+      return extra != nullptr && getFileInfoByMsgId(*static_cast<std::vector<int64>*>(extra), many) == 1;
+    case eGetDataBySql: return getFileInfos(static_cast<const char*>(extra), many) == 1;
+    case eUpdateDatas: return updateFileInfos(many) == 1;
+    case eInsertDatas: return insertFileInfos(many) == 1;
+    case eSetDatas: return setDbFileInfos(many) == 1;
+    case eGetFileIdByTarget:
+      return extra != nullptr &&
+             getFildsIDfromID(*static_cast<int64*>(extra), *static_cast<std::vector<int64>*>(data)) == 1;
+    default: return false;
+  }
+}
+
+int dbFileInfo::getFileInfoByMd5(const std::string& md5, st_dbFileInfoBean& file) {
+  bool found = false;
+  eachRow(
+      sql("select * from %s where backupOne = ?"),
+      [&](dbCommand& c) { return dbfields::bindAll(c, md5); },
+      [&](dbDataReader& r) {
+        if (!found) readFile(r, 0, -1, file);
+        found = true;
+      });
+  return found ? 1 : 0;
+}
+
+int dbFileInfo::getFileInfoByMsgId(const std::vector<int64>& ids, std::vector<st_dbFileInfoBean>& out) {
+  if (ids.empty() || !hasDb()) return 0;
+  // One list rather than a chain of ORs: the chain's depth limits its length.
+  std::string text = sql("select * from %s where msgID in (?");
+  for (size_t i = 1; i < ids.size(); ++i) text += ",?";
+  text += ")";
+  int rows = eachRow(
+      text,
+      [&](dbCommand& c) {
+        for (size_t i = 0; i < ids.size(); ++i)
+          if (!c.bindParam(static_cast<int>(i + 1), ids[i])) return false;
+        return true;
+      },
+      [&](dbDataReader& r) {
+        st_dbFileInfoBean f;
+        readFile(r, 0, -1, f);
+        out.push_back(f);
+      });
+  return rows < 0 ? 0 : 1;
+}
+
+int dbFileInfo::getFileInfos(const char* select, std::vector<st_dbFileInfoBean>& out) {
+  if (select == nullptr) return 0;
+  int rows = eachRow(select, [&](dbDataReader& r) {
+    st_dbFileInfoBean f;
+    readFile(r, 0, -1, f);
+    out.push_back(f);
+  });
+  return rows < 0 ? 0 : 1;
+}
+
+int dbFileInfo::updateFileInfos(const std::vector<st_dbFileInfoBean>& files) {
+  return runBatch(
+      sql("update %s set fromID = ?,toID = ?,operType = ?,fileType = ?,name = ?,size = ?,time = ?,y = ?,m = ?,d = ?,path = ?,objName = ?,srcType = ?,rpath = ?,secretKey = ?,backupOne = ? where msgID = ? "),
+      files, [](dbCommand& c, const st_dbFileInfoBean& file) {
+        return withColumns(file, [&](const auto&... f) { return dbfields::bindAll(c, f..., file.md5, file.msgID); });
+      });
+}
+
+int dbFileInfo::insertFileInfos(const std::vector<st_dbFileInfoBean>& files) {
+  return runBatch(
+      sql("insert into %s(msgID,fromID,toID,operType,fileType,name,size,time,y,m,d,path,objName,srcType,rpath,secretKey,backupOne) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+      files, [](dbCommand& c, const st_dbFileInfoBean& file) {
+        return withColumns(file, [&](const auto&... f) { return dbfields::bindAll(c, file.msgID, f..., file.md5); });
+      });
+}
+
+int dbFileInfo::setDbFileInfos(const std::vector<st_dbFileInfoBean>& files) {
+  std::vector<st_dbFileInfoBean> keyed;
+  for (const st_dbFileInfoBean& f : files)
+    if (f.msgID > 0) keyed.push_back(f);
+  return setBatch(
+      eKeyMsgId, keyed, [](const st_dbFileInfoBean& f) { return f.msgID; },
+      [this](const std::vector<st_dbFileInfoBean>& v) { return insertFileInfos(v); },
+      [this](const std::vector<st_dbFileInfoBean>& v) { return updateFileInfos(v); });
+}
+
+int dbFileInfo::getFildsIDfromID(int64 id, std::vector<int64>& ids) {
+  int rows = eachRow(
+      sql("select msgID from %s where toID = ? or fromID = ?"),
+      [&](dbCommand& c) { return dbfields::bindAll(c, id, id); },
+      [&](dbDataReader& r) {
+        int64 msgID = 0;
+        dbfields::readOne(r, 0, msgID);
+        ids.push_back(msgID);
+      });
+  return rows < 0 ? 0 : 1;
+}
+
+int dbFileInfo::getAllDbFileInfofor028(std::vector<st_dbFileInfoBean>& out) {
+  if (!hasDb()) return -1;
+  std::vector<std::string> columns = tableColumns();
+  if (columns.empty()) return 0;  // no table: nothing to read
+  // msgID first: the current layout, whose digest is read too; second: the
+  // older one.
+  int first = columnIndex(columns, "msgID");
+  if (first != 0 && first != 1) return -1;
+  int md5Col = first == 0 ? columnIndex(columns, "backupOne") : -1;
+  eachRow(sql("select * from %s "), [&](dbDataReader& r) {
+    st_dbFileInfoBean f;
+    readFile(r, first, md5Col, f);
+    out.push_back(f);
+  });
+  return 0;
+}
+
+}  // namespace imsdk

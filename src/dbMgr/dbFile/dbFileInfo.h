@@ -1,0 +1,70 @@
+// dbFileInfo: the files sent and received in messages, table "im_fileInfo"
+// of the user's main file, one row per carrying message id. The file's
+// digest is kept in the indexed column backupOne, so that a file already
+// sent can be found by it.
+#ifndef IMSDK_DBMGR_DBFILE_DBFILEINFO_H
+#define IMSDK_DBMGR_DBFILE_DBFILEINFO_H
+
+#include <string>
+#include <vector>
+
+#include "common/imTypes.h"
+#include "dbMgr/dbStoreKit/dbRowStore.h"
+
+namespace imsdk {
+
+// One transferred file.
+struct st_dbFileInfoBean {
+  int64 msgID = 0;  // message that carried the file; primary key
+  int64 fromID = 0;
+  int64 toID = 0;   // a user or a group
+  int32 operType = 0;
+  int32 fileType = 0;
+  std::string name;
+  int64 size = 0;
+  int64 time = 0;
+  int32 y = 0;
+  int32 m = 0;
+  int32 d = 0;
+  std::string path;
+  std::string objName;
+  int32 srcType = 0;
+  std::string rpath;
+  std::string secretKey;
+  std::string md5;  // column backupOne; written, not read back by the row reads
+};
+
+class dbFileInfo : public dbRowStore {
+ public:
+  explicit dbFileInfo(dbUtils* db);
+
+  // eGetData (record; extra: the digest as a zero-terminated text),
+  // eGetDatas (vector; extra: std::vector<int64> ids), eGetDataBySql
+  // (vector; extra: a SELECT text), eUpdateDatas, eInsertDatas, eSetDatas
+  // (vectors), eGetFileIdByTarget (data: std::vector<int64>; extra: int64).
+  bool request(eFunctType type, void* data, void* extra) override;
+  // eKeyMsgId: "msgID".
+  std::string getColName(eKeyType type) override;
+
+  // The first file with that digest; 1 when found, 0 otherwise.
+  int getFileInfoByMd5(const std::string& md5, st_dbFileInfoBean& file);
+  // The stored files among ids; 0 for no ids.
+  int getFileInfoByMsgId(const std::vector<int64>& ids, std::vector<st_dbFileInfoBean>& out);
+  // Runs the caller's own SELECT over the table.
+  int getFileInfos(const char* select, std::vector<st_dbFileInfoBean>& out);
+  int updateFileInfos(const std::vector<st_dbFileInfoBean>& files);
+  int insertFileInfos(const std::vector<st_dbFileInfoBean>& files);
+  // Records without a positive msgID skipped, new ids inserted, stored ones
+  // rewritten; 1.
+  int setDbFileInfos(const std::vector<st_dbFileInfoBean>& files);
+  // Ids of the files sent to or by id.
+  int getFildsIDfromID(int64 id, std::vector<int64>& ids);
+  // Every row whatever the layout: the older one (a leading column, msgID
+  // second) or the current one, whose digest is read too. -1 without a
+  // connection or for a layout without msgID, else 0.
+  int getAllDbFileInfofor028(std::vector<st_dbFileInfoBean>& out);
+};
+
+}  // namespace imsdk
+
+#endif

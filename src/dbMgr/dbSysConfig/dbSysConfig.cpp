@@ -1,0 +1,150 @@
+// dbSysConfig: the process-wide settings file and its sys_config rows.
+#include "dbMgr/dbSysConfig/dbSysConfig.h"
+
+#include "core/CLockHelper.h"
+#include "dbMgr/dbStoreKit/dbFields.h"
+
+namespace imsdk {
+
+namespace {
+
+const char* const kCreate =
+    "create table sys_config(_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,userID BIGINT, type INTEGER ,value VARCHAR(1024));";
+// Default pass phrase of the settings file (33 printable characters); a
+// deployment may configure another one through setPassPhrase.
+const char* const kDefaultPhrase = "Qx7$kLm2#Rv9!Tz4&Wp8*Nc3@Hd6^Jb5%";
+const char* const kMask = "******";
+
+// Guards the configured pass phrase.
+CLocker& phraseLock() {
+  static CLocker lock;
+  return lock;
+}
+std::string& configuredPhrase() {
+  static std::string phrase(kDefaultPhrase);
+  return phrase;
+}
+
+// Serialises the find-then-write of setSysConfig across the process.
+CLocker& setLock() {
+  static CLocker lock;
+  return lock;
+}
+
+const std::vector<int64>* pairArg(void* extra) {
+  const std::vector<int64>* v = static_cast<const std::vector<int64>*>(extra);
+  return v != nullptr && v->size() == 2 ? v : nullptr;
+}
+
+}  // namespace
+
+std::string dbSysConfig::passPhrase() {
+  CLockHelper guard(&phraseLock(), true);
+  return configuredPhrase();
+}
+
+void dbSysConfig::setPassPhrase(const std::string& phrase) {
+  CLockHelper guard(&phraseLock(), true);
+  configuredPhrase() = phrase;
+}
+
+bool dbSysConfig::isSecretType(int type) {
+  return type == 1 || type == 2 || type == 122 || type == 124 || type == 125;
+}
+
+dbUtils* dbSysConfig::openFile(const std::string& rootPath) {
+  std::string path = rootPath + "public/imsys.db";
+  dbUtils* db = new dbUtils();
+  // A wrong phrase or a damaged file shows on the first read.
+  if (!db->open(path.c_str(), passPhrase().c_str()) ||
+      !db->excuteNonQuery("select count(*) from sqlite_master")) {
+    delete db;
+    return nullptr;
+  }
+  return db;
+}
+
+dbSysConfig::dbSysConfig(const std::string& rootPath)
+    : dbRowStore(openFile(rootPath), "sys_config", kCreate, "userID:type") {}
+
+dbSysConfig::~dbSysConfig() {
+  delete m_db;  // closes the connection
+  m_db = nullptr;
+}
+
+bool dbSysConfig::request(eFunctType type, void* data, void* extra) {
+  st_dbSysConfigBean* one = static_cast<st_dbSysConfigBean*>(data);
+  const std::vector<int64>* key = pairArg(extra);
+  switch (type) {
+    case eGetData:
+      return one != nullptr && key != nullptr &&
+             getSysConfig((*key)[0], static_cast<int8>((*key)[1]), *one) == 1;
+    case eGetAllDatas:
+      return data != nullptr && getAllSysConfigs(*static_cast<std::vector<st_dbSysConfigBean>*>(data)) == 1;
+    case eUpdateData: return one != nullptr && updateSysConfig(*one) == 1;
+    case eInsertData: return one != nullptr && insertSysConfig(*one) == 1;
+    case eSetData: return one != nullptr && setSysConfig(*one) == 1;
+    case eIsFindSysConfig:
+      return key != nullptr && isfindSysConfig((*key)[0], static_cast<int8>((*key)[1])) == 1;
+    default: return false;
+  }
+}
+
+int dbSysConfig::getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg) {
+  int rows = eachRow(
+      sql("select value from %s where userID = ? and type = ?"),
+      [&](dbCommand& c) { return dbfields::bindAll(c, userID, type); },
+      [&](dbDataReader& r) {
+        cfg.userID = userID;
+        cfg.type = type;
+        dbfields::readOne(r, 0, cfg.value);
+      });
+  return rows < 0 ? 0 : 1;
+}
+
+int dbSysConfig::getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) {
+  int rows = eachRow(getAllDatasSql(), [&](dbDataReader& r) {
+    st_dbSysConfigBean cfg;
+    dbfields::readSeq(r, 1, cfg.userID, cfg.type, cfg.value);
+    out.push_back(cfg);
+  });
+  return rows < 0 ? 0 : 1;
+}
+
+int dbSysConfig::updateSysConfig(const st_dbSysConfigBean& cfg) {
+  return runOne(sql("update %s set value=? where userID=? and type=?"), [&](dbCommand& c) {
+    return dbfields::bindAll(c, cfg.value, cfg.userID, cfg.type);
+  });
+}
+
+int dbSysConfig::insertSysConfig(const st_dbSysConfigBean& cfg) {
+  return runOne(sql("insert into %s(userID,type,value) values(?,?,?)"), [&](dbCommand& c) {
+    return dbfields::bindAll(c, cfg.userID, cfg.type, cfg.value);
+  });
+}
+
+int dbSysConfig::setSysConfig(const st_dbSysConfigBean& cfg) {
+  if (!hasDb()) return 0;
+  CLockHelper guard(&setLock(), true);
+  return isfindSysConfig(cfg.userID, cfg.type) == 1 ? updateSysConfig(cfg) : insertSysConfig(cfg);
+}
+
+int dbSysConfig::isfindSysConfig(int64 userID, int8 type) {
+  int rows = eachRow(
+      sql("select * from %s where userID = ? and type = ?"),
+      [&](dbCommand& c) { return dbfields::bindAll(c, userID, type); }, [](dbDataReader&) {});
+  return rows > 0 ? 1 : 0;
+}
+
+void dbSysConfig::print(FILE* out) {
+  std::vector<st_dbSysConfigBean> rows;
+  getAllSysConfigs(rows);
+  fprintf(out, "========================print start=========================\n");
+  for (const st_dbSysConfigBean& cfg : rows) {
+    fprintf(out, "**** %lld: %d , %s\n", static_cast<long long>(cfg.userID), static_cast<int>(cfg.type),
+            isSecretType(cfg.type) ? kMask : cfg.value.c_str());
+  }
+  fprintf(out, "========================print finish=========================\n");
+}
+
+}  // namespace imsdk

@@ -1,0 +1,67 @@
+// dbSysConfig: the durable settings of the whole process, table
+// "sys_config" of the settings file "public/imsys.db" under the root path.
+// Unlike the per-user stores it opens and owns its connection; one instance
+// serves every client. A row is one typed value of one user (user id 0 for
+// values of no user), identified by (userID, type).
+#ifndef IMSDK_DBMGR_DBSYSCONFIG_DBSYSCONFIG_H
+#define IMSDK_DBMGR_DBSYSCONFIG_DBSYSCONFIG_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/imTypes.h"
+#include "dbMgr/dbStoreKit/dbRowStore.h"
+
+namespace imsdk {
+
+// One setting row.
+struct st_dbSysConfigBean {
+  int32 _id = 0;  // not read or written
+  int64 userID = 0;
+  int8 type = 0;  // kind of value (the cfg_* numbers and internal rows)
+  std::string value;  // JSON text where a value has several fields
+};
+
+class dbSysConfig : public dbRowStore {
+ public:
+  // Opens rootPath (ending with a path separator) + "public/imsys.db" under
+  // passPhrase(). When the file cannot be opened or read under that phrase
+  // the store keeps no connection and every operation returns 0.
+  explicit dbSysConfig(const std::string& rootPath);
+  // Closes and deletes the connection.
+  ~dbSysConfig() override;
+
+  // eGetData (record; extra std::vector<int64>{userID, type}),
+  // eGetAllDatas (vector), eUpdateData, eInsertData, eSetData (record),
+  // eIsFindSysConfig (extra as eGetData). A type is taken as int8.
+  bool request(eFunctType type, void* data, void* extra) override;
+
+  // Fills userID, type and value when the pair is stored; 1 either way.
+  int getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg);
+  int getAllSysConfigs(std::vector<st_dbSysConfigBean>& out);
+  int updateSysConfig(const st_dbSysConfigBean& cfg);
+  int insertSysConfig(const st_dbSysConfigBean& cfg);
+  // Update of the stored (userID, type) row or insert of a new one; sets of
+  // one pair are serialised across the process, so the pair stays unique.
+  int setSysConfig(const st_dbSysConfigBean& cfg);
+  // 1 when (userID, type) is stored.
+  int isfindSysConfig(int64 userID, int8 type);
+  // Every row to out for diagnosis; the values of secret types masked.
+  void print(FILE* out = stdout);
+
+  // The pass phrase of the settings file: the configured one, else the
+  // built-in default. A change applies to stores opened afterwards.
+  static std::string passPhrase();
+  static void setPassPhrase(const std::string& phrase);
+  // Types whose values are secrets (remembered logins, offline-login data,
+  // ticket records): 1, 2, 122, 124, 125.
+  static bool isSecretType(int type);
+
+ private:
+  static dbUtils* openFile(const std::string& rootPath);
+};
+
+}  // namespace imsdk
+
+#endif
