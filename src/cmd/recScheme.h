@@ -56,6 +56,8 @@
 //      size: SIZE_OWN      sizeof the record; SIZE_BASE the base's size.
 //      copy: COPY_FULL     copyfrom assigns the whole record;
 //            COPY_BASE     the base's copyfrom (localID and code only).
+//    For value records INIT_NONE means no init at all (they have no base),
+//    and DUMP_NONE no output_parameter.
 // 4. In the .cpp, generate the definitions with the same policies:
 //
 //      IM_DEFINE_REQ(req_opUser, IM_FIELDS_req_opUser, INIT_OWN, DUMP_OWN,
@@ -64,12 +66,25 @@
 //      IM_DEFINE_VAL(cls, LIST, init, dump)
 //
 //    A mismatch between the two policy lists fails to compile or to link.
+//    IM_DEFINE_EQ(cls, LIST) defines a declared operator== over every value
+//    field of the list (flags take no part).
 // 5. Give the records of a command number to the command table
 //    (cmd/cmdTable.h): one factory row and one command row, and include the
 //    family header in cmdTable.cpp. The table generates the factory, the
 //    slot and the destroyer; nothing else is needed for the pools.
 // 6. Test the family from its own description (tests/cmd/): reset tables,
-//    and golden dumps for the records with exceptions.
+//    and golden dumps for the records with exceptions; add the command's
+//    row to the typed-in matrix of tests/cmd/cmdTable_test.cpp.
+//
+// Conventions: record operations are const where they only read
+// (getSize, output_parameter), so records that override them elsewhere
+// must say `const override`. Value records shared between families live in
+// their own headers: recUser.h (users), recEntValue.h (search hits of
+// enterprises, organisations and applications, dictionary entries),
+// recGroupValue.h (group summary and profile); a family that owns such a
+// record includes that header rather than declaring it again. Hand-written
+// operations (INIT_CUSTOM, DUMP_CUSTOM) use rec::dumper, so labels, the
+// separator and the secret mask stay the same everywhere.
 #ifndef IMSDK_CMD_RECSCHEME_H
 #define IMSDK_CMD_RECSCHEME_H
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmd/cmdTable.h"
@@ -140,6 +141,27 @@ TEST_F(CmdPools, CheckMemEmptiesThePoolsAndLogs) {
   EXPECT_EQ(pools.freeMem(logic_cmd_reg1, lent, false), 1);
   EXPECT_EQ(pools.getMem(logic_cmd_reg1, false), lent);
   pools.freeMem(logic_cmd_reg1, lent, false);
+}
+
+// Records are lent to one borrower at a time, whichever threads take and
+// give them back.
+TEST_F(CmdPools, ConcurrentBorrowersNeverShareARecord) {
+  const unsigned short cmd = logic_cmd_logout;
+  std::vector<std::thread> threads;
+  std::vector<int> clashes(4, 0);
+  for (int t = 0; t < 4; t++) {
+    threads.emplace_back([this, t, cmd, &clashes] {
+      for (int i = 0; i < 2000; i++) {
+        auto* r = static_cast<resp_commonResult*>(pools.getMem(cmd, false));
+        r->value_i64 = t * 100000 + i;
+        std::this_thread::yield();
+        if (r->value_i64 != t * 100000 + i) clashes[t]++;
+        pools.freeMem(cmd, r, false);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int c : clashes) EXPECT_EQ(c, 0);
 }
 
 // The pools' destructor releases whatever they cache (checked by
