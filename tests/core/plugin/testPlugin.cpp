@@ -2,7 +2,8 @@
 // ranges. It owns the commands of its range: it converts the host's
 // structure (an _sdkcmd_base) into its own request record, answers every
 // command of its range on the "request" stage with its own response record
-// (value = 2 * cmd), refuses its highest command in transData, and counts
+// (value = 2 * cmd) except the silent one (max - 1), which it swallows,
+// refuses its highest command in transData, and counts
 // every call. The counts are read through an exported function, by a test
 // that keeps its own handle on the library so the counts outlive the
 // engine's handles.
@@ -50,7 +51,11 @@ class testPlugin final : public IPlugin {
   bool onRequest(unsigned short cmd, void* data, unsigned int len) override {
     count(tps_stage0 + 3);
     if (!mine(cmd)) return false;
-    answer(cmd, len != 0 ? static_cast<innerMsg*>(data)->pData : nullptr);
+    void* request = len != 0 ? static_cast<innerMsg*>(data)->pData : nullptr;
+    if (cmd == PLUGIN_MAX - 1)
+      delete static_cast<testReq*>(static_cast<_sdkcmd_base*>(request));
+    else
+      answer(cmd, request);
     return true;
   }
   bool onNotify(unsigned short cmd, void*, unsigned int) override { return stage(2, cmd); }

@@ -14,6 +14,8 @@ enum testPluginStat {
 };
 
 // The range of the accepted test plug-in.
-enum { kTestPluginMin = 11000, kTestPluginMax = 11999 };
+// Its highest command is refused by transData; the one below it is taken
+// and never answered.
+enum { kTestPluginMin = 11000, kTestPluginMax = 11999, kTestPluginSilent = 11998 };
 
 #endif
