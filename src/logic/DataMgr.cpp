@@ -1,10 +1,147 @@
-// DataMgr.
+// DataMgr: construction, re-binding and hand-out of the table stores.
 #include "logic/DataMgr.h"
+
+#include "core/CLockHelper.h"
+#include "dbMgr/Database.h"
+#include "dbMgr/dbBuddy/dbBuddy.h"
+#include "dbMgr/dbBuddy/dbReContact.h"
+#include "dbMgr/dbGroup/dbGroup.h"
+#include "dbMgr/dbGroup/dbGroupMemTsp.h"
+#include "dbMgr/dbGroupMember/dbGroupMember.h"
+#include "dbMgr/dbMessage/dbMessage.h"
+#include "dbMgr/dbUser/dbExtendedField.h"
+#include "dbMgr/dbUser/dbLocalSetting.h"
+#include "dbMgr/dbUser/dbServer.h"
+#include "dbMgr/dbUser/dbStranger.h"
+#include "dbMgr/dbUser/dbUser.h"
 
 namespace imsdk {
 
-DataMgr::DataMgr() {}
+namespace {
+
+template <class S>
+Database* make(dbUtils* db) {
+  return new S(db);
+}
+
+// The stores built by init(), in construction order, with their files.
+struct SlotStore {
+  eDataType kind;
+  eStoreHandle handle;
+  Database* (*make)(dbUtils*);
+};
+const SlotStore kSlotStores[] = {
+    {eBuddy, eUserHandle, make<dbBuddy>},
+    {eGroup, eUserHandle, make<dbGroup>},
+    {eGroupMemTsp, eGroupMemHandle, make<dbGroupMemTsp>},
+    {eLocalSetting, eUserHandle, make<dbLocalSetting>},
+    {eRecontact, eUserHandle, make<dbReContact>},
+    {eServer, eUserHandle, make<dbServer>},
+    {eStranger, eUserHandle, make<dbStranger>},
+    {eUser, eUserHandle, make<dbUser>},
+    {eExtendedField, eUserHandle, make<dbExtendedField>},
+};
+
+}  // namespace
+
+DataMgr::DataMgr() : m_dataStoreType(eDatabase), m_cache(nullptr), m_generation(0) {}
 
 DataMgr::~DataMgr() {}
+
+void DataMgr::setDataStore(eStoreType type) {
+  CLockHelper guard(&m_lock, true);
+  m_dataStoreType = type;
+}
+
+void DataMgr::setCache(void* cache) {
+  CLockHelper guard(&m_lock, true);
+  m_cache = cache;
+}
+
+void DataMgr::setHandle(eStoreHandle kind, dbUtils* db) {
+  CLockHelper guard(&m_lock, true);
+  m_storeHandles[kind] = db;
+}
+
+dbUtils* DataMgr::getHandle(eStoreHandle kind) {
+  CLockHelper guard(&m_lock, true);
+  auto it = m_storeHandles.find(kind);
+  return it == m_storeHandles.end() ? nullptr : it->second;
+}
+
+void DataMgr::retire(Entry& e) {
+  if (e.store) m_retired.push_back(std::move(e.store));
+  e = Entry();
+}
+
+void DataMgr::init() {
+  CLockHelper guard(&m_lock, true);
+  ++m_generation;
+  m_storePtrs.resize(eMax);
+  for (const SlotStore& s : kSlotStores) {
+    auto h = m_storeHandles.find(s.handle);
+    dbUtils* db = h == m_storeHandles.end() ? nullptr : h->second;
+    Entry& e = m_storePtrs[s.kind];
+    if (e.store && e.handle == db) {
+      // The same connection object now holds the current user's file.
+      e.store->init(true);
+    } else {
+      retire(e);
+      e.store.reset(s.make(db));
+      e.handle = db;
+    }
+    e.generation = m_generation;
+  }
+}
+
+std::map<int64, DataMgr::Entry>* DataMgr::targetMap(eDataType kind) {
+  switch (kind) {
+    case eMessage: return &m_messages;
+    case eMessageBack: return &m_backMessages;
+    case eGroupMember: return &m_groupMembers;
+    default: return nullptr;
+  }
+}
+
+Database* DataMgr::makeTargetStore(eDataType kind, dbUtils* handle, int64 targetId) {
+  if (kind == eGroupMember) return new dbGroupMember(handle, targetId);
+  return new dbMessage(targetId, handle, m_cache);
+}
+
+DataStore* DataMgr::create(eDataType kind, long long targetId) {
+  {
+    CLockHelper guard(&m_lock, true);
+    if (m_dataStoreType == eNone) return nullptr;
+  }
+  return createDb(kind, targetId);
+}
+
+DataStore* DataMgr::createDb(eDataType kind, long long targetId) {
+  CLockHelper guard(&m_lock, true);
+  if (std::map<int64, Entry>* targets = targetMap(kind)) {
+    eStoreHandle hk = kind == eMessage ? eMsgHanle : (kind == eMessageBack ? eBackMsgHandle : eGroupMemHandle);
+    auto h = m_storeHandles.find(hk);
+    dbUtils* db = h == m_storeHandles.end() ? nullptr : h->second;
+    void* cache = kind == eGroupMember ? nullptr : m_cache;
+    Entry& e = (*targets)[targetId];
+    if (e.store && (e.handle != db || e.cache != cache)) retire(e);
+    if (!e.store) {
+      e.store.reset(makeTargetStore(kind, db, targetId));
+      e.handle = db;
+      e.cache = cache;
+    } else {
+      // After an init() the connection may hold another user's file, in
+      // which this target's table was never made.
+      e.store->init(e.generation != m_generation);
+    }
+    e.generation = m_generation;
+    return e.store.get();
+  }
+  if (kind < 0 || static_cast<size_t>(kind) >= m_storePtrs.size()) return nullptr;
+  Entry& e = m_storePtrs[kind];
+  if (!e.store) return nullptr;
+  e.store->init(false);
+  return e.store.get();
+}
 
 }  // namespace imsdk

@@ -1,18 +1,74 @@
 // DataMgr: a client's data manager, which hands out the table stores over
-// the signed-in user's databases. It holds nothing until the local store
-// gives it database handles.
+// the signed-in user's databases: one store per table kind, one per
+// conversation (working set and history) and one per group's member table.
+// Stores belong to the manager and live until it is destroyed, so a
+// pointer handed out stays valid however often the user's files are
+// reopened; a store whose connection or cache changed is replaced by a new
+// one and the old one is kept aside until then.
 #ifndef IMSDK_LOGIC_DATAMGR_H
 #define IMSDK_LOGIC_DATAMGR_H
 
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/imTypes.h"
+#include "core/CLocker.h"
+#include "dbMgr/DataStore.h"
+
 namespace imsdk {
+
+class Database;
+class dbUtils;
 
 class DataMgr {
  public:
   DataMgr();
   virtual ~DataMgr();
 
+  void setDataStore(eStoreType type);
+  // The userDb that message stores reach the history file through.
+  void setCache(void* cache);
+  // Registers (or replaces) the connection of that kind (borrowed).
+  void setHandle(eStoreHandle kind, dbUtils* db);
+  // The registered connection, or null.
+  dbUtils* getHandle(eStoreHandle kind);
+
+  // Binds the per-kind stores to the registered connections and creates
+  // their tables; per-target stores re-check their tables at their next
+  // hand-out. Run after every opening of a user's files.
+  void init();
+  // Null for eNone or a kind without a store; else createDb.
+  DataStore* create(eDataType kind, long long targetId);
+  DataStore* createDb(eDataType kind, long long targetId);
+
   DataMgr(const DataMgr&) = delete;
   DataMgr& operator=(const DataMgr&) = delete;
+
+ private:
+  // One store with what it was built on and the init() it last checked for.
+  struct Entry {
+    std::unique_ptr<Database> store;
+    dbUtils* handle = nullptr;
+    void* cache = nullptr;
+    uint64_t generation = 0;
+  };
+
+  Database* makeTargetStore(eDataType kind, dbUtils* handle, int64 targetId);
+  // Keeps e's store aside (callers may still hold it) and empties e.
+  void retire(Entry& e);
+  std::map<int64, Entry>* targetMap(eDataType kind);
+
+  eStoreType m_dataStoreType;
+  std::map<eStoreHandle, dbUtils*> m_storeHandles;
+  std::vector<Entry> m_storePtrs;  // one per eDataType
+  std::map<int64, Entry> m_messages;
+  std::map<int64, Entry> m_backMessages;
+  std::map<int64, Entry> m_groupMembers;
+  std::vector<std::unique_ptr<Database>> m_retired;
+  CLocker m_lock;  // guards every member above
+  void* m_cache;
+  uint64_t m_generation;  // counts init()
 };
 
 }  // namespace imsdk

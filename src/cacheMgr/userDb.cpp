@@ -1,0 +1,209 @@
+// userDb: the user's folders, database connections and key file.
+#include "cacheMgr/userDb.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "common/tools.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbUtils.h"
+#include "logic/DataMgr.h"
+
+namespace imsdk {
+
+namespace {
+
+const char* const kTag = "other";
+const char* const kPkName = "pk.db";
+
+// Sub-folders in creation order.
+const char* const kUserFolders[] = {"db/", "image/", "file/", "audio/", "video/", "cache/"};
+
+// Writes all len bytes to fd; false on any short or failed write.
+bool writeAll(int fd, const unsigned char* p, int len) {
+  while (len > 0) {
+    ssize_t n = ::write(fd, p, static_cast<size_t>(len));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    len -= static_cast<int>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void create_user_path(const std::string& userRootPath) {
+  for (const char* sub : kUserFolders) tools::createDir((userRootPath + sub).c_str());
+}
+
+userDb::userDb(IuserDbHost* host)
+    : m_host(host),
+      m_db(new dbUtils()),
+      m_groupMbrDb(new dbUtils()),
+      m_msgDb(new dbUtils()),
+      m_backmsgDb(new dbUtils()) {}
+
+userDb::~userDb() { unInitDb(); }
+
+void userDb::setPath(int kind, const std::string& path) {
+  switch (kind) {
+    case user_dbPath: m_strDbpath = path; break;
+    case user_audioPath: m_strAudioPath = path; break;
+    case user_cachePath: m_strCachePath = path; break;
+    case user_imgPath: m_strImgPath = path; break;
+    case user_filePath: m_strFilePath = path; break;
+    case user_videoPath: m_strVideoPath = path; break;
+    case user_rootPath:
+      m_strUserRootPath = path;
+      m_strDbpath = path + "db/";
+      m_strAudioPath = path + "audio/";
+      m_strCachePath = path + "cache/";
+      m_strImgPath = path + "image/";
+      m_strFilePath = path + "file/";
+      m_strVideoPath = path + "video/";
+      break;
+    default: break;
+  }
+}
+
+std::string userDb::getPath(int kind) const {
+  switch (kind) {
+    case user_dbPath: return m_strDbpath;
+    case user_audioPath: return m_strAudioPath;
+    case user_cachePath: return m_strCachePath;
+    case user_imgPath: return m_strImgPath;
+    case user_filePath: return m_strFilePath;
+    case user_videoPath: return m_strVideoPath;
+    case user_rootPath: return m_strUserRootPath;
+    default: return std::string();
+  }
+}
+
+void userDb::log(int level, const char* format, ...) {
+  if (m_host == nullptr) return;
+  va_list ap;
+  va_start(ap, format);
+  va_list again;
+  va_copy(again, ap);
+  int n = vsnprintf(nullptr, 0, format, ap);
+  va_end(ap);
+  std::string text;
+  if (n > 0) {
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    vsnprintf(buf.data(), buf.size(), format, again);
+    text.assign(buf.data(), static_cast<size_t>(n));
+  }
+  va_end(again);
+  m_host->logLine(level, kTag, text);
+}
+
+std::string userDb::currentUserRoot() {
+  char id[32];
+  tools::int64toa(id, m_host->getUserId());
+  return m_host->getRootpath() + id + "/";
+}
+
+void userDb::bindDataMgr() {
+  DataMgr* dm = m_host->getDataMgr();
+  if (dm == nullptr) return;
+  dm->setDataStore(eDatabase);
+  dm->setCache(this);
+  dm->setHandle(eUserHandle, m_db.get());
+  dm->setHandle(eGroupMemHandle, m_groupMbrDb.get());
+  dm->setHandle(eMsgHanle, m_msgDb.get());
+  dm->setHandle(eBackMsgHandle, m_backmsgDb.get());
+}
+
+bool userDb::isDbOpen() const {
+  return m_db->isOpen() && m_groupMbrDb->isOpen() && m_msgDb->isOpen() && m_backmsgDb->isOpen();
+}
+
+bool userDb::initdb(bool enCryptDb) {
+  if (m_host == nullptr) return false;
+  bindDataMgr();
+  std::string root = currentUserRoot();
+  if (isDbOpen() && root == m_openRoot) return true;
+  // Files of another user (or a partial set) never stay open beside the
+  // current user's.
+  unInitDb();
+  log(IuserDbHost::kLogTrace, "cacheMgr::initdb() start");
+  std::string key = enCryptDb ? m_host->getDbCryptKey() : std::string();
+  setPath(user_rootPath, root);
+  create_user_path(root);
+  log(IuserDbHost::kLogTrace, "用户数据路径： %s", root.c_str());
+
+  struct File {
+    dbUtils* db;
+    const char* name;
+    const char* failure;
+  };
+  const File files[] = {
+      {m_db.get(), "imuser.db", "本地数据库打开失败:  %s"},
+      {m_groupMbrDb.get(), "groupMbr.db", "本地群成员数据库打开失败:  %s"},
+      {m_msgDb.get(), "imsg.db", "聊天记录数据库打开失败:  %s"},
+      {m_backmsgDb.get(), "backimsg.db", "备份聊天记录数据库打开失败:  %s"},
+  };
+  for (const File& f : files) {
+    std::string path = getPath(user_dbPath) + f.name;
+    if (!f.db->open(path.c_str(), key.c_str())) {
+      log(IuserDbHost::kLogErr, f.failure, path.c_str());
+      unInitDb();
+      return false;
+    }
+  }
+  m_openRoot = root;
+  m_host->initPluginDb(enCryptDb);
+  if (DataMgr* dm = m_host->getDataMgr()) dm->init();
+  log(IuserDbHost::kLogTrace, "cacheMgr::initdb() finish");
+  return true;
+}
+
+void userDb::unInitDb() {
+  for (dbUtils* db : {m_db.get(), m_groupMbrDb.get(), m_msgDb.get(), m_backmsgDb.get()}) {
+    if (db->isOpen()) db->close();
+  }
+  m_openRoot.clear();
+}
+
+bool userDb::savePK1(const unsigned char* pData, int len) {
+  std::string root = getPath(user_rootPath);
+  if (root.empty() || pData == nullptr || len <= 0 || len > kPkMax) return false;
+  std::string path = root + kPkName;
+  std::string tmp = path + ".tmp";
+  // The wrapped key is readable by the user only.
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, pData, len) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+int userDb::getPK1(unsigned char* pData) {
+  if (m_host == nullptr || pData == nullptr) return 0;
+  std::string path = m_host->getRootpath() + tools::int64_To_Str(m_host->getUserId()) + "/" + kPkName;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int total = 0;
+  while (total < kPkMax) {
+    ssize_t n = ::read(fd, pData + total, static_cast<size_t>(kPkMax - total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += static_cast<int>(n);
+  }
+  ::close(fd);
+  // A wrapped key is a whole number of cipher blocks; anything else is not
+  // handed to the unwrapping.
+  const int kBlock = 16;
+  if (total <= 0 || total % kBlock != 0) return 0;
+  return total;
+}
+
+}  // namespace imsdk

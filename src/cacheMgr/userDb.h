@@ -1,0 +1,92 @@
+// userDb: the signed-in user on disk: the folder tree "<root><uid>/" with
+// its sub-folders, the four per-user database connections ("imuser.db",
+// "groupMbr.db", "imsg.db", "backimsg.db" in "db/"), their opening under
+// the session key and closing, and the offline-login key file "pk.db".
+// The user's cache manager holds one; the data manager's cache pointer is
+// this object, and message stores reach the history file through it.
+#ifndef IMSDK_CACHEMGR_USERDB_H
+#define IMSDK_CACHEMGR_USERDB_H
+
+#include <memory>
+#include <string>
+
+#include "cacheMgr/IuserDbHost.h"
+#include "cacheMgr/userPath.h"
+#include "common/imTypes.h"
+
+namespace imsdk {
+
+class dbUtils;
+
+// Creates "db/", "image/", "file/", "audio/", "video/" and "cache/" under
+// userRootPath (which ends with "/"), in that order; failures are ignored
+// (the open of a database in a missing folder fails later).
+void create_user_path(const std::string& userRootPath);
+
+class userDb {
+ public:
+  // Largest key file read or written.
+  static const int kPkMax = 1024;
+
+  explicit userDb(IuserDbHost* host);
+  virtual ~userDb();
+
+  // Values 0..5 set one folder; 6 sets the user root and derives the
+  // others from it. Other values do nothing.
+  void setPath(int kind, const std::string& path);
+  // A copy of the folder; empty for values outside 0..6.
+  std::string getPath(int kind) const;
+
+  // Binds the connections to the data manager, then opens the four files
+  // of the current user under the session key (plain when enCryptDb is
+  // false or the key is empty). Files already open for this user stay as
+  // they are; files of another user are closed first. When any open fails
+  // all four are closed and the result is false, so the next call retries.
+  bool initdb(bool enCryptDb);
+  // Closes every open connection (imuser, groupMbr, imsg, backimsg).
+  void unInitDb();
+  // True while all four connections are open.
+  bool isDbOpen() const;
+
+  dbUtils* getDbUtils() { return m_db.get(); }
+  dbUtils* getGMBDbUtils() { return m_groupMbrDb.get(); }
+  dbUtils* getMsgDbUtils() { return m_msgDb.get(); }
+  dbUtils* getBackMsgDbUtils() { return m_backmsgDb.get(); }
+
+  // Writes the wrapped key (1..kPkMax bytes) to "<user root>pk.db" through a
+  // temporary file renamed into place; false when the user root is not set
+  // or the file cannot be written completely.
+  bool savePK1(const unsigned char* pData, int len);
+  // Reads the current user's key file into pData (room for kPkMax bytes):
+  // at most kPkMax bytes. The count read, or 0 when there is no file or its
+  // content cannot be a wrapped key (not a whole number of 16-byte blocks).
+  int getPK1(unsigned char* pData);
+
+  userDb(const userDb&) = delete;
+  userDb& operator=(const userDb&) = delete;
+
+ private:
+  void log(int level, const char* format, ...);
+  // root path + user id + "/".
+  std::string currentUserRoot();
+  void bindDataMgr();
+
+  IuserDbHost* m_host;
+  std::unique_ptr<dbUtils> m_db;
+  std::unique_ptr<dbUtils> m_groupMbrDb;
+  std::unique_ptr<dbUtils> m_msgDb;
+  std::unique_ptr<dbUtils> m_backmsgDb;
+  std::string m_strDbpath;
+  std::string m_strAudioPath;
+  std::string m_strCachePath;
+  std::string m_strImgPath;
+  std::string m_strFilePath;
+  std::string m_strVideoPath;
+  std::string m_strUserRootPath;
+  // The user root whose files are open; empty while closed.
+  std::string m_openRoot;
+};
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,554 @@
+// dbMessage: per-conversation message tables, their mirroring into the
+// history file, trimming of the working set, the read-mark query, deletion
+// and the copies of whole message files.
+//
+// request codes (data / extra):
+//   eGetData            st_dbMessageBean / int64 message id
+//   eGetDatas           vector<st_dbMessageBean> / std::string ids "1,2,3"
+//   eGetDataBySql       vector<st_dbMessageBean> / std::string select
+//   eGetAllDatas        vector<st_dbMessageBean> / -
+//   eUpdateData(s), eInsertData(s), eSetData(s)   record or vector / -
+//   eGetMaxMsgId        int64 result / -
+//   eGetLastMsg         st_dbMessageBean / -
+//   eUpdateMsgId        st_dbMessageBean / int64 old local id
+//   eUpdateMsgType      int32 new type / int64 message id
+//   eGetMaxCansetReadedId int64 result / int64 base id
+//   eGetMsgCount        int32 result / vector<int64>{own id, lower, upper}
+//   eGetMsgByType       vector<st_dbMessageBean> / int8 type
+#include "dbMgr/dbMessage/dbMessage.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "cacheMgr/userDb.h"
+#include "dbMgr/dbStoreKit/dbFields.h"
+
+namespace imsdk {
+
+namespace {
+
+const char* const kPrefix = "im_msg_";
+// The runs of 21 blanks belong to the statement that existing files carry.
+const char* const kCreate =
+    "create table %s(toUserID BIGINT, fromeUserID BIGINT,body VARCHAR(8000), msgType INTEGER, msgID BIGINT PRIMARY KEY, lastMsgID BIGINT,                     time_ BIGINT, burnAfterReading INTEGER, status INTEGER,targetID BIGINT, msgProperties VARCHAR(1024), year_ INTEGER, mon INTEGER, day_ INTEGER,                     limitRange VARCHAR(256), formate VARCHAR(256), activeType INTEGER, relatedMsgID BIGINT, localID BIGINT, relatedUsers VARCHAR(4096), sourceID VARCHAR(32));";
+const char* const kInsert =
+    "insert into %s(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const char* const kUpdate =
+    "update %s set toUserID=?,fromeUserID=?,body=?,msgType=?,lastMsgID=?,time_=?,burnAfterReading=?,status=?,targetID=?,msgProperties=?,year_=?,mon=?,day_=?,limitRange=?,formate=?,activeType=?,relatedMsgID=?,localID=?,relatedUsers=?,sourceID=? where msgID=?";
+// Rows per page of transferDB_0_2_5 and ids per statement of getMsgsById.
+const size_t kTransferPage = 500;
+const size_t kIdChunk = 500;
+
+// The 21 stored fields in column order, and in the order of the update's
+// placeholders (msgID last).
+template <class M, class Fn>
+auto withColumns(M& m, Fn fn) {
+  return fn(m.toUserID, m.fromeUserID, m.body, m.msgType, m.msgID, m.lateMsgID, m.time,
+            m.burnAfterReading, m.status, m.targetID, m.msgProperties, m.y, m.m, m.d, m.limitRange,
+            m.format, m.activeType, m.relatedMsgID, m.localID, m.relatedUsers, m.sourceID);
+}
+template <class M, class Fn>
+auto withUpdateColumns(M& m, Fn fn) {
+  return fn(m.toUserID, m.fromeUserID, m.body, m.msgType, m.lateMsgID, m.time, m.burnAfterReading,
+            m.status, m.targetID, m.msgProperties, m.y, m.m, m.d, m.limitRange, m.format,
+            m.activeType, m.relatedMsgID, m.localID, m.relatedUsers, m.sourceID, m.msgID);
+}
+
+// Reads columns 0.. into the fields; columns the table lacks (sourceID of
+// tables made before it existed) leave their fields unchanged.
+void readMessage(dbDataReader& r, st_dbMessageBean& msg) {
+  int n = r.columnCount();
+  int col = 0;
+  withColumns(msg, [&](auto&... f) {
+    ((col < n ? dbfields::readOne(r, col, f) : void(), ++col), ...);
+  });
+}
+
+bool bindUpdate(dbCommand& c, const st_dbMessageBean& m) {
+  return withUpdateColumns(m, [&](const auto&... f) { return dbfields::bindAll(c, f...); });
+}
+
+// A decimal id with optional sign and surrounding blanks.
+bool parseId(const std::string& piece, int64& id) {
+  size_t b = piece.find_first_not_of(" \t");
+  size_t e = piece.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  std::string t = piece.substr(b, e - b + 1);
+  size_t digits = t[0] == '-' ? 1 : 0;
+  if (digits >= t.size()) return false;
+  for (size_t i = digits; i < t.size(); ++i) {
+    if (!isdigit(static_cast<unsigned char>(t[i]))) return false;
+  }
+  id = tools::strToInt64(t.c_str());
+  return true;
+}
+
+// Closes a plain read-only connection of the engine's own reading code.
+struct SqliteCloser {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+
+}  // namespace
+
+std::string dbMessage::tableName(int64 targetID) { return kPrefix + std::to_string(targetID); }
+
+static std::string createText(int64 targetID) {
+  std::string s(kCreate);
+  s.replace(s.find("%s"), 2, dbMessage::tableName(targetID));
+  return s;
+}
+
+dbMessage::dbMessage(int64 targetID, dbUtils* db, void* cache)
+    : dbRowStore(db, tableName(targetID), createText(targetID), ""),
+      m_cache(static_cast<userDb*>(cache)),
+      m_targetID(targetID) {}
+
+dbUtils* dbMessage::historyDb() {
+  if (m_cache == nullptr) return nullptr;
+  dbUtils* back = m_cache->getBackMsgDbUtils();
+  // A store on the history file itself is never a working-set store: it
+  // must neither mirror into itself nor be trimmed.
+  if (back == nullptr || back == m_db) return nullptr;
+  return back;
+}
+
+std::string dbMessage::getColName(eKeyType type) {
+  switch (type) {
+    case eKeyMsgId: return "msgID";
+    case eKeyTime: return "time_";
+    default: return "";
+  }
+}
+
+bool dbMessage::request(eFunctType type, void* data, void* extra) {
+  if (data == nullptr) return false;
+  auto& one = *static_cast<st_dbMessageBean*>(data);
+  auto& many = *static_cast<std::vector<st_dbMessageBean>*>(data);
+  auto id = [extra]() { return *static_cast<int64*>(extra); };
+  auto text = [extra]() -> const std::string& { return *static_cast<std::string*>(extra); };
+  switch (type) {
+    case eGetData: return extra != nullptr && getMessage(id(), one);
+    case eGetDatas: return extra != nullptr && getMsgsById(text(), many);
+    case eGetDataBySql: return extra != nullptr && getDbMessageBySQL(text(), many);
+    case eGetAllDatas: return getAllMessages(many);
+    case eUpdateData: return updateMessage(one);
+    case eUpdateDatas: return updateMessages(many);
+    case eInsertData: return insertMessage(one);
+    case eInsertDatas: return insertMessages(many);
+    case eSetData: return setMessage(one);
+    case eSetDatas: return setMessages(many);
+    case eGetMaxMsgId: return getMaxMsgId(*static_cast<int64*>(data));
+    case eGetLastMsg: return getLastMsg(one);
+    case eUpdateMsgId: return extra != nullptr && updateMsgID(id(), one);
+    case eUpdateMsgType:
+      return extra != nullptr && updateMsgType(id(), *static_cast<int32*>(data));
+    case eGetMaxCansetReadedId:
+      return extra != nullptr && getMaxCansetReadedId(id(), *static_cast<int64*>(data));
+    case eGetMsgCount: {
+      auto* range = static_cast<std::vector<int64>*>(extra);
+      if (range == nullptr || range->size() != 3) return false;
+      return getMsgCount(*static_cast<int32*>(data), (*range)[0], (*range)[1], (*range)[2]);
+    }
+    case eGetMsgByType:
+      return extra != nullptr && getMsgByType(*static_cast<int8*>(extra), many);
+    default: return false;
+  }
+}
+
+int dbMessage::readRows(const std::string& text, std::vector<st_dbMessageBean>& msgs) {
+  return eachRow(text, [&](dbDataReader& r) {
+    st_dbMessageBean msg;
+    readMessage(r, msg);
+    msgs.push_back(std::move(msg));
+  });
+}
+
+bool dbMessage::getMessage(int64 msgID, st_dbMessageBean& msg) {
+  return eachRow(
+             sql("select * from %s where msgID = ?"),
+             [msgID](dbCommand& c) { return c.bindParam(1, msgID); },
+             [&](dbDataReader& r) { readMessage(r, msg); }) >= 0;
+}
+
+bool dbMessage::getDbMessageBySQL(const std::string& text, std::vector<st_dbMessageBean>& msgs) {
+  return readRows(text, msgs) >= 0;
+}
+
+bool dbMessage::getAllMessages(std::vector<st_dbMessageBean>& msgs) {
+  return readRows(sql("select * from %s"), msgs) >= 0;
+}
+
+bool dbMessage::getMsgsById(const std::string& ids, std::vector<st_dbMessageBean>& msgs) {
+  if (usableDb() == nullptr) return false;
+  std::vector<int64> values;
+  size_t from = 0;
+  while (from <= ids.size() && !ids.empty()) {
+    size_t comma = ids.find(',', from);
+    if (comma == std::string::npos) comma = ids.size();
+    int64 v = 0;
+    if (!parseId(ids.substr(from, comma - from), v)) return false;
+    values.push_back(v);
+    from = comma + 1;
+  }
+  for (size_t at = 0; at < values.size(); at += kIdChunk) {
+    size_t n = std::min(kIdChunk, values.size() - at);
+    std::string marks;
+    for (size_t i = 0; i < n; ++i) marks += i == 0 ? "?" : ",?";
+    int rows = eachRow(
+        sql("select * from %s where msgID in(") + marks + ")",
+        [&](dbCommand& c) {
+          for (size_t i = 0; i < n; ++i) {
+            if (!c.bindParam(static_cast<int>(i + 1), values[at + i])) return false;
+          }
+          return true;
+        },
+        [&](dbDataReader& r) {
+          st_dbMessageBean msg;
+          readMessage(r, msg);
+          msgs.push_back(std::move(msg));
+        });
+    if (rows < 0) return false;
+  }
+  return true;
+}
+
+bool dbMessage::getMsgByType(int32 type, std::vector<st_dbMessageBean>& msgs) {
+  return eachRow(
+             sql("select * from %s where msgType = ?"),
+             [type](dbCommand& c) { return c.bindParam(1, type); },
+             [&](dbDataReader& r) {
+               st_dbMessageBean msg;
+               readMessage(r, msg);
+               msgs.push_back(std::move(msg));
+             }) >= 0;
+}
+
+bool dbMessage::getLastMsg(st_dbMessageBean& msg) {
+  std::string text = "select * from " + m_tablename + " where msgID in(select max(msgID) from " +
+                     m_tablename + " where msgType < 256)";
+  return eachRow(text, [&](dbDataReader& r) { readMessage(r, msg); }) > 0;
+}
+
+bool dbMessage::getMaxMsgId(int64& maxMsgId) {
+  int64 v = 0;
+  if (eachRow(sql("select max(msgID) from %s where msgType < 256"),
+              [&](dbDataReader& r) { r.getColumnValue(0, v); }) < 0) {
+    return false;
+  }
+  maxMsgId = v;
+  return true;
+}
+
+bool dbMessage::insertRow(dbCommand& cmd, const st_dbMessageBean& msg) {
+  return withColumns(msg, [&](const auto&... f) { return dbfields::bindAll(cmd, f...); }) &&
+         cmd.excute();
+}
+
+bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
+  dbUtils* db = usableDb();
+  if (db == nullptr || msg.targetID != m_targetID) return false;
+  if (msg.body.empty()) return true;
+  dbUtils* hist = historyDb();
+  if (hist != nullptr && count(eKeyMsgId, msg.msgID, 0) > 0) return true;
+  dbCommand cmd(db, sql(kInsert).c_str());
+  if (!insertRow(cmd, msg)) return false;
+  if (hist != nullptr) {
+    if (msg.msgType <= 254) {
+      dbMessage back(m_targetID, hist, nullptr);
+      back.insertMessage(msg);
+    }
+    checkMsgCount();
+  }
+  return true;
+}
+
+bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs) {
+  dbUtils* db = usableDb();
+  if (db == nullptr) return false;
+  {
+    // Rows that fail (an id already stored) are skipped, not reported.
+    DbTranscationHelper tx(db);
+    dbCommand cmd(db, sql(kInsert).c_str());
+    for (const st_dbMessageBean& msg : msgs) {
+      if (msg.msgID != 0 && msg.targetID == m_targetID && !msg.body.empty()) insertRow(cmd, msg);
+    }
+  }
+  if (dbUtils* hist = historyDb()) {
+    checkMsgCount();
+    dbMessage back(m_targetID, hist, nullptr);
+    back.insertMessages(msgs);
+  }
+  return true;
+}
+
+bool dbMessage::updateMessage(const st_dbMessageBean& msg) {
+  bool ok = runWrite(sql(kUpdate), [&](dbCommand& c) { return bindUpdate(c, msg); });
+  if (ok) {
+    if (dbUtils* hist = historyDb()) {
+      dbMessage back(m_targetID, hist, nullptr);
+      back.updateMessage(msg);
+    }
+  }
+  return ok;
+}
+
+bool dbMessage::updateMessages(const std::vector<st_dbMessageBean>& msgs) {
+  bool ok = runBatch(sql(kUpdate), msgs, bindUpdate) == 1;
+  if (ok) {
+    if (dbUtils* hist = historyDb()) {
+      dbMessage back(m_targetID, hist, nullptr);
+      back.updateMessages(msgs);
+    }
+  }
+  return ok;
+}
+
+bool dbMessage::setMessage(const st_dbMessageBean& msg) {
+  return count(eKeyMsgId, msg.msgID, 0) < 1 ? insertMessage(msg) : updateMessage(msg);
+}
+
+bool dbMessage::setMessages(const std::vector<st_dbMessageBean>& msgs) {
+  return setBatch(
+             eKeyMsgId, msgs, [](const st_dbMessageBean& m) { return m.msgID; },
+             [this](const std::vector<st_dbMessageBean>& v) { return insertMessages(v); },
+             [this](const std::vector<st_dbMessageBean>& v) { return updateMessages(v); }) == 1;
+}
+
+bool dbMessage::updateMsgID(int64 oldId, const st_dbMessageBean& msg) {
+  bool ok = runWrite(
+      sql("update %s set msgID = ?, lastMsgID=?, msgType = ?, time_ = ? ,status = ? where LocalID = ?"),
+      [&](dbCommand& c) {
+        return dbfields::bindAll(c, msg.msgID, msg.lateMsgID, msg.msgType, msg.time, msg.status,
+                                 oldId);
+      });
+  // The history table may lack the row (types above 254 are not mirrored),
+  // so its outcome does not decide.
+  if (ok) {
+    if (dbUtils* hist = historyDb()) {
+      dbMessage back(m_targetID, hist, nullptr);
+      back.updateMsgID(oldId, msg);
+    }
+  }
+  return ok;
+}
+
+bool dbMessage::updateMsgType(int64 msgId, int32 type) {
+  bool ok = runWrite(sql("update %s set msgType = ?  where msgID = ?"),
+                     [&](dbCommand& c) { return dbfields::bindAll(c, type, msgId); });
+  if (ok) {
+    if (dbUtils* hist = historyDb()) {
+      dbMessage back(m_targetID, hist, nullptr);
+      back.updateMsgType(msgId, type);
+    }
+  }
+  return ok;
+}
+
+bool dbMessage::delData(eKeyType type, int64 value) {
+  std::string col = getColName(type);
+  if (col.empty()) return false;
+  bool ok = runWrite("delete from " + m_tablename + " where " + col + " = ?",
+                     [value](dbCommand& c) { return c.bindParam(1, value); });
+  if (ok) {
+    if (dbUtils* hist = historyDb()) {
+      dbMessage back(m_targetID, hist, nullptr);
+      back.delData(type, value);
+    }
+  }
+  return ok;
+}
+
+bool dbMessage::delAll() {
+  m_bInit = false;
+  if (dbUtils* hist = historyDb()) {
+    dbMessage back(m_targetID, hist, nullptr);
+    back.delAll();
+  }
+  return Database::delAll();
+}
+
+bool dbMessage::deleteMsgByTimeRang(int64 startTime, int64 endTime) {
+  dbUtils* db = usableDb();
+  if (db == nullptr) return false;
+  DbTranscationHelper tx(db);
+  bool ok = runWrite(sql("delete from %s where time_ >= ? and time_ <= ?"),
+                     [&](dbCommand& c) { return dbfields::bindAll(c, startTime, endTime); });
+  return tx.commit() && ok;
+}
+
+bool dbMessage::getMsgCount(int32& count, int64 myUserid, int64 min, int64 max) {
+  if (usableDb() == nullptr) return false;
+  if (min == max) {
+    count = 0;
+    return true;
+  }
+  int32 n = 0;
+  int rows = eachRow(
+      sql("select count(msgID) from %s where msgID > ? and msgID <= ? and fromeUserID != ?"),
+      [&](dbCommand& c) { return dbfields::bindAll(c, min, max, myUserid); },
+      [&](dbDataReader& r) { r.getColumnValue(0, n); });
+  if (rows < 0) return false;
+  count = n;
+  return true;
+}
+
+bool dbMessage::getMaxCansetReadedId(int64 baseId, int64& maxId) {
+  std::vector<st_readed> chain;
+  int rows = eachRow(
+      sql("select msgID,lastMsgID from %s where msgID > ? and  msgType < 256 order by msgID ASC"),
+      [baseId](dbCommand& c) { return c.bindParam(1, baseId); },
+      [&](dbDataReader& r) {
+        st_readed e;
+        r.getColumnValue(0, e.msgID);
+        r.getColumnValue(1, e.lastID);
+        chain.push_back(e);
+      });
+  if (rows < 0) return false;
+  maxId = baseId;
+  for (size_t i = chain.size() <= 10 ? 0 : chain.size() - 10; i < chain.size(); ++i) {
+    if (chain[i].lastID != maxId && chain[i].lastID != 0) break;
+    maxId = chain[i].msgID;
+  }
+  return true;
+}
+
+void dbMessage::checkMsgCount() {
+  int rows = count(eKeyAll, std::string(), 0);
+  if (rows <= MSG_COUNT_HIGH_LEVEL) return;
+  int32 excess = rows - MSG_COUNT_LOW_LEVEL;
+  std::string text = "delete from " + m_tablename + " where time_ in(select time_ from " +
+                     m_tablename + " order by time_ ASC limit 0,?)";
+  runWrite(text, [excess](dbCommand& c) { return c.bindParam(1, excess); });
+}
+
+int dbMessage::getDbMessageBySQLFor0_2_4(const std::string& text,
+                                         std::vector<st_dbMessageBean>& msgs) {
+  int rows = eachRow(text, [&](dbDataReader& r) {
+    st_dbMessageBean m;
+    int32 device = 0;
+    dbfields::readSeq(r, 0, m.toUserID, m.fromeUserID, m.body, m.msgType, m.msgID, m.lateMsgID,
+                      m.time, m.burnAfterReading, m.status, m.targetID, device, m.y, m.m, m.d,
+                      m.limitRange, m.format, m.activeType, m.relatedMsgID, m.localID);
+    m.msgProperties = "{\"deviceType\":" + std::to_string(device) + "}";
+    msgs.push_back(std::move(m));
+  });
+  return rows < 0 ? -1 : 0;
+}
+
+bool dbMessage::transferDB_0_2_5(dbMessage& dest) {
+  int64 last = getMin(eKeyMsgId);
+  if (last < 0) return false;
+  --last;  // the first page starts with the smallest id itself
+  for (;;) {
+    std::vector<st_dbMessageBean> page;
+    std::string text = "select * from " + m_tablename + " where msgID > " + std::to_string(last) +
+                       " and msgType < 15 order by msgID asc limit 0," +
+                       std::to_string(kTransferPage) + " ";
+    if (getDbMessageBySQLFor0_2_4(text, page) < 0) return false;
+    if (!page.empty()) {
+      if (!dest.insertMessages(page)) return false;
+      last = page.back().msgID;
+    }
+    if (page.size() < kTransferPage) return true;
+  }
+}
+
+void dbMessage::initMap(dbUtils* db, std::map<int64, int8>& tables) {
+  if (db == nullptr || !db->isOpen()) return;
+  dbDataReader r = db->excuteQuery("select tbl_name from sqlite_master where type ='table'");
+  const std::string prefix(kPrefix);
+  while (r.read()) {
+    std::string name;
+    r.getColumnValue(0, name);
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    tables[tools::atoint64(name.c_str() + prefix.size())] = 0;
+  }
+}
+
+void dbMessage::_delMessage(dbUtils* db, int64 targetID, int64 sTime, int64 eTime,
+                            std::vector<int64>& idvt) {
+  dbMessage store(targetID, db, nullptr);
+  if (!idvt.empty()) {
+    store.delDatas(eKeyMsgId, idvt);
+  } else if (eTime != 0) {
+    store.deleteMsgByTimeRang(sTime, eTime);
+  } else {
+    store.delAll();
+    dbMessage fresh(targetID, db, nullptr);  // an empty table again
+  }
+}
+
+void dbMessage::delMessage(userDb* cache, int64 targetID, int64 sTime, int64 eTime,
+                           std::vector<int64>& idvt) {
+  if (cache == nullptr) return;
+  std::vector<int64> targets;
+  if (targetID != 0) {
+    targets.push_back(targetID);
+  } else {
+    std::map<int64, int8> tables;
+    initMap(cache->getMsgDbUtils(), tables);
+    for (const auto& t : tables) targets.push_back(t.first);
+  }
+  for (dbUtils* db : {cache->getMsgDbUtils(), cache->getBackMsgDbUtils()}) {
+    DbTranscationHelper tx(db);
+    for (int64 t : targets) _delMessage(db, t, sTime, eTime, idvt);
+  }
+}
+
+bool dbMessage::transferOuterDb(userDb* cache, const std::string& outerPath) {
+  if (cache == nullptr) return false;
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(outerPath.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(raw);
+    return false;
+  }
+  std::unique_ptr<sqlite3, SqliteCloser> outer(raw);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(outer.get(), "select * from MESSAGE order by targetID", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    return false;
+  }
+  dbDataReader r(stmt);
+  std::vector<st_dbMessageBean> batch;
+  auto flush = [&]() {
+    if (batch.empty()) return;
+    dbMessage store(batch.front().targetID, cache->getMsgDbUtils(), cache);
+    store.setMessages(batch);
+    batch.clear();
+  };
+  bool any = false;
+  while (r.read()) {
+    any = true;
+    st_dbMessageBean m;
+    int64 unused = 0;
+    dbfields::readSeq(r, 1, m.toUserID, m.fromeUserID, unused, m.body, m.msgType, m.msgID,
+                      m.lateMsgID, m.time, m.burnAfterReading, m.status, m.targetID,
+                      m.msgProperties, m.y, m.m, m.d, m.limitRange, m.format, m.uuid,
+                      m.activeType, m.relatedMsgID);
+    m.localID = m.time;
+    if (!batch.empty() && batch.front().targetID != m.targetID) flush();
+    batch.push_back(std::move(m));
+  }
+  flush();
+  r.close();
+  return any;
+}
+
+bool dbMessage::transferDB(userDb* cache, dbUtils* pDb) {
+  if (cache == nullptr) return false;
+  std::map<int64, int8> tables;
+  initMap(cache->getMsgDbUtils(), tables);
+  for (const auto& t : tables) {
+    dbMessage source(t.first, cache->getMsgDbUtils(), nullptr);
+    dbMessage dest(t.first, pDb, cache);
+    printf("tbl = %s\n", source.getName().c_str());
+    if (!source.transferDB_0_2_5(dest)) return false;
+  }
+  return true;
+}
+
+}  // namespace imsdk

@@ -1,0 +1,145 @@
+// dbMessage: the messages of one conversation, table "im_msg_" + the target
+// id in decimal. Every conversation has the table twice: in the working-set
+// file "imsg.db", trimmed to the newest messages, and in the history file
+// "backimsg.db", which keeps everything. A store built with the user's
+// userDb on the working-set connection (a working-set store) mirrors its
+// writes into the history table and trims itself after inserts; any other
+// store writes only its own table.
+#ifndef IMSDK_DBMGR_DBMESSAGE_DBMESSAGE_H
+#define IMSDK_DBMGR_DBMESSAGE_DBMESSAGE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/imTypes.h"
+#include "dbMgr/dbStoreKit/dbRowStore.h"
+
+namespace imsdk {
+
+class userDb;
+
+// One stored message; the fields follow the table's columns except uuid,
+// which has none.
+struct st_dbMessageBean {
+  int64 toUserID = 0;
+  int64 fromeUserID = 0;
+  std::string body;
+  int32 msgType = 0;  // < 256: user messages; 2: text
+  int64 msgID = 0;    // server id, primary key
+  int64 lateMsgID = 0;  // previous message of the conversation
+  int64 time = 0;       // send time, milliseconds
+  int32 burnAfterReading = 0;
+  int32 status = 4;
+  int64 targetID = 0;
+  std::string msgProperties;
+  int32 y = 0;
+  int32 m = 0;
+  int32 d = 0;
+  std::string limitRange;  // user ids, each followed by ";"
+  std::string format;
+  std::string uuid;  // not stored
+  int32 activeType = 0;
+  int64 relatedMsgID = 0;
+  int64 localID = 0;  // the client's id before the server assigned msgID
+  std::string relatedUsers;
+  std::string sourceID;
+};
+
+// A message id and the id of the message before it.
+struct st_readed {
+  int64 msgID = 0;
+  int64 lastID = 0;
+};
+
+// Trimming of the working set: above HIGH rows, the oldest go down to LOW.
+const int MSG_COUNT_HIGH_LEVEL = 5000;
+const int MSG_COUNT_LOW_LEVEL = 3000;
+
+class dbMessage : public dbRowStore {
+ public:
+  // cache: null or the userDb whose connections the store belongs to.
+  dbMessage(int64 targetID, dbUtils* db, void* cache);
+
+  // The typed entry; see the table of codes in the source. The search codes
+  // are answered by the search extension and are false here.
+  bool request(eFunctType type, void* data, void* extra) override;
+  // Deletes the rows whose msgID (or time_) equals value; a working-set
+  // store repeats it on the history table. The delete's success.
+  bool delData(eKeyType type, int64 value) override;
+  // Drops the table (a working-set store drops the history table first).
+  bool delAll() override;
+  // eKeyMsgId "msgID", eKeyTime "time_".
+  std::string getColName(eKeyType type) override;
+
+  // Reads report true also when nothing matched; false without a connection.
+  bool getMessage(int64 msgID, st_dbMessageBean& msg);
+  bool getDbMessageBySQL(const std::string& sql, std::vector<st_dbMessageBean>& msgs);
+  bool getAllMessages(std::vector<st_dbMessageBean>& msgs);
+  // ids: decimal ids separated by ","; false when a piece is no number.
+  bool getMsgsById(const std::string& ids, std::vector<st_dbMessageBean>& msgs);
+  bool getMsgByType(int32 type, std::vector<st_dbMessageBean>& msgs);
+  // The newest user message (type < 256); false when there is none.
+  bool getLastMsg(st_dbMessageBean& msg);
+  bool getMaxMsgId(int64& maxMsgId);
+
+  bool insertMessage(const st_dbMessageBean& msg);
+  bool insertMessages(const std::vector<st_dbMessageBean>& msgs);
+  bool updateMessage(const st_dbMessageBean& msg);
+  bool updateMessages(const std::vector<st_dbMessageBean>& msgs);
+  bool setMessage(const st_dbMessageBean& msg);
+  bool setMessages(const std::vector<st_dbMessageBean>& msgs);
+  // Re-keys the row stored under the local id oldId with the server's ids.
+  bool updateMsgID(int64 oldId, const st_dbMessageBean& msg);
+  bool updateMsgType(int64 msgId, int32 type);
+  // Deletes the rows sent between the two times (inclusive); not mirrored.
+  bool deleteMsgByTimeRang(int64 startTime, int64 endTime);
+  // Messages of others with ids in (min, max].
+  bool getMsgCount(int32& count, int64 myUserid, int64 min, int64 max);
+  // Highest id up to which messages may be marked read, following the
+  // lastMsgID chain from baseId over the newest ten user messages.
+  bool getMaxCansetReadedId(int64 baseId, int64& maxId);
+
+  // Reads rows of the 0.2.4 layout (device type in column 10); -1 without
+  // a connection, else 0.
+  int getDbMessageBySQLFor0_2_4(const std::string& sql, std::vector<st_dbMessageBean>& msgs);
+  // Copies this store's user messages of types below 15, in pages of 500,
+  // into dest; false when a page cannot be written.
+  bool transferDB_0_2_5(dbMessage& dest);
+
+  // tables[target id] = 0 for every message table of db.
+  static void initMap(dbUtils* db, std::map<int64, int8>& tables);
+  // Deletes messages of one conversation (targetID != 0) or of all: the
+  // listed ids, else the time range when eTime != 0, else everything; in
+  // the working-set file, then in the history file.
+  static void delMessage(userDb* cache, int64 targetID, int64 sTime, int64 eTime,
+                         std::vector<int64>& idvt);
+  static void _delMessage(dbUtils* db, int64 targetID, int64 sTime, int64 eTime,
+                          std::vector<int64>& idvt);
+  // Imports the table MESSAGE of the message file at outerPath (opened
+  // read-only, plain) into the working set. True when a row was read.
+  static bool transferOuterDb(userDb* cache, const std::string& outerPath);
+  // Copies every conversation of the working-set file into pDb.
+  static bool transferDB(userDb* cache, dbUtils* pDb);
+  // "im_msg_" + targetID in decimal.
+  static std::string tableName(int64 targetID);
+
+ private:
+  // The history connection when this is a working-set store, else null.
+  dbUtils* historyDb();
+  // Runs a one-row write whose values bind() binds; the statement's success.
+  template <class Bind>
+  bool runWrite(const std::string& text, Bind bind) {
+    return runOne(text, bind) == 1;
+  }
+  int readRows(const std::string& text, std::vector<st_dbMessageBean>& msgs);
+  bool insertRow(dbCommand& cmd, const st_dbMessageBean& msg);
+  void checkMsgCount();
+
+  userDb* m_cache;
+  int64 m_targetID;
+};
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,169 @@
+// The user on disk: folder tree, opening the four database files plain or
+// under the session key, failure and retry, a second login of the same
+// user, switching users, and the offline-login key file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "cacheMgr/userDb.h"
+#include "cacheMgr/userDbTestHost.h"
+#include "common/tools.h"
+#include "dbMgr/dbMessage/dbMessage.h"
+#include "dbMgr/dbUtils.h"
+#include "dbMgr/dbTestSupport.h"
+
+using namespace imsdk;
+
+namespace {
+
+const char* const kFiles[] = {"imuser.db", "groupMbr.db", "imsg.db", "backimsg.db"};
+
+class UserDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.root = dir.path() + "/";
+    host.uid = 7;
+    host.key = "session-key";
+  }
+
+  std::string userRoot(int64 uid) { return host.root + std::to_string(uid) + "/"; }
+  std::string dbFile(int64 uid, const char* name) { return userRoot(uid) + "db/" + name; }
+
+  // Writes one message to the conversation 42 through the data manager.
+  bool insertMessage(int64 id) {
+    DataStore* s = host.dataMgr.create(eMessage, 42);
+    st_dbMessageBean m;
+    m.msgID = id;
+    m.targetID = 42;
+    m.body = "hello";
+    return s != nullptr && s->request(eInsertData, &m, nullptr);
+  }
+
+  int rowsIn(int64 uid, const char* file) {
+    std::string n = dbtest::plainQuery(dbFile(uid, file), "select count(*) from im_msg_42");
+    return n.compare(0, 7, "<error:") == 0 ? -1 : std::stoi(n);
+  }
+
+  dbtest::TempDir dir;
+  dbtest::UserDbTestHost host;
+  userDb user{&host};
+};
+
+TEST_F(UserDbTest, CreatesTheTreeAndPaths) {
+  ASSERT_TRUE(user.initdb(false));
+  for (const char* sub : {"db/", "image/", "file/", "audio/", "video/", "cache/"}) {
+    struct stat st;
+    EXPECT_EQ(stat((userRoot(7) + sub).c_str(), &st), 0) << sub;
+  }
+  EXPECT_EQ(user.getPath(user_rootPath), userRoot(7));
+  EXPECT_EQ(user.getPath(user_dbPath), userRoot(7) + "db/");
+  EXPECT_EQ(user.getPath(user_videoPath), userRoot(7) + "video/");
+  EXPECT_EQ(user.getPath(7), "");
+  EXPECT_EQ(user.getPath(-1), "");
+  user.setPath(user_cachePath, "/elsewhere/");
+  EXPECT_EQ(user.getPath(user_cachePath), "/elsewhere/");
+  EXPECT_TRUE(host.logged("cacheMgr::initdb() start"));
+  EXPECT_TRUE(host.logged("用户数据路径： " + userRoot(7)));
+  EXPECT_TRUE(host.logged("cacheMgr::initdb() finish"));
+}
+
+TEST_F(UserDbTest, OpensPlainOrUnderTheSessionKey) {
+  for (bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted);
+    host.uid = encrypted ? 8 : 9;
+    ASSERT_TRUE(user.initdb(encrypted));
+    EXPECT_TRUE(user.isDbOpen());
+    ASSERT_TRUE(insertMessage(1));
+    ASSERT_TRUE(host.dataMgr.create(eGroupMember, 5) != nullptr);
+    ASSERT_EQ(host.pluginCalls.back(), encrypted);
+    user.unInitDb();
+    for (const char* f : kFiles) {
+      std::string head = dbtest::readFile(dbFile(host.uid, f)).substr(0, 16);
+      ASSERT_EQ(head.size(), 16u) << f;
+      std::string plain("SQLite format 3\0", 16);
+      EXPECT_EQ(head, encrypted ? dbtest::referenceCipher(plain, host.key, true) : plain) << f;
+    }
+  }
+  // The key is never written to the log.
+  for (const auto& l : host.lines) EXPECT_EQ(l.second.find(host.key), std::string::npos);
+}
+
+TEST_F(UserDbTest, FailedOpenClosesAllAndTheNextLoginRetries) {
+  ASSERT_TRUE(tools::createDir((userRoot(7) + "db/imsg.db").c_str()));  // cannot be opened
+  EXPECT_FALSE(user.initdb(true));
+  EXPECT_FALSE(user.getDbUtils()->isOpen());
+  EXPECT_FALSE(user.getGMBDbUtils()->isOpen());
+  EXPECT_FALSE(user.getMsgDbUtils()->isOpen());
+  EXPECT_FALSE(user.getBackMsgDbUtils()->isOpen());
+  EXPECT_TRUE(host.logged("other|聊天记录数据库打开失败:  " + dbFile(7, "imsg.db")));
+  EXPECT_TRUE(host.pluginCalls.empty());
+  EXPECT_FALSE(insertMessage(1));
+
+  ASSERT_EQ(rmdir(dbFile(7, "imsg.db").c_str()), 0);
+  EXPECT_TRUE(user.initdb(true));
+  EXPECT_TRUE(user.isDbOpen());
+  EXPECT_TRUE(insertMessage(1));
+}
+
+TEST_F(UserDbTest, SecondLoginOfTheSameUserKeepsFilesOpen) {
+  ASSERT_TRUE(user.initdb(true));
+  dbUtils* before = host.dataMgr.getHandle(eMsgHanle);
+  ASSERT_TRUE(user.getMsgDbUtils()->beginTransaction());  // survives only if not reopened
+  host.dataMgr.setHandle(eMsgHanle, nullptr);
+  EXPECT_TRUE(user.initdb(true));
+  EXPECT_EQ(host.dataMgr.getHandle(eMsgHanle), before);  // bound again
+  EXPECT_EQ(host.pluginCalls.size(), 1u);
+  EXPECT_TRUE(user.getMsgDbUtils()->commitTransaction());
+}
+
+TEST_F(UserDbTest, AnotherUserSwitchesEveryStoreToItsFiles) {
+  ASSERT_TRUE(user.initdb(true));
+  ASSERT_TRUE(insertMessage(1));
+  DataStore* before = host.dataMgr.create(eMessage, 42);
+  host.uid = 8;
+  host.key = "other-key";
+  ASSERT_TRUE(user.initdb(true));
+  EXPECT_EQ(user.getPath(user_rootPath), userRoot(8));
+  // The same store now writes the new user's files, whose table it creates.
+  EXPECT_EQ(host.dataMgr.create(eMessage, 42), before);
+  ASSERT_TRUE(insertMessage(2));
+  ASSERT_TRUE(insertMessage(3));
+  user.unInitDb();
+  ASSERT_TRUE(dbUtils::decrypt(dbFile(8, "imsg.db").c_str(), "other-key"));
+  ASSERT_TRUE(dbUtils::decrypt(dbFile(7, "imsg.db").c_str(), "session-key"));
+  EXPECT_EQ(rowsIn(8, "imsg.db"), 2);
+  EXPECT_EQ(rowsIn(7, "imsg.db"), 1);
+}
+
+TEST_F(UserDbTest, KeyFileRoundTripAndBounds) {
+  unsigned char buf[userDb::kPkMax];
+  std::vector<unsigned char> key(48, 0xAB);
+  EXPECT_FALSE(user.savePK1(key.data(), 48));  // no user root yet
+  EXPECT_EQ(user.getPK1(buf), 0);              // no file
+  ASSERT_TRUE(user.initdb(false));
+  ASSERT_TRUE(user.savePK1(key.data(), 48));
+  EXPECT_FALSE(dbtest::fileExists(userRoot(7) + "pk.db.tmp"));
+  ASSERT_EQ(user.getPK1(buf), 48);
+  EXPECT_EQ(std::vector<unsigned char>(buf, buf + 48), key);
+  struct stat st;
+  ASSERT_EQ(stat((userRoot(7) + "pk.db").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+
+  std::vector<unsigned char> big(userDb::kPkMax + 1, 1);
+  EXPECT_FALSE(user.savePK1(big.data(), static_cast<int>(big.size())));
+  EXPECT_FALSE(user.savePK1(key.data(), 0));
+
+  struct Case {
+    size_t size;
+    int expect;
+  };
+  const Case cases[] = {{2048, userDb::kPkMax}, {1024, 1024}, {16, 16}, {47, 0}, {0, 0}};
+  for (const Case& c : cases) {
+    dbtest::writeFile(userRoot(7) + "pk.db", std::string(c.size, 'k'));
+    EXPECT_EQ(user.getPK1(buf), c.expect) << c.size;
+  }
+}
+
+}  // namespace

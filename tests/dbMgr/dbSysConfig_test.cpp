@@ -1,0 +1,168 @@
+// Settings store: the process-wide sys_config table in "public/imsys.db",
+// its pass-phrase setting, unique (userID, type) rows under concurrent sets
+// and a diagnostic print that never shows secrets.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dbMgr/dbSysConfig/dbSysConfig.h"
+#include "storeTestSupport.h"
+
+using namespace imsdk;
+
+namespace {
+
+class SysConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(mkdir(dir.file("public").c_str(), 0700), 0); }
+  std::string root() const { return dir.path() + "/"; }
+  int64_t rows(const std::string& where) {
+    dbUtils db;
+    EXPECT_TRUE(db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::passPhrase().c_str()));
+    return dbtest::rowCount(db, "sys_config where " + where);
+  }
+  static st_dbSysConfigBean row(int64 user, int8 type, const std::string& value) {
+    st_dbSysConfigBean r;
+    r.userID = user;
+    r.type = type;
+    r.value = value;
+    return r;
+  }
+  dbtest::TempDir dir;
+};
+
+TEST_F(SysConfigTest, SetGetAndFind) {
+  dbSysConfig cfg(root());
+  ASSERT_TRUE(cfg.hasDb());
+  struct Case {
+    int64 user;
+    int8 type;
+    std::string value;
+  } cases[] = {
+      {0, 4, "first"},          {0, 4, "it's {\"a\":\"b\"}"}, {7, 4, "user seven"},
+      {7, 122, "server list"}, {0, 125, "p1 ' \" %s"},       {0, 9, std::string(2000, 'x')},
+  };
+  for (const Case& c : cases) {
+    st_dbSysConfigBean r = row(c.user, c.type, c.value);
+    ASSERT_TRUE(cfg.request(eSetData, &r, nullptr)) << int(c.type);
+  }
+  EXPECT_EQ(rows("1"), 5);
+  EXPECT_EQ(rows("type = 4"), 2);  // one per user
+  EXPECT_EQ(rows("type = 122 and userID = 7"), 1);
+
+  st_dbSysConfigBean got;
+  std::vector<int64> key = {0, 4};
+  ASSERT_TRUE(cfg.request(eGetData, &got, &key));
+  EXPECT_EQ(got.value, "it's {\"a\":\"b\"}");
+  key = {0, 125};
+  ASSERT_TRUE(cfg.request(eGetData, &got, &key));
+  EXPECT_EQ(got.type, 125);
+  EXPECT_EQ(got.value, "p1 ' \" %s");
+  EXPECT_TRUE(cfg.request(eIsFindSysConfig, nullptr, &key));
+
+  st_dbSysConfigBean untouched = row(1, 1, "unchanged");
+  key = {3, 4};
+  EXPECT_TRUE(cfg.request(eGetData, &untouched, &key));
+  EXPECT_EQ(untouched.value, "unchanged");
+  EXPECT_EQ(untouched.userID, 1);
+  EXPECT_FALSE(cfg.request(eIsFindSysConfig, nullptr, &key));
+  std::vector<int64> shortKey = {0};
+  EXPECT_FALSE(cfg.request(eGetData, &got, &shortKey));
+  EXPECT_FALSE(cfg.request(eIsFindSysConfig, nullptr, &shortKey));
+
+  std::vector<st_dbSysConfigBean> all;
+  ASSERT_TRUE(cfg.request(eGetAllDatas, &all, nullptr));
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[0].userID, 0);
+  EXPECT_EQ(all[0].type, 4);
+  EXPECT_EQ(all[1].userID, 7);
+  EXPECT_EQ(all[4].value, std::string(2000, 'x'));
+}
+
+TEST_F(SysConfigTest, ConcurrentSetsLeaveOneRowPerPair) {
+  dbSysConfig cfg(root());
+  ASSERT_TRUE(cfg.hasDb());
+  // Every thread sets the same new pairs in the same order, so that they
+  // race on each pair's first insert.
+  const int kThreads = 6, kPairs = 40;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&cfg, t] {
+      for (int i = 0; i < kPairs; ++i) cfg.setSysConfig(row(i, static_cast<int8>(i % 3), "t" + std::to_string(t)));
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(rows("1"), kPairs);
+  EXPECT_EQ(rows("rowid in (select max(rowid) from sys_config group by userID, type having count(*) > 1)"), 0);
+}
+
+TEST_F(SysConfigTest, PrintMasksSecretTypes) {
+  dbSysConfig cfg(root());
+  for (int type : {1, 2, 122, 124, 125}) cfg.setSysConfig(row(0, static_cast<int8>(type), "secret-" + std::to_string(type)));
+  cfg.setSysConfig(row(5, 4, "visible"));
+  FILE* out = tmpfile();
+  ASSERT_NE(out, nullptr);
+  cfg.print(out);
+  rewind(out);
+  std::string text;
+  char buf[256];
+  while (fgets(buf, sizeof(buf), out) != nullptr) text += buf;
+  fclose(out);
+  EXPECT_EQ(text.find("secret-"), std::string::npos) << text;
+  EXPECT_TRUE(dbtest::contains(text, "**** 0: 122 , ******\n")) << text;
+  EXPECT_TRUE(dbtest::contains(text, "**** 5: 4 , visible\n")) << text;
+  EXPECT_EQ(text.rfind("========================print start=========================\n", 0), 0u);
+  EXPECT_TRUE(dbtest::contains(text, "========================print finish=========================\n"));
+  for (int type : {0, 3, 4, 121, 123, 126}) EXPECT_FALSE(dbSysConfig::isSecretType(type)) << type;
+}
+
+TEST_F(SysConfigTest, PassPhraseIsASettingWithAPrintableDefault) {
+  std::string def = dbSysConfig::passPhrase();
+  ASSERT_EQ(def.size(), 33u);
+  for (char c : def) EXPECT_TRUE(std::isgraph(static_cast<unsigned char>(c))) << c;
+  {
+    dbSysConfig cfg(root());
+    ASSERT_EQ(cfg.setSysConfig(row(0, 4, "v")), 1);
+  }
+  // Written under the default phrase: encrypted, unreadable without it.
+  EXPECT_TRUE(dbtest::contains(dbtest::plainQuery(dir.file("public/imsys.db"), "select 1 from sqlite_master"),
+                               "<error"));
+  dbSysConfig::setPassPhrase("another phrase");
+  {
+    dbSysConfig wrong(root());
+    EXPECT_FALSE(wrong.hasDb());  // a wrong phrase leaves no connection
+    st_dbSysConfigBean r = row(0, 4, "x");
+    EXPECT_EQ(wrong.setSysConfig(r), 0);
+  }
+  dbtest::TempDir other;
+  ASSERT_EQ(mkdir(other.file("public").c_str(), 0700), 0);
+  {
+    dbSysConfig configured(other.path() + "/");
+    EXPECT_EQ(configured.setSysConfig(row(0, 4, "y")), 1);
+  }
+  dbUtils check;
+  ASSERT_TRUE(check.open(other.file("public/imsys.db").c_str(), "another phrase"));
+  EXPECT_EQ(dbtest::scalar(check, "select value from sys_config"), "y");
+  dbSysConfig::setPassPhrase(def);
+}
+
+TEST_F(SysConfigTest, FileThatCannotBeOpened) {
+  dbSysConfig cfg(dir.file("missing") + "/");
+  EXPECT_FALSE(cfg.hasDb());
+  st_dbSysConfigBean r = row(0, 4, "v");
+  std::vector<int64> key = {0, 4};
+  std::vector<st_dbSysConfigBean> all;
+  EXPECT_FALSE(cfg.request(eSetData, &r, nullptr));
+  EXPECT_FALSE(cfg.request(eInsertData, &r, nullptr));
+  EXPECT_FALSE(cfg.request(eUpdateData, &r, nullptr));
+  EXPECT_FALSE(cfg.request(eGetData, &r, &key));
+  EXPECT_FALSE(cfg.request(eIsFindSysConfig, nullptr, &key));
+  EXPECT_FALSE(cfg.request(eGetAllDatas, &all, nullptr));
+  EXPECT_TRUE(all.empty());
+}
+
+}  // namespace

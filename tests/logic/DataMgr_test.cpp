@@ -1,0 +1,116 @@
+// The data manager: one store per kind and target, stores on the right
+// files, no stores for eNone or kinds without one, and stores that stay
+// valid across a repeated init.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "cacheMgr/userDb.h"
+#include "cacheMgr/userDbTestHost.h"
+#include "dbMgr/dbTestSupport.h"
+#include "dbMgr/dbUtils.h"
+#include "logic/DataMgr.h"
+
+using namespace imsdk;
+
+namespace {
+
+class DataMgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.root = dir.path() + "/";
+    host.uid = 3;
+    ASSERT_TRUE(user.initdb(false));
+  }
+
+  bool hasTable(dbUtils* db, const std::string& name) { return db->hasTable(name) == 1; }
+
+  dbtest::TempDir dir;
+  dbtest::UserDbTestHost host;
+  userDb user{&host};
+  DataMgr& dm = host.dataMgr;
+};
+
+TEST_F(DataMgrTest, SameStoreForSameKindAndTarget) {
+  DataStore* a = dm.create(eMessage, 42);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(dm.create(eMessage, 42), a);
+  DataStore* back = dm.create(eMessageBack, 42);
+  ASSERT_NE(back, nullptr);
+  EXPECT_NE(back, a);
+  EXPECT_NE(dm.create(eMessage, 43), a);
+  EXPECT_TRUE(hasTable(user.getMsgDbUtils(), "im_msg_42"));
+  EXPECT_TRUE(hasTable(user.getBackMsgDbUtils(), "im_msg_42"));
+  DataStore* members = dm.create(eGroupMember, 42);
+  ASSERT_NE(members, nullptr);
+  EXPECT_EQ(dm.create(eGroupMember, 42), members);
+  EXPECT_TRUE(hasTable(user.getGMBDbUtils(), "im_gmb_42"));
+  EXPECT_EQ(dm.create(eUser, 0), dm.create(eUser, 5));
+}
+
+TEST_F(DataMgrTest, AHandOutRecreatesADroppedTable) {
+  DataStore* s = dm.create(eMessage, 42);
+  ASSERT_TRUE(s->delAll());
+  EXPECT_FALSE(hasTable(user.getMsgDbUtils(), "im_msg_42"));
+  EXPECT_EQ(dm.create(eMessage, 42), s);
+  EXPECT_TRUE(hasTable(user.getMsgDbUtils(), "im_msg_42"));
+}
+
+TEST_F(DataMgrTest, KindsWithoutStoreAndStoreTypeNone) {
+  for (eDataType k : {eEnterprise, eEntUser, eOrg, eOrgtimestamp, ePushMsg, eSysConfig, eMax}) {
+    EXPECT_EQ(dm.create(k, 0), nullptr) << k;
+  }
+  for (eDataType k : {eBuddy, eGroup, eGroupMemTsp, eLocalSetting, eRecontact, eServer, eStranger,
+                      eUser, eExtendedField}) {
+    EXPECT_NE(dm.create(k, 0), nullptr) << k;
+  }
+  dm.setDataStore(eNone);
+  EXPECT_EQ(dm.create(eUser, 0), nullptr);
+  EXPECT_EQ(dm.create(eMessage, 42), nullptr);
+}
+
+TEST_F(DataMgrTest, RepeatedInitKeepsHandedOutStoresAlive) {
+  DataStore* userStore = dm.create(eUser, 0);
+  DataStore* msgStore = dm.create(eMessage, 42);
+  dm.init();
+  EXPECT_EQ(dm.create(eUser, 0), userStore);  // same connection object: kept
+  // New connection objects: new stores, the old ones still answer.
+  dbUtils other;
+  ASSERT_TRUE(other.open(dir.file("other.db").c_str(), ""));
+  dm.setHandle(eUserHandle, &other);
+  dm.setHandle(eMsgHanle, &other);
+  dm.init();
+  DataStore* fresh = dm.create(eUser, 0);
+  EXPECT_NE(fresh, userStore);
+  EXPECT_EQ(userStore->getName(), fresh->getName());
+  DataStore* freshMsg = dm.create(eMessage, 42);
+  EXPECT_NE(freshMsg, msgStore);
+  EXPECT_EQ(msgStore->getName(), "im_msg_42");
+  EXPECT_TRUE(hasTable(&other, "im_msg_42"));
+  EXPECT_TRUE(hasTable(&other, freshMsg->getName()));
+}
+
+TEST_F(DataMgrTest, ConcurrentHandOutsAgree) {
+  std::vector<DataStore*> got(8, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) {
+    threads.emplace_back([&, i] { got[i] = dm.create(eMessage, 77); });
+  }
+  for (auto& t : threads) t.join();
+  for (DataStore* s : got) EXPECT_EQ(s, got[0]);
+}
+
+TEST(DataMgrBare, NoHandlesGiveStoresThatFail) {
+  DataMgr dm;
+  EXPECT_EQ(dm.create(eUser, 0), nullptr);  // before init
+  dm.init();
+  DataStore* s = dm.create(eUser, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->count(eKeyAll, std::string(), 0), -1);
+  DataStore* m = dm.create(eMessage, 1);
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->delAll());
+}
+
+}  // namespace
