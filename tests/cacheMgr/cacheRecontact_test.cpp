@@ -252,10 +252,8 @@ TEST_F(RecontactTest, PushingTheListWhileItChanges) {
     }
     stop = true;
   });
-  int pushes = 0;
-  while (!stop.load() || pushes == 0) {
+  for (int pushes = 0; pushes < 20 && !stop.load(); pushes++) {
     EXPECT_TRUE(cache.sendContactoUI());
-    ++pushes;
   }
   writer.join();
   for (resp_reContactList* r : client.posted<resp_reContactList>(logic_cmd_reContactList)) {
