@@ -3,7 +3,8 @@
 // "groupMbr.db", "imsg.db", "backimsg.db" in "db/"), their opening under
 // the session key and closing, and the offline-login key file "pk.db".
 // The user's cache manager holds one; the data manager's cache pointer is
-// this object, and message stores reach the history file through it.
+// this object, and message stores reach the history file through it, so
+// it must outlive every use of the data manager's stores.
 #ifndef IMSDK_CACHEMGR_USERDB_H
 #define IMSDK_CACHEMGR_USERDB_H
 

@@ -6,6 +6,7 @@
 #define IMSDK_CMD_RECAPP_H
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cmd/recBase.h"
@@ -147,6 +148,13 @@ struct st_entIDwTS {
   IM_FIELDS_st_entIDwTS(IM_FIELD)
   IM_VAL_OPS(INIT_NONE, DUMP_NONE)
 };
+
+// Both payloads travel as bytes copied into a channel message.
+static_assert(std::is_trivially_copyable<st_double64>::value,
+              "st_double64 is copied as bytes");
+static_assert(std::is_trivially_copyable<st_entIDwTS>::value &&
+                  std::is_standard_layout<st_entIDwTS>::value,
+              "st_entIDwTS is copied as bytes to the plug-ins");
 
 // ---- requests and responses -----------------------------------------------
 

@@ -20,49 +20,32 @@ const int kBlockSizes[] = {8, 16, 32, 64, 128, 256, 512, 1204, 2048, 4096, 8192}
 // ---- one size class ------------------------------------------------------
 
 CMemgr::tag_memgr::tag_memgr(int size)
-    : m_used(nullptr), m_free(nullptr), m_blockSize(size), m_lock(new CLocker), m_nOut(0) {}
+    : m_free(nullptr), m_blockSize(size), m_lock(new CLocker), m_nOut(0) {}
 
 CMemgr::tag_memgr::~tag_memgr() {
   {
     CLockHelper guard(m_lock, true);
-    for (tag_block* list : {m_used, m_free}) {
-      while (list != nullptr) {
-        tag_block* next = list->next;
-        delete[] list->data;
-        delete list;
-        list = next;
-      }
+    for (auto& entry : m_index) {
+      delete[] entry.second->data;
+      delete entry.second;
     }
-    m_used = m_free = nullptr;
     m_index.clear();
+    m_free = nullptr;
+    m_nOut = 0;
   }
   delete m_lock;
 }
 
 void CMemgr::tag_memgr::_insertused(tag_block* block) {
-  block->prev = nullptr;
-  block->next = m_used;
-  if (m_used != nullptr) m_used->prev = block;
-  m_used = block;
+  block->next = nullptr;
   block->used = true;
   ++m_nOut;
 }
 
 void CMemgr::tag_memgr::_insertfree(tag_block* block) {
-  block->prev = nullptr;
   block->next = m_free;
-  m_free = block;
   block->used = false;
-}
-
-void CMemgr::tag_memgr::_unlinkused(tag_block* block) {
-  if (block->prev != nullptr) {
-    block->prev->next = block->next;
-  } else {
-    m_used = block->next;
-  }
-  if (block->next != nullptr) block->next->prev = block->prev;
-  --m_nOut;
+  m_free = block;
 }
 
 CMemgr::tag_block* CMemgr::tag_memgr::getBlock() {
@@ -71,7 +54,7 @@ CMemgr::tag_block* CMemgr::tag_memgr::getBlock() {
   if (block != nullptr) {
     m_free = block->next;
   } else {
-    block = new (std::nothrow) tag_block{nullptr, nullptr, nullptr, false};
+    block = new (std::nothrow) tag_block{nullptr, nullptr, false};
     if (block == nullptr) return nullptr;
     block->data = new (std::nothrow) char[m_blockSize];
     bool indexed = false;
@@ -96,7 +79,7 @@ void CMemgr::tag_memgr::freeBlock(void* data) {
   CLockHelper guard(m_lock, true);
   auto it = m_index.find(data);
   if (it == m_index.end() || !it->second->used) return;
-  _unlinkused(it->second);
+  --m_nOut;
   _insertfree(it->second);
 }
 

@@ -35,17 +35,18 @@ class CMemgr {
   static const int kClasses = 11;
   static const int kLargest = 8192;
 
-  // One pooled block. It stays in its class for the pool's whole life and
-  // sits either on the used list (prev/next link it there) or the free list.
+  // One pooled block. It stays in its class for the pool's whole life; while
+  // it is free it sits on the class's free list.
   struct tag_block {
     tag_block* next;
-    tag_block* prev;
     char* data;
     bool used;
   };
 
-  // One size class: blocks that are out (newest first) and blocks ready for
-  // reuse (most recently given back first), under the class's own lock.
+  // One size class: the blocks ready for reuse (most recently given back
+  // first) and an index of every block of the class by data pointer, under
+  // the class's own lock. The index makes giving a block back constant time
+  // whatever the order, and tells a pointer of another origin apart.
   class tag_memgr {
    public:
     explicit tag_memgr(int size);
@@ -56,17 +57,15 @@ class CMemgr {
     int outCount();
 
    private:
+    // Enter a block among those out, or push it on the free list; class
+    // lock held.
     void _insertused(tag_block* block);
     void _insertfree(tag_block* block);
-    void _unlinkused(tag_block* block);
 
-    tag_block* m_used;
     tag_block* m_free;
     int m_blockSize;
     imsdk::CLocker* m_lock;
     int m_nOut;
-    // Every block of the class by data pointer, so giving a block back costs
-    // no list walk and a pointer of another origin is recognised as such.
     std::unordered_map<void*, tag_block*> m_index;
   };
 

@@ -72,8 +72,12 @@ typedef void (*pluginReleaseFunc)(IPlugin* plugin);
 
 }  // namespace imsdk
 
+// The full name may itself be a macro; it is expanded before pasting.
+#define IM_PLUGIN_PASTE2(a, b) a##b
+#define IM_PLUGIN_PASTE(a, b) IM_PLUGIN_PASTE2(a, b)
 #define EXPORT_PLUGIN extern "C" __attribute__((visibility("default")))
-#define CREATE_PLUGIN(full) ::imsdk::IPlugin* full##_createPlugin()
-#define RELEASE_PLUGIN(full) void full##_releasePlugin(::imsdk::IPlugin* plugin)
+#define CREATE_PLUGIN(full) ::imsdk::IPlugin* IM_PLUGIN_PASTE(full, _createPlugin)()
+#define RELEASE_PLUGIN(full) \
+  void IM_PLUGIN_PASTE(full, _releasePlugin)(::imsdk::IPlugin * plugin)
 
 #endif

@@ -29,6 +29,7 @@ dispatchMgr::tag_Channel::tag_Channel()
       m_inUse(false),
       m_running(false),
       m_paused(false),
+      m_idle(0),
       m_sendLock(nullptr),
       m_reply(nullptr),
       m_syncDropped(false),
@@ -213,7 +214,7 @@ bool dispatchMgr::queue(tag_Channel* ch, unsigned int gen, bool force, unsigned 
   if (slot != nullptr) {
     slot->msg = msg;
     if (ch->m_list.put_Msg(slot, gen, force)) {
-      ch->m_work.post();
+      ch->wakeOne();
       return true;
     }
     ch->releaseSlot(slot);
@@ -245,6 +246,36 @@ int dispatchMgr::sendMessage(int channel, unsigned short cmd, void* data, int le
 
 bool dispatchMgr::onWorker(int, tag_msg*) { return false; }
 
+void dispatchMgr::tag_Channel::wakeOne() {
+  int idle = m_idle.load();
+  while (idle > 0) {
+    if (m_idle.compare_exchange_weak(idle, idle - 1)) {
+      m_work.post();
+      return;
+    }
+  }
+}
+
+tag_msg* dispatchMgr::tag_Channel::takeMsg() {
+  tag_msg* msg = m_list.get_Msg();
+  if (msg != nullptr) return msg;
+  // Announce the sleep, then look again: a sender that appended after that
+  // look sees the announcement and posts. Without sleepers senders post
+  // nothing, so a busy channel costs no semaphore traffic.
+  m_idle.fetch_add(1);
+  msg = m_list.get_Msg();
+  if (msg == nullptr) {
+    m_work.wait();
+    return nullptr;
+  }
+  // Withdraw the announcement unless a sender already took it; its post
+  // then only causes one spurious wake-up later.
+  int idle = m_idle.load();
+  while (idle > 0 && !m_idle.compare_exchange_weak(idle, idle - 1)) {
+  }
+  return msg;
+}
+
 void dispatchMgr::runMessage(tag_Channel* ch, tag_msg* msg) {
   CSemer* reply = msg->reply;
   if (!onWorker(ch->m_index, msg)) {
@@ -259,22 +290,15 @@ void dispatchMgr::runMessage(tag_Channel* ch, tag_msg* msg) {
 }
 
 void dispatchMgr::worker_proc(tag_Channel* ch) {
-  // One work-semaphore count per queued message (and per stop wake-up), so
-  // an idle worker sleeps in wait() and a busy one never spins. No pause
-  // between messages: it would only cap a one-thread channel's rate.
+  // No pause between messages: it would only cap a one-thread channel's
+  // rate. Running and paused are checked again after every wake-up.
   while (ch->m_running.load(std::memory_order_acquire)) {
     if (ch->m_paused.load(std::memory_order_acquire)) {
       tools::sleep(kTickMs);
       continue;
     }
-    ch->m_work.wait();
-    if (!ch->m_running.load(std::memory_order_acquire)) break;
-    if (ch->m_paused.load(std::memory_order_acquire)) {
-      ch->m_work.post();  // the message stays queued; hand its count back
-      continue;
-    }
-    tag_msg* msg = ch->m_list.get_Msg();
-    if (msg == nullptr) continue;  // another reader took it
+    tag_msg* msg = ch->takeMsg();
+    if (msg == nullptr) continue;
     if (msg->cmd == kQuitCmd) {
       m_memgr.freeBuffer(msg, msg->bufferSize());
       return;

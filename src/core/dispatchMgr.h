@@ -62,12 +62,20 @@ class dispatchMgr {
     tag_slot* claimSlot();
     // Gives back a claimed slot that never reached the list.
     void releaseSlot(tag_slot* slot);
+    // Takes the oldest message; when there is none, sleeps until a sender
+    // or a stop wakes it and returns null (the caller checks running and
+    // paused, then tries again). Every reader of the list other than
+    // through get_Msg alone waits this way, or no sender would wake it.
+    tag_msg* takeMsg();
+    // Wakes one reader sleeping in takeMsg, if any.
+    void wakeOne();
 
     int m_index;
     ChannelProc m_callback;
     std::atomic<bool> m_inUse;    // registered and taking messages
     std::atomic<bool> m_running;  // workers loop while set
     std::atomic<bool> m_paused;   // workers take no messages while set
+    std::atomic<int> m_idle;      // readers announced asleep and not yet woken
     // The send lock and reply semaphore live as long as the record: a
     // synchronous sender may still hold or wait on them while a stop runs.
     CLocker* m_sendLock;
@@ -81,7 +89,7 @@ class dispatchMgr {
     std::vector<thread_info> m_threads;
     msg_list m_list;
     CLocker m_ringLock;
-    CSemer m_work;  // one post per queued message and per stop wake-up
+    CSemer m_work;  // wakes sleeping readers: one post per announced sleeper
     tag_slot* m_ring;
     unsigned short m_ringSize;
     unsigned short m_nextSlot;

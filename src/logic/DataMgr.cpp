@@ -5,10 +5,15 @@
 #include "dbMgr/Database.h"
 #include "dbMgr/dbBuddy/dbBuddy.h"
 #include "dbMgr/dbBuddy/dbReContact.h"
+#include "dbMgr/dbFile/dbFileInfo.h"
+#include "dbMgr/dbFile/dbFileTsp.h"
 #include "dbMgr/dbGroup/dbGroup.h"
 #include "dbMgr/dbGroup/dbGroupMemTsp.h"
 #include "dbMgr/dbGroupMember/dbGroupMember.h"
 #include "dbMgr/dbMessage/dbMessage.h"
+#include "dbMgr/dbSysConfig/dbSysConfig.h"
+#include "dbMgr/dbSysMsg/dbSysMsg.h"
+#include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "dbMgr/dbUser/dbExtendedField.h"
 #include "dbMgr/dbUser/dbLocalSetting.h"
 #include "dbMgr/dbUser/dbServer.h"
@@ -34,10 +39,14 @@ const SlotStore kSlotStores[] = {
     {eBuddy, eUserHandle, make<dbBuddy>},
     {eGroup, eUserHandle, make<dbGroup>},
     {eGroupMemTsp, eGroupMemHandle, make<dbGroupMemTsp>},
+    {eFileInfo, eUserHandle, make<dbFileInfo>},
+    {eFileTsp, eUserHandle, make<dbFileTsp>},
     {eLocalSetting, eUserHandle, make<dbLocalSetting>},
+    {eSysMsg, eUserHandle, make<dbSysMsg>},
     {eRecontact, eUserHandle, make<dbReContact>},
     {eServer, eUserHandle, make<dbServer>},
     {eStranger, eUserHandle, make<dbStranger>},
+    {eTimestamp, eUserHandle, make<dbTimestamp>},
     {eUser, eUserHandle, make<dbUser>},
     {eExtendedField, eUserHandle, make<dbExtendedField>},
 };
@@ -142,6 +151,11 @@ DataStore* DataMgr::createDb(eDataType kind, long long targetId) {
   if (!e.store) return nullptr;
   e.store->init(false);
   return e.store.get();
+}
+
+DataStore* DataMgr::getSysConfig(const std::string& rootPath) {
+  static dbSysConfig sysconfig(rootPath);
+  return &sysconfig;
 }
 
 }  // namespace imsdk

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/imTypes.h"
@@ -41,6 +42,12 @@ class DataMgr {
   // Null for eNone or a kind without a store; else createDb.
   DataStore* create(eDataType kind, long long targetId);
   DataStore* createDb(eDataType kind, long long targetId);
+
+  // The process-wide settings store, shared by every client, over
+  // rootPath + "public/imsys.db"; the first call builds it (once, also when
+  // several threads call together) and later calls return it whatever
+  // rootPath they pass.
+  static DataStore* getSysConfig(const std::string& rootPath);
 
   DataMgr(const DataMgr&) = delete;
   DataMgr& operator=(const DataMgr&) = delete;

@@ -246,6 +246,7 @@ TEST(CmdMatrix, FactoryMakesTheTabledRecords) {
 
 // Commands that share a factory make the same types.
 TEST(CmdMatrix, SharedFactories) {
+  logicCmdDataFuncInit();
   const unsigned short pairs[][2] = {{9, 11},   {10, 12},  {56, 57},
                                      {133, 136}, {134, 137}, {135, 138}};
   for (const auto& p : pairs) {

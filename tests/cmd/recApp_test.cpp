@@ -83,6 +83,8 @@ TEST(AppRecords, InternalPayloadDefaults) {
   st_entIDwTS e;
   EXPECT_EQ(e.entID, 0);
   EXPECT_EQ(e.whiteListTS, 0);
+  // The plug-in reads two 64-bit numbers and nothing else.
+  EXPECT_EQ(sizeof(st_entIDwTS), 2 * sizeof(int64));
 }
 
 TEST(AppRecords, PageSizeIsNarrowerInTheResponse) {
@@ -156,8 +158,8 @@ TEST(AppRecords, TinyAppInfoDumpsConfigurationAsListsInline) {
   req_getAppinfo q;
   q.localID = 1;
   q.appID = 2;
-  EXPECT_EQ(q.output_parameter(),
-            L("req_getAppinfo::localID", "1") + L("req_getAppinfo::appID", "2"));
+  EXPECT_EQ(q.output_parameter(), L("req_getAppinfo::localID", "1") +
+                                      L("req_getAppinfo::appID", "2"));
 }
 
 // The records without a dump of their own write the base lines only.

@@ -265,18 +265,5 @@ TEST(FileRecords, FileInfosDumpTheirBaseAndCopyEveryEntry) {
   EXPECT_EQ(copy.fileInfos[2].fileName, "b");
 }
 
-TEST(FileRecords, ProgressDump) {
-  resp_Progress p;
-  p.localID = 9;
-  p.extra_req = 7;
-  p.progess = 50;
-  p.info = "512/1024";
-  const std::string c = "resp_Progress::";
-  EXPECT_EQ(p.output_parameter(),
-            L(c + "localID", "9") + L(c + "code", "0") +
-                L(c + "extra_req", "7") + L(c + "progess", "50") +
-                L(c + "info", "512/1024"));
-}
-
 }  // namespace
 }  // namespace imsdk

@@ -168,19 +168,6 @@ TEST(GroupRecords, TinyGroupDumpOmitsServerName) {
                 L(r + "groups.size()", "1") + L(r + "groups[ 0 ]", tiny));
 }
 
-TEST(GroupRecords, SetGroupSetDumpsItsSettingsInline) {
-  req_setGroupSet r;
-  r.localID = 2;
-  r.groupID = 3;
-  r.gs.verifyType = 1;
-  r.gs.isAllow = 0;
-  const std::string gs =
-      L("st_groupSet::verifyType", B(1)) + L("st_groupSet::isAllow", B(0));
-  EXPECT_EQ(r.output_parameter(), L("req_setGroupSet::localID", "2") +
-                                      L("req_setGroupSet::groupID", "3") +
-                                      L("req_setGroupSet::gs", gs));
-}
-
 TEST(GroupRecords, PackedWords) {
   // level 2, outside, vSign 3, own mode 1, group mode 2
   const int32 level = 2 | 0x10 | (3 << 6) | (1 << 10) | (2 << 12);

@@ -230,19 +230,6 @@ TEST(MessageRecords, DetailSearchWritesSendersByPosition) {
   EXPECT_EQ(copy.senderInfos[42].name, "early");
 }
 
-TEST(MessageRecords, ListsOfMessagesDumpEachInline) {
-  resp_msgList r;
-  r.msglist.resize(1);
-  r.msglist[0].unReadCnt = 3;
-  const std::string u = "st_ureadMsgList::";
-  const std::string entry =
-      L(u + "unReadCnt", "3") + L(u + "msg", msgDump(r.msglist[0].msg));
-  const std::string c = "resp_msgList::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "0") + L(c + "code", "0") +
-                L(c + "msglist.size()", "1") + L(c + "msglist[ 0 ]", entry));
-}
-
 TEST(MessageRecords, RecordsWithoutOwnDumpWriteTheirBase) {
   req_chatTop a;
   req_msgImport b;

@@ -225,10 +225,17 @@ void checkReset(const char* name, const char* resetList,
     size_t best = 0;
     bool isReset = false;
     std::string entry;
-    for (const std::string& e : reset)
-      if (covers(e, key) > best) best = covers(e, key), isReset = true, entry = e;
-    for (const std::string& e : keep)
-      if (covers(e, key) > best) best = covers(e, key), isReset = false, entry = e;
+    // The best entry of either list; on a tie the reset list wins.
+    for (int list = 0; list < 2; list++) {
+      for (const std::string& e : list == 0 ? reset : keep) {
+        size_t c = covers(e, key);
+        if (c > best) {
+          best = c;
+          isReset = list == 0;
+          entry = e;
+        }
+      }
+    }
     if (best == 0) {
       ADD_FAILURE() << key << " is in neither list";
       continue;

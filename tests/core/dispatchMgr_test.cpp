@@ -26,6 +26,10 @@ struct dispatchMgrPeer {
   static size_t threads(dispatchMgr& d, int channel) {
     return d.getChannel(channel)->m_threads.size();
   }
+  static bool inUse(dispatchMgr& d, int channel) { return d.getChannel(channel)->m_inUse.load(); }
+  static bool running(dispatchMgr& d, int channel) {
+    return d.getChannel(channel)->m_running.load();
+  }
   static void setPostCount(dispatchMgr& d, uint64_t value) { d.m_postCount.store(value); }
   static int period(dispatchMgr& d, short id) {
     CLockHelper guard(&d.m_timerLock, true);
@@ -329,7 +333,7 @@ TEST(DispatchStopQueueTest, NormalStopRunsQueuedMessagesFirst) {
   ASSERT_TRUE(sink.gate.waitEntered(1));
   for (int i = 0; i < 100; ++i) ASSERT_GT(d.postMessage(0, 1, &i, sizeof(i), 0), 0);
   std::thread stopper([&] { d.stopChannel(0, false); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(waitUntil([&] { return !Peer::inUse(d, 0); }));
   EXPECT_EQ(d.postMessage(0, 1, nullptr, 0, 0), 0);  // refused once the stop began
   sink.gate.release();
   stopper.join();
@@ -347,7 +351,7 @@ TEST(DispatchStopQueueTest, ImmediateStopDrainsTheRing) {
   ASSERT_TRUE(old.gate.waitEntered(1));
   for (int i = 0; i < 50; ++i) ASSERT_GT(d.postMessage(0, 1, nullptr, 0, 0), 0);
   std::thread stopper([&] { d.stopChannel(0, true); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(waitUntil([&] { return !Peer::running(d, 0); }));
   old.gate.release();
   stopper.join();
   EXPECT_EQ(old.count.load(), 1);
@@ -373,7 +377,7 @@ TEST(DispatchStopQueueTest, StopWithAFullRingReturns) {
   while (d.postMessage(0, 1, nullptr, 0, 0) > 0) {
   }
   std::thread stopper([&] { d.stopChannel(0, false); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(waitUntil([&] { return !Peer::running(d, 0); }));  // no quit fitted
   sink.gate.release();
   stopper.join();
   EXPECT_EQ(Peer::threads(d, 0), 0u);

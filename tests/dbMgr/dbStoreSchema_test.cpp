@@ -143,7 +143,7 @@ TEST_F(StoreSchemaTest, ATableDroppedByDelAllComesBackWithItsIndexes) {
             (std::vector<std::string>{"index_backupOne", "index_fromID", "index_toID"}));
 }
 
-TEST_F(StoreSchemaTest, StoresWithoutAConnectionCreateNothingAndRefuseWork) {
+TEST_F(StoreSchemaTest, StoresWithoutAConnectionRefuseWork) {
   for (const Layout& l : kLayouts) {
     std::unique_ptr<Database> store = l.make(closed);
     EXPECT_FALSE(store->request(eGetAllDatas, nullptr, nullptr)) << l.store;

@@ -8,6 +8,7 @@
 
 #include "cacheMgr/userDb.h"
 #include "cacheMgr/userDbTestHost.h"
+#include "common/tools.h"
 #include "dbMgr/dbTestSupport.h"
 #include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
@@ -61,8 +62,8 @@ TEST_F(DataMgrTest, KindsWithoutStoreAndStoreTypeNone) {
   for (eDataType k : {eEnterprise, eEntUser, eOrg, eOrgtimestamp, ePushMsg, eSysConfig, eMax}) {
     EXPECT_EQ(dm.create(k, 0), nullptr) << k;
   }
-  for (eDataType k : {eBuddy, eGroup, eGroupMemTsp, eLocalSetting, eRecontact, eServer, eStranger,
-                      eUser, eExtendedField}) {
+  for (eDataType k : {eBuddy, eGroup, eGroupMemTsp, eFileInfo, eFileTsp, eLocalSetting, eSysMsg,
+                      eRecontact, eServer, eStranger, eTimestamp, eUser, eExtendedField}) {
     EXPECT_NE(dm.create(k, 0), nullptr) << k;
   }
   dm.setDataStore(eNone);
@@ -99,6 +100,16 @@ TEST_F(DataMgrTest, ConcurrentHandOutsAgree) {
   }
   for (auto& t : threads) t.join();
   for (DataStore* s : got) EXPECT_EQ(s, got[0]);
+}
+
+TEST(DataMgrSysConfig, OneStoreSharedByAllClients) {
+  dbtest::TempDir dir;
+  ASSERT_TRUE(tools::createDir((dir.path() + "/public").c_str()));
+  DataStore* first = DataMgr::getSysConfig(dir.path() + "/");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(DataMgr::getSysConfig("/elsewhere/"), first);
+  EXPECT_EQ(first->getName(), "sys_config");
+  EXPECT_TRUE(dbtest::fileExists(dir.file("public/imsys.db")));
 }
 
 TEST(DataMgrBare, NoHandlesGiveStoresThatFail) {

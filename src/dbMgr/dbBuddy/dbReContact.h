@@ -47,8 +47,8 @@ class dbReContact : public dbRowStore {
   // Reads every row of source (newest last message first), drops the table
   // there and inserts the rows into target's table in the current layout,
   // inside one transaction on source. With target == source the table is
-  // rebuilt in place. 0, changing nothing, when the table's layout is not
-  // one this store knows; else 1.
+  // rebuilt in place. False, changing nothing, when the table's layout is
+  // not one this store knows; else true.
   static bool transferDB(dbUtils* source, dbUtils* target);
   // Reads every row in descending lastMsgid order whatever the layout: the
   // older one (a leading _id column, targetID second, no msgProp) or the

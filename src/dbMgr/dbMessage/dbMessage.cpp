@@ -87,6 +87,12 @@ bool parseId(const std::string& piece, int64& id) {
   return true;
 }
 
+std::string createText(int64 targetID) {
+  std::string s(kCreate);
+  s.replace(s.find("%s"), 2, dbMessage::tableName(targetID));
+  return s;
+}
+
 // Closes a plain read-only connection of the engine's own reading code.
 struct SqliteCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -95,12 +101,6 @@ struct SqliteCloser {
 }  // namespace
 
 std::string dbMessage::tableName(int64 targetID) { return kPrefix + std::to_string(targetID); }
-
-static std::string createText(int64 targetID) {
-  std::string s(kCreate);
-  s.replace(s.find("%s"), 2, dbMessage::tableName(targetID));
-  return s;
-}
 
 dbMessage::dbMessage(int64 targetID, dbUtils* db, void* cache)
     : dbRowStore(db, tableName(targetID), createText(targetID), ""),

@@ -64,6 +64,7 @@ class dbMessage : public dbRowStore {
   // The typed entry; see the table of codes in the source. The search codes
   // are answered by the search extension and are false here.
   bool request(eFunctType type, void* data, void* extra) override;
+  using Database::delData;
   // Deletes the rows whose msgID (or time_) equals value; a working-set
   // store repeats it on the history table. The delete's success.
   bool delData(eKeyType type, int64 value) override;

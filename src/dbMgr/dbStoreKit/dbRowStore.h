@@ -1,4 +1,4 @@
-// dbRowStore: the part every typed table store shares on top of Database:
+// dbRowStore: what every typed table store shares on top of Database:
 // construction over a borrowed connection, statements run with bound
 // values, batches inside one transaction, row loops and the insert-or-
 // update split of the "set" operations. Stores supply their statement

@@ -1,0 +1,227 @@
+// Message store cost: 100k messages into one conversation through the
+// working-set store (mirrored into the history file, trimmed), then the
+// whole history paged back, on encrypted files; beside it the same
+// statements through plain SQLite on plain files.
+#include <benchmark/benchmark.h>
+#include <ftw.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cacheMgr/IuserDbHost.h"
+#include "cacheMgr/userDb.h"
+#include "dbMgr/dbMessage/dbMessage.h"
+#include "dbMgr/dbUtils.h"
+#include "logic/DataMgr.h"
+
+using namespace imsdk;
+
+namespace {
+
+const int64 kTarget = 4242;
+const int kMessages = 100000;
+const int kBatch = 1000;
+const int kPage = 100;
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/immsgbench.XXXXXX";
+    char* p = mkdtemp(tmpl);
+    path = p != nullptr ? p : "";
+  }
+  ~TempDir() {
+    if (!path.empty()) nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  }
+  std::string path;
+
+ private:
+  static int removeEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
+};
+
+class BenchHost : public IuserDbHost {
+ public:
+  std::string getRootpath() override { return root; }
+  int64 getUserId() override { return 1; }
+  std::string getDbCryptKey() override { return "bench-session-key"; }
+  DataMgr* getDataMgr() override { return &dataMgr; }
+  void initPluginDb(bool) override {}
+  void logLine(int, const char*, const std::string&) override {}
+  std::string root;
+  DataMgr dataMgr;
+};
+
+st_dbMessageBean message(int64 id) {
+  st_dbMessageBean m;
+  m.toUserID = 1;
+  m.fromeUserID = 2;
+  m.body = "{\"text\":\"message number " + std::to_string(id) + " of the benchmark\"}";
+  m.msgType = 2;
+  m.msgID = id;
+  m.lateMsgID = id - 1;
+  m.time = 1700000000000 + id;
+  m.targetID = kTarget;
+  m.msgProperties = "{\"deviceType\":1}";
+  m.localID = id;
+  return m;
+}
+
+std::string pageSql(int64 below) {
+  return "select * from " + dbMessage::tableName(kTarget) + " where msgID < " +
+         std::to_string(below) + " order by msgID desc limit " + std::to_string(kPage);
+}
+
+void BM_StoreEncrypted(benchmark::State& state) {
+  for (auto _ : state) {
+    TempDir dir;
+    BenchHost host;
+    host.root = dir.path + "/";
+    userDb user(&host);
+    if (!user.initdb(true)) {
+      state.SkipWithError("open failed");
+      return;
+    }
+    DataStore* work = host.dataMgr.create(eMessage, kTarget);
+    for (int from = 1; from <= kMessages; from += kBatch) {
+      std::vector<st_dbMessageBean> batch;
+      for (int id = from; id < from + kBatch; ++id) batch.push_back(message(id));
+      work->request(eInsertDatas, &batch, nullptr);
+    }
+    DataStore* history = host.dataMgr.create(eMessageBack, kTarget);
+    int64 below = kMessages + 1;
+    size_t read = 0;
+    for (;;) {
+      std::vector<st_dbMessageBean> page;
+      std::string sql = pageSql(below);
+      history->request(eGetDataBySql, &page, &sql);
+      if (page.empty()) break;
+      read += page.size();
+      below = page.back().msgID;
+    }
+    if (read != static_cast<size_t>(kMessages)) state.SkipWithError("history incomplete");
+  }
+}
+BENCHMARK(BM_StoreEncrypted)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same work as direct statements on plain files.
+void BM_PlainSqlite(benchmark::State& state) {
+  const std::string table = dbMessage::tableName(kTarget);
+  std::string create = "create table " + table +
+      "(toUserID BIGINT, fromeUserID BIGINT,body VARCHAR(8000), msgType INTEGER, msgID BIGINT PRIMARY KEY, lastMsgID BIGINT, time_ BIGINT, burnAfterReading INTEGER, status INTEGER,targetID BIGINT, msgProperties VARCHAR(1024), year_ INTEGER, mon INTEGER, day_ INTEGER, limitRange VARCHAR(256), formate VARCHAR(256), activeType INTEGER, relatedMsgID BIGINT, localID BIGINT, relatedUsers VARCHAR(4096), sourceID VARCHAR(32))";
+  std::string insert = "insert into " + table +
+      "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  std::string trim = "delete from " + table + " where time_ in(select time_ from " + table +
+                     " order by time_ ASC limit 0,?)";
+  for (auto _ : state) {
+    TempDir dir;
+    sqlite3* work = nullptr;
+    sqlite3* back = nullptr;
+    sqlite3_open_v2((dir.path + "/imsg.db").c_str(), &work,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
+    sqlite3_open_v2((dir.path + "/backimsg.db").c_str(), &back,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
+    for (sqlite3* db : {work, back}) sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+    auto insertBatch = [&](sqlite3* db, const std::vector<st_dbMessageBean>& batch) {
+      sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr);
+      for (const st_dbMessageBean& m : batch) {
+        sqlite3_bind_int64(st, 1, m.toUserID);
+        sqlite3_bind_int64(st, 2, m.fromeUserID);
+        sqlite3_bind_text(st, 3, m.body.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 4, m.msgType);
+        sqlite3_bind_int64(st, 5, m.msgID);
+        sqlite3_bind_int64(st, 6, m.lateMsgID);
+        sqlite3_bind_int64(st, 7, m.time);
+        sqlite3_bind_int(st, 8, m.burnAfterReading);
+        sqlite3_bind_int(st, 9, m.status);
+        sqlite3_bind_int64(st, 10, m.targetID);
+        sqlite3_bind_text(st, 11, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 12, m.y);
+        sqlite3_bind_int(st, 13, m.m);
+        sqlite3_bind_int(st, 14, m.d);
+        sqlite3_bind_text(st, 15, m.limitRange.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 16, m.format.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 17, m.activeType);
+        sqlite3_bind_int64(st, 18, m.relatedMsgID);
+        sqlite3_bind_int64(st, 19, m.localID);
+        sqlite3_bind_text(st, 20, m.relatedUsers.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 21, m.sourceID.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+      }
+      sqlite3_finalize(st);
+      sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
+    };
+    auto rowCount = [&](sqlite3* db) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, ("select count(*) from " + table).c_str(), -1, &st, nullptr);
+      int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+      sqlite3_finalize(st);
+      return n;
+    };
+    for (int from = 1; from <= kMessages; from += kBatch) {
+      std::vector<st_dbMessageBean> batch;
+      for (int id = from; id < from + kBatch; ++id) batch.push_back(message(id));
+      insertBatch(work, batch);
+      int n = rowCount(work);
+      if (n > MSG_COUNT_HIGH_LEVEL) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(work, trim.c_str(), -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, n - MSG_COUNT_LOW_LEVEL);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+      }
+      insertBatch(back, batch);
+    }
+    int64 below = kMessages + 1;
+    size_t read = 0;
+    for (;;) {
+      std::vector<st_dbMessageBean> page;
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(back, pageSql(below).c_str(), -1, &st, nullptr);
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        st_dbMessageBean m;
+        auto text = [st](int c) {
+          const unsigned char* t = sqlite3_column_text(st, c);
+          return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+        };
+        m.toUserID = sqlite3_column_int64(st, 0);
+        m.fromeUserID = sqlite3_column_int64(st, 1);
+        m.body = text(2);
+        m.msgType = sqlite3_column_int(st, 3);
+        m.msgID = sqlite3_column_int64(st, 4);
+        m.lateMsgID = sqlite3_column_int64(st, 5);
+        m.time = sqlite3_column_int64(st, 6);
+        m.burnAfterReading = sqlite3_column_int(st, 7);
+        m.status = sqlite3_column_int(st, 8);
+        m.targetID = sqlite3_column_int64(st, 9);
+        m.msgProperties = text(10);
+        m.y = sqlite3_column_int(st, 11);
+        m.m = sqlite3_column_int(st, 12);
+        m.d = sqlite3_column_int(st, 13);
+        m.limitRange = text(14);
+        m.format = text(15);
+        m.activeType = sqlite3_column_int(st, 16);
+        m.relatedMsgID = sqlite3_column_int64(st, 17);
+        m.localID = sqlite3_column_int64(st, 18);
+        m.relatedUsers = text(19);
+        m.sourceID = text(20);
+        page.push_back(std::move(m));
+      }
+      sqlite3_finalize(st);
+      if (page.empty()) break;
+      read += page.size();
+      below = page.back().msgID;
+    }
+    sqlite3_close(work);
+    sqlite3_close(back);
+    if (read != static_cast<size_t>(kMessages)) state.SkipWithError("history incomplete");
+  }
+}
+BENCHMARK(BM_PlainSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
