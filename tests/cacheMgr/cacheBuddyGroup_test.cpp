@@ -288,3 +288,51 @@ TEST_F(BuddyGroupTest, FreshBuddyRemovalTakesItsConversation) {
 }
 
 }  // namespace
+
+namespace {
+
+class CacheLifeTest : public CacheTest {};
+
+TEST_F(CacheLifeTest, LoginLoadsWhatTheStoresHoldAndLogoutEmpties) {
+  st_buddyBean b = buddy(kPeer, 2);
+  cache.setBuddy(b);
+  st_dbGroupBean g;
+  g.groupID = kGroup;
+  g.groupName = "G";
+  cache.setGroup(g);
+  st_dbMessageBean m = message(kPeer, 4, kPeer);
+  ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+  cache.updateTimestamp(STAMP_TYPE_BUDDY, "buddy3", 5);
+  // A buddy change records the timestamp of its page.
+  EXPECT_TRUE(cache.freshBuddy(1, 77, b));
+
+  cache.unInitCacheMgr();
+  EXPECT_TRUE(cache.getBuddys().empty());
+  EXPECT_TRUE(cache.getGroups().empty());
+  EXPECT_TRUE(cache.getRecontacts().empty());
+  EXPECT_EQ(cache.getMyselfID(), kMe);  // the own record stays
+
+  ASSERT_TRUE(cache.initCacheMgr());
+  EXPECT_TRUE(cache.isBuddy(kPeer));
+  EXPECT_EQ(cache.getGroup(kGroup).groupName, "G");
+  ASSERT_EQ(cache.getRecontacts().size(), 1u);
+  std::vector<st_dbTimestampBean> stamps;
+  cache.getTimeStamp(stamps);
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_EQ(stamps[0].stampName, "buddy3");
+  EXPECT_EQ(stamps[0].timestamp, 77);
+  ASSERT_TRUE(cache.initOther());
+  EXPECT_TRUE(cache.isMSGExsit("im_msg_" + std::to_string(kPeer)));
+  EXPECT_FALSE(cache.isGMExsit(kGroup));
+}
+
+TEST_F(CacheLifeTest, AnotherUsersLoginOpensItsOwnFiles) {
+  st_buddyBean b = buddy(kPeer, 1);
+  cache.setBuddy(b);
+  client.setLocalData(ld_userid, static_cast<long long>(kMe + 1));
+  ASSERT_TRUE(cache.initCacheMgr());
+  EXPECT_TRUE(cache.getBuddys().empty());
+  EXPECT_EQ(cache.getPath(user_rootPath), dir.path() + "/" + std::to_string(kMe + 1) + "/");
+}
+
+}  // namespace
