@@ -27,9 +27,12 @@ cacheMgr::cacheMgr(IlogicMgr* pLogic, IClient* client)
       m_dbUserID(0),
       m_sdkID(0) {}
 
+// The data manager may already be gone when the client destroys its logic
+// manager, so nothing is written here: buffered messages reach the files at
+// logout (unInitDb), not at destruction.
 cacheMgr::~cacheMgr() {
   unInitCacheMgr();
-  unInitDb();
+  m_userDb->unInitDb();
 }
 
 void cacheMgr::log(int level, const char* tag, const char* format, ...) {
