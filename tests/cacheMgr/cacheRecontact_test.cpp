@@ -1,6 +1,8 @@
 // Recent contacts: replacement by message id and type, the pin flag, re-
 // deriving after deletes, removal, the paged list push, and pushing the
 // list while another thread changes it.
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "cacheMgr/cacheTestClient.h"
@@ -260,6 +262,43 @@ TEST_F(RecontactTest, PushingTheListWhileItChanges) {
     EXPECT_LE(r->_vt.size(), 30u);
     for (const st_reContact& rc : r->_vt) EXPECT_GE(rc.targetID, kPeer);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every push is posted with no cache lock held: a host callback that reads
+// the caches from another thread during the post is not blocked.
+TEST_F(RecontactTest, NoPushPostsUnderACacheLock) {
+  st_buddyBean b = buddy(kPeer, 1);
+  cache.setBuddy(b);
+  st_dbGroupBean g;
+  g.groupID = kGroup;
+  cache.setGroup(g);
+  st_dbMessageBean m = message(kPeer, 3, kPeer);
+  ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+  int blocked = 0;
+  int posts = 0;
+  client.onPost = [&](short) {
+    ++posts;
+    auto reader = std::async(std::launch::async, [&] {
+      cache.getRecontacts();
+      cache.getBuddys();
+      cache.getGroups();
+    });
+    if (reader.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready) ++blocked;
+  };
+  cache.sendContactoUI();
+  cache.sendBuddyToUI(true);
+  cache.sendGroupListtoUI(true);
+  std::vector<int64> ids{3};
+  cache.updateRecontact(kPeer, ids);
+  std::vector<int64> all;
+  cache.updateRecontact(0, all);
+  client.onPost = nullptr;
+  EXPECT_EQ(posts, 5);
+  EXPECT_EQ(blocked, 0);
 }
 
 }  // namespace

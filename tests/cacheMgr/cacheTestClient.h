@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -88,8 +89,11 @@ class FakeClient : public IClient, public IdispatchMgr, public IlocalData {
   int sendtoNotifyer(short, void*, int, bool, int) override { return 1; }
   int sendtoReponse(short cmd, void* data, int len, bool, int) override {
     void* rec = len == 0 ? nullptr : static_cast<innerMsg*>(data)->pData;
-    std::lock_guard<std::mutex> g(m_lock);
-    responses.push_back({cmd, rec});
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      responses.push_back({cmd, rec});
+    }
+    if (onPost) onPost(cmd);
     return 1;
   }
   int sendtoOther(short cmd, void*, int, bool, int) override {
@@ -152,6 +156,9 @@ class FakeClient : public IClient, public IdispatchMgr, public IlocalData {
   }
 
   DataMgr dataMgr;
+  // Runs on the posting thread after each post to "reponse", as the
+  // host callback of a synchronous post would.
+  std::function<void(short)> onPost;
   std::string root;
   bool interworking = false;
   std::vector<Posted> responses;
