@@ -1,5 +1,6 @@
 // userDb: the user's folders, database connections and key file.
 #include "cacheMgr/userDb.h"
+#include "cacheMgr/userPath.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "cacheMgr/IuserDbHost.h"
-#include "cacheMgr/userPath.h"
 #include "common/imTypes.h"
 
 namespace imsdk {
@@ -32,8 +31,9 @@ class userDb {
   explicit userDb(IuserDbHost* host);
   virtual ~userDb();
 
-  // Values 0..5 set one folder; 6 sets the user root and derives the
-  // others from it. Other values do nothing.
+  // kind is an enUserPath (cacheMgr/userPath.h). Values 0..5 set one
+  // folder; 6 sets the user root and derives the others from it. Other
+  // values do nothing.
   void setPath(int kind, const std::string& path);
   // A copy of the folder; empty for values outside 0..6.
   std::string getPath(int kind) const;

@@ -69,6 +69,17 @@ bool SyncHelper::deliver(long long cmd, int id, _sdkrespcmd_base* resp) {
   return true;
 }
 
+bool SyncHelper::continues(long long cmd, int id, int64 localID) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  waitMap* waits = mapOf(id);
+  if (waits == nullptr) return false;
+  auto it = waits->find(key(cmd, localID));
+  if (it == waits->end() || it->second.answered) return false;
+  it->second.answered = true;
+  m_answered.notify_all();
+  return true;
+}
+
 void* SyncHelper::getData(long long cmd, int id, int64 localID) {
   std::lock_guard<std::mutex> guard(m_lock);
   waitMap* waits = mapOf(id);

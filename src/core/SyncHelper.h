@@ -41,6 +41,9 @@ class SyncHelper {
   // Copies resp into the record of the waiter of (cmd, client id,
   // resp->localID) and wakes it: true. False when there is no such waiter.
   bool deliver(long long cmd, int id, _sdkrespcmd_base* resp);
+  // Wakes the waiter of (cmd, client id, localID) without a response
+  // copied; false when there is none.
+  bool continues(long long cmd, int id, int64 localID);
   // The record of a waiting caller, or null.
   void* getData(long long cmd, int id, int64 localID);
   // Number of registered waiters of a client.

@@ -246,6 +246,23 @@ int dispatchMgr::sendMessage(int channel, unsigned short cmd, void* data, int le
 
 bool dispatchMgr::onWorker(int, tag_msg*) { return false; }
 
+namespace {
+
+// How many rounds a reader that found its list empty keeps watching it
+// before it sleeps: messages that follow each other closely then cost
+// neither side a system call. A few microseconds at most.
+const int kSpinRounds = 500;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__arm__) || defined(__aarch64__)
+  __asm__ __volatile__("yield" ::: "memory");
+#endif
+}
+
+}  // namespace
+
 void dispatchMgr::tag_Channel::wakeOne() {
   int idle = m_idle.load();
   while (idle > 0) {
@@ -258,6 +275,9 @@ void dispatchMgr::tag_Channel::wakeOne() {
 
 tag_msg* dispatchMgr::tag_Channel::takeMsg() {
   tag_msg* msg = m_list.get_Msg();
+  if (msg != nullptr) return msg;
+  for (int i = 0; i < kSpinRounds && m_list.empty(); ++i) cpuRelax();
+  msg = m_list.get_Msg();
   if (msg != nullptr) return msg;
   // Announce the sleep, then look again: a sender that appended after that
   // look sees the announcement and posts. Without sleepers senders post

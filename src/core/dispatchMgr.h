@@ -64,8 +64,9 @@ class dispatchMgr {
     void releaseSlot(tag_slot* slot);
     // Takes the oldest message; when there is none, sleeps until a sender
     // or a stop wakes it and returns null (the caller checks running and
-    // paused, then tries again). Every reader of the list other than
-    // through get_Msg alone waits this way, or no sender would wake it.
+    // paused, then tries again). Senders wake only sleepers announced here,
+    // so any other reader of the list (the client's pull of responses) must
+    // wait through this too: a bare wait on m_work could last for ever.
     tag_msg* takeMsg();
     // Wakes one reader sleeping in takeMsg, if any.
     void wakeOne();

@@ -9,10 +9,10 @@ msg_list::msg_list() : m_head(nullptr), m_tail(nullptr), m_open(false), m_gen(0)
 
 tag_msg* msg_list::get_Msg() {
   CLockHelper guard(&m_lock, true);
-  tag_slot* slot = m_head;
+  tag_slot* slot = m_head.load(std::memory_order_relaxed);
   if (slot == nullptr) return nullptr;
-  m_head = slot->next;
-  if (m_head == nullptr) m_tail = nullptr;
+  m_head.store(slot->next, std::memory_order_relaxed);
+  if (slot->next == nullptr) m_tail = nullptr;
   tag_msg* msg = slot->msg;
   // The slot may be claimed again the moment it is marked free, so its
   // fields are read first and the release is published last.
@@ -25,7 +25,7 @@ bool msg_list::put_Msg(tag_slot* slot, unsigned int gen, bool force) {
   if (!force && (!m_open || gen != m_gen.load(std::memory_order_relaxed))) return false;
   slot->next = nullptr;
   if (m_tail == nullptr) {
-    m_head = slot;
+    m_head.store(slot, std::memory_order_relaxed);
   } else {
     m_tail->next = slot;
   }

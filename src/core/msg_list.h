@@ -49,6 +49,10 @@ class msg_list {
   // longer append, so a reused channel never runs the old one's messages.
   unsigned int open();
   void close();
+  // Whether the list looked empty a moment ago: a hint read without the
+  // lock, for a reader deciding how long to keep looking before it sleeps.
+  bool empty() const { return m_head.load(std::memory_order_relaxed) == nullptr; }
+
   // The generation a sender captures before claiming a slot.
   unsigned int generation() const { return m_gen.load(std::memory_order_acquire); }
 
@@ -56,7 +60,7 @@ class msg_list {
   msg_list& operator=(const msg_list&) = delete;
 
  private:
-  tag_slot* m_head;
+  std::atomic<tag_slot*> m_head;  // written under the lock only
   tag_slot* m_tail;
   bool m_open;
   std::atomic<unsigned int> m_gen;

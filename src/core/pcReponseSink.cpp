@@ -4,15 +4,12 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
+#include "cmd/recBuddy.h"
 #include "core/IClient.h"
 #include "core/IPluginSlot.h"
 #include "core/SyncHelper.h"
 #include "core/innerMsg.h"
 #include "core/torvane.h"
-#if __has_include("cmd/recBuddy.h")
-#include "cmd/recBuddy.h"
-#define IM_HAVE_RECONTACT 1
-#endif
 
 namespace imsdk {
 
@@ -22,13 +19,8 @@ const int kReContactReturned = 4;  // flag bit of a list page the pool lends
 
 // Whether a recent-contact list record belongs back in the pool.
 bool reContactReturns(void* record) {
-#ifdef IM_HAVE_RECONTACT
   auto* list = static_cast<resp_reContactList*>(static_cast<_sdkcmd_base*>(record));
   return (list->flag & kReContactReturned) != 0;
-#else
-  (void)record;
-  return true;
-#endif
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct loadedLib {
 };
 
 // Libraries by client id, in loading order.
-std::map<int, std::vector<loadedLib>> g_loaded;
+std::map<int, std::vector<loadedLib>> mp_handler;
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -92,15 +92,15 @@ void loadPlugin(IClient* client, std::string name, std::string& folder) {
     dlclose(handle);
     return;
   }
-  g_loaded[client->getClientID()].push_back(loadedLib{handle, name, object, release});
+  mp_handler[client->getClientID()].push_back(loadedLib{handle, name, object, release});
 }
 
 void releaseAllPlugins(IClient* client) {
-  auto found = g_loaded.find(client->getClientID());
-  if (found == g_loaded.end()) return;
+  auto found = mp_handler.find(client->getClientID());
+  if (found == mp_handler.end()) return;
   std::vector<loadedLib> libs;
   libs.swap(found->second);
-  g_loaded.erase(found);
+  mp_handler.erase(found);
   IPluginSlot* slot = client->getPluginSlot();
   for (loadedLib& lib : libs) {
     slot->unregPlugin(lib.plugin);

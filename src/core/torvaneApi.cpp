@@ -129,15 +129,30 @@ TORVANE_API void uninitClient(int id) {
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result) {
   sdkClient* client = clientOf(id);
   if (client == nullptr) return 0;
-  innerMsg msg = convert(client, cmd, data, len);
-  if (msg.pData == kRefused) return err_sdk_erroCmd;
   auto* waiter = static_cast<_sdkrespcmd_base*>(result);
-  int64 localID = msg.pData != nullptr ? static_cast<_sdkcmd_base*>(msg.pData)->localID : 0;
   SyncHelper* sync = SyncHelper::instance();
-  if (waiter != nullptr && !sync->regist(cmd, id, localID, waiter)) {
-    dropRequest(client, cmd, msg);
+  // A plug-in's request record cannot be given back unposted, so a
+  // synchronous plug-in command registers before it is converted, under the
+  // localID of the host's record; an engine command registers after, under
+  // the localID of its pooled record.
+  bool early = waiter != nullptr && cmd > kHighestEngineCmd;
+  int64 localID = early && data != nullptr ? static_cast<_sdkcmd_base*>(data)->localID : 0;
+  if (early && !sync->regist(cmd, id, localID, waiter)) {
     waiter->code = err_sdk_param;
     return err_sdk_param;
+  }
+  innerMsg msg = convert(client, cmd, data, len);
+  if (msg.pData == kRefused) {
+    if (early) sync->withdraw(cmd, id, localID);
+    return err_sdk_erroCmd;
+  }
+  if (waiter != nullptr && !early) {
+    localID = msg.pData != nullptr ? static_cast<_sdkcmd_base*>(msg.pData)->localID : 0;
+    if (!sync->regist(cmd, id, localID, waiter)) {
+      dropRequest(client, cmd, msg);
+      waiter->code = err_sdk_param;
+      return err_sdk_param;
+    }
   }
   short channelCmd = static_cast<short>(cmd);
   int posted = msg.len != 0

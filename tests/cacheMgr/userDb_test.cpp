@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cacheMgr/userDb.h"
+#include "cacheMgr/userPath.h"
 #include "cacheMgr/userDbTestHost.h"
 #include "common/tools.h"
 #include "dbMgr/dbMessage/dbMessage.h"

@@ -9,6 +9,7 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
+#include "cmd/recBuddy.h"
 #include "core/SyncHelper.h"
 #include "core/cliMgr.h"
 #include "core/errCode.h"
@@ -233,4 +234,33 @@ TEST_F(ResponseSink, ReleasedRecordsGoBackToTheirPool) {
   silent.releaseReponse(m_client, logic_cmd_login, &msg);
   EXPECT_EQ(m_client->getCmdData(logic_cmd_login, false), msg.pData);
   m_client->freeCmdata(logic_cmd_login, msg.pData, false);
+}
+
+TEST_F(ResponseSink, RecentContactPagesReturnOnlyWithTheLastPageBit) {
+  struct {
+    int8 flag;
+    bool returned;
+  } cases[] = {{1, false}, {2, false}, {8, false}, {4, true}, {5, true}};
+  for (auto& c : cases) {
+    innerMsg msg = pooled(logic_cmd_reContactList, 0);
+    static_cast<resp_reContactList*>(static_cast<_sdkcmd_base*>(msg.pData))->flag = c.flag;
+    m_sink.releaseReponse(m_client, logic_cmd_reContactList, &msg);
+    void* next = m_client->getCmdData(logic_cmd_reContactList, false);
+    EXPECT_EQ(next == msg.pData, c.returned) << static_cast<int>(c.flag);
+    m_client->freeCmdata(logic_cmd_reContactList, next, false);
+    if (!c.returned) m_client->freeCmdata(logic_cmd_reContactList, msg.pData, false);
+  }
+}
+
+TEST(SyncWaits, ContinuesWakesWithoutACopy) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(2);
+  resp_commonResult mine;
+  mine.code = 3;
+  ASSERT_TRUE(sync->regist(14, 2, 0, &mine));
+  EXPECT_TRUE(sync->continues(14, 2, 0));
+  EXPECT_FALSE(sync->continues(14, 2, 0));
+  EXPECT_TRUE(sync->wait(14, 2, 0));
+  EXPECT_EQ(mine.code, 3);
+  EXPECT_EQ(sync->waiting(2), 0u);
 }
