@@ -106,6 +106,9 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type) {
         if (sameGroup(*it, g) && !it->pingyin.empty()) continue;
         g.pingyin = tools::getPinYin(g.groupName.c_str());
         g.level |= it->level & kLocalLevelBits;
+        // A group of the outer list stays marked outer, or the next inner
+        // refresh would remove it with its messages.
+        if (outer) g.level |= kOuterGroup;
         *it = g;
         updated.push_back(g);
       } else {

@@ -139,6 +139,13 @@ TEST_F(BuddyGroupTest, GroupRefreshRemovesOnlyItsKind) {
   EXPECT_EQ(events[0]->group.info.groupID, kGroup + 1);
   EXPECT_EQ(storedGroups().size(), 2u);
 
+  // Refreshed as an outer group, C stays outer and survives inner refreshes.
+  std::vector<st_dbGroupBean> outerAgain{group(kGroup + 2, "C2", 0)};
+  cache.setGroups(outerAgain, STAMP_TYPE_OUTGROUP);
+  EXPECT_EQ(cache.getGroup(kGroup + 2).level & 0x10, 0x10);
+  cache.setGroups(again, STAMP_TYPE_GROUP);
+  EXPECT_EQ(cache.getGroup(kGroup + 2).groupName, "C2");
+
   client.clearPosted();
   std::vector<st_dbGroupBean> noOuter;
   cache.setGroups(noOuter, STAMP_TYPE_OUTGROUP);
