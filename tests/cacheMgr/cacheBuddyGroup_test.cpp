@@ -343,3 +343,36 @@ TEST_F(CacheLifeTest, AnotherUsersLoginOpensItsOwnFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+class RecordingCheck : public IheadImgCheck {
+ public:
+  void checkBuddyHI_small(int64 userid, const std::string& url) override { buddies.push_back({userid, url}); }
+  void checkGroupHI_small(int64 groupID, const std::string& url) override { groups.push_back({groupID, url}); }
+  std::vector<std::pair<int64, std::string> > buddies;
+  std::vector<std::pair<int64, std::string> > groups;
+};
+
+TEST_F(BuddyGroupTest, HeadImagesAreCheckedWithTheStoredAddress) {
+  RecordingCheck check;
+  cache.setHeadImgCheck(&check);
+  st_buddyBean b = buddy(kPeer, 1);
+  b.info.avatar = "http://h/p/b.png";
+  std::vector<st_buddyBean> list{b};
+  cache.sendBuddyToUI(16, list, false);
+  EXPECT_TRUE(check.buddies.empty());  // removed buddies need no image
+  cache.sendBuddyToUI(6, list, false);
+  ASSERT_EQ(check.buddies.size(), 1u);
+  EXPECT_EQ(check.buddies[0].second, "http://h/p/b.png");
+  st_dbGroupBean g = group(kGroup, "G", 0);
+  g.groupIcon = "http://h/g/icon.png";
+  cache.setGroup(g);
+  cache.sendGroupListtoUI(false);
+  ASSERT_EQ(check.groups.size(), 1u);
+  EXPECT_EQ(check.groups[0].second, "http://h/g/icon.png");
+  EXPECT_EQ(client.posted<resp_getGroupList>(logic_cmd_getGroups).at(0)->groups[0].icon, "icon.png");
+  cache.setHeadImgCheck(nullptr);
+}
+
+}  // namespace
