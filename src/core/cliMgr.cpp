@@ -2,6 +2,7 @@
 // the client manager answers itself.
 #include "core/cliMgr.h"
 
+#include "cmd/recConfig.h"
 #include "common/tools.h"
 #include "core/innerMsg.h"
 #include "core/sdkClient.h"
@@ -18,6 +19,33 @@ namespace {
 cliMgr g_cliMgr;
 
 int intValue(void* value) { return value != nullptr ? *static_cast<int*>(value) : 0; }
+
+// Runs the pre-login for the host's extra-data record and copies the
+// answer into it; 0 when there is no client or the pre-login fails.
+int loginExData(sdkClient* c, st_loginExData* data) {
+  if (c == nullptr || data == nullptr) return 0;
+  st_preJsonResult answer;
+  answer.area = data->area;
+  answer.mark = data->mark;
+  if (!c->netManager()->getPreLoginData(answer)) return 0;
+  data->eLogo = answer.eLogo;
+  data->ImName = answer.ImName;
+  data->bgImage = answer.bgImage;
+  data->eName = answer.eName;
+  data->logoImg = answer.logoImg;
+  data->createGroup = answer.createGroup;
+  data->tools = answer.tools;
+  data->priv = answer.priv;
+  data->paln = answer.paln;
+  data->Activity = answer.Activity;
+  data->Attention = answer.Attention;
+  data->RedBag = answer.RedBag;
+  data->offLine = answer.offLine;
+  data->smcMode = answer.smcMode;
+  data->bReg = answer.bReg;
+  data->oriJson = answer.oriJson;
+  return 1;
+}
 
 }  // namespace
 
@@ -155,9 +183,7 @@ int cliMgr::getConfig(int id, int type, void* value) {
         *static_cast<IPluginSlot**>(value) = c->getPluginSlot();
       return 1;
     case cfg_loginExData:
-      // The pre-login runs in the network layer, which cannot reach a
-      // server yet.
-      return 0;
+      return loginExData(c, static_cast<st_loginExData*>(value));
     default:
       return logic_getConfig(c, type, value);
   }

@@ -1,6 +1,7 @@
 // netMgr: the network manager's entries without a transport.
 #include "net/netMgr.h"
 
+#include "cmd/recConfig.h"
 #include "core/IClient.h"
 #include "core/sdkPluginSlot.h"
 #include "logic/IlogicMgr.h"
@@ -15,6 +16,8 @@ netMgr::~netMgr() {}
 bool netMgr::initialize() { return true; }
 
 void netMgr::unInitialize() { stopNotify(); }
+
+bool netMgr::getPreLoginData(st_preJsonResult&) { return false; }
 
 void netMgr::startNotify() {
   if (m_hostStop.load()) return;

@@ -9,6 +9,8 @@
 
 #include "net/InetMgr.h"
 
+struct st_preJsonResult;
+
 namespace imsdk {
 
 class IClient;
@@ -22,6 +24,11 @@ class netMgr : public InetMgr {
   bool initialize();
   // Stops the notification channel and closes the transport.
   void unInitialize();
+
+  // Runs one pre-login with the area and mark set in result and fills the
+  // rest of result from the answer; false when it fails (always, until the
+  // network layer exists).
+  bool getPreLoginData(st_preJsonResult& result);
 
   void startNotify() override;
   void stopNotify() override;

@@ -168,6 +168,11 @@ TEST_F(Clients, ConfigurationItemsOfTheManager) {
   EXPECT_EQ(getConfig(a->getClientID(), cfg_getPluginSlot, &slot), 1);
   EXPECT_EQ(slot, a->getPluginSlot());
   EXPECT_EQ(setConfig(0, cfg_screenStatus, &on), 1);
+  st_loginExData ex{};
+  ex.area = "a";
+  EXPECT_EQ(getConfig(99, cfg_loginExData, &ex), 0);
+  EXPECT_EQ(getConfig(a->getClientID(), cfg_loginExData, &ex), 0);  // no server yet
+  EXPECT_EQ(ex.area, "a");
 }
 
 TEST_F(Clients, NotifyStatusNeedsAWorkingClient) {
