@@ -4,7 +4,6 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
-#include "cmd/recBuddy.h"
 #include "core/IClient.h"
 #include "core/IPluginSlot.h"
 #include "core/SyncHelper.h"
@@ -12,18 +11,6 @@
 #include "core/torvane.h"
 
 namespace imsdk {
-
-namespace {
-
-const int kReContactReturned = 4;  // flag bit of a list page the pool lends
-
-// Whether a recent-contact list record belongs back in the pool.
-bool reContactReturns(void* record) {
-  auto* list = static_cast<resp_reContactList*>(static_cast<_sdkcmd_base*>(record));
-  return (list->flag & kReContactReturned) != 0;
-}
-
-}  // namespace
 
 pcReponseSink::pcReponseSink() : call_back(nullptr) {}
 
@@ -51,9 +38,9 @@ void pcReponseSink::releaseRecord(IClient* client, unsigned short cmd, void* msg
   if (msg == nullptr) return;
   void* record = static_cast<innerMsg*>(msg)->pData;
   if (record == nullptr) return;
-  if (cmd == logic_cmd_reContactList) {
-    if (reContactReturns(record)) client->freeCmdata(cmd, record, false);
-  } else if (cmd > logic_cmd_max) {
+  // Every record goes back, recent-contact pages of every flag included: the
+  // host copies what it keeps, and a page kept out of its pool is lost.
+  if (cmd > logic_cmd_max) {
     client->getPluginSlot()->freeData(cmd, record);
   } else {
     client->freeCmdata(cmd, record, false);

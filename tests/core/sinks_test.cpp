@@ -236,19 +236,14 @@ TEST_F(ResponseSink, ReleasedRecordsGoBackToTheirPool) {
   m_client->freeCmdata(logic_cmd_login, msg.pData, false);
 }
 
-TEST_F(ResponseSink, RecentContactPagesReturnOnlyWithTheLastPageBit) {
-  struct {
-    int8 flag;
-    bool returned;
-  } cases[] = {{1, false}, {2, false}, {8, false}, {4, true}, {5, true}};
-  for (auto& c : cases) {
+TEST_F(ResponseSink, RecentContactPagesOfEveryFlagGoBackToThePool) {
+  for (int8 flag : {1, 2, 4, 5, 8}) {
     innerMsg msg = pooled(logic_cmd_reContactList, 0);
-    static_cast<resp_reContactList*>(static_cast<_sdkcmd_base*>(msg.pData))->flag = c.flag;
+    static_cast<resp_reContactList*>(static_cast<_sdkcmd_base*>(msg.pData))->flag = flag;
     m_sink.releaseReponse(m_client, logic_cmd_reContactList, &msg);
     void* next = m_client->getCmdData(logic_cmd_reContactList, false);
-    EXPECT_EQ(next == msg.pData, c.returned) << static_cast<int>(c.flag);
+    EXPECT_EQ(next, msg.pData) << static_cast<int>(flag);
     m_client->freeCmdata(logic_cmd_reContactList, next, false);
-    if (!c.returned) m_client->freeCmdata(logic_cmd_reContactList, msg.pData, false);
   }
 }
 
