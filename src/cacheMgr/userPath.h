@@ -1,5 +1,5 @@
 // enUserPath: selector of the signed-in user's folders (userDb::setPath,
-// userDb::getPath). The logic manager's interface names the same values.
+// userDb::getPath, IlogicMgr::getPath).
 #ifndef IMSDK_CACHEMGR_USERPATH_H
 #define IMSDK_CACHEMGR_USERPATH_H
 

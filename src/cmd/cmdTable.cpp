@@ -35,12 +35,19 @@ struct recMaker {
     delete static_cast<T*>(static_cast<_sdkcmd_base*>(p));
   }
 #pragma GCC diagnostic pop
+  // Assigns the record at src to the one at dst with T's assignment.
+  static bool copy(void* dst, const void* src) {
+    *static_cast<T*>(static_cast<_sdkcmd_base*>(dst)) =
+        *static_cast<const T*>(static_cast<const _sdkcmd_base*>(src));
+    return true;
+  }
 };
 
 template <>
 struct recMaker<rec_none> {
   static void* make() { return nullptr; }
   static void destroy(void*) {}
+  static bool copy(void*, const void*) { return false; }
 };
 
 template <class Req, class Resp>
@@ -55,12 +62,18 @@ struct recPair {
     else
       recMaker<Resp>::destroy(p);
   }
+  static bool copy(void* dst, const void* src, bool bisReq) {
+    return bisReq ? recMaker<Req>::copy(dst, src) : recMaker<Resp>::copy(dst, src);
+  }
 };
 
 typedef void (*cmdFreeFunc)(void* record, bool bisReq);
+typedef bool (*cmdCopyFunc)(void* dst, const void* src, bool bisReq);
 
-// Destroyer of each slot, filled together with g_logicCmdDataFunc.
+// Destroyer and assignment of each slot, filled together with
+// g_logicCmdDataFunc.
 cmdFreeFunc g_logicCmdDataFree[logic_cmd_max];
+cmdCopyFunc g_logicCmdDataCopy[logic_cmd_max];
 
 }  // namespace
 
@@ -70,6 +83,9 @@ cmdDataFunc g_logicCmdDataFunc[logic_cmd_max];
   void* fac(bool bisReq) { return recPair<Req, Resp>::make(bisReq); } \
   static void fac##_free(void* p, bool bisReq) {                \
     recPair<Req, Resp>::destroy(p, bisReq);                     \
+  }                                                             \
+  static bool fac##_copy(void* d, const void* s, bool bisReq) { \
+    return recPair<Req, Resp>::copy(d, s, bisReq);              \
   }
 IM_CMD_FACTORIES(IM_DEFINE_FACTORY)
 #undef IM_DEFINE_FACTORY
@@ -80,7 +96,8 @@ void logicCmdDataFuncInit() {
 #define IM_FILL_SLOT(cmd, fac)                                   \
   static_assert((cmd) < logic_cmd_max, "slot beyond the table"); \
   g_logicCmdDataFunc[cmd] = &fac;                                \
-  g_logicCmdDataFree[cmd] = &fac##_free;
+  g_logicCmdDataFree[cmd] = &fac##_free;                         \
+  g_logicCmdDataCopy[cmd] = &fac##_copy;
     IM_CMD_SLOTS(IM_FILL_SLOT)
 #undef IM_FILL_SLOT
   });
@@ -98,6 +115,13 @@ void g_cmdData_free(unsigned short cmd, void* record, bool bisReq) {
   logicCmdDataFuncInit();
   cmdFreeFunc destroy = g_logicCmdDataFree[cmd];
   if (destroy != nullptr) destroy(record, bisReq);
+}
+
+bool g_cmdData_copy(unsigned short cmd, void* dst, const void* src, bool bisReq) {
+  if (cmd >= logic_cmd_max || dst == nullptr || src == nullptr) return false;
+  logicCmdDataFuncInit();
+  cmdCopyFunc copy = g_logicCmdDataCopy[cmd];
+  return copy != nullptr && copy(dst, src, bisReq);
 }
 
 }  // namespace imsdk

@@ -486,6 +486,12 @@ void* g_cmdData_func(unsigned short cmd, bool bisReq);
 // concrete type; null records and commands without records are ignored.
 void g_cmdData_free(unsigned short cmd, void* record, bool bisReq);
 
+// Assigns the record at src to the record at dst, both of the type that
+// g_cmdData_func(cmd, bisReq) makes, with that type's assignment (strings,
+// lists and nested records by value). False, with nothing done, when the
+// command has no record in that direction.
+bool g_cmdData_copy(unsigned short cmd, void* dst, const void* src, bool bisReq);
+
 }  // namespace imsdk
 
 #endif

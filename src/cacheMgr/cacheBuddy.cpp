@@ -1,0 +1,167 @@
+// cacheMgr: the buddy cache, written through to the buddy store.
+#include <cstdio>
+
+#include "cacheMgr/cacheMgr.h"
+#include "cacheMgr/cacheRows.h"
+#include "core/CLockHelper.h"
+#include "core/IClient.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbGroupMember/dbGroupMember.h"
+
+namespace imsdk {
+
+bool cacheMgr::initBuddy() {
+  DataStore* s = store(eBuddy);
+  if (s == nullptr) {
+    log(enlog_err, "buddy", "buddy_db.initialize() 打开失败");
+    return false;
+  }
+  std::map<int64, dbrow::st_buddyBean> rows;
+  bool ok = s->request(eGetAllDatas, &rows, nullptr);
+  CLockHelper guard(&m_buddyLocker, true);
+  m_buddys.clear();
+  if (!ok) {
+    guard.unlock();
+    log(enlog_err, "buddy", "buddy_db.getAllDbBuddy 失败");
+    return true;
+  }
+  for (const auto& r : rows) m_buddys[r.first] = cacherow::fromRow(r.second);
+  return true;
+}
+
+st_buddyBean cacheMgr::getBuddy(int64 userid) {
+  CLockHelper guard(&m_buddyLocker, true);
+  auto it = m_buddys.find(userid);
+  if (it != m_buddys.end()) return it->second;
+  st_buddyBean none;
+  none.page = -1;
+  return none;
+}
+
+bool cacheMgr::isBuddy(int64 userid) {
+  CLockHelper guard(&m_buddyLocker, true);
+  return m_buddys.count(userid) != 0;
+}
+
+std::map<int64, st_buddyBean> cacheMgr::getBuddys() {
+  CLockHelper guard(&m_buddyLocker, true);
+  return m_buddys;
+}
+
+void cacheMgr::setBuddy(st_buddyBean& buddy) {
+  bool changed = false;
+  {
+    CLockHelper guard(&m_buddyLocker, true);
+    auto it = m_buddys.find(buddy.info.userid);
+    if (it == m_buddys.end() || !(it->second == buddy)) {
+      m_buddys[buddy.info.userid] = buddy;
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  if (DataStore* s = store(eBuddy)) {
+    dbrow::st_buddyBean row = cacherow::toRow(buddy);
+    s->request(eSetData, &row, nullptr);
+  }
+}
+
+bool cacheMgr::delBuddy(int64 userid) {
+  {
+    CLockHelper guard(&m_buddyLocker, true);
+    if (m_buddys.erase(userid) == 0) return true;
+  }
+  DataStore* s = store(eBuddy);
+  return s != nullptr && s->delData(eKeyUserId, userid);
+}
+
+void cacheMgr::delBuddy_Box(int64 userid) {
+  delBuddy(userid);
+  delReContact(userid);
+  if (DataStore* s = store(eMessage, userid)) s->delAll();
+}
+
+void cacheMgr::setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
+                         std::vector<st_buddyBean>& upd) {
+  std::vector<int64> delIds;
+  {
+    CLockHelper guard(&m_buddyLocker, true);
+    for (const st_buddyBean& b : ins) m_buddys[b.info.userid] = b;
+    for (const st_buddyBean& b : upd) m_buddys[b.info.userid] = b;
+    for (const st_buddyBean& b : del) {
+      m_buddys.erase(b.info.userid);
+      delIds.push_back(b.info.userid);
+    }
+  }
+  sendBuddyToUI(buddy_removed, del, false);
+  sendBuddyToUI(buddy_changed, upd, false);
+  sendBuddyToUI(buddy_added, ins, false);
+  DataStore* s = store(eBuddy);
+  if (s == nullptr) return;
+  if (!del.empty()) s->delDatas(eKeyUserId, delIds);
+  if (!upd.empty()) {
+    std::vector<dbrow::st_buddyBean> rows = cacherow::toRows(upd);
+    s->request(eUpdateDatas, &rows, nullptr);
+  }
+  if (!ins.empty()) {
+    std::vector<dbrow::st_buddyBean> rows = cacherow::toRows(ins);
+    s->request(eInsertDatas, &rows, nullptr);
+  }
+}
+
+void cacheMgr::getOrderedBuddys(std::vector<std::vector<st_buddyBean> >& out) {
+  std::vector<st_buddyBean> bad;
+  {
+    CLockHelper guard(&m_buddyLocker, true);
+    for (const auto& e : m_buddys) {
+      const st_buddyBean& b = e.second;
+      if (b.page <= 0 || b.page > MAX_BUDDY_PAGE) {
+        bad.push_back(b);
+        continue;
+      }
+      size_t page = static_cast<size_t>(b.page);
+      if (out.size() < page) out.resize(page);
+      out[page - 1].push_back(b);
+    }
+  }
+  removeBuddyPages(bad);
+}
+
+void cacheMgr::removeBuddyPages(std::vector<st_buddyBean>& bad) {
+  if (bad.empty()) return;
+  for (const st_buddyBean& b : bad) {
+    log(enlog_warn, "buddy", "this buddy page error, buddyId = %lld",
+        static_cast<long long>(b.info.userid));
+  }
+  std::vector<st_buddyBean> none1;
+  std::vector<st_buddyBean> none2;
+  setBuddys(bad, none1, none2);
+}
+
+bool cacheMgr::freshBuddy(int8 optype, int64 timeStamp, st_buddyBean& buddy) {
+  if (optype == 1 || optype == 2) {
+    setBuddy(buddy);
+  } else if (optype == 3) {
+    delBuddy_Box(buddy.info.userid);
+  }
+  updateBuddyTs(buddy.page + 1, timeStamp);
+  return true;
+}
+
+std::string cacheMgr::getBuddyName(int64 memberid) {
+  CLockHelper guard(&m_buddyLocker, true);
+  auto it = m_buddys.find(memberid);
+  if (it == m_buddys.end()) return std::string();
+  return it->second.remark.empty() ? it->second.info.name : it->second.remark;
+}
+
+std::string cacheMgr::getGroupMemberName(int64 memberID, int64 groupID) {
+  std::string name = getBuddyName(memberID);
+  if (!name.empty()) return name;
+  DataStore* s = store(eGroupMember, groupID);
+  if (s == nullptr) return std::string();
+  st_dbGroupMemberBean row;
+  if (!s->request(eGetData, &row, &memberID) || row.memberID != memberID) return std::string();
+  return row.memberRemark.empty() ? row.memberName : row.memberRemark;
+}
+
+}  // namespace imsdk

@@ -1,0 +1,297 @@
+// cacheMgr: the group cache with its member-fetch flags, and the member-page
+// timestamps, written through to their stores.
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+#include "cacheMgr/cacheMgr.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recGroup.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+#include "core/IClient.h"
+#include "dbMgr/DataStore.h"
+
+namespace imsdk {
+
+namespace {
+
+// Bits of st_dbGroupBean::level.
+const int32 kOuterGroup = 0x10;          // a group of another enterprise
+const int32 kLocalLevelBits = 0x300;     // bits 8 and 9: local state
+const int8 kOperGroupRemoved = 32;       // resp_groupNotify::operType
+
+auto fields(const st_dbGroupBean& g)
+    -> decltype(std::tie(g.groupID, g.brief, g.groupType, g.serverInfo, g.groupName, g.pingyin,
+                         g.groupIcon, g.groupBulletin, g.level, g.createrID, g.createTime,
+                         g.memberNum, g.relatedGroupID, g.relatedEnterpriseID, g.msgSet,
+                         g.receiveTimePeriod, g.extends, g.chatImage, g.privateMsgPwd)) {
+  return std::tie(g.groupID, g.brief, g.groupType, g.serverInfo, g.groupName, g.pingyin,
+                  g.groupIcon, g.groupBulletin, g.level, g.createrID, g.createTime, g.memberNum,
+                  g.relatedGroupID, g.relatedEnterpriseID, g.msgSet, g.receiveTimePeriod,
+                  g.extends, g.chatImage, g.privateMsgPwd);
+}
+
+bool sameGroup(const st_dbGroupBean& a, const st_dbGroupBean& b) { return fields(a) == fields(b); }
+
+std::vector<st_dbGroupBean>::iterator findGroup(std::vector<st_dbGroupBean>& v, int64 id) {
+  return std::find_if(v.begin(), v.end(), [id](const st_dbGroupBean& g) { return g.groupID == id; });
+}
+
+}  // namespace
+
+bool cacheMgr::initGroup() {
+  DataStore* s = store(eGroup);
+  if (s == nullptr) {
+    log(enlog_err, "group", "group_db.initialize() 打开失败");
+    return false;
+  }
+  std::vector<st_dbGroupBean> rows;
+  if (!s->request(eGetAllDatas, &rows, nullptr)) {
+    log(enlog_err, "group", "group_db.getDbAllGroups失败");
+    return false;
+  }
+  CLockHelper guard(&m_groupLocker, true);
+  m_vtGroup.swap(rows);
+  for (const st_dbGroupBean& g : m_vtGroup) m_groupMemrefrushFlagMap[g.groupID] = 0;
+  return true;
+}
+
+st_dbGroupBean cacheMgr::getGroup(int64 groupID) {
+  CLockHelper guard(&m_groupLocker, true);
+  auto it = findGroup(m_vtGroup, groupID);
+  return it == m_vtGroup.end() ? st_dbGroupBean() : *it;
+}
+
+std::vector<st_dbGroupBean> cacheMgr::getGroups() {
+  CLockHelper guard(&m_groupLocker, true);
+  return m_vtGroup;
+}
+
+void cacheMgr::getGroupIDs(std::vector<int64>& ids) {
+  CLockHelper guard(&m_groupLocker, true);
+  for (const st_dbGroupBean& g : m_vtGroup) ids.push_back(g.groupID);
+}
+
+void cacheMgr::setGroup(const st_dbGroupBean& group) {
+  bool changed = true;
+  {
+    CLockHelper guard(&m_groupLocker, true);
+    auto it = findGroup(m_vtGroup, group.groupID);
+    if (it == m_vtGroup.end()) {
+      m_vtGroup.push_back(group);
+    } else if (sameGroup(*it, group)) {
+      changed = false;
+    } else {
+      *it = group;
+    }
+  }
+  if (!changed) return;
+  if (DataStore* s = store(eGroup)) {
+    std::vector<st_dbGroupBean> rows(1, group);
+    s->request(eSetDatas, &rows, nullptr);
+  }
+}
+
+void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type) {
+  bool outer = type == STAMP_TYPE_OUTGROUP;
+  std::vector<st_dbGroupBean> updated;
+  std::vector<st_dbGroupBean> inserted;
+  std::vector<int64> removed;
+  {
+    CLockHelper guard(&m_groupLocker, true);
+    for (st_dbGroupBean& g : groups) {
+      auto it = findGroup(m_vtGroup, g.groupID);
+      if (it != m_vtGroup.end()) {
+        if (sameGroup(*it, g) && !it->pingyin.empty()) continue;
+        g.pingyin = tools::getPinYin(g.groupName.c_str());
+        g.level |= it->level & kLocalLevelBits;
+        // A group of the outer list stays marked outer, or the next inner
+        // refresh would remove it with its messages.
+        if (outer) g.level |= kOuterGroup;
+        *it = g;
+        updated.push_back(g);
+      } else {
+        g.pingyin = tools::getPinYin(g.groupName.c_str());
+        if (outer) g.level |= kOuterGroup;
+        m_vtGroup.push_back(g);
+        inserted.push_back(g);
+      }
+    }
+    for (const st_dbGroupBean& c : m_vtGroup) {
+      if (((c.level & kOuterGroup) != 0) != outer) continue;
+      bool listed = std::any_of(groups.begin(), groups.end(),
+                                [&c](const st_dbGroupBean& g) { return g.groupID == c.groupID; });
+      if (!listed) removed.push_back(c.groupID);
+    }
+  }
+  if (DataStore* s = store(eGroup)) {
+    if (!updated.empty()) s->request(eUpdateDatas, &updated, nullptr);
+    if (!inserted.empty()) s->request(eInsertDatas, &inserted, nullptr);
+  }
+  for (int64 id : removed) {
+    delGroup_Box(id);
+    resp_groupNotify* rec =
+        static_cast<resp_groupNotify*>(m_client->getCmdData(logic_cmd_groupRefresh, false));
+    if (rec == nullptr) continue;
+    rec->operType = kOperGroupRemoved;
+    rec->group.info.groupID = id;
+    post(logic_cmd_groupRefresh, rec, false);
+  }
+}
+
+void cacheMgr::setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts) {
+  setGroups(groups, STAMP_TYPE_GROUP);
+  updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", ts);
+}
+
+void cacheMgr::setOuterGroups(std::vector<st_dbGroupBean>& groups, std::map<int64, int64>& ts) {
+  setGroups(groups, STAMP_TYPE_OUTGROUP);
+  for (const auto& e : ts) updateTimestamp(STAMP_TYPE_OUTGROUP, std::to_string(e.first), e.second);
+}
+
+bool cacheMgr::delGroup(int64 groupID) {
+  {
+    CLockHelper guard(&m_groupLocker, true);
+    auto it = findGroup(m_vtGroup, groupID);
+    if (it != m_vtGroup.end()) m_vtGroup.erase(it);
+  }
+  DataStore* s = store(eGroup);
+  return s != nullptr && s->delData(eKeyGroupId, groupID);
+}
+
+bool cacheMgr::delGroup_Box(int64 groupID) {
+  delGroup(groupID);
+  delReContact(groupID);
+  if (DataStore* s = store(eGroupMember, groupID)) s->delAll();
+  deleGMTs(groupID);
+  if (DataStore* s = store(eMessage, groupID)) s->delAll();
+  deleteNeedGGMFNet(groupID);
+  return true;
+}
+
+bool cacheMgr::freshGroup(int8 optype, int64 timeStamp, st_dbGroupBean& group) {
+  if (optype == 1 || optype == 2) {
+    setGroup(group);
+  } else if (optype >= 31 && optype <= 33) {
+    delGroup_Box(group.groupID);
+  }
+  updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", timeStamp);
+  return true;
+}
+
+bool cacheMgr::isNeedGGMFNet(int64 groupID) {
+  CLockHelper guard(&m_groupLocker, true);
+  auto it = m_groupMemrefrushFlagMap.find(groupID);
+  if (it == m_groupMemrefrushFlagMap.end()) {
+    m_groupMemrefrushFlagMap[groupID] = 0;
+    return true;
+  }
+  return it->second == 0;
+}
+
+void cacheMgr::setNeedGGMFnet(int64 groupID, int8 flag) {
+  CLockHelper guard(&m_groupLocker, true);
+  m_groupMemrefrushFlagMap[groupID] = flag;
+}
+
+void cacheMgr::deleteNeedGGMFNet(int64 groupID) {
+  CLockHelper guard(&m_groupLocker, true);
+  m_groupMemrefrushFlagMap.erase(groupID);
+}
+
+// ---- member-page timestamps ------------------------------------------------
+
+bool cacheMgr::InitGroupMTs() {
+  DataStore* s = store(eGroupMemTsp);
+  if (s == nullptr) return false;
+  dbMAPMemTsp rows;
+  if (!s->request(eGetAllDatas, &rows, nullptr)) {
+    log(enlog_err, "group", "group_db.getDbAllGroups 打开失败");
+    return false;
+  }
+  CLockHelper guard(&m_groupTsLocker, true);
+  m_vtMtsGroup.swap(rows);
+  return true;
+}
+
+void cacheMgr::setGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
+  std::vector<st_dbGroupTmstamp> ins;
+  std::vector<st_dbGroupTmstamp> upd;
+  std::vector<st_dbGroupTmstamp> del;
+  {
+    CLockHelper guard(&m_groupTsLocker, true);
+    auto it = m_vtMtsGroup.find(groupID);
+    if (it == m_vtMtsGroup.end()) {
+      m_vtMtsGroup[groupID] = vts;
+      ins = vts;
+    } else {
+      std::vector<st_dbGroupTmstamp>& cached = it->second;
+      for (const st_dbGroupTmstamp& in : vts) {
+        auto c = std::find_if(cached.begin(), cached.end(),
+                              [&in](const st_dbGroupTmstamp& t) { return t.page == in.page; });
+        if (c == cached.end()) {
+          cached.push_back(in);
+          ins.push_back(in);
+        } else if (c->timestamp != in.timestamp) {
+          c->timestamp = in.timestamp;
+          upd.push_back(in);
+        }
+      }
+      for (auto c = cached.begin(); c != cached.end();) {
+        bool listed = std::any_of(vts.begin(), vts.end(),
+                                  [&c](const st_dbGroupTmstamp& t) { return t.page == c->page; });
+        if (listed) {
+          ++c;
+        } else {
+          del.push_back(*c);
+          c = cached.erase(c);
+        }
+      }
+    }
+  }
+  DataStore* s = store(eGroupMemTsp);
+  if (s == nullptr) return;
+  if (!ins.empty()) s->request(eInsertDatas, &ins, nullptr);
+  if (!upd.empty()) s->request(eUpdateDatas, &upd, nullptr);
+  if (!del.empty()) s->request(eDeleteDatas, &del, nullptr);
+}
+
+void cacheMgr::setGMT(int64 groupID, int32 page, int64 ts) {
+  CLockHelper guard(&m_groupTsLocker, true);
+  auto it = m_vtMtsGroup.find(groupID);
+  if (it == m_vtMtsGroup.end()) return;
+  for (st_dbGroupTmstamp& t : it->second) {
+    if (t.page != page) continue;
+    t.timestamp = ts;
+    std::vector<st_dbGroupTmstamp> rows(1, t);
+    if (DataStore* s = store(eGroupMemTsp)) s->request(eUpdateDatas, &rows, nullptr);
+    return;
+  }
+}
+
+bool cacheMgr::getGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
+  CLockHelper guard(&m_groupTsLocker, true);
+  auto it = m_vtMtsGroup.find(groupID);
+  if (it == m_vtMtsGroup.end()) return false;
+  vts = it->second;
+  return true;
+}
+
+int64 cacheMgr::getGMT(int64 groupID, int32 page) {
+  CLockHelper guard(&m_groupTsLocker, true);
+  auto it = m_vtMtsGroup.find(groupID);
+  if (it == m_vtMtsGroup.end()) return 0;
+  for (const st_dbGroupTmstamp& t : it->second) {
+    if (t.page == page) return t.timestamp;
+  }
+  return 0;
+}
+
+void cacheMgr::deleGMTs(int64 groupID) {
+  CLockHelper guard(&m_groupTsLocker, true);
+  m_vtMtsGroup.erase(groupID);
+  if (DataStore* s = store(eGroupMemTsp)) s->delData(eKeyGroupId, groupID);
+}
+
+}  // namespace imsdk

@@ -1,0 +1,176 @@
+// cacheMgr: the message path. A message is stored first; only a stored
+// message moves the conversation's read marks and its recent contact.
+// Messages that arrive while the post-login synchronisation runs are
+// buffered with the user whose session received them, and are stored only
+// into that user's files.
+#include <algorithm>
+
+#include "cacheMgr/cacheMgr.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recMessage.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+#include "core/IClient.h"
+#include "core/IdispatchMgr.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
+#include "logic/IlogicMgr.h"
+
+namespace imsdk {
+
+namespace {
+
+const int32 kMaxPlainType = 255;
+const int64 kMentionAll = -1;
+
+}  // namespace
+
+bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers) {
+  const std::vector<int64>* rel = static_cast<const std::vector<int64>*>(pRelUsers);
+  if (m_pLogic != nullptr && m_pLogic->isUpdate()) {
+    log(enlog_trace, "chat", "insert msg to temp");
+    bufferMessage(targetID, msg, rel);
+    return true;
+  }
+  // Messages held back by a synchronisation that has ended go first, so
+  // that the conversation keeps its arrival order.
+  if (tmpMsgCount() != 0) commitTmpMsgToDB();
+  return storeMessage(targetID, msg, rel);
+}
+
+bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
+                            const std::vector<int64>* rel) {
+  DataStore* s = store(eMessage, targetID);
+  if (s == nullptr || !s->request(eInsertData, &msg, nullptr)) return false;
+  if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel);
+  st_dbReContactBean entry = __set_st_dbRecontact(msg);
+  if (tools::isGroup(targetID)) {
+    entry.whereFrom = getGroupMemberName(msg.fromeUserID, targetID);
+    entry.type = 2;
+  }
+  setRecontact(entry);
+  return true;
+}
+
+void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
+                             const std::vector<int64>* rel) {
+  dbMsghelper helper(getDbUtils());
+  int64 local = helper.getMaxcanSetReaded(targetID);
+  int64 myID = getMyselfID();
+  log(enlog_trace, "chat", "%lld,%lld,%lld->cur: %lld last: %lld, local: %lld",
+      static_cast<long long>(targetID), static_cast<long long>(msg.fromeUserID),
+      static_cast<long long>(myID), static_cast<long long>(msg.msgID),
+      static_cast<long long>(msg.lateMsgID), static_cast<long long>(local));
+  bool own = msg.fromeUserID == myID;
+  bool gap = msg.lateMsgID != local && msg.lateMsgID != 0;
+  if (local != 0 && own) {
+    if (gap) {
+      // A message before this one is missing: fetch it.
+      if (IdispatchMgr* d = m_client->getDispatchMgr()) {
+        d->sendtoOther(inner_cmd_updateMsg, nullptr, 0, false, 0);
+      }
+    } else {
+      helper.setAllID(targetID, msg.msgID, msg.msgID);
+    }
+  } else if (local != 0) {
+    if (gap) {
+      log(enlog_trace, "chat", "msgID != msg.lateMsgID && msg.lateMsgID == 0 !!!");
+    } else {
+      if (local >= msg.msgID) {
+        log(enlog_trace, "chat", "msg.msgID(%lld)<=msgID(%lld) !!!",
+            static_cast<long long>(msg.msgID), static_cast<long long>(local));
+      }
+      helper.setMaxcanSetReaded(targetID, msg.msgID);
+    }
+  } else if (helper.isFindDb(targetID)) {
+    if (own) {
+      helper.setAllID(targetID, msg.msgID, msg.msgID);
+    } else {
+      helper.setMaxcanSetReaded(targetID, msg.msgID);
+    }
+  } else {
+    st_dbMsgHelper row;
+    row.targetID = targetID;
+    row.maxReadedID = own ? msg.msgID : 0;
+    row.maxCansetReaded = msg.msgID;
+    row.lastAtMsgID = 0;
+    helper.add(row);
+  }
+  if (tools::isGroup(targetID) && rel != nullptr && !own &&
+      (std::find(rel->begin(), rel->end(), kMentionAll) != rel->end() ||
+       std::find(rel->begin(), rel->end(), myID) != rel->end())) {
+    helper.setlastAtMsgID(targetID, msg.msgID);
+  }
+}
+
+void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,
+                             const std::vector<int64>* rel) {
+  tmpMsg t;
+  t.userID = getUserId();
+  t.targetID = targetID;
+  t.msg = msg;
+  t.hasRel = rel != nullptr;
+  if (rel != nullptr) t.relUsers = *rel;
+  CLockHelper guard(&m_tmpMsglocker, true);
+  m_tmpMsgVt.push_back(t);
+}
+
+void cacheMgr::saveTmpMsg(st_dbMessageBean& msg) { bufferMessage(msg.targetID, msg, nullptr); }
+
+size_t cacheMgr::tmpMsgCount() {
+  CLockHelper guard(&m_tmpMsglocker, true);
+  return m_tmpMsgVt.size();
+}
+
+void cacheMgr::commitTmpMsgToDB() {
+  int64 owner = m_dbUserID.load();
+  // Nothing can be written while no user's files are open.
+  if (owner == 0) return;
+  std::vector<tmpMsg> all;
+  {
+    CLockHelper guard(&m_tmpMsglocker, true);
+    all.swap(m_tmpMsgVt);
+  }
+  size_t dropped = 0;
+  for (tmpMsg& t : all) {
+    if (t.userID != owner) {
+      ++dropped;
+      continue;
+    }
+    storeMessage(t.targetID, t.msg, t.hasRel ? &t.relUsers : nullptr);
+  }
+  if (dropped != 0) {
+    log(enlog_warn, "chat", "dropped %d buffered messages of another user",
+        static_cast<int>(dropped));
+  }
+}
+
+bool cacheMgr::updateMsgID(req_sendMessage* clireq, int64& messageID, int64& lastMsgID,
+                           int64& sendTime, int type) {
+  st_dbMessageBean msg;
+  msg.targetID = clireq->targetID;
+  msg.body = clireq->message;
+  msg.activeType = clireq->activeType;
+  msg.msgType = type;
+  msg.msgID = messageID;
+  msg.lateMsgID = lastMsgID;
+  msg.time = sendTime;
+  if (DataStore* s = store(eMessage, msg.targetID)) {
+    int64 localID = clireq->localID;
+    s->request(eUpdateMsgId, &msg, &localID);
+  }
+  st_dbReContactBean entry = __set_st_dbRecontact(msg);
+  if (tools::isGroup(msg.targetID)) entry.type = 2;
+  setRecontact(entry);
+  return true;
+}
+
+void cacheMgr::updateMsgType(int64 targetID, int64 msgID, int type) {
+  if (DataStore* s = store(eMessage, targetID)) {
+    int32 t = type;
+    s->request(eUpdateMsgType, &t, &msgID);
+  }
+  m_chatChche.updateMsgType(targetID, msgID, type);
+}
+
+}  // namespace imsdk

@@ -1,0 +1,415 @@
+// cacheMgr: life cycle, the user's files, the own record, timestamps,
+// server information, ticket, table sets and the local buddy/group search.
+#include "cacheMgr/cacheMgr.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "cacheMgr/cacheRows.h"
+#include "cacheMgr/userDb.h"
+#include "common/objectId.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+#include "core/IClient.h"
+#include "core/IPluginSlot.h"
+#include "core/IlocalData.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbGroupMember/dbGroupMember.h"
+#include "logic/DataMgr.h"
+
+namespace imsdk {
+
+cacheMgr::cacheMgr(IlogicMgr* pLogic, IClient* client)
+    : m_pLogic(pLogic),
+      m_client(client),
+      m_imgCheck(nullptr),
+      m_userDb(new userDb(this)),
+      m_dbUserID(0),
+      m_sdkID(0) {}
+
+// The data manager may already be gone when the client destroys its logic
+// manager, so nothing is written here: buffered messages reach the files at
+// logout (unInitDb), not at destruction.
+cacheMgr::~cacheMgr() {
+  unInitCacheMgr();
+  m_userDb->unInitDb();
+}
+
+void cacheMgr::log(int level, const char* tag, const char* format, ...) {
+  if (m_client == nullptr) return;
+  char line[2048];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(line, sizeof(line), format, ap);
+  va_end(ap);
+  m_client->loglog(static_cast<enlogLvl>(level), enlogm_comm, tag, "%s", line);
+}
+
+DataStore* cacheMgr::store(int kind, int64 targetId) {
+  DataMgr* dm = getDataMgr();
+  return dm == nullptr ? nullptr : dm->create(static_cast<eDataType>(kind), targetId);
+}
+
+// ---- IuserDbHost -----------------------------------------------------------
+
+std::string cacheMgr::getRootpath() { return m_client->getRootpath(); }
+
+int64 cacheMgr::getUserId() {
+  long long id = 0;
+  if (IlocalData* ld = m_client->getLData()) ld->getLocalData(ld_userid, id);
+  return id;
+}
+
+std::string cacheMgr::getDbCryptKey() {
+  IlocalData* ld = m_client->getLData();
+  return ld == nullptr ? std::string() : ld->getLocalData(ld_dbCryptKey);
+}
+
+DataMgr* cacheMgr::getDataMgr() { return m_client == nullptr ? nullptr : m_client->getDataMgr(); }
+
+void cacheMgr::initPluginDb(bool bEncrypt) {
+  if (IPluginSlot* slot = m_client->getPluginSlot()) slot->initPluginDb(bEncrypt);
+}
+
+void cacheMgr::logLine(int level, const char* tag, const std::string& text) {
+  log(level, tag, "%s", text.c_str());
+}
+
+// ---- user files ------------------------------------------------------------
+
+std::string cacheMgr::getPath(int kind) { return m_userDb->getPath(kind); }
+
+void cacheMgr::setPath(int kind, const std::string& path) { m_userDb->setPath(kind, path); }
+
+bool cacheMgr::initdb(bool enCryptDb) {
+  int64 uid = getUserId();
+  // The files of another user close below: its buffered messages go first.
+  if (m_dbUserID != 0 && m_dbUserID != uid) commitTmpMsgToDB();
+  bool ok = m_userDb->initdb(enCryptDb);
+  m_dbUserID = ok ? uid : 0;
+  return ok;
+}
+
+void cacheMgr::unInitDb() {
+  // Messages buffered for this user reach its files before they close.
+  commitTmpMsgToDB();
+  m_userDb->unInitDb();
+  m_dbUserID = 0;
+}
+
+dbUtils* cacheMgr::getDbUtils() { return m_userDb->getDbUtils(); }
+dbUtils* cacheMgr::getGMBDbUtils() { return m_userDb->getGMBDbUtils(); }
+dbUtils* cacheMgr::getMsgDbUtils() { return m_userDb->getMsgDbUtils(); }
+dbUtils* cacheMgr::getBackMsgDbUtils() { return m_userDb->getBackMsgDbUtils(); }
+
+bool cacheMgr::savePK1(unsigned char* pData, int len) { return m_userDb->savePK1(pData, len); }
+
+int cacheMgr::getPK1(unsigned char* pData) { return m_userDb->getPK1(pData); }
+
+bool cacheMgr::initCacheMgr() {
+  unInitCacheMgr();
+  if (getUserId() != getMyselfID()) unInitDb();
+  if (!initdb(true) || !initMyself()) return false;
+  if (m_client->hasHL() && !initSrvInfo()) return false;
+  return initBuddy() && initGroup() && initRecontact(true) && initTimeStamp();
+}
+
+bool cacheMgr::initOther() {
+  if (!InitGroupMTs()) return false;
+  {
+    CLockHelper guard(&m_mapGMTblocker, true);
+    m_mapGMTbl.clear();
+    dbGroupMember::initMap(getGMBDbUtils(), m_mapGMTbl);
+  }
+  {
+    CLockHelper guard(&m_mapMsglocker, true);
+    m_mapMsgTbl.clear();
+    dbMessage::initMap(getMsgDbUtils(), m_mapMsgTbl);
+  }
+  CLockHelper guard(&m_msgStatusLocker, true);
+  m_updateMap.clear();
+  return true;
+}
+
+void cacheMgr::unInitCacheMgr() {
+  {
+    CLockHelper guard(&m_buddyLocker, true);
+    m_buddys.clear();
+  }
+  {
+    CLockHelper guard(&m_srvInfoLocker, true);
+    m_stvInfoMap.clear();
+  }
+  {
+    CLockHelper guard(&m_timeStampLocker, true);
+    m_vtTimeStamp.clear();
+  }
+  {
+    CLockHelper guard(&m_groupLocker, true);
+    m_vtGroup.clear();
+  }
+  {
+    CLockHelper guard(&m_contaceLocker, true);
+    m_vtRecontact.clear();
+  }
+  {
+    CLockHelper guard(&m_groupTsLocker, true);
+    for (auto& e : m_vtMtsGroup) e.second.clear();
+    m_vtMtsGroup.clear();
+  }
+  {
+    CLockHelper guard(&m_groupLocker, true);
+    m_groupMemrefrushFlagMap.clear();
+  }
+  m_chatChche.clear();
+}
+
+// ---- own user --------------------------------------------------------------
+
+bool cacheMgr::initMyself() {
+  DataStore* s = store(eUser);
+  if (s == nullptr) {
+    log(enlog_err, "user", "myself.initialize() 打开失败");
+    return false;
+  }
+  dbrow::st_userBean row;
+  if (!s->request(eGetData, &row, nullptr)) {
+    log(enlog_err, "user", "get myself failed");
+    return false;
+  }
+  CLockHelper guard(&m_selfLocker, true);
+  m_myself = cacherow::fromRow(row);
+  return true;
+}
+
+st_userBean cacheMgr::getMyself() {
+  CLockHelper guard(&m_selfLocker, true);
+  return m_myself;
+}
+
+int64 cacheMgr::getMyselfID() {
+  CLockHelper guard(&m_selfLocker, true);
+  return m_myself.info.userid;
+}
+
+void cacheMgr::setMyself(st_userBean& ub, int64 timestamp) {
+  bool changed = false;
+  {
+    CLockHelper guard(&m_selfLocker, true);
+    if (!(m_myself == ub)) {
+      m_myself = ub;
+      changed = true;
+    }
+  }
+  if (changed) {
+    if (DataStore* s = store(eUser)) {
+      dbrow::st_userBean row = cacherow::toRow(ub);
+      s->request(eSetData, &row, nullptr);
+    }
+  }
+  updateTimestamp(STAMP_TYPE_USER, "myslef", timestamp);
+}
+
+bool cacheMgr::isSameEnt(int64 targetID) {
+  return GetObjectEntID(getMyselfID()) == GetObjectEntID(targetID);
+}
+
+// ---- synchronisation timestamps --------------------------------------------
+
+bool cacheMgr::initTimeStamp() {
+  DataStore* s = store(eTimestamp);
+  if (s == nullptr) {
+    log(enlog_err, "timestamp", "timestamp_db.initialize() 打开失败");
+    return false;
+  }
+  std::vector<st_dbTimestampBean> rows;
+  if (!s->request(eGetAllDatas, &rows, nullptr)) {
+    log(enlog_err, "timestamp", "timestamp_db.getTimestamps 打开失败");
+    return false;
+  }
+  CLockHelper guard(&m_timeStampLocker, true);
+  m_vtTimeStamp.swap(rows);
+  return true;
+}
+
+void cacheMgr::getTimeStamp(std::vector<st_dbTimestampBean>& out) {
+  CLockHelper guard(&m_timeStampLocker, true);
+  out = m_vtTimeStamp;
+}
+
+void cacheMgr::updateTimestamp(int16 type, const std::string& stampName, int64 ts) {
+  DataStore* s = store(eTimestamp);
+  if (s == nullptr) return;
+  std::vector<st_dbTimestampBean> rows(1);
+  rows[0].type = type;
+  rows[0].timestamp = ts;
+  rows[0].stampName = stampName;
+  s->request(eSetDatas, &rows, nullptr);
+}
+
+void cacheMgr::updateBuddyTs(int32 page, int64 ts) {
+  DataStore* s = store(eTimestamp);
+  if (s == nullptr) return;
+  st_dbTimestampBean row;
+  row.type = STAMP_TYPE_BUDDY;
+  row.timestamp = ts;
+  row.stampName = "buddy" + std::to_string(page);
+  s->request(eUpdateData, &row, nullptr);
+}
+
+// ---- server information ----------------------------------------------------
+
+bool cacheMgr::initSrvInfo() {
+  if (store(eServer) == nullptr) {
+    log(enlog_err, "other", "cacheMgr::initSrvInfo 打开失败");
+    return false;
+  }
+  CLockHelper guard(&m_srvInfoLocker, true);
+  m_stvInfoMap.clear();
+  return true;
+}
+
+bool cacheMgr::getSrvInfo(int64 entID, st_dbServerInfo& info) {
+  CLockHelper guard(&m_srvInfoLocker, true);
+  auto it = m_stvInfoMap.find(entID);
+  if (it == m_stvInfoMap.end() || it->second.srvName.empty()) return false;
+  info = it->second;
+  return true;
+}
+
+void cacheMgr::addSrvInfo(int64 entID, st_dbServerInfo& info) {
+  {
+    CLockHelper guard(&m_srvInfoLocker, true);
+    m_stvInfoMap[entID] = info;
+  }
+  if (info.srvName.empty()) return;
+  if (DataStore* s = store(eServer)) s->request(eInsertData, &info, &entID);
+}
+
+int cacheMgr::getEmptySrv(std::vector<int64>& ids) {
+  CLockHelper guard(&m_srvInfoLocker, true);
+  for (const auto& e : m_stvInfoMap) {
+    if (e.second.srvName.empty()) ids.push_back(e.first);
+  }
+  return static_cast<int>(ids.size());
+}
+
+void cacheMgr::fillSrvName(int64 objectID, std::string& srvName) {
+  if (!m_client->hasHL() || isSameEnt(objectID)) return;
+  int64 entID = GetObjectEntID(objectID);
+  st_dbServerInfo info;
+  if (getSrvInfo(entID, info)) {
+    srvName = info.srvName;
+    return;
+  }
+  st_dbServerInfo unknown;
+  addSrvInfo(entID, unknown);
+}
+
+// ---- ticket ----------------------------------------------------------------
+
+void cacheMgr::setSessionTicket(st_Ticket& ticket) {
+  CLockHelper guard(&m_ticketLocker, true);
+  m_SessonTicket = ticket;
+}
+
+st_Ticket cacheMgr::getSessionTicket() {
+  CLockHelper guard(&m_ticketLocker, true);
+  return m_SessonTicket;
+}
+
+// ---- table sets ------------------------------------------------------------
+
+namespace {
+
+// The id after a table name's 7-character prefix ("im_gmb_", "im_msg_").
+int64 tableId(const std::string& tbl) {
+  return tbl.size() > 7 ? tools::atoint64(tbl.c_str() + 7) : 0;
+}
+
+}  // namespace
+
+bool cacheMgr::isGMExsit(const std::string& tbl) { return isGMExsit(tableId(tbl)); }
+
+bool cacheMgr::isGMExsit(int64 groupID) {
+  CLockHelper guard(&m_mapGMTblocker, true);
+  return m_mapGMTbl.count(groupID) != 0;
+}
+
+bool cacheMgr::isMSGExsit(const std::string& tbl) {
+  CLockHelper guard(&m_mapMsglocker, true);
+  return m_mapMsgTbl.count(tableId(tbl)) != 0;
+}
+
+bool cacheMgr::addGMTbl(int64& id) {
+  CLockHelper guard(&m_mapGMTblocker, true);
+  m_mapGMTbl[id] = 0;
+  return true;
+}
+
+bool cacheMgr::addMSGTbl(int64& id) {
+  CLockHelper guard(&m_mapMsglocker, true);
+  m_mapMsgTbl[id] = 0;
+  return true;
+}
+
+void cacheMgr::delGMTbl(int64& id) {
+  CLockHelper guard(&m_mapGMTblocker, true);
+  m_mapGMTbl.erase(id);
+}
+
+void cacheMgr::delMSGTbl(int64& id) {
+  CLockHelper guard(&m_mapMsglocker, true);
+  m_mapMsgTbl.erase(id);
+}
+
+std::map<int64, int8> cacheMgr::getMsgMap() {
+  CLockHelper guard(&m_mapMsglocker, true);
+  return m_mapMsgTbl;
+}
+
+void cacheMgr::getMsgTargetVt(std::vector<int64>& ids) {
+  CLockHelper guard(&m_mapMsglocker, true);
+  for (const auto& e : m_mapMsgTbl) ids.push_back(e.first);
+}
+
+// ---- local search ----------------------------------------------------------
+
+bool matchByPinyin(const std::string& key, const std::string& src) {
+  std::string query = key;
+  return tools::matchByPinyin(query, src);
+}
+
+namespace {
+
+bool matches(const std::string& key, const std::string& text) {
+  return tools::matchStr(key.c_str(), text.c_str()) != 0;
+}
+
+}  // namespace
+
+int cacheMgr::searchBuddy(std::string& key, std::vector<st_buddyBean>& out) {
+  bool isNumber = tools::isNumber(key);
+  for (const auto& e : getBuddys()) {
+    const st_buddyBean& b = e.second;
+    bool hit = matches(key, b.remark) || matches(key, b.info.name);
+    if (!hit) {
+      hit = isNumber ? matches(key, std::to_string(b.info.userid))
+                     : (matchByPinyin(key, b.remarkPy) || matchByPinyin(key, b.info.pinyin));
+    }
+    if (hit) out.push_back(b);
+  }
+  return static_cast<int>(out.size());
+}
+
+int cacheMgr::searchGroup(std::string& key, std::vector<st_dbGroupBean>& out) {
+  bool isNumber = tools::isNumber(key);
+  for (const st_dbGroupBean& g : getGroups()) {
+    bool hit = matches(key, g.groupName) ||
+               (isNumber ? matches(key, std::to_string(g.groupID)) : matchByPinyin(key, g.pingyin));
+    if (hit) out.push_back(g);
+  }
+  return static_cast<int>(out.size());
+}
+
+}  // namespace imsdk

@@ -1,0 +1,322 @@
+// cacheMgr: the signed-in user's memory caches - own record, buddies,
+// groups, recent contacts, synchronisation and member-page timestamps,
+// other enterprises' server information, the session ticket and the sets of
+// existing member and message tables - each under its own lock, written
+// through to the user's stores; the user's folders and database files (held
+// by a userDb); the incoming-message path with its read marks; and the
+// pushes of self, buddies, groups and recent contacts to the host.
+//
+// Lock order (outer first): recent contacts -> groups or buddies -> server
+// information or own record. No operation calls, holding a lock, another
+// operation that takes the same lock, and no record is posted to the host
+// while a cache lock is held: pushes build their records under the lock
+// and post them after releasing it.
+#ifndef IMSDK_CACHEMGR_CACHEMGR_H
+#define IMSDK_CACHEMGR_CACHEMGR_H
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cacheMgr/IuserDbHost.h"
+#include "cacheMgr/chatCacheMgr.h"
+#include "cmd/recBase.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recUser.h"
+#include "common/imTypes.h"
+#include "core/CLocker.h"
+#include "core/sdkEnums.h"
+#include "dbMgr/dbBuddy/dbReContact.h"
+#include "dbMgr/dbGroup/dbGroup.h"
+#include "dbMgr/dbGroup/dbPageTsp.h"
+#include "dbMgr/dbMessage/dbMessage.h"
+#include "dbMgr/dbTimestamp/dbTimestamp.h"
+#include "dbMgr/dbUser/dbServer.h"
+
+namespace imsdk {
+
+class IClient;
+class IlogicMgr;
+class DataMgr;
+class DataStore;
+class dbUtils;
+class userDb;
+class req_sendMessage;
+class _sdkrespcmd_base;
+
+typedef std::map<int64, std::vector<st_dbGroupTmstamp> > dbMAPMemTsp;
+
+// Head-image checks of the logic manager, asked for every user and group
+// whose image a push shows. Optional: without one no check is made.
+class IheadImgCheck {
+ public:
+  virtual void checkBuddyHI_small(int64 userid, const std::string& url) = 0;
+  virtual void checkGroupHI_small(int64 groupID, const std::string& url) = 0;
+
+ protected:
+  IheadImgCheck() = default;
+  ~IheadImgCheck() = default;
+};
+
+// Buddy pages above this are treated like a page below 1: such a buddy is
+// dropped, so a bad page number from the server cannot exhaust memory.
+const int32 MAX_BUDDY_PAGE = 4096;
+
+// Recent-contact list flags of resp_reContactList.
+enum enContactFlag {
+  contact_firstPage = 1,
+  contact_nextPage = 2,
+  contact_lastPage = 4,
+  contact_whole = 5,
+  contact_one = 8,
+};
+
+// Buddy list flags of resp_buddyList.
+enum enBuddyFlag { buddy_whole = 5, buddy_added = 6, buddy_changed = 8, buddy_removed = 16 };
+
+// A recent-contact entry made from a stored message: type 1, status 0.
+st_dbReContactBean __set_st_dbRecontact(const st_dbMessageBean& msg);
+void contact_n2w(const st_dbReContactBean& inner, st_reContact& outter);
+void group_2tiny(const st_dbGroupBean& group, st_tinyGroupBean& tiny);
+// The host summary of a buddy.
+void buddy_2tiny(const st_buddyBean& buddy, st_tinyBuddyBean& tiny);
+// True when key, lower-cased, matches the initials or the full pinyin of
+// src ("initials$$full"); false when src holds no "$$".
+bool matchByPinyin(const std::string& key, const std::string& src);
+
+class cacheMgr : public IuserDbHost {
+ public:
+  // client is the client that owns pLogic; both outlive the cache.
+  cacheMgr(IlogicMgr* pLogic, IClient* client);
+  virtual ~cacheMgr();
+
+  void setHeadImgCheck(IheadImgCheck* check) { m_imgCheck = check; }
+
+  // ---- user files (the userDb) -------------------------------------------
+  std::string getPath(int kind);
+  void setPath(int kind, const std::string& path);
+  // Opens the signed-in user's four files (encrypted unless enCryptDb is
+  // false) and binds them to the data manager.
+  bool initdb(bool enCryptDb);
+  // Stores the messages still buffered for the user whose files are open,
+  // then closes the files.
+  void unInitDb();
+  bool initCacheMgr();
+  bool initOther();
+  // Empties the caches (not the own record, ticket, table sets, sdk id or
+  // buffered messages).
+  void unInitCacheMgr();
+  dbUtils* getDbUtils();
+  dbUtils* getGMBDbUtils();
+  dbUtils* getMsgDbUtils();
+  dbUtils* getBackMsgDbUtils();
+  bool savePK1(unsigned char* pData, int len);
+  int getPK1(unsigned char* pData);
+
+  // ---- own user ----------------------------------------------------------
+  bool initMyself();
+  st_userBean getMyself();
+  int64 getMyselfID();
+  void setMyself(st_userBean& ub, int64 timestamp);
+  bool isSameEnt(int64 targetID);
+
+  // ---- buddies -----------------------------------------------------------
+  bool initBuddy();
+  // Page -1 when absent.
+  st_buddyBean getBuddy(int64 userid);
+  bool isBuddy(int64 userid);
+  std::map<int64, st_buddyBean> getBuddys();
+  void setBuddy(st_buddyBean& buddy);
+  bool delBuddy(int64 userid);
+  void delBuddy_Box(int64 userid);
+  void setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
+                 std::vector<st_buddyBean>& upd);
+  // out[page - 1] holds the buddies of each page; buddies whose page is
+  // below 1 or above MAX_BUDDY_PAGE are removed.
+  void getOrderedBuddys(std::vector<std::vector<st_buddyBean> >& out);
+  bool freshBuddy(int8 optype, int64 timeStamp, st_buddyBean& buddy);
+  // The buddy's remark, else its name; "" for an unknown id.
+  std::string getBuddyName(int64 memberid);
+  std::string getGroupMemberName(int64 memberID, int64 groupID);
+
+  // ---- groups ------------------------------------------------------------
+  bool initGroup();
+  // A default group (id 0) when absent.
+  st_dbGroupBean getGroup(int64 groupID);
+  std::vector<st_dbGroupBean> getGroups();
+  void getGroupIDs(std::vector<int64>& ids);
+  void setGroup(const st_dbGroupBean& group);
+  void setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type);
+  void setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts);
+  void setOuterGroups(std::vector<st_dbGroupBean>& groups, std::map<int64, int64>& ts);
+  bool delGroup(int64 groupID);
+  bool delGroup_Box(int64 groupID);
+  bool freshGroup(int8 optype, int64 timeStamp, st_dbGroupBean& group);
+  bool isNeedGGMFNet(int64 groupID);
+  void setNeedGGMFnet(int64 groupID, int8 flag);
+  void deleteNeedGGMFNet(int64 groupID);
+
+  // ---- member-page timestamps ---------------------------------------------
+  bool InitGroupMTs();
+  void setGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts);
+  void setGMT(int64 groupID, int32 page, int64 ts);
+  bool getGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts);
+  int64 getGMT(int64 groupID, int32 page);
+  void deleGMTs(int64 groupID);
+
+  // ---- synchronisation timestamps ------------------------------------------
+  bool initTimeStamp();
+  void getTimeStamp(std::vector<st_dbTimestampBean>& out);
+  void updateTimestamp(int16 type, const std::string& stampName, int64 ts);
+  void updateBuddyTs(int32 page, int64 ts);
+
+  // ---- server information of other enterprises ---------------------------
+  bool initSrvInfo();
+  // True when the enterprise is known with a non-empty srvName.
+  bool getSrvInfo(int64 entID, st_dbServerInfo& info);
+  void addSrvInfo(int64 entID, st_dbServerInfo& info);
+  int getEmptySrv(std::vector<int64>& ids);
+
+  // ---- session ticket, sdk id --------------------------------------------
+  void setSessionTicket(st_Ticket& ticket);
+  st_Ticket getSessionTicket();
+  void setSdkID(int64& id) { m_sdkID = id; }
+  int64 getSdkID() { return m_sdkID; }
+
+  // ---- existing member and message tables ----------------------------------
+  bool isGMExsit(const std::string& tbl);
+  bool isGMExsit(int64 groupID);
+  bool isMSGExsit(const std::string& tbl);
+  bool addGMTbl(int64& id);
+  bool addMSGTbl(int64& id);
+  void delGMTbl(int64& id);
+  void delMSGTbl(int64& id);
+  std::map<int64, int8> getMsgMap();
+  void getMsgTargetVt(std::vector<int64>& ids);
+
+  // ---- local search --------------------------------------------------------
+  int searchBuddy(std::string& key, std::vector<st_buddyBean>& out);
+  int searchGroup(std::string& key, std::vector<st_dbGroupBean>& out);
+
+  chatCacheMgr& getChatcache() { return m_chatChche; }
+
+  // ---- recent contacts -----------------------------------------------------
+  bool initRecontact(bool bUI);
+  int setRecontact(st_dbReContactBean& bean);
+  void updateRecontact(int64 targetID, std::vector<int64>& msgIDs);
+  bool delReContact(int64 id);
+  std::vector<st_dbReContactBean> getRecontacts();
+
+  // ---- messages ------------------------------------------------------------
+  // pRelUsers: null or a std::vector<int64> of the mentioned users (-1:
+  // everybody). While the post-login synchronisation runs the message is
+  // only buffered.
+  bool insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers);
+  void saveTmpMsg(st_dbMessageBean& msg);
+  // Stores the buffered messages of the signed-in user in arrival order;
+  // messages buffered for another user are dropped, never written into
+  // this user's files. Called when the synchronisation ends or fails.
+  void commitTmpMsgToDB();
+  size_t tmpMsgCount();
+  bool updateMsgID(req_sendMessage* clireq, int64& messageID, int64& lastMsgID,
+                   int64& sendTime, int type);
+  void updateMsgType(int64 targetID, int64 msgID, int type);
+
+  // ---- pushes to the host --------------------------------------------------
+  void sendMySelftoUI(bool bsync);
+  void sendBuddyToUI(bool bsync);
+  void sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, bool bsync);
+  void sendBuddyToUI(int flag, std::map<int64, st_buddyBean>& buddies, bool bsync);
+  void sendGroupListtoUI(bool bsync);
+  bool sendContactoUI();
+  bool sendContactoUI(st_dbReContactBean& entry);
+  bool buildRecontact(st_reContact& rc);
+
+  // IuserDbHost
+  std::string getRootpath() override;
+  int64 getUserId() override;
+  std::string getDbCryptKey() override;
+  DataMgr* getDataMgr() override;
+  void initPluginDb(bool bEncrypt) override;
+  void logLine(int level, const char* tag, const std::string& text) override;
+
+  cacheMgr(const cacheMgr&) = delete;
+  cacheMgr& operator=(const cacheMgr&) = delete;
+
+ private:
+  // One message buffered during the synchronisation, with the user whose
+  // session received it.
+  struct tmpMsg {
+    int64 userID;
+    int64 targetID;
+    st_dbMessageBean msg;
+    bool hasRel;
+    std::vector<int64> relUsers;
+  };
+
+  void log(int level, const char* tag, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+  DataStore* store(int kind, int64 targetId = 0);
+  // Stores one message now (no buffering): the row first, then the marks
+  // and the recent contact.
+  bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);
+  void moveReadMarks(int64 targetID, const st_dbMessageBean& msg, const std::vector<int64>* rel);
+  void bufferMessage(int64 targetID, const st_dbMessageBean& msg, const std::vector<int64>* rel);
+  // Server name of another enterprise's object into srvName, registering
+  // the enterprise while its name is unknown. Nothing with interworking off
+  // or for an object of the own enterprise.
+  void fillSrvName(int64 objectID, std::string& srvName);
+  // Posts a record taken from the pool; the record is returned to the pool
+  // when the post fails.
+  bool post(unsigned short cmd, _sdkrespcmd_base* rec, bool bsync);
+  // A buddy list record of flag for a vector or map of buddies; null for
+  // an empty collection or when no record can be taken.
+  template <class C>
+  resp_buddyList* buildBuddyList(int flag, const C& buddies);
+  // Builds the host's view of one entry.
+  st_reContact viewOf(const st_dbReContactBean& entry);
+  // Re-derives one entry from its conversation's newest message; without
+  // one its text (and, with clearProps, its properties) is emptied.
+  void rederive(st_dbReContactBean& entry, bool clearProps);
+  void removeBuddyPages(std::vector<st_buddyBean>& bad);
+
+  IlogicMgr* m_pLogic;
+  IClient* m_client;
+  IheadImgCheck* m_imgCheck;
+  std::unique_ptr<userDb> m_userDb;
+  std::atomic<int64> m_dbUserID;  // user whose files are open; 0 while closed
+
+  CLocker m_contaceLocker;
+  std::vector<st_dbReContactBean> m_vtRecontact;
+  std::map<int64, st_buddyBean> m_buddys;
+  CLocker m_buddyLocker;
+  CLocker m_timeStampLocker;
+  std::vector<st_dbTimestampBean> m_vtTimeStamp;
+  CLocker m_groupLocker;
+  std::vector<st_dbGroupBean> m_vtGroup;
+  CLocker m_groupTsLocker;
+  dbMAPMemTsp m_vtMtsGroup;
+  CLocker m_srvInfoLocker;
+  std::map<int64, st_dbServerInfo> m_stvInfoMap;
+  CLocker m_selfLocker;
+  st_userBean m_myself;
+  CLocker m_ticketLocker;
+  st_Ticket m_SessonTicket;
+  chatCacheMgr m_chatChche;
+  std::map<int64, int8> m_groupMemrefrushFlagMap;
+  CLocker m_mapGMTblocker;
+  std::map<int64, int8> m_mapGMTbl;
+  CLocker m_mapMsglocker;
+  std::map<int64, int8> m_mapMsgTbl;
+  CLocker m_msgStatusLocker;
+  std::map<int64, int8> m_updateMap;
+  int64 m_sdkID;
+  CLocker m_tmpMsglocker;
+  std::vector<tmpMsg> m_tmpMsgVt;
+};
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,268 @@
+// cacheMgr: the host pushes of the own record (14), the buddies (6), the
+// groups (32) and the recent contacts (30). Records are built under the
+// cache's lock and posted to the "reponse" channel after it is released,
+// so no host callback ever runs under a cache lock.
+#include "cacheMgr/cacheMgr.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recGroup.h"
+#include "cmd/recProfile.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+#include "core/IClient.h"
+#include "core/IdispatchMgr.h"
+#include "core/innerMsg.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
+#include "dbMgr/dbUser/dbStranger.h"
+
+namespace imsdk {
+
+namespace {
+
+// The local file name of an image address; the whole text when it has no
+// file name part.
+std::string fileNameOr(const std::string& url) {
+  std::string name = tools::getNameByUrl(url);
+  return name.empty() ? url : name;
+}
+
+// Status bits of st_reContact.
+const int8 kMale = 1;
+const int8 kFemale = 2;
+const int8 kGroup = 8;
+
+int8 sexBits(int32 sex) { return sex == 1 ? kMale : (sex == 2 ? kFemale : 0); }
+
+}  // namespace
+
+void contact_n2w(const st_dbReContactBean& inner, st_reContact& outter) {
+  outter.targetID = inner.targetID;
+  outter.lastMsgid = inner.lastMsgid;
+  outter.time = inner.time;
+  outter.type = inner.type;
+  outter.status = inner.status;
+  outter.whereFrom = inner.whereFrom;
+  outter.msgType = static_cast<int16>(inner.msgType);
+  outter.activeType = inner.activeType;
+  outter.lastMsg = inner.lastMsg;
+  outter.msgProp = inner.msgProp;
+}
+
+void group_2tiny(const st_dbGroupBean& group, st_tinyGroupBean& tiny) {
+  tiny._set_memberNums(group.memberNum);
+  tiny._set_level(group.level);
+  tiny._set_groupID(group.groupID);
+  tiny._set_createrID(group.createrID);
+  tiny._set_createTime(group.createTime);
+  tiny._set_relatedGroupID(group.relatedGroupID);
+  tiny._set_relatedEnt(group.relatedEnterpriseID);
+  tiny._set_name(group.groupName);
+  tiny._set_pinyin(group.pingyin);
+  tiny._set_icon(group.groupIcon);
+}
+
+void buddy_2tiny(const st_buddyBean& buddy, st_tinyBuddyBean& tiny) {
+  tiny.userid = buddy.info.userid;
+  tiny._set_sex(static_cast<int8>(buddy.info.sex));
+  tiny._set_name(buddy.info.name);
+  tiny._set_sign(buddy.info.sign);
+  tiny._set_avatar(tools::getNameByUrl(buddy.info.avatar));
+  tiny._set_remark(buddy.remark);
+  tiny._set_flag(buddy.isstar);
+  tiny._set_pinyin(!buddy.remarkPy.empty() ? buddy.remarkPy : buddy.info.pinyin);
+}
+
+bool cacheMgr::post(unsigned short cmd, _sdkrespcmd_base* rec, bool bsync) {
+  innerMsg msg;
+  msg.pData = rec;
+  msg.len = rec->getSize();
+  IdispatchMgr* d = m_client->getDispatchMgr();
+  int ok = d == nullptr ? 0 : d->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), bsync, 0);
+  if (ok == 0) m_client->freeCmdata(cmd, rec, false);
+  return ok != 0;
+}
+
+void cacheMgr::sendMySelftoUI(bool bsync) {
+  st_userBean me = getMyself();
+  if (me.info.userid <= 0) return;
+  resp_getMyself* rec = static_cast<resp_getMyself*>(m_client->getCmdData(logic_cmd_getMyself, false));
+  if (rec == nullptr) return;
+  rec->code = 0;
+  if (m_imgCheck != nullptr) {
+    m_imgCheck->checkBuddyHI_small(me.info.userid, me.info.avatar);
+    m_imgCheck->checkBuddyHI_small(me.info.userid, me.info.srcAvatar);
+  }
+  me.info.avatar = tools::getNameByUrl(me.info.avatar);
+  me.info.srcAvatar = tools::getNameByUrl(me.info.srcAvatar);
+  rec->user = me;
+  post(logic_cmd_getMyself, rec, bsync);
+}
+
+void cacheMgr::sendBuddyToUI(bool bsync) {
+  resp_buddyList* rec = nullptr;
+  {
+    CLockHelper guard(&m_buddyLocker, true);
+    rec = buildBuddyList(buddy_whole, m_buddys);
+  }
+  if (rec != nullptr) post(logic_cmd_buddylist, rec, bsync);
+}
+
+void cacheMgr::sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, bool bsync) {
+  resp_buddyList* rec = buildBuddyList(flag, buddies);
+  if (rec != nullptr) post(logic_cmd_buddylist, rec, bsync);
+}
+
+void cacheMgr::sendBuddyToUI(int flag, std::map<int64, st_buddyBean>& buddies, bool bsync) {
+  resp_buddyList* rec = buildBuddyList(flag, buddies);
+  if (rec != nullptr) post(logic_cmd_buddylist, rec, bsync);
+}
+
+namespace {
+
+const st_buddyBean& buddyOf(const st_buddyBean& b) { return b; }
+const st_buddyBean& buddyOf(const std::pair<const int64, st_buddyBean>& e) { return e.second; }
+
+}  // namespace
+
+template <class C>
+resp_buddyList* cacheMgr::buildBuddyList(int flag, const C& buddies) {
+  if (buddies.empty()) return nullptr;
+  resp_buddyList* rec = static_cast<resp_buddyList*>(m_client->getCmdData(logic_cmd_buddylist, false));
+  if (rec == nullptr) return nullptr;
+  rec->flag = flag;
+  for (const auto& e : buddies) {
+    const st_buddyBean& b = buddyOf(e);
+    st_tinyBuddyBean tiny;
+    buddy_2tiny(b, tiny);
+    std::string srvName;
+    fillSrvName(b.info.userid, srvName);
+    if (!srvName.empty()) {
+      tiny.srvName = srvName;
+      tiny.isSet_srvName = true;
+    }
+    if (flag != buddy_removed && m_imgCheck != nullptr) {
+      m_imgCheck->checkBuddyHI_small(b.info.userid, b.info.avatar);
+    }
+    rec->tub.push_back(tiny);
+  }
+  return rec;
+}
+
+void cacheMgr::sendGroupListtoUI(bool bsync) {
+  resp_getGroupList* rec = static_cast<resp_getGroupList*>(m_client->getCmdData(logic_cmd_getGroups, false));
+  if (rec == nullptr) return;
+  {
+    CLockHelper guard(&m_groupLocker, true);
+    for (const st_dbGroupBean& g : m_vtGroup) {
+      st_tinyGroupBean tiny;
+      group_2tiny(g, tiny);
+      if (m_imgCheck != nullptr) m_imgCheck->checkGroupHI_small(g.groupID, tiny.icon);
+      tiny.icon = tools::getNameByUrl(tiny.icon);
+      std::string srvName;
+      fillSrvName(g.groupID, srvName);
+      if (!srvName.empty()) tiny._set_srvName(srvName);
+      rec->groups.push_back(tiny);
+    }
+  }
+  rec->code = 0;
+  post(logic_cmd_getGroups, rec, bsync);
+}
+
+bool cacheMgr::buildRecontact(st_reContact& rc) {
+  bool found = false;
+  bool group = tools::isGroup(rc.targetID);
+  if (group) {
+    st_dbGroupBean g = getGroup(rc.targetID);
+    rc.avatar = fileNameOr(g.groupIcon);
+    rc.nickName = g.groupName;
+    rc.status |= kGroup;
+    rc.type = 2;
+    found = true;
+  } else {
+    st_buddyBean b = getBuddy(rc.targetID);
+    if (b.page != -1) {
+      rc.avatar = fileNameOr(b.info.avatar);
+      rc.nickName = b.info.name;
+      rc.status |= sexBits(b.info.sex);
+      rc.type = 1;
+      found = true;
+    } else if (DataStore* s = store(eStranger)) {
+      st_dbStranger st;
+      int64 id = rc.targetID;
+      if (s->request(eGetData, &st, &id) && st.userID == id) {
+        rc.avatar = fileNameOr(st.portraitURL);
+        rc.nickName = st.name;
+        rc.status |= sexBits(st.sex);
+        rc.type = 1;
+        found = true;
+      }
+    }
+  }
+  rc.unreadCnt = 0;
+  rc.lastAtMsgID = 0;
+  dbMsghelper helper(getDbUtils());
+  st_dbMsgHelper marks{0, 0, 0, 0};
+  if (helper.get(rc.targetID, marks)) {
+    if (group) rc.lastAtMsgID = marks.lastAtMsgID;
+    int64 myID = getMyselfID();
+    if (marks.maxReadedID < marks.maxCansetReaded && rc.targetID != myID) {
+      log(enlog_trace, "chat", "本地未读 %s, %lld, %lld", tools::UTF8ToGB(rc.nickName.c_str()).c_str(),
+          static_cast<long long>(marks.maxReadedID), static_cast<long long>(marks.maxCansetReaded));
+      int32 count = 0;
+      std::vector<int64> range = {myID, marks.maxReadedID, marks.maxCansetReaded};
+      DataStore* s = store(eMessage, rc.targetID);
+      if (s != nullptr && s->request(eGetMsgCount, &count, &range)) rc.unreadCnt = static_cast<int16>(count);
+    }
+  }
+  return found;
+}
+
+st_reContact cacheMgr::viewOf(const st_dbReContactBean& entry) {
+  st_reContact rc;
+  contact_n2w(entry, rc);
+  buildRecontact(rc);
+  return rc;
+}
+
+bool cacheMgr::sendContactoUI(st_dbReContactBean& entry) {
+  st_reContact rc = viewOf(entry);
+  resp_reContactList* rec =
+      static_cast<resp_reContactList*>(m_client->getCmdData(logic_cmd_reContactList, false));
+  if (rec == nullptr) return false;
+  rec->flag = contact_one;
+  rec->_vt.push_back(rc);
+  return post(logic_cmd_reContactList, rec, false);
+}
+
+bool cacheMgr::sendContactoUI() {
+  std::vector<st_reContact> views;
+  {
+    CLockHelper guard(&m_contaceLocker, true);
+    views.reserve(m_vtRecontact.size());
+    for (const st_dbReContactBean& e : m_vtRecontact) {
+      views.push_back(viewOf(e));
+      const st_reContact& rc = views.back();
+      log(enlog_trace, "recontact", "userId = %lld, nickName = %s, unreaded = %d",
+          static_cast<long long>(rc.targetID), tools::UTF8ToGB(rc.nickName.c_str()).c_str(),
+          static_cast<int>(rc.unreadCnt));
+    }
+  }
+  const size_t page = MAX_RECONTACT_PAGE_CNT;
+  auto take = [this](int8 flag, size_t from, size_t to, const std::vector<st_reContact>& v) {
+    resp_reContactList* rec =
+        static_cast<resp_reContactList*>(m_client->getCmdData(logic_cmd_reContactList, false));
+    if (rec == nullptr) return false;
+    rec->flag = flag;
+    rec->_vt.assign(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
+    post(logic_cmd_reContactList, rec, false);
+    return true;
+  };
+  if (views.size() <= page) return take(contact_whole, 0, views.size(), views);
+  size_t pages = views.size() / page;
+  for (size_t i = 0; i < pages; i++) {
+    take(i == 0 ? contact_firstPage : contact_nextPage, i * page, (i + 1) * page, views);
+  }
+  return take(contact_lastPage, pages * page, views.size(), views);
+}
+
+}  // namespace imsdk

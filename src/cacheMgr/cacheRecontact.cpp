@@ -1,0 +1,172 @@
+// cacheMgr: the recent-contact list. The list is read and changed only
+// under m_contaceLocker; its pushes are built under the lock and posted
+// after it is released.
+#include <algorithm>
+
+#include "cacheMgr/cacheMgr.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
+
+namespace imsdk {
+
+namespace {
+
+// lastMsgid of a request that changes the status only.
+const int64 kStatusOnly = -1;
+// status bit of a conversation pinned to the top.
+const int8 kPinned = 4;
+// Highest plain message type; an entry showing a higher type yields to any
+// message.
+const int32 kMaxPlainType = 255;
+
+std::vector<st_dbReContactBean>::iterator findEntry(std::vector<st_dbReContactBean>& v,
+                                                    int64 targetID) {
+  return std::find_if(v.begin(), v.end(),
+                      [targetID](const st_dbReContactBean& e) { return e.targetID == targetID; });
+}
+
+}  // namespace
+
+st_dbReContactBean __set_st_dbRecontact(const st_dbMessageBean& msg) {
+  st_dbReContactBean rc;
+  rc.targetID = msg.targetID;
+  rc.lastMsgid = msg.msgID;
+  rc.time = msg.time;
+  rc.msgType = msg.msgType;
+  rc.activeType = msg.activeType;
+  rc.lastMsg = msg.body;
+  rc.msgProp = msg.msgProperties;
+  rc.type = 1;
+  return rc;
+}
+
+bool cacheMgr::initRecontact(bool bUI) {
+  DataStore* s = store(eRecontact);
+  if (s == nullptr) {
+    log(enlog_err, "recontact", "reContact_db.initialize() 打开失败");
+    return false;
+  }
+  dbMsghelper helper(getDbUtils());
+  helper.initialize();
+  std::vector<st_dbReContactBean> rows;
+  bool ok = s->request(eGetAllDatas, &rows, nullptr);
+  bool empty = true;
+  {
+    CLockHelper guard(&m_contaceLocker, true);
+    if (ok) m_vtRecontact.swap(rows);
+    empty = m_vtRecontact.empty();
+  }
+  if (!ok) {
+    log(enlog_err, "recontact", "获取reContact_db.getDbAllReContact 失败");
+    return false;
+  }
+  if (!empty && bUI) {
+    log(enlog_err, "recontact", "发送联系人列表到ＵＩ");
+  } else {
+    log(enlog_err, "recontact", "联系人列表为空－－－－");
+  }
+  return true;
+}
+
+std::vector<st_dbReContactBean> cacheMgr::getRecontacts() {
+  CLockHelper guard(&m_contaceLocker, true);
+  return m_vtRecontact;
+}
+
+int cacheMgr::setRecontact(st_dbReContactBean& bean) {
+  if (bean.lastMsg.empty() && bean.lastMsgid != kStatusOnly) return -1;
+  enum { unchanged, updated, added } change = unchanged;
+  {
+    CLockHelper guard(&m_contaceLocker, true);
+    auto it = findEntry(m_vtRecontact, bean.targetID);
+    if (it != m_vtRecontact.end() && bean.lastMsgid == kStatusOnly) {
+      it->status = static_cast<int8>((it->status & ~kPinned) | bean.status);
+      bean = *it;
+      if (DataStore* s = store(eRecontact)) s->request(eUpdateData, &bean, nullptr);
+      return 0;
+    }
+    if (it != m_vtRecontact.end()) {
+      bean.status = it->status;
+      if (it->lastMsgid < bean.lastMsgid || it->msgType > kMaxPlainType) {
+        *it = bean;
+        change = updated;
+      }
+    } else if (bean.lastMsgid != kStatusOnly) {
+      m_vtRecontact.push_back(bean);
+      change = added;
+    }
+  }
+  if (bean.lastMsgid == kStatusOnly) return 0;
+  DataStore* s = store(eRecontact);
+  if (s == nullptr) return -1;
+  if (change == added) s->request(eInsertData, &bean, nullptr);
+  if (change == updated) s->request(eUpdateData, &bean, nullptr);
+  return 0;
+}
+
+void cacheMgr::rederive(st_dbReContactBean& entry, bool clearProps) {
+  st_dbMessageBean last;
+  DataStore* s = store(eMessage, entry.targetID);
+  if (s == nullptr || !s->request(eGetLastMsg, &last, nullptr)) {
+    entry.lastMsg.clear();
+    if (clearProps) entry.msgProp.clear();
+    return;
+  }
+  st_dbReContactBean fresh = __set_st_dbRecontact(last);
+  // The conversation's own attributes survive: pin flag, kind, and the
+  // sender's name unless the new last message names another one.
+  fresh.status = entry.status;
+  fresh.type = entry.type;
+  fresh.whereFrom = entry.whereFrom;
+  if (tools::isGroup(entry.targetID)) {
+    std::string name = getGroupMemberName(last.fromeUserID, entry.targetID);
+    if (!name.empty()) fresh.whereFrom = name;
+  }
+  fresh._id = entry._id;
+  entry = fresh;
+}
+
+void cacheMgr::updateRecontact(int64 targetID, std::vector<int64>& msgIDs) {
+  if (targetID == 0) {
+    std::vector<st_dbReContactBean> all;
+    {
+      CLockHelper guard(&m_contaceLocker, true);
+      for (st_dbReContactBean& e : m_vtRecontact) rederive(e, false);
+      all = m_vtRecontact;
+    }
+    if (DataStore* s = store(eRecontact)) s->request(eUpdateDatas, &all, nullptr);
+    sendContactoUI();
+    return;
+  }
+  st_dbReContactBean copy;
+  {
+    CLockHelper guard(&m_contaceLocker, true);
+    auto it = findEntry(m_vtRecontact, targetID);
+    if (it == m_vtRecontact.end()) return;
+    if (!msgIDs.empty() &&
+        std::find(msgIDs.begin(), msgIDs.end(), it->lastMsgid) == msgIDs.end()) {
+      return;
+    }
+    rederive(*it, true);
+    copy = *it;
+  }
+  if (DataStore* s = store(eRecontact)) s->request(eUpdateData, &copy, nullptr);
+  sendContactoUI(copy);
+}
+
+bool cacheMgr::delReContact(int64 id) {
+  {
+    CLockHelper guard(&m_contaceLocker, true);
+    auto it = findEntry(m_vtRecontact, id);
+    if (it == m_vtRecontact.end()) return true;
+    m_vtRecontact.erase(it);
+  }
+  dbMsghelper helper(getDbUtils());
+  helper.deleteByTarID(id);
+  DataStore* s = store(eRecontact);
+  return s != nullptr && s->delData(eKeyUserId, id);
+}
+
+}  // namespace imsdk

@@ -1,0 +1,83 @@
+// IPlugin: the object a plug-in library creates for a client. The engine
+// offers it every message of the client's channels (one operation per
+// stage), routes the host's commands in its range to it and gives its
+// response records back to it. The slot order of the operations is fixed:
+// plug-ins are built separately against this declaration.
+//
+// A plug-in library named "lib" + name + "plugin.so" exports, with C
+// linkage, name + "plugin_createPlugin" and name + "plugin_releasePlugin";
+// EXPORT_PLUGIN CREATE_PLUGIN(nameplugin) and EXPORT_PLUGIN
+// RELEASE_PLUGIN(nameplugin) write those declarations.
+#ifndef IMSDK_CORE_IPLUGIN_H
+#define IMSDK_CORE_IPLUGIN_H
+
+#include <string>
+
+namespace imsdk {
+
+class IPluginSlot;
+
+// The command numbers a plug-in owns, both ends included; minCmd is above
+// 160 and no two plug-ins of a client overlap.
+struct st_msgRange {
+  unsigned short minCmd;
+  unsigned short maxCmd;
+};
+
+class IPlugin {
+ public:
+  // Called once, when the client's slot accepts the plug-in.
+  virtual void setPlugSlot(IPluginSlot* slot) = 0;
+  // The name part of the file name followed by "plugin".
+  virtual std::string getName() = 0;
+  // The channel stages: true when the plug-in handled the message, which
+  // then never reaches the logic manager. onDb and onOther may run on
+  // several threads at once.
+  virtual bool onRequest(unsigned short cmd, void* data, unsigned int len) = 0;
+  virtual bool onNotify(unsigned short cmd, void* data, unsigned int len) = 0;
+  virtual bool onDb(unsigned short cmd, void* data, unsigned int len) = 0;
+  virtual bool onOther(unsigned short cmd, void* data, unsigned int len) = 0;
+  virtual bool onNetRequest(unsigned short cmd, void* data, unsigned int len) = 0;
+  // Not called by the engine.
+  virtual void onTimer(short id) = 0;
+  // Around the delivery of every response to the host.
+  virtual void onpreResponse(unsigned short cmd, void* data, unsigned int len) = 0;
+  virtual void onpostRespnse(unsigned short cmd, void* data, unsigned int len) = 0;
+  // Before every server call: true when the plug-in served it itself.
+  virtual bool onSendServer(unsigned short cmd, void* param, void* result) = 0;
+  // After every server call.
+  virtual void onpostServer(unsigned short cmd, void* result, unsigned int len) = 0;
+  // Turns the host's structure for cmd into the plug-in's request record
+  // (derived from _sdkcmd_base), or returns (void*)-1 to refuse. Runs on
+  // the host's thread.
+  virtual void* transData(unsigned short cmd, void* data, int len) = 0;
+  // Disposes of one of the plug-in's response records after delivery.
+  virtual void freeData(unsigned short cmd, void* record) = 0;
+  virtual bool isNeedUpdataPluginDb() = 0;
+  virtual void updataPluginDb() = 0;
+  virtual void initPluginDb(bool flag) = 0;
+  virtual void getCmdRange(st_msgRange& range) = 0;
+  virtual void trans_reqAndroid(void* a, unsigned short cmd, void* b) = 0;
+  virtual void trans_respAndroid(void* a, void* b, unsigned short cmd, void* c) = 0;
+
+ protected:
+  IPlugin() = default;
+  ~IPlugin() = default;
+};
+
+// Entry points of a plug-in library, declared from the plug-in's full name
+// (its name part followed by "plugin").
+typedef IPlugin* (*pluginCreateFunc)();
+typedef void (*pluginReleaseFunc)(IPlugin* plugin);
+
+}  // namespace imsdk
+
+// The full name may itself be a macro; it is expanded before pasting.
+#define IM_PLUGIN_PASTE2(a, b) a##b
+#define IM_PLUGIN_PASTE(a, b) IM_PLUGIN_PASTE2(a, b)
+#define EXPORT_PLUGIN extern "C" __attribute__((visibility("default")))
+#define CREATE_PLUGIN(full) ::imsdk::IPlugin* IM_PLUGIN_PASTE(full, _createPlugin)()
+#define RELEASE_PLUGIN(full) \
+  void IM_PLUGIN_PASTE(full, _releasePlugin)(::imsdk::IPlugin * plugin)
+
+#endif

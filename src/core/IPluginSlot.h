@@ -1,0 +1,64 @@
+// IPluginSlot: the services a client offers its plug-ins - channels,
+// timers, server calls, logging, command records, paths and session values.
+// The slot order of the operations is fixed: plug-ins are built separately
+// against this declaration.
+#ifndef IMSDK_CORE_IPLUGINSLOT_H
+#define IMSDK_CORE_IPLUGINSLOT_H
+
+#include <string>
+
+#include "core/sdkEnums.h"
+
+namespace imsdk {
+
+class IPlugin;
+
+class IPluginSlot {
+ public:
+  // Accepts a plug-in whose range lies above 160 and overlaps no other.
+  virtual bool regPlugin(IPlugin* plugin) = 0;
+  virtual bool unregPlugin(IPlugin* plugin) = 0;
+  virtual IPlugin* getPlugin(std::string& name) = 0;
+  virtual int getMaxCmd() = 0;
+  virtual long long getSessionID() = 0;
+  virtual std::string getTicket() = 0;
+  virtual enNetStat getNetStat() = 0;
+  // True when a login port is stored; port is 0 otherwise.
+  virtual bool getLoginAddress(std::string& address, unsigned short& port) = 0;
+  // Posting to the client's channels; 0 when nothing was posted.
+  virtual int sendtoReponse(short cmd, void* data, int len, bool sync) = 0;
+  virtual int sendtoOther(short cmd, void* data, int len, bool sync) = 0;
+  virtual int sendtoDb(short cmd, void* data, int len, bool sync) = 0;
+  virtual int sendtoNet(short cmd, void* data, int len, bool sync) = 0;
+  // Timer expiries reach the logic manager, not the plug-in.
+  virtual int setTimer(int ms, bool repeat) = 0;
+  virtual void killTimer(short id) = 0;
+  virtual bool sendToServer(unsigned short cmd, void* param, void* result) = 0;
+  // Formats one message and logs it through the client, as text.
+  virtual void loglog(enlogLvl lvl, enLogModel model, const char* tag,
+                      const char* format, ...)
+      __attribute__((format(printf, 5, 6))) = 0;
+  // Records of the engine's commands, from and back to the client's pools.
+  virtual void* getCommonCmdData(unsigned short cmd, bool bisReq) = 0;
+  virtual void freeCommonCmdata(unsigned short cmd, void* record, bool bisReq) = 0;
+  // Routed by range to the plug-in that owns cmd.
+  virtual bool freeData(unsigned short cmd, void* record) = 0;
+  virtual void* transData(unsigned short cmd, void* data, int len) = 0;
+  virtual void trans_reqAndroid(void* a, unsigned short cmd, void* b) = 0;
+  virtual void trans_respAndroid(void* a, void* b, unsigned short cmd, void* c) = 0;
+  virtual std::string getRootPath() = 0;
+  virtual std::string getDbPath() = 0;
+  virtual std::string getDbKey() = 0;
+  virtual bool isNeedUpdataPluginDb() = 0;
+  virtual void updataPluginDb() = 0;
+  virtual void initPluginDb(bool flag) = 0;
+  virtual int getClientID() = 0;
+
+ protected:
+  IPluginSlot() = default;
+  ~IPluginSlot() = default;
+};
+
+}  // namespace imsdk
+
+#endif

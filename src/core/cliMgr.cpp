@@ -1,0 +1,192 @@
+// cliMgr: client lifetimes, the root path and the configuration items that
+// the client manager answers itself.
+#include "core/cliMgr.h"
+
+#include "cmd/recConfig.h"
+#include "common/tools.h"
+#include "core/innerMsg.h"
+#include "core/sdkClient.h"
+#include "core/torvane.h"
+#include "logic/logicConfig.h"
+#include "logic/textCoding.h"
+
+namespace imsdk {
+
+std::string g_rooPath;
+
+namespace {
+
+cliMgr g_cliMgr;
+
+int intValue(void* value) { return value != nullptr ? *static_cast<int*>(value) : 0; }
+
+// Runs the pre-login for the host's extra-data record and copies the
+// answer into it; 0 when there is no client or the pre-login fails.
+int loginExData(sdkClient* c, st_loginExData* data) {
+  if (c == nullptr || data == nullptr) return 0;
+  st_preJsonResult answer;
+  answer.area = data->area;
+  answer.mark = data->mark;
+  if (!c->netManager()->getPreLoginData(answer)) return 0;
+  data->eLogo = answer.eLogo;
+  data->ImName = answer.ImName;
+  data->bgImage = answer.bgImage;
+  data->eName = answer.eName;
+  data->logoImg = answer.logoImg;
+  data->createGroup = answer.createGroup;
+  data->tools = answer.tools;
+  data->priv = answer.priv;
+  data->paln = answer.paln;
+  data->Activity = answer.Activity;
+  data->Attention = answer.Attention;
+  data->RedBag = answer.RedBag;
+  data->offLine = answer.offLine;
+  data->smcMode = answer.smcMode;
+  data->bReg = answer.bReg;
+  data->oriJson = answer.oriJson;
+  return 1;
+}
+
+}  // namespace
+
+IClientMgr* getClientMgr() { return &g_cliMgr; }
+
+cliMgr::cliMgr() {}
+
+cliMgr::~cliMgr() {}
+
+sdkClient* cliMgr::client(int id) {
+  auto it = m_clients.find(id);
+  return it == m_clients.end() ? nullptr : it->second;
+}
+
+IClient* cliMgr::buildClient() {
+  if (m_clients.size() >= static_cast<size_t>(MAX_CLI_CNT)) return nullptr;
+  auto* made = new sdkClient(this);
+  if (!made->initialize()) {
+    delete made;
+    return nullptr;
+  }
+  m_clients[made->getClientID()] = made;
+  return made;
+}
+
+void cliMgr::freeClient(int id) {
+  auto it = m_clients.find(id);
+  if (it == m_clients.end()) return;
+  sdkClient* gone = it->second;
+  m_clients.erase(it);
+  gone->unInitialize();
+  delete gone;
+}
+
+IClient* cliMgr::getClient(int id) { return client(id); }
+
+void cliMgr::clear() {
+  for (auto& entry : m_clients) {
+    entry.second->unInitialize();
+    delete entry.second;
+  }
+  m_clients.clear();
+}
+
+void cliMgr::setRootPath(std::string& path) {
+  if (!g_rooPath.empty()) return;
+  g_rooPath = textCodingIn(path.c_str());
+  tools::createDir((g_rooPath + "public/temp").c_str());
+  tools::createDir((g_rooPath + "public/head").c_str());
+  tools::createDir((g_rooPath + "public/coreDump").c_str());
+  logic_setConfig(nullptr, cfg_rootpath, &g_rooPath);
+}
+
+std::string cliMgr::getRootpath() { return g_rooPath; }
+
+int cliMgr::setNotifyStatus(sdkClient* c, int start) {
+  netMgr* net = c->netManager();
+  if (start != 0) {
+    net->setHostStop(false);
+    if (c->getNetStat() != enetState_Worker) {
+      c->loglog(enlog_trace, enlogm_comm, "sysConfig", "setConfig cfg_notifyStatus stat = %d",
+                static_cast<int>(c->getNetStat()));
+      return 0;
+    }
+    if (c->getLogicMgr()->isUpdate()) {
+      c->loglog(enlog_trace, enlogm_comm, "sysConfig", "scfg startN err, updatedataing");
+      return 0;
+    }
+    c->loglog(enlog_trace, enlogm_comm, "sysConfig", "scfg startN");
+    net->startNotify();
+    return 1;
+  }
+  if (!net->isNotifyRun()) {
+    c->loglog(enlog_trace, enlogm_comm, "sysConfig", "setConfig cfg_notifyStatus notify not run");
+    return 0;
+  }
+  c->loglog(enlog_trace, enlogm_comm, "other", "scfg stopn");
+  net->setHostStop(true);
+  net->stopNotify();
+  return 1;
+}
+
+int cliMgr::setConfig(int id, int type, void* value) {
+  sdkClient* c = client(id);
+  switch (type) {
+    case cfg_netStatus: {
+      bool up = intValue(value) != 0;
+      for (auto& entry : m_clients) {
+        sdkClient* each = entry.second;
+        if (!up)
+          each->setNetStat(enetState_noNet);
+        else if (each->getNetStat() == enetState_noNet)
+          each->setNetStat(enetState_ReLogin);
+      }
+      return 1;
+    }
+    case cfg_loginAddress: {
+      if (value == nullptr) return 0;
+      auto* address = static_cast<st_loginAddress*>(value);
+      for (auto& entry : m_clients) {
+        entry.second->setLocalData(ld_prelogin_address, address->address);
+        entry.second->setLocalData(ld_prelogin_port, static_cast<long long>(address->port));
+      }
+      return 1;
+    }
+    case cfg_setLogFlag:
+      if (c == nullptr) return 0;
+      c->setLogMask(intValue(value));
+      return 1;
+    case cfg_screenStatus: {
+      short cmd = intValue(value) != 0 ? inner_cmd_screenLight : inner_cmd_screenBlack;
+      for (auto& entry : m_clients) entry.second->sendtoNet(cmd, nullptr, 0, false, 0);
+      return 1;
+    }
+    case cfg_textCoding:
+      setTextCoding(intValue(value));
+      return 1;
+    case cfg_InterConnect:
+      if (c == nullptr) return 0;
+      c->setHL(intValue(value) != 0);
+      return 1;
+    case cfg_notifyStatus:
+      if (c == nullptr) return 0;
+      return setNotifyStatus(c, intValue(value));
+    default:
+      return logic_setConfig(c, type, value);
+  }
+}
+
+int cliMgr::getConfig(int id, int type, void* value) {
+  sdkClient* c = client(id);
+  switch (type) {
+    case cfg_getPluginSlot:
+      if (c != nullptr && value != nullptr)
+        *static_cast<IPluginSlot**>(value) = c->getPluginSlot();
+      return 1;
+    case cfg_loginExData:
+      return loginExData(c, static_cast<st_loginExData*>(value));
+    default:
+      return logic_getConfig(c, type, value);
+  }
+}
+
+}  // namespace imsdk

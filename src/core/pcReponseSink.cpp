@@ -1,0 +1,50 @@
+// pcReponseSink: delivery to a synchronous waiter or the host callback, and
+// the release of records after delivery.
+#include "core/pcReponseSink.h"
+
+#include "cmd/cmdTable.h"
+#include "cmd/recBase.h"
+#include "core/IClient.h"
+#include "core/IPluginSlot.h"
+#include "core/SyncHelper.h"
+#include "core/innerMsg.h"
+#include "core/torvane.h"
+
+namespace imsdk {
+
+pcReponseSink::pcReponseSink() : call_back(nullptr) {}
+
+pcReponseSink::~pcReponseSink() {}
+
+int pcReponseSink::onReponse(IClient* client, unsigned short cmd, void* msg, void*, void*) {
+  if (call_back == nullptr) return 1;
+  if (msg == nullptr) {
+    call_back->onMsg(cmd, nullptr, 0);
+    return 1;
+  }
+  auto* payload = static_cast<innerMsg*>(msg);
+  auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(payload->pData));
+  if (resp != nullptr && SyncHelper::instance()->deliver(cmd, client->getClientID(), resp))
+    return 1;
+  call_back->onMsg(cmd, payload->pData, payload->len);
+  return 1;
+}
+
+void pcReponseSink::releaseReponse(IClient* client, unsigned short cmd, void* msg) {
+  releaseRecord(client, cmd, msg);
+}
+
+void pcReponseSink::releaseRecord(IClient* client, unsigned short cmd, void* msg) {
+  if (msg == nullptr) return;
+  void* record = static_cast<innerMsg*>(msg)->pData;
+  if (record == nullptr) return;
+  // Every record goes back, recent-contact pages of every flag included: the
+  // host copies what it keeps, and a page kept out of its pool is lost.
+  if (cmd > logic_cmd_max) {
+    client->getPluginSlot()->freeData(cmd, record);
+  } else {
+    client->freeCmdata(cmd, record, false);
+  }
+}
+
+}  // namespace imsdk

@@ -1,0 +1,39 @@
+// pcReponseSink: the response sink of a client of the C interface. It hands
+// each response to the synchronous caller waiting for it or to the host's
+// callback, and afterwards returns the record to its owner.
+#ifndef IMSDK_CORE_PCREPONSESINK_H
+#define IMSDK_CORE_PCREPONSESINK_H
+
+#include "core/IReponseSink.h"
+
+class imMsgCallBack;
+
+namespace imsdk {
+
+class pcReponseSink : public IReponseSink {
+ public:
+  pcReponseSink();
+  virtual ~pcReponseSink();
+
+  void setCallBack(imMsgCallBack* callback) { call_back = callback; }
+  // Delivers one response; always 1.
+  int onReponse(IClient* client, unsigned short cmd, void* msg, void* a, void* b) override;
+  // Returns the record of a delivered response to its owner.
+  void releaseReponse(IClient* client, unsigned short cmd, void* msg);
+
+  // Returns a response record to its owner: the client's response pool, or
+  // for commands from 161 up the plug-in that owns the command. Records of
+  // logic_cmd_reContactList go back only when their flag holds the bit 4
+  // (the others are lent from elsewhere). msg is null or an innerMsg.
+  static void releaseRecord(IClient* client, unsigned short cmd, void* msg);
+
+  pcReponseSink(const pcReponseSink&) = delete;
+  pcReponseSink& operator=(const pcReponseSink&) = delete;
+
+ private:
+  imMsgCallBack* call_back;  // not owned
+};
+
+}  // namespace imsdk
+
+#endif

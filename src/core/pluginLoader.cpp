@@ -1,0 +1,112 @@
+// Plug-in loader: per-client registry of library handles and plug-in
+// objects. The registry has no lock: initClient and uninitClient run while
+// no other call of the C interface does.
+#include "core/pluginLoader.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <map>
+#include <vector>
+
+#include "core/IClient.h"
+#include "core/IPlugin.h"
+#include "core/sdkPluginSlot.h"
+
+namespace imsdk {
+
+namespace {
+
+const char kPrefix[] = "lib";
+const char kSuffix[] = "plugin.so";
+
+// One library loaded for one client, with the plug-in it registered.
+struct loadedLib {
+  void* handle;
+  std::string fileName;
+  IPlugin* plugin;
+  pluginReleaseFunc release;
+};
+
+// Libraries by client id, in loading order.
+std::map<int, std::vector<loadedLib>> mp_handler;
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+template <class F>
+F entryOf(void* handle, const std::string& name) {
+  return reinterpret_cast<F>(dlsym(handle, name.c_str()));
+}
+
+}  // namespace
+
+std::string pluginNameOf(const std::string& fileName) {
+  const std::string prefix(kPrefix), suffix(kSuffix);
+  if (fileName.size() <= prefix.size() + suffix.size()) return std::string();
+  if (fileName.compare(0, prefix.size(), prefix) != 0 || !endsWith(fileName, suffix))
+    return std::string();
+  return fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+}
+
+void loadAllPlugins(IClient* client, std::string& executablePath) {
+  size_t slash = executablePath.rfind('/');
+  // Without the program's own path there is no folder to look in (never
+  // "/sdkplugins/" at the file-system root).
+  if (executablePath.empty() || slash == std::string::npos) {
+    executablePath.clear();
+    return;
+  }
+  executablePath = executablePath.substr(0, slash) + "/sdkplugins/";
+  DIR* dir = opendir(executablePath.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (struct dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+  closedir(dir);
+  for (const std::string& name : names) {
+    if (pluginNameOf(name).empty()) continue;
+    client->loglog(enlog_trace, enlogm_comm, "app", "plugin: %s existed", name.c_str());
+    loadPlugin(client, name, executablePath);
+  }
+}
+
+void loadPlugin(IClient* client, std::string name, std::string& folder) {
+  std::string plugin = pluginNameOf(name);
+  if (plugin.empty()) return;
+  std::string path = folder + name;
+  void* handle = dlopen(path.c_str(), RTLD_NOW);
+  if (handle == nullptr) {
+    client->loglog(enlog_trace, enlogm_comm, "app", "plugin: LoadLibrary %s erro", name.c_str());
+    return;
+  }
+  client->loglog(enlog_trace, enlogm_comm, "app", "plugin: LoadLibrary %s sucess", name.c_str());
+  std::string full = plugin + "plugin";
+  auto create = entryOf<pluginCreateFunc>(handle, full + "_createPlugin");
+  auto release = entryOf<pluginReleaseFunc>(handle, full + "_releasePlugin");
+  IPlugin* object = create != nullptr ? create() : nullptr;
+  if (object == nullptr || release == nullptr ||
+      !static_cast<sdkPluginSlot*>(client->getPluginSlot())->regPlugin(object)) {
+    // Refused or incomplete: nothing of the library stays with the client.
+    if (object != nullptr && release != nullptr) release(object);
+    dlclose(handle);
+    return;
+  }
+  mp_handler[client->getClientID()].push_back(loadedLib{handle, name, object, release});
+}
+
+void releaseAllPlugins(IClient* client) {
+  auto found = mp_handler.find(client->getClientID());
+  if (found == mp_handler.end()) return;
+  std::vector<loadedLib> libs;
+  libs.swap(found->second);
+  mp_handler.erase(found);
+  IPluginSlot* slot = client->getPluginSlot();
+  for (loadedLib& lib : libs) {
+    slot->unregPlugin(lib.plugin);
+    lib.release(lib.plugin);
+    dlclose(lib.handle);
+  }
+}
+
+}  // namespace imsdk

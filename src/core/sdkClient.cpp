@@ -1,0 +1,251 @@
+// sdkClient: construction and tear-down of a client, its channel workers,
+// session values and logging.
+#include "core/sdkClient.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+#include "core/IClientMgr.h"
+#include "core/IlogSink.h"
+#include "core/pcReponseSink.h"
+
+namespace imsdk {
+
+namespace {
+
+struct channelRow {
+  const char* name;
+  unsigned short threads;
+  dispatchMgr::ChannelProc worker;
+};
+
+// The six channels in registration order; the order is also the index of
+// each channel's id in m_channels.
+const channelRow kChannels[] = {
+    {"request", 1, &sdkClient::request_worker},
+    {"notify", 1, &sdkClient::notifyer_worker},
+    {"dataBase", 2, &sdkClient::db_worker},
+    {"net", 1, &sdkClient::net_worker},
+    {"reponse", 1, &sdkClient::response_worker},
+    {"other", 5, &sdkClient::other_worker},
+};
+
+sdkClient* clientOf(void* user) { return static_cast<sdkClient*>(user); }
+
+}  // namespace
+
+int sdkClient::m_nidindex = 1;
+
+sdkClient::sdkClient(IClientMgr* mgr)
+    : m_pluginSlot(this),
+      m_dbMgr(this),
+      m_logicMgr(this),
+      m_dispatch(this),
+      m_netMgr(this),
+      m_cmdMem(this),
+      m_cliMgr(mgr),
+      m_id(m_nidindex++),
+      m_reponseSink(nullptr),
+      m_logSink(nullptr),
+      m_netStat(enetState_noLogin),
+      m_hasHL(true),
+      m_logMask(-1),
+      m_lastError(0),
+      m_owner(nullptr),
+      m_started(false) {
+  for (int i = 0; i < ch_count; i++) {
+    m_channels[i].store(-1);
+    m_chIds[i] = -1;
+  }
+}
+
+sdkClient::~sdkClient() { unInitialize(); }
+
+bool sdkClient::initialize() {
+  if (!m_dispatch.initialize() || !m_dbMgr.initialize() || !m_netMgr.initialize()) {
+    m_dispatch.unInitialize();
+    return false;
+  }
+  for (int i = 0; i < ch_count; i++) {
+    const channelRow& row = kChannels[i];
+    m_chIds[i] = m_dispatch.regMsgchannle(row.name, row.worker, this, row.threads);
+    m_channels[i].store(m_chIds[i]);
+  }
+  m_dispatch.setTimerProc(&sdkClient::timer_worker);
+  m_started = true;
+  return true;
+}
+
+void sdkClient::unInitialize() {
+  if (!m_started) return;
+  m_started = false;
+  m_channels[ch_request].store(-1);
+  m_channels[ch_dataBase].store(-1);
+  m_channels[ch_net].store(-1);
+  m_netMgr.unInitialize();
+  // Each channel runs what it holds before it stops; "reponse" goes last so
+  // that it still takes the responses of the others' last jobs.
+  for (int i = 0; i < ch_count; i++)
+    if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], false);
+  if (m_chIds[ch_reponse] >= 0) m_dispatch.stopChannel(m_chIds[ch_reponse], false);
+  m_dispatch.unInitialize();
+  for (auto& ch : m_channels) ch.store(-1);
+  m_dbMgr.unInitialize();
+}
+
+// ---- channels ---------------------------------------------------------------
+
+int sdkClient::post(int which, short cmd, void* data, int len, bool bsync, int value) {
+  int channel = m_channels[which].load();
+  if (channel < 0) return 0;
+  unsigned short ucmd = static_cast<unsigned short>(cmd);
+  if (bsync) return m_dispatch.sendMessage(channel, ucmd, data, len);
+  return m_dispatch.postMessage(channel, ucmd, data, len, value);
+}
+
+int sdkClient::sendtoRequest(short cmd, void* data, int len, bool bsync, int value) {
+  return post(ch_request, cmd, data, len, bsync, value);
+}
+int sdkClient::sendtoNotifyer(short cmd, void* data, int len, bool bsync, int value) {
+  return post(ch_notify, cmd, data, len, bsync, value);
+}
+int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int value) {
+  return post(ch_reponse, cmd, data, len, bsync, value);
+}
+int sdkClient::sendtoOther(short cmd, void* data, int len, bool bsync, int value) {
+  return post(ch_other, cmd, data, len, bsync, value);
+}
+int sdkClient::sendtoDb(short cmd, void* data, int len, bool bsync, int value) {
+  return post(ch_dataBase, cmd, data, len, bsync, value);
+}
+int sdkClient::sendtoNet(short cmd, void* data, int len, bool bsync, int value) {
+  return post(ch_net, cmd, data, len, bsync, value);
+}
+
+int sdkClient::runChannel(processtype stage, unsigned short cmd, void* data, int len,
+                          int sync) {
+  if (m_pluginSlot.process(stage, cmd, data, len)) return 1;
+  unsigned int ulen = static_cast<unsigned int>(len);
+  bool bsync = sync != 0;
+  switch (stage) {
+    case pt_request: return m_logicMgr.onRequest(cmd, data, ulen, bsync);
+    case pt_notify: return m_logicMgr.onNotify(cmd, data, ulen, bsync);
+    case pt_db: return m_logicMgr.onDb(cmd, data, ulen, bsync);
+    case pt_net: return m_logicMgr.onNetRequest(cmd, data, ulen, bsync);
+    case pt_other: return m_logicMgr.onOther(cmd, data, ulen, bsync);
+    default: return 0;
+  }
+}
+
+bool sdkClient::request_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
+  return clientOf(c)->runChannel(pt_request, cmd, data, len, sync) != 0;
+}
+bool sdkClient::notifyer_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
+  return clientOf(c)->runChannel(pt_notify, cmd, data, len, sync) != 0;
+}
+bool sdkClient::db_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
+  return clientOf(c)->runChannel(pt_db, cmd, data, len, sync) != 0;
+}
+bool sdkClient::net_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
+  return clientOf(c)->runChannel(pt_net, cmd, data, len, sync) != 0;
+}
+bool sdkClient::other_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
+  return clientOf(c)->runChannel(pt_other, cmd, data, len, sync) != 0;
+}
+
+bool sdkClient::response_worker(unsigned short cmd, void* data, int len, int, void* c) {
+  return clientOf(c)->deliver(cmd, data, len, nullptr, nullptr) != 0;
+}
+
+int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b) {
+  void* payload = len != 0 ? data : nullptr;
+  IReponseSink* sink = m_reponseSink;
+  if (sink == nullptr) {
+    // Nobody to tell; the record still goes back to its owner.
+    pcReponseSink::releaseRecord(this, cmd, payload);
+    return 0;
+  }
+  m_pluginSlot.process(pt_preResponse, cmd, payload, len);
+  int result = sink->onReponse(this, cmd, payload, a, b);
+  m_pluginSlot.process(pt_postResponse, cmd, payload, len);
+  pcReponseSink::releaseRecord(this, cmd, payload);
+  return result;
+}
+
+// The "reponse" worker owns its channel; the pull mode is not offered.
+int sdkClient::getReponse(void*, void*) { return 0; }
+
+void sdkClient::timer_worker(unsigned int id, void* client) {
+  clientOf(client)->m_logicMgr.onTimer(static_cast<short>(id));
+}
+
+int sdkClient::setTimer(int ms, bool repeat) { return m_dispatch.setTimer(ms, this, repeat); }
+
+void sdkClient::killTimer(short id) { m_dispatch.killTimer(id); }
+
+// ---- records, paths ---------------------------------------------------------
+
+void* sdkClient::getCmdData(unsigned short cmd, bool bisReq) {
+  return m_cmdMem.getMem(cmd, bisReq);
+}
+
+void sdkClient::freeCmdata(unsigned short cmd, void* record, bool bisReq) {
+  m_cmdMem.freeMem(cmd, record, bisReq);
+}
+
+void sdkClient::clearCmdData() { m_cmdMem.checkMem(); }
+
+std::string sdkClient::getRootpath() { return m_cliMgr->getRootpath(); }
+
+// ---- session values ---------------------------------------------------------
+
+std::string sdkClient::getLocalData(enLdata key) {
+  CLockHelper guard(&m_textLock, true);
+  auto it = m_textValues.find(key);
+  return it == m_textValues.end() ? std::string() : it->second;
+}
+
+void sdkClient::setLocalData(enLdata key, std::string& value) {
+  CLockHelper guard(&m_textLock, true);
+  m_textValues[key] = value;
+}
+
+bool sdkClient::getLocalData(enLdata key, long long& value) {
+  CLockHelper guard(&m_numLock, true);
+  auto it = m_numValues.find(key);
+  if (it == m_numValues.end()) return false;
+  value = it->second;
+  return true;
+}
+
+void sdkClient::setLocalData(enLdata key, long long value) {
+  CLockHelper guard(&m_numLock, true);
+  m_numValues[key] = value;
+}
+
+// ---- logging ----------------------------------------------------------------
+
+void sdkClient::loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
+                       ...) {
+  CLockHelper guard(&m_logLock, true);
+  if (m_logSink == nullptr || lvl < 0 || lvl >= enlog_count) return;
+  if ((m_logMask.load() & loglvl_sign[lvl]) == 0) return;
+  char when[kLogTimeSize];
+  tools::getCurTimestring(when);
+  const char* modelName = model == enlogm_zuj ? LogModelName[enlogm_zuj] : LogModelName[enlogm_comm];
+  char line[kLogLineSize];
+  int prefix = snprintf(line, sizeof(line), "%s<%s><%s><%s> ", when, loglvl_name[lvl],
+                        modelName, tag != nullptr ? tag : "");
+  if (prefix < 0) return;
+  size_t used = static_cast<size_t>(prefix) < sizeof(line) ? static_cast<size_t>(prefix)
+                                                          : sizeof(line) - 1;
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line + used, sizeof(line) - used, format, args);
+  va_end(args);
+  m_logSink->onloglog(lvl, line);
+}
+
+}  // namespace imsdk

@@ -1,0 +1,151 @@
+// sdkClient: one client of the engine - its six worker channels and timer,
+// plug-in slot, logic, network and data managers, record pools and session
+// values. It implements the three interfaces through which every other part
+// of the engine reaches it.
+#ifndef IMSDK_CORE_SDKCLIENT_H
+#define IMSDK_CORE_SDKCLIENT_H
+
+#include <atomic>
+#include <map>
+#include <string>
+
+#include "core/CLocker.h"
+#include "core/IClient.h"
+#include "core/IdispatchMgr.h"
+#include "core/IlocalData.h"
+#include "core/cmdMemgr.h"
+#include "core/dbMgr.h"
+#include "core/dispatchMgr.h"
+#include "core/sdkPluginSlot.h"
+#include "logic/DataMgr.h"
+#include "logic/logicMgr.h"
+#include "net/netMgr.h"
+
+namespace imsdk {
+
+class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
+ public:
+  // Takes the next client id of the process; ids are never reused.
+  explicit sdkClient(IClientMgr* mgr);
+  virtual ~sdkClient();
+
+  // Starts the dispatcher and the managers and registers the six channels
+  // and the timer callback; false when a part fails to start.
+  bool initialize();
+  // Stops the client: new host commands are refused at once, then every
+  // channel stops after running what it holds, "reponse" last, so that
+  // responses of running jobs are delivered and their records go back to
+  // the pools. Idempotent.
+  void unInitialize();
+
+  // IClient
+  InetMgr* getNetMgr() override { return &m_netMgr; }
+  IdbMgr* getDbMgr() override { return &m_dbMgr; }
+  IlogicMgr* getLogicMgr() override { return &m_logicMgr; }
+  IdispatchMgr* getDispatchMgr() override { return this; }
+  IlocalData* getLData() override { return this; }
+  IPluginSlot* getPluginSlot() override { return &m_pluginSlot; }
+  IClientMgr* getCliMgr() override { return m_cliMgr; }
+  DataMgr* getDataMgr() override { return &m_dataMgr; }
+  void setLastError(unsigned short err) override { m_lastError = err; }
+  unsigned short getLastError() override { return m_lastError; }
+  void setReponseSink(IReponseSink* sink) override { m_reponseSink = sink; }
+  void setLogSink(IlogSink* sink) override { m_logSink = sink; }
+  IlogSink* getLogSink() override { return m_logSink; }
+  IReponseSink* getReponseSink() override { return m_reponseSink; }
+  int getReponse(void* a, void* b) override;
+  int getClientID() override { return m_id; }
+  void setOnwer(IClient* owner) override { m_owner = owner; }
+  IClient* getOwner() override { return m_owner; }
+  void loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
+              ...) override __attribute__((format(printf, 5, 6)));
+  void* getCmdData(unsigned short cmd, bool bisReq) override;
+  void freeCmdata(unsigned short cmd, void* record, bool bisReq) override;
+  void clearCmdData() override;
+  std::string getRootpath() override;
+  enNetStat getNetStat() override { return m_netStat.load(); }
+  void setNetStat(enNetStat stat) override { m_netStat.store(stat); }
+  int setTimer(int ms, bool repeat) override;
+  void killTimer(short id) override;
+  bool hasHL() override { return m_hasHL.load(); }
+
+  // IdispatchMgr
+  int sendtoRequest(short cmd, void* data, int len, bool bsync, int value) override;
+  int sendtoNotifyer(short cmd, void* data, int len, bool bsync, int value) override;
+  int sendtoReponse(short cmd, void* data, int len, bool bsync, int value) override;
+  int sendtoOther(short cmd, void* data, int len, bool bsync, int value) override;
+  int sendtoDb(short cmd, void* data, int len, bool bsync, int value) override;
+  int sendtoNet(short cmd, void* data, int len, bool bsync, int value) override;
+
+  // IlocalData
+  std::string getLocalData(enLdata key) override;
+  void setLocalData(enLdata key, std::string& value) override;
+  bool getLocalData(enLdata key, long long& value) override;
+  void setLocalData(enLdata key, long long value) override;
+
+  // Engine-side accessors of the client manager.
+  netMgr* netManager() { return &m_netMgr; }
+  sdkPluginSlot* pluginSlot() { return &m_pluginSlot; }
+  void setHL(bool on) { m_hasHL.store(on); }
+  void setLogMask(int mask) { m_logMask.store(mask); }
+  int getLogMask() { return m_logMask.load(); }
+
+  // Worker of each channel and the timer callback.
+  static bool request_worker(unsigned short cmd, void* data, int len, int sync, void* client);
+  static bool notifyer_worker(unsigned short cmd, void* data, int len, int sync, void* client);
+  static bool db_worker(unsigned short cmd, void* data, int len, int sync, void* client);
+  static bool net_worker(unsigned short cmd, void* data, int len, int sync, void* client);
+  static bool response_worker(unsigned short cmd, void* data, int len, int sync, void* client);
+  static bool other_worker(unsigned short cmd, void* data, int len, int sync, void* client);
+  static void timer_worker(unsigned int id, void* client);
+
+  static constexpr size_t kLogLineSize = 2048;
+  static constexpr size_t kLogTimeSize = 64;
+
+  sdkClient(const sdkClient&) = delete;
+  sdkClient& operator=(const sdkClient&) = delete;
+
+ private:
+  // Channel of the "request", "notify", ... table.
+  enum { ch_request, ch_notify, ch_dataBase, ch_net, ch_reponse, ch_other, ch_count };
+
+  // Posts (or, when bsync, sends) to a channel; 0 when it has no id.
+  int post(int which, short cmd, void* data, int len, bool bsync, int value);
+  // The plug-ins' stage, then the logic manager's entry.
+  int runChannel(processtype stage, unsigned short cmd, void* data, int len, int sync);
+  // Delivers one host-bound message (steps shared with getReponse).
+  int deliver(unsigned short cmd, void* data, int len, void* a, void* b);
+
+  static int m_nidindex;
+
+  // Members in construction order; destroyed in reverse.
+  sdkPluginSlot m_pluginSlot;
+  dbMgr m_dbMgr;
+  logicMgr m_logicMgr;
+  dispatchMgr m_dispatch;
+  netMgr m_netMgr;
+  DataMgr m_dataMgr;
+  CLocker m_textLock;
+  std::map<int, std::string> m_textValues;
+  CLocker m_numLock;
+  std::map<int, int64> m_numValues;
+  CLocker m_logLock;
+  cmdMemgr m_cmdMem;
+
+  IClientMgr* m_cliMgr;
+  int m_id;
+  std::atomic<int> m_channels[ch_count];  // for posting; -1 refuses posts
+  int m_chIds[ch_count];                  // as the dispatcher gave them
+  IReponseSink* m_reponseSink;
+  IlogSink* m_logSink;
+  std::atomic<enNetStat> m_netStat;
+  std::atomic<bool> m_hasHL;
+  std::atomic<int> m_logMask;
+  unsigned short m_lastError;
+  IClient* m_owner;
+  bool m_started;  // initialize succeeded and unInitialize has not run
+};
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,117 @@
+/* torvane.h: the public interface of libtorvane.so for host programs. A host
+ * creates a client with a root folder and a callback object, sends it
+ * numbered commands (the command numbers and their request and response
+ * records are declared in cmd/cmdTable.h and cmd/rec*.h), reads and writes
+ * configuration items, and frees the client again. Besides these functions
+ * the library exports nothing; a host compiles the record declarations and
+ * definitions (src/cmd/rec*.cpp) into itself.
+ *
+ * Calling rules: initClient and uninitClient run while no other function of
+ * this interface runs; the others may be called from any host thread. A
+ * synchronous sendRequest must not be made from the callback. */
+#ifndef TORVANE_H
+#define TORVANE_H
+
+#include <string>
+
+#define TORVANE_API extern "C" __attribute__((visibility("default")))
+
+/* The host's callback object. The engine calls only onMsg, on the client's
+ * response thread, once per response or event that no synchronous caller
+ * waits for. The record is lent for the duration of the call. */
+class imMsgCallBack {
+ public:
+  virtual int onMsg(unsigned short cmd, void* record, int len) = 0;
+
+ protected:
+  ~imMsgCallBack() = default;
+};
+
+/* Configuration items of getConfig and setConfig. */
+enum enCfgType {
+  cfg_lastLogininfo = 1,
+  cfg_netproxy = 2,
+  cfg_net = 3,
+  cfg_rootpath = 4,      /* get: std::string, the root path */
+  cfg_headImgpath = 5,   /* get: std::string */
+  cfg_plugPower = 6,
+  cfg_netStatus = 7,     /* set: int, 0 no network, else network back */
+  cfg_userImgPath = 8,   /* get: std::string of the signed-in user */
+  cfg_userAudioPath = 9,
+  cfg_userVideoPath = 10,
+  cfg_usercachePath = 11,
+  cfg_userFilePath = 12,
+  cfg_loginAddress = 13, /* set: st_loginAddress */
+  cfg_setLogFlag = 14,   /* set: int, mask of 1 << level */
+  cfg_getPluginSlot = 15,
+  cfg_setAndroidRespMode = 16,
+  cfg_setJvmInterfaceObjForResp = 17,
+  cfg_sdkVersion = 18,
+  cfg_screenStatus = 19, /* set: int, SCREEN_LIGHT or SCREEN_BLACK */
+  cfg_textCoding = 21,   /* set: int */
+  cfg_InterConnect = 22, /* set: int */
+  cfg_appName = 23,
+  cfg_loginExData = 24,  /* get: st_loginExData */
+  cfg_notifyStatus = 25, /* set: int, non-zero starts, 0 stops */
+  cfg_subserverInfo = 26,
+  cfg_getLoginDatagain = 27,
+  cfg_language = 28,
+  cfg_Export_max = 29,
+};
+
+enum { SCREEN_BLACK = 0, SCREEN_LIGHT = 1 };
+
+/* Value of cfg_loginAddress. */
+struct st_loginAddress {
+  std::string address;
+  unsigned short port;
+};
+
+/* Value of cfg_loginExData: area and mark in, the pre-login answer out. */
+struct st_loginExData {
+  std::string area;
+  std::string mark;
+  std::string eLogo;
+  std::string ImName;
+  std::string bgImage;
+  std::string eName;
+  std::string logoImg;
+  signed char createGroup;
+  signed char tools;
+  signed char priv;
+  signed char paln;
+  signed char Activity;
+  signed char Attention;
+  signed char RedBag;
+  signed char offLine;
+  signed char smcMode;
+  signed char bReg;
+  std::string oriJson;
+};
+
+/* Creates a client whose files live under rootPath (ending in "/"; only the
+ * first call of the process sets it); its id, or 0 when none could be made. */
+TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback);
+/* Stops and frees a client; an unknown id does nothing. */
+TORVANE_API void uninitClient(int id);
+/* Sends a command with the host's request record (of the command's request
+ * type; null for commands without one). With result null the call returns at
+ * once and the response reaches the callback; otherwise result must be a
+ * response record of the command's response type, and the call returns
+ * after it was filled, or after a time-out with its code set to err_net.
+ * Result: a positive sequence number when posted, 0 when not (no client, a
+ * stopped client), err_sdk_erroCmd for a command that cannot be sent, or
+ * err_sdk_param for a synchronous call while another synchronous call of the
+ * same command and localID waits on the same client. */
+TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result);
+/* 1 when done, 0 when not. */
+TORVANE_API int getConfig(int id, int type, void* value);
+TORVANE_API int setConfig(int id, int type, void* value);
+/* AES file encryption: 1 on success, 0 otherwise. len holds the capacity
+ * of dest on entry and the plaintext length on return. */
+TORVANE_API int encryptFile(const char* key, const char* inPath, const char* outPath);
+TORVANE_API int decryptFile(const char* key, const char* inPath, const char* outPath);
+TORVANE_API int decryptFileToMemory(const char* key, const char* inPath, char* dest,
+                                    long long* len);
+
+#endif

@@ -1,0 +1,209 @@
+// The C interface of libtorvane.so: the only symbols the library exports.
+// A thin layer over the client manager: it keeps the host's root path,
+// allows core dumps, gives each client its sinks and plug-ins, converts
+// host commands into pooled records and waits for synchronous results.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "cmd/recBase.h"
+#include "core/IClient.h"
+#include "core/IdispatchMgr.h"
+#include "core/SyncHelper.h"
+#include "core/apiCom.h"
+#include "core/cliMgr.h"
+#include "core/errCode.h"
+#include "core/pcLogSink.h"
+#include "core/pcReponseSink.h"
+#include "core/pluginLoader.h"
+#include "core/sdkClient.h"
+#include "core/torvane.h"
+#include "logic/IlogicMgr.h"
+#include "logic/textCoding.h"
+
+namespace imsdk {
+
+// The root path exactly as the first initClient of the process gave it.
+std::string g_rootpath;
+
+namespace {
+
+const unsigned int kMaxPath = 260;
+const unsigned short kHighestEngineCmd = 160;  // above: plug-in commands
+
+void* const kRefused = reinterpret_cast<void*>(-1);
+
+// Lets this process write core dumps up to its hard limit. Kernel settings
+// are left alone: the engine runs no shell and writes nothing under /proc.
+void allowCoreDumps() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_CORE, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_CORE, &limit);
+}
+
+sdkClient* clientOf(int id) {
+  return static_cast<sdkClient*>(getClientMgr()->getClient(id));
+}
+
+// Gives back a request record that will not travel.
+void dropRequest(IClient* client, unsigned short cmd, const innerMsg& msg) {
+  if (cmd < kHighestEngineCmd && msg.pData != nullptr) client->freeCmdata(cmd, msg.pData, true);
+}
+
+// Converts the host's structure into the record that travels, or kRefused.
+innerMsg convert(sdkClient* client, unsigned short cmd, void* data, int len) {
+  if (cmd > kHighestEngineCmd) {
+    innerMsg msg;
+    msg.pData = client->getPluginSlot()->transData(cmd, data, len);
+    if (msg.pData == kRefused) {
+      client->loglog(enlog_warn, enlogm_comm, "app", "plugin cmd erro");
+      return msg;
+    }
+    msg.len = len;
+    return msg;
+  }
+  innerMsg msg = apiCom_switchData(client, cmd, data, len);
+  if (msg.pData == kRefused) client->loglog(enlog_warn, enlogm_comm, "app", "sdk cmd erro");
+  return msg;
+}
+
+}  // namespace
+
+// The program's full path into path (size bytes, zero-terminated) and its
+// file name into name; the length of the folder part including its "/", or
+// -1 when it cannot be read.
+int GetExecutablePath(char* path, char* name, unsigned int size) {
+  if (path == nullptr || name == nullptr || size == 0) return -1;
+  ssize_t n = readlink("/proc/self/exe", path, size - 1);
+  if (n <= 0) return -1;
+  path[n] = '\0';
+  char* slash = strrchr(path, '/');
+  if (slash == nullptr) return -1;
+  strcpy(name, slash + 1);
+  return static_cast<int>(slash - path + 1);
+}
+
+}  // namespace imsdk
+
+using namespace imsdk;
+
+TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
+  allowCoreDumps();
+  if (g_rootpath.empty() && rootPath != nullptr) {
+    g_rootpath = rootPath;
+    getClientMgr()->setRootPath(g_rootpath);
+  }
+  char exePath[kMaxPath] = {0};
+  char exeName[kMaxPath] = {0};
+  std::string executable;
+  if (GetExecutablePath(exePath, exeName, sizeof(exePath)) > 0) executable = exePath;
+  IClient* client = getClientMgr()->buildClient();
+  if (client == nullptr) return 0;
+  auto* reponse = new pcReponseSink();
+  reponse->setCallBack(callback);
+  client->setReponseSink(reponse);
+  client->setLogSink(new pcLogSink(g_rootpath));
+  client->loglog(enlog_trace, enlogm_comm, "app", "plugin: path = %s", executable.c_str());
+  loadAllPlugins(client, executable);
+  SyncHelper::instance()->init(client->getClientID());
+  return client->getClientID();
+}
+
+TORVANE_API void uninitClient(int id) {
+  sdkClient* client = clientOf(id);
+  if (client == nullptr) return;
+  auto* log = static_cast<pcLogSink*>(client->getLogSink());
+  auto* reponse = static_cast<pcReponseSink*>(client->getReponseSink());
+  // Channels first, so no stage runs while the plug-ins go; then the
+  // plug-ins; then the client and its sinks.
+  client->unInitialize();
+  releaseAllPlugins(client);
+  getClientMgr()->freeClient(id);
+  delete log;
+  delete reponse;
+}
+
+TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result) {
+  sdkClient* client = clientOf(id);
+  if (client == nullptr) return 0;
+  auto* waiter = static_cast<_sdkrespcmd_base*>(result);
+  SyncHelper* sync = SyncHelper::instance();
+  // A plug-in's request record cannot be given back unposted, so a
+  // synchronous plug-in command registers before it is converted, under the
+  // localID of the host's record; an engine command registers after, under
+  // the localID of its pooled record.
+  bool early = waiter != nullptr && cmd > kHighestEngineCmd;
+  int64 localID = early && data != nullptr ? static_cast<_sdkcmd_base*>(data)->localID : 0;
+  if (early && !sync->regist(cmd, id, localID, waiter)) {
+    waiter->code = err_sdk_param;
+    return err_sdk_param;
+  }
+  innerMsg msg = convert(client, cmd, data, len);
+  if (msg.pData == kRefused) {
+    if (early) sync->withdraw(cmd, id, localID);
+    return err_sdk_erroCmd;
+  }
+  if (waiter != nullptr && !early) {
+    localID = msg.pData != nullptr ? static_cast<_sdkcmd_base*>(msg.pData)->localID : 0;
+    if (!sync->regist(cmd, id, localID, waiter)) {
+      dropRequest(client, cmd, msg);
+      waiter->code = err_sdk_param;
+      return err_sdk_param;
+    }
+  }
+  short channelCmd = static_cast<short>(cmd);
+  int posted = msg.len != 0
+                   ? client->sendtoRequest(channelCmd, &msg, msg.size(), false, 0)
+                   : client->sendtoRequest(channelCmd, nullptr, 0, false, 0);
+  if (posted == 0) {
+    if (waiter != nullptr) sync->withdraw(cmd, id, localID);
+    dropRequest(client, cmd, msg);
+    return 0;
+  }
+  if (waiter != nullptr && !sync->wait(cmd, id, localID)) waiter->code = err_net;
+  return posted;
+}
+
+TORVANE_API int getConfig(int id, int type, void* value) {
+  short kind = -1;
+  switch (type) {
+    case cfg_userImgPath: kind = user_imgPath; break;
+    case cfg_userAudioPath: kind = user_audioPath; break;
+    case cfg_usercachePath: kind = user_cachePath; break;
+    case cfg_userFilePath: kind = user_filePath; break;
+    default: return getClientMgr()->getConfig(id, type, value);
+  }
+  sdkClient* client = clientOf(id);
+  if (client == nullptr || value == nullptr) return 0;
+  std::string folder = client->getLogicMgr()->getPath(kind);
+  *static_cast<std::string*>(value) = textCodingOut(folder.c_str());
+  return 1;
+}
+
+TORVANE_API int setConfig(int id, int type, void* value) {
+  if (type == cfg_loginAddress && value != nullptr) {
+    if (sdkClient* client = clientOf(id)) {
+      auto* address = static_cast<st_loginAddress*>(value);
+      client->setLocalData(ld_login_address, address->address);
+      client->setLocalData(ld_login_port, static_cast<long long>(address->port));
+    }
+  }
+  return getClientMgr()->setConfig(id, type, value);
+}
+
+TORVANE_API int encryptFile(const char* key, const char* inPath, const char* outPath) {
+  return apiCom_encryptFile(key, inPath, outPath);
+}
+
+TORVANE_API int decryptFile(const char* key, const char* inPath, const char* outPath) {
+  return apiCom_decryptFile(key, inPath, outPath);
+}
+
+TORVANE_API int decryptFileToMemory(const char* key, const char* inPath, char* dest,
+                                    long long* len) {
+  if (len == nullptr) return 0;
+  return apiCom_decryptFileToMemory(key, inPath, dest, *len);
+}

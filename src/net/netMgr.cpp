@@ -1,0 +1,39 @@
+// netMgr: the network manager's entries without a transport.
+#include "net/netMgr.h"
+
+#include "cmd/recConfig.h"
+#include "core/IClient.h"
+#include "core/sdkPluginSlot.h"
+#include "logic/IlogicMgr.h"
+
+namespace imsdk {
+
+netMgr::netMgr(IClient* client)
+    : m_client(client), m_hostStop(false), m_notifyRun(false) {}
+
+netMgr::~netMgr() {}
+
+bool netMgr::initialize() { return true; }
+
+void netMgr::unInitialize() { stopNotify(); }
+
+bool netMgr::getPreLoginData(st_preJsonResult&) { return false; }
+
+void netMgr::startNotify() {
+  if (m_hostStop.load()) return;
+  if (m_client->getLogicMgr()->getLoginMode() != enLogin_onLine) return;
+  // No notification transport yet: the channel cannot start.
+}
+
+void netMgr::stopNotify() { m_notifyRun.store(false); }
+
+bool netMgr::isNotifyRun() { return m_notifyRun.load(); }
+
+bool netMgr::sendRequst(unsigned short cmd, void* param, void* result) {
+  auto* slot = static_cast<sdkPluginSlot*>(m_client->getPluginSlot());
+  bool done = slot->onServer(static_cast<short>(cmd), param, result);
+  slot->process(pt_postServer, cmd, result, 0);
+  return done;
+}
+
+}  // namespace imsdk

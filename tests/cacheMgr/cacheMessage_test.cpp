@@ -1,0 +1,213 @@
+// The message path: read marks by sender, mark state and lateMsgID; the
+// mention mark; storing before marking; buffering during the post-login
+// synchronisation and committing when it ends, at logout and per user.
+#include "cacheMgr/cacheTestClient.h"
+#include "cmd/recMessage.h"
+
+using namespace cachetest;
+
+namespace {
+
+struct MarkCase {
+  const char* name;
+  bool own;
+  bool hasRow;     // the conversation has a marker row before
+  int64 readed;    // its maxReadedID
+  int64 local;     // its maxCansetReaded
+  int64 late;      // the message's lateMsgID
+  int64 id;        // the message's msgID
+  int64 expReaded;
+  int64 expCanset;
+  bool expFetch;   // inner command 166 posted
+};
+
+const MarkCase kMarkCases[] = {
+    {"own follows local", true, true, 10, 50, 50, 60, 60, 60, false},
+    {"own without late", true, true, 10, 50, 0, 60, 60, 60, false},
+    {"own after a gap", true, true, 10, 50, 40, 60, 10, 50, true},
+    {"other follows local", false, true, 10, 50, 50, 60, 10, 60, false},
+    {"other after a gap", false, true, 10, 50, 40, 60, 10, 50, false},
+    {"other older than local", false, true, 10, 50, 0, 45, 10, 45, false},
+    {"own first message", true, false, 0, 0, 0, 60, 60, 60, false},
+    {"other first message", false, false, 0, 0, 0, 60, 0, 60, false},
+    {"own on an empty row", true, true, 0, 0, 0, 60, 60, 60, false},
+    {"other on an empty row", false, true, 5, 0, 0, 60, 5, 60, false},
+};
+
+class MessageTest : public CacheTest {};
+
+TEST_F(MessageTest, ReadMarksFollowTheMarkerTable) {
+  int64 target = kPeer;
+  for (const MarkCase& c : kMarkCases) {
+    SCOPED_TRACE(c.name);
+    ++target;
+    client.clearPosted();
+    dbMsghelper helper(cache.getDbUtils());
+    if (c.hasRow) {
+      st_dbMsgHelper row{target, c.readed, c.local, 0};
+      ASSERT_TRUE(helper.add(row));
+    }
+    st_dbMessageBean m = message(target, c.id, c.own ? kMe : target, c.late);
+    ASSERT_TRUE(cache.insertMessage(target, m, nullptr));
+    st_dbMsgHelper h = marks(target);
+    EXPECT_EQ(h.maxReadedID, c.expReaded);
+    EXPECT_EQ(h.maxCansetReaded, c.expCanset);
+    EXPECT_EQ(h.lastAtMsgID, 0);
+    ASSERT_EQ(client.others.size(), c.expFetch ? 1u : 0u);
+    if (c.expFetch) {
+      EXPECT_EQ(client.others[0], inner_cmd_updateMsg);
+    }
+    EXPECT_EQ(rowsOf(target), 1);
+  }
+  EXPECT_TRUE(client.logged("msg.msgID(45)<=msgID(50) !!!"));
+}
+
+TEST_F(MessageTest, SystemKindsLeaveTheMarksAlone) {
+  st_dbMessageBean m = message(kGroup, 70, kPeer);
+  m.msgType = 256;
+  std::vector<int64> everybody{-1};
+  ASSERT_TRUE(cache.insertMessage(kGroup, m, &everybody));
+  EXPECT_EQ(marks(kGroup).maxReadedID, -1);  // no row made
+  EXPECT_EQ(rowsOf(kGroup), 1);
+  std::vector<st_dbReContactBean> list = cache.getRecontacts();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].lastMsgid, 70);
+  EXPECT_EQ(list[0].type, 2);
+}
+
+TEST_F(MessageTest, MentionMarks) {
+  struct Case {
+    const char* name;
+    int64 target;
+    int64 from;
+    std::vector<int64> rel;
+    bool withList;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"everybody", kGroup, kPeer, {-1}, true, true},
+      {"me", kGroup + 1, kPeer, {kPeer + 5, kMe}, true, true},
+      {"others only", kGroup + 2, kPeer, {kPeer + 5}, true, false},
+      {"own message", kGroup + 3, kMe, {-1}, true, false},
+      {"no list", kGroup + 4, kPeer, {}, false, false},
+      {"one-to-one", kPeer + 9, kPeer + 9, {-1}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    st_dbMessageBean m = message(c.target, 80, c.from);
+    std::vector<int64> rel = c.rel;
+    ASSERT_TRUE(cache.insertMessage(c.target, m, c.withList ? &rel : nullptr));
+    EXPECT_EQ(marks(c.target).lastAtMsgID, c.marked ? 80 : 0);
+  }
+}
+
+TEST_F(MessageTest, AFailedInsertMovesNoMarks) {
+  dbMsghelper helper(cache.getDbUtils());
+  st_dbMsgHelper row{kPeer, 10, 50, 0};
+  ASSERT_TRUE(helper.add(row));
+  st_dbMessageBean m = message(kPeer + 1, 60, kMe, 50);  // not this table's target
+  EXPECT_FALSE(cache.insertMessage(kPeer, m, nullptr));
+  st_dbMsgHelper h = marks(kPeer);
+  EXPECT_EQ(h.maxReadedID, 10);
+  EXPECT_EQ(h.maxCansetReaded, 50);
+  EXPECT_TRUE(cache.getRecontacts().empty());
+}
+
+TEST_F(MessageTest, GroupEntriesNameTheSender) {
+  st_buddyBean b = buddy(kPeer, 1, "Ann");
+  b.remark = "Annie";
+  cache.setBuddy(b);
+  st_dbMessageBean m = message(kGroup, 90, kPeer);
+  ASSERT_TRUE(cache.insertMessage(kGroup, m, nullptr));
+  std::vector<st_dbReContactBean> list = cache.getRecontacts();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].whereFrom, "Annie");
+  EXPECT_EQ(list[0].type, 2);
+}
+
+TEST_F(MessageTest, MessagesDuringTheSyncAreStoredWhenItEnds) {
+  logic.updating = true;
+  std::vector<int64> everybody{-1};
+  for (int64 id = 1; id <= 3; id++) {
+    st_dbMessageBean m = message(kGroup, id, kPeer);
+    ASSERT_TRUE(cache.insertMessage(kGroup, m, &everybody));
+  }
+  EXPECT_EQ(rowsOf(kGroup), 0);
+  EXPECT_EQ(cache.tmpMsgCount(), 3u);
+  EXPECT_TRUE(client.logged("insert msg to temp"));
+  logic.updating = false;
+  cache.commitTmpMsgToDB();
+  EXPECT_EQ(cache.tmpMsgCount(), 0u);
+  EXPECT_EQ(rowsOf(kGroup), 3);
+  st_dbMsgHelper h = marks(kGroup);
+  EXPECT_EQ(h.maxCansetReaded, 3);  // stored in arrival order
+  EXPECT_EQ(h.lastAtMsgID, 3);      // the mention list travelled with them
+}
+
+TEST_F(MessageTest, TheNextMessageAfterTheSyncStoresTheBufferFirst) {
+  logic.updating = true;
+  st_dbMessageBean first = message(kPeer, 1, kPeer);
+  ASSERT_TRUE(cache.insertMessage(kPeer, first, nullptr));
+  logic.updating = false;
+  st_dbMessageBean second = message(kPeer, 2, kPeer, 1);
+  ASSERT_TRUE(cache.insertMessage(kPeer, second, nullptr));
+  EXPECT_EQ(rowsOf(kPeer), 2);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 2);
+}
+
+TEST_F(MessageTest, LogoutStoresTheBufferBeforeTheFilesClose) {
+  logic.updating = true;
+  st_dbMessageBean m = message(kPeer, 5, kPeer);
+  ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+  cache.unInitDb();
+  EXPECT_EQ(cache.tmpMsgCount(), 0u);
+  std::string file = dir.path() + "/" + std::to_string(kMe) + "/db/imsg.db";
+  EXPECT_EQ(dbtest::plainQuery(file, "select count(*) from im_msg_" + std::to_string(kPeer)), "1");
+}
+
+TEST_F(MessageTest, BufferedMessagesNeverReachAnotherUsersFiles) {
+  logic.updating = true;
+  st_dbMessageBean m = message(kPeer, 5, kPeer);
+  ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+  // The session changes hands without the files being closed in between.
+  logic.updating = false;
+  client.setLocalData(ld_userid, static_cast<long long>(kMe + 50));
+  ASSERT_TRUE(cache.initdb(false));
+  EXPECT_EQ(cache.tmpMsgCount(), 0u);
+  std::string mine = dir.path() + "/" + std::to_string(kMe) + "/db/imsg.db";
+  std::string theirs = dir.path() + "/" + std::to_string(kMe + 50) + "/db/imsg.db";
+  EXPECT_EQ(dbtest::plainQuery(mine, "select count(*) from im_msg_" + std::to_string(kPeer)), "1");
+  EXPECT_NE(dbtest::plainQuery(theirs, "select count(*) from im_msg_" + std::to_string(kPeer)), "1");
+}
+
+TEST_F(MessageTest, MessagesOfAnotherSessionAreDropped) {
+  logic.updating = true;
+  client.setLocalData(ld_userid, static_cast<long long>(kMe + 60));  // tag: another user
+  st_dbMessageBean m = message(kPeer, 5, kPeer);
+  ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+  client.setLocalData(ld_userid, static_cast<long long>(kMe));
+  cache.commitTmpMsgToDB();
+  EXPECT_EQ(cache.tmpMsgCount(), 0u);
+  EXPECT_EQ(rowsOf(kPeer), 0);
+}
+
+TEST_F(MessageTest, ResentMessagesTakeTheServerIds) {
+  st_dbMessageBean local = message(kPeer, 777, kMe);
+  local.localID = 777;
+  ASSERT_TRUE(cache.insertMessage(kPeer, local, nullptr));
+  req_sendMessage req;
+  req.localID = 777;
+  req.targetID = kPeer;
+  req.message = "{\"body\":\"hi\"}";
+  int64 id = 900;
+  int64 last = 0;
+  int64 when = 5000;
+  EXPECT_TRUE(cache.updateMsgID(&req, id, last, when, 2));
+  std::vector<st_dbMessageBean> rows;
+  client.dataMgr.create(eMessage, kPeer)->request(eGetAllDatas, &rows, nullptr);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].msgID, 900);
+  EXPECT_EQ(cache.getRecontacts()[0].lastMsgid, 900);
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// The C interface as a host uses it: clients, asynchronous and synchronous
+// commands, plug-ins from "sdkplugins/" beside the test binary, the
+// configuration and file functions, and repeated start and stop.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "core/SyncHelper.h"
+#include "core/errCode.h"
+#include "core/sdkPluginSlot.h"
+#include "core/torvane.h"
+#include "coreTestUtil.h"
+#include "plugin/testPluginStats.h"
+
+using namespace imsdk;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string pluginDir() {
+  char path[512] = {0};
+  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  std::string exe(path, n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.rfind('/')) + "/sdkplugins/";
+}
+
+// A handle of the test's own on a test plug-in library, so that its counts
+// outlive the engine's handles.
+class PluginStats {
+ public:
+  explicit PluginStats(const std::string& name) {
+    m_handle = dlopen((pluginDir() + "lib" + name + "plugin.so").c_str(), RTLD_NOW);
+    if (m_handle != nullptr)
+      m_stat = reinterpret_cast<int (*)(int)>(dlsym(m_handle, (name + "plugin_stat").c_str()));
+  }
+  ~PluginStats() {
+    if (m_handle != nullptr) dlclose(m_handle);
+  }
+  bool ok() const { return m_stat != nullptr; }
+  int operator()(int what) const { return m_stat(what); }
+
+ private:
+  void* m_handle = nullptr;
+  int (*m_stat)(int) = nullptr;
+};
+
+// The host's declaration of the test plug-in's response record.
+class pluginResp final : public _sdkrespcmd_base {
+ public:
+  int32 copyfrom(_sdkrespcmd_base* other) override {
+    *this = *static_cast<pluginResp*>(other);
+    return 1;
+  }
+  int32 value{0};
+};
+
+// Waits until the callback saw n deliveries (at most a few seconds).
+bool waitFor(KeepCallback& cb, size_t n) {
+  for (int i = 0; i < 500 && cb.got().size() < n; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return cb.got().size() >= n;
+}
+
+std::string dayFile(const std::string& root) {
+  time_t t = time(nullptr);
+  tm d{};
+  localtime_r(&t, &d);
+  char name[32];
+  snprintf(name, sizeof(name), "%04d-%02d-%02d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
+  return root + "public/" + name;
+}
+
+class HostApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_id = initClient(m_root.path().c_str(), &m_callback);
+    ASSERT_GT(m_id, 0);
+  }
+  void TearDown() override { uninitClient(m_id); }
+
+  RootDir m_root;
+  KeepCallback m_callback;
+  int m_id = 0;
+};
+
+}  // namespace
+
+TEST(HostStart, LeavesKernelSettingsAloneAndAllowsCoreDumps) {
+  std::string before = readFile("/proc/sys/kernel/core_pattern");
+  std::string pidBefore = readFile("/proc/sys/kernel/core_uses_pid");
+  RootDir root;
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(readFile("/proc/sys/kernel/core_pattern"), before);
+  EXPECT_EQ(readFile("/proc/sys/kernel/core_uses_pid"), pidBefore);
+  rlimit core{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  EXPECT_EQ(core.rlim_cur, core.rlim_max);
+  EXPECT_EQ(access((root.path() + "public/coreDump").c_str(), F_OK), 0);
+  uninitClient(id);
+}
+
+TEST(HostStart, LaterClientsKeepTheFirstRootPath) {
+  RootDir first, second;
+  KeepCallback cb;
+  int a = initClient(first.path().c_str(), &cb);
+  int b = initClient(second.path().c_str(), &cb);
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  std::string root;
+  EXPECT_EQ(getConfig(b, cfg_rootpath, &root), 1);
+  EXPECT_EQ(root, first.path());
+  EXPECT_NE(access((first.path() + "public/temp").c_str(), F_OK), -1);
+  EXPECT_EQ(access((second.path() + "public").c_str(), F_OK), -1);
+  uninitClient(a);
+  uninitClient(b);
+  uninitClient(12345);  // never made: nothing happens
+  EXPECT_EQ(sendRequest(a, logic_cmd_logout, nullptr, 0, nullptr), 0);
+}
+
+TEST_F(HostApi, AsynchronousCommandsReachTheCallback) {
+  _sdkcmd_base req;
+  req.localID = 1234;
+  EXPECT_GT(sendRequest(m_id, logic_cmd_getPwRule, &req, sizeof(req), nullptr), 0);
+  EXPECT_GT(sendRequest(m_id, logic_cmd_logout, nullptr, 0, nullptr), 0);
+  ASSERT_TRUE(waitFor(m_callback, 2));
+  auto got = m_callback.got();
+  EXPECT_EQ(got[0].cmd, logic_cmd_getPwRule);
+  EXPECT_EQ(got[0].code, err_sdk_noAchieve);
+  EXPECT_EQ(got[0].localID, 1234);
+  EXPECT_EQ(got[0].len, static_cast<int>(sizeof(resp_pwRuleResult)));
+  EXPECT_EQ(got[1].cmd, logic_cmd_logout);
+  EXPECT_EQ(got[1].code, err_sdk_noAchieve);
+}
+
+TEST_F(HostApi, SynchronousCommandsFillTheResultRecord) {
+  req_LoginParamBean req;
+  req.localID = 5;
+  req.pwd = "pw";
+  resp_LoginResultBean result;
+  EXPECT_GT(sendRequest(m_id, logic_cmd_login, &req, sizeof(req), &result), 0);
+  EXPECT_EQ(result.code, err_sdk_noAchieve);
+  EXPECT_EQ(result.localID, 5);
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
+TEST_F(HostApi, CommandsThatCannotBeSentAreRefusedAndLogged) {
+  EXPECT_EQ(sendRequest(m_id, 109, nullptr, 0, nullptr), err_sdk_erroCmd);
+  EXPECT_EQ(sendRequest(m_id, 160, nullptr, 0, nullptr), err_sdk_erroCmd);
+  EXPECT_EQ(sendRequest(m_id, 300, nullptr, 0, nullptr), err_sdk_erroCmd);
+  _sdkcmd_base req;
+  resp_commonResult result;
+  EXPECT_EQ(sendRequest(m_id, kTestPluginMax, &req, sizeof(req), &result), err_sdk_erroCmd);
+  std::string log = readFile(dayFile(m_root.path()));
+  EXPECT_NE(log.find("<sdklog_warn><comm><app> sdk cmd erro"), std::string::npos);
+  EXPECT_NE(log.find("<sdklog_warn><comm><app> plugin cmd erro"), std::string::npos);
+  EXPECT_NE(log.find("plugin: path = "), std::string::npos);
+  EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
+}
+
+TEST_F(HostApi, ConfigurationThroughTheInterface) {
+  std::string folder = "unchanged";
+  EXPECT_EQ(getConfig(m_id, cfg_userImgPath, &folder), 1);
+  EXPECT_EQ(folder, "");  // nobody signed in
+  EXPECT_EQ(getConfig(999, cfg_userImgPath, &folder), 0);
+  EXPECT_EQ(getConfig(m_id, cfg_userVideoPath, &folder), 0);
+  int mask = 0;
+  EXPECT_EQ(setConfig(m_id, cfg_setLogFlag, &mask), 1);
+  EXPECT_EQ(setConfig(999, cfg_setLogFlag, &mask), 0);
+}
+
+TEST_F(HostApi, FileFunctionsNeedNoClient) {
+  std::string plain = m_root.path() + "p.txt", sealed = m_root.path() + "s.bin",
+              back = m_root.path() + "b.txt";
+  std::ofstream(plain) << "hello file";
+  EXPECT_EQ(encryptFile("k1", plain.c_str(), sealed.c_str()), 1);
+  EXPECT_EQ(decryptFile("k1", sealed.c_str(), back.c_str()), 1);
+  EXPECT_EQ(readFile(back), "hello file");
+  char buf[32];
+  long long len = sizeof(buf);
+  EXPECT_EQ(decryptFileToMemory("k1", sealed.c_str(), buf, &len), 1);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), "hello file");
+  EXPECT_EQ(decryptFileToMemory("k1", sealed.c_str(), buf, nullptr), 0);
+}
+
+TEST(HostPlugins, LoadedPerClientRefusedOnesReleasedStrayNamesIgnored) {
+  PluginStats test("test"), low("low");
+  ASSERT_TRUE(test.ok());
+  ASSERT_TRUE(low.ok());
+  RootDir root;
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(test(tps_created), 1);
+  EXPECT_EQ(test(tps_slotSet), 1);
+  EXPECT_EQ(low(tps_created), 1);
+  EXPECT_EQ(low(tps_released), 1);  // refused: released at once
+  EXPECT_EQ(low(tps_slotSet), 0);
+  EXPECT_EQ(dlopen((pluginDir() + "libstrayplugin.so.1").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  std::string log = readFile(dayFile(root.path()));
+  EXPECT_NE(log.find("plugin: LoadLibrary libtestplugin.so sucess"), std::string::npos);
+  EXPECT_EQ(log.find("stray"), std::string::npos);
+
+  int second = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(test(tps_created), 2);  // each client has its own plug-in object
+  uninitClient(second);
+  EXPECT_EQ(test(tps_released), 1);
+  // The first client's plug-in still works.
+  _sdkcmd_base req;
+  req.localID = 3;
+  pluginResp result;
+  EXPECT_GT(sendRequest(id, kTestPluginMin + 1, &req, sizeof(req), &result), 0);
+  EXPECT_EQ(result.value, 2 * (kTestPluginMin + 1));
+  uninitClient(id);
+  EXPECT_EQ(test(tps_released), 2);
+}
+
+TEST(HostPlugins, EveryStageSeesAPluginMessageOnce) {
+  PluginStats test("test");
+  ASSERT_TRUE(test.ok());
+  RootDir root;
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  _sdkcmd_base req;
+  req.localID = 77;
+  EXPECT_GT(sendRequest(id, kTestPluginMin + 5, &req, sizeof(req), nullptr), 0);
+  ASSERT_TRUE(waitFor(cb, 1));
+  auto got = cb.got();
+  EXPECT_EQ(got[0].cmd, kTestPluginMin + 5);
+  EXPECT_EQ(got[0].localID, 77);
+  uninitClient(id);  // the response's release has run by now
+  EXPECT_EQ(test(tps_trans), 1);
+  EXPECT_EQ(test(tps_stage0 + pt_request), 1);
+  EXPECT_EQ(test(tps_stage0 + pt_preResponse), 1);
+  EXPECT_EQ(test(tps_stage0 + pt_postResponse), 1);
+  EXPECT_EQ(test(tps_freed), 1);
+  for (int stage : {0, 1, 2, 4, 7}) EXPECT_EQ(test(tps_stage0 + stage), 0) << stage;
+}
+
+TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {
+  RootDir root;
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  SyncHelper::instance()->setTimeoutMs(300);
+  _sdkcmd_base req;
+  req.localID = 8;
+  pluginResp first, second;
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    EXPECT_GT(sendRequest(id, kTestPluginSilent, &req, sizeof(req), &first), 0);
+    returned = true;
+  });
+  while (SyncHelper::instance()->waiting(id) == 0 && !returned) std::this_thread::yield();
+  if (returned) {
+    waiter.join();
+    FAIL() << "the first call did not wait";
+  }
+  EXPECT_EQ(sendRequest(id, kTestPluginSilent, &req, sizeof(req), &second), err_sdk_param);
+  EXPECT_EQ(second.code, err_sdk_param);
+  waiter.join();
+  EXPECT_EQ(first.code, err_net);
+  EXPECT_EQ(SyncHelper::instance()->waiting(id), 0u);
+  // Another localID may wait beside it.
+  req.localID = 9;
+  resp_commonResult ok;
+  EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &ok), 0);
+  EXPECT_EQ(ok.code, err_sdk_noAchieve);
+  uninitClient(id);
+}
+
+TEST(HostSync, ConcurrentSynchronousAndAsynchronousCalls) {
+  RootDir root;
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  const int kThreads = 4, kCalls = 150;
+  std::atomic<int> asyncSent{0}, syncOk{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCalls; i++) {
+        long long localID = t * 100000 + i + 1;
+        if (i % 2 == 0) {
+          _sdkcmd_base req;
+          req.localID = localID;
+          resp_pwRuleResult result;
+          if (sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), &result) > 0 &&
+              static_cast<_sdkrespcmd_base&>(result).code == err_sdk_noAchieve &&
+              result.localID == localID)
+            syncOk++;
+        } else {
+          _sdkcmd_base req;
+          req.localID = -localID;
+          unsigned short cmd = i % 3 == 0 ? kTestPluginMin + 7 : logic_cmd_getPwRule;
+          if (sendRequest(id, cmd, &req, sizeof(req), nullptr) > 0) asyncSent++;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(syncOk.load(), kThreads * kCalls / 2);
+  ASSERT_TRUE(waitFor(cb, static_cast<size_t>(asyncSent.load())));
+  for (const delivery& d : cb.got()) EXPECT_LT(d.localID, 0);  // no sync answer leaked
+  uninitClient(id);
+  EXPECT_EQ(cb.got().size(), static_cast<size_t>(asyncSent.load()));
+}
+
+TEST(HostCycles, FiftyStartsAndStopsLeaveNoThreadBehind) {
+  RootDir root;
+  KeepCallback cb;
+  int before = threadCount();
+  for (int cycle = 0; cycle < 50; cycle++) {
+    int id = initClient(root.path().c_str(), &cb);
+    ASSERT_GT(id, 0);
+    _sdkcmd_base req;
+    req.localID = cycle;
+    resp_pwRuleResult result;
+    EXPECT_GT(sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), &result), 0);
+    for (int i = 0; i < 10; i++) {
+      sendRequest(id, logic_cmd_logout, nullptr, 0, nullptr);
+      sendRequest(id, kTestPluginMin + 1, &req, sizeof(req), nullptr);
+    }
+    uninitClient(id);
+    EXPECT_EQ(threadCount(), before) << cycle;
+  }
+  EXPECT_EQ(threadCount(), before);
+}

@@ -1,0 +1,251 @@
+// Client and client manager: limits and ids, session values, the log line,
+// configuration items, the channels' tear-down and the logic manager's
+// answer to commands it does not handle yet.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "core/IReponseSink.h"
+#include "core/cliMgr.h"
+#include "core/errCode.h"
+#include "core/innerMsg.h"
+#include "core/sdkClient.h"
+#include "core/torvane.h"
+#include "coreTestUtil.h"
+
+using namespace imsdk;
+
+namespace {
+
+// Counts responses and gives their records back like the host's sink.
+class CountingSink : public IReponseSink {
+ public:
+  int onReponse(IClient* client, unsigned short cmd, void* msg, void*, void*) override {
+    if (msg != nullptr) {
+      auto* r = static_cast<_sdkrespcmd_base*>(static_cast<innerMsg*>(msg)->pData);
+      codes.push_back(r->code);
+      localIDs.push_back(r->localID);
+    }
+    (void)client;
+    (void)cmd;
+    n++;
+    return 1;
+  }
+  std::atomic<int> n{0};
+  std::vector<int> codes;
+  std::vector<long long> localIDs;
+};
+
+class Clients : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string root = m_root.path();
+    getClientMgr()->setRootPath(root);
+  }
+  void TearDown() override { getClientMgr()->clear(); }
+
+  sdkClient* build() { return static_cast<sdkClient*>(getClientMgr()->buildClient()); }
+
+  RootDir m_root;
+};
+
+}  // namespace
+
+TEST_F(Clients, AtMostFiveAndIdsAreNeverReused) {
+  std::vector<int> ids;
+  for (int i = 0; i < cliMgr::MAX_CLI_CNT; i++) {
+    IClient* c = build();
+    ASSERT_NE(c, nullptr);
+    ids.push_back(c->getClientID());
+  }
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(build(), nullptr);
+  getClientMgr()->freeClient(3);
+  EXPECT_EQ(getClientMgr()->getClient(3), nullptr);
+  getClientMgr()->freeClient(3);  // gone already: nothing happens
+  IClient* next = build();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->getClientID(), 6);
+}
+
+TEST_F(Clients, RootPathIsSetOnceAndItsFoldersMade) {
+  std::string other = "/tmp/elsewhere/";
+  getClientMgr()->setRootPath(other);
+  EXPECT_EQ(getClientMgr()->getRootpath(), m_root.path());
+  for (const char* sub : {"public/temp", "public/head", "public/coreDump"})
+    EXPECT_EQ(access((m_root.path() + sub).c_str(), F_OK), 0) << sub;
+  std::string got;
+  EXPECT_EQ(getClientMgr()->getConfig(0, cfg_rootpath, &got), 1);
+  EXPECT_EQ(got, m_root.path());
+}
+
+TEST_F(Clients, SessionValuesKeepTextAndNumbersApart) {
+  sdkClient* c = build();
+  ASSERT_NE(c, nullptr);
+  long long v = 5;
+  EXPECT_EQ(c->getLocalData(ld_ticket), "");
+  EXPECT_FALSE(c->getLocalData(ld_ticket, v));
+  EXPECT_EQ(v, 5);
+  std::string text = "t1";
+  c->setLocalData(ld_ticket, text);
+  EXPECT_FALSE(c->getLocalData(ld_ticket, v));
+  c->setLocalData(ld_ticket, 77LL);
+  EXPECT_TRUE(c->getLocalData(ld_ticket, v));
+  EXPECT_EQ(v, 77);
+  EXPECT_EQ(c->getLocalData(ld_ticket), "t1");
+}
+
+TEST_F(Clients, LogLineFormatMaskAndLength) {
+  sdkClient* c = build();
+  ASSERT_NE(c, nullptr);
+  c->loglog(enlog_err, enlogm_comm, "tag", "dropped without a sink");
+  CaptureLog log;
+  c->setLogSink(&log);
+  c->loglog(enlog_err, enlogm_comm, "app", "hello %d", 5);
+  c->loglog(enlog_debug, enlogm_zuj, "z", "plug");
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_TRUE(std::regex_match(log.lines()[0],
+                               std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d<sdklog_err><comm><app> hello 5)")))
+      << log.lines()[0];
+  EXPECT_NE(log.lines()[1].find("<sdklog_debug><zuj><z> plug"), std::string::npos);
+
+  int mask = 16;
+  ASSERT_EQ(setConfig(c->getClientID(), cfg_setLogFlag, &mask), 1);
+  for (int lvl = enlog_debug; lvl < enlog_count; lvl++)
+    c->loglog(static_cast<enlogLvl>(lvl), enlogm_comm, "m", "level %d", lvl);
+  ASSERT_EQ(log.lines().size(), 3u);
+  EXPECT_NE(log.lines()[2].find("level 4"), std::string::npos);
+  mask = 0;
+  setConfig(c->getClientID(), cfg_setLogFlag, &mask);
+  c->loglog(enlog_err, enlogm_comm, "m", "silent");
+  EXPECT_EQ(log.lines().size(), 3u);
+
+  mask = -1;
+  setConfig(c->getClientID(), cfg_setLogFlag, &mask);
+  std::string big(5000, 'x');
+  c->loglog(enlog_trace, enlogm_comm, "long", "%s", big.c_str());
+  EXPECT_EQ(log.lines().back().size(), 2047u);
+  c->setLogSink(nullptr);
+}
+
+TEST_F(Clients, ConfigurationItemsOfTheManager) {
+  sdkClient* a = build();
+  sdkClient* b = build();
+  ASSERT_TRUE(a && b);
+  b->setNetStat(enetState_Worker);
+  int on = 1, off = 0;
+  EXPECT_EQ(setConfig(0, cfg_netStatus, &off), 1);
+  EXPECT_EQ(a->getNetStat(), enetState_noNet);
+  EXPECT_EQ(b->getNetStat(), enetState_noNet);
+  b->setNetStat(enetState_Worker);
+  EXPECT_EQ(setConfig(0, cfg_netStatus, &on), 1);
+  EXPECT_EQ(a->getNetStat(), enetState_ReLogin);
+  EXPECT_EQ(b->getNetStat(), enetState_Worker);
+
+  EXPECT_EQ(setConfig(99, cfg_InterConnect, &off), 0);
+  EXPECT_EQ(setConfig(a->getClientID(), cfg_InterConnect, &off), 1);
+  EXPECT_FALSE(a->hasHL());
+  EXPECT_TRUE(b->hasHL());
+  EXPECT_EQ(setConfig(99, cfg_setLogFlag, &off), 0);
+
+  st_loginAddress address{"pre.example.test", 80};
+  EXPECT_EQ(setConfig(a->getClientID(), cfg_loginAddress, &address), 1);
+  long long port = 0;
+  EXPECT_TRUE(b->getLocalData(ld_prelogin_port, port));
+  EXPECT_EQ(port, 80);
+  EXPECT_EQ(b->getLocalData(ld_prelogin_address), "pre.example.test");
+  EXPECT_EQ(b->getLocalData(ld_login_address), "");
+  EXPECT_EQ(a->getLocalData(ld_login_address), "pre.example.test");
+
+  IPluginSlot* slot = reinterpret_cast<IPluginSlot*>(0x1);
+  EXPECT_EQ(getConfig(99, cfg_getPluginSlot, &slot), 1);
+  EXPECT_EQ(slot, reinterpret_cast<IPluginSlot*>(0x1));
+  EXPECT_EQ(getConfig(a->getClientID(), cfg_getPluginSlot, &slot), 1);
+  EXPECT_EQ(slot, a->getPluginSlot());
+  EXPECT_EQ(setConfig(0, cfg_screenStatus, &on), 1);
+  st_loginExData ex{};
+  ex.area = "a";
+  EXPECT_EQ(getConfig(99, cfg_loginExData, &ex), 0);
+  EXPECT_EQ(getConfig(a->getClientID(), cfg_loginExData, &ex), 0);  // no server yet
+  EXPECT_EQ(ex.area, "a");
+}
+
+TEST_F(Clients, NotifyStatusNeedsAWorkingClient) {
+  sdkClient* c = build();
+  ASSERT_NE(c, nullptr);
+  CaptureLog log;
+  c->setLogSink(&log);
+  int start = 1, stop = 0;
+  EXPECT_EQ(setConfig(99, cfg_notifyStatus, &start), 0);
+  c->netManager()->setHostStop(true);
+  EXPECT_EQ(setConfig(c->getClientID(), cfg_notifyStatus, &start), 0);
+  EXPECT_FALSE(c->netManager()->isHostStop());
+  EXPECT_EQ(log.count("<sysConfig> setConfig cfg_notifyStatus stat = 1"), 1u);
+  c->setNetStat(enetState_Worker);
+  EXPECT_EQ(setConfig(c->getClientID(), cfg_notifyStatus, &start), 1);
+  EXPECT_EQ(log.count("<sysConfig> scfg startN"), 1u);
+  EXPECT_EQ(setConfig(c->getClientID(), cfg_notifyStatus, &stop), 0);
+  EXPECT_EQ(log.count("setConfig cfg_notifyStatus notify not run"), 1u);
+  c->setLogSink(nullptr);
+}
+
+TEST_F(Clients, UnhandledCommandsAreAnsweredOnceWithNoAchieve) {
+  sdkClient* c = build();
+  ASSERT_NE(c, nullptr);
+  CountingSink sink;
+  c->setReponseSink(&sink);
+  auto* req = static_cast<_sdkcmd_base*>(c->getCmdData(logic_cmd_getPwRule, true));
+  req->localID = 31;
+  innerMsg msg;
+  msg.pData = req;
+  msg.len = req->getSize();
+  EXPECT_GT(c->sendtoRequest(logic_cmd_getPwRule, &msg, msg.size(), true, 0), 0);
+  EXPECT_GT(c->sendtoRequest(logic_cmd_logout, nullptr, 0, true, 0), 0);
+  c->unInitialize();  // runs what the channels hold
+  ASSERT_EQ(sink.n.load(), 2);
+  EXPECT_EQ(sink.codes, (std::vector<int>{err_sdk_noAchieve, err_sdk_noAchieve}));
+  EXPECT_EQ(sink.localIDs, (std::vector<long long>{31, 0}));
+  // The request record went back to its pool.
+  EXPECT_EQ(c->getCmdData(logic_cmd_getPwRule, true), req);
+  c->freeCmdata(logic_cmd_getPwRule, req, true);
+}
+
+TEST_F(Clients, StoppingDeliversTheResponsesOfQueuedJobs) {
+  sdkClient* c = build();
+  ASSERT_NE(c, nullptr);
+  CountingSink sink;
+  c->setReponseSink(&sink);
+  const int kJobs = 300;
+  for (int i = 0; i < kJobs; i++) ASSERT_GT(c->sendtoRequest(logic_cmd_logout, nullptr, 0, false, 0), 0);
+  c->unInitialize();
+  EXPECT_EQ(sink.n.load(), kJobs);
+  EXPECT_EQ(c->sendtoRequest(logic_cmd_logout, nullptr, 0, false, 0), 0);
+  EXPECT_EQ(c->sendtoDb(1, nullptr, 0, false, 0), 0);
+  EXPECT_EQ(c->sendtoNet(1, nullptr, 0, false, 0), 0);
+  EXPECT_EQ(c->sendtoReponse(1, nullptr, 0, false, 0), 0);
+}
+
+TEST_F(Clients, ResponsesWithoutSinkStillReturnTheirRecords) {
+  sdkClient* c = build();
+  ASSERT_NE(c, nullptr);
+  void* record = c->getCmdData(logic_cmd_login, false);
+  innerMsg msg;
+  msg.pData = record;
+  msg.len = static_cast<_sdkcmd_base*>(record)->getSize();
+  EXPECT_GT(c->sendtoReponse(logic_cmd_login, &msg, msg.size(), true, 0), 0);
+  EXPECT_EQ(c->getCmdData(logic_cmd_login, false), record);
+  c->freeCmdata(logic_cmd_login, record, false);
+}
+
+TEST_F(Clients, TimersReachTheClient) {
+  sdkClient* c = build();
+  ASSERT_NE(c, nullptr);
+  int id = c->setTimer(10, false);
+  EXPECT_GE(id, 0);
+  c->killTimer(static_cast<short>(id));
+}

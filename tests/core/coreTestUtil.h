@@ -1,0 +1,99 @@
+// Helpers of the core tests: a private root folder removed with everything
+// under it, a log sink that keeps its lines, a host callback that keeps
+// what reaches it, and the thread count of the process.
+#ifndef IMSDK_TESTS_CORE_CORETESTUTIL_H
+#define IMSDK_TESTS_CORE_CORETESTUTIL_H
+
+#include <dirent.h>
+#include <ftw.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/IlogSink.h"
+#include "core/torvane.h"
+
+// A temporary folder; path() ends in "/" like a root path.
+class RootDir {
+ public:
+  RootDir() {
+    char tmpl[] = "/tmp/imcore_XXXXXX";
+    const char* p = mkdtemp(tmpl);
+    m_path = p != nullptr ? std::string(p) + "/" : "";
+  }
+  ~RootDir() {
+    if (!m_path.empty())
+      nftw(m_path.c_str(), [](const char* f, const struct stat*, int, FTW*) { return remove(f); },
+           16, FTW_DEPTH | FTW_PHYS);
+  }
+  RootDir(const RootDir&) = delete;
+  RootDir& operator=(const RootDir&) = delete;
+
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+class CaptureLog : public imsdk::IlogSink {
+ public:
+  int onloglog(imsdk::enlogLvl, const char* line) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lines.push_back(line);
+    return 1;
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lines;
+  }
+  // Number of lines that contain text.
+  size_t count(const std::string& text) {
+    size_t n = 0;
+    for (const std::string& l : lines())
+      if (l.find(text) != std::string::npos) n++;
+    return n;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::string> m_lines;
+};
+
+// One delivery to the host callback, with the response's code and localID
+// when it carried a record.
+struct delivery {
+  unsigned short cmd;
+  bool hasRecord;
+  int code;
+  long long localID;
+  int len;
+};
+
+class KeepCallback : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short cmd, void* record, int len) override;
+  std::vector<delivery> got() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_got;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<delivery> m_got;
+};
+
+// Number of threads of this process.
+inline int threadCount() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (struct dirent* e = readdir(d))
+      if (e->d_name[0] != '.') n++;
+    closedir(d);
+  }
+  return n;
+}
+
+#endif

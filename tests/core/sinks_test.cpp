@@ -1,0 +1,261 @@
+// Response sink, log sink and synchronous waits.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "cmd/recBuddy.h"
+#include "core/SyncHelper.h"
+#include "core/cliMgr.h"
+#include "core/errCode.h"
+#include "core/innerMsg.h"
+#include "core/pcLogSink.h"
+#include "core/pcReponseSink.h"
+#include "core/sdkClient.h"
+#include "coreTestUtil.h"
+
+using namespace imsdk;
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string readAll(const std::string& path) {
+  std::string out;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+    fclose(f);
+  }
+  return out;
+}
+
+void touch(const std::string& path) {
+  if (FILE* f = fopen(path.c_str(), "w")) fclose(f);
+}
+
+tm dateOf(int year, int mon, int day) {
+  tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = mon - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  return t;
+}
+
+// A log sink whose clock the test sets.
+class ClockedLogSink : public pcLogSink {
+ public:
+  explicit ClockedLogSink(const std::string& root) : pcLogSink(root) {}
+  tm m_now{};
+
+ protected:
+  tm now() override { return m_now; }
+};
+
+}  // namespace
+
+TEST(LogSink, RemovesDayFilesSevenToElevenDaysOld) {
+  RootDir root;
+  ASSERT_EQ(mkdir((root.path() + "public").c_str(), 0755), 0);
+  pcLogSink probe(root.path());  // only to name the files
+  time_t nowSec = time(nullptr);
+  for (int back = 0; back <= 13; back++) {
+    time_t t = nowSec - back * 86400;
+    tm d{};
+    localtime_r(&t, &d);
+    touch(probe.dayFile(d));
+    touch(root.path() + probe.dayFile(d).substr(probe.folder().size()));
+  }
+  pcLogSink sink(root.path());
+  for (int back = 0; back <= 13; back++) {
+    time_t t = nowSec - back * 86400;
+    tm d{};
+    localtime_r(&t, &d);
+    std::string name = probe.dayFile(d).substr(probe.folder().size());
+    EXPECT_EQ(exists(root.path() + "public/" + name), back < 7 || back > 11) << back;
+    EXPECT_EQ(exists(root.path() + name), back > 4) << back;
+  }
+}
+
+TEST(LogSink, WritesLinesToTheDayFileAndRotatesOnAnyDateChange) {
+  RootDir root;
+  ASSERT_EQ(mkdir((root.path() + "public").c_str(), 0755), 0);
+  ClockedLogSink sink(root.path());
+  const char* names[] = {"2026-01-15", "2026-01-15", "2026-02-15", "2027-02-15", "2027-02-16"};
+  tm dates[] = {dateOf(2026, 1, 15), dateOf(2026, 1, 15), dateOf(2026, 2, 15),
+                dateOf(2027, 2, 15), dateOf(2027, 2, 16)};
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 5; i++) {
+    sink.m_now = dates[i];
+    EXPECT_EQ(sink.onloglog(enlog_debug, ("line " + std::to_string(i)).c_str()), 1);
+  }
+  std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console, "line 0\nline 1\nline 2\nline 3\nline 4\n");
+  std::string pub = root.path() + "public/";
+  EXPECT_EQ(readAll(pub + names[0]), "line 0\nline 1\n");
+  EXPECT_EQ(readAll(pub + names[2]), "line 2\n");
+  EXPECT_EQ(readAll(pub + names[3]), "line 3\n");
+  EXPECT_EQ(readAll(pub + names[4]), "line 4\n");
+}
+
+TEST(LogSink, WithoutFolderLinesStillReachTheConsole) {
+  ClockedLogSink sink("/nonexistent-root-of-test/");
+  sink.m_now = dateOf(2026, 3, 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(sink.onloglog(enlog_err, "still here"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "still here\n");
+}
+
+TEST(SyncWaits, OneWaiterPerClientCommandAndLocalId) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(3);
+  resp_commonResult a, b;
+  EXPECT_FALSE(sync->regist(87, 4, 1, &a));  // beyond the clients made room for
+  EXPECT_TRUE(sync->regist(87, 3, 1, &a));
+  EXPECT_FALSE(sync->regist(87, 3, 1, &b));
+  EXPECT_TRUE(sync->regist(87, 3, 2, &b));
+  EXPECT_TRUE(sync->regist(87, 2, 1, &b));
+  EXPECT_EQ(sync->getData(87, 3, 1), &a);
+  EXPECT_EQ(sync->waiting(3), 2u);
+  sync->withdraw(87, 3, 1);
+  sync->withdraw(87, 3, 2);
+  sync->withdraw(87, 2, 1);
+  EXPECT_EQ(sync->waiting(3), 0u);
+  EXPECT_EQ(sync->getData(87, 3, 1), nullptr);
+}
+
+TEST(SyncWaits, DeliveryWakesTheMatchingWaiterOnly) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(1);
+  resp_pwRuleResult mine;
+  ASSERT_TRUE(sync->regist(87, 1, 5, &mine));
+  resp_pwRuleResult other;
+  other.localID = 6;
+  EXPECT_FALSE(sync->deliver(87, 1, &other));
+  std::thread waiter([&] { EXPECT_TRUE(sync->wait(87, 1, 5)); });
+  resp_pwRuleResult answer;
+  answer.localID = 5;
+  static_cast<_sdkrespcmd_base&>(answer).code = err_sdk_noAchieve;
+  answer.what = "rule";
+  while (!sync->deliver(87, 1, &answer)) std::this_thread::yield();
+  waiter.join();
+  EXPECT_EQ(static_cast<_sdkrespcmd_base&>(mine).code, err_sdk_noAchieve);
+  EXPECT_EQ(mine.what, "rule");
+  EXPECT_EQ(sync->waiting(1), 0u);
+}
+
+TEST(SyncWaits, WaitsEndAfterTheTimeOutAndLateAnswersAreNotCopied) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(1);
+  sync->setTimeoutMs(50);
+  resp_commonResult mine;
+  ASSERT_TRUE(sync->regist(3, 1, 0, &mine));
+  EXPECT_FALSE(sync->wait(3, 1, 0));
+  EXPECT_EQ(sync->waiting(1), 0u);
+  resp_commonResult late;
+  late.code = 7;
+  EXPECT_FALSE(sync->deliver(3, 1, &late));
+  EXPECT_EQ(mine.code, 0);
+}
+
+class ResponseSink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string root = m_root.path();
+    getClientMgr()->setRootPath(root);
+    m_client = getClientMgr()->buildClient();
+    ASSERT_NE(m_client, nullptr);
+    SyncHelper::instance()->init(m_client->getClientID());
+    m_sink.setCallBack(&m_callback);
+  }
+  void TearDown() override { getClientMgr()->freeClient(m_client->getClientID()); }
+
+  // A pooled response record of cmd in an innerMsg.
+  innerMsg pooled(unsigned short cmd, long long localID) {
+    innerMsg msg;
+    auto* r = static_cast<_sdkrespcmd_base*>(m_client->getCmdData(cmd, false));
+    r->localID = localID;
+    r->code = 11;
+    msg.pData = r;
+    msg.len = r->getSize();
+    return msg;
+  }
+
+  RootDir m_root;
+  IClient* m_client = nullptr;
+  KeepCallback m_callback;
+  pcReponseSink m_sink;
+};
+
+TEST_F(ResponseSink, MessageWithoutPayloadReachesTheCallback) {
+  EXPECT_EQ(m_sink.onReponse(m_client, logic_cmd_logout, nullptr, nullptr, nullptr), 1);
+  auto got = m_callback.got();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].cmd, logic_cmd_logout);
+  EXPECT_FALSE(got[0].hasRecord);
+  EXPECT_EQ(got[0].len, 0);
+  m_sink.releaseReponse(m_client, logic_cmd_logout, nullptr);
+}
+
+TEST_F(ResponseSink, SynchronousWaiterTakesTheResponseInsteadOfTheCallback) {
+  int id = m_client->getClientID();
+  resp_pwRuleResult host;
+  ASSERT_TRUE(SyncHelper::instance()->regist(logic_cmd_getPwRule, id, 9, &host));
+  innerMsg msg = pooled(logic_cmd_getPwRule, 9);
+  m_sink.onReponse(m_client, logic_cmd_getPwRule, &msg, nullptr, nullptr);
+  EXPECT_TRUE(SyncHelper::instance()->wait(logic_cmd_getPwRule, id, 9));
+  // The record declares a field of its own named code; the result code is
+  // the base's.
+  EXPECT_EQ(static_cast<_sdkrespcmd_base&>(host).code, 11);
+  EXPECT_TRUE(m_callback.got().empty());
+  // Another localID is not the waiter's: it goes to the host.
+  innerMsg other = pooled(logic_cmd_getPwRule, 10);
+  m_sink.onReponse(m_client, logic_cmd_getPwRule, &other, nullptr, nullptr);
+  ASSERT_EQ(m_callback.got().size(), 1u);
+  EXPECT_EQ(m_callback.got()[0].localID, 10);
+  m_sink.releaseReponse(m_client, logic_cmd_getPwRule, &msg);
+  m_sink.releaseReponse(m_client, logic_cmd_getPwRule, &other);
+}
+
+TEST_F(ResponseSink, ReleasedRecordsGoBackToTheirPool) {
+  innerMsg msg = pooled(logic_cmd_login, 1);
+  pcReponseSink silent;  // no callback: nothing delivered, record still returned
+  silent.onReponse(m_client, logic_cmd_login, &msg, nullptr, nullptr);
+  silent.releaseReponse(m_client, logic_cmd_login, &msg);
+  EXPECT_EQ(m_client->getCmdData(logic_cmd_login, false), msg.pData);
+  m_client->freeCmdata(logic_cmd_login, msg.pData, false);
+}
+
+TEST_F(ResponseSink, RecentContactPagesOfEveryFlagGoBackToThePool) {
+  for (int8 flag : {1, 2, 4, 5, 8}) {
+    innerMsg msg = pooled(logic_cmd_reContactList, 0);
+    static_cast<resp_reContactList*>(static_cast<_sdkcmd_base*>(msg.pData))->flag = flag;
+    m_sink.releaseReponse(m_client, logic_cmd_reContactList, &msg);
+    void* next = m_client->getCmdData(logic_cmd_reContactList, false);
+    EXPECT_EQ(next, msg.pData) << static_cast<int>(flag);
+    m_client->freeCmdata(logic_cmd_reContactList, next, false);
+  }
+}
+
+TEST(SyncWaits, ContinuesWakesWithoutACopy) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(2);
+  resp_commonResult mine;
+  mine.code = 3;
+  ASSERT_TRUE(sync->regist(14, 2, 0, &mine));
+  EXPECT_TRUE(sync->continues(14, 2, 0));
+  EXPECT_FALSE(sync->continues(14, 2, 0));
+  EXPECT_TRUE(sync->wait(14, 2, 0));
+  EXPECT_EQ(mine.code, 3);
+  EXPECT_EQ(sync->waiting(2), 0u);
+}
