@@ -16,7 +16,7 @@ bool cacheMgr::initBuddy() {
     log(enlog_err, "buddy", "buddy_db.initialize() 打开失败");
     return false;
   }
-  std::map<int64, dbrow::st_buddyBean> rows;
+  std::map<int64, st_buddyBean> rows;
   bool ok = s->request(eGetAllDatas, &rows, nullptr);
   CLockHelper guard(&m_buddyLocker, true);
   m_buddys.clear();
@@ -25,7 +25,8 @@ bool cacheMgr::initBuddy() {
     log(enlog_err, "buddy", "buddy_db.getAllDbBuddy 失败");
     return true;
   }
-  for (const auto& r : rows) m_buddys[r.first] = cacherow::fromRow(r.second);
+  for (auto& r : rows) cacherow::raiseFlags(r.second);
+  m_buddys.swap(rows);
   return true;
 }
 
@@ -59,10 +60,7 @@ void cacheMgr::setBuddy(st_buddyBean& buddy) {
     }
   }
   if (!changed) return;
-  if (DataStore* s = store(eBuddy)) {
-    dbrow::st_buddyBean row = cacherow::toRow(buddy);
-    s->request(eSetData, &row, nullptr);
-  }
+  if (DataStore* s = store(eBuddy)) s->request(eSetData, &buddy, nullptr);
 }
 
 bool cacheMgr::delBuddy(int64 userid) {
@@ -98,14 +96,8 @@ void cacheMgr::setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBea
   DataStore* s = store(eBuddy);
   if (s == nullptr) return;
   if (!del.empty()) s->delDatas(eKeyUserId, delIds);
-  if (!upd.empty()) {
-    std::vector<dbrow::st_buddyBean> rows = cacherow::toRows(upd);
-    s->request(eUpdateDatas, &rows, nullptr);
-  }
-  if (!ins.empty()) {
-    std::vector<dbrow::st_buddyBean> rows = cacherow::toRows(ins);
-    s->request(eInsertDatas, &rows, nullptr);
-  }
+  if (!upd.empty()) s->request(eUpdateDatas, &upd, nullptr);
+  if (!ins.empty()) s->request(eInsertDatas, &ins, nullptr);
 }
 
 void cacheMgr::getOrderedBuddys(std::vector<std::vector<st_buddyBean> >& out) {

@@ -172,13 +172,14 @@ bool cacheMgr::initMyself() {
     log(enlog_err, "user", "myself.initialize() 打开失败");
     return false;
   }
-  dbrow::st_userBean row;
+  st_userBean row;
   if (!s->request(eGetData, &row, nullptr)) {
     log(enlog_err, "user", "get myself failed");
     return false;
   }
   CLockHelper guard(&m_selfLocker, true);
-  m_myself = cacherow::fromRow(row);
+  cacherow::raiseFlags(row);
+  m_myself = row;
   return true;
 }
 
@@ -202,10 +203,7 @@ void cacheMgr::setMyself(st_userBean& ub, int64 timestamp) {
     }
   }
   if (changed) {
-    if (DataStore* s = store(eUser)) {
-      dbrow::st_userBean row = cacherow::toRow(ub);
-      s->request(eSetData, &row, nullptr);
-    }
+    if (DataStore* s = store(eUser)) s->request(eSetData, &ub, nullptr);
   }
   updateTimestamp(STAMP_TYPE_USER, "myslef", timestamp);
 }

@@ -14,8 +14,8 @@ namespace {
 
 class BuddyGroupTest : public CacheTest {
  protected:
-  std::map<int64, dbrow::st_buddyBean> storedBuddies() {
-    std::map<int64, dbrow::st_buddyBean> rows;
+  std::map<int64, st_buddyBean> storedBuddies() {
+    std::map<int64, st_buddyBean> rows;
     client.dataMgr.create(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr);
     return rows;
   }
@@ -54,7 +54,7 @@ TEST_F(BuddyGroupTest, BuddyChangesPushRemovedThenChangedThenAdded) {
   EXPECT_EQ(pushed[2]->flag, 6);
   EXPECT_EQ(pushed[2]->tub[0].userid, kPeer + 2);
 
-  std::map<int64, dbrow::st_buddyBean> rows = storedBuddies();
+  std::map<int64, st_buddyBean> rows = storedBuddies();
   EXPECT_EQ(rows.count(kPeer), 0u);
   EXPECT_EQ(rows[kPeer + 1].info.name, "renamed");
   EXPECT_EQ(rows.count(kPeer + 2), 1u);

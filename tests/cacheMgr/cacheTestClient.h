@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "cacheMgr/cacheMgr.h"
-#include "cacheMgr/cacheRows.h"
 #include "cmd/cmdTable.h"
 #include "common/pinyin.h"
 #include "core/IClient.h"
@@ -210,7 +209,7 @@ class CacheTest : public ::testing::Test {
   void signIn(int64 uid) {
     client.setLocalData(ld_userid, static_cast<long long>(uid));
     ASSERT_TRUE(cache.initdb(false));
-    dbrow::st_userBean me;
+    st_userBean me;
     me.info.userid = uid;
     me.info.name = "me";
     DataStore* users = client.dataMgr.create(eUser, 0);

@@ -21,8 +21,8 @@ namespace {
 
 class AccountTablesTest : public dbtest::StoreTest {};
 
-dbrow::st_userBean sampleUser(int64 id, const std::string& name) {
-  dbrow::st_userBean u;
+st_userBean sampleUser(int64 id, const std::string& name) {
+  st_userBean u;
   u.info.userid = id;
   u.info.name = name;
   u.info.sex = 2;
@@ -42,18 +42,18 @@ dbrow::st_userBean sampleUser(int64 id, const std::string& name) {
 
 TEST_F(AccountTablesTest, OwnProfile) {
   dbUser users(&db);
-  dbrow::st_userBean got;
+  st_userBean got;
   got.info.name = "untouched";
   EXPECT_EQ(users.getUser(got), 1);  // empty table
   EXPECT_EQ(got.info.name, "untouched");
 
   ASSERT_EQ(users.setUser(sampleUser(7, "first")), 1);
-  dbrow::st_userBean second = sampleUser(7, "O'Brien");
+  st_userBean second = sampleUser(7, "O'Brien");
   second.info.phones.clear();
   ASSERT_TRUE(users.request(eSetData, &second, nullptr));
   EXPECT_EQ(dbtest::rowCount(db, "im_user"), 1);
 
-  dbrow::st_userBean back;
+  st_userBean back;
   back.info.pinyin = "kept";  // not stored
   back.info.isSet_sign = true;  // presence flags are the caller's
   ASSERT_TRUE(users.request(eGetData, &back, nullptr));

@@ -8,14 +8,14 @@
 #include <map>
 #include <vector>
 
-#include "dbMgr/dbStoreKit/dbCmdRows.h"
+#include "cmd/recBuddy.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 
 namespace imsdk {
 
 class dbBuddy : public dbRowStore {
  public:
-  typedef dbrow::st_buddyBean Buddy;
+  typedef st_buddyBean Buddy;
 
   explicit dbBuddy(dbUtils* db);
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "dbMgr/dbStoreKit/dbCmdRows.h"
+#include "cmd/recEntValue.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 
 namespace imsdk {
 
 class dbExtendedField : public dbRowStore {
  public:
-  typedef dbrow::st_enterpriseDictionary Entry;
+  typedef st_enterpriseDictionary Entry;
 
   explicit dbExtendedField(dbUtils* db);
 

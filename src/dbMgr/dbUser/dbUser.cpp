@@ -6,7 +6,6 @@
 namespace imsdk {
 
 using dbfields::bindAll;
-using dbrow::st_userBean;
 
 namespace {
 
@@ -34,7 +33,7 @@ bool dbUser::request(eFunctType type, void* data, void*) {
 }
 
 int dbUser::getUser(st_userBean& u) {
-  dbrow::st_tinyUserBean& i = u.info;
+  st_tinyUserBean& i = u.info;
   bool seen = false;
   int rows = eachRow(sql("select * from %s"), [&](dbDataReader& r) {
     if (seen) return;
@@ -46,7 +45,7 @@ int dbUser::getUser(st_userBean& u) {
 }
 
 int dbUser::updateUser(const st_userBean& u) {
-  const dbrow::st_tinyUserBean& i = u.info;
+  const st_tinyUserBean& i = u.info;
   return runOne(sql("update %s set userName = ?,sex = ?,birthday = ?,emails = ?,phones = ?,avatar = ?,srcAvatar = ?,sign = ?,timeZone = ?,extend = ?, nickID = ?,area = ?,entExtend = ? where userID = ? "),
                 [&](dbCommand& c) {
                   return bindAll(c, i.name, i.sex, i.birthday, i.emails, i.phones, i.avatar,
@@ -56,7 +55,7 @@ int dbUser::updateUser(const st_userBean& u) {
 }
 
 int dbUser::insertUser(const st_userBean& u) {
-  const dbrow::st_tinyUserBean& i = u.info;
+  const st_tinyUserBean& i = u.info;
   return runOne(sql("insert into %s(userID,userName,sex,birthday,emails,phones,avatar,srcAvatar,sign,timeZone,extend,nickID,area,entExtend) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                 [&](dbCommand& c) {
                   return bindAll(c, i.userid, i.name, i.sex, i.birthday, i.emails, i.phones,

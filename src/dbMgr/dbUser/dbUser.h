@@ -4,7 +4,7 @@
 #ifndef IMSDK_DBMGR_DBUSER_DBUSER_H
 #define IMSDK_DBMGR_DBUSER_DBUSER_H
 
-#include "dbMgr/dbStoreKit/dbCmdRows.h"
+#include "cmd/recUser.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 
 namespace imsdk {
@@ -13,17 +13,17 @@ class dbUser : public dbRowStore {
  public:
   explicit dbUser(dbUtils* db);
 
-  // eGetData, eUpdateData, eInsertData, eSetData on a dbrow::st_userBean.
+  // eGetData, eUpdateData, eInsertData, eSetData on a st_userBean.
   bool request(eFunctType type, void* data, void* extra) override;
   // eKeyUserId: "userID".
   std::string getColName(eKeyType type) override;
 
   // 1 whether or not a row was found (the record is then unchanged).
-  int getUser(dbrow::st_userBean& user);
-  int updateUser(const dbrow::st_userBean& user);
-  int insertUser(const dbrow::st_userBean& user);
+  int getUser(st_userBean& user);
+  int updateUser(const st_userBean& user);
+  int insertUser(const st_userBean& user);
   // Insert when no row has the record's user id, else update.
-  int setUser(const dbrow::st_userBean& user);
+  int setUser(const st_userBean& user);
 };
 
 }  // namespace imsdk
