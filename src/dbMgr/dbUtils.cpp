@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/tools.h"
 #include "dbMgr/dbCodec.h"
 #include "dbMgr/dbCodecApi.h"
 #include "dbMgr/dbCodecVfs.h"
@@ -107,6 +108,17 @@ int dbUtils::hasTable(const std::string& name) {
   if (!cmd.bindParam(1, name)) return 0;
   dbDataReader reader = cmd.excuteReader();
   return reader.read() ? 1 : 0;
+}
+
+void dbUtils::tableIds(const std::string& prefix, std::map<int64, int8>& ids) {
+  if (!isOpen()) return;
+  dbDataReader r = excuteQuery("select tbl_name from sqlite_master where type ='table'");
+  while (r.read()) {
+    std::string name;
+    r.getColumnValue(0, name);
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    ids[tools::atoint64(name.c_str() + prefix.size())] = 0;
+  }
 }
 
 bool dbUtils::attach(const char* path, const char* alias) {

@@ -7,8 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <string>
 
+#include "common/imTypes.h"
 #include "dbMgr/dbDataReader.h"
 
 namespace imsdk {
@@ -46,6 +48,10 @@ class dbUtils {
   int isExistTable(const char* sql);
   // The same for the table called name, looked up with a bound value.
   int hasTable(const std::string& name);
+  // Sets ids[n] = 0 for every table named prefix followed by the decimal n
+  // (the per-conversation and per-group tables); tables without the prefix
+  // are left out. Nothing without an open connection.
+  void tableIds(const std::string& prefix, std::map<int64, int8>& ids);
 
   // Attaches the file at path (bound, never formatted into SQL) as alias
   // (letters, digits and '_' only). On an encrypted connection the file is

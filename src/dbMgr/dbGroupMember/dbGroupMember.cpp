@@ -3,7 +3,6 @@
 
 #include <tuple>
 
-#include "common/tools.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
 
 namespace imsdk {
@@ -111,15 +110,7 @@ int dbGroupMember::setGroupMembers(const std::vector<st_dbGroupMemberBean>& memb
 }
 
 void dbGroupMember::initMap(dbUtils* db, std::map<int64, int8>& tables) {
-  if (db == nullptr || !db->isOpen()) return;
-  dbDataReader r = db->excuteQuery("select tbl_name from sqlite_master where type ='table'");
-  const std::string prefix(kPrefix);
-  while (r.read()) {
-    std::string name;
-    r.getColumnValue(0, name);
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    tables[tools::atoint64(name.c_str() + prefix.size())] = 0;
-  }
+  if (db != nullptr) db->tableIds(kPrefix, tables);
 }
 
 }  // namespace imsdk

@@ -458,15 +458,7 @@ bool dbMessage::transferDB_0_2_5(dbMessage& dest) {
 }
 
 void dbMessage::initMap(dbUtils* db, std::map<int64, int8>& tables) {
-  if (db == nullptr || !db->isOpen()) return;
-  dbDataReader r = db->excuteQuery("select tbl_name from sqlite_master where type ='table'");
-  const std::string prefix(kPrefix);
-  while (r.read()) {
-    std::string name;
-    r.getColumnValue(0, name);
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    tables[tools::atoint64(name.c_str() + prefix.size())] = 0;
-  }
+  if (db != nullptr) db->tableIds(kPrefix, tables);
 }
 
 void dbMessage::_delMessage(dbUtils* db, int64 targetID, int64 sTime, int64 eTime,
