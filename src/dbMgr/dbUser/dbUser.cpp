@@ -12,6 +12,15 @@ namespace {
 const char* const kCreate =
     "create table im_user(_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,userID BIGINT, userName VARCHAR(50),sex INTEGER, birthday BIGINT,                     emails VARCHAR(512),phones VARCHAR(512), avatar VARCHAR(200), srcAvatar VARCHAR(200), sign VARCHAR(200),timeZone INTEGER,extend VARCHAR(200),                    nickID VARCHAR(64),area VARCHAR(256),entExtend VARCHAR(1000),backupOne VARCHAR(64),backupTwo VARCHAR(128),backupThree VARCHAR(256));";
 
+// The columns after userID, in table order (after _id): read, insert and
+// update bind the same list.
+template <class U, class Fn>
+auto withColumns(U& u, Fn fn) {
+  auto& i = u.info;
+  return fn(i.name, i.sex, i.birthday, i.emails, i.phones, i.avatar, i.srcAvatar, i.sign,
+            i.timezone, u.extend, i.nickID, i.area, u.entExtend);
+}
+
 }  // namespace
 
 dbUser::dbUser(dbUtils* db) : dbRowStore(db, "im_user", kCreate, "") {}
@@ -33,34 +42,28 @@ bool dbUser::request(eFunctType type, void* data, void*) {
 }
 
 int dbUser::getUser(st_userBean& u) {
-  st_tinyUserBean& i = u.info;
   bool seen = false;
   int rows = eachRow(sql("select * from %s"), [&](dbDataReader& r) {
     if (seen) return;
     seen = true;
-    dbfields::readSeq(r, 1, i.userid, i.name, i.sex, i.birthday, i.emails, i.phones, i.avatar,
-                      i.srcAvatar, i.sign, i.timezone, u.extend, i.nickID, i.area, u.entExtend);
+    withColumns(u, [&](auto&... f) { dbfields::readSeq(r, 1, u.info.userid, f...); });
   });
   return rows < 0 ? 0 : 1;
 }
 
 int dbUser::updateUser(const st_userBean& u) {
-  const st_tinyUserBean& i = u.info;
   return runOne(sql("update %s set userName = ?,sex = ?,birthday = ?,emails = ?,phones = ?,avatar = ?,srcAvatar = ?,sign = ?,timeZone = ?,extend = ?, nickID = ?,area = ?,entExtend = ? where userID = ? "),
                 [&](dbCommand& c) {
-                  return bindAll(c, i.name, i.sex, i.birthday, i.emails, i.phones, i.avatar,
-                                 i.srcAvatar, i.sign, i.timezone, u.extend, i.nickID, i.area,
-                                 u.entExtend, i.userid);
+                  return withColumns(
+                      u, [&](const auto&... f) { return bindAll(c, f..., u.info.userid); });
                 });
 }
 
 int dbUser::insertUser(const st_userBean& u) {
-  const st_tinyUserBean& i = u.info;
   return runOne(sql("insert into %s(userID,userName,sex,birthday,emails,phones,avatar,srcAvatar,sign,timeZone,extend,nickID,area,entExtend) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                 [&](dbCommand& c) {
-                  return bindAll(c, i.userid, i.name, i.sex, i.birthday, i.emails, i.phones,
-                                 i.avatar, i.srcAvatar, i.sign, i.timezone, u.extend, i.nickID,
-                                 i.area, u.entExtend);
+                  return withColumns(
+                      u, [&](const auto&... f) { return bindAll(c, u.info.userid, f...); });
                 });
 }
 
