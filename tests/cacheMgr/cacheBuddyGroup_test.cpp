@@ -283,6 +283,24 @@ TEST_F(BuddyGroupTest, OwnRecordPush) {
   EXPECT_EQ(cache.getMyself().info.avatar, "http://h/a/me.png");
 }
 
+// The stores keep no presence flags: a record loaded into the caches has
+// every flag raised, whatever flags it was stored with.
+TEST_F(BuddyGroupTest, LoadedRecordsCarryEveryPresenceFlag) {
+  st_buddyBean b = buddy(kPeer, 1);
+  cache.setBuddy(b);
+  ASSERT_TRUE(cache.initBuddy());
+  ASSERT_TRUE(cache.initMyself());
+  const st_tinyUserBean peer = cache.getBuddy(kPeer).info;
+  const st_userBean me = cache.getMyself();
+  for (const st_tinyUserBean* i : {&peer, &me.info}) {
+    EXPECT_TRUE(i->isSet_sex && i->isSet_timezone && i->isSet_userid && i->isSet_birthday &&
+                i->isSet_name && i->isSet_pinyin && i->isSet_avatar && i->isSet_srcAvatar &&
+                i->isSet_sign && i->isSet_area && i->isSet_nickID && i->isSet_phones &&
+                i->isSet_emails);
+  }
+  EXPECT_TRUE(me.isSet_extend && me.isSet_entExtend && me.isSet_info);
+}
+
 TEST_F(BuddyGroupTest, FreshBuddyRemovalTakesItsConversation) {
   st_buddyBean b = buddy(kPeer, 2);
   cache.setBuddy(b);
