@@ -20,6 +20,13 @@ using imsdk::dbUtils;
 
 namespace {
 
+// Parameterised cases are named by their position: their values hold
+// pointers and text that make poor test names.
+template <class P>
+std::string caseName(const ::testing::TestParamInfo<P>& info) {
+  return "case" + std::to_string(info.index);
+}
+
 std::string queryText(dbUtils& db, const std::string& sql) {
   dbDataReader r = db.excuteQuery(sql.c_str());
   std::string v = "<none>";
@@ -100,7 +107,8 @@ TEST_P(CodecFormatTest, ReferenceEncryptedFileOpensInEngine) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, CodecFormatTest,
                          ::testing::Values(FormatCase{"abc", 0}, FormatCase{"abc", 1024},
-                                           FormatCase{"p'ass \"phrase\" \xe5\xaf\x86", 8192}));
+                                           FormatCase{"p'ass \"phrase\" \xe5\xaf\x86", 8192}),
+                         caseName<FormatCase>);
 
 TEST_F(CodecTest, WrongOrMissingKeyFailsAtFirstStatement) {
   std::string path = dir.file("k.db");
@@ -369,7 +377,8 @@ TEST_P(CodecAttachTest, AttachedFileInheritsMainKey) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, CodecAttachTest,
                          ::testing::Values(AttachCase{"main-key", false}, AttachCase{"main-key", true},
-                                           AttachCase{nullptr, false}, AttachCase{"", true}));
+                                           AttachCase{nullptr, false}, AttachCase{"", true}),
+                         caseName<AttachCase>);
 
 TEST_F(CodecTest, AttachRejectsUnsafeAlias) {
   dbUtils db;
