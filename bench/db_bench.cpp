@@ -86,16 +86,23 @@ void BM_Insert100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Insert100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_PointSelect(benchmark::State& state) {
+// Opens the filled file of the benchmark's variant (plain or encrypted) with a
+// page cache of cachePages; false (and the benchmark skipped) on failure.
+bool openFilled(benchmark::State& state, dbUtils& db, int cachePages) {
   bool encrypted = state.range(0) != 0;
   std::string path = filledFile(encrypted);
-  dbUtils db;
   if (path.empty() || !db.open(path.c_str(), keyFor(encrypted))) {
     state.SkipWithError("setup failed");
-    return;
+    return false;
   }
+  db.excuteNonQuery(("PRAGMA cache_size=" + std::to_string(cachePages)).c_str());
+  return true;
+}
+
+void BM_PointSelect(benchmark::State& state) {
+  dbUtils db;
   // A small cache so that most lookups read (and decrypt) pages.
-  db.excuteNonQuery("PRAGMA cache_size=50");
+  if (!openFilled(state, db, 50)) return;
   dbCommand cmd(&db);
   std::mt19937 rng(7);
   std::uniform_int_distribution<int64> pick(1, kRows);
@@ -112,15 +119,9 @@ void BM_PointSelect(benchmark::State& state) {
 BENCHMARK(BM_PointSelect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FullScan(benchmark::State& state) {
-  bool encrypted = state.range(0) != 0;
-  std::string path = filledFile(encrypted);
   dbUtils db;
-  if (path.empty() || !db.open(path.c_str(), keyFor(encrypted))) {
-    state.SkipWithError("setup failed");
-    return;
-  }
   // Smaller than the table, so every scan reads every page again.
-  db.excuteNonQuery("PRAGMA cache_size=200");
+  if (!openFilled(state, db, 200)) return;
   for (auto _ : state) {
     dbDataReader r = db.excuteQuery("select sum(length(body)) from t");
     int64 total = 0;
