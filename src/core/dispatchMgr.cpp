@@ -35,40 +35,12 @@ dispatchMgr::tag_Channel::tag_Channel()
       m_syncDropped(false),
       m_user(nullptr),
       m_owner(nullptr),
-      m_ring(new tag_slot[kRingSize]()),
-      m_ringSize(kRingSize),
-      m_nextSlot(0),
+      m_list(kRingSize),
       m_stopping(false) {}
 
 dispatchMgr::tag_Channel::~tag_Channel() {
-  delete[] m_ring;
   delete m_sendLock;
   delete m_reply;
-}
-
-tag_slot* dispatchMgr::tag_Channel::claimSlot() {
-  CLockHelper guard(&m_ringLock, true);
-  const unsigned int start = m_nextSlot;
-  for (unsigned int n = 0; n < m_ringSize; ++n) {
-    const unsigned int i = (start + n) % m_ringSize;
-    tag_slot* slot = &m_ring[i];
-    // Acquire pairs with the reader's release: its reads of next and msg
-    // are done before this claim overwrites them.
-    if (slot->inuse.load(std::memory_order_acquire) == 0) {
-      slot->inuse.store(1, std::memory_order_relaxed);
-      slot->next = nullptr;
-      slot->msg = nullptr;
-      m_nextSlot = static_cast<unsigned short>((i + 1) % m_ringSize);
-      return slot;
-    }
-  }
-  m_nextSlot = 0;
-  return nullptr;
-}
-
-void dispatchMgr::tag_Channel::releaseSlot(tag_slot* slot) {
-  slot->msg = nullptr;
-  slot->inuse.store(0, std::memory_order_release);
 }
 
 // ---- lifecycle -----------------------------------------------------------
@@ -210,14 +182,9 @@ bool dispatchMgr::queue(tag_Channel* ch, unsigned int gen, bool force, unsigned 
   tag_msg* msg = new (buffer) tag_msg{cmd, flag, reply, len};
   if (data != nullptr && len != 0) std::memcpy(msg->payload(), data, len);
 
-  tag_slot* slot = ch->claimSlot();
-  if (slot != nullptr) {
-    slot->msg = msg;
-    if (ch->m_list.put_Msg(slot, gen, force)) {
-      ch->wakeOne();
-      return true;
-    }
-    ch->releaseSlot(slot);
+  if (ch->m_list.put_Msg(msg, gen, force)) {
+    ch->wakeOne();
+    return true;
   }
   m_memgr.freeBuffer(buffer, header + len);
   return false;

@@ -57,11 +57,6 @@ class dispatchMgr {
     tag_Channel();
     ~tag_Channel();
 
-    // Claims a free ring slot (in use, next and msg cleared); null when all
-    // are taken.
-    tag_slot* claimSlot();
-    // Gives back a claimed slot that never reached the list.
-    void releaseSlot(tag_slot* slot);
     // Takes the oldest message; when there is none, sleeps until a sender
     // or a stop wakes it and returns null (the caller checks running and
     // paused, then tries again). Senders wake only sleepers announced here,
@@ -88,12 +83,8 @@ class dispatchMgr {
     dispatchMgr* m_owner;
     std::string m_name;
     std::vector<thread_info> m_threads;
-    msg_list m_list;
-    CLocker m_ringLock;
-    CSemer m_work;  // wakes sleeping readers: one post per announced sleeper
-    tag_slot* m_ring;
-    unsigned short m_ringSize;
-    unsigned short m_nextSlot;
+    msg_list m_list;  // at most kRingSize messages queued
+    CSemer m_work;    // wakes sleeping readers: one post per announced sleeper
     bool m_stopping;  // a stop is under way; guarded by the registry lock
 
     tag_Channel(const tag_Channel&) = delete;

@@ -1,11 +1,37 @@
-// msg_list: FIFO of claimed ring slots under the list lock.
+// msg_list: FIFO of ring slots; claiming a slot, appending and taking a
+// message each cost one round trip of the list lock.
 #include "core/msg_list.h"
 
 #include "core/CLockHelper.h"
 
 namespace imsdk {
 
-msg_list::msg_list() : m_head(nullptr), m_tail(nullptr), m_open(false), m_gen(0) {}
+msg_list::msg_list(int ringSize)
+    : m_head(nullptr),
+      m_tail(nullptr),
+      m_open(false),
+      m_gen(0),
+      m_ring(new tag_slot[ringSize]()),
+      m_ringSize(ringSize),
+      m_nextSlot(0) {}
+
+msg_list::~msg_list() { delete[] m_ring; }
+
+tag_slot* msg_list::_claim() {
+  // Slots are freed in list order, so the one after the last claim is
+  // nearly always free; the scan only matters when the ring is full.
+  for (int n = 0; n < m_ringSize; ++n) {
+    const int i = (m_nextSlot + n) % m_ringSize;
+    tag_slot* slot = &m_ring[i];
+    if (!slot->inuse) {
+      slot->inuse = true;
+      m_nextSlot = (i + 1) % m_ringSize;
+      return slot;
+    }
+  }
+  m_nextSlot = 0;
+  return nullptr;
+}
 
 tag_msg* msg_list::get_Msg() {
   CLockHelper guard(&m_lock, true);
@@ -14,15 +40,18 @@ tag_msg* msg_list::get_Msg() {
   m_head.store(slot->next, std::memory_order_relaxed);
   if (slot->next == nullptr) m_tail = nullptr;
   tag_msg* msg = slot->msg;
-  // The slot may be claimed again the moment it is marked free, so its
-  // fields are read first and the release is published last.
-  slot->inuse.store(0, std::memory_order_release);
+  slot->next = nullptr;
+  slot->msg = nullptr;
+  slot->inuse = false;
   return msg;
 }
 
-bool msg_list::put_Msg(tag_slot* slot, unsigned int gen, bool force) {
+bool msg_list::put_Msg(tag_msg* msg, unsigned int gen, bool force) {
   CLockHelper guard(&m_lock, true);
   if (!force && (!m_open || gen != m_gen.load(std::memory_order_relaxed))) return false;
+  tag_slot* slot = _claim();
+  if (slot == nullptr) return false;
+  slot->msg = msg;
   slot->next = nullptr;
   if (m_tail == nullptr) {
     m_head.store(slot, std::memory_order_relaxed);

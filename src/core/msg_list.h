@@ -1,5 +1,5 @@
-// msg_list: the FIFO of one worker channel, threaded through the channel's
-// preallocated ring slots, with the message header those slots carry.
+// msg_list: the FIFO of one worker channel, threaded through a preallocated
+// ring of slots, with the message header those slots carry.
 #ifndef IMSDK_CORE_MSG_LIST_H
 #define IMSDK_CORE_MSG_LIST_H
 
@@ -22,27 +22,30 @@ struct tag_msg {
   int bufferSize() const { return static_cast<int>(sizeof(tag_msg)) + len; }
 };
 
-// One ring slot. A slot is in use from its claim by a sender until a reader
-// has taken its message off the list; `next` and `msg` belong to whoever
-// holds the claim, so `inuse` is cleared only after both were read.
+// One ring slot: in use from the append of its message until a reader took
+// that message off the list. Every field is read and written under the list
+// lock only.
 struct tag_slot {
-  std::atomic<unsigned char> inuse;
+  bool inuse;
   tag_slot* next;
   tag_msg* msg;
 };
 
 class msg_list {
  public:
-  msg_list();
+  // A list of at most ringSize messages at a time.
+  explicit msg_list(int ringSize);
+  ~msg_list();
 
   // Takes the oldest message off the list and frees its slot; null when the
   // list is empty.
   tag_msg* get_Msg();
 
-  // Appends a claimed slot. A normal append succeeds only while the list is
-  // open under generation gen (see open/close); a forced one (quit messages
-  // of a stop) whenever. False leaves the slot to the caller.
-  bool put_Msg(tag_slot* slot, unsigned int gen, bool force);
+  // Appends msg in a free slot. A normal append succeeds only while the list
+  // is open under generation gen (see open/close); a forced one (quit
+  // messages of a stop) whenever. False, with nothing changed, when refused
+  // or when every slot is in use: msg stays the caller's.
+  bool put_Msg(tag_msg* msg, unsigned int gen, bool force);
 
   // A registration opens the list under a new generation, which it returns;
   // a stop closes it. A sender that captured an older generation can no
@@ -53,17 +56,23 @@ class msg_list {
   // lock, for a reader deciding how long to keep looking before it sleeps.
   bool empty() const { return m_head.load(std::memory_order_relaxed) == nullptr; }
 
-  // The generation a sender captures before claiming a slot.
+  // The generation a sender captures before it copies its message.
   unsigned int generation() const { return m_gen.load(std::memory_order_acquire); }
 
   msg_list(const msg_list&) = delete;
   msg_list& operator=(const msg_list&) = delete;
 
  private:
+  // A free slot, marked in use, or null when all are taken; lock held.
+  tag_slot* _claim();
+
   std::atomic<tag_slot*> m_head;  // written under the lock only
   tag_slot* m_tail;
   bool m_open;
   std::atomic<unsigned int> m_gen;
+  tag_slot* m_ring;
+  int m_ringSize;
+  int m_nextSlot;  // where the search for a free slot starts
   CLocker m_lock;
 };
 
