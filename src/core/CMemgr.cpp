@@ -2,6 +2,9 @@
 #include "core/CMemgr.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "core/CLockHelper.h"
@@ -20,72 +23,102 @@ const int kBlockSizes[] = {8, 16, 32, 64, 128, 256, 512, 1204, 2048, 4096, 8192}
 // ---- one size class ------------------------------------------------------
 
 CMemgr::tag_memgr::tag_memgr(int size)
-    : m_free(nullptr), m_blockSize(size), m_lock(new CLocker), m_nOut(0) {}
+    : m_free(nullptr),
+      m_back(nullptr),
+      m_stride(static_cast<int>((size + alignof(std::max_align_t) - 1) /
+                                alignof(std::max_align_t) * alignof(std::max_align_t))),
+      m_total(0),
+      m_lock(new CLocker),
+      m_nOut(0),
+      m_nChunks(0),
+      m_chunks() {}
 
 CMemgr::tag_memgr::~tag_memgr() {
-  {
-    CLockHelper guard(m_lock, true);
-    for (auto& entry : m_index) {
-      delete[] entry.second->data;
-      delete entry.second;
-    }
-    m_index.clear();
-    m_free = nullptr;
-    m_nOut = 0;
+  const int chunks = m_nChunks.load(std::memory_order_acquire);
+  for (int i = 0; i < chunks; ++i) {
+    delete[] m_chunks[i].data;
+    delete[] m_chunks[i].blocks;
   }
   delete m_lock;
 }
 
-void CMemgr::tag_memgr::_insertused(tag_block* block) {
-  block->next = nullptr;
-  block->used = true;
-  ++m_nOut;
+CMemgr::tag_block* CMemgr::tag_memgr::_find(const void* data) const {
+  const uintptr_t addr = reinterpret_cast<uintptr_t>(data);
+  const int chunks = m_nChunks.load(std::memory_order_acquire);
+  for (int i = chunks - 1; i >= 0; --i) {
+    const tag_chunk& chunk = m_chunks[i];
+    const uintptr_t base = reinterpret_cast<uintptr_t>(chunk.data);
+    if (addr < base) continue;
+    const uintptr_t offset = addr - base;
+    const uintptr_t stride = static_cast<uintptr_t>(m_stride);
+    if (offset / stride >= static_cast<uintptr_t>(chunk.count)) continue;
+    return offset % stride == 0 ? &chunk.blocks[offset / stride] : nullptr;
+  }
+  return nullptr;
 }
 
-void CMemgr::tag_memgr::_insertfree(tag_block* block) {
-  block->next = m_free;
-  block->used = false;
-  m_free = block;
+bool CMemgr::tag_memgr::_grow() {
+  const int chunk = m_nChunks.load(std::memory_order_relaxed);
+  if (chunk == kMaxChunks) return false;
+  const int count = std::max(kFirstChunk, m_total / 2);
+  if (count > INT_MAX / m_stride) return false;
+  tag_chunk& c = m_chunks[chunk];
+  c.data = new (std::nothrow) char[static_cast<size_t>(count) * m_stride];
+  c.blocks = new (std::nothrow) tag_block[count];
+  if (c.data == nullptr || c.blocks == nullptr) {
+    delete[] c.data;
+    delete[] c.blocks;
+    c = tag_chunk{nullptr, nullptr, 0};
+    return false;
+  }
+  c.count = count;
+  // Lowest addresses on top, so a fresh class hands out blocks in order.
+  for (int i = count - 1; i >= 0; --i) {
+    tag_block& block = c.blocks[i];
+    block.data = c.data + static_cast<size_t>(i) * m_stride;
+    block.used.store(false, std::memory_order_relaxed);
+    block.next = m_free;
+    m_free = &block;
+  }
+  m_total += count;
+  m_nChunks.store(chunk + 1, std::memory_order_release);
+  return true;
+}
+
+void CMemgr::tag_memgr::_takeBack() {
+  // Acquire pairs with the releasing push in freeBlock: the pusher's write
+  // of next is seen here.
+  tag_block* back = m_back.exchange(nullptr, std::memory_order_acquire);
+  if (back == nullptr) return;
+  tag_block* tail = back;
+  while (tail->next != nullptr) tail = tail->next;
+  tail->next = m_free;
+  m_free = back;
 }
 
 CMemgr::tag_block* CMemgr::tag_memgr::getBlock() {
   CLockHelper guard(m_lock, true);
+  if (m_back.load(std::memory_order_relaxed) != nullptr) _takeBack();
+  if (m_free == nullptr && !_grow()) return nullptr;
   tag_block* block = m_free;
-  if (block != nullptr) {
-    m_free = block->next;
-  } else {
-    block = new (std::nothrow) tag_block{nullptr, nullptr, false};
-    if (block == nullptr) return nullptr;
-    block->data = new (std::nothrow) char[m_blockSize];
-    bool indexed = false;
-    if (block->data != nullptr) {
-      try {
-        m_index.emplace(block->data, block);
-        indexed = true;
-      } catch (const std::bad_alloc&) {
-      }
-    }
-    if (!indexed) {
-      delete[] block->data;
-      delete block;
-      return nullptr;
-    }
-  }
-  _insertused(block);
+  m_free = block->next;
+  block->next = nullptr;
+  block->used.store(true, std::memory_order_release);
+  m_nOut.fetch_add(1, std::memory_order_relaxed);
   return block;
 }
 
 void CMemgr::tag_memgr::freeBlock(void* data) {
-  CLockHelper guard(m_lock, true);
-  auto it = m_index.find(data);
-  if (it == m_index.end() || !it->second->used) return;
-  --m_nOut;
-  _insertfree(it->second);
-}
-
-int CMemgr::tag_memgr::outCount() {
-  CLockHelper guard(m_lock, true);
-  return m_nOut;
+  tag_block* block = _find(data);
+  if (block == nullptr) return;
+  bool used = true;
+  if (!block->used.compare_exchange_strong(used, false, std::memory_order_acq_rel)) return;
+  m_nOut.fetch_sub(1, std::memory_order_relaxed);
+  tag_block* head = m_back.load(std::memory_order_relaxed);
+  do {
+    block->next = head;
+  } while (!m_back.compare_exchange_weak(head, block, std::memory_order_release,
+                                         std::memory_order_relaxed));
 }
 
 // ---- the pool ------------------------------------------------------------

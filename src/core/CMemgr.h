@@ -6,7 +6,7 @@
 #ifndef IMSDK_CORE_CMEMGR_H
 #define IMSDK_CORE_CMEMGR_H
 
-#include <unordered_map>
+#include <atomic>
 #include <vector>
 
 #include "core/CLocker.h"
@@ -36,17 +36,29 @@ class CMemgr {
   static const int kLargest = 8192;
 
   // One pooled block. It stays in its class for the pool's whole life; while
-  // it is free it sits on the class's free list.
+  // it is free it sits on one of the class's free lists. used is flipped
+  // only by compare-and-swap, so of two frees of one block only one counts.
   struct tag_block {
     tag_block* next;
     char* data;
-    bool used;
+    std::atomic<bool> used;
   };
 
-  // One size class: the blocks ready for reuse (most recently given back
-  // first) and an index of every block of the class by data pointer, under
-  // the class's own lock. The index makes giving a block back constant time
-  // whatever the order, and tells a pointer of another origin apart.
+  // Blocks are carved out of chunks that live as long as the pool; a chunk
+  // is published (m_nChunks) only once it is complete, and never changes
+  // after.
+  struct tag_chunk {
+    char* data;  // count * stride bytes
+    tag_block* blocks;
+    int count;
+  };
+
+  // One size class. Taking a block happens under the class lock; giving one
+  // back needs no lock: the block is found by address among the published
+  // chunks (which tells a pointer of another origin or class apart), marked
+  // free and pushed on m_back, which the next taker moves in front of the
+  // free list. So a producer and a consumer of buffers never wait on each
+  // other, and the free list stays most-recently-given-back first.
   class tag_memgr {
    public:
     explicit tag_memgr(int size);
@@ -54,19 +66,29 @@ class CMemgr {
 
     tag_block* getBlock();
     void freeBlock(void* data);
-    int outCount();
+    int outCount() const { return m_nOut.load(std::memory_order_relaxed); }
 
    private:
-    // Enter a block among those out, or push it on the free list; class
-    // lock held.
-    void _insertused(tag_block* block);
-    void _insertfree(tag_block* block);
+    static const int kMaxChunks = 64;
+    static const int kFirstChunk = 16;
+
+    // The block whose data starts at data, or null; no lock needed.
+    tag_block* _find(const void* data) const;
+    // Adds a chunk of blocks to the free list; class lock held. False when
+    // memory or chunk slots run out.
+    bool _grow();
+    // Moves the blocks given back since the last take in front of the free
+    // list; class lock held.
+    void _takeBack();
 
     tag_block* m_free;
-    int m_blockSize;
+    std::atomic<tag_block*> m_back;
+    int m_stride;  // block size rounded up to the strictest alignment
+    int m_total;   // blocks in all chunks; class lock held
     imsdk::CLocker* m_lock;
-    int m_nOut;
-    std::unordered_map<void*, tag_block*> m_index;
+    std::atomic<int> m_nOut;
+    std::atomic<int> m_nChunks;
+    tag_chunk m_chunks[kMaxChunks];
   };
 
   // Index of the class that serves size bytes; size must be <= kLargest.
