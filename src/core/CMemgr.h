@@ -32,8 +32,8 @@ class CMemgr {
   CMemgr& operator=(const CMemgr&) = delete;
 
  private:
-  static const int kClasses = 11;
-  static const int kLargest = 8192;
+  static constexpr int kClasses = 11;
+  static constexpr int kLargest = 8192;
 
   // One pooled block. It stays in its class for the pool's whole life; while
   // it is free it sits on one of the class's free lists. used is flipped
@@ -69,8 +69,8 @@ class CMemgr {
     int outCount() const { return m_nOut.load(std::memory_order_relaxed); }
 
    private:
-    static const int kMaxChunks = 64;
-    static const int kFirstChunk = 16;
+    static constexpr int kMaxChunks = 64;
+    static constexpr int kFirstChunk = 16;
 
     // The block whose data starts at data, or null; no lock needed.
     tag_block* _find(const void* data) const;
