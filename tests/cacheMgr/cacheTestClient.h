@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -28,6 +26,7 @@
 #include "dbMgr/dbTestSupport.h"
 #include "logic/DataMgr.h"
 #include "logic/IlogicMgr.h"
+#include "support/stubClient.h"
 
 namespace cachetest {
 
@@ -39,48 +38,20 @@ struct Posted {
   void* record;
 };
 
-class FakeClient : public IClient, public IdispatchMgr, public IlocalData {
+class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
  public:
   ~FakeClient() { clearPosted(); }
 
   // IClient
-  InetMgr* getNetMgr() override { return nullptr; }
-  IdbMgr* getDbMgr() override { return nullptr; }
-  IlogicMgr* getLogicMgr() override { return nullptr; }
   IdispatchMgr* getDispatchMgr() override { return this; }
   IlocalData* getLData() override { return this; }
-  IPluginSlot* getPluginSlot() override { return nullptr; }
-  IClientMgr* getCliMgr() override { return nullptr; }
   DataMgr* getDataMgr() override { return &dataMgr; }
-  void setLastError(unsigned short) override {}
-  unsigned short getLastError() override { return 0; }
-  void setReponseSink(IReponseSink*) override {}
-  void setLogSink(IlogSink*) override {}
-  IlogSink* getLogSink() override { return nullptr; }
-  IReponseSink* getReponseSink() override { return nullptr; }
-  int getReponse(void*, void*) override { return 0; }
-  int getClientID() override { return 1; }
-  void setOnwer(IClient*) override {}
-  IClient* getOwner() override { return nullptr; }
-  void loglog(enlogLvl, enLogModel, const char*, const char* format, ...) override {
-    char buf[2048];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buf, sizeof(buf), format, ap);
-    va_end(ap);
-    std::lock_guard<std::mutex> g(m_lock);
-    lines.push_back(buf);
-  }
   void* getCmdData(unsigned short cmd, bool bisReq) override { return g_cmdData_func(cmd, bisReq); }
   void freeCmdata(unsigned short cmd, void* record, bool bisReq) override {
     g_cmdData_free(cmd, record, bisReq);
   }
-  void clearCmdData() override {}
   std::string getRootpath() override { return root; }
   enNetStat getNetStat() override { return enetState_Worker; }
-  void setNetStat(enNetStat) override {}
-  int setTimer(int, bool) override { return 0; }
-  void killTimer(short) override {}
   bool hasHL() override { return interworking; }
 
   // IdispatchMgr
@@ -147,8 +118,7 @@ class FakeClient : public IClient, public IdispatchMgr, public IlocalData {
     others.clear();
   }
   bool logged(const std::string& text) {
-    std::lock_guard<std::mutex> g(m_lock);
-    for (const std::string& l : lines) {
+    for (const std::string& l : logLines()) {
       if (l == text) return true;
     }
     return false;
@@ -162,7 +132,6 @@ class FakeClient : public IClient, public IdispatchMgr, public IlocalData {
   bool interworking = false;
   std::vector<Posted> responses;
   std::vector<short> others;
-  std::vector<std::string> lines;
   std::map<int, std::string> texts;
   std::map<int, long long> numbers;
 

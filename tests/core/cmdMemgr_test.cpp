@@ -1,8 +1,6 @@
 // The command-record pools: limits, reuse, reset and clearing.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,56 +10,14 @@
 #include "cmd/recBase.h"
 #include "core/IClient.h"
 #include "core/cmdMemgr.h"
+#include "support/stubClient.h"
 
 namespace imsdk {
 namespace {
 
-// A client that only records its log lines.
-class logClient : public IClient {
- public:
-  std::vector<std::string> lines;
-
-  InetMgr* getNetMgr() override { return nullptr; }
-  IdbMgr* getDbMgr() override { return nullptr; }
-  IlogicMgr* getLogicMgr() override { return nullptr; }
-  IdispatchMgr* getDispatchMgr() override { return nullptr; }
-  IlocalData* getLData() override { return nullptr; }
-  IPluginSlot* getPluginSlot() override { return nullptr; }
-  IClientMgr* getCliMgr() override { return nullptr; }
-  DataMgr* getDataMgr() override { return nullptr; }
-  void setLastError(unsigned short) override {}
-  unsigned short getLastError() override { return 0; }
-  void setReponseSink(IReponseSink*) override {}
-  void setLogSink(IlogSink*) override {}
-  IlogSink* getLogSink() override { return nullptr; }
-  IReponseSink* getReponseSink() override { return nullptr; }
-  int getReponse(void*, void*) override { return 0; }
-  int getClientID() override { return 1; }
-  void setOnwer(IClient*) override {}
-  IClient* getOwner() override { return nullptr; }
-  void loglog(enlogLvl, enLogModel, const char*, const char* format,
-              ...) override {
-    char buf[256];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buf, sizeof(buf), format, ap);
-    va_end(ap);
-    lines.push_back(buf);
-  }
-  void* getCmdData(unsigned short, bool) override { return nullptr; }
-  void freeCmdata(unsigned short, void*, bool) override {}
-  void clearCmdData() override {}
-  std::string getRootpath() override { return ""; }
-  enNetStat getNetStat() override { return enetState_noNet; }
-  void setNetStat(enNetStat) override {}
-  int setTimer(int, bool) override { return 0; }
-  void killTimer(short) override {}
-  bool hasHL() override { return false; }
-};
-
 class CmdPools : public ::testing::Test {
  protected:
-  logClient client;
+  stubClient client;
   cmdMemgr pools{&client};
 };
 
@@ -130,8 +86,9 @@ TEST_F(CmdPools, CheckMemEmptiesThePoolsAndLogs) {
   pools.freeMem(logic_cmd_changePw, r, true);
   void* lent = pools.getMem(logic_cmd_reg1, false);
   pools.checkMem();
-  ASSERT_FALSE(client.lines.empty());
-  EXPECT_EQ(client.lines.back(), "checkMem() end");
+  const std::vector<std::string> lines = client.logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "checkMem() end");
   // A new record after the clear: a fresh one has an empty password.
   auto* fresh = static_cast<req_Changepw*>(pools.getMem(logic_cmd_changePw, true));
   ASSERT_NE(fresh, nullptr);

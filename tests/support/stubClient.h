@@ -1,0 +1,68 @@
+// stubClient: a client for unit tests that does nothing but keep its log
+// lines. Tests derive from it and override only what they exercise.
+#ifndef IMSDK_TESTS_SUPPORT_STUBCLIENT_H
+#define IMSDK_TESTS_SUPPORT_STUBCLIENT_H
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/IClient.h"
+
+namespace imsdk {
+
+class stubClient : public IClient {
+ public:
+  InetMgr* getNetMgr() override { return nullptr; }
+  IdbMgr* getDbMgr() override { return nullptr; }
+  IlogicMgr* getLogicMgr() override { return nullptr; }
+  IdispatchMgr* getDispatchMgr() override { return nullptr; }
+  IlocalData* getLData() override { return nullptr; }
+  IPluginSlot* getPluginSlot() override { return nullptr; }
+  IClientMgr* getCliMgr() override { return nullptr; }
+  DataMgr* getDataMgr() override { return nullptr; }
+  void setLastError(unsigned short) override {}
+  unsigned short getLastError() override { return 0; }
+  void setReponseSink(IReponseSink*) override {}
+  void setLogSink(IlogSink*) override {}
+  IlogSink* getLogSink() override { return nullptr; }
+  IReponseSink* getReponseSink() override { return nullptr; }
+  int getReponse(void*, void*) override { return 0; }
+  int getClientID() override { return 1; }
+  void setOnwer(IClient*) override {}
+  IClient* getOwner() override { return nullptr; }
+  void loglog(enlogLvl, enLogModel, const char*, const char* format, ...) override {
+    char buf[2048];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buf, sizeof(buf), format, ap);
+    va_end(ap);
+    std::lock_guard<std::mutex> g(m_logLock);
+    m_lines.push_back(buf);
+  }
+  void* getCmdData(unsigned short, bool) override { return nullptr; }
+  void freeCmdata(unsigned short, void*, bool) override {}
+  void clearCmdData() override {}
+  std::string getRootpath() override { return ""; }
+  enNetStat getNetStat() override { return enetState_noNet; }
+  void setNetStat(enNetStat) override {}
+  int setTimer(int, bool) override { return 0; }
+  void killTimer(short) override {}
+  bool hasHL() override { return false; }
+
+  // A copy of the lines logged so far, oldest first.
+  std::vector<std::string> logLines() {
+    std::lock_guard<std::mutex> g(m_logLock);
+    return m_lines;
+  }
+
+ private:
+  std::mutex m_logLock;
+  std::vector<std::string> m_lines;
+};
+
+}  // namespace imsdk
+
+#endif
