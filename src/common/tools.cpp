@@ -1,6 +1,8 @@
 // tools: time, number, list, text, file and path helpers.
 #include "common/tools.h"
 
+#include "common/clockOffset.h"
+
 #include <errno.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "common/clockOffset.h"
 #include "common/objectId.h"
 
 namespace imsdk {
@@ -153,7 +156,7 @@ int64 tools::get_Startmsec() {
   // the wall clock.
   struct timespec ts;
   clock_gettime(CLOCK_BOOTTIME, &ts);
-  return static_cast<int64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return static_cast<int64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 + clockOffset::current();
 }
 
 void tools::getCurTimestring(char* buffer) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/clockOffset.h"
 #include "common/tools.h"
 
 namespace imsdk {
@@ -62,6 +63,19 @@ TEST(ToolsTimeTest, WallClockAndTick) {
   const int64 t1 = tools::get_Startmsec();
   EXPECT_GE(t1 - t0, 30);
   EXPECT_LT(t1 - t0, 5000);
+}
+
+TEST(ToolsTimeTest, ClockOffsetMovesOnlyTheMonotonicClock) {
+  const int64 wall0 = tools::get_mill_sec();
+  const int64 t0 = tools::get_Startmsec();
+  clockOffset::advance(600000);
+  const int64 t1 = tools::get_Startmsec();
+  const int64 wall1 = tools::get_mill_sec();
+  clockOffset::reset();
+  EXPECT_GE(t1 - t0, 600000);
+  EXPECT_LT(t1 - t0, 605000);
+  EXPECT_LT(wall1 - wall0, 5000);
+  EXPECT_LT(tools::get_Startmsec() - t0, 5000);
 }
 
 TEST(ToolsTimeTest, TimeTextsHaveTheirFormats) {
