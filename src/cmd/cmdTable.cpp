@@ -1,9 +1,11 @@
-// The command table: factories, slot table and destroyers generated from
-// the rows of cmdTable.h.
+// The command table: factories generated from the factory rows of
+// cmdTable.h; slot table, destroyers, assignments and sizes filled from the
+// catalogue rows of cmdCatalog.h.
 #include "cmd/cmdTable.h"
 
 #include <mutex>
 
+#include "cmd/cmdCatalog.h"
 #include "cmd/recAccount.h"
 #include "cmd/recApp.h"
 #include "cmd/recBase.h"
@@ -41,6 +43,7 @@ struct recMaker {
         *static_cast<const T*>(static_cast<const _sdkcmd_base*>(src));
     return true;
   }
+  static int size() { return static_cast<int>(sizeof(T)); }
 };
 
 template <>
@@ -48,6 +51,7 @@ struct recMaker<rec_none> {
   static void* make() { return nullptr; }
   static void destroy(void*) {}
   static bool copy(void*, const void*) { return false; }
+  static int size() { return 0; }
 };
 
 template <class Req, class Resp>
@@ -65,15 +69,24 @@ struct recPair {
   static bool copy(void* dst, const void* src, bool bisReq) {
     return bisReq ? recMaker<Req>::copy(dst, src) : recMaker<Resp>::copy(dst, src);
   }
+  static int size(bool bisReq) { return bisReq ? recMaker<Req>::size() : recMaker<Resp>::size(); }
 };
 
 typedef void (*cmdFreeFunc)(void* record, bool bisReq);
 typedef bool (*cmdCopyFunc)(void* dst, const void* src, bool bisReq);
+typedef int (*cmdSizeFunc)(bool bisReq);
 
-// Destroyer and assignment of each slot, filled together with
+// Destroyer, assignment and size of each slot, filled together with
 // g_logicCmdDataFunc.
 cmdFreeFunc g_logicCmdDataFree[logic_cmd_max];
 cmdCopyFunc g_logicCmdDataCopy[logic_cmd_max];
+cmdSizeFunc g_logicCmdDataSize[logic_cmd_max];
+
+// The factory "none" of catalogue rows without records: empty slots.
+constexpr cmdDataFunc none = nullptr;
+constexpr cmdFreeFunc none_free = nullptr;
+constexpr cmdCopyFunc none_copy = nullptr;
+constexpr cmdSizeFunc none_size = nullptr;
 
 }  // namespace
 
@@ -86,19 +99,21 @@ cmdDataFunc g_logicCmdDataFunc[logic_cmd_max];
   }                                                             \
   static bool fac##_copy(void* d, const void* s, bool bisReq) { \
     return recPair<Req, Resp>::copy(d, s, bisReq);              \
-  }
+  }                                                             \
+  static int fac##_size(bool bisReq) { return recPair<Req, Resp>::size(bisReq); }
 IM_CMD_FACTORIES(IM_DEFINE_FACTORY)
 #undef IM_DEFINE_FACTORY
 
 void logicCmdDataFuncInit() {
   static std::once_flag filled;
   std::call_once(filled, [] {
-#define IM_FILL_SLOT(cmd, fac)                                   \
+#define IM_FILL_SLOT(cmd, fac, ...)                              \
   static_assert((cmd) < logic_cmd_max, "slot beyond the table"); \
-  g_logicCmdDataFunc[cmd] = &fac;                                \
-  g_logicCmdDataFree[cmd] = &fac##_free;                         \
-  g_logicCmdDataCopy[cmd] = &fac##_copy;
-    IM_CMD_SLOTS(IM_FILL_SLOT)
+  g_logicCmdDataFunc[cmd] = fac;                                 \
+  g_logicCmdDataFree[cmd] = fac##_free;                          \
+  g_logicCmdDataCopy[cmd] = fac##_copy;                          \
+  g_logicCmdDataSize[cmd] = fac##_size;
+    IM_CMD_CATALOG(IM_FILL_SLOT)
 #undef IM_FILL_SLOT
   });
 }
@@ -115,6 +130,13 @@ void g_cmdData_free(unsigned short cmd, void* record, bool bisReq) {
   logicCmdDataFuncInit();
   cmdFreeFunc destroy = g_logicCmdDataFree[cmd];
   if (destroy != nullptr) destroy(record, bisReq);
+}
+
+int g_cmdData_size(unsigned short cmd, bool bisReq) {
+  if (cmd >= logic_cmd_max) return 0;
+  logicCmdDataFuncInit();
+  cmdSizeFunc size = g_logicCmdDataSize[cmd];
+  return size != nullptr ? size(bisReq) : 0;
 }
 
 bool g_cmdData_copy(unsigned short cmd, void* dst, const void* src, bool bisReq) {

@@ -1,15 +1,16 @@
 // The command table: the command numbers of the engine (host commands and
-// events below 160, internal tasks from 161 to 171) and, per host command,
-// the factory that makes its request and response records. The two row
-// lists below generate the factory functions, the slot table and the
+// events below 160, internal tasks from 161 to 171) and the factories that
+// make the commands' request and response records. The factory rows below
+// generate the factory functions; each command's row of the catalogue
+// (cmdCatalog.h) names its factory, which fills the slot table, the
 // destroyers through which the record pools free records by their concrete
-// types.
+// types, and the record sizes.
 //
 // To give a command its records: add a factory row (unless its factory is
-// already listed - two commands may share one) and a command row, and
-// include the records' header in cmdTable.cpp. rec_none stands for "no
-// record in this direction"; a command whose factory makes the response
-// type in both directions names that type twice.
+// already listed - two commands may share one), name it in the command's
+// catalogue row, and include the records' header in cmdTable.cpp. rec_none
+// stands for "no record in this direction"; a command whose factory makes
+// the response type in both directions names that type twice.
 #ifndef IMSDK_CMD_CMDTABLE_H
 #define IMSDK_CMD_CMDTABLE_H
 
@@ -324,145 +325,6 @@ enum enInnerCmd {
   X(cmd_getP2pUsers, rec_none, resp_getP2pUser)                                         \
   X(cmd_P2pUserStatusChg, rec_none, resp_P2pUserStatusChg)
 
-// Command rows: X(command, factory). Commands without a row have no records.
-#define IM_CMD_SLOTS(X) \
-  X(logic_cmd_progress, cmd_progress)                                  \
-  X(logic_cmd_upgrade, cmd_upgrade)                                    \
-  X(logic_cmd_login, cmd_login)                                        \
-  X(logic_cmd_logout, cmd_logout)                                      \
-  X(logic_cmd_verifyImg, cmd_verifyImg)                                \
-  X(logic_cmd_loginAuto, cmd_loginAuto)                                \
-  X(logic_cmd_buddylist, cmd_buddylist)                                \
-  X(logic_cmd_offlineLogin, cmd_offlineLogin)                          \
-  X(logic_cmd_getServerTime, cmd_getServerTime)                        \
-  X(logic_cmd_reg1, cmd_reg1)                                          \
-  X(logic_cmd_reg2, cmd_reg2)                                          \
-  X(logic_cmd_resetPw1, cmd_reg1)                                      \
-  X(logic_cmd_resetPw2, cmd_reg2)                                      \
-  X(logic_cmd_setMyself, cmd_setMyself)                                \
-  X(logic_cmd_getMyself, cmd_getMyself)                                \
-  X(logic_cmd_opuser, cmd_opuser)                                      \
-  X(logic_cmd_changePw, cmd_changePw)                                  \
-  X(logic_cmd_getBuddyOnline, cmd_getBuddyOnline)                      \
-  X(logic_cmd_sendMessage, cmd_sendMessage)                            \
-  X(logic_cmd_setMsgReaded, cmd_setMsgReaded)                          \
-  X(logic_cmd_getFileInfos, cmd_getFileInfos)                          \
-  X(logic_cmd_getHiddenAccountNew, cmd_getHiddenAccountNew)            \
-  X(logic_cmd_addBuddyRequest, cmd_addBuddyRequest)                    \
-  X(logic_cmd_addBuddyResponse, cmd_addBuddyResponse)                  \
-  X(logic_cmd_getMsgByType, cmd_getMsgByType)                          \
-  X(logic_cmd_getUser, cmd_getUser)                                    \
-  X(logic_cmd_simpleSearch, cmd_simpleSearch)                          \
-  X(logic_cmd_reContactList, cmd_reContactList)                        \
-  X(logic_cmd_getHistoryMsg, cmd_getHistoryMsg)                        \
-  X(logic_cmd_getGroups, cmd_getGroups)                                \
-  X(logic_cmd_createGroup, cmd_createGroup)                            \
-  X(logic_cmd_groupVerifyReq, cmd_groupVerifyReq)                      \
-  X(logic_cmd_groupInviteReq, cmd_groupInviteReq)                      \
-  X(logic_cmd_sendFiles, cmd_sendFiles)                                \
-  X(logic_cmd_recvFiles, cmd_recvFiles)                                \
-  X(logic_cmd_msgStore, cmd_msgStore)                                  \
-  X(logic_cmd_present, cmd_present)                                    \
-  X(logic_cmd_operateBuddy, cmd_operateBuddy)                          \
-  X(logic_cmd_operateUser, cmd_operateUser)                            \
-  X(logic_cmd_groupRefresh, cmd_refreshGroup)                          \
-  X(logic_cmd_transferGroup, cmd_transferGroup)                        \
-  X(logic_cmd_groupMemberInfoRefresh, cmd_refreshGroupMemberInfo)      \
-  X(logic_cmd_groupMembersRefresh, cmd_refreshGroupMember)             \
-  X(logic_cmd_unReadmsgList, cmd_unReadmsgList)                        \
-  X(logic_cmd_devicemsgList, cmd_unReadmsgList)                        \
-  X(logic_cmd_getBuddyInfo, cmd_getBuddyInfo)                          \
-  X(logic_cmd_updateHeadImg, cmd_updateHeadImg)                        \
-  X(logic_cmd_setHeadImg, cmd_setHeadImg)                              \
-  X(logic_cmd_getBuddyVerifyType, cmd_getBuddyVerifyType)              \
-  X(logic_cmd_groupDelete, cmd_deleteGroup)                            \
-  X(logic_cmd_groupTrans, cmd_transGroup)                              \
-  X(logic_cmd_groupUpdateInfo, cmd_updateGroupInfo)                    \
-  X(logic_cmd_getGroupMemList, cmd_getGroupMemList)                    \
-  X(logic_cmd_removeGroupMember, cmd_removeGroupMember)                \
-  X(logic_cmd_getGroupInfo, cmd_getGroupInfo)                          \
-  X(logic_cmd_getGroupSet, cmd_getGroupSet)                            \
-  X(logic_cmd_getGroupMemberInfo, cmd_getGroupMemberInfo)              \
-  X(logic_cmd_setGroupMemberInfo, cmd_setGroupMemberInfo)              \
-  X(logic_cmd_setShieldGroupMessage, cmd_setShieldGroupMessage)        \
-  X(logic_cmd_getUrlInfo, cmd_getUrlInfo)                              \
-  X(logic_cmd_faceToFaceJoin, cmd_faceToFaceJoin)                      \
-  X(logic_cmd_sendImg, cmd_sendImg)                                    \
-  X(logic_cmd_recvImg, cmd_recvImg)                                    \
-  X(logic_cmd_setGroupSet, cmd_setGroupSet)                            \
-  X(logic_cmd_lastSysMsg, cmd_lastSysMsg)                              \
-  X(logic_cmd_getSysMsgList, cmd_getSysMsgList)                        \
-  X(logic_cmd_setSysMsgReaded, cmd_setSysMsgReaded)                    \
-  X(logic_cmd_setTokenAndOlState, cmd_setTokenAndOlState)              \
-  X(logic_cmd_setOLtype, cmd_setOLtype)                                \
-  X(logic_cmd_getFileList, cmd_getFileList)                            \
-  X(logic_cmd_delGroupFiles, cmd_delGroupFiles)                        \
-  X(logic_cmd_groupVerifyResp, cmd_groupVerifyResp)                    \
-  X(logic_cmd_getPwRule, cmd_getPwRule)                                \
-  X(logic_cmd_getShieldGroupMessage, cmd_getShieldGroupMessage)        \
-  X(logic_cmd_getClientKey, cmd_getClientKey)                          \
-  X(logic_cmd_perf, cmd_perf)                                          \
-  X(logic_cmd_setNoDisturbMode, cmd_setNoDisturbMode)                  \
-  X(logic_cmd_getNoDisturbMode, cmd_getNoDisturbMode)                  \
-  X(logic_cmd_setUserToTargetSwitch, cmd_setUserToTargetSwitch)        \
-  X(logic_cmd_getUserToTargetSwitch, cmd_getUserToTargetSwitch)        \
-  X(logic_cmd_queryMarketApplication, cmd_queryMarketApplication)      \
-  X(logic_cmd_addOrDeleteApplication, cmd_addOrDeleteApplication)      \
-  X(logic_cmd_getInstalledApplication, cmd_getInstalledApplication)    \
-  X(logic_cmd_delReContact, cmd_delReContact)                          \
-  X(logic_cmd_cancleExec, cmd_cancleExec)                              \
-  X(logic_cmd_getAppInfo, cmd_getAppInfo)                              \
-  X(logic_cmd_localSetting, cmd_localSetting)                          \
-  X(logic_cmd_netNotifyer, cmd_netNotifyer)                            \
-  X(logic_cmd_getSecUrl, cmd_getSecUrl)                                \
-  X(logic_cmd_dbUpdateNotifyer, cmd_dbUpdateNotifyer)                  \
-  X(logic_cmd_setHiddenAccountNew, cmd_setHiddenAccountNew)            \
-  X(logic_cmd_deleteHiddenAccountNew, cmd_deleteHiddenAccountNew)      \
-  X(logic_cmd_verifyHiddenInfo, cmd_verifyHiddenInfo)                  \
-  X(logic_cmd_resetHiddenPWD, cmd_resetHiddenPWD)                      \
-  X(logic_cmd_transferOuterMsgDb, cmd_transferOuterMsgDb)              \
-  X(logic_cmd_downloadFile, cmd_downloadFile)                          \
-  X(logic_cmd_setPersonalData, cmd_setPersonalData)                    \
-  X(logic_cmd_getPersonalData, cmd_getPersonalData)                    \
-  X(logic_cmd_msgGlobalSearch, cmd_msgGlobalSearch)                    \
-  X(logic_cmd_msgDetailSearch, cmd_msgDetailSearch)                    \
-  X(logic_cmd_updatafinish, cmd_updatafinish)                          \
-  X(logic_cmd_addToBWlist, cmd_addToBWlist)                            \
-  X(logic_cmd_removeFromBWlist, cmd_removeFromBWlist)                  \
-  X(logic_cmd_getBWlist, cmd_getBWlist)                                \
-  X(logic_cmd_getAppointMsg, cmd_getAppointMsg)                        \
-  X(logic_cmd_delMessage, cmd_getdelMsg)                               \
-  X(logic_cmd_chatTop, cmd_chatTop)                                    \
-  X(logic_cmd_setUserSetting, cmd_setUserSetting)                      \
-  X(logic_cmd_getUserSetting, cmd_getUserSetting)                      \
-  X(logic_cmd_msgImport, cmd_msgImport)                                \
-  X(logic_cmd_faceJoinGroup, cmd_faceJoinGroup)                        \
-  X(logic_cmd_exitFaceJoinGroup, cmd_exitFaceJoinGroup)                \
-  X(logic_cmd_createFaceGroupSuccess, cmd_createFaceGroupSuccess)      \
-  X(logic_cmd_faceAddBuddy, cmd_faceJoinGroup)                         \
-  X(logic_cmd_exitFaceAddBuddy, cmd_exitFaceJoinGroup)                 \
-  X(logic_cmd_faceAddBuddyConfirm, cmd_createFaceGroupSuccess)         \
-  X(logic_cmd_delDelayMsg, cmd_delDelayMsg)                            \
-  X(logic_cmd_updateDelayMsg, updateDelayMsg)                          \
-  X(logic_cmd_bindEmailOrPhoneNumber1, cmd_getbindPhoneNumberOrEmail1) \
-  X(logic_cmd_bindEmailOrPhoneNumber2, cmd_getbindPhoneNumberOrEmail2) \
-  X(logic_cmd_bindEmailOrPhoneNumber3, cmd_getbindPhoneNumberOrEmail3) \
-  X(logic_cmd_postContact, cmd_getpostContact)                         \
-  X(logic_cmd_updateShareOption, cmd_updateShareOption)                \
-  X(logic_cmd_getShareOption, cmd_getShareOptions)                     \
-  X(logic_cmd_setPersonDefinition, cmd_setPersonDefinition)            \
-  X(logic_cmd_getPersonDefinition, cmd_getPersonDefinition)            \
-  X(logic_cmd_queryExtendedField, cmd_queryExtendedField)              \
-  X(logic_cmd_setUserGroupImage, cmd_setUserGroupImage)                \
-  X(logic_cmd_getUserGroupImage, cmd_getUserGroupImage)                \
-  X(logic_cmd_bkImgUpdate, cmd_bkImgUpdate)                            \
-  X(logic_cmd_queryEmoticon, cmd_queryEmoticon)                        \
-  X(logic_cmd_singleQueryEmoticonPackage, cmd_singleQueryEmoticon)     \
-  X(logic_cmd_pageQueryEmoticon, cmd_pageQueryEmoticon)                \
-  X(logic_cmd_addOrDeleteCustomEmoticon, cmd_addOrDeleteCustomEmoticon) \
-  X(logic_cmd_getP2pUsers, cmd_getP2pUsers)                            \
-  X(logic_cmd_P2pUserStatusChg, cmd_P2pUserStatusChg)
-
 // A factory makes a new record of its command: the request record when
 // bisReq is true, else the response record; null where the direction has
 // none. The caller owns the record and frees it with g_cmdData_free.
@@ -485,6 +347,10 @@ void* g_cmdData_func(unsigned short cmd, bool bisReq);
 // Destroys a record made by g_cmdData_func(cmd, bisReq) through its
 // concrete type; null records and commands without records are ignored.
 void g_cmdData_free(unsigned short cmd, void* record, bool bisReq);
+
+// Byte size of the record type that g_cmdData_func(cmd, bisReq) makes; 0
+// when the command has no record in that direction or is 160 or above.
+int g_cmdData_size(unsigned short cmd, bool bisReq);
 
 // Assigns the record at src to the record at dst, both of the type that
 // g_cmdData_func(cmd, bisReq) makes, with that type's assignment (strings,

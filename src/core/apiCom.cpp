@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "common/CAES.h"
@@ -15,33 +16,6 @@
 namespace imsdk {
 
 namespace {
-
-// Commands the host sends with a request record.
-const unsigned short kWithRecord[] = {
-    2,   4,   5,   7,   9,   10,  11,  12,  13,  15,  16,  17,  18,  19,  21,  22,  23,
-    24,  25,  27,  28,  29,  31,  33,  34,  35,  37,  38,  58,  60,  61,  62,  63,  64,
-    65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  78,  79,  81,  82,  84,
-    85,  86,  87,  88,  94,  95,  96,  97,  104, 105, 107, 108, 110, 113, 114, 115, 116,
-    117, 118, 119, 120, 121, 122, 124, 125, 126, 127, 128, 129, 130, 131, 132, 139, 140,
-    141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 153, 154, 155, 156};
-
-// Commands the host sends without one.
-const unsigned short kBare[] = {3, 6, 14, 30, 32, 89, 152, 157, 158, 159};
-
-// Which host commands are which, built once from the two lists.
-struct hostCmdTable {
-  enHostCmd kind[logic_cmd_max];
-  hostCmdTable() {
-    for (auto& k : kind) k = host_cmd_refused;
-    for (unsigned short cmd : kWithRecord) kind[cmd] = host_cmd_record;
-    for (unsigned short cmd : kBare) kind[cmd] = host_cmd_bare;
-  }
-};
-
-const hostCmdTable& hostCmds() {
-  static const hostCmdTable table;
-  return table;
-}
 
 void hash(std::string& password) { password = cryptPassword(password); }
 
@@ -70,9 +44,7 @@ void* const kRefused = reinterpret_cast<void*>(-1);
 
 }  // namespace
 
-enHostCmd apiCom_hostCmdKind(unsigned short cmd) {
-  return cmd < logic_cmd_max ? hostCmds().kind[cmd] : host_cmd_refused;
-}
+enHostCmd apiCom_hostCmdKind(unsigned short cmd) { return cmdCatalog(cmd).form; }
 
 bool apiCom_hashesPassword(unsigned short cmd) {
   switch (cmd) {
@@ -85,7 +57,7 @@ bool apiCom_hashesPassword(unsigned short cmd) {
   }
 }
 
-innerMsg apiCom_switchData(IClient* client, unsigned short cmd, void* hostRecord, int) {
+innerMsg apiCom_switchData(IClient* client, unsigned short cmd, void* hostRecord, int len) {
   innerMsg msg;
   switch (apiCom_hostCmdKind(cmd)) {
     case host_cmd_refused: msg.pData = kRefused; return msg;
@@ -93,6 +65,13 @@ innerMsg apiCom_switchData(IClient* client, unsigned short cmd, void* hostRecord
     case host_cmd_record: break;
   }
   if (hostRecord == nullptr) return msg;
+  int size = g_cmdData_size(cmd, true);
+  // The host's object is read as the command's request record: one that
+  // says it is smaller would be read past its end.
+  if (len < size) {
+    msg.pData = kRefused;
+    return msg;
+  }
   void* record = client->getCmdData(cmd, true);
   if (record == nullptr) return msg;
   if (!g_cmdData_copy(cmd, record, hostRecord, true)) {
@@ -101,7 +80,7 @@ innerMsg apiCom_switchData(IClient* client, unsigned short cmd, void* hostRecord
   }
   if (apiCom_hashesPassword(cmd)) hashPasswords(cmd, record);
   msg.pData = record;
-  msg.len = static_cast<_sdkcmd_base*>(record)->getSize();
+  msg.len = size;
   return msg;
 }
 

@@ -4,28 +4,24 @@
 #ifndef IMSDK_CORE_APICOM_H
 #define IMSDK_CORE_APICOM_H
 
+#include "cmd/cmdCatalog.h"
 #include "core/innerMsg.h"
 
 namespace imsdk {
 
 class IClient;
 
-// What the host may do with a command number below 160.
-enum enHostCmd {
-  host_cmd_refused = 0,   // the host may not send it
-  host_cmd_bare = 1,      // sent without a request record
-  host_cmd_record = 2,    // sent with a request record
-};
-
-// The host's permission for cmd; every number from 160 up is refused.
+// The host's permission for cmd (the catalogue's host form); every number
+// from 160 up is refused.
 enHostCmd apiCom_hostCmdKind(unsigned short cmd);
 // True for the commands whose passwords are hashed on the way in.
 bool apiCom_hashesPassword(unsigned short cmd);
 
-// The pooled request record of cmd filled from hostRecord, with its size;
-// null and 0 for a command that travels without a record (or when the pools
-// have none); pData (void*)-1 for a command the host may not send. len is
-// not used: the record's type is the command's.
+// The pooled request record of cmd filled from hostRecord, with the size of
+// the command's request record type; null and 0 for a command that travels
+// without a record (or when the pools have none); pData (void*)-1 for a
+// command the host may not send, and for a host record whose length len is
+// smaller than the command's request record type.
 innerMsg apiCom_switchData(IClient* client, unsigned short cmd, void* hostRecord, int len);
 
 // 1 when done, 0 otherwise. Paths pass the text-coding step; the key not.

@@ -2,8 +2,11 @@
 // the client manager answers itself.
 #include "core/cliMgr.h"
 
+#include <mutex>
+
 #include "cmd/recConfig.h"
 #include "common/tools.h"
+#include "core/CLockHelper.h"
 #include "core/innerMsg.h"
 #include "core/sdkClient.h"
 #include "core/torvane.h"
@@ -56,11 +59,25 @@ cliMgr::cliMgr() {}
 cliMgr::~cliMgr() {}
 
 sdkClient* cliMgr::client(int id) {
+  CLockHelper guard(&m_lock, true);
   auto it = m_clients.find(id);
   return it == m_clients.end() ? nullptr : it->second;
 }
 
+template <class F>
+void cliMgr::forEachClient(F f) {
+  CLockHelper guard(&m_lock, true);
+  for (auto& entry : m_clients) f(entry.second);
+}
+
+size_t cliMgr::count() {
+  CLockHelper guard(&m_lock, true);
+  return m_clients.size();
+}
+
 IClient* cliMgr::buildClient() {
+  // Held while the client starts, so that a count of five is never passed.
+  CLockHelper guard(&m_lock, true);
   if (m_clients.size() >= static_cast<size_t>(MAX_CLI_CNT)) return nullptr;
   auto* made = new sdkClient(this);
   if (!made->initialize()) {
@@ -72,10 +89,14 @@ IClient* cliMgr::buildClient() {
 }
 
 void cliMgr::freeClient(int id) {
-  auto it = m_clients.find(id);
-  if (it == m_clients.end()) return;
-  sdkClient* gone = it->second;
-  m_clients.erase(it);
+  sdkClient* gone = nullptr;
+  {
+    CLockHelper guard(&m_lock, true);
+    auto it = m_clients.find(id);
+    if (it == m_clients.end()) return;
+    gone = it->second;
+    m_clients.erase(it);
+  }
   gone->unInitialize();
   delete gone;
 }
@@ -83,14 +104,21 @@ void cliMgr::freeClient(int id) {
 IClient* cliMgr::getClient(int id) { return client(id); }
 
 void cliMgr::clear() {
-  for (auto& entry : m_clients) {
+  std::map<int, sdkClient*> all;
+  {
+    CLockHelper guard(&m_lock, true);
+    all.swap(m_clients);
+  }
+  for (auto& entry : all) {
     entry.second->unInitialize();
     delete entry.second;
   }
-  m_clients.clear();
 }
 
 void cliMgr::setRootPath(std::string& path) {
+  // Two clients may start at once; the first path stays.
+  static std::mutex once;
+  std::lock_guard<std::mutex> guard(once);
   if (!g_rooPath.empty()) return;
   g_rooPath = textCodingIn(path.c_str());
   tools::createDir((g_rooPath + "public/temp").c_str());
@@ -133,22 +161,21 @@ int cliMgr::setConfig(int id, int type, void* value) {
   switch (type) {
     case cfg_netStatus: {
       bool up = intValue(value) != 0;
-      for (auto& entry : m_clients) {
-        sdkClient* each = entry.second;
+      forEachClient([up](sdkClient* each) {
         if (!up)
           each->setNetStat(enetState_noNet);
         else if (each->getNetStat() == enetState_noNet)
           each->setNetStat(enetState_ReLogin);
-      }
+      });
       return 1;
     }
     case cfg_loginAddress: {
       if (value == nullptr) return 0;
       auto* address = static_cast<st_loginAddress*>(value);
-      for (auto& entry : m_clients) {
-        entry.second->setLocalData(ld_prelogin_address, address->address);
-        entry.second->setLocalData(ld_prelogin_port, static_cast<long long>(address->port));
-      }
+      forEachClient([address](sdkClient* each) {
+        each->setLocalData(ld_prelogin_address, address->address);
+        each->setLocalData(ld_prelogin_port, static_cast<long long>(address->port));
+      });
       return 1;
     }
     case cfg_setLogFlag:
@@ -157,7 +184,7 @@ int cliMgr::setConfig(int id, int type, void* value) {
       return 1;
     case cfg_screenStatus: {
       short cmd = intValue(value) != 0 ? inner_cmd_screenLight : inner_cmd_screenBlack;
-      for (auto& entry : m_clients) entry.second->sendtoNet(cmd, nullptr, 0, false, 0);
+      forEachClient([cmd](sdkClient* each) { each->sendtoNet(cmd, nullptr, 0, false, 0); });
       return 1;
     }
     case cfg_textCoding:

@@ -1,14 +1,16 @@
 // cliMgr: the process-wide client manager. It builds and frees up to five
 // clients, keeps the root path and answers the configuration items that
 // concern clients; every other item goes to the configuration store. Its
-// map has no lock: clients are built and freed while no other call of the C
-// interface runs.
+// map is locked, so that clients may be built, found and freed from several
+// host threads at once.
 #ifndef IMSDK_CORE_CLIMGR_H
 #define IMSDK_CORE_CLIMGR_H
 
 #include <map>
 #include <string>
 
+#include "common/threadSafety.h"
+#include "core/CLocker.h"
 #include "core/IClientMgr.h"
 
 namespace imsdk {
@@ -37,7 +39,7 @@ class cliMgr : public IClientMgr {
   void clear() override;
 
   // Number of clients.
-  size_t count() const { return m_clients.size(); }
+  size_t count();
 
   cliMgr(const cliMgr&) = delete;
   cliMgr& operator=(const cliMgr&) = delete;
@@ -45,8 +47,12 @@ class cliMgr : public IClientMgr {
  private:
   sdkClient* client(int id);
   int setNotifyStatus(sdkClient* client, int start);
+  // Runs f on every client under the map's lock.
+  template <class F>
+  void forEachClient(F f);
 
-  std::map<int, sdkClient*> m_clients;
+  CLocker m_lock;
+  std::map<int, sdkClient*> m_clients IM_GUARDED_BY(m_lock);
 };
 
 // The process's client manager.

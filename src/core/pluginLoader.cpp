@@ -1,12 +1,13 @@
 // Plug-in loader: per-client registry of library handles and plug-in
-// objects. The registry has no lock: initClient and uninitClient run while
-// no other call of the C interface does.
+// objects. The registry is locked, since clients may start and stop on
+// several host threads at once.
 #include "core/pluginLoader.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
 
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "core/IClient.h"
@@ -28,7 +29,8 @@ struct loadedLib {
   pluginReleaseFunc release;
 };
 
-// Libraries by client id, in loading order.
+// Libraries by client id, in loading order, under their lock.
+std::mutex g_handlerLock;
 std::map<int, std::vector<loadedLib>> mp_handler;
 
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -92,15 +94,19 @@ void loadPlugin(IClient* client, std::string name, std::string& folder) {
     dlclose(handle);
     return;
   }
+  std::lock_guard<std::mutex> guard(g_handlerLock);
   mp_handler[client->getClientID()].push_back(loadedLib{handle, name, object, release});
 }
 
 void releaseAllPlugins(IClient* client) {
-  auto found = mp_handler.find(client->getClientID());
-  if (found == mp_handler.end()) return;
   std::vector<loadedLib> libs;
-  libs.swap(found->second);
-  mp_handler.erase(found);
+  {
+    std::lock_guard<std::mutex> guard(g_handlerLock);
+    auto found = mp_handler.find(client->getClientID());
+    if (found == mp_handler.end()) return;
+    libs.swap(found->second);
+    mp_handler.erase(found);
+  }
   IPluginSlot* slot = client->getPluginSlot();
   for (loadedLib& lib : libs) {
     slot->unregPlugin(lib.plugin);

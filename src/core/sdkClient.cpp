@@ -36,7 +36,7 @@ sdkClient* clientOf(void* user) { return static_cast<sdkClient*>(user); }
 
 }  // namespace
 
-int sdkClient::m_nidindex = 1;
+std::atomic<int> sdkClient::m_nidindex{1};
 
 sdkClient::sdkClient(IClientMgr* mgr)
     : m_pluginSlot(this),

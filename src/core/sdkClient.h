@@ -17,7 +17,6 @@
 #include "core/dbMgr.h"
 #include "core/dispatchMgr.h"
 #include "core/sdkPluginSlot.h"
-#include "logic/DataMgr.h"
 #include "logic/logicMgr.h"
 #include "net/netMgr.h"
 
@@ -46,7 +45,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   IlocalData* getLData() override { return this; }
   IPluginSlot* getPluginSlot() override { return &m_pluginSlot; }
   IClientMgr* getCliMgr() override { return m_cliMgr; }
-  DataMgr* getDataMgr() override { return &m_dataMgr; }
+  DataMgr* getDataMgr() override { return m_logicMgr.getDataMgr(); }
   void setLastError(unsigned short err) override { m_lastError = err; }
   unsigned short getLastError() override { return m_lastError; }
   void setReponseSink(IReponseSink* sink) override { m_reponseSink = sink; }
@@ -116,15 +115,15 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // Delivers one host-bound message (steps shared with getReponse).
   int deliver(unsigned short cmd, void* data, int len, void* a, void* b);
 
-  static int m_nidindex;
+  static std::atomic<int> m_nidindex;
 
-  // Members in construction order; destroyed in reverse.
+  // Members in construction order; destroyed in reverse. The logic manager
+  // owns the data manager, which outlives the caches built on it.
   sdkPluginSlot m_pluginSlot;
   dbMgr m_dbMgr;
   logicMgr m_logicMgr;
   dispatchMgr m_dispatch;
   netMgr m_netMgr;
-  DataMgr m_dataMgr;
   CLocker m_textLock;
   std::map<int, std::string> m_textValues;
   CLocker m_numLock;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "cmd/recBase.h"
@@ -46,6 +47,18 @@ void allowCoreDumps() {
 
 sdkClient* clientOf(int id) {
   return static_cast<sdkClient*>(getClientMgr()->getClient(id));
+}
+
+// The root path of the first initClient that gave one; the client manager
+// keeps it from then on. Clients may start on several threads at once.
+std::string firstRootPath(const char* rootPath) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  if (g_rootpath.empty() && rootPath != nullptr) {
+    g_rootpath = rootPath;
+    getClientMgr()->setRootPath(g_rootpath);
+  }
+  return g_rootpath;
 }
 
 // Gives back a request record that will not travel.
@@ -92,10 +105,7 @@ using namespace imsdk;
 
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   allowCoreDumps();
-  if (g_rootpath.empty() && rootPath != nullptr) {
-    g_rootpath = rootPath;
-    getClientMgr()->setRootPath(g_rootpath);
-  }
+  std::string root = firstRootPath(rootPath);
   char exePath[kMaxPath] = {0};
   char exeName[kMaxPath] = {0};
   std::string executable;
@@ -105,7 +115,7 @@ TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   auto* reponse = new pcReponseSink();
   reponse->setCallBack(callback);
   client->setReponseSink(reponse);
-  client->setLogSink(new pcLogSink(g_rootpath));
+  client->setLogSink(new pcLogSink(root));
   client->loglog(enlog_trace, enlogm_comm, "app", "plugin: path = %s", executable.c_str());
   loadAllPlugins(client, executable);
   SyncHelper::instance()->init(client->getClientID());
@@ -179,6 +189,8 @@ TORVANE_API int getConfig(int id, int type, void* value) {
   sdkClient* client = clientOf(id);
   if (client == nullptr || value == nullptr) return 0;
   std::string folder = client->getLogicMgr()->getPath(kind);
+  // Nobody signed in: there is no such folder.
+  if (folder.empty()) return 0;
   *static_cast<std::string*>(value) = textCodingOut(folder.c_str());
   return 1;
 }

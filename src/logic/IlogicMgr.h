@@ -1,8 +1,8 @@
 // IlogicMgr: the logic manager as the client's channel workers, the record
-// pools and the C interface see it. Every channel entry takes one message
-// (the payload is an innerMsg when len is not 0) and the sender's
-// synchronous flag; its result is passed on to the dispatcher, which
-// ignores it.
+// pools, the network layer and the C interface see it. Every channel entry
+// takes one message (the payload is an innerMsg when len is not 0) and the
+// sender's synchronous flag; its result is passed on to the dispatcher,
+// which ignores it. The slot order of the operations is fixed.
 #ifndef IMSDK_LOGIC_ILOGICMGR_H
 #define IMSDK_LOGIC_ILOGICMGR_H
 
@@ -13,6 +13,8 @@
 
 namespace imsdk {
 
+class IClient;
+
 class IlogicMgr {
  public:
   virtual int onRequest(unsigned short cmd, void* data, unsigned int len, bool bsync) = 0;
@@ -22,15 +24,22 @@ class IlogicMgr {
   virtual int onNetRequest(unsigned short cmd, void* data, unsigned int len, bool bsync) = 0;
   // Expiry of one of the client's timers; ids it did not start are ignored.
   virtual void onTimer(short id) = 0;
+  // Posts a progress report (event 0) of the transfer localID: extra
+  // value, percentage and text; false when no record could be taken.
+  virtual bool sendProgress(long long localID, int extra, int progress, const char* info) = 0;
+  virtual IClient* getIClient() = 0;
+  // A new record of the command (request when bisReq), owned by the
+  // caller, or null.
+  virtual void* getCmdData(unsigned short cmd, bool bisReq) = 0;
+  // Posts an automatic re-login, at most once per 30 seconds and never
+  // while signed in or signing in.
+  virtual void reConnect() = 0;
   // A folder of the signed-in user, in the engine's text coding; "" before
   // a user signed in.
   virtual std::string getPath(short kind) = 0;
   virtual enLoginMode getLoginMode() = 0;
   // True while the post-login data update runs.
   virtual bool isUpdate() = 0;
-  // A new record of the command (request when bisReq), owned by the
-  // caller, or null.
-  virtual void* getCmdData(unsigned short cmd, bool bisReq) = 0;
 
  protected:
   IlogicMgr() = default;

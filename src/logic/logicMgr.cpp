@@ -1,104 +1,431 @@
-// logicMgr: channel entries of the logic manager. Host commands without a
-// handler are answered with err_sdk_noAchieve, so that every command gets
-// exactly one response and its records go back to the pools.
+// logicMgr: the gates of the "request" channel, forwarding, the entries of
+// the other channels, answers, re-login spacing and the timers.
 #include "logic/logicMgr.h"
 
-#include <cstdlib>
-#include <ctime>
+#include <cstdarg>
+#include <cstdio>
 
+#include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
-#include "common/pinyin.h"
+#include "cmd/recFile.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
 #include "core/IClient.h"
-#include "core/IdispatchMgr.h"
+#include "core/IPluginSlot.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
+#include "logic/cmdAnswer.h"
+#include "net/InetMgr.h"
 
 namespace imsdk {
 
 namespace {
 
-// Set by the first construction; clients are built one at a time (the
-// C interface's calling rule), so a plain flag suffices.
-bool g_processReady = false;
+// Re-logins are posted at most this often.
+const int64 kReconnectSpacingMs = 30000;
+// Answer code of a command refused because nobody is signed in.
+const int32 kNotSignedIn = -1;
 
-void prepareProcess() {
-  if (g_processReady) return;
-  logicCmdDataFuncInit();
-  srand(static_cast<unsigned int>(time(nullptr)));
-  xxInitPinyinDB();
-  g_processReady = true;
-}
-
-// The record carried by a channel payload, or null.
 void* payloadRecord(void* data, unsigned int len) {
   if (len == 0 || data == nullptr) return nullptr;
   return static_cast<innerMsg*>(data)->pData;
 }
 
+// The kind of system message that the handlers of these notification
+// types take in place of the length; 0 for the other types.
+unsigned int sysmsgKind(unsigned short type) {
+  switch (type) {
+    case net_notify_buddyreqVerBox: return 1;
+    case net_notify_respBuddy: return 2;
+    case net_notify_reqGroup: return 3;
+    case net_notify_respGroup: return 4;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 logicMgr::logicMgr(IClient* client)
-    : m_client(client), m_deviceType(0), m_language(1) {
-  prepareProcess();
+    : m_bgetDB(false),
+      m_loginMode(enLogin_unkown),
+      m_blogOut(false),
+      m_pCli(client),
+      m_cacheMgr(this, client),
+      m_reConnTimeiD(-1),
+      m_checkTimeID(-1),
+      m_lastLoginCode(err_cookie_Expire),
+      m_screenStatus(1),
+      m_lastConnTime(tools::get_Startmsec()),
+      m_curNetMsg(-1),
+      m_bUpdate(false),
+      m_bdbPatch(false),
+      m_loginStatus(ls_unkown),
+      m_deviceType(0),
+      m_language(1),
+      m_patchHost(this) {
+  logicMgrTablesInit();
+  m_readedMsgStore.reset(new ReadedMsgStore());
+  m_callFrequency.reset(new CallFrequency());
 }
 
 logicMgr::~logicMgr() {}
 
-int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool) {
-  answerUnhandled(cmd, data, len, err_sdk_noAchieve);
-  return 1;
+void logicMgr::log(enlogLvl lvl, const char* tag, const char* format, ...) {
+  char line[2048];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  m_pCli->loglog(lvl, enlogm_comm, tag, "%s", line);
 }
 
-int logicMgr::onNotify(unsigned short, void*, unsigned int, bool) { return 0; }
+InetMgr* logicMgr::net() { return m_pCli->getNetMgr(); }
 
-int logicMgr::onOther(unsigned short, void*, unsigned int, bool) { return 0; }
-
-int logicMgr::onDb(unsigned short, void*, unsigned int, bool) { return 0; }
-
-int logicMgr::onNetRequest(unsigned short, void*, unsigned int, bool) { return 0; }
-
-void logicMgr::onTimer(short) {}
-
-std::string logicMgr::getPath(short) { return std::string(); }
-
-enLoginMode logicMgr::getLoginMode() { return enLogin_unkown; }
-
-bool logicMgr::isUpdate() { return false; }
-
-void* logicMgr::getCmdData(unsigned short cmd, bool bisReq) {
-  return g_cmdData_func(cmd, bisReq);
+std::string logicMgr::lastLoginArea() {
+  CLockHelper guard(&m_loginParamLock, true);
+  return m_lastLoginParam.area;
 }
 
-void logicMgr::sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
-  IdispatchMgr* dispatch = m_client->getDispatchMgr();
+void* logicMgr::getCmdData(unsigned short cmd, bool bisReq) { return g_cmdData_func(cmd, bisReq); }
+
+std::string logicMgr::getPath(short kind) { return m_cacheMgr.getPath(kind); }
+
+// ---- answers ------------------------------------------------------------------
+
+bool logicMgr::sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
+  IdispatchMgr* dispatch = m_pCli->getDispatchMgr();
   short channelCmd = static_cast<short>(cmd);
-  if (resp == nullptr) {
-    dispatch->sendtoReponse(channelCmd, nullptr, 0, bsync, 0);
+  if (resp == nullptr) return dispatch->sendtoReponse(channelCmd, nullptr, 0, bsync, 0) != 0;
+  innerMsg msg;
+  msg.pData = static_cast<_sdkcmd_base*>(resp);
+  msg.len = resp->getSize();
+  if (dispatch->sendtoReponse(channelCmd, &msg, msg.size(), bsync, 0) != 0) return true;
+  m_pCli->freeCmdata(cmd, resp, false);
+  return false;
+}
+
+bool logicMgr::sendError(unsigned short cmd, long long localID, bool, int code) {
+  void* record = cmd < logic_cmd_max ? m_pCli->getCmdData(cmd, false) : nullptr;
+  auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
+  if (resp != nullptr) {
+    resp->localID = localID;
+    setResultCode(cmd, resp, code);
+  }
+  return sendResponse(cmd, resp, false);
+}
+
+bool logicMgr::sendProgress(long long localID, int extra, int progress, const char* info) {
+  void* record = m_pCli->getCmdData(logic_cmd_progress, false);
+  if (record == nullptr) return false;
+  auto* report = static_cast<resp_Progress*>(static_cast<_sdkcmd_base*>(record));
+  report->localID = localID;
+  report->extra_req = extra;
+  report->progess = progress;
+  report->info = info != nullptr ? info : "";
+  sendResponse(logic_cmd_progress, report, false);
+  return true;
+}
+
+void logicMgr::releaseRequest(unsigned short cmd, void* data, unsigned int len) {
+  void* record = payloadRecord(data, len);
+  if (record == nullptr) return;
+  if (cmd < logic_cmd_max) {
+    m_pCli->freeCmdata(cmd, record, true);
+  } else if (IPluginSlot* slot = m_pCli->getPluginSlot()) {
+    // A plug-in's request record goes back to the plug-in that made it.
+    slot->freeData(cmd, record);
+  }
+}
+
+int logicMgr::refuse(unsigned short cmd, void* data, unsigned int len, int32 code) {
+  int64 localID = requestLocalID(data, len);
+  releaseRequest(cmd, data, len);
+  sendError(cmd, localID, false, code);
+  return 0;
+}
+
+int logicMgr::runCmd(cmdFunc handler, unsigned short cmd, void* data, unsigned int len,
+                     bool sync) {
+  bool done = (this->*handler)(data, static_cast<int>(len), sync);
+  releaseRequest(cmd, data, len);
+  return done ? 1 : 0;
+}
+
+// ---- the "request" channel ----------------------------------------------------
+
+bool logicMgr::passesLoginGate(unsigned short cmd) {
+  if (g_specMsgMap.count(cmd) != 0) return true;
+  if (m_blogOut.load()) {
+    log(enlog_warn, "other", "没有登录, 不能执行.");
+    return false;
+  }
+  if (g_specMsgMapEx.count(cmd) != 0) return true;
+  log(enlog_warn, "other", "没有登录11, 不能执行.");
+  return false;
+}
+
+int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool bsync) {
+  // Numbers from 160 up are plug-in commands that no plug-in took.
+  if (cmd >= logic_cmd_max) {
+    log(enlog_warn, "other", "onRequest msg = %d has no owner", cmd);
+    return refuse(cmd, data, len, err_sdk_noAchieve);
+  }
+  if (!m_callFrequency->canCallInClient(cmd)) {
+    log(enlog_warn, "other", "发送请求操作过于频繁.msgid = %d", cmd);
+    return refuse(cmd, data, len, err_sdk_tooOften);
+  }
+  log(enlog_trace, "other", "onRequest msg = %d curNet = %d %s", cmd, m_curNetMsg.load(),
+      lastLoginArea().c_str());
+  if (m_pCli->getNetStat() != enetState_Worker && !passesLoginGate(cmd))
+    return refuse(cmd, data, len, kNotSignedIn);
+  if (m_bdbPatch.load()) {
+    log(enlog_trace, "other", "数据库升级中.");
+    return refuse(cmd, data, len, err_sdk_dbUpdate);
+  }
+  if (cmd == logic_cmd_offlineLogin) return runHere(cmd, data, len, bsync);
+  log(enlog_trace, "other", "onRequest msg = %d start", cmd);
+  if (transFunc route = g_logicMgrTransFunc[cmd]) return (this->*route)(cmd, data, len, bsync) ? 1 : 0;
+  return runHere(cmd, data, len, bsync);
+}
+
+int logicMgr::runHere(unsigned short cmd, void* data, unsigned int len, bool sync) {
+  if (cmdFunc handler = g_logicMgrcmdFunc[cmd]) return runCmd(handler, cmd, data, len, sync);
+  return refuse(cmd, data, len, err_sdk_noAchieve);
+}
+
+bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
+                       unsigned short cmd, void* data, unsigned int len, bool sync) {
+  IdispatchMgr* dispatch = m_pCli->getDispatchMgr();
+  short channelCmd = static_cast<short>(cmd);
+  int posted;
+  if (len != 0 && data != nullptr) {
+    const innerMsg* in = static_cast<innerMsg*>(data);
+    innerMsg msg;
+    msg.pData = in->pData;
+    msg.len = in->len;
+    posted = (dispatch->*post)(channelCmd, &msg, msg.size(), sync, 0);
+  } else {
+    posted = (dispatch->*post)(channelCmd, nullptr, 0, sync, 0);
+  }
+  if (posted != 0) return true;
+  // The channel is stopped: the command ends here.
+  refuse(cmd, data, len, err_sdk_cancle);
+  return false;
+}
+
+bool logicMgr::transCmdToDb(unsigned short cmd, void* data, unsigned int len, bool sync) {
+  log(enlog_trace, "other", ">>>>> transCmdToDb msg = %d", cmd);
+  return forward(&IdispatchMgr::sendtoDb, cmd, data, len, sync);
+}
+
+bool logicMgr::transCmdToNet(unsigned short cmd, void* data, unsigned int len, bool sync) {
+  InetMgr* n = net();
+  log(enlog_trace, "other", ">>>>> transCmdToNet msg = %d, isBusy = %d , curMsg = %d", cmd,
+      n->isReqBusy() ? 1 : 0, n->getCurMsg());
+  if (cmd == logic_cmd_login && len != 0) m_loginStatus.store(ls_active);
+  return forward(&IdispatchMgr::sendtoNet, cmd, data, len, sync);
+}
+
+bool logicMgr::transCmdToOther(unsigned short cmd, void* data, unsigned int len, bool sync) {
+  return forward(&IdispatchMgr::sendtoOther, cmd, data, len, sync);
+}
+
+bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, bool sync) {
+  cmdAnswer answer(this, cmd, data, len, sync);
+  auto* request = static_cast<req_cancleExec*>(static_cast<_sdkcmd_base*>(payloadRecord(data, len)));
+  int type = request != nullptr ? request->cmdType : -1;
+  log(enlog_trace, "other", "transCmdCancle msg = %d", type);
+  int32 code = err_ok;
+  switch (type) {
+    case logic_cmd_sendFiles:
+    case logic_cmd_recvFiles: {
+      st_fileCancle cancel;
+      cancel.bUp = type == logic_cmd_sendFiles;
+      cancel.localID = request->cmdLocalID;
+      net()->sendRequst(net_cancle_file, &cancel, nullptr);
+      break;
+    }
+    case logic_cmd_login: {
+      // A login that runs finishes and then logs out again.
+      int32 active = ls_active;
+      m_loginStatus.compare_exchange_strong(active, ls_cancled);
+      break;
+    }
+    default: code = err_sdk_param; break;
+  }
+  answer.setCode(code);
+  releaseRequest(cmd, data, len);
+  return answer.send();
+}
+
+// ---- the other channels ---------------------------------------------------------
+
+int logicMgr::onDb(unsigned short cmd, void* data, unsigned int len, bool bsync) {
+  if (cmd >= logic_cmd_max) {
+    log(enlog_trace, "other", "onDb msg = %d end", cmd);
+    return 0;
+  }
+  if (!m_bgetDB.load()) {
+    log(enlog_trace, "other", "onDb  m_bgetDB == false ");
+    return refuse(cmd, data, len, err_sdk_dbNoAccess);
+  }
+  log(enlog_trace, "other", "onDb msg = %d", cmd);
+  cmdFunc handler = g_logicMgrcmdFunc[cmd];
+  if (handler == nullptr) {
+    log(enlog_trace, "other", "onDb msg = %d end", cmd);
+    return refuse(cmd, data, len, err_sdk_noAchieve);
+  }
+  int done = runCmd(handler, cmd, data, len, bsync);
+  log(enlog_trace, "other", "onDb msg = %d end1", cmd);
+  return done;
+}
+
+int logicMgr::onNetRequest(unsigned short cmd, void* data, unsigned int len, bool bsync) {
+  if (cmd == inner_cmd_screenBlack || cmd == inner_cmd_screenLight) {
+    cmd_screen(cmd == inner_cmd_screenLight ? 1 : 0);
+    return 1;
+  }
+  if (cmd >= logic_cmd_max) {
+    log(enlog_trace, "other", "onNetRequest NULL msg = %d end", cmd);
+    return 0;
+  }
+  // The command being run, for the "request" log; idle again on every way out.
+  struct running {
+    std::atomic<short>& cur;
+    ~running() { cur.store(-1); }
+  } mark{m_curNetMsg};
+  m_curNetMsg.store(static_cast<short>(cmd));
+  log(enlog_trace, "other", "onNetRequest msg = %d start", cmd);
+  if (m_lastLoginCode.load() == err_needChgPassWord)
+    log(enlog_trace, "other", "m_lastLoginCode = err_needChgPassWord 需要修改密码");
+  cmdFunc handler = g_logicMgrcmdFunc[cmd];
+  if (handler == nullptr) return refuse(cmd, data, len, err_sdk_noAchieve);
+  int done = runCmd(handler, cmd, data, len, bsync);
+  checkSession(cmd);
+  if (len != 0)
+    log(enlog_trace, "other", "onNetRequest msg = %d end %d", cmd, static_cast<int>(len));
+  else
+    log(enlog_trace, "other", "onNetRequest NULL msg = %d end", cmd);
+  return len != 0 ? done : 0;
+}
+
+void logicMgr::checkSession(unsigned short cmd) {
+  if (cmd == logic_cmd_login || cmd == logic_cmd_wakeUpStart) return;
+  int code = net()->getlastNetSuccCode();
+  if (code == err_forbid)
+    log(enlog_trace, "other", "onNetRequest msg = %d err_forbid", cmd);
+  else if (code == err_sessionLost)
+    log(enlog_trace, "other", "onNetRequest msg = %d err_sessionLost", cmd);
+  else
+    return;
+  m_lastLoginCode.store(err_sessionLost);
+  if (m_blogOut.load() || m_pCli->getNetStat() == enetState_loging) return;
+  m_pCli->setNetStat(enetState_ReLogin);
+  reConnect();
+}
+
+int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsync) {
+  otherFunc handler = cmd < inner_cmd_max ? g_logicMgrotherFunc[cmd] : nullptr;
+  if (handler == nullptr) {
+    log(enlog_trace, "other", "onOther erro, msg = %d", cmd);
+    // A host command forwarded here is answered; the engine's own posts
+    // are not.
+    if (cmdCatalog(cmd).route == route_other) refuse(cmd, data, len, err_sdk_noAchieve);
+    return 0;
+  }
+  bool done = (this->*handler)(data, len, bsync);
+  log(enlog_trace, "other", "onOther msg = %d", cmd);
+  // Internal tasks carry plain structures, not records.
+  if (cmd < logic_cmd_max) releaseRequest(cmd, data, len);
+  return done ? 1 : 0;
+}
+
+int logicMgr::onNotify(unsigned short type, void* data, unsigned int len, bool bsync) {
+  void* record = payloadRecord(data, len);
+  otherFunc handler = type < net_cmd_max ? g_logicMgrnotifyFunc[type] : nullptr;
+  if (handler == nullptr) {
+    log(enlog_warn, "other", "onNotify erro, msg = %d", type);
+    if (record != nullptr) net()->freeNotifyData(type, record);
+    return 0;
+  }
+  unsigned int kind = sysmsgKind(type);
+  bool done = (this->*handler)(data, kind != 0 ? kind : len, bsync);
+  log(enlog_trace, "other", "onNotify msg = %d", type);
+  if (record != nullptr) net()->freeNotifyData(type, record);
+  return done ? 1 : 0;
+}
+
+// ---- re-login, timers, screen ---------------------------------------------------
+
+void logicMgr::reConnect() {
+  enNetStat state = m_pCli->getNetStat();
+  if (state == enetState_Worker || state == enetState_loging) {
+    log(enlog_trace, "auth", "断线重新连接- return ");
     return;
   }
-  innerMsg msg;
-  msg.pData = resp;
-  msg.len = resp->getSize();
-  // A response that cannot be posted goes straight back to its pool.
-  if (dispatch->sendtoReponse(channelCmd, &msg, msg.size(), bsync, 0) == 0)
-    m_client->freeCmdata(cmd, resp, false);
+  log(enlog_trace, "auth", "断线重新连接-->%d start", static_cast<int>(state));
+  int64 now = tools::get_Startmsec();
+  int64 last = m_lastConnTime.load();
+  // One compare-and-swap: of two threads that both see the spacing passed,
+  // only one takes the stamp and posts the login.
+  if (now - last >= kReconnectSpacingMs && m_lastConnTime.compare_exchange_strong(last, now)) {
+    log(enlog_trace, "auth", "断线重新连接-->time = %lld ", static_cast<long long>(now));
+    m_pCli->getDispatchMgr()->sendtoRequest(logic_cmd_login, nullptr, 0, false, 0);
+    return;
+  }
+  log(enlog_warn, "auth", "断线重新连接1-->时间间隔太短，不执行。");
 }
 
-void logicMgr::answerUnhandled(unsigned short cmd, void* data, unsigned int len,
-                               int32 code) {
-  void* request = payloadRecord(data, len);
-  // Records of commands from 160 up belong to plug-ins; they are not ours to
-  // read or free.
-  bool ours = cmd < logic_cmd_max;
-  auto* resp = ours ? static_cast<_sdkrespcmd_base*>(m_client->getCmdData(cmd, false))
-                    : nullptr;
-  if (resp != nullptr) {
-    resp->code = code;
-    if (request != nullptr)
-      resp->localID = static_cast<_sdkcmd_base*>(request)->localID;
+void logicMgr::onTimer(short id) {
+  if (id < 0) return;
+  if (id == m_reConnTimeiD.load()) {
+    reConnect();
+    return;
   }
-  sendResponse(cmd, resp, false);
-  if (ours && request != nullptr) m_client->freeCmdata(cmd, request, true);
+  if (id != m_checkTimeID.load()) return;
+  enNetStat state = m_pCli->getNetStat();
+  log(enlog_trace, "other", "定时检测。。。。%d, %d", static_cast<int>(state),
+      m_bUpdate.load() ? 1 : 0);
+  if (state == enetState_Worker && !m_bUpdate.load() && !net()->isNotifyRun()) {
+    log(enlog_trace, "other", "重新启动......");
+    net()->startNotify();
+  }
+}
+
+void logicMgr::cmd_screen(int status) { m_screenStatus.store(status); }
+
+// ---- the user's data ------------------------------------------------------------
+
+bool logicMgr::openUserData() {
+  bool opened = m_cacheMgr.initCacheMgr();
+  // Also after a failure: the "dataBase" handlers then answer from what
+  // could be opened.
+  m_bgetDB.store(true);
+  return opened;
+}
+
+void logicMgr::closeUserData() {
+  m_bgetDB.store(false);
+  m_cacheMgr.unInitCacheMgr();
+  m_cacheMgr.unInitDb();
+}
+
+void logicMgr::beginUpdate() { m_bUpdate.store(true); }
+
+void logicMgr::endUpdate() {
+  // The flag drops first, so a message that arrives now is stored directly
+  // rather than buffered behind the commit.
+  m_bUpdate.store(false);
+  m_cacheMgr.commitTmpMsgToDB();
+}
+
+// ---- free functions -------------------------------------------------------------
+
+logicMgr* getLogicMgr(IlogicMgr* logic) { return static_cast<logicMgr*>(logic); }
+
+cacheMgr* getCacheMgr(IlogicMgr* logic) {
+  return logic != nullptr ? getLogicMgr(logic)->getCacheMgr() : nullptr;
 }
 
 }  // namespace imsdk

@@ -1,55 +1,189 @@
 // logicMgr: a client's logic manager, the end of the "request", "notify",
-// "dataBase", "net" and "other" channels. The command handlers arrive with
-// the feature logic; until a command has one, the manager answers it once,
-// under its own number and localID, with err_sdk_noAchieve.
+// "dataBase", "net" and "other" channels. The "request" thread gates every
+// host command (rate, login state, schema upgrade), then runs it there or
+// forwards it to the channel its catalogue row names, where the handler
+// runs. Every host command is answered exactly once: by its handler, or,
+// when it is refused, fails to travel or has no handler yet, by an error
+// answer under its own number and localID.
+//
+// The manager owns the client's data manager and caches (the user's
+// databases), and serves the schema upgrade through its patch host.
+//
+// The process-wide handler tables below are filled once, by the first
+// construction, from the catalogue rows and the handler lists of
+// logicMgrTables.cpp; later they are only read.
 #ifndef IMSDK_LOGIC_LOGICMGR_H
 #define IMSDK_LOGIC_LOGICMGR_H
 
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "cacheMgr/cacheMgr.h"
+#include "cmd/recAccount.h"
 #include "cmd/recBase.h"
 #include "common/imTypes.h"
+#include "common/threadSafety.h"
+#include "core/CLocker.h"
+#include "core/IdispatchMgr.h"
+#include "logic/CallFrequency.h"
+#include "logic/DataMgr.h"
 #include "logic/IlogicMgr.h"
+#include "logic/ReadedMsgStore.h"
+#include "logic/logicPatchHost.h"
+#include "net/netCmd.h"
 
 namespace imsdk {
 
 class IClient;
+class InetMgr;
+
+// State of the login attempt (m_loginStatus).
+enum enLoginStatus { ls_unkown = 0, ls_active = 1, ls_cancled = 2 };
 
 class logicMgr : public IlogicMgr {
  public:
-  // The first construction in the process fills the command tables, seeds
-  // the C library's random generator and builds the pinyin table; it must
-  // happen before any client's channels run.
+  // Handler forms of the four tables.
+  typedef bool (logicMgr::*cmdFunc)(void* data, int len, bool sync);
+  typedef bool (logicMgr::*transFunc)(unsigned short cmd, void* data, unsigned int len, bool sync);
+  typedef bool (logicMgr::*otherFunc)(void* data, unsigned int len, bool sync);
+
+  // The first construction in the process fills the handler tables and the
+  // command-record factory, seeds the C library's random generator and
+  // builds the pinyin table (once, also when clients are built at once).
   explicit logicMgr(IClient* client);
   virtual ~logicMgr();
 
+  // IlogicMgr, in slot order.
   int onRequest(unsigned short cmd, void* data, unsigned int len, bool bsync) override;
-  int onNotify(unsigned short cmd, void* data, unsigned int len, bool bsync) override;
+  int onNotify(unsigned short type, void* data, unsigned int len, bool bsync) override;
   int onOther(unsigned short cmd, void* data, unsigned int len, bool bsync) override;
   int onDb(unsigned short cmd, void* data, unsigned int len, bool bsync) override;
   int onNetRequest(unsigned short cmd, void* data, unsigned int len, bool bsync) override;
   void onTimer(short id) override;
-  std::string getPath(short kind) override;
-  enLoginMode getLoginMode() override;
-  bool isUpdate() override;
+  bool sendProgress(long long localID, int extra, int progress, const char* info) override;
+  IClient* getIClient() override { return m_pCli; }
   void* getCmdData(unsigned short cmd, bool bisReq) override;
+  void reConnect() override;
+  std::string getPath(short kind) override;
+  enLoginMode getLoginMode() override { return m_loginMode.load(); }
+  bool isUpdate() override { return m_bUpdate.load(); }
+
+  // Forwarding functions of the routing table: each posts the command's
+  // innerMsg (the same record) to its channel. A command that cannot be
+  // posted (the client is stopping) is answered with err_sdk_cancle.
+  bool transCmdToDb(unsigned short cmd, void* data, unsigned int len, bool sync);
+  bool transCmdToNet(unsigned short cmd, void* data, unsigned int len, bool sync);
+  bool transCmdToOther(unsigned short cmd, void* data, unsigned int len, bool sync);
+  // Command 105: cancels a running transfer or login; answers 105.
+  bool transCmdCancle(unsigned short cmd, void* data, unsigned int len, bool sync);
 
   // Posts a response record to the "reponse" channel as an innerMsg of the
-  // record and its getSize. A null record posts the command alone.
-  void sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
-  int32 getDeviceType() { return m_deviceType; }
-  int32 getLanguage() { return m_language; }
+  // record and its getSize; a null record posts the command alone. A record
+  // that cannot be posted goes back to its pool; false then.
+  bool sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
+  // Answers cmd with its response record carrying localID and code, always
+  // posted asynchronously; a command without a response record (numbers
+  // from 160 up among them) is answered by its number alone.
+  bool sendError(unsigned short cmd, long long localID, bool bsync, int code);
+
+  cacheMgr* getCacheMgr() { return &m_cacheMgr; }
+  DataMgr* getDataMgr() { return &m_dataMgr; }
+  ReadedMsgStore* getReadedMsgStore() { return m_readedMsgStore.get(); }
+  // What the schema upgrade works through (dbPatchMgr).
+  IDbPatchHost* getPatchHost() { return &m_patchHost; }
+  bool isUpdateData() { return m_bUpdate.load(); }
+  void setDbPatch(bool on) { m_bdbPatch.store(on); }
+  int32 getDeviceType() { return m_deviceType.load(); }
+  int32 getLanguage() { return m_language.load(); }
+
+  // ---- hooks of the login and the post-login synchronisation -------------
+  // The user's caches and databases: opened after a user login (the
+  // "dataBase" channel serves commands from then on), closed at logout.
+  bool openUserData();
+  void closeUserData();
+  // The synchronisation starts (messages that arrive meanwhile are only
+  // buffered) and ends or fails (the buffered messages are stored).
+  void beginUpdate();
+  void endUpdate();
 
   logicMgr(const logicMgr&) = delete;
   logicMgr& operator=(const logicMgr&) = delete;
 
  private:
-  // Answers a host command that has no handler with code, then gives its
-  // request record back to the pool.
-  void answerUnhandled(unsigned short cmd, void* data, unsigned int len, int32 code);
+  friend class logicPatchHost;
 
-  IClient* m_client;
-  int32 m_deviceType;
-  int32 m_language;
+  void log(enlogLvl lvl, const char* tag, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+  InetMgr* net();
+  // Gate 3: whether cmd may run while the client is not signed in.
+  bool passesLoginGate(unsigned short cmd);
+  // Steps 8 and 9 of onRequest: the handler on this thread, or the answer
+  // err_sdk_noAchieve.
+  int runHere(unsigned short cmd, void* data, unsigned int len, bool sync);
+  // Runs a command handler, then gives the request record back.
+  int runCmd(cmdFunc handler, unsigned short cmd, void* data, unsigned int len, bool sync);
+  // Answers a host command with code and gives its request record back
+  // (a plug-in's to its plug-in); 0.
+  int refuse(unsigned short cmd, void* data, unsigned int len, int32 code);
+  void releaseRequest(unsigned short cmd, void* data, unsigned int len);
+  // Posts the command's innerMsg to one channel; answers it when the post
+  // fails.
+  bool forward(int (IdispatchMgr::*post)(short, void*, int, bool, int), unsigned short cmd,
+               void* data, unsigned int len, bool sync);
+  // After a server command: a lost or forbidden session starts a re-login.
+  void checkSession(unsigned short cmd);
+  // Screen dark (0) or light (1).
+  void cmd_screen(int status);
+  std::string lastLoginArea();
+
+  // Owned stores first: they outlive the caches that use them.
+  DataMgr m_dataMgr;
+  std::atomic<bool> m_bgetDB;
+  std::atomic<enLoginMode> m_loginMode;
+  std::atomic<bool> m_blogOut;
+  IClient* m_pCli;
+  cacheMgr m_cacheMgr;
+  std::atomic<short> m_reConnTimeiD;
+  std::atomic<short> m_checkTimeID;
+  std::atomic<int32> m_lastLoginCode;
+  std::atomic<int32> m_screenStatus;
+  std::atomic<int64> m_lastConnTime;
+  std::atomic<short> m_curNetMsg;
+  CLocker m_loginParamLock;
+  req_LoginParamBean m_lastLoginParam IM_GUARDED_BY(m_loginParamLock);
+  std::atomic<bool> m_bUpdate;
+  std::atomic<bool> m_bdbPatch;
+  std::atomic<int32> m_loginStatus;
+  std::unique_ptr<ReadedMsgStore> m_readedMsgStore;
+  std::unique_ptr<CallFrequency> m_callFrequency;
+  std::atomic<int32> m_deviceType;
+  std::atomic<int32> m_language;
+  logicPatchHost m_patchHost;
 };
+
+// The process-wide tables: command handlers and routes by command number,
+// "other" handlers by command or internal task number, notification
+// handlers by notification type. Null slots have no handler.
+extern logicMgr::cmdFunc g_logicMgrcmdFunc[logic_cmd_max];
+extern logicMgr::transFunc g_logicMgrTransFunc[logic_cmd_max];
+extern logicMgr::otherFunc g_logicMgrotherFunc[inner_cmd_max];
+extern logicMgr::otherFunc g_logicMgrnotifyFunc[net_cmd_max];
+// Commands let through while not signed in (g_specMsgMap) and, unless the
+// user logged out, g_specMsgMapEx; only membership counts.
+extern std::map<unsigned short, unsigned short> g_specMsgMap;
+extern std::map<unsigned short, unsigned short> g_specMsgMapEx;
+
+// Prepares the process for logic managers: fills the tables above and the
+// command-record factory, seeds the C library's random generator and builds
+// the pinyin table. The first call of the process does it; calls made
+// meanwhile wait for it.
+void logicMgrTablesInit();
+
+// The caches and the manager behind an IlogicMgr (always a logicMgr).
+cacheMgr* getCacheMgr(IlogicMgr* logic);
+logicMgr* getLogicMgr(IlogicMgr* logic);
 
 }  // namespace imsdk
 

@@ -16,6 +16,14 @@ class InetMgr {
   // and fills result; false when the call failed. Plug-ins are offered the
   // call first and see its result afterwards.
   virtual bool sendRequst(unsigned short cmd, void* param, void* result) = 0;
+  // Takes back a notification record handed to the "notify" channel.
+  virtual void freeNotifyData(int type, void* record) = 0;
+  // Whether a server call runs, and which network command (for the log).
+  virtual bool isReqBusy() = 0;
+  virtual int getCurMsg() = 0;
+  // The result code of the last server call (1101 after a lost session,
+  // 1304 forbidden).
+  virtual int getlastNetSuccCode() = 0;
 
  protected:
   InetMgr() = default;

@@ -36,4 +36,6 @@ bool netMgr::sendRequst(unsigned short cmd, void* param, void* result) {
   return done;
 }
 
+void netMgr::freeNotifyData(int, void*) {}
+
 }  // namespace imsdk

@@ -34,6 +34,11 @@ class netMgr : public InetMgr {
   void stopNotify() override;
   bool isNotifyRun() override;
   bool sendRequst(unsigned short cmd, void* param, void* result) override;
+  // No notification records exist before the notification channel does.
+  void freeNotifyData(int type, void* record) override;
+  bool isReqBusy() override { return false; }
+  int getCurMsg() override { return -1; }
+  int getlastNetSuccCode() override { return 0; }
 
   // The host-stop mark of cfg_notifyStatus: while set, no notification
   // channel starts.

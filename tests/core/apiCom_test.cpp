@@ -7,6 +7,8 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recProfile.h"
 #include "common/cryptPassword.h"
 #include "core/apiCom.h"
 #include "core/cliMgr.h"
@@ -32,7 +34,7 @@ class Conversion : public ::testing::Test {
   // Converts and hands the pooled record to check, then returns it.
   template <class T, class Check>
   void convert(unsigned short cmd, T& host, Check check) {
-    innerMsg msg = apiCom_switchData(m_client, cmd, &host, 0);
+    innerMsg msg = apiCom_switchData(m_client, cmd, &host, static_cast<int>(sizeof(T)));
     ASSERT_NE(msg.pData, nullptr);
     ASSERT_NE(msg.pData, kRefused);
     ASSERT_NE(msg.pData, static_cast<void*>(&host));
@@ -151,6 +153,60 @@ TEST_F(Conversion, BaseRecordCarriesOnlyTheLocalId) {
   EXPECT_EQ(static_cast<_sdkcmd_base*>(msg.pData)->localID, 99);
   EXPECT_EQ(msg.len, static_cast<int>(sizeof(_sdkcmd_base)));
   m_client->freeCmdata(logic_cmd_getPwRule, msg.pData, true);
+}
+
+// The length that travels is the command's request type's size, also for
+// the records whose own getSize reports only the base.
+TEST_F(Conversion, RecordsCarryTheirRequestTypesSize) {
+  struct {
+    unsigned short cmd;
+    int size;
+  } cases[] = {
+      {logic_cmd_getHiddenAccountNew, static_cast<int>(sizeof(req_getHiddenAccountNew))},
+      {logic_cmd_setHiddenAccountNew, static_cast<int>(sizeof(req_setHiddenAccountNew))},
+      {logic_cmd_deleteHiddenAccountNew, static_cast<int>(sizeof(req_deleteHiddenAccountNew))},
+      {logic_cmd_verifyHiddenInfo, static_cast<int>(sizeof(req_verifyHiddenInfo))},
+      {logic_cmd_resetHiddenPWD, static_cast<int>(sizeof(req_resetHiddenPWD))},
+      {logic_cmd_login, static_cast<int>(sizeof(req_LoginParamBean))},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(g_cmdData_size(c.cmd, true), c.size) << c.cmd;
+    void* host = g_cmdData_func(c.cmd, true);
+    static_cast<_sdkcmd_base*>(host)->localID = c.cmd;
+    innerMsg msg = apiCom_switchData(m_client, c.cmd, host, c.size);
+    ASSERT_NE(msg.pData, nullptr) << c.cmd;
+    ASSERT_NE(msg.pData, kRefused) << c.cmd;
+    EXPECT_EQ(msg.len, c.size) << c.cmd;
+    EXPECT_EQ(static_cast<_sdkcmd_base*>(msg.pData)->localID, c.cmd);
+    m_client->freeCmdata(c.cmd, msg.pData, true);
+    g_cmdData_free(c.cmd, host, true);
+  }
+  EXPECT_EQ(g_cmdData_size(logic_cmd_onlineState, true), 0);
+  EXPECT_EQ(g_cmdData_size(logic_cmd_buddylist, true), 0);
+  EXPECT_EQ(g_cmdData_size(logic_cmd_buddylist, false), static_cast<int>(sizeof(resp_buddyList)));
+  EXPECT_EQ(g_cmdData_size(160, true), 0);
+}
+
+// A host object said to be smaller than the command's request record is
+// never read as one.
+TEST_F(Conversion, AShorterHostRecordIsRefused) {
+  req_LoginParamBean host = hostLogin();
+  const int full = static_cast<int>(sizeof(host));
+  for (int len : {-1, 0, 1, full - 1}) {
+    innerMsg msg = apiCom_switchData(m_client, logic_cmd_login, &host, len);
+    EXPECT_EQ(msg.pData, kRefused) << len;
+    EXPECT_EQ(msg.len, 0) << len;
+  }
+  innerMsg ok = apiCom_switchData(m_client, logic_cmd_login, &host, full + 8);
+  ASSERT_NE(ok.pData, kRefused);
+  ASSERT_NE(ok.pData, nullptr);
+  m_client->freeCmdata(logic_cmd_login, ok.pData, true);
+  _sdkcmd_base base;
+  EXPECT_EQ(apiCom_switchData(m_client, logic_cmd_getPwRule, &base, 4).pData, kRefused);
+  // Nothing to read: commands without a request record, and no host record.
+  EXPECT_EQ(apiCom_switchData(m_client, logic_cmd_logout, &base, 0).pData, nullptr);
+  EXPECT_EQ(apiCom_switchData(m_client, logic_cmd_onlineState, &base, 0).pData, nullptr);
+  EXPECT_EQ(apiCom_switchData(m_client, logic_cmd_login, nullptr, 0).pData, nullptr);
 }
 
 TEST_F(Conversion, BareAndRefusedCommands) {

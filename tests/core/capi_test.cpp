@@ -16,6 +16,7 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
+#include "cmd/recMessage.h"
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
 #include "core/sdkPluginSlot.h"
@@ -176,10 +177,26 @@ TEST_F(HostApi, CommandsThatCannotBeSentAreRefusedAndLogged) {
   EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
 }
 
+TEST_F(HostApi, AShortRequestRecordIsRefusedBeforeAnythingIsPosted) {
+  req_LoginParamBean req;
+  req.localID = 3;
+  resp_LoginResultBean result;
+  result.code = 77;
+  EXPECT_EQ(sendRequest(m_id, logic_cmd_login, &req, static_cast<int>(sizeof(req)) - 1, &result),
+            err_sdk_erroCmd);
+  EXPECT_EQ(sendRequest(m_id, logic_cmd_login, &req, 0, nullptr), err_sdk_erroCmd);
+  EXPECT_EQ(result.code, 77);
+  EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
 TEST_F(HostApi, ConfigurationThroughTheInterface) {
   std::string folder = "unchanged";
-  EXPECT_EQ(getConfig(m_id, cfg_userImgPath, &folder), 1);
-  EXPECT_EQ(folder, "");  // nobody signed in
+  for (int item : {cfg_userImgPath, cfg_userAudioPath, cfg_usercachePath, cfg_userFilePath}) {
+    EXPECT_EQ(getConfig(m_id, item, &folder), 0) << item;  // nobody signed in
+    EXPECT_EQ(folder, "unchanged") << item;
+  }
   EXPECT_EQ(getConfig(999, cfg_userImgPath, &folder), 0);
   EXPECT_EQ(getConfig(m_id, cfg_userVideoPath, &folder), 0);
   int mask = 0;
@@ -302,12 +319,13 @@ TEST(HostSync, ConcurrentSynchronousAndAsynchronousCalls) {
       for (int i = 0; i < kCalls; i++) {
         long long localID = t * 100000 + i + 1;
         if (i % 2 == 0) {
-          _sdkcmd_base req;
+          // A command without a minimum interval, let through before login
+          // and answered by the closed local store.
+          req_getHistoryMsg req;
           req.localID = localID;
-          resp_pwRuleResult result;
-          if (sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), &result) > 0 &&
-              static_cast<_sdkrespcmd_base&>(result).code == err_sdk_noAchieve &&
-              result.localID == localID)
+          resp_getHistoryMsg result;
+          if (sendRequest(id, logic_cmd_getHistoryMsg, &req, sizeof(req), &result) > 0 &&
+              result.code == err_sdk_dbNoAccess && result.localID == localID)
             syncOk++;
         } else {
           _sdkcmd_base req;

@@ -12,6 +12,7 @@
 #include "dbMgr/dbTestSupport.h"
 #include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
+#include "logicTestRoot.h"
 
 using namespace imsdk;
 
@@ -102,14 +103,14 @@ TEST_F(DataMgrTest, ConcurrentHandOutsAgree) {
   for (DataStore* s : got) EXPECT_EQ(s, got[0]);
 }
 
+// The first client of the test process opened the store under the tests'
+// root folder; later root paths are ignored.
 TEST(DataMgrSysConfig, OneStoreSharedByAllClients) {
-  dbtest::TempDir dir;
-  ASSERT_TRUE(tools::createDir((dir.path() + "/public").c_str()));
-  DataStore* first = DataMgr::getSysConfig(dir.path() + "/");
+  DataStore* first = DataMgr::getSysConfig(logicTestRoot());
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(DataMgr::getSysConfig("/elsewhere/"), first);
   EXPECT_EQ(first->getName(), "sys_config");
-  EXPECT_TRUE(dbtest::fileExists(dir.file("public/imsys.db")));
+  EXPECT_TRUE(dbtest::fileExists(logicTestRoot() + "public/imsys.db"));
 }
 
 TEST(DataMgrBare, NoHandlesGiveStoresThatFail) {

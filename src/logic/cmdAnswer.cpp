@@ -1,0 +1,52 @@
+// cmdAnswer: taking, filling and posting one response record.
+#include "logic/cmdAnswer.h"
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "core/IClient.h"
+#include "core/innerMsg.h"
+#include "logic/logicMgr.h"
+
+namespace imsdk {
+
+void setResultCode(unsigned short cmd, _sdkrespcmd_base* resp, int32 code) {
+  if (resp == nullptr) return;
+  if (cmd == logic_cmd_getPwRule)
+    static_cast<resp_pwRuleResult*>(resp)->setResult(code);
+  else
+    resp->code = code;
+}
+
+int64 requestLocalID(void* data, unsigned int len) {
+  if (len == 0 || data == nullptr) return 0;
+  void* record = static_cast<innerMsg*>(data)->pData;
+  return record != nullptr ? static_cast<_sdkcmd_base*>(record)->localID : 0;
+}
+
+cmdAnswer::cmdAnswer(logicMgr* logic, unsigned short cmd, void* data, unsigned int len,
+                     bool sync)
+    : m_logic(logic), m_cmd(cmd), m_sync(sync), m_done(false), m_resp(nullptr) {
+  if (cmd < logic_cmd_max) {
+    void* record = logic->getIClient()->getCmdData(cmd, false);
+    m_resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
+  }
+  if (m_resp != nullptr) m_resp->localID = requestLocalID(data, len);
+}
+
+cmdAnswer::~cmdAnswer() { send(); }
+
+void cmdAnswer::setCode(int32 code) { setResultCode(m_cmd, m_resp, code); }
+
+bool cmdAnswer::send() {
+  if (m_done) return false;
+  m_done = true;
+  return m_logic->sendResponse(m_cmd, m_resp, m_sync);
+}
+
+void cmdAnswer::dismiss() {
+  if (m_done) return;
+  m_done = true;
+  if (m_resp != nullptr) m_logic->getIClient()->freeCmdata(m_cmd, m_resp, false);
+}
+
+}  // namespace imsdk

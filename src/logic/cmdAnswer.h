@@ -1,0 +1,57 @@
+// cmdAnswer: the one answer of a host command. Built by a handler, it takes
+// the command's response record from the client's pool with the request's
+// localID and posts it exactly once: at send(), or when the guard leaves
+// scope, whichever way the handler ends. A command without a response
+// record is answered by its number alone.
+#ifndef IMSDK_LOGIC_CMDANSWER_H
+#define IMSDK_LOGIC_CMDANSWER_H
+
+#include "cmd/recBase.h"
+#include "common/imTypes.h"
+
+namespace imsdk {
+
+class logicMgr;
+
+// Writes a result code into a response record of command cmd. Every
+// failure answer goes through here, so that a record with a result field of
+// its own reads as failed there too.
+void setResultCode(unsigned short cmd, _sdkrespcmd_base* resp, int32 code);
+
+// The localID of the request record carried by a channel payload; 0
+// without one.
+int64 requestLocalID(void* data, unsigned int len);
+
+class cmdAnswer {
+ public:
+  cmdAnswer(logicMgr* logic, unsigned short cmd, void* data, unsigned int len, bool sync);
+  ~cmdAnswer();
+
+  // The response record, or null when the command has none.
+  _sdkrespcmd_base* record() { return m_resp; }
+  template <class T>
+  T* as() {
+    return static_cast<T*>(m_resp);
+  }
+  void setCode(int32 code);
+  // Posts the answer now; false when it could not be posted. Later calls,
+  // and the end of the scope, do nothing.
+  bool send();
+  // The command is answered otherwise: the record goes back to its pool
+  // and nothing is posted.
+  void dismiss();
+
+  cmdAnswer(const cmdAnswer&) = delete;
+  cmdAnswer& operator=(const cmdAnswer&) = delete;
+
+ private:
+  logicMgr* m_logic;
+  unsigned short m_cmd;
+  bool m_sync;
+  bool m_done;
+  _sdkrespcmd_base* m_resp;
+};
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,113 @@
+// The logic manager's process-wide tables, filled from the command
+// catalogue (routes, handler names, login gate) and from the handler lists
+// below. A handler joins the tables by its row in one of the lists; until
+// then its command is answered with err_sdk_noAchieve.
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+#include "cmd/cmdCatalog.h"
+#include "common/pinyin.h"
+#include "logic/logicMgr.h"
+
+namespace imsdk {
+
+logicMgr::cmdFunc g_logicMgrcmdFunc[logic_cmd_max];
+logicMgr::transFunc g_logicMgrTransFunc[logic_cmd_max];
+logicMgr::otherFunc g_logicMgrotherFunc[inner_cmd_max];
+logicMgr::otherFunc g_logicMgrnotifyFunc[net_cmd_max];
+std::map<unsigned short, unsigned short> g_specMsgMap;
+std::map<unsigned short, unsigned short> g_specMsgMapEx;
+
+namespace {
+
+// Command handlers written so far: X(name) for a logicMgr member `name` of
+// the form cmdFunc, named so in the catalogue.
+#define IM_LOGIC_CMD_HANDLERS(X)
+
+// Handlers of the "other" channel for host commands: X(name) for a member
+// `name` of the form otherFunc, named so in the catalogue.
+#define IM_LOGIC_OTHER_HANDLERS(X)
+
+// Handlers of the "other" channel for the engine's own posts (the login's
+// synchronisation, file lists, internal tasks): X(number, name).
+#define IM_LOGIC_INNER_HANDLERS(X)
+
+// Notification handlers: X(notification type, name).
+#define IM_LOGIC_NOTIFY_HANDLERS(X)
+
+logicMgr::cmdFunc cmdHandlerOf(cmdHandler name) {
+  switch (name) {
+#define IM_CMD_CASE(name) \
+  case cmdHandler::name: return &logicMgr::name;
+    IM_LOGIC_CMD_HANDLERS(IM_CMD_CASE)
+#undef IM_CMD_CASE
+    default: return nullptr;
+  }
+}
+
+logicMgr::otherFunc otherHandlerOf(cmdHandler name) {
+  switch (name) {
+#define IM_OTHER_CASE(name) \
+  case cmdHandler::name: return &logicMgr::name;
+    IM_LOGIC_OTHER_HANDLERS(IM_OTHER_CASE)
+#undef IM_OTHER_CASE
+    default: return nullptr;
+  }
+}
+
+void fillCommandRow(unsigned short cmd, const cmdFacts& row) {
+  switch (row.route) {
+    case route_net:
+      g_logicMgrTransFunc[cmd] = &logicMgr::transCmdToNet;
+      g_logicMgrcmdFunc[cmd] = cmdHandlerOf(row.handler);
+      break;
+    case route_db:
+      g_logicMgrTransFunc[cmd] = &logicMgr::transCmdToDb;
+      g_logicMgrcmdFunc[cmd] = cmdHandlerOf(row.handler);
+      break;
+    case route_other:
+      g_logicMgrTransFunc[cmd] = &logicMgr::transCmdToOther;
+      g_logicMgrotherFunc[cmd] = otherHandlerOf(row.handler);
+      break;
+    case route_here:
+      // The cancel runs in the routing slot itself; the others are handlers
+      // that the "request" thread runs.
+      if (row.handler == cmdHandler::transCmdCancle)
+        g_logicMgrTransFunc[cmd] = &logicMgr::transCmdCancle;
+      else
+        g_logicMgrcmdFunc[cmd] = cmdHandlerOf(row.handler);
+      break;
+    case route_none: break;
+  }
+  if ((row.login & pre_in) != 0) g_specMsgMap[cmd] = 0;
+  if ((row.login & pre_ex) != 0) g_specMsgMapEx[cmd] = 0;
+}
+
+void fillTables() {
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) fillCommandRow(cmd, kCmdCatalog[cmd]);
+#define IM_INNER_ROW(number, name)                                          \
+  static_assert((number) < inner_cmd_max, "task beyond the other table"); \
+  g_logicMgrotherFunc[number] = &logicMgr::name;
+  IM_LOGIC_INNER_HANDLERS(IM_INNER_ROW)
+#undef IM_INNER_ROW
+#define IM_NOTIFY_ROW(type, name)                                             \
+  static_assert((type) < net_cmd_max, "type beyond the notification table"); \
+  g_logicMgrnotifyFunc[type] = &logicMgr::name;
+  IM_LOGIC_NOTIFY_HANDLERS(IM_NOTIFY_ROW)
+#undef IM_NOTIFY_ROW
+}
+
+}  // namespace
+
+void logicMgrTablesInit() {
+  static std::once_flag filled;
+  std::call_once(filled, [] {
+    srand(static_cast<unsigned int>(time(nullptr)));
+    logicCmdDataFuncInit();
+    fillTables();
+    xxInitPinyinDB();
+  });
+}
+
+}  // namespace imsdk

@@ -1,0 +1,440 @@
+// The logic manager behind a client whose channels run at once: the gates
+// of the "request" channel, the one answer of every command (refused,
+// failed, cancelled, rate-limited or without a handler yet), plug-in
+// commands and notifications outside the tables, the cancel command,
+// re-login spacing, progress reports, the upgrade's host and the answer
+// guard.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "cmd/cmdCatalog.h"
+#include "cmd/recAccount.h"
+#include "cmd/recFile.h"
+#include "common/clockOffset.h"
+#include "core/errCode.h"
+#include "dbMgr/dbTestSupport.h"
+#include "logic/cmdAnswer.h"
+#include "logicTestClient.h"
+
+using namespace imsdk;
+using namespace logictest;
+
+namespace {
+
+const long long kUser = 100001;
+
+class LogicMgr : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client.root = dir.path() + "/";
+    client.setLocalData(ld_userid, kUser);
+  }
+  void TearDown() override {
+    client.clearAnswers();
+    clockOffset::reset();
+  }
+
+  logicMgr* logic() { return client.logic.get(); }
+  // The user's (plain) databases are open; the pushes of opening are
+  // dropped.
+  void openUserData() {
+    logic()->openUserData();
+    client.clearAnswers();
+  }
+  // Calls an entry directly with a record whose localID is set.
+  innerMsg payloadOf(void* record) {
+    innerMsg msg;
+    msg.pData = record;
+    msg.len = 8;
+    return msg;
+  }
+
+  dbtest::TempDir dir;
+  FakeClient client;
+};
+
+void expectOneAnswer(const std::vector<answer>& got, unsigned short cmd, int code, long long localID) {
+  ASSERT_EQ(got.size(), 1u) << cmd;
+  EXPECT_EQ(got[0].cmd, cmd);
+  EXPECT_TRUE(got[0].hasRecord) << cmd;
+  EXPECT_EQ(got[0].code, code) << cmd;
+  EXPECT_EQ(got[0].localID, localID) << cmd;
+}
+
+}  // namespace
+
+TEST_F(LogicMgr, BeforeLoginACommandOutsideTheWhitelistsIsRefused) {
+  client.request(logic_cmd_setMyself, 71);
+  expectOneAnswer(client.got(), logic_cmd_setMyself, -1, 71);
+  EXPECT_EQ(client.logged("没有登录11, 不能执行."), 1u);
+  EXPECT_EQ(client.released.load(), 1);  // the request record went back
+}
+
+TEST_F(LogicMgr, BeforeLoginTheWhitelistedCommandsPass) {
+  struct {
+    unsigned short cmd;
+    int code;
+  } cases[] = {
+      {logic_cmd_buddylist, err_sdk_dbNoAccess},      // second list, "dataBase", closed
+      {logic_cmd_getHistoryMsg, err_sdk_dbNoAccess},  // the same, with a record
+      {logic_cmd_login, err_sdk_noAchieve},           // first list, "net", no handler yet
+      {logic_cmd_downloadFile, err_sdk_noAchieve},    // both lists, "other"
+      {logic_cmd_offlineLogin, err_sdk_noAchieve},    // run by the gate itself
+  };
+  for (auto& c : cases) {
+    client.clearAnswers();
+    bool withRecord = g_cmdData_size(c.cmd, true) != 0;
+    client.request(c.cmd, 500 + c.cmd, withRecord);
+    expectOneAnswer(client.got(), c.cmd, c.code, withRecord ? 500 + c.cmd : 0);
+  }
+  EXPECT_EQ(client.logged("没有登录11, 不能执行."), 0u);
+}
+
+TEST_F(LogicMgr, RateRefusalsAreAnsweredWithAndWithoutRecord) {
+  client.request(logic_cmd_login, 1);
+  client.request(logic_cmd_login, 2);
+  client.request(logic_cmd_logout, 0, false);
+  client.request(logic_cmd_logout, 0, false);
+  auto got = client.got();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].code, err_sdk_noAchieve);
+  EXPECT_EQ(got[0].localID, 1);
+  EXPECT_EQ(got[1].code, err_sdk_tooOften);
+  EXPECT_EQ(got[1].localID, 2);
+  EXPECT_EQ(got[2].cmd, logic_cmd_logout);
+  EXPECT_EQ(got[2].code, err_sdk_noAchieve);
+  EXPECT_EQ(got[3].cmd, logic_cmd_logout);
+  EXPECT_EQ(got[3].code, err_sdk_tooOften);
+  EXPECT_EQ(client.logged("发送请求操作过于频繁.msgid = 2"), 1u);
+  EXPECT_EQ(client.released.load(), 2);
+  // 500 ms after the first accepted login the next one passes.
+  clockOffset::advance(500);
+  client.clearAnswers();
+  client.request(logic_cmd_login, 3);
+  expectOneAnswer(client.got(), logic_cmd_login, err_sdk_noAchieve, 3);
+}
+
+TEST_F(LogicMgr, TheUpgradeGateRefusesEvenLogin) {
+  IDbPatchHost* host = logic()->getPatchHost();
+  host->setDbPatch(1);
+  client.request(logic_cmd_login, 5);
+  client.request(logic_cmd_logout, 0, false);
+  auto got = client.got();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].code, err_sdk_dbUpdate);
+  EXPECT_EQ(got[0].localID, 5);
+  EXPECT_EQ(got[1].code, err_sdk_dbUpdate);
+  EXPECT_EQ(client.logged("数据库升级中."), 2u);
+  host->setDbPatch(0);
+  clockOffset::advance(500);
+  client.clearAnswers();
+  client.request(logic_cmd_login, 6);
+  expectOneAnswer(client.got(), logic_cmd_login, err_sdk_noAchieve, 6);
+}
+
+// Every routed command whose handler does not exist yet is answered once,
+// under its own number and localID, and its record goes back.
+TEST_F(LogicMgr, RoutedCommandsWithoutHandlerAreAnsweredOnce) {
+  client.state = enetState_Worker;
+  openUserData();
+  int sent = 0, withRecord = 0;
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
+    const cmdFacts& row = cmdCatalog(cmd);
+    if (row.route == route_none || cmd == logic_cmd_cancleExec) continue;
+    client.clearAnswers();
+    bool record = g_cmdData_size(cmd, true) != 0;
+    client.request(cmd, 10000 + cmd, record);
+    sent++;
+    withRecord += record ? 1 : 0;
+    auto got = client.got();
+    ASSERT_EQ(got.size(), 1u) << cmd;
+    EXPECT_EQ(got[0].cmd, cmd);
+    if (g_cmdData_size(cmd, false) == 0) {
+      EXPECT_FALSE(got[0].hasRecord) << cmd;  // answered by its number alone
+      continue;
+    }
+    EXPECT_EQ(got[0].code, err_sdk_noAchieve) << cmd;
+    EXPECT_EQ(got[0].localID, record ? 10000 + cmd : 0) << cmd;
+  }
+  EXPECT_EQ(sent, 112);
+  EXPECT_EQ(client.released.load(), withRecord);
+}
+
+TEST_F(LogicMgr, CommandsWithoutRouteAreNotAchieved) {
+  client.state = enetState_Worker;
+  for (unsigned short cmd : {logic_cmd_progress, logic_cmd_msgStore, logic_cmd_bkImgUpdate}) {
+    client.clearAnswers();
+    client.request(cmd, 0, false);
+    expectOneAnswer(client.got(), cmd, err_sdk_noAchieve, 0);
+  }
+  // No record of either direction: the answer is the number alone.
+  client.clearAnswers();
+  client.request(logic_cmd_transferMessage, 0, false);
+  auto got = client.got();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].cmd, logic_cmd_transferMessage);
+  EXPECT_FALSE(got[0].hasRecord);
+}
+
+TEST_F(LogicMgr, TheDatabaseChannelWaitsForTheUsersFiles) {
+  client.state = enetState_Worker;
+  client.request(logic_cmd_getFileInfos, 3);
+  expectOneAnswer(client.got(), logic_cmd_getFileInfos, err_sdk_dbNoAccess, 3);
+  EXPECT_EQ(client.logged("onDb  m_bgetDB == false "), 1u);
+  openUserData();
+  clockOffset::advance(200);
+  client.request(logic_cmd_getFileInfos, 4);
+  expectOneAnswer(client.got(), logic_cmd_getFileInfos, err_sdk_noAchieve, 4);
+  logic()->closeUserData();
+  clockOffset::advance(200);
+  client.clearAnswers();
+  client.request(logic_cmd_getFileInfos, 5);
+  expectOneAnswer(client.got(), logic_cmd_getFileInfos, err_sdk_dbNoAccess, 5);
+}
+
+TEST_F(LogicMgr, ACommandThatCannotBeForwardedIsAnsweredAsCancelled) {
+  client.state = enetState_Worker;
+  client.open = false;
+  client.request(logic_cmd_setMyself, 4);
+  client.request(logic_cmd_getBuddyInfo, 5);
+  client.request(logic_cmd_sendImg, 6);
+  auto got = client.got();
+  ASSERT_EQ(got.size(), 3u);
+  for (size_t i = 0; i < got.size(); i++) {
+    EXPECT_EQ(got[i].code, err_sdk_cancle);
+    EXPECT_EQ(got[i].localID, static_cast<long long>(4 + i));
+  }
+  EXPECT_EQ(client.released.load(), 3);
+}
+
+TEST_F(LogicMgr, FailureAnswersReadAsFailedInEveryResultField) {
+  client.keepRecords = true;
+  client.request(logic_cmd_getPwRule, 8);
+  ASSERT_EQ(client.kept.size(), 1u);
+  auto* rule = static_cast<resp_pwRuleResult*>(static_cast<_sdkcmd_base*>(client.kept[0].second));
+  EXPECT_EQ(rule->code, err_sdk_noAchieve);
+  EXPECT_EQ(static_cast<_sdkrespcmd_base*>(rule)->code, err_sdk_noAchieve);
+  EXPECT_EQ(rule->localID, 8);
+}
+
+TEST_F(LogicMgr, PluginCommandsNoPluginTookAreRefused) {
+  client.state = enetState_Worker;
+  auto* request = new plugReq();
+  request->localID = 9;
+  innerMsg msg = payloadOf(static_cast<_sdkcmd_base*>(request));
+  logic()->onRequest(11000, &msg, msg.size(), false);
+  EXPECT_EQ(client.slot.freed, (std::vector<unsigned short>{11000}));
+  EXPECT_EQ(client.released.load(), 0);
+  auto got = client.got();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].cmd, 11000);
+  EXPECT_FALSE(got[0].hasRecord);
+  logic()->onRequest(160, nullptr, 0, false);
+  EXPECT_EQ(client.got().size(), 2u);
+  EXPECT_EQ(client.slot.freed.size(), 1u);
+}
+
+TEST_F(LogicMgr, NotificationsWithoutHandlerGiveTheirRecordBack) {
+  int record = 0;
+  innerMsg msg = payloadOf(&record);
+  for (unsigned short type : {145, 159, 186, 187, 60000}) logic()->onNotify(type, &msg, msg.size(), false);
+  logic()->onNotify(150, nullptr, 0, false);
+  EXPECT_EQ(client.net.freed, (std::vector<int>{145, 159, 186, 187, 60000}));
+  EXPECT_EQ(client.logged("onNotify erro, msg = 187"), 1u);
+  EXPECT_EQ(client.logged("onNotify erro, msg = 150"), 1u);
+  EXPECT_TRUE(client.got().empty());
+}
+
+TEST_F(LogicMgr, TheOtherChannelAnswersOnlyHostCommands) {
+  logic()->onOther(inner_cmd_dlHeadImage, nullptr, 0, false);
+  logic()->onOther(inner_cmd_initEntOrg, nullptr, 0, false);
+  logic()->onOther(logic_cmd_login, nullptr, 0, false);  // the synchronisation's own post
+  logic()->onOther(60000, nullptr, 0, false);
+  EXPECT_TRUE(client.got().empty());
+  EXPECT_EQ(client.logged("onOther erro, msg = 170"), 1u);
+}
+
+TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
+  client.state = enetState_Worker;
+  client.keepRecords = false;
+  struct {
+    int16 type;
+    int code;
+  } cases[] = {{99, err_sdk_param}, {logic_cmd_sendFiles, 0}, {logic_cmd_recvFiles, 0}, {logic_cmd_login, 0}};
+  long long id = 40;
+  for (auto& c : cases) {
+    client.clearAnswers();
+    auto* req = static_cast<req_cancleExec*>(static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_cancleExec, true)));
+    req->localID = ++id;
+    req->cmdType = c.type;
+    req->cmdLocalID = 7000 + id;
+    innerMsg msg;
+    msg.pData = static_cast<_sdkcmd_base*>(req);
+    msg.len = g_cmdData_size(logic_cmd_cancleExec, true);
+    client.sendtoRequest(logic_cmd_cancleExec, &msg, msg.size(), false, 0);
+    expectOneAnswer(client.got(), logic_cmd_cancleExec, c.code, id);
+    clockOffset::advance(200);
+  }
+  ASSERT_EQ(client.net.cancels.size(), 2u);
+  EXPECT_TRUE(client.net.cancels[0].bUp);
+  EXPECT_EQ(client.net.cancels[0].localID, 7042);
+  EXPECT_FALSE(client.net.cancels[1].bUp);
+  EXPECT_EQ(client.net.cancels[1].localID, 7043);
+  EXPECT_EQ(client.released.load(), 4);
+  EXPECT_EQ(client.logged("transCmdCancle msg = 99"), 1u);
+}
+
+TEST_F(LogicMgr, ReloginsAreSpacedByThirtySeconds) {
+  client.runRequests = false;
+  logic()->reConnect();  // too soon after construction
+  EXPECT_EQ(client.requests.load(), 0);
+  EXPECT_EQ(client.logged("断线重新连接1-->时间间隔太短，不执行。"), 1u);
+  clockOffset::advance(30000);
+  logic()->reConnect();
+  logic()->reConnect();
+  EXPECT_EQ(client.requests.load(), 1);
+  client.state = enetState_Worker;
+  clockOffset::advance(30000);
+  logic()->reConnect();
+  EXPECT_EQ(client.requests.load(), 1);
+  EXPECT_EQ(client.logged("断线重新连接- return "), 1u);
+  // Of many threads that find the spacing passed, one posts.
+  client.state = enetState_ReLogin;
+  clockOffset::advance(30000);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; i++) threads.emplace_back([this] { logic()->reConnect(); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(client.requests.load(), 2);
+}
+
+TEST_F(LogicMgr, TimersItDidNotStartAreIgnored) {
+  client.runRequests = false;
+  clockOffset::advance(30000);
+  for (short id : {-1, 0, 3, 100}) logic()->onTimer(id);
+  EXPECT_EQ(client.requests.load(), 0);
+  EXPECT_EQ(client.net.started.load(), 0);
+}
+
+TEST_F(LogicMgr, ProgressReports) {
+  client.keepRecords = true;
+  EXPECT_TRUE(logic()->sendProgress(42, 3, 50, "half"));
+  ASSERT_EQ(client.kept.size(), 1u);
+  EXPECT_EQ(client.kept[0].first, logic_cmd_progress);
+  auto* p = static_cast<resp_Progress*>(static_cast<_sdkcmd_base*>(client.kept[0].second));
+  EXPECT_EQ(p->localID, 42);
+  EXPECT_EQ(p->extra_req, 3);
+  EXPECT_EQ(p->progess, 50);
+  EXPECT_EQ(p->info, "half");
+  client.noRecords = true;
+  EXPECT_FALSE(logic()->sendProgress(43, 0, 0, nullptr));
+}
+
+TEST_F(LogicMgr, TheUpgradesHostIsTheClient) {
+  IDbPatchHost* host = logic()->getPatchHost();
+  std::string key = "k1";
+  client.setLocalData(ld_dbCryptKey, key);
+  EXPECT_EQ(host->getUserId(), kUser);
+  EXPECT_EQ(host->getDbKey(), "k1");
+  EXPECT_EQ(host->getRootpath(), client.root);
+  client.keepRecords = true;
+  host->notifyDbUpdate(0);
+  host->notifyDbUpdate(1);
+  ASSERT_EQ(client.kept.size(), 2u);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(client.kept[i].first, logic_cmd_dbUpdateNotifyer);
+    auto* event = static_cast<resp_commonResult*>(static_cast<_sdkcmd_base*>(client.kept[i].second));
+    EXPECT_EQ(event->value_byte, i);
+  }
+  EXPECT_FALSE(host->isNeedUpdataPluginDb());
+  client.slot.needUpdate = true;
+  EXPECT_TRUE(host->isNeedUpdataPluginDb());
+  host->updataPluginDb();
+  EXPECT_EQ(client.slot.updated, 1);
+  host->log(enPatchLog_err, "update faild, erro = 3");
+  EXPECT_EQ(client.logged("update faild, erro = 3"), 1u);
+}
+
+TEST_F(LogicMgr, TheAnswerGuardSendsExactlyOnce) {
+  auto* req = static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_setMyself, true));
+  req->localID = 77;
+  innerMsg msg = payloadOf(req);
+  {
+    cmdAnswer answer(logic(), logic_cmd_setMyself, &msg, msg.size(), false);
+    answer.setCode(1304);
+  }
+  expectOneAnswer(client.got(), logic_cmd_setMyself, 1304, 77);
+  client.clearAnswers();
+  {
+    cmdAnswer answer(logic(), logic_cmd_setMyself, &msg, msg.size(), false);
+    EXPECT_TRUE(answer.send());
+    EXPECT_FALSE(answer.send());
+  }
+  expectOneAnswer(client.got(), logic_cmd_setMyself, 0, 77);
+  client.clearAnswers();
+  {
+    cmdAnswer answer(logic(), logic_cmd_setMyself, &msg, msg.size(), false);
+    answer.dismiss();
+  }
+  EXPECT_TRUE(client.got().empty());
+  {
+    cmdAnswer answer(logic(), logic_cmd_onlineState, nullptr, 0, false);
+    EXPECT_EQ(answer.record(), nullptr);
+  }
+  auto got = client.got();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].cmd, logic_cmd_onlineState);
+  EXPECT_FALSE(got[0].hasRecord);
+  g_cmdData_free(logic_cmd_setMyself, req, true);
+}
+
+TEST_F(LogicMgr, TheLoginSynchronisationHookStoresBufferedMessages) {
+  client.state = enetState_Worker;
+  openUserData();
+  logic()->beginUpdate();
+  EXPECT_TRUE(logic()->isUpdate());
+  st_dbMessageBean m;
+  m.targetID = 100002;
+  m.toUserID = kUser;
+  m.fromeUserID = 100002;
+  m.msgID = 11;
+  m.body = "{}";
+  ASSERT_TRUE(logic()->getCacheMgr()->insertMessage(100002, m, nullptr));
+  EXPECT_EQ(logic()->getCacheMgr()->tmpMsgCount(), 1u);
+  logic()->endUpdate();
+  EXPECT_FALSE(logic()->isUpdate());
+  EXPECT_EQ(logic()->getCacheMgr()->tmpMsgCount(), 0u);
+}
+
+TEST(ReadedMsgStoreTest, QueueOfUnsentReadMarks) {
+  ReadedMsgStore store;
+  EXPECT_FALSE(store.isunReadMsg());
+  store.addMsg(1, 10);
+  store.addMsg(2, 20);
+  store.addMsg(3, 10);
+  EXPECT_TRUE(store.isunReadMsg());
+  store.delMsg(10);  // the first mark of that conversation
+  auto marks = store.getMsgs();
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].msgID, 2);
+  EXPECT_EQ(marks[1].msgID, 3);
+  store.delMsg(99);
+  EXPECT_EQ(store.getMsgs().size(), 2u);
+  store.clear();
+  EXPECT_FALSE(store.isunReadMsg());
+}
+
+// Clients built on several threads at once share tables filled once.
+TEST(LogicMgrTables, BuiltOnceWhenClientsStartTogether) {
+  std::vector<std::thread> threads;
+  std::atomic<int> built{0};
+  for (int i = 0; i < 4; i++)
+    threads.emplace_back([&] {
+      FakeClient c;
+      if (g_logicMgrTransFunc[logic_cmd_login] == &logicMgr::transCmdToNet) built++;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(built.load(), 4);
+}

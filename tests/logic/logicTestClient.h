@@ -1,0 +1,256 @@
+// Test doubles of the logic manager tests: a client whose channels run each
+// posted message at once on the posting thread (as the channel workers
+// would) and keep every answer posted to the host, a network manager and a
+// plug-in slot that count what is given back to them.
+#ifndef IMSDK_TESTS_LOGIC_LOGICTESTCLIENT_H
+#define IMSDK_TESTS_LOGIC_LOGICTESTCLIENT_H
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recBase.h"
+#include "cmd/serverParams.h"
+#include "core/IPluginSlot.h"
+#include "core/IdispatchMgr.h"
+#include "core/IlocalData.h"
+#include "core/innerMsg.h"
+#include "logic/logicMgr.h"
+#include "net/InetMgr.h"
+#include "support/stubClient.h"
+
+namespace logictest {
+
+using namespace imsdk;
+
+// A plug-in's own request record.
+class plugReq final : public _sdkcmd_base {};
+
+class FakeNet : public InetMgr {
+ public:
+  void startNotify() override { started++; }
+  void stopNotify() override {}
+  bool isNotifyRun() override { return false; }
+  bool sendRequst(unsigned short cmd, void* param, void*) override {
+    std::lock_guard<std::mutex> g(lock);
+    calls.push_back(cmd);
+    if (cmd == net_cancle_file) cancels.push_back(*static_cast<st_fileCancle*>(param));
+    return true;
+  }
+  void freeNotifyData(int type, void*) override {
+    std::lock_guard<std::mutex> g(lock);
+    freed.push_back(type);
+  }
+  bool isReqBusy() override { return false; }
+  int getCurMsg() override { return -1; }
+  int getlastNetSuccCode() override { return lastCode; }
+
+  std::mutex lock;
+  std::vector<unsigned short> calls;
+  std::vector<st_fileCancle> cancels;
+  std::vector<int> freed;
+  int lastCode = 0;
+  std::atomic<int> started{0};
+};
+
+// A slot whose plug-in takes back its records (deleting them).
+class FakeSlot : public IPluginSlot {
+ public:
+  bool regPlugin(IPlugin*) override { return false; }
+  bool unregPlugin(IPlugin*) override { return false; }
+  IPlugin* getPlugin(std::string&) override { return nullptr; }
+  int getMaxCmd() override { return 0; }
+  long long getSessionID() override { return 0; }
+  std::string getTicket() override { return ""; }
+  enNetStat getNetStat() override { return enetState_noLogin; }
+  bool getLoginAddress(std::string&, unsigned short&) override { return false; }
+  int sendtoReponse(short, void*, int, bool) override { return 0; }
+  int sendtoOther(short, void*, int, bool) override { return 0; }
+  int sendtoDb(short, void*, int, bool) override { return 0; }
+  int sendtoNet(short, void*, int, bool) override { return 0; }
+  int setTimer(int, bool) override { return 0; }
+  void killTimer(short) override {}
+  bool sendToServer(unsigned short, void*, void*) override { return false; }
+  void loglog(enlogLvl, enLogModel, const char*, const char*, ...) override {}
+  void* getCommonCmdData(unsigned short, bool) override { return nullptr; }
+  void freeCommonCmdata(unsigned short, void*, bool) override {}
+  bool freeData(unsigned short cmd, void* record) override {
+    freed.push_back(cmd);
+    delete static_cast<plugReq*>(static_cast<_sdkcmd_base*>(record));
+    return true;
+  }
+  void* transData(unsigned short, void*, int) override { return nullptr; }
+  void trans_reqAndroid(void*, unsigned short, void*) override {}
+  void trans_respAndroid(void*, void*, unsigned short, void*) override {}
+  std::string getRootPath() override { return ""; }
+  std::string getDbPath() override { return ""; }
+  std::string getDbKey() override { return ""; }
+  bool isNeedUpdataPluginDb() override { return needUpdate; }
+  void updataPluginDb() override { updated++; }
+  void initPluginDb(bool) override {}
+  int getClientID() override { return 1; }
+
+  std::vector<unsigned short> freed;
+  bool needUpdate = false;
+  int updated = 0;
+};
+
+// One message that reached the host.
+struct answer {
+  unsigned short cmd;
+  bool hasRecord;
+  int code;
+  long long localID;
+};
+
+class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
+ public:
+  FakeClient() : logic(new logicMgr(this)) {}
+  ~FakeClient() { logic.reset(); }
+
+  // IClient
+  InetMgr* getNetMgr() override { return &net; }
+  IlogicMgr* getLogicMgr() override { return logic.get(); }
+  IdispatchMgr* getDispatchMgr() override { return this; }
+  IlocalData* getLData() override { return this; }
+  IPluginSlot* getPluginSlot() override { return &slot; }
+  DataMgr* getDataMgr() override { return logic->getDataMgr(); }
+  void* getCmdData(unsigned short cmd, bool bisReq) override {
+    if (!bisReq && noRecords) return nullptr;
+    return g_cmdData_func(cmd, bisReq);
+  }
+  void freeCmdata(unsigned short cmd, void* record, bool bisReq) override {
+    if (bisReq) released++;
+    g_cmdData_free(cmd, record, bisReq);
+  }
+  std::string getRootpath() override { return root; }
+  enNetStat getNetStat() override { return state.load(); }
+  void setNetStat(enNetStat s) override { state.store(s); }
+
+  // IdispatchMgr: every channel runs its message at once.
+  int sendtoRequest(short cmd, void* data, int len, bool sync, int) override {
+    requests++;
+    if (!runRequests) return 1;
+    return deliver(&logicMgr::onRequest, cmd, data, len, sync);
+  }
+  int sendtoNotifyer(short cmd, void* data, int len, bool sync, int) override {
+    return run(&logicMgr::onNotify, cmd, data, len, sync);
+  }
+  int sendtoReponse(short cmd, void* data, int len, bool, int) override {
+    auto ucmd = static_cast<unsigned short>(cmd);
+    void* record = len != 0 ? static_cast<innerMsg*>(data)->pData : nullptr;
+    answer a{ucmd, record != nullptr, 0, 0};
+    if (record != nullptr) {
+      auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
+      a.code = resp->code;
+      a.localID = resp->localID;
+      if (keepRecords) {
+        kept.push_back(std::make_pair(ucmd, record));
+      } else {
+        g_cmdData_free(ucmd, record, false);
+      }
+    }
+    std::lock_guard<std::mutex> g(m_lock);
+    answers.push_back(a);
+    return 1;
+  }
+  int sendtoOther(short cmd, void* data, int len, bool sync, int) override {
+    return run(&logicMgr::onOther, cmd, data, len, sync);
+  }
+  int sendtoDb(short cmd, void* data, int len, bool sync, int) override {
+    return run(&logicMgr::onDb, cmd, data, len, sync);
+  }
+  int sendtoNet(short cmd, void* data, int len, bool sync, int) override {
+    return run(&logicMgr::onNetRequest, cmd, data, len, sync);
+  }
+
+  // IlocalData
+  std::string getLocalData(enLdata key) override { return texts[key]; }
+  void setLocalData(enLdata key, std::string& value) override { texts[key] = value; }
+  bool getLocalData(enLdata key, long long& value) override {
+    auto it = numbers.find(key);
+    if (it == numbers.end()) return false;
+    value = it->second;
+    return true;
+  }
+  void setLocalData(enLdata key, long long value) override { numbers[key] = value; }
+
+  // Sends cmd to the "request" channel as the C interface would: with a
+  // request record (localID set) or none.
+  void request(unsigned short cmd, long long localID, bool withRecord = true) {
+    void* record = withRecord ? g_cmdData_func(cmd, true) : nullptr;
+    if (record == nullptr) {
+      sendtoRequest(static_cast<short>(cmd), nullptr, 0, false, 0);
+      return;
+    }
+    static_cast<_sdkcmd_base*>(record)->localID = localID;
+    innerMsg msg;
+    msg.pData = record;
+    msg.len = g_cmdData_size(cmd, true);
+    sendtoRequest(static_cast<short>(cmd), &msg, msg.size(), false, 0);
+  }
+
+  std::vector<answer> got() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return answers;
+  }
+  void clearAnswers() {
+    std::lock_guard<std::mutex> g(m_lock);
+    answers.clear();
+    for (auto& k : kept) g_cmdData_free(k.first, k.second, false);
+    kept.clear();
+  }
+  size_t logged(const std::string& text) {
+    size_t n = 0;
+    for (const std::string& l : logLines())
+      if (l == text) n++;
+    return n;
+  }
+
+  FakeNet net;
+  FakeSlot slot;
+  std::atomic<enNetStat> state{enetState_noLogin};
+  std::atomic<int> released{0};
+  std::atomic<int> requests{0};
+  bool open = true;          // false: posts behind "request" fail, as after a stop
+  bool runRequests = true;   // false: posts to "request" are only counted
+  bool noRecords = false;    // true: the pools have no response records
+  bool keepRecords = false;  // true: answers' records are kept for reading
+  std::vector<std::pair<unsigned short, void*>> kept;
+  std::string root;  // ends with "/"; user folders go below it
+  std::map<int, std::string> texts;
+  std::map<int, long long> numbers;
+  std::unique_ptr<logicMgr> logic;
+
+ private:
+  typedef int (logicMgr::*entryFunc)(unsigned short, void*, unsigned int, bool);
+
+  // A channel behind "request": refuses posts while closed.
+  int run(entryFunc entry, short cmd, void* data, int len, bool sync) {
+    if (!open) return 0;
+    return deliver(entry, cmd, data, len, sync);
+  }
+
+  int deliver(entryFunc entry, short cmd, void* data, int len, bool sync) {
+    innerMsg copy;
+    void* payload = nullptr;
+    if (len != 0) {
+      copy = *static_cast<innerMsg*>(data);
+      payload = &copy;
+    }
+    ((*logic).*entry)(static_cast<unsigned short>(cmd), payload, static_cast<unsigned int>(len),
+                      sync);
+    return 1;
+  }
+
+  std::mutex m_lock;
+  std::vector<answer> answers;
+};
+
+}  // namespace logictest
+
+#endif
