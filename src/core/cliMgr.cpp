@@ -2,8 +2,6 @@
 // the client manager answers itself.
 #include "core/cliMgr.h"
 
-#include <mutex>
-
 #include "cmd/recConfig.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -116,9 +114,10 @@ void cliMgr::clear() {
 }
 
 void cliMgr::setRootPath(std::string& path) {
-  // Two clients may start at once; the first path stays.
-  static std::mutex once;
-  std::lock_guard<std::mutex> guard(once);
+  // Two clients may start at once; the first path stays. The path is read
+  // without the lock: it is written once, before any client exists.
+  static CLocker once;
+  CLockHelper guard(&once, true);
   if (!g_rooPath.empty()) return;
   g_rooPath = textCodingIn(path.c_str());
   tools::createDir((g_rooPath + "public/temp").c_str());

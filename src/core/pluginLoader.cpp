@@ -7,9 +7,10 @@
 #include <dlfcn.h>
 
 #include <map>
-#include <mutex>
 #include <vector>
 
+#include "common/threadSafety.h"
+#include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IPlugin.h"
 #include "core/sdkPluginSlot.h"
@@ -30,8 +31,8 @@ struct loadedLib {
 };
 
 // Libraries by client id, in loading order, under their lock.
-std::mutex g_handlerLock;
-std::map<int, std::vector<loadedLib>> mp_handler;
+CLocker g_handlerLock;
+std::map<int, std::vector<loadedLib>> mp_handler IM_GUARDED_BY(g_handlerLock);
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -94,14 +95,14 @@ void loadPlugin(IClient* client, std::string name, std::string& folder) {
     dlclose(handle);
     return;
   }
-  std::lock_guard<std::mutex> guard(g_handlerLock);
+  CLockHelper guard(&g_handlerLock, true);
   mp_handler[client->getClientID()].push_back(loadedLib{handle, name, object, release});
 }
 
 void releaseAllPlugins(IClient* client) {
   std::vector<loadedLib> libs;
   {
-    std::lock_guard<std::mutex> guard(g_handlerLock);
+    CLockHelper guard(&g_handlerLock, true);
     auto found = mp_handler.find(client->getClientID());
     if (found == mp_handler.end()) return;
     libs.swap(found->second);

@@ -6,9 +6,10 @@
  * the library exports nothing; a host compiles the record declarations and
  * definitions (src/cmd/rec*.cpp) into itself.
  *
- * Calling rules: initClient and uninitClient run while no other function of
- * this interface runs; the others may be called from any host thread. A
- * synchronous sendRequest must not be made from the callback. */
+ * Calling rules: every function may be called from any host thread, clients
+ * may be started and freed on several threads at once, but uninitClient of a
+ * client runs while no other call uses that client. A synchronous
+ * sendRequest must not be made from the callback. */
 #ifndef TORVANE_H
 #define TORVANE_H
 

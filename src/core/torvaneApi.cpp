@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "cmd/recBase.h"
+#include "common/threadSafety.h"
+#include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/SyncHelper.h"
@@ -27,7 +28,8 @@
 namespace imsdk {
 
 // The root path exactly as the first initClient of the process gave it.
-std::string g_rootpath;
+CLocker g_rootpathLock;
+std::string g_rootpath IM_GUARDED_BY(g_rootpathLock);
 
 namespace {
 
@@ -52,8 +54,7 @@ sdkClient* clientOf(int id) {
 // The root path of the first initClient that gave one; the client manager
 // keeps it from then on. Clients may start on several threads at once.
 std::string firstRootPath(const char* rootPath) {
-  static std::mutex lock;
-  std::lock_guard<std::mutex> guard(lock);
+  CLockHelper guard(&g_rootpathLock, true);
   if (g_rootpath.empty() && rootPath != nullptr) {
     g_rootpath = rootPath;
     getClientMgr()->setRootPath(g_rootpath);

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "aphead_types.h"
 #include "common/jsonAdapter.h"
 #include "common/threadSafety.h"
 #include "common/tools.h"
+#include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IClientMgr.h"
 #include "core/IlocalData.h"
@@ -31,7 +31,7 @@ const size_t kMaxLogins = 5;
 
 // The root path given by the first set of cfg_rootpath; it only makes that
 // happen once per process.
-std::mutex g_rootPathLock;
+CLocker g_rootPathLock;
 std::string g_rootPath IM_GUARDED_BY(g_rootPathLock);
 
 // The settings store, or null while no root path is known (a store opened
@@ -233,7 +233,7 @@ int getLanguage(int32& out) {
 
 int setRootPathOnce(const std::string* path) {
   {
-    std::lock_guard<std::mutex> guard(g_rootPathLock);
+    CLockHelper guard(&g_rootPathLock, true);
     if (!g_rootPath.empty() || path == nullptr || path->empty()) return 0;
     g_rootPath = *path;
   }
