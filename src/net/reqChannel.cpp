@@ -73,7 +73,7 @@ bool reqChannel::openChannle() {
   m_nLastCode.store(err_net);
   if (!m_transport) return false;
   try {
-    if (!m_transport->isOpen() || now - m_lastOpenTime > kIdleReopenMs) {
+    if (!m_transport->isOpen() || isIdleTooLong(now, m_lastOpenTime)) {
       // A fresh stack over a fresh connection: nothing of an earlier,
       // possibly half-read exchange is carried over.
       closeTransport();

@@ -78,6 +78,9 @@ class reqChannel {
   bool openChannle() IM_REQUIRES(m_reqLock);
   // Closes the connection (socket and TLS session) when open.
   void close() IM_REQUIRES(m_reqLock);
+  // True when a connection last opened (or used) at lastOpen has been idle
+  // too long at now: more than kIdleReopenMs; exactly that still counts.
+  static bool isIdleTooLong(int64 now, int64 lastOpen) { return now - lastOpen > kIdleReopenMs; }
   // Forgets the last open time, so that the next openChannle reconnects.
   void forgetOpenTime() IM_REQUIRES(m_reqLock);
   bool hasStack() IM_REQUIRES(m_reqLock) { return m_client != nullptr; }
