@@ -111,6 +111,26 @@ TEST_F(sslSocketTest, OpenRefusals) {
   EXPECT_THROW(nameless->open(), TTransportException);
 }
 
+TEST_F(sslSocketTest, WritingToAPeerThatHasGoneFailsWithoutSigpipe) {
+  server.setMode(imtest::serverMode::hangUp);
+  auto socket = connect(5000);
+  const std::string request = "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
+  socket->write(reinterpret_cast<const uint8_t*>(request.data()), static_cast<uint32_t>(request.size()));
+  uint8_t buf[16];
+  EXPECT_EQ(socket->read(buf, sizeof buf), 0u);  // the server hung up
+  const std::string block(16384, 'x');
+  bool failed = false;
+  for (int i = 0; i < 50 && !failed; ++i) {
+    try {
+      socket->write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } catch (const TTransportException&) {
+      failed = true;
+    }
+  }
+  EXPECT_TRUE(failed);  // and the process is still here
+}
+
 struct handshakeCase {
   const char* what;
   const char* chain;  // empty: no certificate

@@ -3,15 +3,13 @@
 #include "net/transport/sdkSslSocket.h"
 
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -23,38 +21,34 @@ using apache::thrift::transport::TTransportException;
 
 namespace {
 
-// Keeps a write to a peer that has gone from raising SIGPIPE in the host
-// process: the signal is blocked on this thread for the guard's life, and
-// one raised meanwhile is taken before the old mask returns.
-class sigpipeBlock {
- public:
-  sigpipeBlock() {
-    sigemptyset(&m_pipe);
-    sigaddset(&m_pipe, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    m_wasPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
-  }
-  ~sigpipeBlock() {
-    if (!m_wasPending) {
-      sigset_t pending;
-      sigpending(&pending);
-      if (sigismember(&pending, SIGPIPE) == 1) {
-        const timespec zero{0, 0};
-        sigtimedwait(&m_pipe, nullptr, &zero);
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-  }
-  sigpipeBlock(const sigpipeBlock&) = delete;
-  sigpipeBlock& operator=(const sigpipeBlock&) = delete;
+// The socket BIO of the TLS sessions: the library's socket BIO, except that
+// it writes with MSG_NOSIGNAL, so that writing to a peer that has gone
+// fails with EPIPE instead of raising SIGPIPE in the host process.
+int sendNoSignal(BIO* bio, const char* data, int length) {
+  int fd = -1;
+  BIO_get_fd(bio, &fd);
+  errno = 0;
+  int sent = static_cast<int>(::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL));
+  BIO_clear_retry_flags(bio);
+  if (sent <= 0 && BIO_sock_should_retry(sent)) BIO_set_retry_write(bio);
+  return sent;
+}
 
- private:
-  sigset_t m_pipe;
-  sigset_t m_old;
-  bool m_wasPending;
-};
+const BIO_METHOD* socketMethod() {
+  static BIO_METHOD* method = [] {
+    const BIO_METHOD* plain = BIO_s_socket();
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                                 "sdk socket");
+    BIO_meth_set_write(m, sendNoSignal);
+    BIO_meth_set_read(m, BIO_meth_get_read(plain));
+    BIO_meth_set_puts(m, BIO_meth_get_puts(plain));
+    BIO_meth_set_ctrl(m, BIO_meth_get_ctrl(plain));
+    BIO_meth_set_create(m, BIO_meth_get_create(plain));
+    BIO_meth_set_destroy(m, BIO_meth_get_destroy(plain));
+    return m;
+  }();
+  return method;
+}
 
 // The TLS library's queued errors (or the system error) as one text.
 std::string tlsErrorText(int sslError, int sysErrno) {
@@ -115,7 +109,6 @@ void sdkSslSocket::close() {
 void sdkSslSocket::endSession() {
   if (m_ssl == nullptr) return;
   if (m_handshakeDone) {
-    sigpipeBlock guard;
     ERR_clear_error();
     if (SSL_shutdown(m_ssl) == 0) {
       // Our close notify is out; the peer's has not arrived. Shut the TCP
@@ -146,19 +139,16 @@ void sdkSslSocket::checkHandshake() {
       X509_VERIFY_PARAM_set1_host(param, host_.c_str(), 0);
       SSL_set_tlsext_host_name(m_ssl, host_.c_str());
     }
-    SSL_set_fd(m_ssl, socket_);
+    BIO* bio = BIO_new(socketMethod());
+    if (bio == nullptr) throw TSSLException("BIO_new: " + tlsErrorText(0, 0));
+    BIO_set_fd(bio, socket_, BIO_NOCLOSE);
+    SSL_set_bio(m_ssl, bio, bio);
   }
-  int result;
-  int sslError;
-  int sysErrno;
-  {
-    sigpipeBlock guard;
-    ERR_clear_error();
-    errno = 0;
-    result = SSL_connect(m_ssl);
-    sysErrno = errno;
-    sslError = SSL_get_error(m_ssl, result);
-  }
+  ERR_clear_error();
+  errno = 0;
+  const int result = SSL_connect(m_ssl);
+  const int sysErrno = errno;
+  const int sslError = SSL_get_error(m_ssl, result);
   if (result == 1) {
     m_handshakeDone = true;
     return;
@@ -222,7 +212,6 @@ int sdkSslSocket::realRead(uint8_t* buf, uint32_t len) {
 
 void sdkSslSocket::write(const uint8_t* buf, uint32_t len) {
   checkHandshake();
-  sigpipeBlock guard;
   uint32_t written = 0;
   while (written < len) {
     const int chunk = static_cast<int>(std::min<uint32_t>(len - written, 1u << 30));
@@ -239,7 +228,6 @@ void sdkSslSocket::write(const uint8_t* buf, uint32_t len) {
 
 uint32_t sdkSslSocket::write_partial(const uint8_t* buf, uint32_t len) {
   checkHandshake();
-  sigpipeBlock guard;
   ERR_clear_error();
   errno = 0;
   int n = SSL_write(m_ssl, buf, static_cast<int>(std::min<uint32_t>(len, 1u << 30)));

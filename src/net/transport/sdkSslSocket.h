@@ -13,7 +13,8 @@
 //   Data the TLS library has already decrypted is read without waiting. When
 //   all rounds pass without data the read raises sslReadTimeout, which the
 //   notification channel tells apart from a broken connection.
-// - write writes everything or raises the TLS exception "SSL_write: ...".
+// - write writes everything or raises the TLS exception "SSL_write: ...";
+//   writing to a peer that has gone never raises SIGPIPE.
 // - close clears the running flag, ends the TLS session (close notify) and
 //   closes the socket.
 // Only RdyClose may be called from another thread than the one using the
