@@ -174,6 +174,7 @@ TEST_F(reqChannelTest, ServerHangingUpIsATransportFailure) {
   CommonDataResult r;
   std::string what;
   EXPECT_EQ(serverTime(ch, r, &what), reqChannel::call_transport);
+  EXPECT_EQ(what, "connection ended");
   EXPECT_EQ(ch.lastCode(), imsdk::err_net);
 
   server.setMode(serverMode::answer);

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TTransportException.h>
 
 #include "net/serverCert.h"
 #include "net/tlsFixture.h"
+#include "net/transport/sdkHttpClient.h"
 #include "net/transport/sdkSslSocketFactory.h"
 
 namespace {
@@ -56,6 +58,30 @@ TEST_F(sslSocketTest, RdyCloseReleasesABlockedReadWithinARound) {
   stopper.join();
   EXPECT_EQ(got, 0u);
   EXPECT_LT(ms, 2500);  // well before the 5000 ms time-out
+}
+
+// As the notification channel sees it: a reply read released by RdyClose
+// ends in the library's UNKNOWN transport error.
+TEST_F(sslSocketTest, RdyCloseUnderTheHttpClientIsAnUnknownTransportError) {
+  server.setMode(imtest::serverMode::silent);
+  auto socket = connect(5000);
+  auto buffered = std::make_shared<apache::thrift::transport::TBufferedTransport>(socket, 8196, 8196);
+  auto http = std::make_shared<imsdk::sdkHttpClient>(buffered, "127.0.0.1", "/");
+  const uint8_t body[] = {0};
+  http->write(body, sizeof body);
+  http->flush();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    socket->RdyClose();
+  });
+  uint8_t buf[16];
+  try {
+    http->read(buf, sizeof buf);
+    ADD_FAILURE() << "the read must end";
+  } catch (const TTransportException& e) {
+    EXPECT_EQ(e.getType(), TTransportException::UNKNOWN);
+  }
+  stopper.join();
 }
 
 TEST_F(sslSocketTest, SilentPeerRaisesTheReadTimeoutAfterItsRounds) {
