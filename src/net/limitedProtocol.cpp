@@ -3,14 +3,15 @@
 
 namespace imsdk {
 
-limitedProtocolFactory::limitedProtocolFactory()
-    : apache::thrift::protocol::TBinaryProtocolFactory(kMaxStringBytes, kMaxContainerElements,
-                             /*strict_read=*/false, /*strict_write=*/true) {}
+using apache::thrift::protocol::TProtocol;
+using apache::thrift::transport::TTransport;
 
-std::shared_ptr<apache::thrift::protocol::TProtocol> limitedProtocolFactory::make(
-    std::shared_ptr<apache::thrift::transport::TTransport> transport) {
-  limitedProtocolFactory factory;
-  return factory.getProtocol(std::move(transport));
+std::shared_ptr<TProtocol> limitedProtocolFactory::getProtocol(std::shared_ptr<TTransport> transport) {
+  return over(std::move(transport));
+}
+
+std::shared_ptr<TProtocol> limitedProtocolFactory::make(std::shared_ptr<TTransport> transport) {
+  return over(std::move(transport));
 }
 
 }  // namespace imsdk

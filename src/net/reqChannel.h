@@ -1,0 +1,155 @@
+// reqChannel: a client's one connection to the access server for
+// request-and-answer calls, and the request lock that serialises its use.
+//
+// The stack: TLS socket (sdkSslSocket), buffered transport (8196 bytes each
+// way), HTTP client posting to "/" (sdkHttpClient), the engine's binary
+// protocol (limitedProtocol.h) and the generated APServiceClient. setServer
+// (after a pre-login) or initThrift builds it without connecting; each
+// openChannle connects when the connection is closed or has been idle for
+// more than 120000 ms, and every new connection verifies the server during
+// its handshake and checks its certificate again (serverCert.h) before any
+// request passes. Time-outs: connect 15000 ms, send and receive 5000 ms.
+//
+// Locking: every member marked IM_REQUIRES(m_reqLock) is called with the
+// request lock held (CLockHelper over reqLock()); the client object that
+// client() returns is used under it and only until the next openChannle,
+// which may replace it. lastCode() and testConn() take no lock of the
+// caller's.
+#ifndef IMSDK_NET_REQCHANNEL_H
+#define IMSDK_NET_REQCHANNEL_H
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <thrift/TApplicationException.h>
+#include <thrift/transport/TTransportException.h>
+
+#include "APService.h"
+#include "common/imTypes.h"
+#include "common/threadSafety.h"
+#include "core/CLocker.h"
+#include "net/limitedProtocol.h"
+#include "net/transport/sdkHttpClient.h"
+#include "net/transport/sdkSslSocket.h"
+#include "net/transport/sdkSslSocketFactory.h"
+
+namespace imsdk {
+
+class IClient;
+
+class reqChannel {
+ public:
+  // Outcome of one remote call run through call().
+  enum callResult {
+    call_ok,           // the call completed and filled its result
+    call_noServer,     // no stack yet (no pre-login): nothing was sent
+    call_openFailed,   // no usable connection; lastCode() says why (-1, or the certificate code)
+    call_transport,    // the connection failed during the call; last code -1
+    call_application,  // the server answered with an exception or without a result
+    call_other,        // malformed reply or any other failure while reading
+  };
+
+  static constexpr int64 kIdleReopenMs = 120000;
+  static constexpr int kConnectTimeoutMs = 15000;
+  static constexpr int kSendTimeoutMs = 5000;
+  static constexpr int kRecvTimeoutMs = 5000;
+  static constexpr int kProbeTimeoutMs = 10000;
+  static constexpr uint32_t kBufferBytes = 8196;
+
+  // client is used for logging only and may be null.
+  explicit reqChannel(IClient* client);
+  virtual ~reqChannel();
+
+  CLocker& reqLock() IM_RETURN_CAPABILITY(m_reqLock) { return m_reqLock; }
+
+  // Accepts and keeps nothing: the server becomes known through setServer.
+  bool initialize(const std::string& host, int port);
+  // The server a pre-login named; rebuilds the stack for it.
+  bool setServer(const std::string& host, int port) IM_REQUIRES(m_reqLock);
+  // Closes an open connection and builds a new, unconnected stack for the
+  // current server; false (last code -1, logged) when no TLS context can be
+  // made, and the channel then has no stack.
+  bool initThrift() IM_REQUIRES(m_reqLock);
+  // Makes the connection usable for one call. False when it cannot: last
+  // code -1 after a connect, handshake or I/O failure, err_sdk_srvCertInvalidat
+  // when the server does not authenticate (the connection is then closed).
+  bool openChannle() IM_REQUIRES(m_reqLock);
+  // Closes the connection (socket and TLS session) when open.
+  void close() IM_REQUIRES(m_reqLock);
+  // True when a connection last opened (or used) at lastOpen has been idle
+  // too long at now: more than kIdleReopenMs; exactly that still counts.
+  static bool isIdleTooLong(int64 now, int64 lastOpen) { return now - lastOpen > kIdleReopenMs; }
+  // Forgets the last open time, so that the next openChannle reconnects.
+  void forgetOpenTime() IM_REQUIRES(m_reqLock);
+  bool hasStack() IM_REQUIRES(m_reqLock) { return m_client != nullptr; }
+  bool isSocketOpen() IM_REQUIRES(m_reqLock);
+  // The service client of the current stack, null without one.
+  com::yox::im::ap::APServiceClient* client() IM_REQUIRES(m_reqLock) { return m_client.get(); }
+
+  // Opens the channel and runs fn(APServiceClient&) as one remote call.
+  // Every exception becomes the result (its text in *what when given); any
+  // failure closes the connection, a transport failure also sets the last
+  // code -1. The caller records the server's code with setLastCode.
+  template <class Fn>
+  callResult call(Fn&& fn, std::string* what = nullptr) IM_REQUIRES(m_reqLock);
+
+  // The result code of the latest request: 0 after a successful open, the
+  // server's code once recorded, -1 after a transport failure,
+  // err_sdk_srvCertInvalidat after a rejected server.
+  int lastCode() const { return m_nLastCode.load(); }
+  void setLastCode(int code) { m_nLastCode.store(code); }
+
+  // Probes whether a connection to the current server can be opened, on a
+  // socket of its own (connect 15000 ms, send and receive 10000 ms); the
+  // stack, the last code and the open time are not touched. testConn reads
+  // the server under the request lock and probes without it; testConnLocked
+  // is for a caller that holds the lock.
+  bool testConn() IM_EXCLUDES(m_reqLock);
+  bool testConnLocked() IM_REQUIRES(m_reqLock);
+
+  reqChannel(const reqChannel&) = delete;
+  reqChannel& operator=(const reqChannel&) = delete;
+
+ private:
+  void buildStack() IM_REQUIRES(m_reqLock);
+  void closeTransport() IM_REQUIRES(m_reqLock);
+  callResult failed(callResult kind, const std::exception& e, std::string* what)
+      IM_REQUIRES(m_reqLock);
+  bool probe(const std::string& host, int port);
+  void logError(const char* format, const char* text);
+
+  IClient* m_iclient;
+  CLocker m_reqLock;
+  std::string m_strHost IM_GUARDED_BY(m_reqLock);
+  int m_nPort IM_GUARDED_BY(m_reqLock);
+  std::atomic<int> m_nLastCode;
+  int64 m_lastOpenTime IM_GUARDED_BY(m_reqLock);
+  std::shared_ptr<sdkSslSocketFactory> m_factory IM_GUARDED_BY(m_reqLock);
+  // Released in the reverse order: client, protocol, transport, socket.
+  std::shared_ptr<sdkSslSocket> m_socket IM_GUARDED_BY(m_reqLock);
+  std::shared_ptr<sdkHttpClient> m_transport IM_GUARDED_BY(m_reqLock);
+  std::shared_ptr<limitedProtocolT<sdkHttpClient>> m_protocol IM_GUARDED_BY(m_reqLock);
+  std::shared_ptr<com::yox::im::ap::APServiceClient> m_client IM_GUARDED_BY(m_reqLock);
+};
+
+template <class Fn>
+reqChannel::callResult reqChannel::call(Fn&& fn, std::string* what) {
+  if (!m_client) return call_noServer;
+  if (!openChannle()) return call_openFailed;
+  try {
+    fn(*m_client);
+    return call_ok;
+  } catch (const apache::thrift::transport::TTransportException& e) {
+    return failed(call_transport, e, what);
+  } catch (const apache::thrift::TApplicationException& e) {
+    return failed(call_application, e, what);
+  } catch (const std::exception& e) {
+    return failed(call_other, e, what);
+  }
+}
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,241 @@
+// sdkSslSocket: TLS handshake, stoppable reads, writes and the close order;
+// see sdkSslSocket.h.
+#include "net/transport/sdkSslSocket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+namespace imsdk {
+
+using apache::thrift::transport::TSSLException;
+using apache::thrift::transport::TTransportException;
+
+namespace {
+
+// The socket BIO of the TLS sessions: the library's socket BIO, except that
+// it writes with MSG_NOSIGNAL, so that writing to a peer that has gone
+// fails with EPIPE instead of raising SIGPIPE in the host process.
+int sendNoSignal(BIO* bio, const char* data, int length) {
+  int fd = -1;
+  BIO_get_fd(bio, &fd);
+  errno = 0;
+  int sent = static_cast<int>(::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL));
+  BIO_clear_retry_flags(bio);
+  if (sent <= 0 && BIO_sock_should_retry(sent)) BIO_set_retry_write(bio);
+  return sent;
+}
+
+const BIO_METHOD* socketMethod() {
+  static BIO_METHOD* method = [] {
+    const BIO_METHOD* plain = BIO_s_socket();
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                                 "sdk socket");
+    BIO_meth_set_write(m, sendNoSignal);
+    BIO_meth_set_read(m, BIO_meth_get_read(plain));
+    BIO_meth_set_puts(m, BIO_meth_get_puts(plain));
+    BIO_meth_set_ctrl(m, BIO_meth_get_ctrl(plain));
+    BIO_meth_set_create(m, BIO_meth_get_create(plain));
+    BIO_meth_set_destroy(m, BIO_meth_get_destroy(plain));
+    return m;
+  }();
+  return method;
+}
+
+// The TLS library's queued errors (or the system error) as one text.
+std::string tlsErrorText(int sslError, int sysErrno) {
+  std::string text;
+  char buf[256];
+  for (unsigned long e = ERR_get_error(); e != 0; e = ERR_get_error()) {
+    ERR_error_string_n(e, buf, sizeof buf);
+    if (!text.empty()) text += ", ";
+    text += buf;
+  }
+  if (text.empty() && sysErrno != 0) text = std::strerror(sysErrno);
+  if (text.empty()) text = "TLS error " + std::to_string(sslError);
+  return text;
+}
+
+bool isWait(int sslError) {
+  return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE;
+}
+
+}  // namespace
+
+sdkSslSocket::sdkSslSocket(std::shared_ptr<SSL_CTX> ctx, const std::string& host, int port)
+    : sdkSocket(host, port), m_ctx(std::move(ctx)), m_ssl(nullptr), m_handshakeDone(false),
+      m_running(false) {}
+
+sdkSslSocket::~sdkSslSocket() { close(); }
+
+bool sdkSslSocket::isOpen() const {
+  if (!TSocket::isOpen()) return false;
+  if (m_ssl == nullptr) return true;  // connected, handshake pending
+  int shut = SSL_get_shutdown(m_ssl);
+  return !((shut & SSL_RECEIVED_SHUTDOWN) && (shut & SSL_SENT_SHUTDOWN));
+}
+
+bool sdkSslSocket::peek() {
+  if (!isOpen()) return false;
+  checkHandshake();
+  if (SSL_pending(m_ssl) > 0) return true;
+  if (waitReadable(0) <= 0) return false;
+  uint8_t byte;
+  ERR_clear_error();
+  return SSL_peek(m_ssl, &byte, 1) > 0;
+}
+
+void sdkSslSocket::open() {
+  if (isOpen()) throw TTransportException(TTransportException::BAD_ARGS);
+  if (host_.empty()) throw TTransportException(TTransportException::NOT_OPEN, "no server host");
+  m_running.store(true);
+  sdkSocket::open();
+}
+
+void sdkSslSocket::close() {
+  m_running.store(false);
+  endSession();
+  sdkSocket::close();
+}
+
+void sdkSslSocket::endSession() {
+  if (m_ssl == nullptr) return;
+  if (m_handshakeDone) {
+    ERR_clear_error();
+    if (SSL_shutdown(m_ssl) == 0) {
+      // Our close notify is out; the peer's has not arrived. Shut the TCP
+      // socket down so that the second shutdown cannot wait for it.
+      ::shutdown(socket_, SHUT_RDWR);
+      ERR_clear_error();
+      SSL_shutdown(m_ssl);
+    }
+  }
+  ERR_clear_error();
+  SSL_free(m_ssl);
+  m_ssl = nullptr;
+  m_handshakeDone = false;
+}
+
+void sdkSslSocket::RdyClose() { m_running.store(false); }
+
+void sdkSslSocket::checkHandshake() {
+  if (!TSocket::isOpen()) throw TTransportException(TTransportException::NOT_OPEN);
+  if (m_handshakeDone) return;
+  if (m_ssl == nullptr) {
+    m_ssl = SSL_new(m_ctx.get());
+    if (m_ssl == nullptr) throw TSSLException("SSL_new: " + tlsErrorText(0, 0));
+    // The certificate must name the host or address the socket was made for.
+    X509_VERIFY_PARAM* param = SSL_get0_param(m_ssl);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host_.c_str()) != 1) {
+      X509_VERIFY_PARAM_set1_host(param, host_.c_str(), 0);
+      SSL_set_tlsext_host_name(m_ssl, host_.c_str());
+    }
+    BIO* bio = BIO_new(socketMethod());
+    if (bio == nullptr) throw TSSLException("BIO_new: " + tlsErrorText(0, 0));
+    BIO_set_fd(bio, socket_, BIO_NOCLOSE);
+    SSL_set_bio(m_ssl, bio, bio);
+  }
+  ERR_clear_error();
+  errno = 0;
+  const int result = SSL_connect(m_ssl);
+  const int sysErrno = errno;
+  const int sslError = SSL_get_error(m_ssl, result);
+  if (result == 1) {
+    m_handshakeDone = true;
+    return;
+  }
+  long verified = SSL_get_verify_result(m_ssl);
+  std::string text = tlsErrorText(sslError, sysErrno);
+  if (verified != X509_V_OK) text += std::string(" (") + X509_verify_cert_error_string(verified) + ")";
+  close();
+  if (isWait(sslError)) {
+    throw TTransportException(TTransportException::TIMED_OUT, "SSL_connect: timed out");
+  }
+  if (sslError == SSL_ERROR_SSL) throw sslCertRejected("SSL_connect: " + text);
+  throw TSSLException("SSL_connect: " + text);
+}
+
+int sdkSslSocket::waitReadable(int ms) {
+  pollfd fd{socket_, POLLIN, 0};
+  for (;;) {
+    int ready = ::poll(&fd, 1, ms);
+    if (ready >= 0) return ready > 0 ? 1 : 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
+uint32_t sdkSslSocket::read(uint8_t* buf, uint32_t len) {
+  checkHandshake();
+  const int rounds = std::max(1, recvTimeout_ / 1000);
+  int empty = 0;
+  for (;;) {
+    if (!m_running.load()) return 0;
+    if (SSL_pending(m_ssl) == 0) {
+      int ready = waitReadable(1000);
+      if (ready < 0) throw TTransportException(TTransportException::NOT_OPEN, "poll failed");
+      if (ready == 0) {
+        if (++empty >= rounds) throw sslReadTimeout();
+        continue;
+      }
+    }
+    int got = realRead(buf, len);
+    if (got >= 0) return static_cast<uint32_t>(got);
+  }
+}
+
+int sdkSslSocket::realRead(uint8_t* buf, uint32_t len) {
+  const int asked = static_cast<int>(std::min<uint32_t>(len, 1u << 30));
+  for (int tries = 0;; ++tries) {
+    ERR_clear_error();
+    errno = 0;
+    int n = SSL_read(m_ssl, buf, asked);
+    if (n > 0) return n;
+    int sysErrno = errno;
+    int sslError = SSL_get_error(m_ssl, n);
+    if (sslError == SSL_ERROR_ZERO_RETURN) return 0;
+    // A record without application data (a session ticket), or the rest of
+    // a record still on its way: wait again.
+    if (isWait(sslError)) return -1;
+    if (sslError == SSL_ERROR_SYSCALL && sysErrno == EINTR && tries < maxRecvRetries_) continue;
+    throw TSSLException("SSL_read: " + tlsErrorText(sslError, sysErrno));
+  }
+}
+
+void sdkSslSocket::write(const uint8_t* buf, uint32_t len) {
+  checkHandshake();
+  uint32_t written = 0;
+  while (written < len) {
+    const int chunk = static_cast<int>(std::min<uint32_t>(len - written, 1u << 30));
+    ERR_clear_error();
+    errno = 0;
+    int n = SSL_write(m_ssl, buf + written, chunk);
+    if (n <= 0) {
+      int sysErrno = errno;
+      throw TSSLException("SSL_write: " + tlsErrorText(SSL_get_error(m_ssl, n), sysErrno));
+    }
+    written += static_cast<uint32_t>(n);
+  }
+}
+
+uint32_t sdkSslSocket::write_partial(const uint8_t* buf, uint32_t len) {
+  checkHandshake();
+  ERR_clear_error();
+  errno = 0;
+  int n = SSL_write(m_ssl, buf, static_cast<int>(std::min<uint32_t>(len, 1u << 30)));
+  if (n > 0) return static_cast<uint32_t>(n);
+  int sysErrno = errno;
+  int sslError = SSL_get_error(m_ssl, n);
+  if (isWait(sslError)) return 0;
+  throw TSSLException("SSL_write: " + tlsErrorText(sslError, sysErrno));
+}
+
+}  // namespace imsdk

@@ -1,0 +1,93 @@
+// sdkSslSocket: the TLS client socket of every service connection.
+//
+// - open connects TCP and sets the running flag; the TLS handshake follows
+//   lazily (first read or write, or checkHandshake). The handshake verifies
+//   the server as its factory's context says (sdkSslSocketFactory): the
+//   certificate must be issued directly by the server root and name the
+//   socket's host or address. A peer that fails to authenticate ends the
+//   connection with sslCertRejected.
+// - read waits in one-second rounds (the receive time-out in whole seconds,
+//   at least one round), checking the running flag before each round, so
+//   that RdyClose from another thread releases a blocked read within about
+//   a second: the read then returns 0, as it does when the peer closed.
+//   Data the TLS library has already decrypted is read without waiting. When
+//   all rounds pass without data the read raises sslReadTimeout, which the
+//   notification channel tells apart from a broken connection.
+// - write writes everything or raises the TLS exception "SSL_write: ...";
+//   writing to a peer that has gone never raises SIGPIPE.
+// - close clears the running flag, ends the TLS session (close notify) and
+//   closes the socket.
+// Only RdyClose may be called from another thread than the one using the
+// socket.
+#ifndef IMSDK_NET_TRANSPORT_SDKSSLSOCKET_H
+#define IMSDK_NET_TRANSPORT_SDKSSLSOCKET_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <openssl/ssl.h>
+#include <thrift/transport/TSSLSocket.h>
+
+#include "net/transport/sdkSocket.h"
+
+namespace imsdk {
+
+// The receive time-out passed without data. Of the library's transport
+// exception type INTERNAL_ERROR, like a TLS failure, but a type of its own.
+class sslReadTimeout : public apache::thrift::transport::TTransportException {
+ public:
+  sslReadTimeout()
+      : TTransportException(TTransportException::INTERNAL_ERROR, "TLS read timed out") {}
+};
+
+// The server did not authenticate: its certificate failed verification, or
+// the TLS library refused the handshake (no certificate, no acceptable
+// protocol or cipher). The connection is closed.
+class sslCertRejected : public apache::thrift::transport::TSSLException {
+ public:
+  explicit sslCertRejected(const std::string& message) : TSSLException(message) {}
+};
+
+class sdkSslSocket : public sdkSocket {
+ public:
+  sdkSslSocket(std::shared_ptr<SSL_CTX> ctx, const std::string& host, int port);
+  ~sdkSslSocket() override;
+
+  bool isOpen() const override;
+  bool peek() override;
+  // BAD_ARGS when already open; NOT_OPEN without a host.
+  void open() override;
+  void close() override;
+  uint32_t read(uint8_t* buf, uint32_t len) override;
+  void write(const uint8_t* buf, uint32_t len) override;
+  uint32_t write_partial(const uint8_t* buf, uint32_t len) override;
+  void RdyClose() override;
+
+  // Performs the TLS handshake unless done on this connection. NOT_OPEN when
+  // the TCP socket is not open; sslCertRejected when the server does not
+  // authenticate; TTransportException TIMED_OUT or TSSLException for I/O
+  // failures. Any failure closes the connection.
+  void checkHandshake();
+  bool handshakeDone() const { return m_handshakeDone; }
+  // The TLS session after the handshake; null before.
+  SSL* session() const { return m_handshakeDone ? m_ssl : nullptr; }
+
+ private:
+  // One TLS read: bytes read, 0 when the peer closed, -1 when no
+  // application data was ready after all.
+  int realRead(uint8_t* buf, uint32_t len);
+  // poll for readability: 1 readable, 0 time passed, -1 failure.
+  int waitReadable(int ms);
+  void endSession();
+
+  std::shared_ptr<SSL_CTX> m_ctx;
+  SSL* m_ssl;
+  bool m_handshakeDone;
+  std::atomic<bool> m_running;
+};
+
+}  // namespace imsdk
+
+#endif

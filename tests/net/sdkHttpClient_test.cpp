@@ -1,0 +1,223 @@
+// HTTP client transport and reading limits, without a network: the request
+// head byte for byte, the body's length as the message size (a short reply
+// or push announcing a huge list fails before anything is reserved), an
+// oversized body refused before it is read, and the end of the connection
+// reported as the library's UNKNOWN transport error.
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <thrift/TConfiguration.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TTransportException.h>
+#include <thrift/transport/TVirtualTransport.h>
+
+#include "APNotify.h"
+#include "APService.h"
+#include "idl/apWireBytes.h"
+#include "net/limitedProtocol.h"
+#include "net/transport/sdkHttpClient.h"
+
+// ---- Largest single allocation while armed ----
+namespace {
+std::atomic<bool> g_armed{false};
+std::atomic<size_t> g_largest{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_armed.load(std::memory_order_relaxed)) {
+    size_t seen = g_largest.load(std::memory_order_relaxed);
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+    }
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+// The replaced operator new takes its blocks from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using apache::thrift::transport::TMemoryBuffer;
+using apache::thrift::transport::TTransportException;
+using apache::thrift::transport::TVirtualTransport;
+using imtest::wire;
+
+enum { T_I32 = 8, T_I64 = 10, T_STRUCT = 12, T_LIST = 15 };
+
+// Reads what the peer sent (`in`), keeps what is written (`out`).
+class pipeTransport : public TVirtualTransport<pipeTransport> {
+ public:
+  explicit pipeTransport(const std::string& reply) { in.write(reply); }
+  bool isOpen() const override { return true; }
+  uint32_t read(uint8_t* buf, uint32_t len) { return in.read(buf, len); }
+  void write(const uint8_t* buf, uint32_t len) { out.write(buf, len); }
+  imtest::countingBuffer in;
+  imtest::countingBuffer out;
+};
+
+std::string httpReply(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+struct httpRig {
+  explicit httpRig(const std::string& reply)
+      : pipe(std::make_shared<pipeTransport>(reply)),
+        http(std::make_shared<imsdk::sdkHttpClient>(pipe, "127.0.0.1", "/")),
+        proto(imsdk::limitedProtocolFactory::over(http)),
+        client(proto) {}
+  std::shared_ptr<pipeTransport> pipe;
+  std::shared_ptr<imsdk::sdkHttpClient> http;
+  std::shared_ptr<imsdk::limitedProtocolT<imsdk::sdkHttpClient>> proto;
+  com::yox::im::ap::APServiceClient client;
+};
+
+// Runs fn with allocation tracking; true when it threw a TException.
+template <class Fn>
+bool throwsWhileTracking(Fn fn, size_t& largest) {
+  g_largest.store(0);
+  g_armed.store(true);
+  bool threw = false;
+  try {
+    fn();
+  } catch (const apache::thrift::TException&) {
+    threw = true;
+  }
+  g_armed.store(false);
+  largest = g_largest.load();
+  return threw;
+}
+
+TEST(sdkHttpClient, WritesTheRequestHeadByteForByte) {
+  httpRig rig(httpReply(wire().msg("getServerTime", 2, 0).field(T_STRUCT, 0).stop().stop()));
+  com::yox::im::ap::CommonDataResult r;
+  rig.client.getServerTime(r);
+  const std::string body = wire().msg("getServerTime", 1, 0).stop();
+  EXPECT_EQ(rig.pipe->out.getBufferAsString(),
+            "POST / HTTP/1.1\r\n"
+            "Host: 127.0.0.1\r\n"
+            "Content-Type: yox imsdk\r\n"
+            "Content-Length: 26\r\n"
+            "Accept: yox imsdk\r\n"
+            "User-Agent: yox/0.9.1 (yox imsdk)\r\n"
+            "\r\n" + body);
+  EXPECT_EQ(body.size(), 26u);
+}
+
+struct announceCase {
+  const char* what;
+  int32_t count;
+};
+
+// Below the element limit the body length alone must refuse the list.
+const std::vector<announceCase> kAnnounced = {
+    {"1,000,000 elements (above the element limit)", 1000000},
+    {"90,000 elements (within the limit, far beyond the body)", 90000},
+};
+
+TEST(readLimits, ShortReplyAnnouncingManyStructuresFailsBeforeReserving) {
+  for (const announceCase& c : kAnnounced) {
+    SCOPED_TRACE(c.what);
+    const std::string body = wire()
+                                 .msg("getOutsideGroupNoticeForUnread", 2, 0)
+                                 .field(T_STRUCT, 0)
+                                 .field(T_LIST, 3).u8(T_STRUCT).i32(c.count);
+    ASSERT_EQ(body.size(), 53u);
+    httpRig rig(httpReply(body));
+    com::yox::im::ap::OutSideGroupNoticeResult r;
+    size_t largest = 0;
+    EXPECT_TRUE(throwsWhileTracking(
+        [&] { rig.client.getOutsideGroupNoticeForUnread(r, com::yox::im::ap::SessionTicket()); },
+        largest));
+    EXPECT_EQ(r.notices.capacity(), 0u);
+    EXPECT_LT(largest, 64u * 1024u);
+  }
+}
+
+TEST(readLimits, ShortPushAnnouncingManyRecordsFailsBeforeReserving) {
+  for (const announceCase& c : kAnnounced) {
+    SCOPED_TRACE(c.what);
+    const std::string body = wire()
+                                 .msg("notifyGroupMembersRefresh", 4, 0)
+                                 .field(T_I64, 1).i64(7)
+                                 .field(T_STRUCT, 2)
+                                 .field(T_LIST, 2).u8(T_STRUCT).i32(c.count);
+    ASSERT_EQ(body.size(), 59u);
+    auto pipe = std::make_shared<pipeTransport>(httpReply(body));
+    auto http = std::make_shared<imsdk::sdkHttpClient>(pipe, "127.0.0.1", "/");
+    auto proto = imsdk::limitedProtocolFactory::over(http);
+    com::yox::im::ap::APNotifyProcessor processor(std::make_shared<com::yox::im::ap::APNotifyNull>());
+    size_t largest = 0;
+    EXPECT_TRUE(throwsWhileTracking([&] { processor.process(proto, proto, nullptr); }, largest));
+    EXPECT_LT(largest, 64u * 1024u);
+  }
+}
+
+TEST(readLimits, ListsOfFixedSizeElementsCountTheirSize) {
+  // 10 i64 elements need 80 bytes; the body holds 9 of them.
+  const std::string body = wire()
+                               .msg("getGroupPages", 2, 0)
+                               .field(T_STRUCT, 0)
+                               .field(T_LIST, 3).u8(T_I64).i32(10)
+                               .i64(1).i64(2).i64(3).i64(4).i64(5).i64(6).i64(7).i64(8).i64(9);
+  httpRig rig(httpReply(body));
+  com::yox::im::ap::CommonListResult r;
+  EXPECT_THROW(rig.client.getGroupPages(r, com::yox::im::ap::SessionTicket(), 1), TTransportException);
+  EXPECT_EQ(r.list_i64.capacity(), 0u);
+}
+
+TEST(readLimits, ListThatFitsTheBodyIsRead) {
+  const std::string body = wire()
+                               .msg("getGroupPages", 2, 0)
+                               .field(T_STRUCT, 0)
+                               .field(T_I32, 1).i32(0)
+                               .field(T_LIST, 3).u8(T_I64).i32(3).i64(1).i64(2).i64(3)
+                               .stop()
+                               .stop();
+  httpRig rig(httpReply(body));
+  com::yox::im::ap::CommonListResult r;
+  rig.client.getGroupPages(r, com::yox::im::ap::SessionTicket(), 1);
+  EXPECT_EQ(r.list_i64, (std::vector<int64_t>{1, 2, 3}));
+}
+
+TEST(readLimits, BodyLargerThanTheLargestMessageIsRefusedUnread) {
+  const int max = apache::thrift::TConfiguration::DEFAULT_MAX_MESSAGE_SIZE;
+  httpRig rig("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(max + 1) + "\r\n\r\nxx");
+  com::yox::im::ap::CommonDataResult r;
+  try {
+    rig.client.getServerTime(r);
+    ADD_FAILURE() << "an oversized body must be refused";
+  } catch (const TTransportException& e) {
+    EXPECT_EQ(e.getType(), TTransportException::CORRUPTED_DATA);
+  }
+}
+
+TEST(sdkHttpClient, ConnectionEndingMidReplyIsAnUnknownTransportError) {
+  const std::vector<std::string> replies = {
+      "",                                                      // nothing at all
+      "HTTP/1.1 200 OK\r\nContent-Le",                         // inside the head
+      "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n\x80\x01",  // inside the body
+  };
+  for (const std::string& reply : replies) {
+    SCOPED_TRACE(reply);
+    httpRig rig(reply);
+    com::yox::im::ap::CommonDataResult r;
+    try {
+      rig.client.getServerTime(r);
+      ADD_FAILURE() << "the call must fail";
+    } catch (const TTransportException& e) {
+      EXPECT_EQ(e.getType(), TTransportException::UNKNOWN);
+    }
+  }
+}
+
+}  // namespace
