@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cacheMgr/userPath.h"
+#include "common/imTypes.h"
 #include "core/sdkEnums.h"
 
 namespace imsdk {
@@ -31,6 +32,9 @@ class IlogicMgr {
   // A new record of the command (request when bisReq), owned by the
   // caller, or null.
   virtual void* getCmdData(unsigned short cmd, bool bisReq) = 0;
+  // Posts one progress report of the transfer localID to the host as the
+  // response of logic_cmd_progress (not synchronously); true when posted.
+  virtual bool sendProgress(int64 localID, int extra_req, int progress, const char* info) = 0;
 
  protected:
   IlogicMgr() = default;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "cmd/cmdTable.h"
+#include "cmd/recFile.h"
 #include "common/pinyin.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
@@ -82,6 +83,17 @@ void logicMgr::sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsy
   // A response that cannot be posted goes straight back to its pool.
   if (dispatch->sendtoReponse(channelCmd, &msg, msg.size(), bsync, 0) == 0)
     m_client->freeCmdata(cmd, resp, false);
+}
+
+bool logicMgr::sendProgress(int64 localID, int extra_req, int progress, const char* info) {
+  auto* resp = static_cast<resp_Progress*>(m_client->getCmdData(logic_cmd_progress, false));
+  if (resp == nullptr) return false;
+  resp->localID = localID;
+  resp->extra_req = extra_req;
+  resp->progess = progress;
+  resp->info = info != nullptr ? info : "";
+  sendResponse(logic_cmd_progress, resp, false);
+  return true;
 }
 
 void logicMgr::answerUnhandled(unsigned short cmd, void* data, unsigned int len,

@@ -31,6 +31,7 @@ class logicMgr : public IlogicMgr {
   enLoginMode getLoginMode() override;
   bool isUpdate() override;
   void* getCmdData(unsigned short cmd, bool bisReq) override;
+  bool sendProgress(int64 localID, int extra_req, int progress, const char* info) override;
 
   // Posts a response record to the "reponse" channel as an innerMsg of the
   // record and its getSize. A null record posts the command alone.

@@ -151,6 +151,7 @@ class FakeLogic : public IlogicMgr {
   enLoginMode getLoginMode() override { return enLogin_onLine; }
   bool isUpdate() override { return updating.load(); }
   void* getCmdData(unsigned short cmd, bool bisReq) override { return g_cmdData_func(cmd, bisReq); }
+  bool sendProgress(int64, int, int, const char*) override { return true; }
 
   std::atomic<bool> updating{false};
 };
