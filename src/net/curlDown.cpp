@@ -90,6 +90,8 @@ size_t curlDown::write(const char* data, size_t length) {
       m_pageCode = kHtmlPage;
       return 0;
     }
+    // Any other error page is no file: end before one is made.
+    if (httpFailed()) return 0;
   }
   if (m_file == nullptr && !openWorkFile()) return 0;
   // Anything short of the whole chunk (a full disk) makes libcurl end the

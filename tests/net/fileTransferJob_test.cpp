@@ -45,12 +45,13 @@ TEST_F(JobTest, DownloadProgressRules) {
   EXPECT_EQ(first.extra, 0);
   EXPECT_EQ(first.progress, 99);
   EXPECT_EQ(first.info, "总量 1000.00 Mb,已下载 999.00 Mb");
-  // Later ones at least 1000 ms apart.
+  // Later ones at least 1000 ms apart (the real clock moves on as well, so
+  // the step below 1000 ms leaves it some room).
   curlDown::progress(&job, 1000, 1000, 0, 0);
-  clockOffset::advance(999);
+  clockOffset::advance(900);
   curlDown::progress(&job, 1000, 1000, 0, 0);
   EXPECT_EQ(client.logic.reports().size(), 1u);
-  clockOffset::advance(1);
+  clockOffset::advance(100);
   curlDown::progress(&job, 1000, 1000, 0, 0);
   ASSERT_EQ(client.logic.reports().size(), 2u);
   EXPECT_EQ(client.logic.reports()[1].progress, 100);

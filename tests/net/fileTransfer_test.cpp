@@ -121,6 +121,7 @@ TEST_F(NetFileTest, DownloadFailuresAreTransportFailures) {
     EXPECT_FALSE(download(c.remote, "out.tmp", result));
     EXPECT_EQ(result.code, err_net);
     EXPECT_FALSE(dir.exists("out.tmp"));
+    EXPECT_FALSE(dir.exists("out.t"));
   }
 }
 
