@@ -111,8 +111,11 @@ class FakeClient : public stubClient, public IlocalData {
     va_start(ap, format);
     vsnprintf(buf, sizeof(buf), format, ap);
     va_end(ap);
-    std::lock_guard<std::mutex> g(m_lock);
-    m_log.push_back(logLine{lvl, tag != nullptr ? tag : "", buf});
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_log.push_back(logLine{lvl, tag != nullptr ? tag : "", buf});
+    }
+    if (onLog) onLog(buf);
   }
   std::vector<logLine> lines() {
     std::lock_guard<std::mutex> g(m_lock);
@@ -131,6 +134,8 @@ class FakeClient : public stubClient, public IlocalData {
 
   FakeLogic logic;
   std::atomic<enNetStat> netStat{enetState_Worker};
+  // Runs on the logging thread after each line; set before the work starts.
+  std::function<void(const std::string&)> onLog;
 
  private:
   std::mutex m_lock;

@@ -351,6 +351,26 @@ TEST_F(NetFileTest, CancelDuringASendStopsTheFilesAfterIt) {
   EXPECT_EQ(net.getFileTask(true, param.localID), nullptr);
 }
 
+// A cancel that comes between two files is seen before the next one goes:
+// the send fails with the cancel code and keeps the replies gathered so far.
+TEST_F(NetFileTest, CancelBetweenFilesStopsBeforeTheNextFile) {
+  ASSERT_TRUE(dir.write("one", "1"));
+  ASSERT_TRUE(dir.write("two", "2"));
+  st_sendFilesParam param = sendParam({"one", "two"});
+  // The second file's trace is written after the first file is done and
+  // before the second one's job starts.
+  client.onLog = [&](const std::string& line) {
+    if (line == "localpath = " + dir.file("two")) cancel(true, 9);
+  };
+  st_sendFilesResult result;
+  EXPECT_FALSE(net.sendRequst(net_upload_file, &param, &result));
+  EXPECT_EQ(result.code, static_cast<int32>(0xFF000003));
+  EXPECT_EQ(result.retVt.size(), 1u);
+  ASSERT_EQ(server.uploads().size(), 1u);
+  EXPECT_EQ(server.uploads()[0].fileName, "one");
+  EXPECT_EQ(net.getFileTask(true, param.localID), nullptr);
+}
+
 // ---- peer-to-peer and network state ----------------------------------------
 
 TEST_F(NetFileTest, PeerToPeerRequestsAreNotSupported) {
