@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cacheMgr/userPath.h"
+#include "common/imTypes.h"
 #include "core/sdkEnums.h"
 
 namespace imsdk {

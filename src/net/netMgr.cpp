@@ -5,11 +5,14 @@
 #include "core/IClient.h"
 #include "core/sdkPluginSlot.h"
 #include "logic/IlogicMgr.h"
+#include "net/iFileTrans.h"
 
 namespace imsdk {
 
 netMgr::netMgr(IClient* client)
-    : m_client(client), m_hostStop(false), m_notifyRun(false) {}
+    : m_client(client), m_hostStop(false), m_notifyRun(false) {
+  iFileTrans::initLibrary();
+}
 
 netMgr::~netMgr() {}
 
@@ -30,6 +33,7 @@ void netMgr::stopNotify() { m_notifyRun.store(false); }
 bool netMgr::isNotifyRun() { return m_notifyRun.load(); }
 
 bool netMgr::sendRequst(unsigned short cmd, void* param, void* result) {
+  if (isFileCmd(cmd)) return sendFileCmd(cmd, param, result);
   auto* slot = static_cast<sdkPluginSlot*>(m_client->getPluginSlot());
   bool done = slot->onServer(static_cast<short>(cmd), param, result);
   slot->process(pt_postServer, cmd, result, 0);

@@ -6,10 +6,21 @@
 #define IMSDK_NET_NETMGR_H
 
 #include <atomic>
+#include <map>
 
+#include "common/imTypes.h"
+#include "common/threadSafety.h"
+#include "core/CLocker.h"
 #include "net/InetMgr.h"
+#include "net/fileTaskTable.h"
+#include "net/regetMgr.h"
 
 struct st_preJsonResult;
+struct st_recvFileParam;
+struct st_recvFileResult;
+struct st_sendFilesParam;
+struct st_sendFilesResult;
+struct st_fileCancle;
 
 namespace imsdk {
 
@@ -45,13 +56,47 @@ class netMgr : public InetMgr {
   void setHostStop(bool stop) { m_hostStop.store(stop); }
   bool isHostStop() { return m_hostStop.load(); }
 
+  // ---- File transfers (netMgrFile.cpp) ----------------------------------
+  // Downloads (171) and uploads (172) run on the calling worker thread,
+  // outside every lock of the remote calls; a cancel (174) from another
+  // worker reaches them through the task table of their direction (bUp:
+  // uploads). Each entry borrows the transfer's cancel flag.
+  void addFileTask(bool bUp, int64& localID, std::atomic<bool>* cancel);
+  // Removes the entry; the cancel flag it pointed to, false when none.
+  bool delFileTask(bool bUp, int64& localID);
+  // Sets the running transfer's cancel flag; nothing when none runs.
+  void cancleFileTask(bool bUp, int64& localID);
+  // The running transfer's cancel flag, or null.
+  void* getFileTask(bool bUp, int64& localID);
+  bool onRecvFile(st_recvFileParam* param, st_recvFileResult* result);
+  bool onSendFile(st_sendFilesParam* param, st_sendFilesResult* result);
+  bool onCancleFile(st_fileCancle* param, void* result);
+
+  // Peer-to-peer task ids to local ids (no peer-to-peer transfer is ever
+  // started, so the map stays empty in practice).
+  void addLocalID(int64 localID, int64 taskID);
+  int64 getLocalIDFromTask(int64 taskID);
+  int64 getTaskFromLocalID(int64 localID);
+
   netMgr(const netMgr&) = delete;
   netMgr& operator=(const netMgr&) = delete;
 
  private:
+  // 171, 172, 174 and 180: served by sendFileCmd, not by the server.
+  static bool isFileCmd(unsigned short cmd);
+  bool sendFileCmd(unsigned short cmd, void* param, void* result);
+  fileTaskTable& tasks(bool bUp) { return bUp ? m_upTasks : m_downTasks; }
+
   IClient* m_client;
   std::atomic<bool> m_hostStop;
   std::atomic<bool> m_notifyRun;
+
+  // File transfers.
+  fileTaskTable m_upTasks;
+  fileTaskTable m_downTasks;
+  CLocker m_taskLock;
+  std::map<int64, int64> m_taskLocalIds IM_GUARDED_BY(m_taskLock);
+  regetMgr m_reget;
 };
 
 }  // namespace imsdk

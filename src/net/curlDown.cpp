@@ -1,0 +1,135 @@
+// curlDown: HTTP download into a working file, renamed to the target on
+// success.
+#include "net/curlDown.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/tools.h"
+
+namespace imsdk {
+
+namespace {
+
+const char kProgressText[] = "总量 %4.2lf Mb,已下载 %4.2lf Mb";
+const int kUniqueTries = 8;
+const size_t kUniqueSuffix = 8;
+
+// True when the chunk holds both "<html>" and "<head>".
+bool isHtmlPage(const char* data, size_t length) {
+  std::string chunk(data, length);
+  return chunk.find("<html>") != std::string::npos && chunk.find("<head>") != std::string::npos;
+}
+
+// Opens path for writing only when it does not exist yet; -1 otherwise.
+int createExclusive(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+curlDown::curlDown(IClient* client, std::atomic<bool>* cancel, const std::string& url,
+                   const std::string& targetPath)
+    : iFileTrans(client, cancel),
+      m_pageCode(0),
+      m_curlCode(CURLE_OK),
+      m_url(url),
+      m_target(targetPath),
+      m_file(nullptr),
+      m_bFirstData(false) {}
+
+curlDown::~curlDown() { closeWorkFile(); }
+
+bool curlDown::exec() {
+  // A target of two characters or fewer leaves no working name.
+  if (m_target.size() <= 2) return false;
+  m_workPath = m_target.substr(0, m_target.size() - 2);
+  bool ok = GetURLDataBycurl(m_url);
+  // An empty body still makes an (empty) file.
+  if (ok && m_file == nullptr) ok = openWorkFile();
+  if (!closeWorkFile()) ok = false;
+  if (!ok) return false;
+  return std::rename(m_workPath.c_str(), m_target.c_str()) == 0;
+}
+
+bool curlDown::GetURLDataBycurl(const std::string& url) {
+  if (isCancelled()) return false;
+  bool ready = CurlInit(url);
+  if (m_curl == nullptr) {
+    std::printf("GetURLDataBycurl curl = NULl  %s\n", url.c_str());
+    return false;
+  }
+  // A refused option (the scheme limits among them) stops the download.
+  if (!ready || isCancelled()) return false;
+  m_curlCode = curl_easy_perform(m_curl);
+  // An error status is a failed download, not a file (the page check has
+  // already looked at its body).
+  return m_curlCode == CURLE_OK && !httpFailed();
+}
+
+bool curlDown::CurlInit(const std::string& url) {
+  if (!initHandle(url)) return false;
+  if (curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
+      curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &curlDown::writer) != CURLE_OK ||
+      curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this) != CURLE_OK)
+    return false;
+  return !m_bProgress || enableProgress(&curlDown::progress);
+}
+
+size_t curlDown::writer(char* data, size_t size, size_t count, void* job) {
+  return static_cast<curlDown*>(job)->write(data, size * count);
+}
+
+size_t curlDown::write(const char* data, size_t length) {
+  if (!m_bFirstData) {
+    m_bFirstData = true;
+    if (isHtmlPage(data, length)) {
+      m_pageCode = kHtmlPage;
+      return 0;
+    }
+    // Any other error page is no file: end before one is made.
+    if (httpFailed()) return 0;
+  }
+  if (m_file == nullptr && !openWorkFile()) return 0;
+  // Anything short of the whole chunk (a full disk) makes libcurl end the
+  // transfer with a write error.
+  return std::fwrite(data, 1, length, m_file);
+}
+
+int curlDown::progress(void* job, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
+                       curl_off_t) {
+  static_cast<curlDown*>(job)->reportProgress(static_cast<double>(downloadTotal),
+                                              static_cast<double>(downloaded), kProgressText, 0);
+  return 0;
+}
+
+bool curlDown::openWorkFile() {
+  int fd = createExclusive(m_workPath);
+  // The working name belongs to some other file: never overwrite it.
+  for (int i = 0; fd < 0 && errno == EEXIST && i < kUniqueTries; ++i) {
+    std::string unique = m_target.substr(0, m_target.size() - 2) + "." +
+                         tools::getGUID().substr(0, kUniqueSuffix);
+    fd = createExclusive(unique);
+    if (fd >= 0) m_workPath = unique;
+  }
+  if (fd < 0) return false;
+  m_file = ::fdopen(fd, "wb");
+  if (m_file == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
+
+bool curlDown::closeWorkFile() {
+  if (m_file == nullptr) return true;
+  bool ok = std::ferror(m_file) == 0;
+  if (std::fclose(m_file) != 0) ok = false;
+  m_file = nullptr;
+  return ok;
+}
+
+}  // namespace imsdk

@@ -1,0 +1,61 @@
+// curlDown: one HTTP download into a local file. The data goes to a working
+// file beside the target (the target less its last two characters, or a
+// unique name when that one is taken) and takes the target's name only when
+// the whole transfer succeeded, so a failed download never touches the
+// target. A first chunk that is an HTML page ("<html>" and "<head>") is taken
+// as the server's "file no longer kept" answer.
+#ifndef IMSDK_NET_CURLDOWN_H
+#define IMSDK_NET_CURLDOWN_H
+
+#include <cstdio>
+#include <string>
+
+#include "net/iFileTrans.h"
+
+namespace imsdk {
+
+class curlDown : public iFileTrans {
+ public:
+  // m_pageCode after a first chunk recognised as an HTML page.
+  static const int32 kHtmlPage = 404;
+
+  curlDown(IClient* client, std::atomic<bool>* cancel, const std::string& url,
+           const std::string& targetPath);
+  ~curlDown() override;
+
+  // Runs the download; true when the target holds the whole file. A
+  // partial working file stays where it is after a failure.
+  bool exec();
+  // One transfer of url into the working file; false before any traffic
+  // when cancelled.
+  bool GetURLDataBycurl(const std::string& url);
+  bool CurlInit(const std::string& url);
+
+  static size_t writer(char* data, size_t size, size_t count, void* job);
+  static int progress(void* job, curl_off_t downloadTotal, curl_off_t downloaded,
+                      curl_off_t uploadTotal, curl_off_t uploaded);
+
+  // 404 when the first chunk was an HTML page, else 0.
+  int32 m_pageCode;
+  // Result of the last curl_easy_perform.
+  int32 m_curlCode;
+  // The working file's path (after exec: the one actually used).
+  std::string m_workPath;
+
+ private:
+  // Creates the working file exclusively, or a unique file beside the
+  // target when its name is taken.
+  bool openWorkFile();
+  // Closes the working file; false when buffered data could not be written.
+  bool closeWorkFile();
+  size_t write(const char* data, size_t length);
+
+  std::string m_url;
+  std::string m_target;
+  std::FILE* m_file;
+  bool m_bFirstData;
+};
+
+}  // namespace imsdk
+
+#endif

@@ -1,0 +1,89 @@
+// iFileTrans: base of the HTTP transfer jobs (curlDown, curlUp). A job drives
+// one libcurl easy handle synchronously on the calling worker thread. It
+// shares the cancel flag of its transfer task, reports progress to the host
+// at most once per 1000 ms, and sets the options every job needs: http and
+// https only (redirects included), libcurl's certificate checks left on, a
+// connect time-out and a low-speed limit instead of an overall time-out, and
+// libcurl's diagnostic lines routed to the client's log at debug level.
+#ifndef IMSDK_NET_IFILETRANS_H
+#define IMSDK_NET_IFILETRANS_H
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <string>
+
+#include "common/imTypes.h"
+
+namespace imsdk {
+
+class IClient;
+
+// Set once libcurl's process-wide initialisation has succeeded.
+extern bool g_curlInit;
+
+class iFileTrans {
+ public:
+  // Limits that keep a dead or stalled server from holding a worker for
+  // ever: connect within connectSec, and abort when fewer than
+  // lowSpeedBytes per second arrive or leave for lowSpeedSec seconds.
+  struct stallLimits {
+    long connectSec = 30;
+    long lowSpeedBytes = 1;
+    long lowSpeedSec = 60;
+  };
+
+  // Runs libcurl's process-wide initialisation once, whichever caller comes
+  // first; the network manager's constructor calls it.
+  static void initLibrary();
+
+  // client: reached for the log and the logic manager's progress reports.
+  // cancel: the transfer task's flag; it must outlive the job. Not owned.
+  iFileTrans(IClient* client, std::atomic<bool>* cancel);
+  virtual ~iFileTrans();
+
+  // Hook for a peer-to-peer cancel; does nothing.
+  virtual void fin();
+
+  bool isCancelled() const { return m_bCancel->load(); }
+  void setStallLimits(const stallLimits& limits) { m_limits = limits; }
+
+  // Set by the creator before the job runs.
+  bool m_bProgress;
+  int32 m_sign;
+  int64 m_localID;
+  // tools::get_Startmsec of the last progress report; 0 before the first.
+  int64 m_lastProgressTime;
+
+  iFileTrans(const iFileTrans&) = delete;
+  iFileTrans& operator=(const iFileTrans&) = delete;
+
+ protected:
+  // Makes the easy handle with the options every job shares and url;
+  // false when the handle cannot be made or an option is refused.
+  bool initHandle(const std::string& url);
+  // Turns libcurl's progress meter on with fn (a CURLOPT_XFERINFOFUNCTION).
+  bool enableProgress(curl_xferinfo_callback fn);
+  // One progress step: nothing without a total, after a cancel or within
+  // 1000 ms of the last report; otherwise the totals are kept and, when
+  // asked for, the host gets format (two %lf: total, done) and the
+  // percentage done with extra as extra_req.
+  void reportProgress(double total, double done, const char* format, int extra);
+  // The HTTP status of the last transfer is 400 or above.
+  bool httpFailed();
+
+  IClient* m_client;
+  std::atomic<bool>* m_bCancel;
+  CURL* m_curl;
+  double m_total;
+  double m_now;
+  stallLimits m_limits;
+  char m_errorText[CURL_ERROR_SIZE];
+
+ private:
+  static int debugLine(CURL* handle, curl_infotype type, char* data, size_t size, void* job);
+};
+
+}  // namespace imsdk
+
+#endif
