@@ -44,6 +44,8 @@ class FakeLogic : public IlogicMgr {
   int onDb(unsigned short, void*, unsigned int, bool) override { return 0; }
   int onNetRequest(unsigned short, void*, unsigned int, bool) override { return 0; }
   void onTimer(short) override {}
+  IClient* getIClient() override { return nullptr; }
+  void reConnect() override {}
   std::string getPath(short) override { return std::string(); }
   enLoginMode getLoginMode() override { return enLogin_onLine; }
   bool isUpdate() override { return false; }
