@@ -16,9 +16,9 @@
 
 namespace imsdkzuj {
 
-using imsdk::IPlugin;
 using imsdk::_sdkcmd_base;
 using imsdk::_sdkrespcmd_base;
+using imsdk::IPlugin;
 
 class zuj_plugin;
 

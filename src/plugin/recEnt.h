@@ -72,12 +72,12 @@ struct st_entpriseUserInfo {
 };
 
 // The paged user query sent to the server.
-#define IM_FIELDS_st_enterpriseUserQueryInfo(F)  \
-  F(std::string, username, , PLAIN, DUMP, KEEP)  \
-  F(int64, entID, , PLAIN, DUMP, KEEP)           \
-  F(int64, entOrgID, , PLAIN, DUMP, KEEP)        \
-  F(int32, pageNo, , PLAIN, DUMP, KEEP)          \
-  F(int32, pageSize, , PLAIN, DUMP, KEEP)        \
+#define IM_FIELDS_st_enterpriseUserQueryInfo(F) \
+  F(std::string, username, , PLAIN, DUMP, KEEP) \
+  F(int64, entID, , PLAIN, DUMP, KEEP)          \
+  F(int64, entOrgID, , PLAIN, DUMP, KEEP)       \
+  F(int32, pageNo, , PLAIN, DUMP, KEEP)         \
+  F(int32, pageSize, , PLAIN, DUMP, KEEP)       \
   F(int64, entUserID, , PLAIN, DUMP, KEEP)
 
 struct st_enterpriseUserQueryInfo {
@@ -85,8 +85,8 @@ struct st_enterpriseUserQueryInfo {
 };
 
 // One page of that query's answer.
-#define IM_FIELDS_st_enUserStruct(F)      \
-  F(int64, total, , PLAIN, DUMP, KEEP)    \
+#define IM_FIELDS_st_enUserStruct(F)       \
+  F(int64, total, , PLAIN, DUMP, KEEP)     \
   F(int64, totalPage, , PLAIN, DUMP, KEEP) \
   F(std::vector<st_entpriseUserInfo>, vtEnter, , PLAIN, DUMP, KEEP)
 
@@ -116,7 +116,7 @@ class req_getVisibleOrgUsers : public _sdkcmd_base {
   IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
-#define IM_FIELDS_resp_getOrgUserAndChildNodes(F)                  \
+#define IM_FIELDS_resp_getOrgUserAndChildNodes(F)                     \
   F(std::vector<st_organizationInfo>, vtOrgInfo, , PLAIN, DUMP, KEEP) \
   F(std::vector<st_entpriseUserInfo>, vtEntUser, , PLAIN, DUMP, KEEP)
 
@@ -146,10 +146,10 @@ class resp_queryEnterpriseUserlist : public _sdkrespcmd_base {
 
 // type 0: the users of organisation orgID; 1: the user orgID; 2: the users
 // named enName. entID is not used.
-#define IM_FIELDS_req_qEnUS(F)             \
-  F(int8, type, , PLAIN, DUMP, KEEP)       \
-  F(int64, orgID, , PLAIN, DUMP, KEEP)     \
-  F(int64, entID, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_req_qEnUS(F)         \
+  F(int8, type, , PLAIN, DUMP, KEEP)   \
+  F(int64, orgID, , PLAIN, DUMP, KEEP) \
+  F(int64, entID, , PLAIN, DUMP, KEEP) \
   F(std::string, enName, , PLAIN, DUMP, KEEP)
 
 class req_qEnUS : public _sdkcmd_base {

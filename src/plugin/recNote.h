@@ -17,17 +17,17 @@ using imsdk::_sdkrespcmd_base;
 // One note. A presence flag marks a field that an edit changes; notes the
 // plug-in hands out carry every flag cleared. Assignment copies fields and
 // flags.
-#define IM_FIELDS_st_baseNoteinfo(F)             \
-  F(int64, id, , PLAIN, DUMP, KEEP)              \
-  F(int64, lastChgTime, , FLAG, DUMP, KEEP)      \
-  F(int64, sendUserId, , FLAG, DUMP, KEEP)       \
-  F(int64, targetID, , FLAG, DUMP, KEEP)         \
-  F(int8, type, , FLAG, DUMP, KEEP)              \
-  F(std::string, content, , FLAG, DUMP, KEEP)    \
-  F(std::string, title, , FLAG, DUMP, KEEP)      \
-  F(std::string, key, , FLAG, DUMP, KEEP)        \
-  F(int8, isReminder, , FLAG, DUMP, KEEP)        \
-  F(int64, rmdTime, , FLAG, DUMP, KEEP)          \
+#define IM_FIELDS_st_baseNoteinfo(F)          \
+  F(int64, id, , PLAIN, DUMP, KEEP)           \
+  F(int64, lastChgTime, , FLAG, DUMP, KEEP)   \
+  F(int64, sendUserId, , FLAG, DUMP, KEEP)    \
+  F(int64, targetID, , FLAG, DUMP, KEEP)      \
+  F(int8, type, , FLAG, DUMP, KEEP)           \
+  F(std::string, content, , FLAG, DUMP, KEEP) \
+  F(std::string, title, , FLAG, DUMP, KEEP)   \
+  F(std::string, key, , FLAG, DUMP, KEEP)     \
+  F(int8, isReminder, , FLAG, DUMP, KEEP)     \
+  F(int64, rmdTime, , FLAG, DUMP, KEEP)       \
   F(int8, isArchive, , FLAG, DUMP, KEEP)
 
 struct st_baseNoteinfo {

@@ -33,14 +33,14 @@ struct st_msgProperties {
 
 // One stored task. fromeUserID is 0 for a task sent from this client;
 // msgID is its local id until the server confirms it.
-#define IM_FIELDS_st_task(F)                                   \
-  F(int64, fromeUserID, , PLAIN, DUMP, KEEP)                   \
-  F(int64, sendTime, , PLAIN, DUMP, KEEP)                      \
-  F(std::string, body, , PLAIN, DUMP, KEEP)                    \
-  F(int64, msgID, , PLAIN, DUMP, KEEP)                         \
-  F(st_msgProperties, properties, , PLAIN, DUMP, KEEP)         \
-  F(std::string, relatedUsers, , PLAIN, DUMP, KEEP)            \
-  F(std::vector<int64>, vtRelatedUsers, , PLAIN, DUMP, KEEP)   \
+#define IM_FIELDS_st_task(F)                                 \
+  F(int64, fromeUserID, , PLAIN, DUMP, KEEP)                 \
+  F(int64, sendTime, , PLAIN, DUMP, KEEP)                    \
+  F(std::string, body, , PLAIN, DUMP, KEEP)                  \
+  F(int64, msgID, , PLAIN, DUMP, KEEP)                       \
+  F(st_msgProperties, properties, , PLAIN, DUMP, KEEP)       \
+  F(std::string, relatedUsers, , PLAIN, DUMP, KEEP)          \
+  F(std::vector<int64>, vtRelatedUsers, , PLAIN, DUMP, KEEP) \
   F(int8, top, , PLAIN, DUMP, KEEP)
 
 struct st_task {
@@ -48,12 +48,12 @@ struct st_task {
 };
 
 // One room: a named local list of users with a picture and a pin flag.
-#define IM_FIELDS_st_room(F)                             \
-  F(int32, roomID, , PLAIN, DUMP, KEEP)                  \
-  F(std::string, roomName, , PLAIN, DUMP, KEEP)          \
-  F(std::string, roomMember, , PLAIN, DUMP, KEEP)        \
-  F(std::vector<int64>, vtMember, , PLAIN, DUMP, KEEP)   \
-  F(int8, top, , PLAIN, DUMP, KEEP)                      \
+#define IM_FIELDS_st_room(F)                           \
+  F(int32, roomID, , PLAIN, DUMP, KEEP)                \
+  F(std::string, roomName, , PLAIN, DUMP, KEEP)        \
+  F(std::string, roomMember, , PLAIN, DUMP, KEEP)      \
+  F(std::vector<int64>, vtMember, , PLAIN, DUMP, KEEP) \
+  F(int8, top, , PLAIN, DUMP, KEEP)                    \
   F(std::string, portraitUrl, , PLAIN, DUMP, KEEP)
 
 struct st_room {
@@ -105,9 +105,9 @@ class req_createRoom : public _sdkcmd_base {
 };
 
 // The name and the picture change only while their flags are raised.
-#define IM_FIELDS_req_opRoom(F)                 \
-  F(int32, roomID, , PLAIN, DUMP, KEEP)         \
-  F(std::string, roomName, , FLAG, DUMP, KEEP)  \
+#define IM_FIELDS_req_opRoom(F)                \
+  F(int32, roomID, , PLAIN, DUMP, KEEP)        \
+  F(std::string, roomName, , FLAG, DUMP, KEEP) \
   F(std::string, portraitPath, , FLAG, DUMP, KEEP)
 
 class req_opRoom : public _sdkcmd_base {
@@ -124,7 +124,7 @@ class req_roomCom : public _sdkcmd_base {
   IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
-#define IM_FIELDS_req_topRoom(F)       \
+#define IM_FIELDS_req_topRoom(F)        \
   F(int32, roomID, , PLAIN, DUMP, KEEP) \
   F(int8, top, , PLAIN, DUMP, KEEP)
 

@@ -14,32 +14,32 @@ namespace imsdkzuj {
 // req_sendMessage from its pool of command 19 (sendTaskMsg is answered by
 // the engine as its own send). _sdkcmd_base: a request with nothing but
 // the localID.
-#define ZUJ_CMD_LIST(R)                                                                \
-  R(sendTaskMsg, rec_hostSend, rec_none)                                               \
-  R(topTaskMsg, req_topTaskMsg, resp_commonResult)                                     \
-  R(getSendTaskMsgs, _sdkcmd_base, resp_taskMsgCom)                                    \
-  R(getReceiveTaskMsgs, _sdkcmd_base, resp_taskMsgCom)                                 \
-  R(getHistoryTaskMsgs, _sdkcmd_base, resp_taskMsgCom)                                 \
-  R(getBodyTaskMsg, req_taskMsgCom, resp_commonResult)                                 \
-  R(reCoveryTaskMsg, req_taskMsgCom, resp_commonResult)                                \
-  R(finishTaskMsg, req_taskMsgCom, resp_commonResult)                                  \
-  R(createRoom, req_createRoom, resp_commonResult)                                     \
-  R(opRoom, req_opRoom, resp_commonResult)                                             \
-  R(delRoom, req_roomCom, resp_commonResult)                                           \
-  R(getRoom, req_roomCom, resp_getAllRooms)                                            \
-  R(getAllRooms, rec_none, resp_getAllRooms)                                           \
-  R(topRoom, req_topRoom, resp_commonResult)                                           \
-  R(getEnterpriseListByUser, rec_none, resp_getEnterpriseListByUser)                   \
-  R(getVisibleOrgUsers, req_getVisibleOrgUsers, resp_getOrgUserAndChildNodes)          \
+#define ZUJ_CMD_LIST(R)                                                                 \
+  R(sendTaskMsg, rec_hostSend, rec_none)                                                \
+  R(topTaskMsg, req_topTaskMsg, resp_commonResult)                                      \
+  R(getSendTaskMsgs, _sdkcmd_base, resp_taskMsgCom)                                     \
+  R(getReceiveTaskMsgs, _sdkcmd_base, resp_taskMsgCom)                                  \
+  R(getHistoryTaskMsgs, _sdkcmd_base, resp_taskMsgCom)                                  \
+  R(getBodyTaskMsg, req_taskMsgCom, resp_commonResult)                                  \
+  R(reCoveryTaskMsg, req_taskMsgCom, resp_commonResult)                                 \
+  R(finishTaskMsg, req_taskMsgCom, resp_commonResult)                                   \
+  R(createRoom, req_createRoom, resp_commonResult)                                      \
+  R(opRoom, req_opRoom, resp_commonResult)                                              \
+  R(delRoom, req_roomCom, resp_commonResult)                                            \
+  R(getRoom, req_roomCom, resp_getAllRooms)                                             \
+  R(getAllRooms, rec_none, resp_getAllRooms)                                            \
+  R(topRoom, req_topRoom, resp_commonResult)                                            \
+  R(getEnterpriseListByUser, rec_none, resp_getEnterpriseListByUser)                    \
+  R(getVisibleOrgUsers, req_getVisibleOrgUsers, resp_getOrgUserAndChildNodes)           \
   R(queryEnterpriseUserlist, req_queryEnterpriseUserlist, resp_queryEnterpriseUserlist) \
-  R(getMsgCount, req_getMsgCount, resp_commonResult)                                   \
-  R(getMsgCountTopN, req_getMsgCountTopN, resp_getMsgCountTopN)                        \
-  R(AddNote, req_AddNote, resp_commonResult)                                           \
-  R(getNotes, req_getNotes, resp_getNotes)                                             \
-  R(delNotes, req_delNotes, resp_commonResult)                                         \
-  R(editNotes, req_editNotes, resp_commonResult)                                       \
-  R(archiveNotes, req_archiveNotes, resp_commonResult)                                 \
-  R(qEnUS, req_qEnUS, resp_qEnUS)                                                      \
+  R(getMsgCount, req_getMsgCount, resp_commonResult)                                    \
+  R(getMsgCountTopN, req_getMsgCountTopN, resp_getMsgCountTopN)                         \
+  R(AddNote, req_AddNote, resp_commonResult)                                            \
+  R(getNotes, req_getNotes, resp_getNotes)                                              \
+  R(delNotes, req_delNotes, resp_commonResult)                                          \
+  R(editNotes, req_editNotes, resp_commonResult)                                        \
+  R(archiveNotes, req_archiveNotes, resp_commonResult)                                  \
+  R(qEnUS, req_qEnUS, resp_qEnUS)                                                       \
   R(getOrgInfo, req_getOrgInfo, resp_getOrgInfo)
 
 #define ZUJ_CMD_ENUM(name, request, response) zuj_cmd_##name,

@@ -60,20 +60,22 @@ struct recRow {
   bool needsRequest;
 };
 
-#define ZUJ_REC_ROW(name, request, response)                                      \
-  {&recOf<request>::copy,  &recOf<request>::destroy, &recOf<response>::destroy, \
-   recOf<request>::owned,  recOf<response>::owned,   recOf<request>::needed},
+#define ZUJ_REC_ROW(name, request, response)                                   \
+  {&recOf<request>::copy, &recOf<request>::destroy, &recOf<response>::destroy, \
+   recOf<request>::owned, recOf<response>::owned,   recOf<request>::needed},
 
 const recRow kRecRows[kZujCmdCount] = {ZUJ_CMD_LIST(ZUJ_REC_ROW)};
 
 #undef ZUJ_REC_ROW
 
-const recRow* rowOf(unsigned short cmd) { return isZujCmd(cmd) ? &kRecRows[zujIndex(cmd)] : nullptr; }
+const recRow* rowOf(unsigned short cmd) {
+  return isZujCmd(cmd) ? &kRecRows[zujIndex(cmd)] : nullptr;
+}
 
 }  // namespace
 
-#define ZUJ_CMD_FACTORY_DEF(name, request, response) \
-  void* cmd_##name(bool isRequest) {                 \
+#define ZUJ_CMD_FACTORY_DEF(name, request, response)                     \
+  void* cmd_##name(bool isRequest) {                                     \
     return isRequest ? recOf<request>::make() : recOf<response>::make(); \
   }
 ZUJ_CMD_LIST(ZUJ_CMD_FACTORY_DEF)

@@ -290,7 +290,8 @@ void zuj_plugin::forgetUser() {
 
 bool zuj_plugin::sendError(unsigned short cmd, int64 localID, int code) {
   if (cmd == zuj_cmd_sendTaskMsg) return answerHostSend(localID, code);
-  auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(getZujCmdData(cmd, false)));
+  auto* resp =
+      static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(getZujCmdData(cmd, false)));
   if (resp == nullptr) return false;
   resp->localID = localID;
   resp->code = code;
@@ -298,12 +299,8 @@ bool zuj_plugin::sendError(unsigned short cmd, int64 localID, int code) {
 }
 
 bool zuj_plugin::postResponse(unsigned short cmd, _sdkrespcmd_base* resp) {
-  innerMsg msg;
-  msg.pData = static_cast<_sdkcmd_base*>(resp);
-  msg.len = resp->getSize();
-  if (m_slot != nullptr && m_slot->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), false) != 0)
-    return true;
-  zujDeleteRecord(cmd, msg.pData, false);
+  if (post(cmd, resp)) return true;
+  zujDeleteRecord(cmd, static_cast<_sdkcmd_base*>(resp), false);
   return false;
 }
 
@@ -314,12 +311,17 @@ bool zuj_plugin::answerHostSend(int64 localID, int code) {
   if (resp == nullptr) return false;
   resp->localID = localID;
   resp->code = code;
+  if (post(kHostSend, resp)) return true;
+  m_slot->freeCommonCmdata(kHostSend, static_cast<_sdkcmd_base*>(resp), false);
+  return false;
+}
+
+bool zuj_plugin::post(unsigned short cmd, _sdkrespcmd_base* resp) {
   innerMsg msg;
   msg.pData = static_cast<_sdkcmd_base*>(resp);
   msg.len = resp->getSize();
-  if (m_slot->sendtoReponse(static_cast<short>(kHostSend), &msg, msg.size(), false) != 0) return true;
-  m_slot->freeCommonCmdata(kHostSend, msg.pData, false);
-  return false;
+  return m_slot != nullptr &&
+         m_slot->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), false) != 0;
 }
 
 void zuj_plugin::releaseRequest(unsigned short cmd, void* record) {

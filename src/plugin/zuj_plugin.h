@@ -25,13 +25,13 @@ class IDbPatchDetail;
 
 namespace imsdkzuj {
 
-using imsdk::CLocker;
-using imsdk::IPlugin;
-using imsdk::IPluginSlot;
 using imsdk::_sdkcmd_base;
 using imsdk::_sdkrespcmd_base;
+using imsdk::CLocker;
 using imsdk::dbUtils;
 using imsdk::enlogLvl;
+using imsdk::IPlugin;
+using imsdk::IPluginSlot;
 using imsdk::st_msgRange;
 
 class pluginDb;
@@ -145,6 +145,9 @@ class zuj_plugin : public IPlugin {
 
  private:
   bool openUserDbs(const std::string& folder, const std::string& key);
+  // Posts resp ({record, its size}) to the host's "reponse" channel as the
+  // response of cmd; false when the channel took nothing.
+  bool post(unsigned short cmd, _sdkrespcmd_base* resp);
   void forgetUser();
 
   IPluginSlot* m_slot;

@@ -75,8 +75,12 @@ class fakePluginSlot : public IPluginSlot {
   int sendtoOther(short cmd, void* data, int len, bool) override {
     return post(ch_other, cmd, data, len);
   }
-  int sendtoDb(short cmd, void* data, int len, bool) override { return post(ch_db, cmd, data, len); }
-  int sendtoNet(short cmd, void* data, int len, bool) override { return post(ch_net, cmd, data, len); }
+  int sendtoDb(short cmd, void* data, int len, bool) override {
+    return post(ch_db, cmd, data, len);
+  }
+  int sendtoNet(short cmd, void* data, int len, bool) override {
+    return post(ch_net, cmd, data, len);
+  }
   int setTimer(int, bool) override { return 0; }
   void killTimer(short) override {}
   bool sendToServer(unsigned short, void*, void*) override { return false; }

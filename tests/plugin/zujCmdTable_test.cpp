@@ -2,6 +2,8 @@
 // command 11000 to 11025, the numbers 11026 and 11999 of the range that
 // are no command, what transData makes of the host application's objects,
 // and what a response's copyfrom copies.
+#include "plugin/zujCmdTable.h"
+
 #include <gtest/gtest.h>
 
 #include "cmd/recMessage.h"
@@ -9,7 +11,6 @@
 #include "plugin/recEnt.h"
 #include "plugin/recNote.h"
 #include "plugin/recTask.h"
-#include "plugin/zujCmdTable.h"
 #include "plugin/zuj_plugin.h"
 
 using namespace imsdkzuj;
@@ -28,7 +29,8 @@ struct cmdRow {
   size_t response;
 };
 
-#define ROW(cmd, req, resp) {cmd, req, resp}
+#define ROW(cmd, req, resp) \
+  { cmd, req, resp }
 const cmdRow kRows[] = {
     ROW(11000, 0, 0),
     ROW(11001, sizeof(req_topTaskMsg), sizeof(imsdk::resp_commonResult)),

@@ -25,8 +25,14 @@ namespace {
 const char kKey[] = "user-key-0123";
 
 int g_roomPushes = 0;
-const zujFeatures kPushCounter = {[](zuj_plugin*) { g_roomPushes++; }, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr};
+const zujFeatures kPushCounter = {[](zuj_plugin*) { g_roomPushes++; },
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr};
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -22,8 +22,8 @@
 #include "core/cliMgr.h"
 #include "core/coreTestUtil.h"
 #include "core/errCode.h"
-#include "core/pluginLoader.h"
 #include "core/plugin/testPluginStats.h"
+#include "core/pluginLoader.h"
 #include "core/sdkClient.h"
 #include "core/torvane.h"
 #include "dbMgr/dbUtils.h"
@@ -120,8 +120,9 @@ TEST_F(ZujHost, ASynchronousPluginCommandGetsItsAnswer) {
 TEST_F(ZujHost, AnswersReachTheCallbackWithTheRecordsOwnSize) {
   imsdkzuj::req_getVisibleOrgUsers request;
   request.localID = 21;
-  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getVisibleOrgUsers, &request, sizeof(request),
-                        nullptr), 0);
+  EXPECT_GT(
+      sendRequest(m_id, imsdkzuj::zuj_cmd_getVisibleOrgUsers, &request, sizeof(request), nullptr),
+      0);
   ASSERT_TRUE(waitFor(m_callback, 1));
   delivery got = m_callback.got()[0];
   EXPECT_EQ(got.cmd, imsdkzuj::zuj_cmd_getVisibleOrgUsers);
@@ -137,7 +138,8 @@ TEST_F(ZujHost, SendTaskMsgIsAnsweredAsTheEnginesSend) {
   req_sendMessage message;
   message.localID = 4;
   message.messageType = 5;
-  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &message, sizeof(message), nullptr), 0);
+  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &message, sizeof(message), nullptr),
+            0);
   ASSERT_TRUE(waitFor(m_callback, 1));
   delivery got = m_callback.got()[0];
   EXPECT_EQ(got.cmd, logic_cmd_sendMessage);
@@ -220,7 +222,8 @@ TEST(ZujHostLifecycle, UninitClientLetsThePluginGoAndANewClientLoadsItAgain) {
     imsdkzuj::req_getMsgCount request;
     request.localID = round + 1;
     imsdk::resp_commonResult result;
-    EXPECT_GT(sendRequest(id, imsdkzuj::zuj_cmd_getMsgCount, &request, sizeof(request), &result), 0);
+    EXPECT_GT(sendRequest(id, imsdkzuj::zuj_cmd_getMsgCount, &request, sizeof(request), &result),
+              0);
     EXPECT_EQ(result.code, err_sdk_noAchieve);
     EXPECT_EQ(result.localID, round + 1);
     // An answer still on its way when the client goes.

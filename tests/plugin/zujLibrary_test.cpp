@@ -86,7 +86,8 @@ bool needs(const elfDynamic& elf, const std::string& prefix) {
 TEST(ZujLibrary, ExportsOnlyItsTwoFactoryFunctions) {
   elfDynamic elf(pluginPath());
   ASSERT_TRUE(elf.ok()) << pluginPath();
-  EXPECT_EQ(elf.defined, (std::set<std::string>{"zujplugin_createPlugin", "zujplugin_releasePlugin"}));
+  EXPECT_EQ(elf.defined,
+            (std::set<std::string>{"zujplugin_createPlugin", "zujplugin_releasePlugin"}));
 }
 
 // One SQLite per process: the system's shared library, nothing of the

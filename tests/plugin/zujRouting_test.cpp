@@ -258,7 +258,9 @@ TEST_F(ZujRouting, HandlersLogBeginAndEnd) {
   m_slot.drain();
 
   run(zuj_cmd_queryEnterpriseUserlist, request(zuj_cmd_queryEnterpriseUserlist, 1));
-  EXPECT_EQ(m_slot.logged("FILE: pluginNet.cpp,  FUNCTION: zuj_net_queryEnterpriseUserlist===>BEGIN"), 1u);
+  EXPECT_EQ(
+      m_slot.logged("FILE: pluginNet.cpp,  FUNCTION: zuj_net_queryEnterpriseUserlist===>BEGIN"),
+      1u);
   EXPECT_EQ(m_slot.logged("FUNCTION: zuj_net_queryEnterpriseUserlist===>END"), 1u);
 }
 
