@@ -52,7 +52,10 @@ pluginRequest::~pluginRequest() {}
 bool pluginRequest::onRequest(unsigned short cmd, void* data, unsigned int len) {
   if (isZujCmd(cmd)) {
     int index = zujIndex(cmd);
-    (this->*zuj_pluginTransFunc[index])(index, data, len);
+    // Taken out of the table first: GCC 12 mis-instruments a member call
+    // through an indexed table under -fsanitize=undefined.
+    zujTransFunc trans = zuj_pluginTransFunc[index];
+    (this->*trans)(index, data, len);
   }
   return true;
 }
