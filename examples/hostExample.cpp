@@ -1,8 +1,11 @@
 // Example host of libtorvane.so: creates a client in a temporary root
 // folder, reads and sets configuration items, sends one command
-// synchronously and one asynchronously, encrypts and decrypts a file, and
-// frees the client. Everything it uses is public: the C functions of
-// core/torvane.h, the command numbers and the request and response records.
+// synchronously and one asynchronously, sends one command of the
+// enterprise plug-in (loaded from "sdkplugins/" beside this program)
+// synchronously, encrypts and decrypts a file, and frees the client.
+// Everything it uses is public: the C functions of core/torvane.h, the
+// command numbers and the request and response records of the engine and
+// of the plug-in.
 #include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 #include "cmd/recAccount.h"
 #include "cmd/recBase.h"
 #include "core/torvane.h"
+#include "plugin/recTask.h"
+#include "plugin/zujCmd.h"
 
 namespace {
 
@@ -93,6 +98,15 @@ int run(const std::string& root) {
   posted = sendRequest(id, imsdk::logic_cmd_login, &login, sizeof(login), nullptr);
   printf("async login: posted %d\n", posted);
   if (!callback.waitFor(1, 5000)) printf("no response within 5 s\n");
+
+  // A plug-in command, answered by the plug-in through the same channels.
+  imsdkzuj::req_roomCom roomRequest;
+  roomRequest.localID = 3;
+  roomRequest.roomID = 1;
+  imsdkzuj::resp_getAllRooms room;
+  posted = sendRequest(id, imsdkzuj::zuj_cmd_getRoom, &roomRequest, sizeof(roomRequest), &room);
+  printf("sync plug-in getRoom: posted %d, code 0x%08X, localID %lld, %zu rooms\n", posted,
+         static_cast<unsigned>(room.code), static_cast<long long>(room.localID), room.vtRoom.size());
 
   std::string plain = root + "plain.txt", sealed = root + "sealed.bin", back = root + "back.txt";
   writeFile(plain, "a file for the demo\n");

@@ -1,0 +1,41 @@
+// pluginRequest: the plug-in's "request" stage. It only forwards: each
+// plug-in command goes on, unchanged, to the host channel where its
+// handler runs ("dataBase" or "net"), as its row of zuj_pluginTransFunc says.
+#ifndef IMSDK_PLUGIN_PLUGINREQUEST_H
+#define IMSDK_PLUGIN_PLUGINREQUEST_H
+
+#include "plugin/pluginStage.h"
+#include "plugin/zujCmd.h"
+
+namespace imsdkzuj {
+
+class pluginRequest : public pluginStage {
+ public:
+  explicit pluginRequest(IPlugin* plugin);
+  ~pluginRequest() override;
+
+  // Forwards a plug-in command (11000 to 11025); always taken.
+  bool onRequest(unsigned short cmd, void* data, unsigned int len);
+
+  // Post command index + 11000 asynchronously to the host's "dataBase",
+  // "net" or "other" channel; a payload ({record, length}) travels as a
+  // fresh payload of the same two values, an empty one as no payload.
+  // False when the channel took nothing: the request record is then given
+  // back.
+  bool transCmdToDb(int index, void* data, unsigned int len);
+  bool transCmdToNet(int index, void* data, unsigned int len);
+  bool transCmdToOther(int index, void* data, unsigned int len);
+
+ private:
+  typedef int (imsdk::IPluginSlot::*postFunc)(short cmd, void* data, int len, bool sync);
+  bool forward(postFunc post, int index, void* data, unsigned int len);
+};
+
+typedef bool (pluginRequest::*zujTransFunc)(int index, void* data, unsigned int len);
+
+// Where each command runs, indexed by cmd - 11000.
+extern const zujTransFunc zuj_pluginTransFunc[kZujCmdCount];
+
+}  // namespace imsdkzuj
+
+#endif

@@ -1,0 +1,50 @@
+// zujCmdTable: the plug-in's record factory, generated from the command
+// list (zujCmd.h): one factory function per command (cmd_ + the command's
+// name), the table of them, and what the routing needs of a command's
+// records by number - copying the host application's request object into
+// a new record, and deleting a record through its concrete type.
+#ifndef IMSDK_PLUGIN_ZUJCMDTABLE_H
+#define IMSDK_PLUGIN_ZUJCMDTABLE_H
+
+#include "plugin/zujCmd.h"
+
+namespace imsdkzuj {
+
+// Makes a new record of the command's request (true) or response (false)
+// class, every field at its default; null where there is none.
+typedef void* (*zujCmdDataFunc)(bool isRequest);
+
+#define ZUJ_CMD_FACTORY_DECL(name, request, response) void* cmd_##name(bool isRequest);
+ZUJ_CMD_LIST(ZUJ_CMD_FACTORY_DECL)
+#undef ZUJ_CMD_FACTORY_DECL
+
+// The factories indexed by cmd - 11000. The entry of sendTaskMsg is empty:
+// its request is the engine's record and it has no response of its own.
+// Constant data, so every plug-in object of the library reads the same
+// table and nobody writes it while another thread reads.
+extern const zujCmdDataFunc g_logicZujCmdDataFunc[kZujCmdCount];
+
+// The record that cmd's table entry makes; null for numbers that are not
+// commands and for entries without a record in that direction.
+void* g_zujCmdData_func(unsigned short cmd, bool isRequest);
+
+// A new request record of cmd holding a copy of every field of the host
+// application's object app (of the command's request class), localID
+// included. Null for a null app and for commands whose request is not a
+// record of the plug-in's own.
+void* zujCopyRequest(unsigned short cmd, const void* app);
+
+// Whether cmd's request record is one the plug-in makes and deletes.
+bool zujOwnsRequest(unsigned short cmd);
+// Whether cmd's request carries fields beyond the localID, so that its
+// handler cannot run without the record.
+bool zujNeedsRequest(unsigned short cmd);
+
+// Deletes a record of the plug-in through its concrete type: cmd's request
+// (true) or response (false) record. A null record, and a record of a
+// class the plug-in does not make, are left alone (false).
+bool zujDeleteRecord(unsigned short cmd, void* record, bool isRequest);
+
+}  // namespace imsdkzuj
+
+#endif

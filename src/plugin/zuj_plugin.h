@@ -1,0 +1,185 @@
+// zuj_plugin: the enterprise plug-in object that libzujplugin.so creates
+// for each client. It answers the plug-in commands 11000 to 11025 through
+// its five stage handlers, watches a few host responses, notifications and
+// server calls, owns the plug-in's three database connections, and keeps
+// the little state its features share (pending task messages, the
+// enterprise id, the organisation timestamps).
+#ifndef IMSDK_PLUGIN_ZUJ_PLUGIN_H
+#define IMSDK_PLUGIN_ZUJ_PLUGIN_H
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cmd/recBase.h"
+#include "common/threadSafety.h"
+#include "core/CLocker.h"
+#include "core/IPlugin.h"
+#include "core/IPluginSlot.h"
+#include "plugin/zujConnection.h"
+#include "plugin/zujFeatures.h"
+
+class IDbPatchDetail;
+
+namespace imsdkzuj {
+
+using imsdk::_sdkcmd_base;
+using imsdk::_sdkrespcmd_base;
+using imsdk::CLocker;
+using imsdk::dbUtils;
+using imsdk::enlogLvl;
+using imsdk::IPlugin;
+using imsdk::IPluginSlot;
+using imsdk::st_msgRange;
+
+class pluginDb;
+class pluginNet;
+class pluginNotify;
+class pluginOther;
+class pluginRequest;
+
+// The plug-in's name, which is also its library's name part + "plugin".
+extern const char* const kZujPluginName;
+
+class zuj_plugin : public IPlugin {
+ public:
+  // features: the feature entry points the hooks call.
+  explicit zuj_plugin(const zujFeatures* features = &g_zujFeatures);
+  virtual ~zuj_plugin();
+
+  // ---- IPlugin --------------------------------------------------------------
+  void setPlugSlot(IPluginSlot* slot) override;
+  std::string getName() override;
+  // Plug-in commands, gated while the host upgrades its databases.
+  bool onRequest(unsigned short cmd, void* data, unsigned int len) override;
+  bool onNotify(unsigned short type, void* data, unsigned int len) override;
+  bool onDb(unsigned short cmd, void* data, unsigned int len) override;
+  bool onOther(unsigned short type, void* data, unsigned int len) override;
+  bool onNetRequest(unsigned short cmd, void* data, unsigned int len) override;
+  void onTimer(short id) override;
+  void onpreResponse(unsigned short cmd, void* data, unsigned int len) override;
+  void onpostRespnse(unsigned short cmd, void* data, unsigned int len) override;
+  bool onSendServer(unsigned short netCmd, void* request, void* result) override;
+  void onpostServer(unsigned short netCmd, void* result, unsigned int len) override;
+  // The request record of a plug-in command, or (void*)-1 for a number of
+  // the range that is no command.
+  void* transData(unsigned short cmd, void* hostRequest, int len) override;
+  void freeData(unsigned short cmd, void* record) override;
+  bool isNeedUpdataPluginDb() override;
+  void updataPluginDb() override;
+  // Opens the plug-in's databases (see initDbs).
+  void initPluginDb(bool withKey) override;
+  void getCmdRange(st_msgRange& range) override;
+  void trans_reqAndroid(void* a, unsigned short cmd, void* b) override;
+  void trans_respAndroid(void* a, void* b, unsigned short cmd, void* c) override;
+
+  virtual void* getCmdData(short cmd);
+
+  // ---- the plug-in's own operations -----------------------------------------
+  IPluginSlot* getPlugInSlot();
+  // The connections to "zuj.db" (read-write) and to the host's "imuser.db"
+  // and "backimsg.db" (read-only). A store operation holds the
+  // connection's lock() for its whole duration.
+  zujConnection& zujDb();
+  zujConnection& imuserDb();
+  zujConnection& imsgDb();
+  dbUtils* getDbUtils();
+  dbUtils* getImuserDbUtils();
+  dbUtils* getImsgDbUtils();
+  // A new record of cmd from the plug-in's factory.
+  void* getZujCmdData(unsigned short cmd, bool isRequest);
+
+  // Local ids of task messages handed to the server and not yet confirmed.
+  void setSendTasklocalID(int64 localID) IM_EXCLUDES(m_taskLock);
+  // Removes localID from the pending list; false when it was not there.
+  bool takeSendTasklocalID(int64 localID) IM_EXCLUDES(m_taskLock);
+  std::vector<int64> getSendTasklocalID() IM_EXCLUDES(m_taskLock);
+
+  int64 getEntID();
+  void setEntID(int64 entID);
+  // Old timestamps: set adds or overwrites the given organisations.
+  void setOldOrgTmp(const std::map<int64, int64>& stamps) IM_EXCLUDES(m_oldTsLock);
+  void getOldOrgTimstamp(std::map<int64, int64>& stamps) IM_EXCLUDES(m_oldTsLock);
+  // New timestamps: set replaces them all.
+  void setNewOrgTmp(const std::map<int64, int64>& stamps) IM_EXCLUDES(m_newTsLock);
+  void getNewOrgTimstamp(std::map<int64, int64>& stamps) IM_EXCLUDES(m_newTsLock);
+
+  // The plain "zuj.db" is to be encrypted before its next open.
+  void setNeedRekey();
+  bool isNeedRekey();
+  void getUpDbVt(std::vector<IDbPatchDetail*>& patches);
+  void setUpDbVt(const std::vector<IDbPatchDetail*>& patches);
+  // True while the host reports its database upgrade.
+  bool isUpgrading();
+
+  // Opens "zuj.db" (created when missing, encrypted first when it was
+  // found plain) under the user's key, or without one when withKey is
+  // false, and the host's "imuser.db" and "backimsg.db" for reading;
+  // then pushes the room list. Connections that are open are closed first;
+  // a different user than before also resets the enterprise id, the
+  // timestamps and the pending tasks. False when a file could not be
+  // opened (logged for "zuj.db").
+  bool initDbs(bool withKey);
+
+  // Answers cmd with code and localID without running it: the command's
+  // own response record, or for sendTaskMsg the host's response of its
+  // send command. False when no response could be posted.
+  bool sendError(unsigned short cmd, int64 localID, int code);
+  // Posts resp as the response of cmd (record and its size); a record that
+  // cannot be posted is deleted. False then.
+  bool postResponse(unsigned short cmd, _sdkrespcmd_base* resp);
+  // Answers the host's send command (19), as which sendTaskMsg is answered.
+  bool answerHostSend(int64 localID, int code);
+  // Gives a request record of cmd back to its owner: the host's pool for
+  // sendTaskMsg, otherwise deleted through its type. Null is ignored.
+  void releaseRequest(unsigned short cmd, void* record);
+  // One line of the plug-in's log (model zuj, tag "other").
+  void log(enlogLvl level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  const zujFeatures& features();
+
+  zuj_plugin(const zuj_plugin&) = delete;
+  zuj_plugin& operator=(const zuj_plugin&) = delete;
+
+ private:
+  bool openUserDbs(const std::string& folder, const std::string& key);
+  // Posts resp ({record, its size}) to the host's "reponse" channel as the
+  // response of cmd; false when the channel took nothing.
+  bool post(unsigned short cmd, _sdkrespcmd_base* resp);
+  void forgetUser();
+
+  IPluginSlot* m_slot;
+  std::unique_ptr<pluginDb> m_db;
+  std::unique_ptr<pluginNet> m_net;
+  std::unique_ptr<pluginNotify> m_notify;
+  std::unique_ptr<pluginOther> m_other;
+  std::unique_ptr<pluginRequest> m_request;
+  zujConnection m_zujDb;
+  zujConnection m_imuserDb;
+  zujConnection m_imsgDb;
+
+  CLocker m_taskLock;
+  std::vector<int64> m_sendTasks IM_GUARDED_BY(m_taskLock);
+  std::atomic<int64> m_entID;
+  CLocker m_oldTsLock;
+  std::map<int64, int64> m_oldOrgTs IM_GUARDED_BY(m_oldTsLock);
+  CLocker m_newTsLock;
+  std::map<int64, int64> m_newOrgTs IM_GUARDED_BY(m_newTsLock);
+  std::atomic<bool> m_upgrading;
+  std::vector<IDbPatchDetail*> m_patches;  // none in this version
+  std::atomic<bool> m_needRekey;
+
+  const zujFeatures* m_features;
+  // The user folder opened last; set on the host's login path only.
+  std::string m_dbFolder;
+};
+
+// The plug-in object behind an IPlugin of this library, and its slot.
+zuj_plugin* getzuj_Plugin(IPlugin* plugin);
+IPluginSlot* getPluginSlot(IPlugin* plugin);
+
+}  // namespace imsdkzuj
+
+#endif

@@ -1,0 +1,295 @@
+// The plug-in's databases in a temporary user folder: the version row in
+// "dbpatch", "zuj.db" created encrypted, a plain unversioned "zuj.db"
+// encrypted once, the host's files opened for reading only, failures and
+// their log lines, and a new user starting clean.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/CLockHelper.h"
+#include "core/coreTestUtil.h"
+#include "dbMgr/dbUtils.h"
+#include "fakePluginSlot.h"
+#include "plugin/dbPatchMgr.h"
+#include "plugin/dbPlugin.h"
+#include "plugin/zuj_plugin.h"
+
+using namespace imsdkzuj;
+using imsdk::CLockHelper;
+using zujtest::fakePluginSlot;
+
+namespace {
+
+const char kKey[] = "user-key-0123";
+
+int g_roomPushes = 0;
+const zujFeatures kPushCounter = {[](zuj_plugin*) { g_roomPushes++; },
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr};
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Runs sql on a file of its own connection.
+bool exec(const std::string& path, const char* key, const char* sql) {
+  imsdk::dbUtils db;
+  return db.open(path.c_str(), key) && db.excuteNonQuery(sql);
+}
+
+// The first column of the first row, or "-" without a row.
+std::string first(imsdk::dbUtils* db, const char* sql) {
+  imsdk::dbDataReader r = db->excuteQuery(sql);
+  std::string v = "-";
+  if (r.read()) r.getColumnValue(0, v);
+  return v;
+}
+
+std::string firstOf(const std::string& path, const char* key, const char* sql) {
+  imsdk::dbUtils db;
+  if (!db.open(path.c_str(), key)) return "no file";
+  return first(&db, sql);
+}
+
+class ZujDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_roomPushes = 0;
+    m_folder = userFolder("123456");
+    m_slot.m_dbPath = m_folder;
+    m_slot.m_key = kKey;
+    m_plugin.setPlugSlot(&m_slot);
+    m_slot.setPlugin(&m_plugin);
+  }
+  void TearDown() override { m_slot.drain(); }
+
+  // A user's database folder with the host's files, under kKey.
+  std::string userFolder(const std::string& user, bool hostFiles = true) {
+    std::string folder = m_root.path() + user + "/db/";
+    mkdir((m_root.path() + user).c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    if (hostFiles) {
+      exec(folder + "imuser.db", kKey, "create table im_user(userID BIGINT)");
+      exec(folder + "imuser.db", kKey, "insert into im_user values(77)");
+      exec(folder + "backimsg.db", kKey, "create table im_msg_5(relatedMsgID BIGINT)");
+    }
+    return folder;
+  }
+  std::string zujPath() { return m_folder + "zuj.db"; }
+  // What a store of the plug-in does: one statement under the lock.
+  bool write(const char* sql) {
+    CLockHelper guard(m_plugin.zujDb().lock(), true);
+    return m_plugin.getDbUtils()->excuteNonQuery(sql);
+  }
+  std::string versionRow() {
+    return firstOf(m_folder + "dbpatch", kKey,
+                   "select version || ',' || _time from im_zujplugin order by _time");
+  }
+
+  RootDir m_root;
+  std::string m_folder;
+  fakePluginSlot m_slot;
+  zuj_plugin m_plugin{&kPushCounter};
+};
+
+}  // namespace
+
+TEST_F(ZujDb, FirstLoginRecordsTheVersionAndCreatesAnEncryptedFile) {
+  EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
+  EXPECT_EQ(versionRow(), "0.0.1,1");
+  EXPECT_FALSE(m_plugin.isNeedRekey());
+  EXPECT_EQ(m_slot.logged("zujplugin version = "), 1u);
+
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  EXPECT_EQ(m_slot.logged("orgAndEntuser: init zuj_DB"), 1u);
+  EXPECT_EQ(g_roomPushes, 1);
+  ASSERT_TRUE(write("create table im_room(roomID INTEGER)"));
+  ASSERT_TRUE(write("insert into im_room values(4)"));
+  EXPECT_GT(readAll(zujPath()).size(), 0u);
+  EXPECT_FALSE(isPlainSqliteFile(zujPath()));
+  EXPECT_EQ(firstOf(zujPath(), kKey, "select roomID from im_room"), "4");
+  EXPECT_EQ(firstOf(zujPath(), "", "select roomID from im_room"), "-");
+
+  // The next login finds its version and changes nothing.
+  zuj_plugin next;
+  next.setPlugSlot(&m_slot);
+  EXPECT_FALSE(next.isNeedUpdataPluginDb());
+  EXPECT_FALSE(next.isNeedRekey());
+  EXPECT_EQ(versionRow(), "0.0.1,1");
+  EXPECT_TRUE(dbPatchMgr(&next).update());
+}
+
+TEST_F(ZujDb, APlainUnversionedFileIsEncryptedOnceAndKeepsItsRows) {
+  ASSERT_TRUE(exec(zujPath(), "", "create table im_note(_id INTEGER)"));
+  ASSERT_TRUE(exec(zujPath(), "", "insert into im_note values(9)"));
+  ASSERT_TRUE(isPlainSqliteFile(zujPath()));
+
+  EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
+  EXPECT_TRUE(m_plugin.isNeedRekey());
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  EXPECT_FALSE(m_plugin.isNeedRekey());
+  EXPECT_FALSE(isPlainSqliteFile(zujPath()));
+  {
+    CLockHelper guard(m_plugin.zujDb().lock(), true);
+    EXPECT_EQ(first(m_plugin.getDbUtils(), "select _id from im_note"), "9");
+  }
+
+  // A second run converts nothing.
+  std::string before = readAll(zujPath());
+  zuj_plugin next(&kPushCounter);
+  next.setPlugSlot(&m_slot);
+  EXPECT_FALSE(next.isNeedUpdataPluginDb());
+  EXPECT_FALSE(next.isNeedRekey());
+  ASSERT_TRUE(next.initDbs(true));
+  EXPECT_EQ(readAll(zujPath()), before);
+  EXPECT_EQ(firstOf(zujPath(), kKey, "select _id from im_note"), "9");
+}
+
+// Only a plain SQLite file is taken for an unversioned one.
+TEST_F(ZujDb, AnUnversionedFileThatIsNotPlainIsLeftAlone) {
+  ASSERT_TRUE(exec(zujPath(), kKey, "create table im_task(msgID BIGINT)"));
+  std::string before = readAll(zujPath());
+  EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
+  EXPECT_FALSE(m_plugin.isNeedRekey());
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  EXPECT_EQ(readAll(zujPath()), before);
+}
+
+TEST_F(ZujDb, AFailedConversionIsLoggedAndNotTriedAgain) {
+  ASSERT_EQ(mkdir(zujPath().c_str(), 0700), 0);  // nothing can open it
+  m_plugin.setNeedRekey();
+  EXPECT_FALSE(m_plugin.initDbs(true));
+  EXPECT_FALSE(m_plugin.isNeedRekey());
+  std::vector<zujtest::logLine> lines = m_slot.log();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].text, "加密失败!");
+  EXPECT_EQ(lines[1].level, imsdk::enlog_err);
+  EXPECT_EQ(lines[1].model, imsdk::enlogm_comm);
+  EXPECT_EQ(lines[1].tag, "other");
+  EXPECT_FALSE(m_plugin.getDbUtils()->isOpen());
+
+  m_slot.drain();
+  EXPECT_FALSE(m_plugin.initDbs(true));
+  EXPECT_EQ(m_slot.logged("加密失败!"), 0u);
+  EXPECT_EQ(m_slot.logged("open失败!"), 1u);
+  EXPECT_EQ(g_roomPushes, 0);
+}
+
+TEST_F(ZujDb, AnOpenFailureIsLogged) {
+  ASSERT_EQ(mkdir(zujPath().c_str(), 0700), 0);
+  EXPECT_FALSE(m_plugin.initDbs(true));
+  std::vector<zujtest::logLine> lines = m_slot.log();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].text, "open失败!");
+  EXPECT_EQ(lines[1].level, imsdk::enlog_err);
+  EXPECT_EQ(lines[1].model, imsdk::enlogm_comm);
+  EXPECT_EQ(lines[1].tag, "other");
+}
+
+TEST_F(ZujDb, AMissingHostFileFailsAndIsNotCreated) {
+  m_folder = userFolder("77", false);
+  m_slot.m_dbPath = m_folder;
+  EXPECT_FALSE(m_plugin.initDbs(true));
+  EXPECT_TRUE(m_plugin.getDbUtils()->isOpen());
+  EXPECT_FALSE(exists(m_folder + "imuser.db"));
+  EXPECT_FALSE(m_plugin.getImuserDbUtils()->isOpen());
+  EXPECT_EQ(m_slot.logged("失败"), 0u);
+  EXPECT_EQ(g_roomPushes, 0);
+}
+
+TEST_F(ZujDb, TheHostsFilesAreOpenedForReadingOnly) {
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  {
+    CLockHelper guard(m_plugin.imuserDb().lock(), true);
+    EXPECT_EQ(first(m_plugin.getImuserDbUtils(), "select userID from im_user"), "77");
+    EXPECT_FALSE(m_plugin.getImuserDbUtils()->excuteNonQuery("insert into im_user values(78)"));
+    EXPECT_FALSE(m_plugin.getImuserDbUtils()->excuteNonQuery("create table x(a)"));
+  }
+  {
+    CLockHelper guard(m_plugin.imsgDb().lock(), true);
+    EXPECT_EQ(first(m_plugin.getImsgDbUtils(), "select count(*) from im_msg_5"), "0");
+    EXPECT_FALSE(m_plugin.getImsgDbUtils()->excuteNonQuery("delete from im_msg_5"));
+  }
+  EXPECT_EQ(firstOf(m_folder + "imuser.db", kKey, "select count(*) from im_user"), "1");
+}
+
+TEST_F(ZujDb, WithoutTheKeyEveryFileIsPlain) {
+  m_folder = userFolder("88", false);
+  m_slot.m_dbPath = m_folder;
+  exec(m_folder + "imuser.db", "", "create table im_user(userID BIGINT)");
+  exec(m_folder + "backimsg.db", "", "create table im_msg_5(relatedMsgID BIGINT)");
+  ASSERT_TRUE(m_plugin.initDbs(false));
+  ASSERT_TRUE(write("create table im_room(roomID INTEGER)"));
+  EXPECT_TRUE(isPlainSqliteFile(m_folder + "zuj.db"));
+  CLockHelper guard(m_plugin.imuserDb().lock(), true);
+  EXPECT_EQ(first(m_plugin.getImuserDbUtils(), "select count(*) from im_user"), "0");
+}
+
+TEST_F(ZujDb, AVersionFileThatCannotBeOpenedIsLogged) {
+  m_slot.m_dbPath = m_root.path() + "nobody/db/";
+  EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
+  EXPECT_FALSE(m_plugin.isNeedRekey());
+  std::vector<zujtest::logLine> lines = m_slot.log();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "dbPatchMgr::update()本地数据库打开失败:  " + m_slot.m_dbPath);
+  EXPECT_EQ(lines[0].level, imsdk::enlog_err);
+  EXPECT_EQ(lines[0].model, imsdk::enlogm_zuj);
+}
+
+TEST_F(ZujDb, TheVersionStoreReadsWholeTextsAndKeepsItsRows) {
+  imsdk::dbUtils db;
+  ASSERT_TRUE(db.open((m_folder + "dbpatch").c_str(), kKey));
+  dbPlugin store(&db);
+  EXPECT_EQ(store.getdDbVersion(), "");
+  EXPECT_TRUE(store.insert(kZujDbVersion, kZujDbVersionNumber));
+  EXPECT_FALSE(store.insert(kZujDbVersion, kZujDbVersionNumber));
+  std::string longer = "1.2.3-a-version-text-longer-than-thirty-two-bytes";
+  EXPECT_TRUE(store.insert(longer, 100020003));
+  EXPECT_EQ(store.getdDbVersion(), longer);
+  db.close();
+  dbPlugin closed(&db);
+  EXPECT_EQ(closed.getdDbVersion(), "");
+  EXPECT_FALSE(closed.insert("0.0.2", 2));
+}
+
+// Reopening closes what is open; another user's folder resets what the
+// previous user's directory and tasks left.
+TEST_F(ZujDb, ANewUserStartsClean) {
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  m_plugin.setEntID(9);
+  m_plugin.setOldOrgTmp({{1, 2}});
+  m_plugin.setNewOrgTmp({{3, 4}});
+  m_plugin.setSendTasklocalID(5);
+  ASSERT_TRUE(m_plugin.initDbs(true));  // the same user again
+  EXPECT_EQ(m_plugin.getEntID(), 9);
+  EXPECT_EQ(m_plugin.getSendTasklocalID().size(), 1u);
+
+  std::string other = userFolder("654321");
+  m_slot.m_dbPath = other;
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  EXPECT_EQ(m_plugin.getEntID(), 0);
+  EXPECT_TRUE(m_plugin.getSendTasklocalID().empty());
+  std::map<int64, int64> stamps;
+  m_plugin.getOldOrgTimstamp(stamps);
+  EXPECT_TRUE(stamps.empty());
+  m_plugin.getNewOrgTimstamp(stamps);
+  EXPECT_TRUE(stamps.empty());
+  EXPECT_EQ(std::string(sqlite3_db_filename(m_plugin.getDbUtils()->handle(), "main")),
+            other + "zuj.db");
+  EXPECT_EQ(g_roomPushes, 3);
+}

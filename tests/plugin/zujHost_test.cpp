@@ -1,0 +1,233 @@
+// The plug-in in the engine, end to end: initClient loads libzujplugin.so
+// from "sdkplugins/" beside the test program, plug-in commands reach its
+// handlers and their answers reach the host (synchronously and through the
+// callback), an overlapping plug-in is refused, the databases open through
+// the client's slot with the plug-in's own codec, and uninitClient lets
+// the plug-in go.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recMessage.h"
+#include "core/cliMgr.h"
+#include "core/coreTestUtil.h"
+#include "core/errCode.h"
+#include "core/plugin/testPluginStats.h"
+#include "core/pluginLoader.h"
+#include "core/sdkClient.h"
+#include "core/torvane.h"
+#include "dbMgr/dbUtils.h"
+#include "plugin/recEnt.h"
+#include "plugin/recTask.h"
+#include "plugin/zujCmd.h"
+
+using namespace imsdk;
+
+namespace {
+
+std::string programFolder() {
+  char path[512] = {0};
+  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  std::string exe(path, n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.rfind('/') + 1);
+}
+
+// The engine keeps the first root folder of the process: one for all.
+const std::string& processRoot() {
+  static RootDir root;
+  return root.path();
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string todaysLog() {
+  time_t t = time(nullptr);
+  tm d{};
+  localtime_r(&t, &d);
+  char name[32];
+  snprintf(name, sizeof(name), "%04d-%02d-%02d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
+  return readFile(processRoot() + "public/" + name);
+}
+
+bool waitFor(KeepCallback& cb, size_t n) {
+  for (int i = 0; i < 500 && cb.got().size() < n; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return cb.got().size() >= n;
+}
+
+// Names of the VFSes registered with the process's SQLite.
+std::set<std::string> codecVfsNames() {
+  std::set<std::string> names;
+  for (sqlite3_vfs* v = sqlite3_vfs_find(nullptr); v != nullptr; v = v->pNext)
+    if (std::string(v->zName).rfind("imcodec", 0) == 0) names.insert(v->zName);
+  return names;
+}
+
+class ZujHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_id = initClient(processRoot().c_str(), &m_callback);
+    ASSERT_GT(m_id, 0);
+    m_client = static_cast<sdkClient*>(getClientMgr()->getClient(m_id));
+  }
+  void TearDown() override { uninitClient(m_id); }
+
+  KeepCallback m_callback;
+  int m_id = 0;
+  sdkClient* m_client = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ZujHost, TheEngineLoadsThePluginFromBesideTheProgram) {
+  EXPECT_EQ(m_client->pluginSlot()->count(), 1u);
+  std::string name = "zujplugin";
+  EXPECT_NE(m_client->getPluginSlot()->getPlugin(name), nullptr);
+  EXPECT_NE(todaysLog().find("plugin: LoadLibrary libzujplugin.so sucess"), std::string::npos);
+}
+
+TEST_F(ZujHost, ASynchronousPluginCommandGetsItsAnswer) {
+  imsdkzuj::req_roomCom request;
+  request.localID = 9;
+  request.roomID = 3;
+  imsdkzuj::resp_getAllRooms result;
+  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, &request, sizeof(request), &result), 0);
+  EXPECT_EQ(result.code, err_sdk_noAchieve);
+  EXPECT_EQ(result.localID, 9);
+
+  // A command without a request record.
+  imsdkzuj::resp_getAllRooms rooms;
+  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getAllRooms, nullptr, 0, &rooms), 0);
+  EXPECT_EQ(rooms.code, err_sdk_noAchieve);
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
+TEST_F(ZujHost, AnswersReachTheCallbackWithTheRecordsOwnSize) {
+  imsdkzuj::req_getVisibleOrgUsers request;
+  request.localID = 21;
+  EXPECT_GT(
+      sendRequest(m_id, imsdkzuj::zuj_cmd_getVisibleOrgUsers, &request, sizeof(request), nullptr),
+      0);
+  ASSERT_TRUE(waitFor(m_callback, 1));
+  delivery got = m_callback.got()[0];
+  EXPECT_EQ(got.cmd, imsdkzuj::zuj_cmd_getVisibleOrgUsers);
+  EXPECT_TRUE(got.hasRecord);
+  EXPECT_EQ(got.code, err_sdk_noAchieve);
+  EXPECT_EQ(got.localID, 21);
+  EXPECT_EQ(static_cast<size_t>(got.len), sizeof(imsdkzuj::resp_getOrgUserAndChildNodes));
+}
+
+// A task message is answered by the engine's send command; anything else
+// sent as a task is refused the same way.
+TEST_F(ZujHost, SendTaskMsgIsAnsweredAsTheEnginesSend) {
+  req_sendMessage message;
+  message.localID = 4;
+  message.messageType = 5;
+  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &message, sizeof(message), nullptr),
+            0);
+  ASSERT_TRUE(waitFor(m_callback, 1));
+  delivery got = m_callback.got()[0];
+  EXPECT_EQ(got.cmd, logic_cmd_sendMessage);
+  EXPECT_EQ(got.code, err_sdk_param);
+  EXPECT_EQ(got.localID, 4);
+}
+
+TEST_F(ZujHost, NumbersOfTheRangeWithoutACommandAreRefused) {
+  imsdkzuj::req_roomCom request;
+  imsdkzuj::resp_getAllRooms result;
+  EXPECT_EQ(sendRequest(m_id, 11026, &request, sizeof(request), nullptr), err_sdk_erroCmd);
+  EXPECT_EQ(sendRequest(m_id, 11999, &request, sizeof(request), &result), err_sdk_erroCmd);
+}
+
+TEST_F(ZujHost, AnOverlappingPluginIsRefused) {
+  std::string folder = programFolder() + "overlap/";
+  void* lap = dlopen((folder + "liblapplugin.so").c_str(), RTLD_NOW);
+  ASSERT_NE(lap, nullptr) << dlerror();
+  auto stat = reinterpret_cast<int (*)(int)>(dlsym(lap, "lapplugin_stat"));
+  ASSERT_NE(stat, nullptr);
+  CaptureLog log;
+  IlogSink* engineLog = m_client->getLogSink();
+  m_client->setLogSink(&log);
+  loadPlugin(m_client, "liblapplugin.so", folder);
+  m_client->setLogSink(engineLog);
+  EXPECT_EQ(log.count("和（lapplugin）插件消息号重复"), 1u);
+  EXPECT_EQ(stat(tps_created), 1);
+  EXPECT_EQ(stat(tps_slotSet), 0);
+  EXPECT_EQ(stat(tps_released), 1);
+  EXPECT_EQ(m_client->pluginSlot()->count(), 1u);
+  imsdkzuj::resp_getAllRooms rooms;
+  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getAllRooms, nullptr, 0, &rooms), 0);
+  EXPECT_EQ(rooms.code, err_sdk_noAchieve);
+  dlclose(lap);
+}
+
+// The slot's database hooks reach the plug-in, which opens its files in
+// the user's folder through a codec VFS of its own, in the format of the
+// engine's.
+TEST_F(ZujHost, ThePluginOpensItsDatabasesThroughTheSlot) {
+  const char key[] = "e2e-key";
+  m_client->setLocalData(ld_userid, 4242LL);
+  std::string dbKey = key;
+  m_client->setLocalData(ld_dbCryptKey, dbKey);
+  std::string user = processRoot() + "4242/";
+  std::string folder = user + "db/";
+  mkdir(user.c_str(), 0700);
+  mkdir(folder.c_str(), 0700);
+  for (const char* file : {"imuser.db", "backimsg.db"}) {
+    dbUtils db;
+    ASSERT_TRUE(db.open((folder + file).c_str(), key));
+    ASSERT_TRUE(db.excuteNonQuery("create table t(a)"));
+  }
+  size_t vfsBefore = codecVfsNames().size();
+  IPluginSlot* slot = m_client->getPluginSlot();
+  EXPECT_FALSE(slot->isNeedUpdataPluginDb());
+  slot->initPluginDb(true);
+  EXPECT_EQ(codecVfsNames().size(), vfsBefore + 1);
+  EXPECT_GE(codecVfsNames().size(), 2u);
+
+  dbUtils patch;
+  ASSERT_TRUE(patch.open((folder + "dbpatch").c_str(), key));
+  dbDataReader row = patch.excuteQuery("select version, _time from im_zujplugin");
+  ASSERT_TRUE(row.read());
+  std::string version;
+  int64 number = 0;
+  row.getColumnValue(0, version);
+  row.getColumnValue(1, number);
+  EXPECT_EQ(version, "0.0.1");
+  EXPECT_EQ(number, 1);
+  struct stat st {};
+  EXPECT_EQ(stat((folder + "zuj.db").c_str(), &st), 0);
+}
+
+TEST(ZujHostLifecycle, UninitClientLetsThePluginGoAndANewClientLoadsItAgain) {
+  for (int round = 0; round < 3; round++) {
+    KeepCallback callback;
+    int id = initClient(processRoot().c_str(), &callback);
+    ASSERT_GT(id, 0);
+    imsdkzuj::req_getMsgCount request;
+    request.localID = round + 1;
+    imsdk::resp_commonResult result;
+    EXPECT_GT(sendRequest(id, imsdkzuj::zuj_cmd_getMsgCount, &request, sizeof(request), &result),
+              0);
+    EXPECT_EQ(result.code, err_sdk_noAchieve);
+    EXPECT_EQ(result.localID, round + 1);
+    // An answer still on its way when the client goes.
+    sendRequest(id, imsdkzuj::zuj_cmd_getNotes, nullptr, 0, nullptr);
+    uninitClient(id);
+  }
+}
