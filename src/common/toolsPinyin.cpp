@@ -1,5 +1,6 @@
 // tools: pinyin keys of names ("initials$$full pinyin") and the split of a
 // key back into its two parts.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,12 +13,20 @@ namespace {
 
 const char kKeySeparator[] = "$$";
 
+void dropSeparatorChars(std::string& part) {
+  part.erase(std::remove(part.begin(), part.end(), kKeySeparator[0]), part.end());
+}
+
 }  // namespace
 
 std::string tools::getPinYin(const char* text) {
   std::string full;
   std::string initials;
   xxGetPinyin(text, full, initials);
+  // The separator's own character never enters a part, so the first "$$"
+  // of a key is always the one between them.
+  dropSeparatorChars(initials);
+  dropSeparatorChars(full);
   return initials + kKeySeparator + full;
 }
 
