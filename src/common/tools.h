@@ -197,7 +197,8 @@ class tools {
   // (after). False, with both cleared, when the key holds no "$$".
   static bool getPinyin(const char* key, std::string& simple, std::string& full);
   // True when query, lower-cased, matches (matchStr pattern) the initials or
-  // else the full pinyin of key; false when key holds no "$$".
+  // else the full pinyin of key; false when key holds no "$$" or query is
+  // longer than kMaxPatternLen.
   static bool matchByPinyin(std::string& query, const std::string& key);
 };
 

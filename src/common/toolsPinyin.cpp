@@ -42,6 +42,7 @@ bool tools::getPinyin(const char* key, std::string& simple, std::string& full) {
 }
 
 bool tools::matchByPinyin(std::string& query, const std::string& key) {
+  if (query.size() > kMaxPatternLen) return false;  // matches nothing anyway
   std::string pattern = query;
   for (char& c : pattern) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
