@@ -1,7 +1,10 @@
 // Throughput of the dispatcher: post -> callback through one channel with 1
 // and 5 workers, beside a plain mutex + condition-variable queue doing the
-// same job in the same binary; and the buffer pool's get/free.
+// same job in the same binary; the buffer pool's get/free; and synchronous
+// host calls through the C interface from 1, 8 and 40 host threads.
 #include <benchmark/benchmark.h>
+#include <ftw.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <climits>
@@ -12,9 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
 #include "core/CMemgr.h"
 #include "core/dispatchMgr.h"
 #include "core/innerMsg.h"
+#include "core/torvane.h"
 
 namespace {
 
@@ -183,5 +189,65 @@ void BM_MemgrFifo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCapacity);
 }
 BENCHMARK(BM_MemgrFifo)->Arg(40);
+
+// ---- synchronous host calls -------------------------------------------------
+
+// A root folder of its own for the process, removed at exit.
+class BenchRoot {
+ public:
+  BenchRoot() {
+    char tmpl[] = "/tmp/imbench_XXXXXX";
+    const char* p = mkdtemp(tmpl);
+    m_path = p != nullptr ? std::string(p) + "/" : "";
+  }
+  ~BenchRoot() {
+    if (!m_path.empty())
+      nftw(m_path.c_str(), [](const char* f, const struct stat*, int, FTW*) { return remove(f); },
+           16, FTW_DEPTH | FTW_PHYS);
+  }
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+// The host callback: synchronous answers never reach it.
+class SilentHost : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short, void*, int) override { return 0; }
+};
+
+BenchRoot g_benchRoot;
+SilentHost g_silentHost;
+int g_syncClient = 0;
+
+// Every host thread makes synchronous calls of one command on one client,
+// each waiting for its own answer (the logic manager's answer to a command
+// it does not handle). Items are calls; their rate is calls per second.
+void BM_SyncHostCalls(benchmark::State& state) {
+  if (state.thread_index() == 0) {
+    g_syncClient = initClient(g_benchRoot.path().c_str(), &g_silentHost);
+    int silent = 0;
+    setConfig(g_syncClient, cfg_setLogFlag, &silent);
+  }
+  // Each thread draws localIDs of its own: one waiter per key at a time.
+  long long localID = static_cast<long long>(state.thread_index() + 1) << 40;
+  long failed = 0;
+  for (auto _ : state) {
+    imsdk::_sdkcmd_base req;
+    req.localID = ++localID;
+    imsdk::resp_pwRuleResult result;
+    if (sendRequest(g_syncClient, imsdk::logic_cmd_getPwRule, &req, sizeof(req), &result) <= 0 ||
+        result.localID != req.localID)
+      ++failed;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["failed"] = benchmark::Counter(static_cast<double>(failed), benchmark::Counter::kAvgThreads);
+  if (state.thread_index() == 0) {
+    uninitClient(g_syncClient);
+    g_syncClient = 0;
+  }
+}
+BENCHMARK(BM_SyncHostCalls)->Threads(1)->Threads(8)->Threads(40)->UseRealTime();
 
 }  // namespace

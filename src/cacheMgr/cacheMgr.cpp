@@ -373,12 +373,11 @@ void cacheMgr::getMsgTargetVt(std::vector<int64>& ids) {
 
 // ---- local search ----------------------------------------------------------
 
-bool matchByPinyin(const std::string& key, const std::string& src) {
-  std::string query = key;
-  return tools::matchByPinyin(query, src);
-}
-
 namespace {
+
+// Search text longer than any pattern the matcher takes finds nothing; it
+// is turned away before it is copied or scanned once per entry.
+bool tooLong(const std::string& key) { return key.size() > tools::kMaxPatternLen; }
 
 bool matches(const std::string& key, const std::string& text) {
   return tools::matchStr(key.c_str(), text.c_str()) != 0;
@@ -386,7 +385,14 @@ bool matches(const std::string& key, const std::string& text) {
 
 }  // namespace
 
+bool matchByPinyin(const std::string& key, const std::string& src) {
+  if (tooLong(key)) return false;
+  std::string query = key;
+  return tools::matchByPinyin(query, src);
+}
+
 int cacheMgr::searchBuddy(std::string& key, std::vector<st_buddyBean>& out) {
+  if (tooLong(key)) return static_cast<int>(out.size());
   bool isNumber = tools::isNumber(key);
   for (const auto& e : getBuddys()) {
     const st_buddyBean& b = e.second;
@@ -401,6 +407,7 @@ int cacheMgr::searchBuddy(std::string& key, std::vector<st_buddyBean>& out) {
 }
 
 int cacheMgr::searchGroup(std::string& key, std::vector<st_dbGroupBean>& out) {
+  if (tooLong(key)) return static_cast<int>(out.size());
   bool isNumber = tools::isNumber(key);
   for (const st_dbGroupBean& g : getGroups()) {
     bool hit = matches(key, g.groupName) ||

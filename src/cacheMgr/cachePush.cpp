@@ -6,10 +6,12 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recGroup.h"
 #include "cmd/recProfile.h"
+#include "common/safeName.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
+#include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
@@ -20,10 +22,11 @@ namespace imsdk {
 namespace {
 
 // The local file name of an image address; the whole text when it has no
-// file name part.
+// file name part and is itself a safe name, else its digest. Never a path.
 std::string fileNameOr(const std::string& url) {
+  if (url.empty()) return url;
   std::string name = tools::getNameByUrl(url);
-  return name.empty() ? url : name;
+  return name.empty() ? safeName::orDigest(url, url) : name;
 }
 
 // Status bits of st_reContact.
@@ -87,7 +90,7 @@ void cacheMgr::sendMySelftoUI(bool bsync) {
   if (me.info.userid <= 0) return;
   resp_getMyself* rec = static_cast<resp_getMyself*>(m_client->getCmdData(logic_cmd_getMyself, false));
   if (rec == nullptr) return;
-  rec->code = 0;
+  rec->setResult(err_ok);
   if (m_imgCheck != nullptr) {
     m_imgCheck->checkBuddyHI_small(me.info.userid, me.info.avatar);
     m_imgCheck->checkBuddyHI_small(me.info.userid, me.info.srcAvatar);
@@ -164,7 +167,7 @@ void cacheMgr::sendGroupListtoUI(bool bsync) {
       rec->groups.push_back(tiny);
     }
   }
-  rec->code = 0;
+  rec->setResult(err_ok);
   post(logic_cmd_getGroups, rec, bsync);
 }
 

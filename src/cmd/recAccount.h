@@ -30,11 +30,11 @@ namespace imsdk {
   F(std::string, area, , PLAIN, DUMP, KEEP)        \
   F(std::string, nationalCode, , PLAIN, DUMP, KEEP) \
   F(std::string, captcha, , PLAIN, MASK, KEEP)
+#define IM_POLICY_req_LoginParamBean (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_LoginParamBean : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_LoginParamBean(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_LoginParamBean)
 };
 
 #define IM_FIELDS_resp_LoginResultBean(F)           \
@@ -44,11 +44,11 @@ class req_LoginParamBean : public _sdkcmd_base {
   F(std::string, area, , PLAIN, DUMP, KEEP)         \
   F(int32, sessionTimeout, , PLAIN, DUMP, KEEP)     \
   F(int64, serverTime, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_LoginResultBean (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_LoginResultBean : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_LoginResultBean(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_LoginResultBean)
 };
 
 // Fetch a verification image.
@@ -58,22 +58,22 @@ class resp_LoginResultBean : public _sdkrespcmd_base {
   F(std::string, usrName, , PLAIN, DUMP, KEEP)   \
   F(std::string, info, , PLAIN, DUMP, KEEP)      \
   F(std::string, macAddr, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_verifyImg (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_verifyImg : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_verifyImg(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_verifyImg)
 };
 
 #define IM_FIELDS_resp_verifyImg(F)          \
   F(int8, type, , PLAIN, DUMP, KEEP)         \
   F(std::string, what, , PLAIN, DUMP, KEEP)  \
   F(std::string, img, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_verifyImg (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_verifyImg : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_verifyImg(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_verifyImg)
 };
 
 // Sign in against the locally kept verifier. Its reset does nothing at all,
@@ -81,11 +81,11 @@ class resp_verifyImg : public _sdkrespcmd_base {
 #define IM_FIELDS_req_offlineLogin(F)       \
   F(int64, userID, , PLAIN, DUMP, KEEP)     \
   F(std::string, pwd, , PLAIN, MASK, KEEP)
+#define IM_POLICY_req_offlineLogin (REQ, INIT_NONE, DUMP_BASE, SIZE_OWN)
 
 class req_offlineLogin : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_offlineLogin(IM_FIELD)
-  IM_REQ_OPS(INIT_NONE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_offlineLogin)
 };
 
 // First step of registration and of password reset: ask for a code. The
@@ -95,11 +95,11 @@ class req_offlineLogin : public _sdkcmd_base {
   F(std::string, number, , PLAIN, DUMP, KEEP)        \
   F(std::string, domain, , PLAIN, DUMP, KEEP)        \
   F(req_LoginParamBean, login, , PLAIN, SKIP, KEEP)
+#define IM_POLICY_req_regParam1 (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_regParam1 : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_regParam1(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_regParam1)
 };
 
 #define IM_FIELDS_resp_regResult1(F)                 \
@@ -108,11 +108,11 @@ class req_regParam1 : public _sdkcmd_base {
   F(std::string, sendNumber, , PLAIN, DUMP, KEEP)    \
   F(int32, reregistryTimeout, , PLAIN, DUMP, KEEP)   \
   F(std::string, nation, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_regResult1 (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_regResult1 : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_regResult1(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_regResult1)
 };
 
 // Second step: prove the code (sent only when not empty), set name and
@@ -123,11 +123,11 @@ class resp_regResult1 : public _sdkrespcmd_base {
   F(std::string, code, , PLAIN, MASK, KEEP)    \
   F(std::string, name, , PLAIN, DUMP, KEEP)    \
   F(std::string, pwd, , PLAIN, MASK, KEEP)
+#define IM_POLICY_req_regParam2 (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_regParam2 : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_regParam2(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_regParam2)
 };
 
 #define IM_FIELDS_resp_regResult2(F)           \
@@ -135,35 +135,36 @@ class req_regParam2 : public _sdkcmd_base {
   F(int64, userID, , PLAIN, DUMP, KEEP)        \
   F(std::string, what, , PLAIN, DUMP, KEEP)    \
   F(std::string, usr, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_regResult2 (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_regResult2 : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_regResult2(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_regResult2)
 };
 
 #define IM_FIELDS_req_Changepw(F)              \
   F(std::string, oldPw, , PLAIN, MASK, KEEP)   \
   F(std::string, newpw, , PLAIN, MASK, KEEP)
+#define IM_POLICY_req_Changepw (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_Changepw : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_Changepw(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_Changepw)
 };
 
 // Password rule. Its own `code` hides the base's; setResult writes both so
-// that generic readers of the base code never see success after a failure.
+// that a failure reads as one through the record's own field (the host's
+// view) and through the base's (every generic reader).
 #define IM_FIELDS_resp_pwRuleResult(F)         \
   F(int32, code, , PLAIN, DUMP, KEEP)          \
   F(std::string, what, , PLAIN, DUMP, KEEP)    \
   F(int16, stipulate, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_pwRuleResult (RESP, INIT_BASE, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
 
 class resp_pwRuleResult : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_pwRuleResult(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
-  void setResult(int32 result) {
+  IM_RECORD(resp_pwRuleResult)
+  void setResult(int32 result) override {
     _sdkrespcmd_base::code = result;
     code = result;
   }
@@ -174,11 +175,11 @@ class resp_pwRuleResult : public _sdkrespcmd_base {
   F(int8, operation, , PLAIN, DUMP, KEEP)        \
   F(std::string, phone, , PLAIN, DUMP, KEEP)     \
   F(std::string, language, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_authenticationParam (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_authenticationParam : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_authenticationParam(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_authenticationParam)
 };
 
 #define IM_FIELDS_resp_authenticationResult(F)       \
@@ -186,11 +187,11 @@ class req_authenticationParam : public _sdkcmd_base {
   F(int64, registryID, , PLAIN, DUMP, KEEP)          \
   F(std::string, sendNumber, , PLAIN, DUMP, KEEP)    \
   F(std::string, nation, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_authenticationResult (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_authenticationResult : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_authenticationResult(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_authenticationResult)
 };
 
 // Binding, second step: prove the code.
@@ -198,11 +199,11 @@ class resp_authenticationResult : public _sdkrespcmd_base {
   F(int8, operation, , PLAIN, DUMP, KEEP)          \
   F(int64, registryID, , PLAIN, DUMP, KEEP)        \
   F(std::string, code, , PLAIN, MASK, KEEP)
+#define IM_POLICY_req_authenticationServerCode (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_authenticationServerCode : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_authenticationServerCode(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_authenticationServerCode)
 };
 
 // Binding, third step (type 1), or its first step (any other type).
@@ -211,11 +212,11 @@ class req_authenticationServerCode : public _sdkcmd_base {
   F(int8, operation, , PLAIN, DUMP, KEEP)        \
   F(int64, registryID, , PLAIN, DUMP, KEEP)      \
   F(std::string, code, , PLAIN, MASK, KEEP)
+#define IM_POLICY_req_MultiOpSTParam (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_MultiOpSTParam : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_MultiOpSTParam(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_MultiOpSTParam)
 };
 
 // Engine notice: a client version is available (gradeType 0 advised,
@@ -226,21 +227,21 @@ class req_MultiOpSTParam : public _sdkcmd_base {
   F(std::string, version, , PLAIN, DUMP, KEEP)     \
   F(std::string, updateAddr, , PLAIN, DUMP, KEEP)  \
   F(std::string, desc, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_upgrade (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_upgrade : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_upgrade(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_upgrade)
 };
 
 // Engine notice: the connection state changed (0 works again, -1 lost,
 // other: the kind of transport failure). Both directions use this type.
 #define IM_FIELDS_resp_netNotifyer(F) F(int8, type, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_netNotifyer (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_netNotifyer : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_netNotifyer(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_netNotifyer)
 };
 
 }  // namespace imsdk

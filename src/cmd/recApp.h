@@ -32,10 +32,10 @@ namespace imsdk {
   F(std::string, appMenus, , PLAIN, SKIP, KEEP)                   \
   F(int8, openIDEncoded, , PLAIN, SKIP, KEEP)                     \
   F(std::string, subAccount, , PLAIN, SKIP, KEEP)
+#define IM_POLICY_st_tinyAppInfo (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_tinyAppInfo {
-  IM_FIELDS_st_tinyAppInfo(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_tinyAppInfo)
 };
 
 // One application of the market.
@@ -61,10 +61,10 @@ struct st_tinyAppInfo {
   F(std::string, quickUrl, , PLAIN, DUMP, KEEP)            \
   F(std::string, extend, , PLAIN, DUMP, KEEP)              \
   F(std::string, activityName, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_smallMarketAppInfo (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_smallMarketAppInfo {
-  IM_FIELDS_st_smallMarketAppInfo(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_smallMarketAppInfo)
 };
 
 // One page of market applications.
@@ -74,10 +74,10 @@ struct st_smallMarketAppInfo {
   F(int32, count, , PLAIN, DUMP, KEEP)                                \
   F(int32, totalPage, , PLAIN, DUMP, KEEP)                            \
   F(std::vector<st_smallMarketAppInfo>, appInfoList, , PLAIN, DUMP, RESET)
+#define IM_POLICY_st_smallMarketAppPage (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_smallMarketAppPage {
-  IM_FIELDS_st_smallMarketAppPage(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_smallMarketAppPage)
 };
 
 // One emoticon, identified by its MD5 code.
@@ -95,10 +95,10 @@ struct st_smallMarketAppPage {
   F(std::string, label, , PLAIN, DUMP, KEEP)         \
   F(std::string, thumbnailUrl, , PLAIN, DUMP, KEEP)  \
   F(std::string, meaning, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_emoticon (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_emoticon {
-  IM_FIELDS_st_emoticon(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_emoticon)
 };
 
 // One emoticon package; its first seven fields mirror st_emoticon's.
@@ -118,10 +118,10 @@ struct st_emoticon {
   F(std::string, iconUrl, , PLAIN, DUMP, KEEP)       \
   F(std::string, coverUrl, , PLAIN, DUMP, KEEP)      \
   F(std::string, instruction, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_emoticonPackage (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_emoticonPackage {
-  IM_FIELDS_st_emoticonPackage(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_emoticonPackage)
 };
 
 // Payload of inner_cmd_getGroupmember: fetch a group's members. With
@@ -132,10 +132,10 @@ struct st_emoticonPackage {
   F(int64, targetID, , PLAIN, DUMP, KEEP)            \
   F(bool, sendtoReponse, true, PLAIN, DUMP, KEEP)    \
   F(int64, append, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_double64 (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_double64 {
-  IM_FIELDS_st_double64(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_double64)
 };
 
 // Payload of inner_cmd_initEntOrg, taken by the enterprise plug-in: its
@@ -143,10 +143,10 @@ struct st_double64 {
 #define IM_FIELDS_st_entIDwTS(F)                 \
   F(int64, entID, , PLAIN, DUMP, KEEP)           \
   F(int64, whiteListTS, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_entIDwTS (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_entIDwTS {
-  IM_FIELDS_st_entIDwTS(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_entIDwTS)
 };
 
 // Both payloads travel as bytes copied into a channel message.
@@ -165,116 +165,116 @@ static_assert(std::is_trivially_copyable<st_entIDwTS>::value &&
   F(int32, deviceType, , PLAIN, DUMP, KEEP)        \
   F(int64, userID, , PLAIN, DUMP, KEEP)            \
   F(std::string, appName, , FLAG, DUMP, KEEP)
+#define IM_POLICY_req_queryMarketApplication (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_queryMarketApplication : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_queryMarketApplication(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_queryMarketApplication)
 };
 
 // Reset: base fields and the page's applications; the page numbers stay.
 #define IM_FIELDS_resp_queryMarketApplication(F) \
   F(st_smallMarketAppPage, marketApp, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_queryMarketApplication (RESP, INIT_CUSTOM, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_queryMarketApplication : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_queryMarketApplication(IM_FIELD)
-  IM_RESP_OPS(INIT_CUSTOM, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_queryMarketApplication)
 };
 
 #define IM_FIELDS_req_addOrDeleteApplication(F)  \
   F(int8, type, , PLAIN, DUMP, KEEP)             \
   F(int64, appID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_addOrDeleteApplication (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_addOrDeleteApplication : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_addOrDeleteApplication(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_addOrDeleteApplication)
 };
 
 #define IM_FIELDS_req_getInstalledApplication(F) \
   F(int32, deviceType, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getInstalledApplication (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_getInstalledApplication : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getInstalledApplication(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_getInstalledApplication)
 };
 
 #define IM_FIELDS_resp_getInstalledApplication(F) \
   F(std::vector<st_smallMarketAppInfo>, appInfoList, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getInstalledApplication (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_getInstalledApplication : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getInstalledApplication(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getInstalledApplication)
 };
 
 #define IM_FIELDS_req_getAppinfo(F) F(int64, appID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getAppinfo (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_getAppinfo : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getAppinfo(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getAppinfo)
 };
 
 // Reset: base fields and the configuration lists; the other values of
 // info stay until the handler overwrites them.
 #define IM_FIELDS_resp_getAppInfo(F) \
   F(st_tinyAppInfo, info, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_getAppInfo (RESP, INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getAppInfo : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getAppInfo(IM_FIELD)
-  IM_RESP_OPS(INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getAppInfo)
 };
 
 // md5Code is sent only while its flag is raised.
 #define IM_FIELDS_req_queryEmoticon(F)          \
   F(int8, type, , PLAIN, DUMP, KEEP)            \
   F(std::string, md5Code, , FLAG, DUMP, KEEP)
+#define IM_POLICY_req_queryEmoticon (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_queryEmoticon : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_queryEmoticon(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_queryEmoticon)
 };
 
 #define IM_FIELDS_resp_queryEmoticon(F) \
   F(std::vector<st_emoticon>, emotlist, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_queryEmoticon (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_queryEmoticon : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_queryEmoticon(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_queryEmoticon)
 };
 
 #define IM_FIELDS_req_singleQueryEmoticonPackage(F) \
   F(std::string, md5Code, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_singleQueryEmoticonPackage (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_singleQueryEmoticonPackage : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_singleQueryEmoticonPackage(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_singleQueryEmoticonPackage)
 };
 
 #define IM_FIELDS_resp_singleQueryEmoticonPackage(F) \
   F(st_emoticonPackage, emotPackage, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_singleQueryEmoticonPackage (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_singleQueryEmoticonPackage : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_singleQueryEmoticonPackage(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_singleQueryEmoticonPackage)
 };
 
 #define IM_FIELDS_req_pageQueryEmoticon(F)  \
   F(int32, pageNum, , PLAIN, DUMP, KEEP)    \
   F(int32, pageSize, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_pageQueryEmoticon (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_pageQueryEmoticon : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_pageQueryEmoticon(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_pageQueryEmoticon)
 };
 
 // pageSize is 16 bits here, 32 in the request.
@@ -284,21 +284,21 @@ class req_pageQueryEmoticon : public _sdkcmd_base {
   F(int64, totalPage, , PLAIN, DUMP, KEEP)                           \
   F(int64, totalItems, , PLAIN, DUMP, KEEP)                          \
   F(std::vector<st_emoticonPackage>, emotItem, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_pageQueryEmoticon (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_pageQueryEmoticon : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_pageQueryEmoticon(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_pageQueryEmoticon)
 };
 
 #define IM_FIELDS_req_addOrDeleteCustomEmoticon(F)  \
   F(int8, type, , PLAIN, DUMP, KEEP)                \
   F(st_emoticon, emot, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_addOrDeleteCustomEmoticon (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_addOrDeleteCustomEmoticon : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_addOrDeleteCustomEmoticon(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_addOrDeleteCustomEmoticon)
 };
 
 #define IM_FIELDS_resp_addOrDeleteCustomEmoticon(F)                  \
@@ -306,11 +306,11 @@ class req_addOrDeleteCustomEmoticon : public _sdkcmd_base {
   F(std::string, resultMessage, , PLAIN, DUMP, KEEP)                 \
   F(std::vector<std::string>, successList, , PLAIN, DUMP, RESET)     \
   F(std::vector<std::string>, failList, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_addOrDeleteCustomEmoticon (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_addOrDeleteCustomEmoticon : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_addOrDeleteCustomEmoticon(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_addOrDeleteCustomEmoticon)
 };
 
 }  // namespace imsdk

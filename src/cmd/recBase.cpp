@@ -65,11 +65,11 @@ int32 _sdkrespcmd_base::copyfrom(_sdkrespcmd_base* other) {
   return 1;
 }
 
+void _sdkrespcmd_base::setResult(int32 result) { code = result; }
+
 // A synchronous caller must receive the text and values too (client key,
 // image name, setting value), so the generic response copies whole.
-IM_DEFINE_RESP(resp_commonResult, IM_FIELDS_resp_commonResult, INIT_BASE,
-               DUMP_OWN, SIZE_OWN, COPY_FULL)
-IM_DEFINE_RESP(resp_commonListResult, IM_FIELDS_resp_commonListResult,
-               INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+IM_DEFINE(resp_commonResult)
+IM_DEFINE(resp_commonListResult)
 
 }  // namespace imsdk

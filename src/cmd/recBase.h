@@ -39,6 +39,11 @@ class _sdkrespcmd_base : public _sdkcmd_base {
   // Assigns other, a record of this very response type, to this one and
   // returns 1. The base copies localID and code only.
   virtual int32 copyfrom(_sdkrespcmd_base* other);
+  // Sets the result code: the one way every answer, failures above all,
+  // writes it. A record with a result field of its own overrides this to
+  // set both, so a failure reads as one through either. Comes after the
+  // operations above, whose slots it leaves in place.
+  virtual void setResult(int32 result);
 
   int32 code{0};  // result code, an enErrCode or the server's own code
 };
@@ -51,21 +56,21 @@ class _sdkrespcmd_base : public _sdkcmd_base {
   F(int32, value_i32, , PLAIN, DUMP, KEEP)        \
   F(int64, value_i64, , PLAIN, DUMP, KEEP)        \
   F(std::string, value_str, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_commonResult (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_commonResult : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_commonResult(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_commonResult)
 };
 
 // Generic list response.
 #define IM_FIELDS_resp_commonListResult(F) \
   F(std::vector<int64>, memList, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_commonListResult (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_commonListResult : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_commonListResult(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_commonListResult)
 };
 
 // The signed-in user's session ticket; every server call takes a copy.

@@ -34,10 +34,10 @@ enum { MAX_RECONTACT_PAGE_CNT = 30 };
   F(std::string, pinyin, , SETTER, DUMP, KEEP)      \
   F(std::string, status, , SETTER, SKIP, KEEP)      \
   F(std::string, srvName, , FLAG, SKIP, KEEP)
+#define IM_POLICY_st_tinyBuddyBean (VAL, INIT_OWN, DUMP_CUSTOM)
 
 struct st_tinyBuddyBean {
-  IM_FIELDS_st_tinyBuddyBean(IM_FIELD)
-  IM_VAL_OPS(INIT_OWN, DUMP_CUSTOM)
+  IM_RECORD(st_tinyBuddyBean)
 };
 
 // The full record of one buddy (page -1: a looked-up user who is no buddy).
@@ -50,10 +50,10 @@ struct st_tinyBuddyBean {
   F(std::string, srvName, , PLAIN, DUMP, KEEP)           \
   F(std::string, privateMsgPwd, , PLAIN, MASK, KEEP)     \
   F(st_tinyUserBean, info, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_buddyBean (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_buddyBean {
-  IM_FIELDS_st_buddyBean(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_buddyBean)
   // page, info, isstar, remark, remarkPy and chatImage equal; srvName and
   // privateMsgPwd take no part (a buddy differing only there is unchanged).
   bool operator==(const st_buddyBean& o) const;
@@ -77,10 +77,10 @@ struct st_buddyBean {
   F(std::string, msgProp, , PLAIN, SKIP, KEEP)      \
   F(std::string, sourceID, , PLAIN, DUMP, KEEP)     \
   F(int64, lastAtMsgID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_reContact (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_reContact {
-  IM_FIELDS_st_reContact(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_reContact)
 };
 
 // One uploaded phone-book entry.
@@ -88,10 +88,10 @@ struct st_reContact {
   F(std::string, contactNum, , PLAIN, DUMP, KEEP)   \
   F(std::string, name, , PLAIN, DUMP, KEEP)         \
   F(int8, source, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_contactBean (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_contactBean {
-  IM_FIELDS_st_contactBean(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_contactBean)
 };
 
 // The server's answer for one uploaded entry.
@@ -100,10 +100,10 @@ struct st_contactBean {
   F(st_smallUserBean, sub, , PLAIN, DUMP, KEEP)          \
   F(st_smallUserBean, recommend, , PLAIN, DUMP, KEEP)    \
   F(int8, isBuddy, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_recommendContact (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_recommendContact {
-  IM_FIELDS_st_recommendContact(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_recommendContact)
 };
 
 // A position and room password for face-to-face joining; passwd is sent
@@ -114,20 +114,20 @@ struct st_recommendContact {
   F(double, latitude, , PLAIN, DUMP, KEEP)        \
   F(std::string, passwd, , FLAG, MASK, KEEP)      \
   F(int8, operation, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_faceToFaceBean (VAL, INIT_OWN, DUMP_NONE)
 
 struct st_faceToFaceBean {
-  IM_FIELDS_st_faceToFaceBean(IM_FIELD)
-  IM_VAL_OPS(INIT_OWN, DUMP_NONE)
+  IM_RECORD(st_faceToFaceBean)
 };
 
 // One user reachable point to point.
 #define IM_FIELDS_st_p2pUser(F)            \
   F(int64, userid, , PLAIN, DUMP, KEEP)    \
   F(int8, flag, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_p2pUser (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_p2pUser {
-  IM_FIELDS_st_p2pUser(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_p2pUser)
 };
 
 // ---- requests and responses -----------------------------------------------
@@ -136,30 +136,30 @@ struct st_p2pUser {
 #define IM_FIELDS_resp_buddyList(F)                             \
   F(int32, flag, , PLAIN, DUMP, KEEP)                           \
   F(std::vector<st_tinyBuddyBean>, tub, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_buddyList (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_buddyList : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_buddyList(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_buddyList)
 };
 
 #define IM_FIELDS_req_getBuddyOnline(F) \
   F(std::vector<int64>, member, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_getBuddyOnline (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_getBuddyOnline : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getBuddyOnline(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getBuddyOnline)
 };
 
 #define IM_FIELDS_resp_getBuddyOnlineResult(F)                  \
   F(std::string, what, , PLAIN, DUMP, KEEP)                     \
   F(std::vector<st_onlineState>, obs, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getBuddyOnlineResult (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getBuddyOnlineResult : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getBuddyOnlineResult(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getBuddyOnlineResult)
 };
 
 #define IM_FIELDS_req_addBuddyRequest(F)                         \
@@ -167,11 +167,11 @@ class resp_getBuddyOnlineResult : public _sdkrespcmd_base {
   F(int64, userID, , PLAIN, DUMP, KEEP)                          \
   F(std::vector<std::string>, verifyInfo, , PLAIN, DUMP, RESET)  \
   F(std::string, remark, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_addBuddyRequest (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_addBuddyRequest : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_addBuddyRequest(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_addBuddyRequest)
 };
 
 #define IM_FIELDS_req_addBuddyResponse(F)              \
@@ -180,11 +180,11 @@ class req_addBuddyRequest : public _sdkcmd_base {
   F(std::string, remark, , PLAIN, DUMP, KEEP)          \
   F(int8, isAgree, , PLAIN, DUMP, KEEP)                \
   F(int64, reqVerifyboxID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_addBuddyResponse (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_addBuddyResponse : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_addBuddyResponse(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_addBuddyResponse)
 };
 
 // type: low four bits what to search; 1 in the high four bits searches the
@@ -193,11 +193,11 @@ class req_addBuddyResponse : public _sdkcmd_base {
   F(int8, type, , PLAIN, DUMP, KEEP)              \
   F(int8, area, , PLAIN, DUMP, KEEP)              \
   F(std::string, keyword, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_simpleSearch (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_simpleSearch : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_simpleSearch(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_simpleSearch)
 };
 
 #define IM_FIELDS_resp_SearchResult(F)                                \
@@ -209,11 +209,11 @@ class req_simpleSearch : public _sdkcmd_base {
   F(std::vector<st_orGroupinfo>, vtOrgroup, , PLAIN, DUMP, RESET)     \
   F(std::vector<st_orgUserinfo>, vtorgUser, , PLAIN, DUMP, RESET)     \
   F(std::vector<st_entAppinfo>, vtEntApp, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_SearchResult (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_SearchResult : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_SearchResult(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_SearchResult)
 };
 
 // flag: 5 whole list, 1 first page, 2 following page, 4 last page, 8 one
@@ -221,11 +221,11 @@ class resp_SearchResult : public _sdkrespcmd_base {
 #define IM_FIELDS_resp_reContactList(F)                         \
   F(int8, flag, , PLAIN, DUMP, KEEP)                            \
   F(std::vector<st_reContact>, _vt, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_reContactList (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_reContactList : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_reContactList(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_reContactList)
 };
 
 // Pushed presence change.
@@ -234,148 +234,148 @@ class resp_reContactList : public _sdkrespcmd_base {
   F(int8, deviceType, , PLAIN, DUMP, KEEP)          \
   F(int8, flag, , PLAIN, DUMP, KEEP)                \
   F(std::string, deviceInfo, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_present (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_present : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_present(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_present)
 };
 
 // Pushed buddy change; the raised flags of tub mark what the push carried.
 #define IM_FIELDS_resp_operBuddy(F)                  \
   F(int8, operType, , PLAIN, DUMP, RESET)            \
   F(st_tinyBuddyBean, tub, , PLAIN, DUMP, INIT)
+#define IM_POLICY_resp_operBuddy (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_operBuddy : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_operBuddy(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_operBuddy)
 };
 
 #define IM_FIELDS_req_getBuddyInfo(F)      \
   F(int8, flag, , PLAIN, DUMP, KEEP)       \
   F(int64, userID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getBuddyInfo (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_getBuddyInfo : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getBuddyInfo(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getBuddyInfo)
 };
 
 // Its reset empties the phone and e-mail lists of the embedded profile.
 #define IM_FIELDS_resp_getBuddyInfo(F) F(st_buddyBean, info, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_getBuddyInfo (RESP, INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getBuddyInfo : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getBuddyInfo(IM_FIELD)
-  IM_RESP_OPS(INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getBuddyInfo)
 };
 
 #define IM_FIELDS_req_getBuddyVerifyType(F) F(int64, userid, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getBuddyVerifyType (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_getBuddyVerifyType : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getBuddyVerifyType(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getBuddyVerifyType)
 };
 
 #define IM_FIELDS_resp_getBuddyVerifyType(F)   \
   F(int64, userid, , PLAIN, DUMP, KEEP)        \
   F(int8, type, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_getBuddyVerifyType (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getBuddyVerifyType : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getBuddyVerifyType(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getBuddyVerifyType)
 };
 
 #define IM_FIELDS_req_delReContact(F) F(int64, targetID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_delReContact (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_delReContact : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_delReContact(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_delReContact)
 };
 
 #define IM_FIELDS_req_postContact(F)                                  \
   F(std::vector<st_contactBean>, postContact, , PLAIN, DUMP, RESET)   \
   F(int8, flag, 1, PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_postContact (REQ, INIT_OWN, DUMP_BASE, SIZE_OWN)
 
 class req_postContact : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_postContact(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_postContact)
 };
 
 #define IM_FIELDS_resp_postContactResult(F) \
   F(std::vector<st_recommendContact>, recommends, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_postContactResult (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_postContactResult : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_postContactResult(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_postContactResult)
 };
 
 #define IM_FIELDS_req_addToBWlist(F)                         \
   F(int8, type, 1, PLAIN, DUMP, KEEP)                        \
   F(std::vector<int64>, memList, , PLAIN, DUMP, RESET)       \
   F(int64, enterpriseId, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_addToBWlist (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_addToBWlist : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_addToBWlist(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_addToBWlist)
 };
 
 #define IM_FIELDS_req_removeFromBWlist(F)                    \
   F(int8, type, 1, PLAIN, DUMP, KEEP)                        \
   F(std::vector<int64>, memList, , PLAIN, DUMP, RESET)       \
   F(int64, enterpriseId, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_removeFromBWlist (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_removeFromBWlist : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_removeFromBWlist(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_removeFromBWlist)
 };
 
 #define IM_FIELDS_req_getBWlist(F)                 \
   F(int8, type, 1, PLAIN, DUMP, KEEP)              \
   F(int64, enterpriseId, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getBWlist (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_getBWlist : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getBWlist(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getBWlist)
 };
 
 #define IM_FIELDS_resp_getBWlist(F) \
   F(std::vector<int64>, memList, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getBWlist (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getBWlist : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getBWlist(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getBWlist)
 };
 
 // Pushed list of point-to-point users; its reset clears the base too.
 #define IM_FIELDS_resp_getP2pUser(F) \
   F(std::vector<st_p2pUser>, users, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getP2pUser (RESP, INIT_OWNBASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_getP2pUser : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getP2pUser(IM_FIELD)
-  IM_RESP_OPS(INIT_OWNBASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getP2pUser)
 };
 
 #define IM_FIELDS_resp_P2pUserStatusChg(F)   \
   F(int64, userID, , PLAIN, DUMP, KEEP)      \
   F(int8, device, , PLAIN, DUMP, KEEP)       \
   F(int8, status, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_P2pUserStatusChg (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_P2pUserStatusChg : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_P2pUserStatusChg(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_P2pUserStatusChg)
 };
 
 }  // namespace imsdk

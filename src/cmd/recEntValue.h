@@ -34,10 +34,10 @@ namespace imsdk {
   F(int8, status, , PLAIN, DUMP, KEEP)               \
   F(int64, creationDate, , PLAIN, DUMP, KEEP)        \
   F(int64, updatedDate, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_entpriseInfo (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_entpriseInfo {
-  IM_FIELDS_st_entpriseInfo(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_entpriseInfo)
 };
 
 #define IM_FIELDS_st_orGroupinfo(F)               \
@@ -45,10 +45,10 @@ struct st_entpriseInfo {
   F(int32, orderid, , PLAIN, DUMP, KEEP)          \
   F(std::string, groupname, , PLAIN, DUMP, KEEP)  \
   F(std::string, orgname, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_orGroupinfo (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_orGroupinfo {
-  IM_FIELDS_st_orGroupinfo(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_orGroupinfo)
 };
 
 #define IM_FIELDS_st_orgUserinfo(F)                                \
@@ -57,10 +57,10 @@ struct st_orGroupinfo {
   F(std::vector<std::string>, phonenumbers, , PLAIN, DUMP, KEEP)   \
   F(std::vector<std::string>, emails, , PLAIN, DUMP, KEEP)         \
   F(std::string, orgname, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_orgUserinfo (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_orgUserinfo {
-  IM_FIELDS_st_orgUserinfo(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_orgUserinfo)
 };
 
 // An enterprise application as the search returns it. Its secret and token
@@ -79,10 +79,10 @@ struct st_orgUserinfo {
   F(std::string, appMenus, , PLAIN, SKIP, KEEP)           \
   F(int8, openIDEncoded, , PLAIN, SKIP, KEEP)             \
   F(std::string, subAccount, , PLAIN, SKIP, KEEP)
+#define IM_POLICY_st_entAppinfo (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_entAppinfo {
-  IM_FIELDS_st_entAppinfo(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_entAppinfo)
 };
 
 // One entry of an enterprise's data dictionary (the extended fields).
@@ -92,10 +92,10 @@ struct st_entAppinfo {
   F(std::string, dicValue, , PLAIN, DUMP, KEEP)     \
   F(std::string, dickey, , PLAIN, DUMP, KEEP)       \
   F(std::string, extend, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_enterpriseDictionary (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_enterpriseDictionary {
-  IM_FIELDS_st_enterpriseDictionary(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_enterpriseDictionary)
 };
 
 }  // namespace imsdk

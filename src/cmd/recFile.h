@@ -22,10 +22,10 @@ namespace imsdk {
 #define IM_FIELDS_st_sendFile(F)                 \
   F(int32, fileSign, , PLAIN, DUMP, KEEP)        \
   F(std::string, localPath, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_sendFile (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_sendFile {
-  IM_FIELDS_st_sendFile(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_sendFile)
 };
 
 // One file that went through a conversation; fileID is the id of the
@@ -42,10 +42,10 @@ struct st_sendFile {
   F(std::string, fileUrl, , PLAIN, DUMP, KEEP)     \
   F(std::string, secretKey, , PLAIN, MASK, KEEP)   \
   F(std::string, fromName, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_Fileinfo (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_Fileinfo {
-  IM_FIELDS_st_Fileinfo(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_Fileinfo)
 };
 
 namespace rec {
@@ -62,22 +62,22 @@ typedef std::map<int64, st_Fileinfo> fileInfoMap;
   F(std::string, encryptKey, , PLAIN, MASK, KEEP)              \
   F(std::vector<st_sendFile>, _vt, , PLAIN, DUMP, RESET)       \
   F(int8, isP2p, , PLAIN, SKIP, RESET)
+#define IM_POLICY_req_sendFiles (REQ, INIT_OWN, DUMP_CUSTOM, SIZE_OWN)
 
 class req_sendFiles : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_sendFiles(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_CUSTOM, SIZE_OWN)
+  IM_RECORD(req_sendFiles)
 };
 
 // One JSON description per sent file.
 #define IM_FIELDS_resp_sendFiles(F)                           \
   F(int64, targetID, , PLAIN, DUMP, KEEP)                     \
   F(std::vector<std::string>, jsonVt, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_sendFiles (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_sendFiles : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_sendFiles(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_sendFiles)
 };
 
 // An empty encryptKey means a plain file. bisP2P is not read.
@@ -90,21 +90,21 @@ class resp_sendFiles : public _sdkrespcmd_base {
   F(int64, fromID, , PLAIN, DUMP, KEEP)                 \
   F(std::string, fileName, , PLAIN, DUMP, KEEP)         \
   F(bool, bisP2P, , PLAIN, SKIP, KEEP)
+#define IM_POLICY_req_recvFiles (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_recvFiles : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_recvFiles(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_recvFiles)
 };
 
 #define IM_FIELDS_resp_recvFiles(F)                \
   F(int64, targetID, , PLAIN, DUMP, KEEP)          \
   F(std::string, localPath, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_recvFiles (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_recvFiles : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_recvFiles(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_recvFiles)
 };
 
 // Its reset does nothing at all, localID included: a reused record holds
@@ -114,11 +114,11 @@ class resp_recvFiles : public _sdkrespcmd_base {
   F(std::string, encryptKey, , PLAIN, MASK, KEEP)       \
   F(std::string, thumb_path, , PLAIN, DUMP, KEEP)       \
   F(std::string, orgi_path, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_sendImg (REQ, INIT_NONE, DUMP_OWN, SIZE_OWN)
 
 class req_sendImg : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_sendImg(IM_FIELD)
-  IM_REQ_OPS(INIT_NONE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_sendImg)
 };
 
 // The file server's replies for the thumbnail and the full image.
@@ -126,11 +126,11 @@ class req_sendImg : public _sdkcmd_base {
   F(int64, targetID, , PLAIN, DUMP, KEEP)           \
   F(std::string, thumb_Json, , PLAIN, DUMP, KEEP)   \
   F(std::string, orgi_json, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_sendImg (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_sendImg : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_sendImg(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_sendImg)
 };
 
 // The image is saved under the last part of rPath. isP2P is not read.
@@ -140,21 +140,21 @@ class resp_sendImg : public _sdkrespcmd_base {
   F(std::string, imgName, , PLAIN, DUMP, KEEP)    \
   F(std::string, rPath, , PLAIN, DUMP, KEEP)      \
   F(bool, isP2P, , PLAIN, SKIP, KEEP)
+#define IM_POLICY_req_recvImg (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_recvImg : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_recvImg(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_recvImg)
 };
 
 #define IM_FIELDS_resp_recvImg(F)                 \
   F(int64, targetID, , PLAIN, DUMP, KEEP)         \
   F(std::string, imgName, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_recvImg (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_recvImg : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_recvImg(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_recvImg)
 };
 
 // targetID 0 lists every conversation's files; offsetFlag 0 lists at or
@@ -164,69 +164,69 @@ class resp_recvImg : public _sdkrespcmd_base {
   F(int64, msgBeginID, , PLAIN, DUMP, KEEP)     \
   F(int32, msgOffset, , PLAIN, DUMP, KEEP)      \
   F(int8, offsetFlag, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getFileList (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_getFileList : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getFileList(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getFileList)
 };
 
 // The dump writes no line for code.
 #define IM_FIELDS_resp_getFileList(F) \
   F(std::vector<st_Fileinfo>, _vt, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getFileList (RESP, INIT_OWN, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
 
 class resp_getFileList : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getFileList(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getFileList)
 };
 
 #define IM_FIELDS_req_delGroupFiles(F) \
   F(std::vector<int64>, _vt, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_delGroupFiles (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_delGroupFiles : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_delGroupFiles(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_delGroupFiles)
 };
 
 #define IM_FIELDS_req_getFileInfos(F) \
   F(std::vector<int64>, fileMsgIds, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_getFileInfos (REQ, INIT_OWN, DUMP_BASE, SIZE_OWN)
 
 class req_getFileInfos : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getFileInfos(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_getFileInfos)
 };
 
 #define IM_FIELDS_resp_getFileInfos(F) \
   F(rec::fileInfoMap, fileInfos, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getFileInfos (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_getFileInfos : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getFileInfos(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getFileInfos)
 };
 
 #define IM_FIELDS_req_downloadFile(F)               \
   F(std::string, localPath, , PLAIN, DUMP, KEEP)    \
   F(std::string, remotePath, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_downloadFile (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_downloadFile : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_downloadFile(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_downloadFile)
 };
 
 // cmdType 37 or 38 cancels that transfer, 2 abandons a login in progress.
 #define IM_FIELDS_req_cancleExec(F)             \
   F(int64, cmdLocalID, , PLAIN, DUMP, KEEP)     \
   F(int16, cmdType, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_cancleExec (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_cancleExec : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_cancleExec(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_cancleExec)
 };
 
 // Progress of the transfer command whose localID it carries; both
@@ -235,11 +235,11 @@ class req_cancleExec : public _sdkcmd_base {
   F(int32, extra_req, , PLAIN, DUMP, KEEP)      \
   F(int32, progess, , PLAIN, DUMP, KEEP)        \
   F(std::string, info, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_Progress (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_Progress : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_Progress(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_Progress)
 };
 
 }  // namespace imsdk

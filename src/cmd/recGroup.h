@@ -54,10 +54,10 @@ inline int32 isSearch(int32 w) {
 #define IM_FIELDS_st_groupSet(F)            \
   F(int8, verifyType, , PLAIN, DUMP, KEEP)  \
   F(int8, isAllow, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_groupSet (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_groupSet {
-  IM_FIELDS_st_groupSet(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_groupSet)
 };
 
 // One member's remind settings for a group. Never reset after construction.
@@ -69,10 +69,10 @@ struct st_groupSet {
   F(int64, groupid, , PLAIN, DUMP, KEEP)                     \
   F(int8, groupMessageContentMode, , SETTER, DUMP, KEEP)     \
   F(std::string, msgRecvTime, , SETTER, DUMP, KEEP)
+#define IM_POLICY_st_shieldGroupMessage (VAL, INIT_NONE, DUMP_CUSTOM)
 
 struct st_shieldGroupMessage {
-  IM_FIELDS_st_shieldGroupMessage(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_CUSTOM)
+  IM_RECORD(st_shieldGroupMessage)
 };
 
 // ---- requests and responses -----------------------------------------------
@@ -80,11 +80,11 @@ struct st_shieldGroupMessage {
 // The group list (command 32, also sent unasked).
 #define IM_FIELDS_resp_getGroupList(F) \
   F(std::vector<st_tinyGroupBean>, groups, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getGroupList (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getGroupList : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getGroupList(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getGroupList)
 };
 
 // level 2 makes an ordinary group, anything else a temporary one.
@@ -95,40 +95,40 @@ class resp_getGroupList : public _sdkrespcmd_base {
   F(std::vector<int64>, inviteMembers, , PLAIN, DUMP, RESET)      \
   F(int8, groupSearch, 1, PLAIN, DUMP, RESET)                     \
   F(int8, groupActive, 1, PLAIN, DUMP, RESET)
+#define IM_POLICY_req_createGroup (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_createGroup : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_createGroup(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_createGroup)
 };
 
 #define IM_FIELDS_resp_createGroup(F) F(int64, groupid, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_createGroup (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_createGroup : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_createGroup(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_createGroup)
 };
 
 #define IM_FIELDS_req_groupVerifyRequest(F)        \
   F(int64, groupID, , PLAIN, DUMP, KEEP)           \
   F(std::string, verifyInfo, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_groupVerifyRequest (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_groupVerifyRequest : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_groupVerifyRequest(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_groupVerifyRequest)
 };
 
 #define IM_FIELDS_req_groupInviteRequest(F)              \
   F(int64, groupID, , PLAIN, DUMP, KEEP)                 \
   F(std::string, verifyInfo, , PLAIN, DUMP, KEEP)        \
   F(std::vector<int64>, users, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_groupInviteRequest (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_groupInviteRequest : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_groupInviteRequest(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_groupInviteRequest)
 };
 
 // Push: operType 1 and 2 added or changed, 31 to 33 gone for this user.
@@ -137,11 +137,11 @@ class req_groupInviteRequest : public _sdkcmd_base {
   F(int64, userID, , PLAIN, DUMP, KEEP)             \
   F(std::string, userName, , PLAIN, DUMP, KEEP)     \
   F(st_groupBean, group, , PLAIN, DUMP, INIT)
+#define IM_POLICY_resp_groupNotify (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_groupNotify : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_groupNotify(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_groupNotify)
 };
 
 // Push: a group was handed over to this user by userID.
@@ -150,32 +150,32 @@ class resp_groupNotify : public _sdkrespcmd_base {
   F(std::string, groupName, , PLAIN, DUMP, KEEP)    \
   F(std::string, userName, , PLAIN, DUMP, KEEP)     \
   F(int64, userID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_notifyTransGroup (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_notifyTransGroup : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_notifyTransGroup(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_notifyTransGroup)
 };
 
 // operType 1 dissolves the group, 2 leaves it.
 #define IM_FIELDS_req_groupDelete(F)          \
   F(int8, operType, , PLAIN, DUMP, RESET)     \
   F(int64, groupid, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_groupDelete (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_groupDelete : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_groupDelete(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_groupDelete)
 };
 
 #define IM_FIELDS_req_groupTrans(F)             \
   F(int64, groupid, , PLAIN, DUMP, RESET)       \
   F(int64, targetUserid, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_groupTrans (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_groupTrans : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_groupTrans(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_groupTrans)
 };
 
 // Only flagged fields are sent as changes. The reset lowers every flag but
@@ -190,48 +190,48 @@ class req_groupTrans : public _sdkcmd_base {
   F(int8, groupSearch, , FLAG, DUMP, RESET)                   \
   F(std::string, extendProperties, , FLAG, DUMP, KEEP)        \
   F(int8, groupMessageContentMode, , FLAG, DUMP, KEEP)
+#define IM_POLICY_req_groupInfoUpdate (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_groupInfoUpdate : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_groupInfoUpdate(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_groupInfoUpdate)
 };
 
 // The group a command asks about (profile, settings, member list).
 #define IM_FIELDS_req_groupCommonData(F) \
   F(int64, groupid, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_groupCommonData (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_groupCommonData : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_groupCommonData(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_groupCommonData)
 };
 
 #define IM_FIELDS_resp_getGroupInfo(F) \
   F(st_groupBean, group, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_getGroupInfo (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getGroupInfo : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getGroupInfo(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getGroupInfo)
 };
 
 #define IM_FIELDS_resp_getGroupSet(F) F(st_groupSet, gs, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_getGroupSet (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getGroupSet : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getGroupSet(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getGroupSet)
 };
 
 #define IM_FIELDS_req_setGroupSet(F)            \
   F(int64, groupID, , PLAIN, DUMP, RESET)       \
   F(st_groupSet, gs, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_setGroupSet (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_setGroupSet : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_setGroupSet(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_setGroupSet)
 };
 
 // receiveMsgType applies to the kind of device the user is signed in with.
@@ -239,32 +239,32 @@ class req_setGroupSet : public _sdkcmd_base {
   F(int8, receiveMsgType, , PLAIN, DUMP, KEEP)           \
   F(int64, groupid, , PLAIN, DUMP, KEEP)                 \
   F(std::string, receiveTimePeriod, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_setGroupShieldInfo (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_setGroupShieldInfo : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_setGroupShieldInfo(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_setGroupShieldInfo)
 };
 
 // deviceType: 1 PC, 2 phone, 3 web client.
 #define IM_FIELDS_req_getGroupShieldInfo(F)     \
   F(int8, deviceType, , PLAIN, DUMP, RESET)     \
   F(int64, groupid, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_getGroupShieldInfo (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_getGroupShieldInfo : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getGroupShieldInfo(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getGroupShieldInfo)
 };
 
 #define IM_FIELDS_resp_getGroupShieldInfo(F)             \
   F(int8, receiveMsgType, , PLAIN, DUMP, KEEP)           \
   F(std::string, receiveTimePeriod, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_getGroupShieldInfo (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getGroupShieldInfo : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getGroupShieldInfo(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getGroupShieldInfo)
 };
 
 #define IM_FIELDS_req_groupVerifyRespons(F)          \
@@ -272,11 +272,11 @@ class resp_getGroupShieldInfo : public _sdkrespcmd_base {
   F(int64, groupID, , PLAIN, DUMP, KEEP)             \
   F(int8, respResult, , PLAIN, DUMP, KEEP)           \
   F(std::string, refuseReason, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_groupVerifyRespons (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_groupVerifyRespons : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_groupVerifyRespons(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_groupVerifyRespons)
 };
 
 }  // namespace imsdk

@@ -3,8 +3,7 @@
 
 namespace imsdk {
 
-IM_DEFINE_VAL(st_tinyGroupBean, IM_FIELDS_st_tinyGroupBean, INIT_OWN,
-              DUMP_OWN)
-IM_DEFINE_VAL(st_groupBean, IM_FIELDS_st_groupBean, INIT_OWN, DUMP_OWN)
+IM_DEFINE(st_tinyGroupBean)
+IM_DEFINE(st_groupBean)
 
 }  // namespace imsdk

@@ -24,10 +24,10 @@ namespace imsdk {
   F(std::string, pinyin, , SETTER, DUMP, KEEP)        \
   F(std::string, icon, , SETTER, DUMP, KEEP)          \
   F(std::string, srvName, , SETTER, SKIP, KEEP)
+#define IM_POLICY_st_tinyGroupBean (VAL, INIT_OWN, DUMP_OWN)
 
 struct st_tinyGroupBean {
-  IM_FIELDS_st_tinyGroupBean(IM_FIELD)
-  IM_VAL_OPS(INIT_OWN, DUMP_OWN)
+  IM_RECORD(st_tinyGroupBean)
 };
 
 // The full group profile; _set_info assigns the whole summary, its flags
@@ -43,10 +43,10 @@ struct st_tinyGroupBean {
   F(std::string, extend, , SETTER, DUMP, KEEP)                  \
   F(int8, groupMessageContentMode, , SETTER, DUMP, KEEP)        \
   F(st_tinyGroupBean, info, , SETTER, DUMP, INIT)
+#define IM_POLICY_st_groupBean (VAL, INIT_OWN, DUMP_OWN)
 
 struct st_groupBean {
-  IM_FIELDS_st_groupBean(IM_FIELD)
-  IM_VAL_OPS(INIT_OWN, DUMP_OWN)
+  IM_RECORD(st_groupBean)
 };
 
 }  // namespace imsdk

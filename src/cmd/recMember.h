@@ -29,10 +29,10 @@ namespace imsdk {
   F(std::string, avatar, , SETTER, DUMP, KEEP)         \
   F(int8, vSign, , SETTER, SKIP, KEEP)                 \
   F(std::string, pinyin, , SETTER, SKIP, KEEP)
+#define IM_POLICY_st_tinyGroupMemberBean (VAL, INIT_OWN, DUMP_OWN)
 
 struct st_tinyGroupMemberBean {
-  IM_FIELDS_st_tinyGroupMemberBean(IM_FIELD)
-  IM_VAL_OPS(INIT_OWN, DUMP_OWN)
+  IM_RECORD(st_tinyGroupMemberBean)
 };
 
 // One member's details. The personal part (birthday to emails) is filled
@@ -46,10 +46,10 @@ struct st_tinyGroupMemberBean {
   F(std::vector<std::string>, emails, , PLAIN, DUMP, KEEP)       \
   F(st_tinyGroupMemberBean, info, , PLAIN, DUMP, KEEP)           \
   F(st_shieldGroupMessage, shield, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_groupMemberBean (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_groupMemberBean {
-  IM_FIELDS_st_groupMemberBean(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_groupMemberBean)
 };
 
 // ---- requests and responses -----------------------------------------------
@@ -57,11 +57,11 @@ struct st_groupMemberBean {
 #define IM_FIELDS_resp_getGroupMemList(F)                           \
   F(int64, groupID, , PLAIN, DUMP, RESET)                           \
   F(std::vector<st_tinyGroupMemberBean>, _vt, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getGroupMemList (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getGroupMemList : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getGroupMemList(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getGroupMemList)
 };
 
 // The removal concerns the members in rmIDs.
@@ -69,21 +69,21 @@ class resp_getGroupMemList : public _sdkrespcmd_base {
   F(int64, groupID, , PLAIN, DUMP, KEEP)               \
   F(int64, userID, , PLAIN, DUMP, KEEP)                \
   F(std::vector<int64>, rmIDs, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_removeGroupMember (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_removeGroupMember : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_removeGroupMember(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_removeGroupMember)
 };
 
 #define IM_FIELDS_req_getMemberInfo(F)        \
   F(int64, groupid, , PLAIN, DUMP, KEEP)      \
   F(int64, memberid, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getMemberInfo (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_getMemberInfo : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getMemberInfo(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getMemberInfo)
 };
 
 // A member's details. Its reset starts from a fresh member as well as
@@ -92,11 +92,11 @@ class req_getMemberInfo : public _sdkcmd_base {
 // previous member's personal data in the parts it leaves alone.
 #define IM_FIELDS_resp_getGroupMemberInfo(F) \
   F(st_groupMemberBean, member, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getGroupMemberInfo (RESP, INIT_OWNBASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getGroupMemberInfo : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getGroupMemberInfo(IM_FIELD)
-  IM_RESP_OPS(INIT_OWNBASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getGroupMemberInfo)
 };
 
 // Only flagged fields are sent; chatContext is carried but never sent, vSign
@@ -109,22 +109,22 @@ class resp_getGroupMemberInfo : public _sdkrespcmd_base {
   F(std::string, chatContext, , FLAG, DUMP, KEEP)              \
   F(int8, vSign, , FLAG, DUMP, KEEP)                           \
   F(int8, groupMessageContentMode, , FLAG, DUMP, KEEP)
+#define IM_POLICY_req_setGroupMemberInfo (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_setGroupMemberInfo : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_setGroupMemberInfo(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_setGroupMemberInfo)
 };
 
 // Push: one member's information changed.
 #define IM_FIELDS_resp_groupMemberInfoRefresh(F)          \
   F(int64, groupID, , PLAIN, DUMP, KEEP)                  \
   F(st_tinyGroupMemberBean, info, , PLAIN, DUMP, INIT)
+#define IM_POLICY_resp_groupMemberInfoRefresh (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_groupMemberInfoRefresh : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_groupMemberInfoRefresh(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_groupMemberInfoRefresh)
 };
 
 // Push: operType 1 the users joined, 32 or 33 they left or were removed.
@@ -132,11 +132,11 @@ class resp_groupMemberInfoRefresh : public _sdkrespcmd_base {
   F(int8, operType, , PLAIN, DUMP, KEEP)                               \
   F(int64, groupID, , PLAIN, DUMP, KEEP)                               \
   F(std::vector<st_tinyGroupMemberBean>, infos, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_groupMembersRefresh (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_groupMembersRefresh : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_groupMembersRefresh(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_groupMembersRefresh)
 };
 
 // A face-to-face operation; type 4 creates the room's group. Flagged
@@ -150,11 +150,11 @@ class resp_groupMembersRefresh : public _sdkrespcmd_base {
   F(std::vector<int64>, userList, , FLAG, DUMP, RESET)        \
   F(st_faceToFaceBean, faceToFace, , FLAG, DUMP, INIT)        \
   F(int8, groupLevel, , FLAG, DUMP, KEEP)
+#define IM_POLICY_req_faceToFaceJoin (REQ, INIT_OWN, DUMP_BASE, SIZE_OWN)
 
 class req_faceToFaceJoin : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_faceToFaceJoin(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_faceToFaceJoin)
 };
 
 #define IM_FIELDS_resp_faceToFaceJoin(F)                              \
@@ -162,11 +162,11 @@ class req_faceToFaceJoin : public _sdkcmd_base {
   F(std::string, roomId, , PLAIN, DUMP, KEEP)                         \
   F(std::vector<st_smallUserBean>, userList, , PLAIN, DUMP, RESET)    \
   F(std::string, randomCode, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_faceToFaceJoin (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_faceToFaceJoin : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_faceToFaceJoin(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_faceToFaceJoin)
 };
 
 // Push: a user entered the room (commands 133 and 136). The reset empties
@@ -174,11 +174,11 @@ class resp_faceToFaceJoin : public _sdkrespcmd_base {
 #define IM_FIELDS_resp_faceJoinGroup(F)               \
   F(std::string, roomId, , PLAIN, DUMP, KEEP)         \
   F(st_smallUserBean, userInfo, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_faceJoinGroup (RESP, INIT_CUSTOM, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_faceJoinGroup : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_faceJoinGroup(IM_FIELD)
-  IM_RESP_OPS(INIT_CUSTOM, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_faceJoinGroup)
 };
 
 // Push: a user left the room (commands 134 and 137).
@@ -186,11 +186,11 @@ class resp_faceJoinGroup : public _sdkrespcmd_base {
   F(std::string, roomId, , PLAIN, DUMP, KEEP)       \
   F(int64, userId, , PLAIN, DUMP, KEEP)             \
   F(int8, deleteRoom, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_exitFaceJoinGroup (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_exitFaceJoinGroup : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_exitFaceJoinGroup(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_exitFaceJoinGroup)
 };
 
 // Push: the room produced a group (commands 135 and 138).
@@ -198,30 +198,30 @@ class resp_exitFaceJoinGroup : public _sdkrespcmd_base {
   F(std::string, roomId, , PLAIN, DUMP, KEEP)        \
   F(int64, groupID, , PLAIN, DUMP, KEEP)             \
   F(int8, joinFlag, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_createFaceGroupSuccess (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_createFaceGroupSuccess : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_createFaceGroupSuccess(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_createFaceGroupSuccess)
 };
 
 #define IM_FIELDS_req_setUserGroupImage(F)                 \
   F(int64, groupID, , PLAIN, DUMP, KEEP)                   \
   F(std::string, userBackgroundURL, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_setUserGroupImage (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_setUserGroupImage : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_setUserGroupImage(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_setUserGroupImage)
 };
 
 #define IM_FIELDS_req_getUserGroupImage(F) \
   F(int64, groupID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getUserGroupImage (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_getUserGroupImage : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getUserGroupImage(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_getUserGroupImage)
 };
 
 }  // namespace imsdk

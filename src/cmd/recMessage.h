@@ -70,10 +70,10 @@ inline int16 msgFailFlags(int16 messageType) {
   F(int64, relatedMsgID, , PLAIN, DUMP, KEEP)                   \
   F(int64, localID, , PLAIN, DUMP, KEEP)                        \
   F(std::string, sourceID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_msgBean (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_msgBean {
-  IM_FIELDS_st_msgBean(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_msgBean)
 };
 
 // One conversation of an away-fetch: how many messages it brought and the
@@ -81,10 +81,10 @@ struct st_msgBean {
 #define IM_FIELDS_st_ureadMsgList(F)            \
   F(int32, unReadCnt, , PLAIN, DUMP, KEEP)      \
   F(st_msgBean, msg, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_ureadMsgList (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_ureadMsgList {
-  IM_FIELDS_st_ureadMsgList(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_ureadMsgList)
 };
 
 // A conversation or sender in search results; targetFlag 8 for a group.
@@ -92,10 +92,10 @@ struct st_ureadMsgList {
   F(int8, targetFlag, , PLAIN, DUMP, KEEP)      \
   F(std::string, name, , PLAIN, DUMP, KEEP)     \
   F(std::string, avatr, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_simpleSearchInfo (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_simpleSearchInfo {
-  IM_FIELDS_st_simpleSearchInfo(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_simpleSearchInfo)
 };
 
 // One conversation with hits of a global search.
@@ -103,10 +103,10 @@ struct st_simpleSearchInfo {
   F(int64, targetID, , PLAIN, DUMP, KEEP)               \
   F(st_simpleSearchInfo, info, , PLAIN, DUMP, KEEP)     \
   F(int32, amount, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_msgGlobalSearch (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_msgGlobalSearch {
-  IM_FIELDS_st_msgGlobalSearch(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_msgGlobalSearch)
 };
 
 namespace rec {
@@ -133,11 +133,11 @@ typedef std::map<int64, st_simpleSearchInfo> senderInfoMap;
   F(std::vector<int64>, relatedUsers, , PLAIN, DUMP, RESET)       \
   F(int64, relatedMsgID, , PLAIN, DUMP, RESET)                    \
   F(std::string, sourceID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_sendMessage (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_sendMessage : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_sendMessage(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_sendMessage)
 };
 
 #define IM_FIELDS_resp_sendMessage(F)               \
@@ -145,31 +145,31 @@ class req_sendMessage : public _sdkcmd_base {
   F(int64, messageID, , PLAIN, DUMP, KEEP)          \
   F(int64, sendTime, , PLAIN, DUMP, KEEP)           \
   F(int64, lastMessageID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_sendMessage (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_sendMessage : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_sendMessage(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_sendMessage)
 };
 
 // A stored message (command 39). The reset empties only the message's two
 // id lists.
 #define IM_FIELDS_resp_msgBean(F) F(st_msgBean, msg, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_msgBean (RESP, INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_msgBean : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_msgBean(IM_FIELD)
-  IM_RESP_OPS(INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_msgBean)
 };
 
 // Conversations of an away-fetch (commands 56 and 57), one per event.
 #define IM_FIELDS_resp_msgList(F) \
   F(std::vector<st_ureadMsgList>, msglist, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_msgList (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_msgList : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_msgList(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_msgList)
 };
 
 // offsetFlag 0: up to msgBeginID (older); else from it on (newer).
@@ -178,51 +178,51 @@ class resp_msgList : public _sdkrespcmd_base {
   F(int64, msgBeginID, , PLAIN, DUMP, KEEP)     \
   F(int32, msgOffset, , PLAIN, DUMP, KEEP)      \
   F(int8, offsetFlag, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getHistoryMsg (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_getHistoryMsg : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getHistoryMsg(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getHistoryMsg)
 };
 
 #define IM_FIELDS_resp_getHistoryMsg(F)                     \
   F(int64, targetID, , PLAIN, DUMP, KEEP)                   \
   F(std::vector<st_msgBean>, _vt, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getHistoryMsg (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getHistoryMsg : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getHistoryMsg(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getHistoryMsg)
 };
 
 #define IM_FIELDS_req_setMsgReaded(F)         \
   F(int64, targetID, , PLAIN, DUMP, KEEP)     \
   F(int64, msgID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_setMsgReaded (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_setMsgReaded : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_setMsgReaded(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_setMsgReaded)
 };
 
 #define IM_FIELDS_req_getAppointMsg(F)                  \
   F(int64, targetID, , PLAIN, DUMP, KEEP)               \
   F(std::vector<int64>, _vt, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_getAppointMsg (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_getAppointMsg : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getAppointMsg(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getAppointMsg)
 };
 
 #define IM_FIELDS_resp_getAppointMsg(F)                     \
   F(int64, targetID, , PLAIN, DUMP, KEEP)                   \
   F(std::vector<st_msgBean>, _vt, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getAppointMsg (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getAppointMsg : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getAppointMsg(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getAppointMsg)
 };
 
 // Deletes idVt when not empty, else the time window, else (endTime 0) the
@@ -233,70 +233,70 @@ class resp_getAppointMsg : public _sdkrespcmd_base {
   F(int64, endTime, , PLAIN, DUMP, KEEP)                   \
   F(std::vector<int64>, idVt, , PLAIN, DUMP, RESET)        \
   F(bool, bSyncSrv, , PLAIN, SKIP, RESET)
+#define IM_POLICY_req_delMsg (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_delMsg : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_delMsg(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_delMsg)
 };
 
 // type 1 pins the conversation to the top, 0 unpins it.
 #define IM_FIELDS_req_chatTop(F)              \
   F(int64, targetId, , PLAIN, DUMP, KEEP)     \
   F(int8, type, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_chatTop (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_chatTop : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_chatTop(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_chatTop)
 };
 
 #define IM_FIELDS_req_msgImport(F) \
   F(std::vector<st_msgBean>, messages, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_msgImport (REQ, INIT_OWN, DUMP_BASE, SIZE_OWN)
 
 class req_msgImport : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_msgImport(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_msgImport)
 };
 
 #define IM_FIELDS_req_getMsgByType(F)         \
   F(int64, targetId, , PLAIN, DUMP, KEEP)     \
   F(int8, msgType, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getMsgByType (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_getMsgByType : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getMsgByType(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_getMsgByType)
 };
 
 #define IM_FIELDS_resp_getMsgByType(F) \
   F(std::vector<st_msgBean>, msgs, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getMsgByType (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_getMsgByType : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getMsgByType(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getMsgByType)
 };
 
 #define IM_FIELDS_req_delDelayMsg(F)          \
   F(int64, targetID, , PLAIN, DUMP, KEEP)     \
   F(int64, msgID, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_delDelayMsg (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_delDelayMsg : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_delDelayMsg(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_delDelayMsg)
 };
 
 #define IM_FIELDS_req_updateDelayMsg(F)       \
   F(int64, targetID, , PLAIN, DUMP, KEEP)     \
   F(st_msgBean, msg, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_updateDelayMsg (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_updateDelayMsg : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_updateDelayMsg(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_updateDelayMsg)
 };
 
 // Times in seconds (both 0: no window); only text messages are searched,
@@ -308,22 +308,22 @@ class req_updateDelayMsg : public _sdkcmd_base {
   F(std::string, key, , PLAIN, SKIP, KEEP)        \
   F(int64, startTime, , PLAIN, DUMP, KEEP)        \
   F(int64, endTime, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_msgGlobalSearch (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_msgGlobalSearch : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_msgGlobalSearch(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_msgGlobalSearch)
 };
 
 #define IM_FIELDS_resp_msgGlobalSearch(F)                           \
   F(std::string, key, , PLAIN, DUMP, KEEP)                          \
   F(int64, nextTargetId, , PLAIN, DUMP, KEEP)                       \
   F(std::vector<st_msgGlobalSearch>, results, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_msgGlobalSearch (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_msgGlobalSearch : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_msgGlobalSearch(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_msgGlobalSearch)
 };
 
 // Times in seconds (both 0: no window); only text messages are searched.
@@ -335,11 +335,11 @@ class resp_msgGlobalSearch : public _sdkrespcmd_base {
   F(std::string, key, , PLAIN, DUMP, KEEP)        \
   F(int64, startTime, , PLAIN, DUMP, KEEP)        \
   F(int64, endTime, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_msgDetailSearch (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_msgDetailSearch : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_msgDetailSearch(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_msgDetailSearch)
 };
 
 // The dump lists the senders by position in key order, without keys.
@@ -349,28 +349,28 @@ class req_msgDetailSearch : public _sdkcmd_base {
   F(std::string, key, , PLAIN, DUMP, KEEP)                             \
   F(rec::senderInfoMap, senderInfos, , PLAIN, DUMP, RESET)             \
   F(std::vector<st_msgBean>, msgs, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_msgDetailSearch (RESP, INIT_OWN, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
 
 class resp_msgDetailSearch : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_msgDetailSearch(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_msgDetailSearch)
 };
 
 #define IM_FIELDS_req_transferOuterMsgDb(F) \
   F(std::string, outerDbPath, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_transferOuterMsgDb (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_transferOuterMsgDb : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_transferOuterMsgDb(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_transferOuterMsgDb)
 };
 
 #define IM_FIELDS_req_getUrlInfo(F) F(std::string, url, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getUrlInfo (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_getUrlInfo : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getUrlInfo(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_RECORD(req_getUrlInfo)
 };
 
 #define IM_FIELDS_resp_getUrlInfo(F)          \
@@ -378,11 +378,11 @@ class req_getUrlInfo : public _sdkcmd_base {
   F(std::string, title, , PLAIN, DUMP, KEEP)  \
   F(std::string, img, , PLAIN, DUMP, KEEP)    \
   F(std::string, desc, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_getUrlInfo (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_getUrlInfo : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getUrlInfo(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getUrlInfo)
 };
 
 // The record of command 43, which the factory never makes: the command
@@ -403,11 +403,11 @@ class resp_getUrlInfo : public _sdkrespcmd_base {
   F(int8, operType, , PLAIN, DUMP, KEEP)                        \
   F(std::string, maccode, , PLAIN, DUMP, KEEP)                  \
   F(int8, havVaild, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_pushMessage (RESP, INIT_OWNBASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_pushMessage : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_pushMessage(IM_FIELD)
-  IM_RESP_OPS(INIT_OWNBASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_pushMessage)
 };
 
 }  // namespace imsdk

@@ -3,82 +3,43 @@
 
 namespace imsdk {
 
-IM_DEFINE_REQ(req_setMySelf, IM_FIELDS_req_setMySelf, INIT_OWN, DUMP_OWN,
-              SIZE_OWN)
-IM_DEFINE_RESP(resp_getMyself, IM_FIELDS_resp_getMyself, INIT_CUSTOM,
-               DUMP_OWN, SIZE_OWN, COPY_FULL)
-IM_DEFINE_RESP(resp_operUser, IM_FIELDS_resp_operUser, INIT_CUSTOM, DUMP_OWN,
-               SIZE_OWN, COPY_FULL)
-IM_DEFINE_REQ(req_getUserFromID, IM_FIELDS_req_getUserFromID, INIT_BASE,
-              DUMP_OWN, SIZE_OWN)
-IM_DEFINE_RESP(resp_getUserFromID, IM_FIELDS_resp_getUserFromID, INIT_CUSTOM,
-               DUMP_OWN, SIZE_OWN, COPY_FULL)
-IM_DEFINE_REQ(req_opUser, IM_FIELDS_req_opUser, INIT_OWN, DUMP_OWN, SIZE_OWN)
-IM_DEFINE_REQ(req_setHeadImg, IM_FIELDS_req_setHeadImg, INIT_BASE, DUMP_OWN,
-              SIZE_OWN)
-IM_DEFINE_RESP(resp_setHeadImg, IM_FIELDS_resp_setHeadImg, INIT_BASE,
-               DUMP_OWN, SIZE_OWN, COPY_FULL)
-IM_DEFINE_RESP(resp_UpdateHeadImg, IM_FIELDS_resp_UpdateHeadImg, INIT_BASE,
-               DUMP_OWN, SIZE_OWN, COPY_FULL)
-IM_DEFINE_RESP(resp_bkImgUpdate, IM_FIELDS_resp_bkImgUpdate, INIT_NONE,
-               DUMP_BASE, SIZE_BASE, COPY_BASE)
-IM_DEFINE_REQ(req_setTokenAndOlState, IM_FIELDS_req_setTokenAndOlState,
-              INIT_BASE, DUMP_OWN, SIZE_OWN)
-IM_DEFINE_REQ(req_setOLtype, IM_FIELDS_req_setOLtype, INIT_BASE, DUMP_OWN,
-              SIZE_OWN)
-IM_DEFINE_REQ(req_localSetting, IM_FIELDS_req_localSetting, INIT_OWN,
-              DUMP_OWN, SIZE_OWN)
-IM_DEFINE_RESP(resp_localSetting, IM_FIELDS_resp_localSetting, INIT_OWN,
-               DUMP_OWN, SIZE_OWN, COPY_FULL)
-IM_DEFINE_REQ(req_setUserSetting, IM_FIELDS_req_setUserSetting, INIT_BASE,
-              DUMP_BASE, SIZE_OWN)
-IM_DEFINE_REQ(req_getUserSetting, IM_FIELDS_req_getUserSetting, INIT_BASE,
-              DUMP_BASE, SIZE_OWN)
-IM_DEFINE_REQ(req_setNoDisturbMode, IM_FIELDS_req_setNoDisturbMode,
-              INIT_BASE, DUMP_BASE, SIZE_OWN)
-IM_DEFINE_RESP(resp_getNoDisturbMode, IM_FIELDS_resp_getNoDisturbMode,
-               INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
-IM_DEFINE_REQ(req_setUserToTargetSwitch, IM_FIELDS_req_setUserToTargetSwitch,
-              INIT_BASE, DUMP_BASE, SIZE_OWN)
-IM_DEFINE_REQ(req_getUserToTargetSwitch, IM_FIELDS_req_getUserToTargetSwitch,
-              INIT_BASE, DUMP_BASE, SIZE_OWN)
-IM_DEFINE_RESP(resp_getUserToTargetSwitch,
-               IM_FIELDS_resp_getUserToTargetSwitch, INIT_BASE, DUMP_BASE,
-               SIZE_OWN, COPY_FULL)
-IM_DEFINE_REQ(req_PersonalData, IM_FIELDS_req_PersonalData, INIT_OWN,
-              DUMP_OWN, SIZE_OWN)
-IM_DEFINE_RESP(resp_PersonalData, IM_FIELDS_resp_PersonalData, INIT_OWN,
-               DUMP_OWN, SIZE_OWN, COPY_FULL)
-IM_DEFINE_REQ(req_shareOption, IM_FIELDS_req_shareOption, INIT_BASE,
-              DUMP_BASE, SIZE_OWN)
-IM_DEFINE_REQ(req_sharedType, IM_FIELDS_req_sharedType, INIT_BASE, DUMP_BASE,
-              SIZE_OWN)
-IM_DEFINE_REQ(req_personDefinitionParam, IM_FIELDS_req_personDefinitionParam,
-              INIT_BASE, DUMP_BASE, SIZE_OWN)
-IM_DEFINE_REQ(req_getPersonDef, IM_FIELDS_req_getPersonDef, INIT_BASE,
-              DUMP_BASE, SIZE_OWN)
-IM_DEFINE_RESP(resp_getPersonDefinitionResult,
-               IM_FIELDS_resp_getPersonDefinitionResult, INIT_BASE, DUMP_BASE,
-               SIZE_OWN, COPY_FULL)
-IM_DEFINE_REQ(req_queryExtendedField, IM_FIELDS_req_queryExtendedField,
-              INIT_BASE, DUMP_BASE, SIZE_OWN)
-IM_DEFINE_RESP(resp_queryExtendedField, IM_FIELDS_resp_queryExtendedField,
-               INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
-IM_DEFINE_REQ(req_getHiddenAccountNew, IM_FIELDS_req_getHiddenAccountNew,
-              INIT_BASE, DUMP_OWN, SIZE_BASE)
-IM_DEFINE_RESP(resp_getHiddenAccountNew, IM_FIELDS_resp_getHiddenAccountNew,
-               INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
-IM_DEFINE_REQ(req_setHiddenAccountNew, IM_FIELDS_req_setHiddenAccountNew,
-              INIT_BASE, DUMP_OWN, SIZE_BASE)
-IM_DEFINE_REQ(req_deleteHiddenAccountNew,
-              IM_FIELDS_req_deleteHiddenAccountNew, INIT_BASE, DUMP_OWN,
-              SIZE_BASE)
-IM_DEFINE_REQ(req_verifyHiddenInfo, IM_FIELDS_req_verifyHiddenInfo,
-              INIT_BASE, DUMP_OWN, SIZE_BASE)
-IM_DEFINE_REQ(req_resetHiddenPWD, IM_FIELDS_req_resetHiddenPWD, INIT_BASE,
-              DUMP_OWN, SIZE_BASE)
-IM_DEFINE_RESP(resp_HiddenPWDResult, IM_FIELDS_resp_HiddenPWDResult,
-               INIT_OWN, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
+IM_DEFINE(req_setMySelf)
+IM_DEFINE(resp_getMyself)
+IM_DEFINE(resp_operUser)
+IM_DEFINE(req_getUserFromID)
+IM_DEFINE(resp_getUserFromID)
+IM_DEFINE(req_opUser)
+IM_DEFINE(req_setHeadImg)
+IM_DEFINE(resp_setHeadImg)
+IM_DEFINE(resp_UpdateHeadImg)
+IM_DEFINE(resp_bkImgUpdate)
+IM_DEFINE(req_setTokenAndOlState)
+IM_DEFINE(req_setOLtype)
+IM_DEFINE(req_localSetting)
+IM_DEFINE(resp_localSetting)
+IM_DEFINE(req_setUserSetting)
+IM_DEFINE(req_getUserSetting)
+IM_DEFINE(req_setNoDisturbMode)
+IM_DEFINE(resp_getNoDisturbMode)
+IM_DEFINE(req_setUserToTargetSwitch)
+IM_DEFINE(req_getUserToTargetSwitch)
+IM_DEFINE(resp_getUserToTargetSwitch)
+IM_DEFINE(req_PersonalData)
+IM_DEFINE(resp_PersonalData)
+IM_DEFINE(req_shareOption)
+IM_DEFINE(req_sharedType)
+IM_DEFINE(req_personDefinitionParam)
+IM_DEFINE(req_getPersonDef)
+IM_DEFINE(resp_getPersonDefinitionResult)
+IM_DEFINE(req_queryExtendedField)
+IM_DEFINE(resp_queryExtendedField)
+IM_DEFINE(req_getHiddenAccountNew)
+IM_DEFINE(resp_getHiddenAccountNew)
+IM_DEFINE(req_setHiddenAccountNew)
+IM_DEFINE(req_deleteHiddenAccountNew)
+IM_DEFINE(req_verifyHiddenInfo)
+IM_DEFINE(req_resetHiddenPWD)
+IM_DEFINE(resp_HiddenPWDResult)
 
 namespace {
 

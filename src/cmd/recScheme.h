@@ -31,18 +31,13 @@
 //    A generated init also lowers every presence flag of the record.
 //    Types with a comma (maps) use the typedefs of rec (rec::textMap ...);
 //    lists are std::vector. A map dumps its count line only.
-// 3. Write the class by hand - name, base, extra members (comparison,
-//    helpers) - with the fields expanded from the list and the operations
-//    chosen by policy:
+//    Right below the list, the record's policy, its only statement:
 //
-//      struct req_opUser : public _sdkcmd_base {
-//        IM_FIELDS_req_opUser(IM_FIELD)
-//        IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
-//      };
+//      #define IM_POLICY_req_opUser (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 //
-//    Requests use IM_REQ_OPS(init, dump, size); responses IM_RESP_OPS(init,
-//    dump, size, copy); value records (no base, no virtuals) IM_VAL_OPS(init,
-//    dump). Policies:
+//    Kind first - REQ (request: init, dump, size), RESP (response: init,
+//    dump, size, copy) or VAL (value record, no base and no virtuals: init,
+//    dump) - then one policy per operation, in that order:
 //      init: INIT_BASE     no own init (the base reset: localID, code);
 //            INIT_OWN      generated from the reset column, base untouched;
 //            INIT_OWNBASE  base reset, then the generated field reset;
@@ -58,16 +53,18 @@
 //            COPY_BASE     the base's copyfrom (localID and code only).
 //    For value records INIT_NONE means no init at all (they have no base),
 //    and DUMP_NONE no output_parameter.
-// 4. In the .cpp, generate the definitions with the same policies:
+// 3. Write the class by hand - name, base, extra members (comparison,
+//    helpers) - and let IM_RECORD expand the fields and declare the
+//    operations the policy asks for:
 //
-//      IM_DEFINE_REQ(req_opUser, IM_FIELDS_req_opUser, INIT_OWN, DUMP_OWN,
-//                    SIZE_OWN)
-//      IM_DEFINE_RESP(cls, LIST, init, dump, size, copy)
-//      IM_DEFINE_VAL(cls, LIST, init, dump)
+//      struct req_opUser : public _sdkcmd_base {
+//        IM_RECORD(req_opUser)
+//      };
 //
-//    A mismatch between the two policy lists fails to compile or to link.
-//    IM_DEFINE_EQ(cls, LIST) defines a declared operator== over every value
-//    field of the list (flags take no part).
+// 4. In the .cpp, IM_DEFINE(req_opUser) generates the definitions from the
+//    same policy; hand-written operations (the CUSTOM ones) follow it.
+//    IM_DEFINE_EQ(cls) defines a declared operator== over every value field
+//    of the list (flags take no part).
 // 5. Give the records of a command number to the command table
 //    (cmd/cmdTable.h): one factory row and one command row, and include the
 //    family header in cmdTable.cpp. The table generates the factory, the
@@ -209,6 +206,22 @@ class dumper {
     isSet_##name = true;              \
   }
 
+// ---- one record: fields and policy ---------------------------------------
+
+// The members of record cls: its fields, then the declarations of the
+// operations its policy IM_POLICY_<cls> asks for.
+#define IM_RECORD(cls) IM_FIELDS_##cls(IM_FIELD) IM_RECORD_OPS_(IM_POLICY_##cls)
+#define IM_RECORD_OPS_(policy) IM_RECORD_KIND_ policy
+#define IM_RECORD_KIND_(kind, ...) IM_##kind##_OPS(__VA_ARGS__)
+
+// The definitions of record cls's generated operations, by the same policy.
+#define IM_DEFINE(cls) IM_DEFINE_POLICY_(cls, IM_POLICY_##cls)
+#define IM_DEFINE_POLICY_(cls, policy) IM_DEFINE_LIST_(cls, IM_UNPAREN_ policy)
+#define IM_UNPAREN_(...) __VA_ARGS__
+#define IM_DEFINE_LIST_(cls, ...) IM_DEFINE_KIND_(cls, __VA_ARGS__)
+#define IM_DEFINE_KIND_(cls, kind, ...) \
+  IM_DEFINE_##kind(cls, IM_FIELDS_##cls, __VA_ARGS__)
+
 // ---- operation declarations -----------------------------------------------
 
 #define IM_REQ_OPS(init, dump, size) \
@@ -309,9 +322,9 @@ class dumper {
 
 // operator== over every value field of the list; presence flags take no
 // part.
-#define IM_DEFINE_EQ(cls, LIST)                      \
+#define IM_DEFINE_EQ(cls)                            \
   bool cls::operator==(const cls& o) const {         \
-    return true LIST(IM_EQ_FIELD);                   \
+    return true IM_FIELDS_##cls(IM_EQ_FIELD);        \
   }
 #define IM_EQ_FIELD(type, name, def, flag, dump, reset) &&name == o.name
 

@@ -42,11 +42,11 @@ enum sysmsg_groupReq_subtype {
   F(std::string, groupName, , PLAIN, DUMP, KEEP)    \
   F(std::string, portraitUrl, , PLAIN, DUMP, KEEP)  \
   F(std::string, addInfo, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_resp_SysMsg (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_SysMsg : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_SysMsg(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_SysMsg)
 };
 
 // Paged by time: offsetFlag 0 lists at or before msgBeginID newest first,
@@ -57,11 +57,11 @@ class resp_SysMsg : public _sdkrespcmd_base {
   F(int64, msgBeginID, , PLAIN, DUMP, KEEP)     \
   F(int32, msgOffset, , PLAIN, DUMP, KEEP)      \
   F(int8, offsetFlag, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_getSysMsgList (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_getSysMsgList : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getSysMsgList(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_getSysMsgList)
 };
 
 // Each element dumps itself, its own localID and code included; type is
@@ -69,21 +69,21 @@ class req_getSysMsgList : public _sdkcmd_base {
 #define IM_FIELDS_resp_getSysMsgList(F)                        \
   F(int8, type, , PLAIN, SKIP, KEEP)                           \
   F(std::vector<resp_SysMsg>, sysMsgVt, , PLAIN, DUMP, RESET)
+#define IM_POLICY_resp_getSysMsgList (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getSysMsgList : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getSysMsgList(IM_FIELD)
-  IM_RESP_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
+  IM_RECORD(resp_getSysMsgList)
 };
 
 #define IM_FIELDS_req_setSysMsgReaded(F)                 \
   F(int8, type, , PLAIN, DUMP, KEEP)                     \
   F(std::vector<int64>, msgIDs, , PLAIN, DUMP, RESET)
+#define IM_POLICY_req_setSysMsgReaded (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_setSysMsgReaded : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_setSysMsgReaded(IM_FIELD)
-  IM_REQ_OPS(INIT_OWN, DUMP_OWN, SIZE_OWN)
+  IM_RECORD(req_setSysMsgReaded)
 };
 
 }  // namespace imsdk

@@ -28,10 +28,10 @@ namespace imsdk {
   F(std::string, nickID, , SETTER, DUMP, KEEP)                   \
   F(std::vector<std::string>, phones, , SETTER, DUMP, RESET)     \
   F(std::vector<std::string>, emails, , SETTER, DUMP, RESET)
+#define IM_POLICY_st_tinyUserBean (VAL, INIT_OWN, DUMP_OWN)
 
 struct st_tinyUserBean {
-  IM_FIELDS_st_tinyUserBean(IM_FIELD)
-  IM_VAL_OPS(INIT_OWN, DUMP_OWN)
+  IM_RECORD(st_tinyUserBean)
   // Every value equal (lists element by element); flags take no part.
   bool operator==(const st_tinyUserBean& o) const;
   bool operator!=(const st_tinyUserBean& o) const { return !(*this == o); }
@@ -42,10 +42,10 @@ struct st_tinyUserBean {
   F(std::string, extend, , FLAG, DUMP, KEEP)          \
   F(std::string, entExtend, , SETTER, DUMP, KEEP)     \
   F(st_tinyUserBean, info, , FLAG, DUMP, INIT)
+#define IM_POLICY_st_userBean (VAL, INIT_OWN, DUMP_OWN)
 
 struct st_userBean {
-  IM_FIELDS_st_userBean(IM_FIELD)
-  IM_VAL_OPS(INIT_OWN, DUMP_OWN)
+  IM_RECORD(st_userBean)
   // extend, info and entExtend equal; flags take no part. Decides whether
   // a profile that arrives differs from the one held.
   bool operator==(const st_userBean& o) const;
@@ -73,10 +73,10 @@ struct st_userBean {
   F(int8, day, , PLAIN, DUMP, KEEP)                           \
   F(std::string, accountName, , PLAIN, DUMP, KEEP)            \
   F(std::string, srvName, , PLAIN, SKIP, KEEP)
+#define IM_POLICY_st_smallUserBean (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_smallUserBean {
-  IM_FIELDS_st_smallUserBean(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_smallUserBean)
 };
 
 // One online entry of a user and device.
@@ -85,40 +85,40 @@ struct st_smallUserBean {
   F(int64, connectID, , PLAIN, DUMP, KEEP)  \
   F(int8, deviceType, , PLAIN, DUMP, KEEP)  \
   F(int8, flag, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_onlineState (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_onlineState {
-  IM_FIELDS_st_onlineState(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_onlineState)
 };
 
 // One personal-data switch.
 #define IM_FIELDS_st_personalData(F)    \
   F(int16, type, , PLAIN, DUMP, KEEP)   \
   F(int16, val, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_personalData (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_personalData {
-  IM_FIELDS_st_personalData(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_personalData)
 };
 
 // One person-definition entry.
 #define IM_FIELDS_st_personDefinition(F)        \
   F(int8, defType, , PLAIN, DUMP, KEEP)         \
   F(std::string, value, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_personDefinition (VAL, INIT_NONE, DUMP_NONE)
 
 struct st_personDefinition {
-  IM_FIELDS_st_personDefinition(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_NONE)
+  IM_RECORD(st_personDefinition)
 };
 
 // One locally stored setting.
 #define IM_FIELDS_st_localSetting(F)          \
   F(std::string, key, , PLAIN, DUMP, KEEP)    \
   F(std::string, val, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_localSetting (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_localSetting {
-  IM_FIELDS_st_localSetting(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_localSetting)
 };
 
 // One entry of a hidden-account verification.
@@ -126,10 +126,10 @@ struct st_localSetting {
   F(int64, targetID, , PLAIN, DUMP, KEEP)        \
   F(int64, sendMsgUserID, , PLAIN, DUMP, KEEP)   \
   F(std::string, message, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_st_hiddenAccountInfo (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_hiddenAccountInfo {
-  IM_FIELDS_st_hiddenAccountInfo(IM_FIELD)
-  IM_VAL_OPS(INIT_NONE, DUMP_OWN)
+  IM_RECORD(st_hiddenAccountInfo)
 };
 
 }  // namespace imsdk

@@ -16,6 +16,7 @@
 
 #include "common/clockOffset.h"
 #include "common/objectId.h"
+#include "common/safeName.h"
 
 namespace imsdk {
 
@@ -81,24 +82,6 @@ bool copyOut(const std::string& s, char* buffer, size_t size) {
   if (buffer == nullptr || s.size() >= size) return false;
   std::memcpy(buffer, s.c_str(), s.size() + 1);
   return true;
-}
-
-// matchStr helpers: the classic backtracking matcher over "." "*" and "$".
-int matchHere(const char* re, const char* text);
-
-int matchStar(char c, const char* re, const char* text) {
-  do {
-    if (matchHere(re, text)) return 1;
-  } while (*text != '\0' && (*text++ == c || c == '.'));
-  return 0;
-}
-
-int matchHere(const char* re, const char* text) {
-  if (re[0] == '\0') return 1;
-  if (re[1] == '*') return matchStar(re[0], re + 2, text);
-  if (re[0] == '$' && re[1] == '\0') return *text == '\0';
-  if (*text != '\0' && (re[0] == '.' || re[0] == *text)) return matchHere(re + 1, text + 1);
-  return 0;
 }
 
 // A stdio file closed on every way out; close() reports whether buffered
@@ -337,15 +320,6 @@ bool tools::strType(const std::string& s, int (*pred)(int)) {
   return true;
 }
 
-int tools::matchStr(const char* pattern, const char* text) {
-  if (text == nullptr || *text == '\0') return 0;
-  if (pattern[0] == '^') return matchHere(pattern + 1, text);
-  do {
-    if (matchHere(pattern, text)) return 1;
-  } while (*text++ != '\0');
-  return 0;
-}
-
 std::string tools::GBToUTF8(const char* str) { return str == nullptr ? std::string() : str; }
 
 std::string tools::UTF8ToGB(const char* str) { return str == nullptr ? std::string() : str; }
@@ -471,12 +445,16 @@ bool tools::getNameFromPath(const std::string& path, char* buffer, size_t size) 
 }
 
 std::string tools::getNameByUrl(const char* url) {
-  std::string name;
-  if (url == nullptr || !nameAfterSlash(url, name)) return std::string();
-  return name;
+  return url == nullptr ? std::string() : getNameByUrl(std::string(url));
 }
 
-std::string tools::getNameByUrl(const std::string& url) { return getNameByUrl(url.c_str()); }
+// Works on the whole text: a NUL inside a server's address is part of what
+// the name is checked for.
+std::string tools::getNameByUrl(const std::string& url) {
+  std::string name;
+  if (!nameAfterSlash(url, name)) return std::string();
+  return safeName::orDigest(name, url);
+}
 
 bool tools::isPortraitUrl(std::string url) { return url.find('/') != std::string::npos; }
 

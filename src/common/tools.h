@@ -96,8 +96,12 @@ class tools {
   static bool strType(const std::string& s, int (*pred)(int));
   // 1 when pattern matches somewhere in text, else 0. Pattern: "." any
   // character, "x*" zero or more x, leading "^" and trailing "$" anchor.
-  // A null or empty text never matches; pattern must not be null.
+  // A null or empty text never matches, nor does a null pattern or one
+  // longer than kMaxPatternLen bytes (search text from the host). Time is
+  // linear in text length times pattern length.
   static int matchStr(const char* pattern, const char* text);
+  // Longest pattern matchStr takes, in bytes.
+  static constexpr size_t kMaxPatternLen = 256;
   // The same bytes; the engine works in UTF-8 throughout.
   static std::string GBToUTF8(const char* str);
   static std::string UTF8ToGB(const char* str);
@@ -136,7 +140,9 @@ class tools {
   // untouched for an empty path.
   static bool getNameFromPath(const char* path, char* buffer, size_t size = kPathBufSize);
   static bool getNameFromPath(const std::string& path, char* buffer, size_t size = kPathBufSize);
-  // The text after the last "/", or "" where getNameFromPath gives false.
+  // The local file name of a server address: the text after the last "/"
+  // when it is a safe name (common/safeName.h), else the digest of url;
+  // "" where getNameFromPath gives false (no "/" or nothing after it).
   static std::string getNameByUrl(const char* url);
   static std::string getNameByUrl(const std::string& url);
   // The text contains a "/".
@@ -184,13 +190,15 @@ class tools {
 
   // ---- pinyin ------------------------------------------------------------
   // Pinyin key of a UTF-8 text: initials, "$$", full pinyin ("$$" for null
-  // or empty text). The table must have been built (xxInitPinyinDB).
+  // or empty text); a "$" of the text enters neither part. The table must
+  // have been built (xxInitPinyinDB).
   static std::string getPinYin(const char* text);
   // Splits a pinyin key at its first "$$" into simple (before) and full
   // (after). False, with both cleared, when the key holds no "$$".
   static bool getPinyin(const char* key, std::string& simple, std::string& full);
   // True when query, lower-cased, matches (matchStr pattern) the initials or
-  // else the full pinyin of key; false when key holds no "$$".
+  // else the full pinyin of key; false when key holds no "$$" or query is
+  // longer than kMaxPatternLen.
   static bool matchByPinyin(std::string& query, const std::string& key);
 };
 

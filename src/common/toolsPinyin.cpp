@@ -1,5 +1,6 @@
 // tools: pinyin keys of names ("initials$$full pinyin") and the split of a
 // key back into its two parts.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,12 +13,20 @@ namespace {
 
 const char kKeySeparator[] = "$$";
 
+void dropSeparatorChars(std::string& part) {
+  part.erase(std::remove(part.begin(), part.end(), kKeySeparator[0]), part.end());
+}
+
 }  // namespace
 
 std::string tools::getPinYin(const char* text) {
   std::string full;
   std::string initials;
   xxGetPinyin(text, full, initials);
+  // The separator's own character never enters a part, so the first "$$"
+  // of a key is always the one between them.
+  dropSeparatorChars(initials);
+  dropSeparatorChars(full);
   return initials + kKeySeparator + full;
 }
 
@@ -33,6 +42,7 @@ bool tools::getPinyin(const char* key, std::string& simple, std::string& full) {
 }
 
 bool tools::matchByPinyin(std::string& query, const std::string& key) {
+  if (query.size() > kMaxPatternLen) return false;  // matches nothing anyway
   std::string pattern = query;
   for (char& c : pattern) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -8,8 +8,9 @@ namespace imsdk {
 
 CSemer::CSemer() {
   if (sem_init(&m_sem, 0, 0) != 0) {
-    std::fputs("CSemer init failed\n", stdout);
-    std::fflush(stdout);
+    // A lock primitive has no log; the diagnostic stream, never the host's
+    // standard output.
+    std::fputs("CSemer init failed\n", stderr);
   }
 }
 

@@ -8,7 +8,8 @@ namespace imsdk {
 
 class CSemer {
  public:
-  // On failure prints "CSemer init failed" and leaves the object unusable.
+  // On failure writes "CSemer init failed" to standard error and leaves the
+  // object unusable.
   CSemer();
   virtual ~CSemer();
   // Adds one to the count, waking one waiter.

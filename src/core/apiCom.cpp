@@ -98,8 +98,10 @@ int apiCom_decryptFile(const char* key, const char* inPath, const char* outPath)
   memset(err, 0, sizeof(err));
   CAES aes;
   if (aes.File_Aes_Go(false, key, in.c_str(), out.c_str(), err) == 0) return 1;
-  printf("decryptFile %s, %s, %s\n", err, inPath != nullptr ? inPath : "",
-         outPath != nullptr ? outPath : "");
+  // No client and so no log here: the diagnostic stream, never the host's
+  // standard output.
+  fprintf(stderr, "decryptFile %s, %s, %s\n", err, inPath != nullptr ? inPath : "",
+          outPath != nullptr ? outPath : "");
   return 0;
 }
 

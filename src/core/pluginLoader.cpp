@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <map>
 #include <vector>
@@ -44,6 +45,21 @@ F entryOf(void* handle, const std::string& name) {
 }
 
 }  // namespace
+
+std::string readWholeLink(const char* link) {
+  // A target that fills the buffer may have been cut: read it again into a
+  // buffer twice as large, up to a bound no real path reaches.
+  const size_t kLargest = size_t(1) << 20;
+  for (size_t size = 256; size <= kLargest; size *= 2) {
+    std::vector<char> buffer(size);
+    const ssize_t n = readlink(link, buffer.data(), size);
+    if (n <= 0) return std::string();
+    if (static_cast<size_t>(n) < size) return std::string(buffer.data(), static_cast<size_t>(n));
+  }
+  return std::string();
+}
+
+std::string GetExecutablePath() { return readWholeLink("/proc/self/exe"); }
 
 std::string pluginNameOf(const std::string& fileName) {
   const std::string prefix(kPrefix), suffix(kSuffix);

@@ -22,6 +22,13 @@ void loadPlugin(IClient* client, std::string name, std::string& folder);
 // libraries and closes the client's library handles.
 void releaseAllPlugins(IClient* client);
 
+// The running program's full path, read whole from "/proc/self/exe"; ""
+// when it cannot be read (and then no plug-in is loaded).
+std::string GetExecutablePath();
+// The whole target of the symbolic link at link, however long; "" when it
+// cannot be read.
+std::string readWholeLink(const char* link);
+
 // The plug-in's name for a library file name that follows the contract
 // ("lib" + name + "plugin.so", name not empty), or "" for any other name.
 std::string pluginNameOf(const std::string& fileName);

@@ -174,8 +174,36 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
   return result;
 }
 
-// The "reponse" worker owns its channel; the pull mode is not offered.
-int sdkClient::getReponse(void*, void*) { return 0; }
+int sdkClient::getReponse(void* a, void* b) {
+  if (m_reponseSink == nullptr) return 0;
+  dispatchMgr::tag_Channel* ch = m_dispatch.getChannel(m_channels[ch_reponse].load());
+  if (ch == nullptr || !ch->m_inUse.load()) return 0;
+  tag_msg* msg = nullptr;
+  while ((msg = ch->takeMsg()) == nullptr) {
+    if (!ch->m_running.load()) {
+      // A stop that clears running wakes each worker once; this reader may
+      // have taken one of those wake-ups, so it hands it on.
+      ch->m_work.post();
+      return 0;
+    }
+  }
+  if (msg->cmd == dispatchMgr::kQuitCmd) {
+    // A stop's quit message is a worker's way out: it goes back to the list
+    // (a forced append, which a stopping list still takes) so that the
+    // worker it was meant for still ends.
+    if (ch->m_list.put_Msg(msg, 0, true))
+      ch->wakeOne();
+    else
+      m_dispatch.getMemgr()->freeBuffer(msg, msg->bufferSize());
+    return 0;
+  }
+  deliver(msg->cmd, msg->payload(), msg->len, a, b);
+  CSemer* reply = msg->reply;
+  const int size = msg->bufferSize();
+  if (reply != nullptr) reply->post();
+  m_dispatch.getMemgr()->freeBuffer(msg, size);
+  return 1;
+}
 
 void sdkClient::timer_worker(unsigned int id, void* client) {
   clientOf(client)->m_logicMgr.onTimer(static_cast<short>(id));

@@ -52,6 +52,11 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   void setLogSink(IlogSink* sink) override { m_logSink = sink; }
   IlogSink* getLogSink() override { return m_logSink; }
   IReponseSink* getReponseSink() override { return m_reponseSink; }
+  // Pull mode: takes the oldest message of the "reponse" channel, waiting
+  // while there is none, and runs it as the channel's worker would (the
+  // plug-in stages, the sink with a and b, the release, the synchronous
+  // sender's reply): 1. 0 without a sink or a running "reponse" channel,
+  // and for a stop's quit message, which is left for the worker it ends.
   int getReponse(void* a, void* b) override;
   int getClientID() override { return m_id; }
   void setOnwer(IClient* owner) override { m_owner = owner; }
@@ -84,6 +89,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
 
   // Engine-side accessors of the client manager.
   netMgr* netManager() { return &m_netMgr; }
+  dispatchMgr* dispatcher() { return &m_dispatch; }
   sdkPluginSlot* pluginSlot() { return &m_pluginSlot; }
   void setHL(bool on) { m_hasHL.store(on); }
   void setLogMask(int mask) { m_logMask.store(mask); }

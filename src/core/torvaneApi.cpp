@@ -3,9 +3,7 @@
 // allows core dumps, gives each client its sinks and plug-ins, converts
 // host commands into pooled records and waits for synchronous results.
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include "cmd/recBase.h"
@@ -33,7 +31,6 @@ std::string g_rootpath IM_GUARDED_BY(g_rootpathLock);
 
 namespace {
 
-const unsigned int kMaxPath = 260;
 const unsigned short kHighestEngineCmd = 160;  // above: plug-in commands
 
 void* const kRefused = reinterpret_cast<void*>(-1);
@@ -86,20 +83,6 @@ innerMsg convert(sdkClient* client, unsigned short cmd, void* data, int len) {
 
 }  // namespace
 
-// The program's full path into path (size bytes, zero-terminated) and its
-// file name into name; the length of the folder part including its "/", or
-// -1 when it cannot be read.
-int GetExecutablePath(char* path, char* name, unsigned int size) {
-  if (path == nullptr || name == nullptr || size == 0) return -1;
-  ssize_t n = readlink("/proc/self/exe", path, size - 1);
-  if (n <= 0) return -1;
-  path[n] = '\0';
-  char* slash = strrchr(path, '/');
-  if (slash == nullptr) return -1;
-  strcpy(name, slash + 1);
-  return static_cast<int>(slash - path + 1);
-}
-
 }  // namespace imsdk
 
 using namespace imsdk;
@@ -107,10 +90,7 @@ using namespace imsdk;
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   allowCoreDumps();
   std::string root = firstRootPath(rootPath);
-  char exePath[kMaxPath] = {0};
-  char exeName[kMaxPath] = {0};
-  std::string executable;
-  if (GetExecutablePath(exePath, exeName, sizeof(exePath)) > 0) executable = exePath;
+  std::string executable = GetExecutablePath();
   IClient* client = getClientMgr()->buildClient();
   if (client == nullptr) return 0;
   auto* reponse = new pcReponseSink();
@@ -131,6 +111,8 @@ TORVANE_API void uninitClient(int id) {
   // Channels first, so no stage runs while the plug-ins go; then the
   // plug-ins; then the client and its sinks.
   client->unInitialize();
+  // Nothing answers a synchronous caller of this client from here on.
+  SyncHelper::instance()->cancel(id);
   releaseAllPlugins(client);
   getClientMgr()->freeClient(id);
   delete log;
@@ -149,7 +131,7 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   bool early = waiter != nullptr && cmd > kHighestEngineCmd;
   int64 localID = early && data != nullptr ? static_cast<_sdkcmd_base*>(data)->localID : 0;
   if (early && !sync->regist(cmd, id, localID, waiter)) {
-    waiter->code = err_sdk_param;
+    waiter->setResult(err_sdk_param);
     return err_sdk_param;
   }
   innerMsg msg = convert(client, cmd, data, len);
@@ -161,7 +143,7 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     localID = msg.pData != nullptr ? static_cast<_sdkcmd_base*>(msg.pData)->localID : 0;
     if (!sync->regist(cmd, id, localID, waiter)) {
       dropRequest(client, cmd, msg);
-      waiter->code = err_sdk_param;
+      waiter->setResult(err_sdk_param);
       return err_sdk_param;
     }
   }
@@ -174,7 +156,7 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     dropRequest(client, cmd, msg);
     return 0;
   }
-  if (waiter != nullptr && !sync->wait(cmd, id, localID)) waiter->code = err_net;
+  if (waiter != nullptr && !sync->wait(cmd, id, localID)) waiter->setResult(err_net);
   return posted;
 }
 

@@ -2,20 +2,11 @@
 #include "logic/cmdAnswer.h"
 
 #include "cmd/cmdTable.h"
-#include "cmd/recAccount.h"
 #include "core/IClient.h"
 #include "core/innerMsg.h"
 #include "logic/logicMgr.h"
 
 namespace imsdk {
-
-void setResultCode(unsigned short cmd, _sdkrespcmd_base* resp, int32 code) {
-  if (resp == nullptr) return;
-  if (cmd == logic_cmd_getPwRule)
-    static_cast<resp_pwRuleResult*>(resp)->setResult(code);
-  else
-    resp->code = code;
-}
 
 int64 requestLocalID(void* data, unsigned int len) {
   if (len == 0 || data == nullptr) return 0;
@@ -35,7 +26,9 @@ cmdAnswer::cmdAnswer(logicMgr* logic, unsigned short cmd, void* data, unsigned i
 
 cmdAnswer::~cmdAnswer() { send(); }
 
-void cmdAnswer::setCode(int32 code) { setResultCode(m_cmd, m_resp, code); }
+void cmdAnswer::setCode(int32 code) {
+  if (m_resp != nullptr) m_resp->setResult(code);
+}
 
 bool cmdAnswer::send() {
   if (m_done) return false;

@@ -13,11 +13,6 @@ namespace imsdk {
 
 class logicMgr;
 
-// Writes a result code into a response record of command cmd. Every
-// failure answer goes through here, so that a record with a result field of
-// its own reads as failed there too.
-void setResultCode(unsigned short cmd, _sdkrespcmd_base* resp, int32 code);
-
 // The localID of the request record carried by a channel payload; 0
 // without one.
 int64 requestLocalID(void* data, unsigned int len);

@@ -110,7 +110,7 @@ bool logicMgr::sendError(unsigned short cmd, long long localID, bool, int code) 
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   if (resp != nullptr) {
     resp->localID = localID;
-    setResultCode(cmd, resp, code);
+    resp->setResult(code);
   }
   return sendResponse(cmd, resp, false);
 }

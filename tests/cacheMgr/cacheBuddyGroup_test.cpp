@@ -5,6 +5,7 @@
 #include "cacheMgr/cacheTestClient.h"
 #include "cmd/recGroup.h"
 #include "cmd/recProfile.h"
+#include "common/safeName.h"
 #include "common/tools.h"
 #include "dbMgr/dbUser/dbServer.h"
 
@@ -228,6 +229,43 @@ TEST_F(BuddyGroupTest, SearchByTextIdAndPinyin) {
   EXPECT_TRUE(matchByPinyin("ZS", "zs$$zhangsan"));
 }
 
+// Search text from the host is a pattern: one that backtracking would take
+// ages over is answered at once, and one beyond the length cap finds
+// nothing - in names, ids and pinyin keys of buddies and groups alike.
+TEST_F(BuddyGroupTest, SearchPatternsAreBoundedAndFast) {
+  const std::string name(40, 'a');
+  st_buddyBean a = buddy(kPeer, 1, name);
+  a.remarkPy = name + "$$" + name;
+  std::vector<st_buddyBean> none;
+  std::vector<st_buddyBean> ins{a};
+  cache.setBuddys(none, ins, none);
+  std::vector<st_dbGroupBean> groups{group(kGroup, name, 0)};
+  groups[0].pingyin = name + "$$" + name;
+  cache.setInnerGroups(groups, 1);
+
+  std::string hard;
+  for (int i = 0; i < 20; i++) hard += "a*";
+  const struct {
+    std::string key;
+    int hits;
+  } cases[] = {
+      {hard + "b", 0},
+      {hard + "a", 1},
+      {std::string(tools::kMaxPatternLen, '.'), 0},  // longer than the names
+      {std::string(tools::kMaxPatternLen + 1, 'a'), 0},
+      {std::string(100000, '*'), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key.substr(0, 50));
+    std::string key = c.key;
+    std::vector<st_buddyBean> buddies;
+    EXPECT_EQ(cache.searchBuddy(key, buddies), c.hits);
+    std::vector<st_dbGroupBean> found;
+    EXPECT_EQ(cache.searchGroup(key, found), c.hits);
+    EXPECT_EQ(matchByPinyin(key, a.remarkPy), c.hits == 1);
+  }
+}
+
 TEST_F(BuddyGroupTest, InterworkingNamesOtherEnterprises) {
   client.interworking = true;
   ASSERT_TRUE(cache.initSrvInfo());
@@ -281,6 +319,38 @@ TEST_F(BuddyGroupTest, OwnRecordPush) {
   // Stored through: a reload sees the change.
   ASSERT_TRUE(cache.initMyself());
   EXPECT_EQ(cache.getMyself().info.avatar, "http://h/a/me.png");
+}
+
+// Image names pushed to the host are local file names: an address whose
+// last part is no safe name ("..", ".", nothing) is named by its digest.
+TEST_F(BuddyGroupTest, PushedImageNamesAreSafeFileNames) {
+  st_userBean me = cache.getMyself();
+  me.info.avatar = "http://h/a/..";
+  me.info.srcAvatar = "http://h/a/.";
+  cache.setMyself(me, 5);
+  cache.sendMySelftoUI(false);
+  std::vector<resp_getMyself*> mine = client.posted<resp_getMyself>(logic_cmd_getMyself);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0]->user.info.avatar, safeName::orDigest("", "http://h/a/.."));
+  EXPECT_EQ(mine[0]->user.info.srcAvatar, safeName::orDigest("", "http://h/a/."));
+  EXPECT_EQ(mine[0]->code, 0);
+
+  st_buddyBean b = buddy(kPeer, 1);
+  b.info.avatar = "x/..";
+  std::vector<st_buddyBean> list{b};
+  cache.sendBuddyToUI(5, list, false);
+  std::vector<resp_buddyList*> buddies = client.posted<resp_buddyList>(logic_cmd_buddylist);
+  ASSERT_EQ(buddies.size(), 1u);
+  EXPECT_EQ(buddies[0]->tub[0].avatar, safeName::orDigest("", "x/.."));
+
+  st_dbGroupBean g = group(kGroup, "G", 1);
+  g.groupIcon = "http://h/g/..";
+  cache.setGroup(g);
+  client.clearPosted();
+  cache.sendGroupListtoUI(false);
+  resp_getGroupList* groups = client.posted<resp_getGroupList>(logic_cmd_getGroups).at(0);
+  ASSERT_EQ(groups->groups.size(), 1u);
+  EXPECT_EQ(groups->groups[0].icon, safeName::orDigest("", "http://h/g/.."));
 }
 
 // The stores keep no presence flags: a record loaded into the caches has

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cacheMgr/cacheTestClient.h"
+#include "common/safeName.h"
 
 using namespace cachetest;
 
@@ -238,6 +239,33 @@ TEST_F(RecontactTest, EntriesShowNamesAndUnreadCounts) {
   EXPECT_EQ(group.status & 8, 8);
   EXPECT_EQ(group.type, 2);
   EXPECT_EQ(group.lastAtMsgID, 9);
+}
+
+// A conversation's image name is a file name even when the stored address
+// has no file part: a whole address is never passed on as a name.
+TEST_F(RecontactTest, EntryImagesAreNamedBySafeFileNames) {
+  const struct {
+    std::string icon;
+    std::string avatar;
+  } cases[] = {
+      {"noslash.png", "noslash.png"},
+      {"http://h/img/", safeName::orDigest("", "http://h/img/")},
+      {"http://h/img/..", safeName::orDigest("", "http://h/img/..")},
+      {"..", safeName::orDigest("", "..")},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.icon);
+    st_dbGroupBean g;
+    g.groupID = kGroup;
+    g.groupName = "Team";
+    g.groupIcon = c.icon;
+    cache.setGroup(g);
+    st_reContact rc;
+    rc.targetID = kGroup;
+    EXPECT_TRUE(cache.buildRecontact(rc));
+    EXPECT_EQ(rc.avatar, c.avatar);
+  }
 }
 
 TEST_F(RecontactTest, PushingTheListWhileItChanges) {

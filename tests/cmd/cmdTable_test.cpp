@@ -2,7 +2,10 @@
 // makes in each direction, taken and given back through the pools.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
@@ -117,6 +120,52 @@ TEST(CmdTable, FactoriesMakeTheListedRecords) {
     g_cmdData_free(r.cmd, req, true);
     g_cmdData_free(r.cmd, resp, false);
   }
+}
+
+// The values of every "<record>::code" line of a dump, for the record's own
+// label (taken from its first line) and the response base's.
+std::vector<std::string> codeLines(const std::string& dump) {
+  const std::string sep = " \xEF\xBC\x9D ";
+  std::vector<std::string> values;
+  std::istringstream lines(dump);
+  std::string line, own;
+  while (std::getline(lines, line)) {
+    const size_t colons = line.find("::");
+    if (colons == std::string::npos) continue;
+    const std::string label = line.substr(0, colons);
+    if (own.empty()) own = label;
+    const std::string field = "::code" + sep;
+    if ((label == own || label == "_sdkrespcmd_base") && line.compare(colons, field.size(), field) == 0)
+      values.push_back(line.substr(colons + field.size()));
+  }
+  return values;
+}
+
+// A failure set on any response record through the one result setter reads
+// as that failure in every code field the record has, its own included, and
+// a later success clears all of them.
+TEST(CmdTable, TheResultSetterReachesEveryCodeFieldOfEveryResponse) {
+  int responses = 0;
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
+    void* record = g_cmdData_func(cmd, false);
+    if (record == nullptr) continue;
+    responses++;
+    auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
+    for (int32 result : {-1, 0x7F00001C, 0}) {
+      resp->setResult(result);
+      EXPECT_EQ(resp->code, result) << cmd;
+      // Some dumps leave the code out (84's); those that write it agree.
+      std::vector<std::string> codes = codeLines(resp->output_parameter());
+      for (const std::string& c : codes) EXPECT_EQ(c, std::to_string(result)) << cmd;
+    }
+    g_cmdData_free(cmd, record, false);
+  }
+  EXPECT_GT(responses, 0);
+  // The record with a code field of its own shows two code lines.
+  resp_pwRuleResult rule;
+  rule.setResult(-1);
+  EXPECT_EQ(codeLines(rule.output_parameter()), (std::vector<std::string>{"-1", "-1"}));
+  EXPECT_EQ(rule.code, -1);
 }
 
 TEST(CmdTable, EmptyEntriesAndNumbersBeyondTheTableMakeNothing) {

@@ -118,6 +118,32 @@ TEST_F(Pinyin, Keys) {
   EXPECT_EQ(tools::getPinYin(nullptr), "$$");
 }
 
+// A "$" of a name enters neither part, so every key splits at the "$$"
+// between its parts and its parts match as the name's own pinyin.
+TEST_F(Pinyin, DollarSignsStayOutOfKeys) {
+  struct {
+    const char* text;
+    const char* key;
+  } rows[] = {
+      {"$", "$$"},
+      {"$$$", "$$"},
+      {"a$b", "ab$$ab"},
+      {"$王", "w$$wang"},
+      {"银$行$", "yx$$yinxing"},
+  };
+  for (const auto& r : rows) {
+    const std::string key = tools::getPinYin(r.text);
+    EXPECT_EQ(key, r.key) << r.text;
+    std::string simple, full;
+    ASSERT_TRUE(tools::getPinyin(key.c_str(), simple, full)) << r.text;
+    EXPECT_EQ(simple + "$$" + full, key) << r.text;
+    EXPECT_EQ(simple.find('$'), std::string::npos) << r.text;
+    EXPECT_EQ(full.find('$'), std::string::npos) << r.text;
+  }
+  std::string query = "^w";
+  EXPECT_TRUE(tools::matchByPinyin(query, tools::getPinYin("$王")));
+}
+
 TEST_F(Pinyin, MalformedSequences) {
   // A lead byte is looked up only with two continuation bytes after it;
   // otherwise it is skipped and the walk goes on with the next byte.

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "common/clockOffset.h"
+#include "common/mdFive.h"
+#include "common/safeName.h"
 #include "common/tools.h"
 
 namespace imsdk {
@@ -24,6 +26,14 @@ namespace fs = std::filesystem;
 
 using Strings = std::vector<std::string>;
 using Ids = std::vector<int64>;
+
+// The digest name that stands for an address without a safe name.
+std::string md5Hex(const std::string& text) {
+  mdFive digest;
+  digest.GenerateMD5(reinterpret_cast<const unsigned char*>(text.data()),
+                     static_cast<unsigned int>(text.size()));
+  return digest.ToString();
+}
 
 // Runs a test body under a fixed POSIX time zone and restores the old one.
 class ScopedTz {
@@ -341,6 +351,76 @@ TEST(ToolsTextTest, MatchStr) {
   }
 }
 
+// The earlier recursive backtracking matcher, kept as the oracle of the
+// pattern language on short strings.
+namespace oracle {
+int here(const char* re, const char* text);
+int star(char c, const char* re, const char* text) {
+  do {
+    if (here(re, text)) return 1;
+  } while (*text != '\0' && (*text++ == c || c == '.'));
+  return 0;
+}
+int here(const char* re, const char* text) {
+  if (re[0] == '\0') return 1;
+  if (re[1] == '*') return star(re[0], re + 2, text);
+  if (re[0] == '$' && re[1] == '\0') return *text == '\0';
+  if (*text != '\0' && (re[0] == '.' || re[0] == *text)) return here(re + 1, text + 1);
+  return 0;
+}
+int matchStr(const char* pattern, const char* text) {
+  if (text == nullptr || *text == '\0') return 0;
+  if (pattern[0] == '^') return here(pattern + 1, text);
+  do {
+    if (here(pattern, text)) return 1;
+  } while (*text++ != '\0');
+  return 0;
+}
+}  // namespace oracle
+
+// Random short patterns and texts over the characters that mean something
+// to the pattern language: the matcher agrees with the oracle on each.
+TEST(ToolsTextTest, MatchStrAgreesWithTheBacktrackingMatcher) {
+  const char patternChars[] = "ab.*^$";
+  const char textChars[] = "ab.*^$";
+  unsigned seed = 20240917;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  int matches = 0;
+  for (int i = 0; i < 200000; i++) {
+    std::string pattern, text;
+    for (unsigned n = next(8); n > 0; n--) pattern += patternChars[next(6)];
+    for (unsigned n = next(9); n > 0; n--) text += textChars[next(6)];
+    const int want = oracle::matchStr(pattern.c_str(), text.c_str());
+    matches += want;
+    ASSERT_EQ(tools::matchStr(pattern.c_str(), text.c_str()), want)
+        << "'" << pattern << "' in '" << text << "'";
+  }
+  EXPECT_GT(matches, 0);
+}
+
+// Patterns whose backtracking takes exponential time, and patterns too long
+// for any stack to recurse over, are answered at once.
+TEST(ToolsTextTest, MatchStrIsLinearAndCapsThePattern) {
+  std::string hard;
+  for (int i = 0; i < 20; i++) hard += "a*";
+  const std::string name(60, 'a');
+  EXPECT_EQ(tools::matchStr((hard + "b").c_str(), name.c_str()), 0);
+  EXPECT_EQ(tools::matchStr((hard + "a").c_str(), name.c_str()), 1);
+  EXPECT_EQ(tools::matchStr((hard + "b").c_str(), (name + "b").c_str()), 1);
+
+  const std::string longest(tools::kMaxPatternLen, 'x');
+  const std::string text = "y" + longest + "y";
+  EXPECT_EQ(tools::matchStr(longest.c_str(), text.c_str()), 1);
+  // One byte more and even the text itself is not matched.
+  EXPECT_EQ(tools::matchStr((longest + "x").c_str(), (longest + "x").c_str()), 0);
+  const std::string huge(1 << 20, '.');
+  EXPECT_EQ(tools::matchStr(huge.c_str(), text.c_str()), 0);
+  EXPECT_EQ(tools::matchStr(nullptr, "x"), 0);
+}
+
 TEST(ToolsTextTest, HostAddresses) {
   const struct {
     const char* text;
@@ -423,9 +503,43 @@ TEST(ToolsPathTest, NameFromPath) {
   EXPECT_FALSE(tools::isPortraitUrl("a.png"));
 }
 
+// Server addresses whose last part is no safe file name ("..", ".", a
+// backslash, control bytes) give the digest of the whole address, never a
+// name that leaves the folder; "" stays the answer where there is no name.
+TEST(ToolsPathTest, NamesOfAddressesAreSafeFileNames) {
+  const struct {
+    std::string url;
+    bool digest;
+    std::string name;
+  } cases[] = {
+      {"x/..", true, ""},
+      {"http://h/a/.", true, ""},
+      {"http://h/a\\..\\b.png", true, ""},
+      {"http://h/a\tb.png", true, ""},
+      {std::string("http://h/a\0b.png", 16), true, ""},
+      {"http://h/del\x7f.png", true, ""},
+      {"http://h/..png", false, "..png"},
+      {"http://h/\xE5\xA4\xB4.png", false, "\xE5\xA4\xB4.png"},
+      {"http://h/", false, ""},
+      {"noslash", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::string want = c.digest ? md5Hex(c.url) : c.name;
+    EXPECT_EQ(tools::getNameByUrl(c.url), want);
+    if (c.digest) {
+      EXPECT_EQ(want.size(), 32u);
+    }
+  }
+}
+
 TEST(ToolsPathTest, LongNamesAreNeverCutOrOverflowed) {
+  // A name too long for a file of its own becomes the digest of its address.
   const std::string longName(300, 'n');
-  EXPECT_EQ(tools::getNameByUrl("http://h/files/" + longName), longName);
+  const std::string url = "http://h/files/" + longName;
+  EXPECT_EQ(tools::getNameByUrl(url), md5Hex(url));
+  const std::string longest(safeName::kMaxLen, 'n');
+  EXPECT_EQ(tools::getNameByUrl("http://h/files/" + longest), longest);
 
   char buf[16 + 8];
   std::memset(buf, 'Z', sizeof(buf));

@@ -253,8 +253,11 @@ TEST(FileCipher, RoundTripsThroughFilesAndMemory) {
 TEST(FileCipher, MissingInputFailsWithOneLine) {
   RootDir dir;
   std::string in = dir.path() + "none", out = dir.path() + "out";
+  // The line goes to standard error; the host's standard output stays clean.
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(apiCom_decryptFile("k", in.c_str(), out.c_str()), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "decryptFile , " + in + ", " + out + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "decryptFile , " + in + ", " + out + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(apiCom_encryptFile("k", in.c_str(), out.c_str()), 0);
 }

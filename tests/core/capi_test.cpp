@@ -306,6 +306,33 @@ TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {
   uninitClient(id);
 }
 
+// A record with a result field of its own shows the interface's failures
+// there too: the refusal of a second waiter and the time-out.
+TEST(HostSync, FailuresReadAsFailuresInTheRecordsOwnCode) {
+  RootDir root;
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  SyncHelper::instance()->setTimeoutMs(200);
+  _sdkcmd_base req;
+  req.localID = 21;
+  resp_pwRuleResult first, second;
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    EXPECT_GT(sendRequest(id, kTestPluginSilent, &req, sizeof(req), &first), 0);
+    returned = true;
+  });
+  while (SyncHelper::instance()->waiting(id) == 0 && !returned) std::this_thread::yield();
+  EXPECT_EQ(sendRequest(id, kTestPluginSilent, &req, sizeof(req), &second), err_sdk_param);
+  EXPECT_EQ(second.code, err_sdk_param);
+  EXPECT_EQ(static_cast<_sdkrespcmd_base&>(second).code, err_sdk_param);
+  waiter.join();
+  EXPECT_EQ(first.code, err_net);
+  EXPECT_EQ(static_cast<_sdkrespcmd_base&>(first).code, err_net);
+  SyncHelper::instance()->setTimeoutMs(SyncHelper::kDefaultTimeoutMs);
+  uninitClient(id);
+}
+
 TEST(HostSync, ConcurrentSynchronousAndAsynchronousCalls) {
   RootDir root;
   KeepCallback cb;
@@ -347,12 +374,11 @@ TEST(HostSync, ConcurrentSynchronousAndAsynchronousCalls) {
 TEST(HostCycles, FiftyStartsAndStopsLeaveNoThreadBehind) {
   RootDir root;
   KeepCallback cb;
-  int before = threadCount();
-  for (int cycle = 0; cycle < 50; cycle++) {
+  auto cycle = [&](int n) {
     int id = initClient(root.path().c_str(), &cb);
     ASSERT_GT(id, 0);
     _sdkcmd_base req;
-    req.localID = cycle;
+    req.localID = n;
     resp_pwRuleResult result;
     EXPECT_GT(sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), &result), 0);
     for (int i = 0; i < 10; i++) {
@@ -360,7 +386,15 @@ TEST(HostCycles, FiftyStartsAndStopsLeaveNoThreadBehind) {
       sendRequest(id, kTestPluginMin + 1, &req, sizeof(req), nullptr);
     }
     uninitClient(id);
-    EXPECT_EQ(threadCount(), before) << cycle;
+  };
+  // The count is taken after one warm-up cycle: threads that a runtime
+  // starts once for the process (a sanitizer's own, for one) appear with
+  // the first thread the engine makes and stay.
+  cycle(-1);
+  int before = threadCount();
+  for (int n = 0; n < 50; n++) {
+    cycle(n);
+    EXPECT_EQ(threadCount(), before) << n;
   }
   EXPECT_EQ(threadCount(), before);
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cmd/cmdTable.h"
@@ -240,6 +242,59 @@ TEST_F(Clients, ResponsesWithoutSinkStillReturnTheirRecords) {
   EXPECT_GT(c->sendtoReponse(logic_cmd_login, &msg, msg.size(), true, 0), 0);
   EXPECT_EQ(c->getCmdData(logic_cmd_login, false), record);
   c->freeCmdata(logic_cmd_login, record, false);
+}
+
+// The pull mode takes the oldest message of the "reponse" channel (its
+// worker paused here, so the pull is the only reader) and delivers it as
+// the worker would: the sink sees it, its record goes back to the pool, a
+// synchronous sender is released.
+TEST_F(Clients, PullModeTakesTheOldestResponse) {
+  sdkClient* c = build();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->getReponse(nullptr, nullptr), 0);  // no sink
+  CountingSink sink;
+  c->setReponseSink(&sink);
+  dispatchMgr* d = c->dispatcher();
+  const int channel = d->regMsgchannle("reponse", nullptr, nullptr, 0);  // its id
+  ASSERT_GE(channel, 0);
+  d->pauseChannel(channel, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::vector<void*> records;
+  auto post = [&](long long localID, bool sync) {
+    auto* r = static_cast<_sdkrespcmd_base*>(c->getCmdData(logic_cmd_login, false));
+    records.push_back(r);
+    r->localID = localID;
+    r->setResult(7);
+    innerMsg msg;
+    msg.pData = r;
+    msg.len = r->getSize();
+    return c->sendtoReponse(logic_cmd_login, &msg, msg.size(), sync, 0);
+  };
+  ASSERT_GT(post(1, false), 0);
+  ASSERT_GT(post(2, false), 0);
+  EXPECT_EQ(c->getReponse(nullptr, nullptr), 1);
+  EXPECT_EQ(sink.localIDs, (std::vector<long long>{1}));
+  EXPECT_EQ(c->getReponse(nullptr, nullptr), 1);
+  EXPECT_EQ(sink.localIDs, (std::vector<long long>{1, 2}));
+  EXPECT_EQ(sink.codes, (std::vector<int>{7, 7}));
+  // Both records went back to the pool: it hands them out again.
+  void* one = c->getCmdData(logic_cmd_login, false);
+  void* two = c->getCmdData(logic_cmd_login, false);
+  EXPECT_TRUE((one == records[0] && two == records[1]) || (one == records[1] && two == records[0]));
+  c->freeCmdata(logic_cmd_login, two, false);
+  c->freeCmdata(logic_cmd_login, one, false);
+  // A synchronous sender returns once the pull ran its message; the pull
+  // waits for a message that is not there yet.
+  std::atomic<int> sent{-1};
+  std::thread sender([&] { sent = post(3, true); });
+  EXPECT_EQ(c->getReponse(nullptr, nullptr), 1);
+  sender.join();
+  EXPECT_EQ(sent.load(), 1);
+  EXPECT_EQ(sink.localIDs.back(), 3);
+  EXPECT_EQ(sink.n.load(), 3);
+  d->pauseChannel(channel, false);
+  c->unInitialize();
+  EXPECT_EQ(c->getReponse(nullptr, nullptr), 0);  // no running channel
 }
 
 TEST_F(Clients, TimersReachTheClient) {

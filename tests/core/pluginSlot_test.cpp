@@ -2,6 +2,8 @@
 // offered to plug-ins, and the loader's file-name contract.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -229,4 +231,24 @@ TEST(PluginLoader, WithoutExecutablePathNothingIsLoaded) {
   loadAllPlugins(client, noSlash);
   EXPECT_EQ(static_cast<sdkPluginSlot*>(client->getPluginSlot())->count(), 0u);
   getClientMgr()->freeClient(client->getClientID());
+}
+
+// Links are read whole however long they are (the plug-in folder lies
+// beside the program, so a cut path would point elsewhere); an unreadable
+// link gives "".
+TEST(PluginLoader, LinksAreReadWhole) {
+  RootDir dir;
+  for (size_t len : {1u, 255u, 256u, 257u, 260u, 511u, 512u, 513u, 3000u}) {
+    std::string target = "/";
+    while (target.size() < len) target += target.size() % 50 == 0 ? '/' : 'd';
+    const std::string link = dir.path() + "l" + std::to_string(len);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << len;
+    EXPECT_EQ(readWholeLink(link.c_str()), target) << len;
+  }
+  EXPECT_EQ(readWholeLink((dir.path() + "missing").c_str()), "");
+  EXPECT_EQ(readWholeLink(dir.path().c_str()), "");  // not a link
+  const std::string self = GetExecutablePath();
+  ASSERT_FALSE(self.empty());
+  EXPECT_EQ(self[0], '/');
+  EXPECT_EQ(self.substr(self.rfind('/')), "/core_tests");
 }

@@ -3,9 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
@@ -258,4 +261,116 @@ TEST(SyncWaits, ContinuesWakesWithoutACopy) {
   EXPECT_TRUE(sync->wait(14, 2, 0));
   EXPECT_EQ(mine.code, 3);
   EXPECT_EQ(sync->waiting(2), 0u);
+}
+
+// Restores the process's time-out of synchronous waits on the way out.
+class TimeoutScope {
+ public:
+  explicit TimeoutScope(int ms) { SyncHelper::instance()->setTimeoutMs(ms); }
+  ~TimeoutScope() { SyncHelper::instance()->setTimeoutMs(SyncHelper::kDefaultTimeoutMs); }
+};
+
+TEST(SyncWaits, OnlyFileTransfersWaitForTheirAnswerWithoutTimeOut) {
+  for (long long cmd : {37, 38, 60, 74, 75, 118})
+    EXPECT_TRUE(SyncHelper::waitsForAnswer(cmd)) << cmd;
+  for (long long cmd : {0, 2, 19, 36, 39, 59, 61, 73, 76, 87, 117, 119, 11037})
+    EXPECT_FALSE(SyncHelper::waitsForAnswer(cmd)) << cmd;
+}
+
+// A transfer's waiter outlasts many time-outs and still takes its answer;
+// a waiter of any other command gives up after one.
+TEST(SyncWaits, FileTransfersAreNotCutByTheTimeOut) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(4);
+  const size_t others = sync->waiting(4);  // left by earlier tests of the process
+  TimeoutScope scope(20);
+  const long long transfers[] = {37, 38, 60, 74, 75, 118};
+  resp_commonResult records[6];
+  std::atomic<int> returned{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 6; i++) {
+    ASSERT_TRUE(sync->regist(transfers[i], 4, 100 + i, &records[i]));
+    waiters.emplace_back([&, i] {
+      EXPECT_TRUE(sync->wait(transfers[i], 4, 100 + i));
+      returned++;
+    });
+  }
+  resp_commonResult other;
+  ASSERT_TRUE(sync->regist(19, 4, 1, &other));
+  EXPECT_FALSE(sync->wait(19, 4, 1));  // 20 ms
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(returned.load(), 0);
+  EXPECT_EQ(sync->waiting(4), others + 6);
+  for (int i = 0; i < 6; i++) {
+    resp_commonResult answer;
+    answer.localID = 100 + i;
+    answer.code = 200 + i;
+    EXPECT_TRUE(sync->deliver(transfers[i], 4, &answer));
+  }
+  for (auto& w : waiters) w.join();
+  for (int i = 0; i < 6; i++) EXPECT_EQ(records[i].code, 200 + i);
+  EXPECT_EQ(sync->waiting(4), others);
+}
+
+// A client that goes releases its callers unanswered, untimed ones too;
+// another client's caller keeps waiting for its own answer.
+TEST(SyncWaits, CancelReleasesTheWaitersOfOneClient) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(6);
+  resp_commonResult sending, asking, elsewhere;
+  ASSERT_TRUE(sync->regist(logic_cmd_sendFiles, 5, 1, &sending));
+  ASSERT_TRUE(sync->regist(logic_cmd_logout, 5, 2, &asking));
+  ASSERT_TRUE(sync->regist(logic_cmd_sendFiles, 6, 1, &elsewhere));
+  std::thread a([&] { EXPECT_FALSE(sync->wait(logic_cmd_sendFiles, 5, 1)); });
+  std::thread b([&] { EXPECT_FALSE(sync->wait(logic_cmd_logout, 5, 2)); });
+  std::atomic<bool> otherDone{false};
+  std::thread c([&] {
+    EXPECT_TRUE(sync->wait(logic_cmd_sendFiles, 6, 1));
+    otherDone = true;
+  });
+  sync->cancel(5);
+  a.join();
+  b.join();
+  resp_commonResult late;
+  late.localID = 1;
+  late.code = 9;
+  EXPECT_FALSE(sync->deliver(logic_cmd_sendFiles, 5, &late));
+  EXPECT_EQ(sending.code, 0);
+  EXPECT_EQ(sync->getData(logic_cmd_sendFiles, 5, 1), nullptr);
+  EXPECT_EQ(sync->getData(logic_cmd_logout, 5, 2), nullptr);
+  EXPECT_FALSE(otherDone.load());
+  EXPECT_TRUE(sync->deliver(logic_cmd_sendFiles, 6, &late));
+  c.join();
+  EXPECT_EQ(elsewhere.code, 9);
+}
+
+// Many callers of one client and command at once: each gets exactly its
+// own answer, whatever order the answers come in.
+TEST(SyncWaits, ManyWaitersEachTakeTheirOwnAnswer) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(7);
+  const size_t others = sync->waiting(7);  // left by earlier tests of the process
+  const int kWaiters = 40;
+  const int64 kBase = 7000000;
+  std::vector<resp_commonResult> records(kWaiters);
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < kWaiters; i++) {
+    ASSERT_TRUE(sync->regist(logic_cmd_getPwRule, 7, kBase + i, &records[i]));
+    waiters.emplace_back([&, i] { EXPECT_TRUE(sync->wait(logic_cmd_getPwRule, 7, kBase + i)); });
+  }
+  for (int i = kWaiters - 1; i >= 0; i -= 2) {
+    resp_commonResult answer;
+    answer.localID = kBase + i;
+    answer.code = 1000 + i;
+    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, &answer));
+  }
+  for (int i = 0; i < kWaiters; i += 2) {
+    resp_commonResult answer;
+    answer.localID = kBase + i;
+    answer.code = 1000 + i;
+    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, &answer));
+  }
+  for (auto& w : waiters) w.join();
+  for (int i = 0; i < kWaiters; i++) EXPECT_EQ(records[i].code, 1000 + i) << i;
+  EXPECT_EQ(sync->waiting(7), others);
 }
