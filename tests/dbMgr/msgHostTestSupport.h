@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "dbMgr/dbGroupMember/dbGroupMember.h"
 #include "dbMgr/dbMessage/IMsgSearchHost.h"
@@ -36,7 +35,7 @@ class MsgFilesHost : public imsdk::IMsgStoreHost {
 class FakeSearchNames : public imsdk::IMsgSearchHost {
  public:
   // Strangers and group members live on db.
-  explicit FakeSearchNames(imsdk::dbUtils* db) : m_db(db), strangers(db) {}
+  explicit FakeSearchNames(imsdk::dbUtils* db) : db(db), strangers(db) {}
 
   bool searchGroup(int64 groupID, imsdk::st_dbGroupBean& group) override {
     auto it = groups.find(groupID);
@@ -51,23 +50,18 @@ class FakeSearchNames : public imsdk::IMsgSearchHost {
     return true;
   }
   imsdk::DataStore* searchStore(imsdk::eDataType kind, int64 targetID) override {
-    asked.push_back(kind);
     if (kind == imsdk::eStranger) return &strangers;
     if (kind != imsdk::eGroupMember) return nullptr;
     std::unique_ptr<imsdk::dbGroupMember>& m = members[targetID];
-    if (!m) m.reset(new imsdk::dbGroupMember(m_db, targetID));
+    if (!m) m.reset(new imsdk::dbGroupMember(db, targetID));
     return m.get();
   }
 
- private:
-  imsdk::dbUtils* m_db;
-
- public:
+  imsdk::dbUtils* db;
   std::map<int64, imsdk::st_dbGroupBean> groups;
   std::map<int64, imsdk::st_buddyBean> buddies;
   imsdk::dbStranger strangers;
   std::map<int64, std::unique_ptr<imsdk::dbGroupMember> > members;
-  std::vector<imsdk::eDataType> asked;
 };
 
 }  // namespace dbtest
