@@ -43,7 +43,7 @@ bool fill(dbUtils& db) {
   if (!db.excuteNonQuery("create table t(id INTEGER PRIMARY KEY, peer BIGINT, body TEXT)")) {
     return false;
   }
-  DbTranscationHelper tx(&db);
+  DbTranscationHelper tx(&db, DbTranscationHelper::commitOnExit);
   dbCommand cmd(&db, "insert into t(id, peer, body) values(?, ?, ?)");
   std::string body;
   for (int i = 1; i <= kRows; ++i) {

@@ -25,7 +25,9 @@ cacheMgr::cacheMgr(IlogicMgr* pLogic, IClient* client)
       m_imgCheck(nullptr),
       m_userDb(new userDb(this)),
       m_dbUserID(0),
-      m_sdkID(0) {}
+      m_sdkID(0) {
+  m_userDb->setSearchHost(this);
+}
 
 // The data manager may already be gone when the client destroys its logic
 // manager, so nothing is written here: buffered messages reach the files at
@@ -74,6 +76,23 @@ void cacheMgr::initPluginDb(bool bEncrypt) {
 void cacheMgr::logLine(int level, const char* tag, const std::string& text) {
   log(level, tag, "%s", text.c_str());
 }
+
+// ---- IMsgSearchHost --------------------------------------------------------
+
+bool cacheMgr::searchGroup(int64 groupID, st_dbGroupBean& group) {
+  group = getGroup(groupID);
+  return group.groupID != 0;
+}
+
+bool cacheMgr::searchBuddy(int64 userID, st_buddyBean& buddy) {
+  CLockHelper guard(&m_buddyLocker, true);
+  auto it = m_buddys.find(userID);
+  if (it == m_buddys.end()) return false;
+  buddy = it->second;
+  return true;
+}
+
+DataStore* cacheMgr::searchStore(eDataType kind, int64 targetID) { return store(kind, targetID); }
 
 // ---- user files ------------------------------------------------------------
 

@@ -31,6 +31,7 @@
 #include "dbMgr/dbBuddy/dbReContact.h"
 #include "dbMgr/dbGroup/dbGroup.h"
 #include "dbMgr/dbGroup/dbPageTsp.h"
+#include "dbMgr/dbMessage/IMsgSearchHost.h"
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "dbMgr/dbUser/dbServer.h"
@@ -86,7 +87,7 @@ void buddy_2tiny(const st_buddyBean& buddy, st_tinyBuddyBean& tiny);
 // src ("initials$$full"); false when src holds no "$$".
 bool matchByPinyin(const std::string& key, const std::string& src);
 
-class cacheMgr : public IuserDbHost {
+class cacheMgr : public IuserDbHost, public IMsgSearchHost {
  public:
   // client is the client that owns pLogic; both outlive the cache.
   cacheMgr(IlogicMgr* pLogic, IClient* client);
@@ -241,6 +242,11 @@ class cacheMgr : public IuserDbHost {
   DataMgr* getDataMgr() override;
   void initPluginDb(bool bEncrypt) override;
   void logLine(int level, const char* tag, const std::string& text) override;
+
+  // IMsgSearchHost: display names of the message search.
+  bool searchGroup(int64 groupID, st_dbGroupBean& group) override;
+  bool searchBuddy(int64 userID, st_buddyBean& buddy) override;
+  DataStore* searchStore(eDataType kind, int64 targetID) override;
 
   cacheMgr(const cacheMgr&) = delete;
   cacheMgr& operator=(const cacheMgr&) = delete;

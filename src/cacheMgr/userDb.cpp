@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/durableFile.h"
 #include "common/tools.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbUtils.h"
@@ -25,18 +26,6 @@ const char* const kPkName = "pk.db";
 // Sub-folders in creation order.
 const char* const kUserFolders[] = {"db/", "image/", "file/", "audio/", "video/", "cache/"};
 
-// Writes all len bytes to fd; false on any short or failed write.
-bool writeAll(int fd, const unsigned char* p, int len) {
-  while (len > 0) {
-    ssize_t n = ::write(fd, p, static_cast<size_t>(len));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<int>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 void create_user_path(const std::string& userRootPath) {
@@ -45,6 +34,7 @@ void create_user_path(const std::string& userRootPath) {
 
 userDb::userDb(IuserDbHost* host)
     : m_host(host),
+      m_searchHost(nullptr),
       m_db(new dbUtils()),
       m_groupMbrDb(new dbUtils()),
       m_msgDb(new dbUtils()),
@@ -114,7 +104,7 @@ void userDb::bindDataMgr() {
   DataMgr* dm = m_host->getDataMgr();
   if (dm == nullptr) return;
   dm->setDataStore(eDatabase);
-  dm->setCache(this);
+  dm->setCache(static_cast<IMsgStoreHost*>(this));
   dm->setHandle(eUserHandle, m_db.get());
   dm->setHandle(eGroupMemHandle, m_groupMbrDb.get());
   dm->setHandle(eMsgHanle, m_msgDb.get());
@@ -175,16 +165,8 @@ void userDb::unInitDb() {
 bool userDb::savePK1(const unsigned char* pData, int len) {
   std::string root = getPath(user_rootPath);
   if (root.empty() || pData == nullptr || len <= 0 || len > kPkMax) return false;
-  std::string path = root + kPkName;
-  std::string tmp = path + ".tmp";
   // The wrapped key is readable by the user only.
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, pData, len) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return durableFile::write(root + kPkName, pData, static_cast<size_t>(len), 0600);
 }
 
 int userDb::getPK1(unsigned char* pData) {

@@ -3,8 +3,8 @@
 // "groupMbr.db", "imsg.db", "backimsg.db" in "db/"), their opening under
 // the session key and closing, and the offline-login key file "pk.db".
 // The user's cache manager holds one; the data manager's cache pointer is
-// this object, and message stores reach the history file through it, so
-// it must outlive every use of the data manager's stores.
+// this object as the message stores' host (their history file and search
+// names), so it must outlive every use of the data manager's stores.
 #ifndef IMSDK_CACHEMGR_USERDB_H
 #define IMSDK_CACHEMGR_USERDB_H
 
@@ -13,6 +13,7 @@
 
 #include "cacheMgr/IuserDbHost.h"
 #include "common/imTypes.h"
+#include "dbMgr/dbMessage/IMsgStoreHost.h"
 
 namespace imsdk {
 
@@ -23,7 +24,7 @@ class dbUtils;
 // (the open of a database in a missing folder fails later).
 void create_user_path(const std::string& userRootPath);
 
-class userDb {
+class userDb : public IMsgStoreHost {
  public:
   // Largest key file read or written.
   static const int kPkMax = 1024;
@@ -51,12 +52,16 @@ class userDb {
 
   dbUtils* getDbUtils() { return m_db.get(); }
   dbUtils* getGMBDbUtils() { return m_groupMbrDb.get(); }
-  dbUtils* getMsgDbUtils() { return m_msgDb.get(); }
-  dbUtils* getBackMsgDbUtils() { return m_backmsgDb.get(); }
+  dbUtils* getMsgDbUtils() override { return m_msgDb.get(); }
+  dbUtils* getBackMsgDbUtils() override { return m_backmsgDb.get(); }
+  // The names the message search of the data manager's stores uses; null
+  // until the cache manager sets itself.
+  IMsgSearchHost* getSearchHost() override { return m_searchHost; }
+  void setSearchHost(IMsgSearchHost* names) { m_searchHost = names; }
 
-  // Writes the wrapped key (1..kPkMax bytes) to "<user root>pk.db" through a
-  // temporary file renamed into place; false when the user root is not set
-  // or the file cannot be written completely.
+  // Writes the wrapped key (1..kPkMax bytes) to "<user root>pk.db" durably
+  // (durableFile: readable by the user only); false when the user root is
+  // not set or the file cannot be written completely.
   bool savePK1(const unsigned char* pData, int len);
   // Reads the current user's key file into pData (room for kPkMax bytes):
   // at most kPkMax bytes. The count read, or 0 when there is no file or its
@@ -73,6 +78,7 @@ class userDb {
   void bindDataMgr();
 
   IuserDbHost* m_host;
+  IMsgSearchHost* m_searchHost;
   std::unique_ptr<dbUtils> m_db;
   std::unique_ptr<dbUtils> m_groupMbrDb;
   std::unique_ptr<dbUtils> m_msgDb;

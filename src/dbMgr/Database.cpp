@@ -153,7 +153,7 @@ bool Database::delDatas(eKeyType type, std::vector<std::string>& values) {
   std::string col = getColName(type);
   if (usableDb() == nullptr || values.empty() || col.empty()) return false;
   // Long lists go in several statements inside one transaction.
-  DbTranscationHelper tx(values.size() > kDeleteChunk ? m_db : nullptr);
+  DbTranscationHelper tx(values.size() > kDeleteChunk ? m_db : nullptr, DbTranscationHelper::commitOnExit);
   bool ok = true;
   for (size_t at = 0; at < values.size() && ok; at += kDeleteChunk) {
     size_t n = values.size() - at < kDeleteChunk ? values.size() - at : kDeleteChunk;
@@ -180,21 +180,16 @@ bool Database::delAll() {
 
 std::string Database::getColName(eKeyType) { return std::string(); }
 
-std::string Database::getDataSql(eKeyType type, int64 value) {
+std::string Database::getDataSql(eKeyType type) {
   std::string col = getColName(type);
   if (col.empty()) return std::string();
-  return "select * from " + m_tablename + " where " + col + " = " + std::to_string(value);
+  return "select * from " + m_tablename + " where " + col + " = ?";
 }
 
-std::string Database::getDatasSql(eKeyType type, const std::vector<int64>& values) {
+std::string Database::getDatasSql(eKeyType type, size_t n) {
   std::string col = getColName(type);
-  if (col.empty() || values.empty()) return std::string();
-  std::string sql = "select * from " + m_tablename + " where " + col + " in(";
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) sql += ",";
-    sql += std::to_string(values[i]);
-  }
-  return sql + ")";
+  if (col.empty() || n == 0) return std::string();
+  return "select * from " + m_tablename + " where " + col + " in(" + placeholders(n) + ")";
 }
 
 std::string Database::getAllDatasSql() { return "select * from " + m_tablename; }

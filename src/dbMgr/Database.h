@@ -49,10 +49,12 @@ class Database : public DataStore {
   // Column of a key kind; empty when the store has none (the base: all).
   virtual std::string getColName(eKeyType type);
 
-  // Statement texts for the stores' own readers (numbers only).
-  std::string getDataSql(eKeyType type, int64 value);
-  // Empty for an unknown column or an empty list.
-  std::string getDatasSql(eKeyType type, const std::vector<int64>& values);
+  // Statement texts for the stores' own readers, with a placeholder for
+  // each value, which the caller binds: "... where col = ?" and
+  // "... where col in(?,...)" with n placeholders. Empty for an unknown
+  // column (or n 0).
+  std::string getDataSql(eKeyType type);
+  std::string getDatasSql(eKeyType type, size_t n);
   std::string getAllDatasSql();
   // Creates the table and its indexes when missing.
   bool initTable();

@@ -1,8 +1,13 @@
-// DbTranscationHelper: scoped transaction on a dbUtils connection. Only the
-// outermost helper of a connection owns the transaction: a helper created
-// while one is open joins it and neither commits nor rolls back. A failed
-// statement inside the scope undoes nothing (rows written before it stay),
-// and a COMMIT that fails is rolled back and reported by commit().
+// DbTranscationHelper: scoped transaction on a dbUtils connection, with
+// its exit rule named at construction:
+// - commitOnExit: leaving the scope commits (a failed statement inside the
+//   scope undoes nothing: rows written before it stay);
+// - rollbackOnExit: leaving the scope without commit() rolls everything
+//   back (a crash does the same through the journal).
+// Only the outermost guard of a connection owns the transaction: a guard
+// created while one is open joins it and neither commits nor rolls back.
+// Callers that need a transaction of their own check isOwner(). A COMMIT
+// that fails is rolled back and reported by commit().
 #ifndef IMSDK_DBMGR_DBTRANSCATIONHELPER_H
 #define IMSDK_DBMGR_DBTRANSCATIONHELPER_H
 
@@ -12,13 +17,16 @@ class dbUtils;
 
 class DbTranscationHelper {
  public:
+  enum eExit { commitOnExit, rollbackOnExit };
+
   // Begins a transaction on pUtils (may be null: does nothing).
-  explicit DbTranscationHelper(dbUtils* pUtils);
-  // Commits when this helper owns an uncommitted transaction.
+  DbTranscationHelper(dbUtils* pUtils, eExit onExit);
+  // Ends an owned transaction that commit() has not ended, by the rule.
   ~DbTranscationHelper();
 
-  // Ends the owned transaction now; later calls return the same result.
-  // True for a helper that joined an outer transaction or has none.
+  // Commits the owned transaction now; later calls return the same
+  // result. True for a guard that joined an outer transaction or has no
+  // connection.
   bool commit();
   bool isOwner() const { return m_bOwner; }
 
@@ -27,6 +35,7 @@ class DbTranscationHelper {
 
  private:
   dbUtils* m_pUtils;
+  eExit m_onExit;
   bool m_bOwner;
   bool m_bDone;
   bool m_bResult;

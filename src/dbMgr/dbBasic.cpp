@@ -1,7 +1,6 @@
 // dbBasic: bookkeeping-table base over a borrowed connection.
 #include "dbMgr/dbBasic.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "dbMgr/dbCommand.h"
@@ -38,12 +37,10 @@ bool dbBasic::initialize() {
   return true;
 }
 
-void dbBasic::createIndex() {
+bool dbBasic::createIndex() {
   dbUtils* db = usableDb();
   std::string sql = "create index index_" + m_tableName + " on " + m_tableName + "(" + m_indexName + ")";
-  if (db == nullptr || !db->excuteNonQuery(sql.c_str())) {
-    printf("================create index faild\n");
-  }
+  return db != nullptr && db->excuteNonQuery(sql.c_str());
 }
 
 int dbBasic::createTable(const std::string& sql) {

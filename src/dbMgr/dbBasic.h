@@ -24,9 +24,9 @@ class dbBasic {
   // Creates the table (and its index) when missing; false without a
   // connection or when the CREATE fails.
   bool initialize();
-  // "create index index_<table> on <table>(<indexName>)"; prints a line to
-  // the standard output when it fails.
-  void createIndex();
+  // "create index index_<table> on <table>(<indexName>)"; whether it ran.
+  // The access layer writes no log: a caller that cares reports it.
+  bool createIndex();
   // 0 when the statement succeeds, -1 otherwise.
   int createTable(const std::string& sql);
   bool isExistTable(const std::string& table);

@@ -4,12 +4,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "common/durableFile.h"
 
 namespace imsdk {
 
@@ -36,6 +39,9 @@ struct CodecFile {
 };
 
 const int kFileHead = static_cast<int>((sizeof(CodecFile) + 7) & ~static_cast<size_t>(7));
+// Name of a rekey's copy: the database's name with this suffix, beside it
+// like SQLite's own "-journal", so that opening the database finds it.
+const char kRekeySuffix[] = "-rekey";
 const int kMinPage = 512;
 const int kMaxPage = 65536;
 
@@ -275,6 +281,9 @@ int chooseKey(CodecFile* f, const char* zName, int flags) {
   return SQLITE_OK;
 }
 
+// The copy a rekey writes beside a database file.
+std::string rekeyCopyOf(const char* dbPath) { return std::string(dbPath) + kRekeySuffix; }
+
 int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int flags, int* pOutFlags) {
   CodecFile* f = asCodec(pFile);
   memset(f, 0, sizeof(*f));
@@ -294,6 +303,9 @@ int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int fla
   f->zName = zName;
   f->flags = flags;
   pFile->pMethods = &g_codecIo;
+  // A copy left by a rekey that was interrupted (after a decrypt, the whole
+  // database in plain text) goes as soon as its file is opened again.
+  if (f->kind == eKindDb && zName != nullptr) unlink(rekeyCopyOf(zName).c_str());
   return SQLITE_OK;
 }
 
@@ -380,11 +392,21 @@ bool hasRunningStatement(sqlite3* db) {
   return false;
 }
 
+// Creates path as a new empty file readable by the owner only: while the
+// copy is written it may hold the whole database in plain text.
+int createPrivate(const char* path) {
+  if (unlink(path) != 0 && errno != ENOENT) return SQLITE_CANTOPEN;
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return SQLITE_CANTOPEN;
+  close(fd);
+  return SQLITE_OK;
+}
+
 // Copies the main database of db into a new file at path under key.
 int copyUnderKey(sqlite3* db, const char* path, const CryptKey& key) {
-  if (unlink(path) != 0 && errno != ENOENT) return SQLITE_CANTOPEN;
+  int rc = createPrivate(path);
+  if (rc != SQLITE_OK) return rc;
   sqlite3* dst = nullptr;
-  int rc;
   {
     CodecOpenScope scope(&key);
     rc = sqlite3_open_v2(path, &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, codecVfsName());
@@ -405,18 +427,10 @@ int copyUnderKey(sqlite3* db, const char* path, const CryptKey& key) {
   return rc == SQLITE_OK ? closed : rc;
 }
 
-int syncPath(const char* path, int extraFlags) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC | extraFlags);
-  if (fd < 0) return SQLITE_IOERR_FSYNC;
-  int rc = fsync(fd) == 0 ? SQLITE_OK : SQLITE_IOERR_FSYNC;
-  close(fd);
-  return rc;
-}
-
-void syncFolderOf(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  syncPath(dir.c_str(), O_DIRECTORY);
+// The copy takes the permissions of the file it replaces.
+void takeModeOf(const std::string& original, const std::string& copy) {
+  struct stat st;
+  if (stat(original.c_str(), &st) == 0) chmod(copy.c_str(), st.st_mode & 07777);
 }
 
 // Points an open main file at the (renamed) file now at its name.
@@ -466,18 +480,19 @@ int codecRekey(sqlite3* db, const CryptKey& newKey) {
   if (!sqlite3_get_autocommit(db) || hasRunningStatement(db)) return SQLITE_BUSY;
   const char* dbPath = sqlite3_db_filename(db, "main");
   if (dbPath == nullptr || dbPath[0] == '\0') return SQLITE_ERROR;
-  std::string path(dbPath), tmp = path + ".rekey";
+  std::string path(dbPath), tmp = rekeyCopyOf(dbPath);
   CryptBlock* crypt = nullptr;
   if (newKey.set && (crypt = CreateCryptBlock(newKey)) == nullptr) return SQLITE_NOMEM;
   int rc = copyUnderKey(db, tmp.c_str(), newKey);
-  if (rc == SQLITE_OK) rc = syncPath(tmp.c_str(), 0);
-  if (rc == SQLITE_OK && rename(tmp.c_str(), path.c_str()) != 0) rc = SQLITE_IOERR;
+  if (rc == SQLITE_OK) {
+    takeModeOf(path, tmp);
+    if (!durableFile::replace(tmp, path)) rc = SQLITE_IOERR_FSYNC;
+  }
   if (rc != SQLITE_OK) {
     unlink(tmp.c_str());
     DestroyCryptBlock(crypt);
     return rc;
   }
-  syncFolderOf(path);
   return reopenUnderKey(f, newKey, crypt);
 }
 

@@ -48,10 +48,12 @@ const CryptKey* codecFileKey(sqlite3* db, const char* dbName);
 int codecSetFileKey(sqlite3* db, const char* dbName, const CryptKey& key);
 
 // Rewrites the main database of db under newKey (unset: plain). The content
-// is copied into "<file>.rekey" under the new key, synced and renamed over
-// the original, which stays untouched until then; the connection then
-// continues on the new file. Needs the connection idle (no transaction, no
-// running statement: SQLITE_BUSY) and used by no other connection.
+// is copied into "<file>-rekey" (created readable by the owner only) under
+// the new key, synced and renamed over the original, which stays untouched
+// until then; the connection then continues on the new file. A copy that a
+// crash leaves behind is removed when the database is next opened through
+// this VFS. Needs the connection idle (no transaction, no running
+// statement: SQLITE_BUSY) and used by no other connection.
 int codecRekey(sqlite3* db, const CryptKey& newKey);
 
 }  // namespace imsdk

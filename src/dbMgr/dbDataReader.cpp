@@ -46,10 +46,10 @@ void dbDataReader::close() {
 
 int dbDataReader::columnCount() { return m_stmt != nullptr ? sqlite3_column_count(m_stmt) : 0; }
 
-bool dbDataReader::getColumnName(int column, char* columnName) {
-  if (columnName == nullptr) return false;
+bool dbDataReader::getColumnName(int column, std::string& columnName) {
   const char* name = m_stmt != nullptr ? sqlite3_column_name(m_stmt, column) : nullptr;
-  if (name != nullptr) strcpy(columnName, name);
+  if (name == nullptr) return false;
+  columnName = name;
   return true;
 }
 
@@ -62,12 +62,6 @@ bool dbDataReader::getColumnName(int column, char* columnName, size_t size) {
 SQLITE_DATATYPE dbDataReader::getColumnType(int column) {
   if (m_stmt == nullptr) return SQLITE_DATATYPE_NULL;
   return static_cast<SQLITE_DATATYPE>(sqlite3_column_type(m_stmt, column));
-}
-
-void dbDataReader::getColumnValue(int column, char* value) {
-  if (value == nullptr || m_stmt == nullptr) return;
-  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-  if (text != nullptr) strcpy(value, text);
 }
 
 void dbDataReader::getColumnValue(int column, char* value, size_t size) {

@@ -37,13 +37,12 @@ class dbDataReader {
   void close();
   int columnCount();
 
-  // Column indices are 0-based. The char* forms without a size need a
-  // buffer that holds the whole text and its terminator: use them only on
-  // values of known bounded length. The sized forms truncate.
-  bool getColumnName(int column, char* columnName);
+  // Column indices are 0-based. The char* forms copy at most size bytes
+  // with the terminator, truncating longer texts.
   bool getColumnName(int column, char* columnName, size_t size);
+  // The whole name; false without a statement or a name.
+  bool getColumnName(int column, std::string& columnName);
   SQLITE_DATATYPE getColumnType(int column);
-  void getColumnValue(int column, char* value);
   void getColumnValue(int column, char* value, size_t size);
   // A NULL value leaves the string unchanged.
   void getColumnValue(int column, std::string& value);

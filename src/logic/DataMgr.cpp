@@ -10,6 +10,7 @@
 #include "dbMgr/dbGroup/dbGroup.h"
 #include "dbMgr/dbGroup/dbGroupMemTsp.h"
 #include "dbMgr/dbGroupMember/dbGroupMember.h"
+#include "dbMgr/dbMessage/IMsgStoreHost.h"
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
@@ -114,7 +115,7 @@ std::map<int64, DataMgr::Entry>* DataMgr::targetMap(eDataType kind) {
 
 Database* DataMgr::makeTargetStore(eDataType kind, dbUtils* handle, int64 targetId) {
   if (kind == eGroupMember) return new dbGroupMember(handle, targetId);
-  return new dbMessage(targetId, handle, m_cache);
+  return new dbMessage(targetId, handle, static_cast<IMsgStoreHost*>(m_cache));
 }
 
 DataStore* DataMgr::create(eDataType kind, long long targetId) {

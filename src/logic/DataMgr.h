@@ -28,7 +28,8 @@ class DataMgr {
   virtual ~DataMgr();
 
   void setDataStore(eStoreType type);
-  // The userDb that message stores reach the history file through.
+  // The IMsgStoreHost (passed as such) that message stores reach the
+  // history file and the search names through.
   void setCache(void* cache);
   // Registers (or replaces) the connection of that kind (borrowed).
   void setHandle(eStoreHandle kind, dbUtils* db);

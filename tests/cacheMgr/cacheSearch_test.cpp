@@ -64,4 +64,25 @@ TEST_F(CacheSearchTest, ConversationsAndSendersAreNamed) {
   EXPECT_EQ(senders[kPeer + 2].avatr, "mia.png");
 }
 
+// The chat logic searches through the history stores the data manager
+// hands out: they reach the cache's names through the user's files.
+TEST_F(CacheSearchTest, HistoryStoreSearchesWithTheCachesNames) {
+  st_buddyBean b = buddy(kPeer, 1, "Ann");
+  cache.setBuddy(b);
+  st_dbMessageBean m = message(kPeer, 1, kPeer, 0, "{\"body\":\"hello\"}");
+  ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+  DataStore* history = client.dataMgr.create(eMessageBack, kPeer);
+  ASSERT_NE(history, nullptr);
+  std::string key = "ell";
+  int64 cursor = 0;
+  int32 count = 0;
+  int64 start = 0, end = 0;
+  std::vector<void*> args{&key, &cursor, &count, &start, &end};
+  std::vector<st_msgGlobalSearch> hits;
+  ASSERT_TRUE(history->request(eMsgGlobalSearch, &hits, &args));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].targetID, kPeer);
+  EXPECT_EQ(hits[0].info.name, "Ann");
+}
+
 }  // namespace

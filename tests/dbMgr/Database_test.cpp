@@ -159,11 +159,12 @@ TEST_F(DatabaseTest, DelAllThenInitRecreatesWithIndexes) {
   EXPECT_EQ(n, 2);
 }
 
+// Values are never part of the text: every one is a placeholder.
 TEST_F(DatabaseTest, SqlTexts) {
-  EXPECT_EQ(store->getDataSql(eKeyMsgId, -5), "select * from im_test where msgID = -5");
-  EXPECT_EQ(store->getDataSql(eKeyTime, 1), "");
-  EXPECT_EQ(store->getDatasSql(eKeyUserId, {1, 2}), "select * from im_test where userID in(1,2)");
-  EXPECT_EQ(store->getDatasSql(eKeyUserId, {}), "");
+  EXPECT_EQ(store->getDataSql(eKeyMsgId), "select * from im_test where msgID = ?");
+  EXPECT_EQ(store->getDataSql(eKeyTime), "");
+  EXPECT_EQ(store->getDatasSql(eKeyUserId, 2), "select * from im_test where userID in(?,?)");
+  EXPECT_EQ(store->getDatasSql(eKeyUserId, 0), "");
   EXPECT_EQ(store->getAllDatasSql(), "select * from im_test");
 }
 

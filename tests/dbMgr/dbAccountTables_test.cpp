@@ -114,6 +114,30 @@ TEST_F(AccountTablesTest, Strangers) {
   EXPECT_FALSE(c.isSame(a));
 }
 
+// A fresh record starts with status and match 1, and a stranger saved
+// from one reads back with them.
+TEST_F(AccountTablesTest, StrangerRecordStartsWithStatusAndMatchOne) {
+  st_dbStranger fresh;
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_EQ(fresh.match, 1);
+  EXPECT_EQ(fresh.userID, 0);
+  EXPECT_EQ(fresh.sex, 0);
+  EXPECT_EQ(fresh.qqNum, 0);
+  EXPECT_EQ(fresh.year, 0);
+  EXPECT_EQ(fresh.month, 0);
+  EXPECT_EQ(fresh.day, 0);
+  dbStranger strangers(&db);
+  fresh.userID = 5;
+  ASSERT_EQ(strangers.setStranger(fresh), 1);
+  st_dbStranger got;
+  got.status = 0;
+  got.match = 0;
+  int64 id = 5;
+  ASSERT_TRUE(strangers.request(eGetData, &got, &id));
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.match, 1);
+}
+
 TEST_F(AccountTablesTest, Servers) {
   dbServer servers(&db);
   st_dbServerInfo info;
@@ -152,7 +176,7 @@ TEST_F(AccountTablesTest, ExtendedFieldDictionary) {
   ASSERT_TRUE(dict.request(eSetDatas, &set, nullptr));
 
   Entry got;
-  ASSERT_TRUE(dict.request(eGetData, &got, const_cast<char*>(stored.dickey.c_str())));
+  ASSERT_TRUE(dict.request(eGetData, &got, &stored.dickey));
   EXPECT_EQ(got.dicValue, "v2");  // the update changes the value only
   EXPECT_EQ(got.id, 1);
   EXPECT_EQ(got.extend, "x");

@@ -259,7 +259,7 @@ TEST_F(CodecTest, RekeyChangesKeyAndTurnsPlain) {
     ASSERT_EQ(sqlite3_rekey(db.handle(), nullptr, 0), SQLITE_OK);  // key -> plain
   }
   EXPECT_EQ(dbtest::plainQuery(path, "select count(*) from t"), "21");
-  EXPECT_FALSE(dbtest::fileExists(path + ".rekey"));
+  EXPECT_FALSE(dbtest::fileExists(path + "-rekey"));
 }
 
 TEST_F(CodecTest, RekeyRefusedInsideTransaction) {
@@ -277,8 +277,8 @@ TEST_F(CodecTest, FailedRekeyLeavesOldKey) {
   std::string path = dir.file("fail.db");
   makeDb(path, "old", 10, "x");
   // A non-empty folder where the copy would go makes the rekey fail.
-  ASSERT_EQ(mkdir((path + ".rekey").c_str(), 0700), 0);
-  dbtest::writeFile(path + ".rekey/keep", "x");
+  ASSERT_EQ(mkdir((path + "-rekey").c_str(), 0700), 0);
+  dbtest::writeFile(path + "-rekey/keep", "x");
   {
     dbUtils db;
     ASSERT_TRUE(db.open(path.c_str(), "old"));
@@ -310,17 +310,47 @@ TEST_F(CodecTest, RekeyKilledPartWayLeavesOldKey) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  // The interrupted copy is left beside the file, readable by the owner
+  // only, until the file is opened again.
+  struct stat st;
+  ASSERT_EQ(stat((path + "-rekey").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   {
     dbUtils db;
     ASSERT_TRUE(db.open(path.c_str(), "old"));
+    EXPECT_FALSE(dbtest::fileExists(path + "-rekey"));
     EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(queryText(db, "select count(*) from t"), "3000");
-    // A later rekey clears the leftover copy and succeeds.
     EXPECT_EQ(sqlite3_rekey(db.handle(), "new", 3), SQLITE_OK);
   }
   dbUtils db;
   ASSERT_TRUE(db.open(path.c_str(), "new"));
   EXPECT_EQ(queryText(db, "select count(*) from t"), "3000");
+}
+
+// A decrypt that a crash interrupts leaves a plain copy of the whole
+// database; opening the database again, with or without its key, removes
+// it. The finished file keeps the permissions it had.
+TEST_F(CodecTest, StaleRekeyCopyGoesWhenTheFileIsOpened) {
+  std::string path = dir.file("stale.db");
+  makeDb(path, "k", 5, "SECRET-");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  for (const char* key : {"k", "", "wrong"}) {
+    SCOPED_TRACE(key);
+    std::string copy = path + "-rekey";
+    ASSERT_TRUE(dbUtils::decrypt(path.c_str(), "k"));
+    ASSERT_TRUE(dbUtils::encrypt(path.c_str(), "k"));
+    dbtest::writeFile(copy, "SQLite format 3 SECRET-0 plain leftover");
+    dbUtils db;
+    ASSERT_TRUE(db.open(path.c_str(), key));
+    EXPECT_FALSE(dbtest::fileExists(copy));
+  }
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  dbUtils db;
+  ASSERT_TRUE(db.open(path.c_str(), "k"));
+  EXPECT_EQ(queryText(db, "select count(*) from t"), "5");
 }
 
 TEST_F(CodecTest, EncryptDecryptRoundTrip) {

@@ -52,7 +52,8 @@ TEST_F(FileTablesTest, SetFindAndList) {
 
   st_dbFileInfoBean got;
   got.md5 = "caller's";
-  ASSERT_TRUE(files.request(eGetData, &got, const_cast<char*>("d2'")));
+  std::string digest = "d2'";
+  ASSERT_TRUE(files.request(eGetData, &got, &digest));
   EXPECT_EQ(got.msgID, 2);
   EXPECT_EQ(got.size, 5000000000LL);
   EXPECT_EQ(got.name, "it's \"a\" file.txt");
@@ -87,7 +88,7 @@ TEST_F(FileTablesTest, SetFindAndList) {
 
   std::vector<st_dbFileInfoBean> page;
   std::string select = "select * from " + files.getName() + " where toID = 20 order by msgID desc limit 0,10";
-  ASSERT_TRUE(files.request(eGetDataBySql, &page, const_cast<char*>(select.c_str())));
+  ASSERT_TRUE(files.request(eGetDataBySql, &page, &select));
   ASSERT_EQ(page.size(), 1u);
 
   ASSERT_TRUE(files.updateOneData(eKeyMsgId, int64(1), int64(100)));

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cacheMgr/userDb.h"
-#include "cacheMgr/userDbTestHost.h"
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbUtils.h"
 #include "dbTestSupport.h"
+#include "msgHostTestSupport.h"
 
 using namespace imsdk;
 
@@ -40,9 +39,7 @@ st_dbMessageBean msgOf(int64 id, int32 type = 2, int64 time = 0, int64 from = kP
 class MessageStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host.root = dir.path() + "/";
-    host.uid = kMe;
-    ASSERT_TRUE(user.initdb(false));
+    ASSERT_TRUE(user.open(dir.path() + "/"));
     // Test files need no durability; spares the disk a sync per insert.
     for (dbUtils* db : {user.getMsgDbUtils(), user.getBackMsgDbUtils()}) {
       db->excuteNonQuery("PRAGMA synchronous=OFF");
@@ -56,8 +53,7 @@ class MessageStoreTest : public ::testing::Test {
   }
 
   dbtest::TempDir dir;
-  dbtest::UserDbTestHost host;
-  userDb user{&host};
+  dbtest::MsgFilesHost user;  // the user's message files
 };
 
 TEST_F(MessageStoreTest, SingleInsertMirrorsUserTypesOnlyBatchMirrorsAll) {

@@ -1,8 +1,10 @@
 // Message search: the body slice, global search with its table cursor,
 // time bounds, per-conversation search with its message cursor, the sender
-// map and the request entry.
+// map, display names from the host, and the request entry of the search
+// and of the conversation store.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "dbMgr/dbMessage/dbMsgSearch.h"
 #include "dbMgr/dbTestSupport.h"
 #include "dbMgr/dbUtils.h"
+#include "msgHostTestSupport.h"
 
 using namespace imsdk;
 
@@ -112,6 +115,149 @@ TEST_F(MsgSearchTest, TimeBoundsAreInclusiveSeconds) {
   EXPECT_FALSE(search.msgDetailSearch(msgs, senders, "ell", target, 0, 0, 20, 10));
   ASSERT_TRUE(search.msgDetailSearch(msgs, senders, "ell", target, 0, 0, 10, 20));
   EXPECT_EQ(msgs.size(), 3u);
+}
+
+// Times are seconds; bounds beyond the milliseconds a 64-bit value holds
+// count as the earliest or latest time instead of overflowing.
+TEST_F(MsgSearchTest, ExtremeTimeBoundsSaturate) {
+  const int64 kMax = std::numeric_limits<int64>::max();
+  const int64 kMin = std::numeric_limits<int64>::min();
+  add(100001, 1, "hello", -5000);
+  add(100001, 2, "hello", 5000);
+  add(100001, 3, "hello", kMax);
+  const struct {
+    int64 start;
+    int64 end;
+    int hits;
+  } cases[] = {
+      {1, kMax, 2},                  // 5000 and the latest time
+      {kMax / 1000 + 1, kMax, 1},    // the start saturates to the latest time
+      {kMax / 100, kMax / 10, 1},
+      {kMin, -1, 1},                 // -5000 only
+      {kMin, kMin / 10, 0},
+      {-10, kMax, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+    st_msgGlobalSearch hit;
+    EXPECT_EQ(search.searchAmountInTable(hit, "ell", "im_msg_100001", c.start, c.end), c.hits);
+    std::vector<st_msgBean> msgs;
+    rec::senderInfoMap senders;
+    int64 target = 100001;
+    ASSERT_TRUE(search.msgDetailSearch(msgs, senders, "ell", target, 0, 0, c.start, c.end));
+    EXPECT_EQ(static_cast<int>(msgs.size()), c.hits);
+  }
+}
+
+// Conversations are named from the cached group or buddy, else from the
+// stranger store; senders of a group from its member store.
+TEST_F(MsgSearchTest, NamesComeFromTheHost) {
+  dbtest::FakeSearchNames names(&db);
+  st_dbGroupBean g;
+  g.groupID = kGroupTarget;
+  g.groupName = "Team";
+  g.groupIcon = "http://h/team.png";
+  names.groups[kGroupTarget] = g;
+  st_buddyBean b;
+  b.info.userid = 100001;
+  b.info.name = "Ann";
+  b.info.sex = 2;
+  b.info.avatar = "http://h/ann.png";
+  names.buddies[100001] = b;
+  st_dbStranger s;
+  s.userID = 100002;
+  s.name = "Stan";
+  s.sex = 1;
+  s.portraitURL = "http://h/stan.png";
+  ASSERT_EQ(names.strangers.setStranger(s), 1);
+  std::vector<st_dbGroupMemberBean> members(1);
+  members[0].groupID = kGroupTarget;
+  members[0].memberID = 100300;
+  members[0].memberName = "Mia";
+  members[0].memberIcon = "http://h/mia.png";
+  members[0].sex = 2;
+  ASSERT_TRUE(names.searchStore(eGroupMember, kGroupTarget)->request(eInsertDatas, &members, nullptr));
+
+  add(100001, 1, "hello");
+  add(100002, 1, "hello");
+  add(100003, 1, "hello");  // nobody knows this one
+  add(kGroupTarget, 1, "hello", 0, 2, 100300);
+  dbMsgSearch named(&db, &names);
+  std::vector<st_msgGlobalSearch> hits;
+  int64 cursor = 0;
+  ASSERT_TRUE(named.msgGlobalSearch(hits, "ell", cursor, 0, 0, 0));
+  std::map<int64, st_simpleSearchInfo> byTarget;
+  for (const st_msgGlobalSearch& h : hits) byTarget[h.targetID] = h.info;
+  ASSERT_EQ(byTarget.size(), 4u);
+  EXPECT_EQ(byTarget[100001].name, "Ann");
+  EXPECT_EQ(byTarget[100001].targetFlag, 2);
+  EXPECT_EQ(byTarget[100001].avatr, "ann.png");
+  EXPECT_EQ(byTarget[100002].name, "Stan");
+  EXPECT_EQ(byTarget[100002].targetFlag, 1);
+  EXPECT_EQ(byTarget[100002].avatr, "stan.png");
+  EXPECT_EQ(byTarget[100003].name, "");
+  EXPECT_EQ(byTarget[kGroupTarget].name, "Team");
+  EXPECT_EQ(byTarget[kGroupTarget].targetFlag, 8);
+  EXPECT_EQ(byTarget[kGroupTarget].avatr, "team.png");
+
+  std::vector<st_msgBean> msgs;
+  rec::senderInfoMap senders;
+  int64 target = kGroupTarget;
+  ASSERT_TRUE(named.msgDetailSearch(msgs, senders, "ell", target, 0, 0, 0, 0));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(senders[100300].name, "Mia");
+  EXPECT_EQ(senders[100300].targetFlag, 2);
+  EXPECT_EQ(senders[100300].avatr, "mia.png");
+}
+
+// The conversation store answers the two search codes over its own file,
+// with the names of its host, as the chat logic asks the history stores.
+TEST_F(MsgSearchTest, ConversationStoreServesBothSearchCodes) {
+  dbtest::MsgFilesHost files;
+  ASSERT_TRUE(files.open(dir.path() + "/work-"));
+  dbtest::FakeSearchNames names(&files.msg);
+  st_buddyBean b;
+  b.info.name = "Ann";
+  names.buddies[100001] = b;
+  files.names = &names;
+  add(100001, 1, "hello");  // in the history file of this fixture
+  add(100001, 2, "shell");
+  dbMessage history(100001, &db, &files);
+
+  std::string key = "ell";
+  int64 cursor = 0;
+  int32 count = 0;
+  int64 start = 0;
+  int64 end = 0;
+  std::vector<st_msgGlobalSearch> hits;
+  std::vector<void*> five{&key, &cursor, &count, &start, &end};
+  ASSERT_TRUE(history.request(eMsgGlobalSearch, &hits, &five));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].amount, 2);
+  EXPECT_EQ(hits[0].info.name, "Ann");
+
+  std::vector<st_msgBean> msgs;
+  rec::senderInfoMap senders;
+  int64 target = 100001;
+  int64 from = 0;
+  std::vector<void*> two{&msgs, &senders};
+  std::vector<void*> six{&key, &target, &from, &count, &start, &end};
+  ASSERT_TRUE(history.request(eMsgDetailSearch, &two, &six));
+  EXPECT_EQ(msgs.size(), 2u);
+  EXPECT_FALSE(history.request(eMsgDetailSearch, &two, &five));
+  EXPECT_FALSE(history.request(eMsgGlobalSearch, nullptr, &five));
+
+  // Without a host the search runs with empty names; without a connection
+  // it fails.
+  dbMessage bare(100001, &db, nullptr);
+  hits.clear();
+  cursor = 0;
+  ASSERT_TRUE(bare.request(eMsgGlobalSearch, &hits, &five));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].info.name, "");
+  dbUtils closed;
+  dbMessage none(100001, &closed, &files);
+  EXPECT_FALSE(none.request(eMsgGlobalSearch, &hits, &five));
 }
 
 TEST_F(MsgSearchTest, DetailSearchPagesByMessageId) {

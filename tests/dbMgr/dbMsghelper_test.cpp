@@ -35,6 +35,14 @@ TEST_F(MsgHelperTest, TableTextAndKey) {
   EXPECT_EQ(marks.getTbl(), "im_msgHelper");
 }
 
+TEST(MsgHelperRecordTest, StartsAtZero) {
+  st_dbMsgHelper fresh;
+  EXPECT_EQ(fresh.targetID, 0);
+  EXPECT_EQ(fresh.maxReadedID, 0);
+  EXPECT_EQ(fresh.maxCansetReaded, 0);
+  EXPECT_EQ(fresh.lastAtMsgID, 0);
+}
+
 TEST_F(MsgHelperTest, GetMissingLeavesRecord) {
   st_dbMsgHelper rec = {1, 2, 3, 4};
   EXPECT_FALSE(marks.get(999, rec));

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,6 +278,41 @@ TEST_F(dbPatchTest, From034FourStepsRebuildAccountAndAddSourceIds) {
   EXPECT_EQ(count(back, msgTable(kPeerA)), 80);
 }
 
+// 0.9.1 rebuilds the groups only after the contacts: a contact table in a
+// layout it cannot read ends the step there, leaving both tables as they
+// are, and the step still succeeds (a rerun could not read it either).
+TEST_F(dbPatchTest, Step091StopsAtAnUnreadableContactTable) {
+  const struct {
+    const char* what;
+    const char* buddyCreate;
+    bool groupsRebuilt;
+  } cases[] = {
+      {"older layout", dbtest::kBuddyCreateOld, true},
+      {"unknown layout", "create table im_buddy(a BIGINT, b BIGINT, buddyID BIGINT)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dbtest::TempDir own;
+    freshUser(own);
+    {
+      dbUtils user;
+      openFile(user, "imuser.db");
+      exec(user, c.buddyCreate);
+      exec(user, dbtest::kGroupCreateOld);
+      exec(user, "insert into im_group(groupID,groupName) values(" + std::to_string(kGroupId) + ",'g')");
+    }
+    dbPatch_0_9_1 step;
+    step.setLogic(&host);
+    EXPECT_TRUE(step.exec());
+    dbUtils user;
+    openFile(user, "imuser.db");
+    EXPECT_EQ(dbtest::schemaColumn0(user, "im_buddy"), c.groupsRebuilt ? "buddyID" : "a");
+    EXPECT_EQ(dbpatchsql::hasColumn(dbpatchsql::columns(&user, "main", "im_group"), "privateMsgPwd"),
+              c.groupsRebuilt);
+    EXPECT_EQ(count(user, "im_group"), 1);
+  }
+}
+
 TEST_F(dbPatchTest, UnopenableVersionFileFailsWithoutAnnouncing) {
   ASSERT_TRUE(tools::createDir(dbFile("dbpatch/").c_str()));
   EXPECT_FALSE(update());
@@ -407,6 +443,35 @@ TEST_F(dbPatchTest, CrashWhilePlainFilesAreConvertedLosesNothing) {
     EXPECT_TRUE(update());
     EXPECT_EQ(recordedVersions().back(), "0.9.2");
     expect024Kept();
+  }
+}
+
+// A database goes before its journal, and a database that stays keeps its
+// journal: without it a half-written transaction would stay in the file.
+TEST(dbPatchFilesTest, DatabaseIsRemovedBeforeItsJournal) {
+  dbtest::TempDir dir;
+  const struct {
+    const char* what;
+    bool db;         // a database file to remove
+    bool stuck;      // a database that cannot be removed (a non-empty folder)
+    bool removed;
+    bool journalLeft;
+  } cases[] = {
+      {"both", true, false, true, false},
+      {"journal alone", false, false, true, false},
+      {"database stays", false, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(std::string(c.what) + ".db");
+    if (c.db) dbtest::writeFile(path, "db");
+    if (c.stuck) {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+      dbtest::writeFile(path + "/keep", "x");
+    }
+    dbtest::writeFile(path + "-journal", "journal");
+    EXPECT_EQ(dbPatchFiles::removeDbFile(path), c.removed);
+    EXPECT_EQ(dbtest::fileExists(path + "-journal"), c.journalLeft);
   }
 }
 

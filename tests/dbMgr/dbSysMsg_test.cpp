@@ -132,7 +132,7 @@ TEST_F(SysMsgTest, BoxQueries) {
 
   std::vector<st_dbSysMsgBean> bySql;
   std::string select = "select * from " + msgs.getName() + " where time >= 20 order by time";
-  ASSERT_TRUE(msgs.request(eGetDataBySql, &bySql, const_cast<char*>(select.c_str())));
+  ASSERT_TRUE(msgs.request(eGetDataBySql, &bySql, &select));
   ASSERT_EQ(bySql.size(), 3u);
   EXPECT_EQ(bySql[2].time, 40);
 }

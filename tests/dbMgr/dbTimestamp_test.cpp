@@ -49,7 +49,8 @@ TEST_F(TimestampTest, SetReadAndCompare) {
   };
   for (const Case& c : cases) {
     int64 ts = c.ts;
-    EXPECT_EQ(stamps.request(eCmpTimestamp, const_cast<char*>(c.name), &ts), c.same) << c.name;
+    std::string name = c.name;
+    EXPECT_EQ(stamps.request(eCmpTimestamp, &name, &ts), c.same) << c.name;
   }
 }
 

@@ -87,10 +87,13 @@ TEST_F(DbUtilsTest, BindingsAndReaderTypes) {
 
   dbDataReader r = db.excuteQuery("select name, v from t order by id");
   ASSERT_EQ(r.columnCount(), 2);
-  char colName[8];
+  std::string colName;
   ASSERT_TRUE(r.getColumnName(1, colName));
-  EXPECT_STREQ(colName, "v");
-  EXPECT_FALSE(r.getColumnName(1, nullptr));
+  EXPECT_EQ(colName, "v");
+  char shortName[2] = "x";
+  ASSERT_TRUE(r.getColumnName(0, shortName, sizeof(shortName)));
+  EXPECT_STREQ(shortName, "n");  // truncated, terminated
+  EXPECT_FALSE(r.getColumnName(1, nullptr, 8));
   ASSERT_TRUE(r.read());
   std::string name = "previous";
   r.getColumnValue(0, name);
@@ -162,19 +165,59 @@ TEST_F(DbUtilsTest, CommandRebindAndRun) {
 }
 
 TEST_F(DbUtilsTest, TransactionHelperNullDoesNothing) {
-  DbTranscationHelper tx(nullptr);
-  EXPECT_FALSE(tx.isOwner());
-  EXPECT_TRUE(tx.commit());
+  for (auto rule : {DbTranscationHelper::commitOnExit, DbTranscationHelper::rollbackOnExit}) {
+    DbTranscationHelper tx(nullptr, rule);
+    EXPECT_FALSE(tx.isOwner());
+    EXPECT_TRUE(tx.commit());
+  }
+}
+
+// The exit rule decides what leaving the scope without commit() does; an
+// explicit commit() is kept under either rule, and a joiner never ends the
+// outer transaction.
+TEST_F(DbUtilsTest, ExitRuleDecidesAnUncommittedScope) {
+  const struct {
+    DbTranscationHelper::eExit rule;
+    bool commit;
+    int rows;
+  } cases[] = {{DbTranscationHelper::commitOnExit, false, 1},
+               {DbTranscationHelper::commitOnExit, true, 1},
+               {DbTranscationHelper::rollbackOnExit, false, 0},
+               {DbTranscationHelper::rollbackOnExit, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rule " << c.rule << " commit " << c.commit);
+    ASSERT_TRUE(db.excuteNonQuery("delete from t"));
+    {
+      DbTranscationHelper tx(&db, c.rule);
+      ASSERT_TRUE(tx.isOwner());
+      ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('x')"));
+      if (c.commit) {
+        EXPECT_TRUE(tx.commit());
+      }
+    }
+    EXPECT_TRUE(sqlite3_get_autocommit(db.handle()));
+    EXPECT_EQ(count(), c.rows);
+  }
+  {
+    DbTranscationHelper outer(&db, DbTranscationHelper::commitOnExit);
+    ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('outer')"));
+    {
+      DbTranscationHelper inner(&db, DbTranscationHelper::rollbackOnExit);
+      EXPECT_FALSE(inner.isOwner());
+    }
+    EXPECT_FALSE(sqlite3_get_autocommit(db.handle()));
+  }
+  EXPECT_EQ(count(), 2);
 }
 
 // Only the outermost helper commits; an inner one joins.
 TEST_F(DbUtilsTest, NestedHelpersCommitOnceAtOutermost) {
   {
-    DbTranscationHelper outer(&db);
+    DbTranscationHelper outer(&db, DbTranscationHelper::commitOnExit);
     EXPECT_TRUE(outer.isOwner());
     ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('outer')"));
     {
-      DbTranscationHelper inner(&db);
+      DbTranscationHelper inner(&db, DbTranscationHelper::commitOnExit);
       EXPECT_FALSE(inner.isOwner());
       ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('inner')"));
       EXPECT_TRUE(inner.commit());
@@ -188,7 +231,7 @@ TEST_F(DbUtilsTest, NestedHelpersCommitOnceAtOutermost) {
 // Rows written before a failing row stay once the batch commits.
 TEST_F(DbUtilsTest, BatchKeepsRowsBeforeFailure) {
   {
-    DbTranscationHelper tx(&db);
+    DbTranscationHelper tx(&db, DbTranscationHelper::commitOnExit);
     dbCommand cmd(&db, "insert into t(name) values(?)");
     for (const char* n : {"a", "b", "a", "c"}) {
       ASSERT_TRUE(cmd.bindParam(1, n));
@@ -205,7 +248,7 @@ TEST_F(DbUtilsTest, FailedCommitIsRolledBackAndReported) {
   ASSERT_TRUE(db.excuteNonQuery(
       "create table c(pid INTEGER REFERENCES t(id) DEFERRABLE INITIALLY DEFERRED)"));
   {
-    DbTranscationHelper tx(&db);
+    DbTranscationHelper tx(&db, DbTranscationHelper::commitOnExit);
     ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('kept?')"));
     ASSERT_TRUE(db.excuteNonQuery("insert into c values(999)"));
     EXPECT_FALSE(tx.commit());
@@ -220,9 +263,9 @@ TEST_F(DbUtilsTest, FailedCommitIsRolledBackAndReported) {
 // Statements of another thread join the open transaction of the connection.
 TEST_F(DbUtilsTest, HelpersOnTwoThreadsShareOneTransaction) {
   {
-    DbTranscationHelper tx(&db);
+    DbTranscationHelper tx(&db, DbTranscationHelper::commitOnExit);
     std::thread other([this] {
-      DbTranscationHelper joined(&db);
+      DbTranscationHelper joined(&db, DbTranscationHelper::commitOnExit);
       EXPECT_FALSE(joined.isOwner());
       EXPECT_TRUE(db.excuteNonQuery("insert into t(name) values('thread')"));
     });

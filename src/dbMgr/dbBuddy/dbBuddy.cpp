@@ -3,6 +3,7 @@
 
 #include "common/tools.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -55,28 +56,28 @@ std::string dbBuddy::getColName(eKeyType type) {
 }
 
 bool dbBuddy::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  Buddy& one = *static_cast<Buddy*>(data);
-  std::vector<Buddy>& many = *static_cast<std::vector<Buddy>*>(data);
-  switch (type) {
-    case eGetData: return extra != nullptr && getData(*static_cast<int64*>(extra), one) == 1;
-    case eGetAllDatas: return getAllDatas(*static_cast<std::map<int64, Buddy>*>(data)) == 1;
-    case eUpdateData: return updateData(one) == 1;
-    case eUpdateDatas: return updateDatas(many) == 1;
-    case eInsertData: return insertData(one) == 1;
-    case eInsertDatas: return insertDatas(many) == 1;
-    case eSetData: return setData(one) == 1;
-    case eSetDatas: return setDatas(many) == 1;
-    default: return false;
-  }
+  typedef dbRequestTable<dbBuddy> T;
+  static const T::Row kRows[] = {
+      {eGetData, T::onExtraData<&dbBuddy::getData>},
+      {eGetAllDatas, T::onData<&dbBuddy::getAllDatas>},
+      {eUpdateData, T::onData<&dbBuddy::updateData>},
+      {eUpdateDatas, T::onData<&dbBuddy::updateDatas>},
+      {eInsertData, T::onData<&dbBuddy::insertData>},
+      {eInsertDatas, T::onData<&dbBuddy::insertDatas>},
+      {eSetData, T::onData<&dbBuddy::setData>},
+      {eSetDatas, T::onData<&dbBuddy::setDatas>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbBuddy::getData(int64 buddyID, Buddy& buddy) {
   bool found = false;
-  int rows = eachRow(getDataSql(eKeyUserId, buddyID), [&](dbDataReader& r) {
-    if (!found) readBuddy(r, 0, true, buddy);
-    found = true;
-  });
+  int rows = eachRow(
+      getDataSql(eKeyUserId), [&](dbCommand& c) { return dbfields::bindAll(c, buddyID); },
+      [&](dbDataReader& r) {
+        if (!found) readBuddy(r, 0, true, buddy);
+        found = true;
+      });
   return rows < 0 ? 0 : 1;
 }
 

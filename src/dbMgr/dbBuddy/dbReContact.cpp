@@ -2,6 +2,7 @@
 #include "dbMgr/dbBuddy/dbReContact.h"
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -45,18 +46,16 @@ std::string dbReContact::getColName(eKeyType type) {
   return type == eKeyUserId ? "targetID" : "";
 }
 
-bool dbReContact::request(eFunctType type, void* data, void*) {
-  if (data == nullptr) return false;
-  st_dbReContactBean& one = *static_cast<st_dbReContactBean*>(data);
-  std::vector<st_dbReContactBean>& many = *static_cast<std::vector<st_dbReContactBean>*>(data);
-  switch (type) {
-    case eGetAllDatas: return getAllReContacts(many) == 1;
-    case eUpdateData: return updateRecontact(one) == 1;
-    case eUpdateDatas: return updateRecontacts(many) == 1;
-    case eInsertData: return insertRecontact(one) == 1;
-    case eSetData: return setRecontact(one) == 1;
-    default: return false;
-  }
+bool dbReContact::request(eFunctType type, void* data, void* extra) {
+  typedef dbRequestTable<dbReContact> T;
+  static const T::Row kRows[] = {
+      {eGetAllDatas, T::onData<&dbReContact::getAllReContacts>},
+      {eUpdateData, T::onData<&dbReContact::updateRecontact>},
+      {eUpdateDatas, T::onData<&dbReContact::updateRecontacts>},
+      {eInsertData, T::onData<&dbReContact::insertRecontact>},
+      {eSetData, T::onData<&dbReContact::setRecontact>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbReContact::getAllReContacts(std::vector<st_dbReContactBean>& out) {
@@ -86,7 +85,7 @@ int dbReContact::setRecontact(const st_dbReContactBean& rc) {
 }
 
 bool dbReContact::transferDB(dbUtils* source, dbUtils* target) {
-  DbTranscationHelper tx(source);
+  DbTranscationHelper tx(source, DbTranscationHelper::commitOnExit);
   std::vector<st_dbReContactBean> rows;
   {
     dbReContact from(source);

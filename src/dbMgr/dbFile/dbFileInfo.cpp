@@ -2,6 +2,7 @@
 #include "dbMgr/dbFile/dbFileInfo.h"
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -33,23 +34,17 @@ std::string dbFileInfo::getColName(eKeyType type) {
 }
 
 bool dbFileInfo::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  std::vector<st_dbFileInfoBean>& many = *static_cast<std::vector<st_dbFileInfoBean>*>(data);
-  switch (type) {
-    case eGetData:
-      return extra != nullptr &&
-             getFileInfoByMd5(static_cast<const char*>(extra), *static_cast<st_dbFileInfoBean*>(data)) == 1;
-    case eGetDatas:
-      return extra != nullptr && getFileInfoByMsgId(*static_cast<std::vector<int64>*>(extra), many) == 1;
-    case eGetDataBySql: return getFileInfos(static_cast<const char*>(extra), many) == 1;
-    case eUpdateDatas: return updateFileInfos(many) == 1;
-    case eInsertDatas: return insertFileInfos(many) == 1;
-    case eSetDatas: return setDbFileInfos(many) == 1;
-    case eGetFileIdByTarget:
-      return extra != nullptr &&
-             getFildsIDfromID(*static_cast<int64*>(extra), *static_cast<std::vector<int64>*>(data)) == 1;
-    default: return false;
-  }
+  typedef dbRequestTable<dbFileInfo> T;
+  static const T::Row kRows[] = {
+      {eGetData, T::onExtraData<&dbFileInfo::getFileInfoByMd5>},
+      {eGetDatas, T::onExtraData<&dbFileInfo::getFileInfoByMsgId>},
+      {eGetDataBySql, T::onExtraData<&dbFileInfo::getFileInfos>},
+      {eUpdateDatas, T::onData<&dbFileInfo::updateFileInfos>},
+      {eInsertDatas, T::onData<&dbFileInfo::insertFileInfos>},
+      {eSetDatas, T::onData<&dbFileInfo::setDbFileInfos>},
+      {eGetFileIdByTarget, T::onExtraData<&dbFileInfo::getFildsIDfromID>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbFileInfo::getFileInfoByMd5(const std::string& md5, st_dbFileInfoBean& file) {
@@ -85,8 +80,7 @@ int dbFileInfo::getFileInfoByMsgId(const std::vector<int64>& ids, std::vector<st
   return rows < 0 ? 0 : 1;
 }
 
-int dbFileInfo::getFileInfos(const char* select, std::vector<st_dbFileInfoBean>& out) {
-  if (select == nullptr) return 0;
+int dbFileInfo::getFileInfos(const std::string& select, std::vector<st_dbFileInfoBean>& out) {
   int rows = eachRow(select, [&](dbDataReader& r) {
     st_dbFileInfoBean f;
     readFile(r, 0, -1, f);

@@ -38,9 +38,9 @@ class dbFileInfo : public dbRowStore {
  public:
   explicit dbFileInfo(dbUtils* db);
 
-  // eGetData (record; extra: the digest as a zero-terminated text),
-  // eGetDatas (vector; extra: std::vector<int64> ids), eGetDataBySql
-  // (vector; extra: a SELECT text), eUpdateDatas, eInsertDatas, eSetDatas
+  // eGetData (record; extra: the digest, std::string), eGetDatas (vector;
+  // extra: std::vector<int64> ids), eGetDataBySql (vector; extra: a
+  // SELECT, std::string), eUpdateDatas, eInsertDatas, eSetDatas
   // (vectors), eGetFileIdByTarget (data: std::vector<int64>; extra: int64).
   bool request(eFunctType type, void* data, void* extra) override;
   // eKeyMsgId: "msgID".
@@ -51,7 +51,7 @@ class dbFileInfo : public dbRowStore {
   // The stored files among ids; 0 for no ids.
   int getFileInfoByMsgId(const std::vector<int64>& ids, std::vector<st_dbFileInfoBean>& out);
   // Runs the caller's own SELECT over the table.
-  int getFileInfos(const char* select, std::vector<st_dbFileInfoBean>& out);
+  int getFileInfos(const std::string& select, std::vector<st_dbFileInfoBean>& out);
   int updateFileInfos(const std::vector<st_dbFileInfoBean>& files);
   int insertFileInfos(const std::vector<st_dbFileInfoBean>& files);
   // Records without a positive msgID skipped, new ids inserted, stored ones

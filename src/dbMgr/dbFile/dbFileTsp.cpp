@@ -2,6 +2,7 @@
 #include "dbMgr/dbFile/dbFileTsp.h"
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -16,10 +17,9 @@ dbFileTsp::dbFileTsp(dbUtils* db) : dbPageTsp(db, "im_dbFileTsp", kCreate) {}
 
 bool dbFileTsp::request(eFunctType type, void* data, void* extra) {
   if (type == eGetDatas) {
-    return data != nullptr && extra != nullptr &&
-           getGMTs(*static_cast<int64*>(extra), *static_cast<std::vector<st_dbGroupTmstamp>*>(data)) == 1;
+    return dbRequestTable<dbFileTsp>::onExtraData<&dbFileTsp::getGMTs>(*this, data, extra);
   }
-  return requestBatch(type, data);
+  return dbPageTsp::request(type, data, extra);
 }
 
 int dbFileTsp::getGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& out) {

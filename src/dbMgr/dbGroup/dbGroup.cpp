@@ -3,6 +3,7 @@
 
 #include "common/tools.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -49,27 +50,27 @@ std::string dbGroup::getColName(eKeyType type) {
 }
 
 bool dbGroup::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  st_dbGroupBean& one = *static_cast<st_dbGroupBean*>(data);
-  std::vector<st_dbGroupBean>& many = *static_cast<std::vector<st_dbGroupBean>*>(data);
-  switch (type) {
-    case eGetData: return extra != nullptr && getGroup(*static_cast<int64*>(extra), one) == 1;
-    case eGetAllDatas: return getAllGroups(many) == 1;
-    case eUpdateData: return updateGroup(one) == 1;
-    case eUpdateDatas: return updateGroups(many) == 1;
-    case eInsertData: return insertGroup(one) == 1;
-    case eInsertDatas: return insertGroups(many) == 1;
-    case eSetDatas: return setGroups(many) == 1;
-    default: return false;
-  }
+  typedef dbRequestTable<dbGroup> T;
+  static const T::Row kRows[] = {
+      {eGetData, T::onExtraData<&dbGroup::getGroup>},
+      {eGetAllDatas, T::onData<&dbGroup::getAllGroups>},
+      {eUpdateData, T::onData<&dbGroup::updateGroup>},
+      {eUpdateDatas, T::onData<&dbGroup::updateGroups>},
+      {eInsertData, T::onData<&dbGroup::insertGroup>},
+      {eInsertDatas, T::onData<&dbGroup::insertGroups>},
+      {eSetDatas, T::onData<&dbGroup::setGroups>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbGroup::getGroup(int64 groupID, st_dbGroupBean& group) {
   bool found = false;
-  eachRow(getDataSql(eKeyGroupId, groupID), [&](dbDataReader& r) {
-    if (!found) readGroup(r, 18, group);
-    found = true;
-  });
+  eachRow(
+      getDataSql(eKeyGroupId), [&](dbCommand& c) { return dbfields::bindAll(c, groupID); },
+      [&](dbDataReader& r) {
+        if (!found) readGroup(r, 18, group);
+        found = true;
+      });
   return found ? 1 : 0;
 }
 

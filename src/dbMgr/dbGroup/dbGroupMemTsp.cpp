@@ -1,6 +1,8 @@
 // dbGroupMemTsp: member-page timestamps grouped by group id.
 #include "dbMgr/dbGroup/dbGroupMemTsp.h"
 
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
+
 namespace imsdk {
 
 namespace {
@@ -16,10 +18,11 @@ std::string dbGroupMemTsp::getColName(eKeyType type) {
   return type == eKeyGroupId ? "groupID" : "";
 }
 
-bool dbGroupMemTsp::request(eFunctType type, void* data, void*) {
-  if (type == eGetAllDatas && data != nullptr)
-    return getAllGMTs(*static_cast<std::map<int64, std::vector<st_dbGroupTmstamp> >*>(data)) == 1;
-  return requestBatch(type, data);
+bool dbGroupMemTsp::request(eFunctType type, void* data, void* extra) {
+  if (type == eGetAllDatas) {
+    return dbRequestTable<dbGroupMemTsp>::onData<&dbGroupMemTsp::getAllGMTs>(*this, data, extra);
+  }
+  return dbPageTsp::request(type, data, extra);
 }
 
 int dbGroupMemTsp::getAllGMTs(std::map<int64, std::vector<st_dbGroupTmstamp> >& stamps) {

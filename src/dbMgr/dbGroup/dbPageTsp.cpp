@@ -2,6 +2,7 @@
 #include "dbMgr/dbGroup/dbPageTsp.h"
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -33,15 +34,14 @@ int dbPageTsp::delGMIs(const std::vector<st_dbGroupTmstamp>& stamps) {
                   });
 }
 
-bool dbPageTsp::requestBatch(eFunctType type, void* data) {
-  if (data == nullptr) return false;
-  const std::vector<st_dbGroupTmstamp>& stamps = *static_cast<std::vector<st_dbGroupTmstamp>*>(data);
-  switch (type) {
-    case eUpdateDatas: return updateGMTs(stamps) == 1;
-    case eInsertDatas: return insertGMTs(stamps) == 1;
-    case eDeleteDatas: return delGMIs(stamps) == 1;
-    default: return false;
-  }
+bool dbPageTsp::request(eFunctType type, void* data, void* extra) {
+  typedef dbRequestTable<dbPageTsp> T;
+  static const T::Row kRows[] = {
+      {eUpdateDatas, T::onData<&dbPageTsp::updateGMTs>},
+      {eInsertDatas, T::onData<&dbPageTsp::insertGMTs>},
+      {eDeleteDatas, T::onData<&dbPageTsp::delGMIs>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 }  // namespace imsdk

@@ -21,6 +21,9 @@ struct st_dbGroupTmstamp {
 
 class dbPageTsp : public dbRowStore {
  public:
+  // eUpdateDatas, eInsertDatas, eDeleteDatas (vectors); the derived
+  // stores add their reads.
+  bool request(eFunctType type, void* data, void* extra) override;
   // Batches in one transaction each; they stop at the first failing record
   // with 0 (the records before it stay written), else 1.
   // Changes the timestamp of the rows of each (group, page); a pair not
@@ -33,8 +36,6 @@ class dbPageTsp : public dbRowStore {
 
  protected:
   dbPageTsp(dbUtils* db, const std::string& table, const std::string& createSql);
-  // Handles eUpdateDatas, eInsertDatas and eDeleteDatas on a vector.
-  bool requestBatch(eFunctType type, void* data);
   static void readStamp(dbDataReader& r, st_dbGroupTmstamp& stamp);
 };
 

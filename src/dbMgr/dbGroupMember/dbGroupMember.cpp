@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -55,23 +56,22 @@ std::string dbGroupMember::getColName(eKeyType type) {
 }
 
 bool dbGroupMember::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  std::vector<st_dbGroupMemberBean>& many = *static_cast<std::vector<st_dbGroupMemberBean>*>(data);
-  switch (type) {
-    case eGetData:
-      return extra != nullptr &&
-             getGroupMember(*static_cast<int64*>(extra), *static_cast<st_dbGroupMemberBean*>(data)) == 1;
-    case eGetAllDatas: return getAllGroupMembers(many) == 1;
-    case eUpdateDatas: return updateGroupMembers(many) == 1;
-    case eInsertDatas: return insertGroupMembers(many) == 1;
-    case eSetDatas: return setGroupMembers(many) == 1;
-    default: return false;
-  }
+  typedef dbRequestTable<dbGroupMember> T;
+  static const T::Row kRows[] = {
+      {eGetData, T::onExtraData<&dbGroupMember::getGroupMember>},
+      {eGetAllDatas, T::onData<&dbGroupMember::getAllGroupMembers>},
+      {eUpdateDatas, T::onData<&dbGroupMember::updateGroupMembers>},
+      {eInsertDatas, T::onData<&dbGroupMember::insertGroupMembers>},
+      {eSetDatas, T::onData<&dbGroupMember::setGroupMembers>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbGroupMember::getGroupMember(int64 memberID, st_dbGroupMemberBean& member) {
-  int rows = eachRow("select * from " + m_tablename + " where memberID = " + std::to_string(memberID),
-                     [&](dbDataReader& r) { readMember(r, member); });
+  int rows = eachRow(
+      "select * from " + m_tablename + " where memberID = ?",
+      [&](dbCommand& c) { return dbfields::bindAll(c, memberID); },
+      [&](dbDataReader& r) { readMember(r, member); });
   return rows < 0 ? 0 : 1;
 }
 

@@ -15,17 +15,19 @@
 //   eGetMaxCansetReadedId int64 result / int64 base id
 //   eGetMsgCount        int32 result / vector<int64>{own id, lower, upper}
 //   eGetMsgByType       vector<st_dbMessageBean> / int8 type
+//   eMsgGlobalSearch, eMsgDetailSearch   see dbMsgSearch::request
 #include "dbMgr/dbMessage/dbMessage.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <memory>
 
-#include "cacheMgr/userDb.h"
+#include "dbMgr/dbMessage/IMsgStoreHost.h"
+#include "dbMgr/dbMessage/dbMsgSearch.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -40,8 +42,13 @@ const char* const kInsert =
 const char* const kUpdate =
     "update %s set toUserID=?,fromeUserID=?,body=?,msgType=?,lastMsgID=?,time_=?,burnAfterReading=?,status=?,targetID=?,msgProperties=?,year_=?,mon=?,day_=?,limitRange=?,formate=?,activeType=?,relatedMsgID=?,localID=?,relatedUsers=?,sourceID=? where msgID=?";
 // Rows per page of transferDB_0_2_5 and ids per statement of getMsgsById.
-const size_t kTransferPage = 500;
+const int32 kTransferPage = 500;
 const size_t kIdChunk = 500;
+// The highest type a single insert mirrors into the history file (a batch
+// mirrors every type).
+const int32 kLastMirroredType = 254;
+// transferDB_0_2_5 copies the message types below this one.
+const int32 kTransferTypesBelow = 15;
 
 // The 21 stored fields in column order, and in the order of the update's
 // placeholders (msgID last).
@@ -87,6 +94,18 @@ bool parseId(const std::string& piece, int64& id) {
   return true;
 }
 
+// A row of the 0.2.4 layout: columns 0-9 as today, 10 a device type that
+// becomes the properties, 11-18 the current columns year_ .. localID.
+st_dbMessageBean readOldMessage(dbDataReader& r) {
+  st_dbMessageBean m;
+  int32 device = 0;
+  dbfields::readSeq(r, 0, m.toUserID, m.fromeUserID, m.body, m.msgType, m.msgID, m.lateMsgID, m.time,
+                    m.burnAfterReading, m.status, m.targetID, device, m.y, m.m, m.d, m.limitRange,
+                    m.format, m.activeType, m.relatedMsgID, m.localID);
+  m.msgProperties = "{\"deviceType\":" + std::to_string(device) + "}";
+  return m;
+}
+
 std::string createText(int64 targetID) {
   std::string s(kCreate);
   s.replace(s.find("%s"), 2, dbMessage::tableName(targetID));
@@ -102,14 +121,12 @@ struct SqliteCloser {
 
 std::string dbMessage::tableName(int64 targetID) { return kPrefix + std::to_string(targetID); }
 
-dbMessage::dbMessage(int64 targetID, dbUtils* db, void* cache)
-    : dbRowStore(db, tableName(targetID), createText(targetID), ""),
-      m_cache(static_cast<userDb*>(cache)),
-      m_targetID(targetID) {}
+dbMessage::dbMessage(int64 targetID, dbUtils* db, IMsgStoreHost* host)
+    : dbRowStore(db, tableName(targetID), createText(targetID), ""), m_host(host), m_targetID(targetID) {}
 
 dbUtils* dbMessage::historyDb() {
-  if (m_cache == nullptr) return nullptr;
-  dbUtils* back = m_cache->getBackMsgDbUtils();
+  if (m_host == nullptr) return nullptr;
+  dbUtils* back = m_host->getBackMsgDbUtils();
   // A store on the history file itself is never a working-set store: it
   // must neither mirror into itself nor be trimmed.
   if (back == nullptr || back == m_db) return nullptr;
@@ -125,38 +142,44 @@ std::string dbMessage::getColName(eKeyType type) {
 }
 
 bool dbMessage::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  auto& one = *static_cast<st_dbMessageBean*>(data);
-  auto& many = *static_cast<std::vector<st_dbMessageBean>*>(data);
-  auto id = [extra]() { return *static_cast<int64*>(extra); };
-  auto text = [extra]() -> const std::string& { return *static_cast<std::string*>(extra); };
   switch (type) {
-    case eGetData: return extra != nullptr && getMessage(id(), one);
-    case eGetDatas: return extra != nullptr && getMsgsById(text(), many);
-    case eGetDataBySql: return extra != nullptr && getDbMessageBySQL(text(), many);
-    case eGetAllDatas: return getAllMessages(many);
-    case eUpdateData: return updateMessage(one);
-    case eUpdateDatas: return updateMessages(many);
-    case eInsertData: return insertMessage(one);
-    case eInsertDatas: return insertMessages(many);
-    case eSetData: return setMessage(one);
-    case eSetDatas: return setMessages(many);
-    case eGetMaxMsgId: return getMaxMsgId(*static_cast<int64*>(data));
-    case eGetLastMsg: return getLastMsg(one);
-    case eUpdateMsgId: return extra != nullptr && updateMsgID(id(), one);
-    case eUpdateMsgType:
-      return extra != nullptr && updateMsgType(id(), *static_cast<int32*>(data));
-    case eGetMaxCansetReadedId:
-      return extra != nullptr && getMaxCansetReadedId(id(), *static_cast<int64*>(data));
     case eGetMsgCount: {
       auto* range = static_cast<std::vector<int64>*>(extra);
-      if (range == nullptr || range->size() != 3) return false;
+      if (data == nullptr || range == nullptr || range->size() != 3) return false;
       return getMsgCount(*static_cast<int32*>(data), (*range)[0], (*range)[1], (*range)[2]);
     }
-    case eGetMsgByType:
-      return extra != nullptr && getMsgByType(*static_cast<int8*>(extra), many);
-    default: return false;
+    case eGetMsgByType:  // the type travels as 8 bits
+      return data != nullptr && extra != nullptr &&
+             getMsgByType(*static_cast<int8*>(extra), *static_cast<std::vector<st_dbMessageBean>*>(data));
+    case eMsgGlobalSearch:
+    case eMsgDetailSearch:
+      return search(type, data, extra);
+    default: break;
   }
+  typedef dbRequestTable<dbMessage> T;
+  static const T::Row kRows[] = {
+      {eGetData, T::onExtraData<&dbMessage::getMessage>},
+      {eGetDatas, T::onExtraData<&dbMessage::getMsgsById>},
+      {eGetDataBySql, T::onExtraData<&dbMessage::getDbMessageBySQL>},
+      {eGetAllDatas, T::onData<&dbMessage::getAllMessages>},
+      {eUpdateData, T::onData<&dbMessage::updateMessage>},
+      {eUpdateDatas, T::onData<&dbMessage::updateMessages>},
+      {eInsertData, T::onData<&dbMessage::insertMessage>},
+      {eInsertDatas, T::onData<&dbMessage::insertMessages>},
+      {eSetData, T::onData<&dbMessage::setMessage>},
+      {eSetDatas, T::onData<&dbMessage::setMessages>},
+      {eGetMaxMsgId, T::onData<&dbMessage::getMaxMsgId>},
+      {eGetLastMsg, T::onData<&dbMessage::getLastMsg>},
+      {eUpdateMsgId, T::onExtraData<&dbMessage::updateMsgID>},
+      {eUpdateMsgType, T::onExtraData<&dbMessage::updateMsgType>},
+      {eGetMaxCansetReadedId, T::onExtraData<&dbMessage::getMaxCansetReadedId>},
+  };
+  return T::run(*this, kRows, type, data, extra);
+}
+
+bool dbMessage::search(eFunctType type, void* data, void* extra) {
+  dbMsgSearch searcher(m_db, m_host != nullptr ? m_host->getSearchHost() : nullptr);
+  return searcher.request(type, data, extra);
 }
 
 int dbMessage::readRows(const std::string& text, std::vector<st_dbMessageBean>& msgs) {
@@ -256,13 +279,8 @@ bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
   if (hist != nullptr && count(eKeyMsgId, msg.msgID, 0) > 0) return true;
   dbCommand cmd(db, sql(kInsert).c_str());
   if (!insertRow(cmd, msg)) return false;
-  if (hist != nullptr) {
-    if (msg.msgType <= 254) {
-      dbMessage back(m_targetID, hist, nullptr);
-      back.insertMessage(msg);
-    }
-    checkMsgCount();
-  }
+  if (msg.msgType <= kLastMirroredType) mirror([&](dbMessage& back) { back.insertMessage(msg); });
+  if (hist != nullptr) checkMsgCount();
   return true;
 }
 
@@ -271,39 +289,26 @@ bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs) {
   if (db == nullptr) return false;
   {
     // Rows that fail (an id already stored) are skipped, not reported.
-    DbTranscationHelper tx(db);
+    DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
     dbCommand cmd(db, sql(kInsert).c_str());
     for (const st_dbMessageBean& msg : msgs) {
       if (msg.msgID != 0 && msg.targetID == m_targetID && !msg.body.empty()) insertRow(cmd, msg);
     }
   }
-  if (dbUtils* hist = historyDb()) {
-    checkMsgCount();
-    dbMessage back(m_targetID, hist, nullptr);
-    back.insertMessages(msgs);
-  }
+  if (historyDb() != nullptr) checkMsgCount();
+  mirror([&](dbMessage& back) { back.insertMessages(msgs); });
   return true;
 }
 
 bool dbMessage::updateMessage(const st_dbMessageBean& msg) {
   bool ok = runWrite(sql(kUpdate), [&](dbCommand& c) { return bindUpdate(c, msg); });
-  if (ok) {
-    if (dbUtils* hist = historyDb()) {
-      dbMessage back(m_targetID, hist, nullptr);
-      back.updateMessage(msg);
-    }
-  }
+  if (ok) mirror([&](dbMessage& back) { back.updateMessage(msg); });
   return ok;
 }
 
 bool dbMessage::updateMessages(const std::vector<st_dbMessageBean>& msgs) {
   bool ok = runBatch(sql(kUpdate), msgs, bindUpdate) == 1;
-  if (ok) {
-    if (dbUtils* hist = historyDb()) {
-      dbMessage back(m_targetID, hist, nullptr);
-      back.updateMessages(msgs);
-    }
-  }
+  if (ok) mirror([&](dbMessage& back) { back.updateMessages(msgs); });
   return ok;
 }
 
@@ -327,24 +332,14 @@ bool dbMessage::updateMsgID(int64 oldId, const st_dbMessageBean& msg) {
       });
   // The history table may lack the row (types above 254 are not mirrored),
   // so its outcome does not decide.
-  if (ok) {
-    if (dbUtils* hist = historyDb()) {
-      dbMessage back(m_targetID, hist, nullptr);
-      back.updateMsgID(oldId, msg);
-    }
-  }
+  if (ok) mirror([&](dbMessage& back) { back.updateMsgID(oldId, msg); });
   return ok;
 }
 
 bool dbMessage::updateMsgType(int64 msgId, int32 type) {
   bool ok = runWrite(sql("update %s set msgType = ?  where msgID = ?"),
                      [&](dbCommand& c) { return dbfields::bindAll(c, type, msgId); });
-  if (ok) {
-    if (dbUtils* hist = historyDb()) {
-      dbMessage back(m_targetID, hist, nullptr);
-      back.updateMsgType(msgId, type);
-    }
-  }
+  if (ok) mirror([&](dbMessage& back) { back.updateMsgType(msgId, type); });
   return ok;
 }
 
@@ -353,28 +348,20 @@ bool dbMessage::delData(eKeyType type, int64 value) {
   if (col.empty()) return false;
   bool ok = runWrite("delete from " + m_tablename + " where " + col + " = ?",
                      [value](dbCommand& c) { return c.bindParam(1, value); });
-  if (ok) {
-    if (dbUtils* hist = historyDb()) {
-      dbMessage back(m_targetID, hist, nullptr);
-      back.delData(type, value);
-    }
-  }
+  if (ok) mirror([&](dbMessage& back) { back.delData(type, value); });
   return ok;
 }
 
 bool dbMessage::delAll() {
   m_bInit = false;
-  if (dbUtils* hist = historyDb()) {
-    dbMessage back(m_targetID, hist, nullptr);
-    back.delAll();
-  }
+  mirror([](dbMessage& back) { back.delAll(); });
   return Database::delAll();
 }
 
 bool dbMessage::deleteMsgByTimeRang(int64 startTime, int64 endTime) {
   dbUtils* db = usableDb();
   if (db == nullptr) return false;
-  DbTranscationHelper tx(db);
+  DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
   bool ok = runWrite(sql("delete from %s where time_ >= ? and time_ <= ?"),
                      [&](dbCommand& c) { return dbfields::bindAll(c, startTime, endTime); });
   return tx.commit() && ok;
@@ -427,15 +414,15 @@ void dbMessage::checkMsgCount() {
 
 int dbMessage::getDbMessageBySQLFor0_2_4(const std::string& text,
                                          std::vector<st_dbMessageBean>& msgs) {
-  int rows = eachRow(text, [&](dbDataReader& r) {
-    st_dbMessageBean m;
-    int32 device = 0;
-    dbfields::readSeq(r, 0, m.toUserID, m.fromeUserID, m.body, m.msgType, m.msgID, m.lateMsgID,
-                      m.time, m.burnAfterReading, m.status, m.targetID, device, m.y, m.m, m.d,
-                      m.limitRange, m.format, m.activeType, m.relatedMsgID, m.localID);
-    m.msgProperties = "{\"deviceType\":" + std::to_string(device) + "}";
-    msgs.push_back(std::move(m));
-  });
+  int rows = eachRow(text, [&](dbDataReader& r) { msgs.push_back(readOldMessage(r)); });
+  return rows < 0 ? -1 : 0;
+}
+
+int dbMessage::getPageFor0_2_4(int64 afterId, int32 limit, std::vector<st_dbMessageBean>& msgs) {
+  int rows = eachRow(
+      sql("select * from %s where msgID > ? and msgType < ? order by msgID asc limit 0,?"),
+      [&](dbCommand& c) { return dbfields::bindAll(c, afterId, kTransferTypesBelow, limit); },
+      [&](dbDataReader& r) { msgs.push_back(readOldMessage(r)); });
   return rows < 0 ? -1 : 0;
 }
 
@@ -445,15 +432,12 @@ bool dbMessage::transferDB_0_2_5(dbMessage& dest) {
   --last;  // the first page starts with the smallest id itself
   for (;;) {
     std::vector<st_dbMessageBean> page;
-    std::string text = "select * from " + m_tablename + " where msgID > " + std::to_string(last) +
-                       " and msgType < 15 order by msgID asc limit 0," +
-                       std::to_string(kTransferPage) + " ";
-    if (getDbMessageBySQLFor0_2_4(text, page) < 0) return false;
+    if (getPageFor0_2_4(last, kTransferPage, page) < 0) return false;
     if (!page.empty()) {
       if (!dest.insertMessages(page)) return false;
       last = page.back().msgID;
     }
-    if (page.size() < kTransferPage) return true;
+    if (page.size() < static_cast<size_t>(kTransferPage)) return true;
   }
 }
 
@@ -474,25 +458,25 @@ void dbMessage::_delMessage(dbUtils* db, int64 targetID, int64 sTime, int64 eTim
   }
 }
 
-void dbMessage::delMessage(userDb* cache, int64 targetID, int64 sTime, int64 eTime,
+void dbMessage::delMessage(IMsgStoreHost* host, int64 targetID, int64 sTime, int64 eTime,
                            std::vector<int64>& idvt) {
-  if (cache == nullptr) return;
+  if (host == nullptr) return;
   std::vector<int64> targets;
   if (targetID != 0) {
     targets.push_back(targetID);
   } else {
     std::map<int64, int8> tables;
-    initMap(cache->getMsgDbUtils(), tables);
+    initMap(host->getMsgDbUtils(), tables);
     for (const auto& t : tables) targets.push_back(t.first);
   }
-  for (dbUtils* db : {cache->getMsgDbUtils(), cache->getBackMsgDbUtils()}) {
-    DbTranscationHelper tx(db);
+  for (dbUtils* db : {host->getMsgDbUtils(), host->getBackMsgDbUtils()}) {
+    DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
     for (int64 t : targets) _delMessage(db, t, sTime, eTime, idvt);
   }
 }
 
-bool dbMessage::transferOuterDb(userDb* cache, const std::string& outerPath) {
-  if (cache == nullptr) return false;
+bool dbMessage::transferOuterDb(IMsgStoreHost* host, const std::string& outerPath) {
+  if (host == nullptr) return false;
   sqlite3* raw = nullptr;
   if (sqlite3_open_v2(outerPath.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(raw);
@@ -508,7 +492,7 @@ bool dbMessage::transferOuterDb(userDb* cache, const std::string& outerPath) {
   std::vector<st_dbMessageBean> batch;
   auto flush = [&]() {
     if (batch.empty()) return;
-    dbMessage store(batch.front().targetID, cache->getMsgDbUtils(), cache);
+    dbMessage store(batch.front().targetID, host->getMsgDbUtils(), host);
     store.setMessages(batch);
     batch.clear();
   };
@@ -530,14 +514,13 @@ bool dbMessage::transferOuterDb(userDb* cache, const std::string& outerPath) {
   return any;
 }
 
-bool dbMessage::transferDB(userDb* cache, dbUtils* pDb) {
-  if (cache == nullptr) return false;
+bool dbMessage::transferDB(IMsgStoreHost* host, dbUtils* pDb) {
+  if (host == nullptr) return false;
   std::map<int64, int8> tables;
-  initMap(cache->getMsgDbUtils(), tables);
+  initMap(host->getMsgDbUtils(), tables);
   for (const auto& t : tables) {
-    dbMessage source(t.first, cache->getMsgDbUtils(), nullptr);
-    dbMessage dest(t.first, pDb, cache);
-    printf("tbl = %s\n", source.getName().c_str());
+    dbMessage source(t.first, host->getMsgDbUtils(), nullptr);
+    dbMessage dest(t.first, pDb, host);
     if (!source.transferDB_0_2_5(dest)) return false;
   }
   return true;

@@ -2,9 +2,10 @@
 // id in decimal. Every conversation has the table twice: in the working-set
 // file "imsg.db", trimmed to the newest messages, and in the history file
 // "backimsg.db", which keeps everything. A store built with the user's
-// userDb on the working-set connection (a working-set store) mirrors its
-// writes into the history table and trims itself after inserts; any other
-// store writes only its own table.
+// IMsgStoreHost on the working-set connection (a working-set store)
+// mirrors its writes into the history table and trims itself after
+// inserts; any other store writes only its own table. The store also
+// answers the two search codes over its own file (dbMsgSearch).
 #ifndef IMSDK_DBMGR_DBMESSAGE_DBMESSAGE_H
 #define IMSDK_DBMGR_DBMESSAGE_DBMESSAGE_H
 
@@ -17,7 +18,7 @@
 
 namespace imsdk {
 
-class userDb;
+class IMsgStoreHost;
 
 // One stored message; the fields follow the table's columns except uuid,
 // which has none.
@@ -58,11 +59,11 @@ const int MSG_COUNT_LOW_LEVEL = 3000;
 
 class dbMessage : public dbRowStore {
  public:
-  // cache: null or the userDb whose connections the store belongs to.
-  dbMessage(int64 targetID, dbUtils* db, void* cache);
+  // host: null or the user's message files the store belongs to.
+  dbMessage(int64 targetID, dbUtils* db, IMsgStoreHost* host);
 
   // The typed entry; see the table of codes in the source. The search codes
-  // are answered by the search extension and are false here.
+  // search this store's file, with names from the host's search host.
   bool request(eFunctType type, void* data, void* extra) override;
   using Database::delData;
   // Deletes the rows whose msgID (or time_) equals value; a working-set
@@ -104,6 +105,9 @@ class dbMessage : public dbRowStore {
   // Reads rows of the 0.2.4 layout (device type in column 10); -1 without
   // a connection, else 0.
   int getDbMessageBySQLFor0_2_4(const std::string& sql, std::vector<st_dbMessageBean>& msgs);
+  // The same for a page of at most `limit` rows with ids above afterId
+  // and types below 15, in id order.
+  int getPageFor0_2_4(int64 afterId, int32 limit, std::vector<st_dbMessageBean>& msgs);
   // Copies this store's user messages of types below 15, in pages of 500,
   // into dest; false when a page cannot be written.
   bool transferDB_0_2_5(dbMessage& dest);
@@ -113,21 +117,30 @@ class dbMessage : public dbRowStore {
   // Deletes messages of one conversation (targetID != 0) or of all: the
   // listed ids, else the time range when eTime != 0, else everything; in
   // the working-set file, then in the history file.
-  static void delMessage(userDb* cache, int64 targetID, int64 sTime, int64 eTime,
+  static void delMessage(IMsgStoreHost* host, int64 targetID, int64 sTime, int64 eTime,
                          std::vector<int64>& idvt);
   static void _delMessage(dbUtils* db, int64 targetID, int64 sTime, int64 eTime,
                           std::vector<int64>& idvt);
   // Imports the table MESSAGE of the message file at outerPath (opened
   // read-only, plain) into the working set. True when a row was read.
-  static bool transferOuterDb(userDb* cache, const std::string& outerPath);
+  static bool transferOuterDb(IMsgStoreHost* host, const std::string& outerPath);
   // Copies every conversation of the working-set file into pDb.
-  static bool transferDB(userDb* cache, dbUtils* pDb);
+  static bool transferDB(IMsgStoreHost* host, dbUtils* pDb);
   // "im_msg_" + targetID in decimal.
   static std::string tableName(int64 targetID);
 
  private:
   // The history connection when this is a working-set store, else null.
   dbUtils* historyDb();
+  // Runs write(store) on the history store of this conversation when this
+  // is a working-set store: the one way writes reach the history file.
+  template <class Write>
+  void mirror(Write write) {
+    if (dbUtils* hist = historyDb()) {
+      dbMessage back(m_targetID, hist, nullptr);
+      write(back);
+    }
+  }
   // Runs a one-row write whose values bind() binds; the statement's success.
   template <class Bind>
   bool runWrite(const std::string& text, Bind bind) {
@@ -137,7 +150,9 @@ class dbMessage : public dbRowStore {
   bool insertRow(dbCommand& cmd, const st_dbMessageBean& msg);
   void checkMsgCount();
 
-  userDb* m_cache;
+  bool search(eFunctType type, void* data, void* extra);
+
+  IMsgStoreHost* m_host;
   int64 m_targetID;
 };
 

@@ -1,14 +1,16 @@
 // dbMsgSearch: global and per-conversation text search of message tables.
 #include "dbMgr/dbMessage/dbMsgSearch.h"
 
-#include "cacheMgr/cacheMgr.h"
+#include <limits>
+
 #include "common/tools.h"
 #include "dbMgr/dbCommand.h"
 #include "dbMgr/dbDataReader.h"
 #include "dbMgr/dbGroupMember/dbGroupMember.h"
+#include "dbMgr/dbMessage/IMsgSearchHost.h"
+#include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbUser/dbStranger.h"
 #include "dbMgr/dbUtils.h"
-#include "logic/DataMgr.h"
 
 namespace imsdk {
 
@@ -43,12 +45,21 @@ std::string timeClause(int64 startTime, int64 endTime) {
   return startTime != 0 || endTime != 0 ? "time_ >= ? and time_ <= ? and " : "";
 }
 
+// Seconds to milliseconds, saturating at the ends of the 64-bit range.
+int64 toMillis(int64 seconds) {
+  const int64 kMax = std::numeric_limits<int64>::max();
+  const int64 kMin = std::numeric_limits<int64>::min();
+  if (seconds > kMax / 1000) return kMax;
+  if (seconds < kMin / 1000) return kMin;
+  return seconds * 1000;
+}
+
 // Binds the window's bounds (seconds to milliseconds) from index 1; the
 // next free index.
 int bindTimes(dbCommand& cmd, int64 startTime, int64 endTime) {
   if (startTime == 0 && endTime == 0) return 1;
-  cmd.bindParam(1, static_cast<int64>(startTime * 1000));
-  cmd.bindParam(2, static_cast<int64>(endTime * 1000));
+  cmd.bindParam(1, toMillis(startTime));
+  cmd.bindParam(2, toMillis(endTime));
   return 3;
 }
 
@@ -59,7 +70,7 @@ T* at(std::vector<void*>& v, size_t i) {
 
 }  // namespace
 
-dbMsgSearch::dbMsgSearch(dbUtils* db, cacheMgr* cache) : m_db(db), m_cache(cache) {}
+dbMsgSearch::dbMsgSearch(dbUtils* db, IMsgSearchHost* names) : m_db(db), m_names(names) {}
 
 bool dbMsgSearch::request(eFunctType type, void* data, void* extra) {
   if (data == nullptr || extra == nullptr) return false;
@@ -154,16 +165,13 @@ bool dbMsgSearch::msgDetailSearch(std::vector<st_msgBean>& msgs, rec::senderInfo
                                   int count, int64 startTime, int64 endTime) {
   if (m_db == nullptr || !m_db->isOpen() || endTime < startTime) return false;
   int64 target = targetId;
-  std::string sql = "select * from " + std::string(kMsgPrefix) + tools::int64_To_Str(target) +
-                    " where " + timeClause(startTime, endTime) +
+  std::string sql = "select * from " + dbMessage::tableName(target) + " where " +
+                    timeClause(startTime, endTime) +
                     "msgType = 2 and msgID >= ? order by msgID";
   dbCommand cmd(m_db, sql.c_str());
   cmd.bindParam(bindTimes(cmd, startTime, endTime), msgId);
   bool group = tools::isGroup(target);
-  DataStore* members = nullptr;
-  if (group && m_cache != nullptr && m_cache->getDataMgr() != nullptr) {
-    members = m_cache->getDataMgr()->create(eGroupMember, target);
-  }
+  DataStore* members = group && m_names != nullptr ? m_names->searchStore(eGroupMember, target) : nullptr;
   int limit = count > 0 ? count : kDetailDefaultLimit;
   int64 next = 0;
   dbDataReader r = cmd.excuteReader();
@@ -213,23 +221,23 @@ bool dbMsgSearch::msgDetailSearch(std::vector<st_msgBean>& msgs, rec::senderInfo
 }
 
 void dbMsgSearch::getSimpleSearchInfo(st_simpleSearchInfo& info, int64 targetId) {
-  if (m_cache == nullptr) return;
+  if (m_names == nullptr) return;
   if (tools::isGroup(targetId)) {
-    st_dbGroupBean g = m_cache->getGroup(targetId);
+    st_dbGroupBean g;
+    m_names->searchGroup(targetId, g);  // an unknown group keeps empty names
     info.targetFlag = kGroupFlag;
     info.name = g.groupName;
     info.avatr = tools::getNameByUrl(g.groupIcon);
     return;
   }
-  if (m_cache->isBuddy(targetId)) {
-    st_buddyBean b = m_cache->getBuddy(targetId);
+  st_buddyBean b;
+  if (m_names->searchBuddy(targetId, b)) {
     info.targetFlag = static_cast<int8>(b.info.sex);
     info.name = b.info.name;
     info.avatr = tools::getNameByUrl(b.info.avatar);
     return;
   }
-  DataMgr* dm = m_cache->getDataMgr();
-  DataStore* strangers = dm == nullptr ? nullptr : dm->create(eStranger, 0);
+  DataStore* strangers = m_names->searchStore(eStranger, 0);
   if (strangers == nullptr) return;
   st_dbStranger s;
   if (!strangers->request(eGetData, &s, &targetId) || s.userID != targetId) return;

@@ -4,7 +4,7 @@
 // Only text messages (msgType 2) are searched; the searched text of a
 // message is the string value of its one-member JSON body. Results are
 // paged with cursors that the caller passes back. Display names come from
-// the user's caches and stores.
+// the user's caches and stores, through an IMsgSearchHost.
 #ifndef IMSDK_DBMGR_DBMESSAGE_DBMSGSEARCH_H
 #define IMSDK_DBMGR_DBMESSAGE_DBMSGSEARCH_H
 
@@ -18,14 +18,14 @@
 
 namespace imsdk {
 
-class cacheMgr;
+class IMsgSearchHost;
 class dbUtils;
 
 class dbMsgSearch {
  public:
-  // db: the message file searched (borrowed, may be closed); cache: the
-  // user's caches for display names, may be null (names stay empty).
-  dbMsgSearch(dbUtils* db, cacheMgr* cache);
+  // db: the message file searched (borrowed, may be closed); names: where
+  // display names come from, may be null (names stay empty).
+  dbMsgSearch(dbUtils* db, IMsgSearchHost* names);
 
   // eMsgGlobalSearch: data a std::vector<st_msgGlobalSearch>, extra a
   // std::vector<void*> of exactly five: std::string key, int64 target
@@ -40,7 +40,8 @@ class dbMsgSearch {
   // Conversations with hits, from the table of the cursor targetId on (0:
   // from the first); count 0 means 10000. targetId becomes the next
   // conversation to search, or 0 when all were searched. False without a
-  // connection or when endTime < startTime.
+  // connection or when endTime < startTime. Times in seconds beyond the
+  // range of milliseconds count as the earliest or latest time there is.
   bool msgGlobalSearch(std::vector<st_msgGlobalSearch>& msgs, const std::string& key,
                        int64& targetId, int count, int64 startTime, int64 endTime);
   // Hits in one table; fills msgs when there are any. -1 without a
@@ -67,7 +68,7 @@ class dbMsgSearch {
 
  private:
   dbUtils* m_db;
-  cacheMgr* m_cache;
+  IMsgSearchHost* m_names;
 };
 
 }  // namespace imsdk

@@ -12,10 +12,10 @@ namespace imsdk {
 
 // The marks of one conversation; lastAtMsgID is stored in column backUp1.
 struct st_dbMsgHelper {
-  int64 targetID;
-  int64 maxReadedID;
-  int64 maxCansetReaded;
-  int64 lastAtMsgID;
+  int64 targetID = 0;
+  int64 maxReadedID = 0;
+  int64 maxCansetReaded = 0;
+  int64 lastAtMsgID = 0;
 };
 
 class dbMsghelper : public dbBasic {

@@ -1,6 +1,7 @@
 // dbDbPatch: the schema-version table.
 #include "dbMgr/dbPatch/dbDbPatch.h"
 
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbCommand.h"
 #include "dbMgr/dbPatch/dbPatchSql.h"
 #include "dbMgr/dbUtils.h"
@@ -36,8 +37,8 @@ bool dbDbPatch::insert(const std::string& version, int32 ver) {
 
 bool dbDbPatch::reset(const std::string& version, int32 ver) {
   if (usableDb() == nullptr) return false;
-  dbPatchTx tx(m_db);
-  if (!tx.isOpen()) return false;
+  DbTranscationHelper tx(m_db, DbTranscationHelper::rollbackOnExit);
+  if (!tx.isOwner()) return false;
   m_db->excuteNonQuery("drop table im_dbPatch");
   return initialize() && insert(version, ver) && tx.commit();
 }

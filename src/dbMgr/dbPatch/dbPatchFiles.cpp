@@ -1,12 +1,12 @@
 // dbPatchFiles: the user's database files during an upgrade.
 #include "dbMgr/dbPatch/dbPatchFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <errno.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "common/durableFile.h"
 #include "common/tools.h"
 #include "dbMgr/dbPatch/IDbPatchHost.h"
 
@@ -16,11 +16,6 @@ namespace {
 
 const char* const kNames[] = {"imuser.db", "groupMbr.db", "imsg.db", "backimsg.db"};
 const char kPlainHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
-
-std::string folderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
 
 }  // namespace
 
@@ -61,25 +56,14 @@ bool dbPatchFiles::isPlainDbFile(const std::string& path) {
   return n == sizeof(head) && memcmp(head, kPlainHeader, sizeof(head)) == 0;
 }
 
-bool dbPatchFiles::syncPath(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool dbPatchFiles::replaceFile(const std::string& tmp, const std::string& target) {
-  if (!syncPath(tmp)) return false;
-  if (rename(tmp.c_str(), target.c_str()) != 0) return false;
-  syncPath(folderOf(target));
-  return true;
-}
-
+// The database goes first, and its journal only once it is gone: a
+// journal left without its database is never played back (SQLite deletes
+// a journal whose database is empty or missing), while a database left
+// without its hot journal would keep a half-written transaction.
 bool dbPatchFiles::removeDbFile(const std::string& path) {
   std::string journal = path + "-journal";
+  if (::remove(path.c_str()) != 0 && errno != ENOENT) return false;
   ::remove(journal.c_str());
-  ::remove(path.c_str());
   return !tools::fileExist(path.c_str()) && !tools::fileExist(journal.c_str());
 }
 
@@ -92,11 +76,11 @@ std::string dbPatchFiles::encryptedBackup(const std::string& source, const std::
     ::remove(target.c_str());
     return std::string();
   }
-  if (!dbUtils::encrypt(target.c_str(), key.c_str()) || !syncPath(target)) {
+  if (!dbUtils::encrypt(target.c_str(), key.c_str()) || !durableFile::sync(target)) {
     removeDbFile(target);
     return std::string();
   }
-  syncPath(folder);
+  durableFile::sync(folder);
   return target;
 }
 

@@ -1,8 +1,9 @@
 // dbPatchFiles: the user's four database files as the upgrade steps see
 // them ("imuser.db", "groupMbr.db", "imsg.db", "backimsg.db" in the user's
 // "db/" folder), opened and closed per step, and the file operations the
-// plain-to-encrypted step needs: recognising a plain file, durable
-// replacement of a file and encrypted backups.
+// plain-to-encrypted step needs: recognising a plain file, removing a
+// database with its journal and encrypted backups. Files are replaced
+// durably with durableFile.
 #ifndef IMSDK_DBMGR_DBPATCH_DBPATCHFILES_H
 #define IMSDK_DBMGR_DBPATCH_DBPATCHFILES_H
 
@@ -36,17 +37,14 @@ class dbPatchFiles {
   // True when the file exists with a plain SQLite header (an encrypted,
   // empty or missing file is not plain).
   static bool isPlainDbFile(const std::string& path);
-  // Makes tmp durable and renames it over target, then makes the rename
-  // durable: at every instant one of the two complete files is in place.
-  static bool replaceFile(const std::string& tmp, const std::string& target);
-  // Removes a file and its rollback journal; true when neither remains.
+  // Removes a database file, then its rollback journal; a database that
+  // cannot be removed keeps its journal. True when neither remains.
   static bool removeDbFile(const std::string& path);
   // Copies the plain database file at source into folder (same name, "(1)"
   // appended while the name is taken) and encrypts the copy under key. A
   // copy that cannot be encrypted is removed. The backup's path, or empty.
   static std::string encryptedBackup(const std::string& source, const std::string& folder,
                                      const std::string& key);
-  static bool syncPath(const std::string& path);
 
   dbPatchFiles(const dbPatchFiles&) = delete;
   dbPatchFiles& operator=(const dbPatchFiles&) = delete;

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "common/durableFile.h"
 #include "common/tools.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbPatch/dbDbPatch.h"
 #include "dbMgr/dbPatch/dbPatchFiles.h"
 #include "dbMgr/dbPatch/dbPatchSql.h"
@@ -108,13 +110,13 @@ int32 dbPatchMgr::adoptPlainVersionFile(const std::string& path, const std::stri
   {
     dbUtils encrypted;
     ok = encrypted.open(tmp.c_str(), key.c_str());
-    dbPatchTx tx(ok ? &encrypted : nullptr);
-    ok = ok && tx.isOpen() && dbDbPatch(&encrypted).initialize() &&
+    DbTranscationHelper tx(ok ? &encrypted : nullptr, DbTranscationHelper::rollbackOnExit);
+    ok = ok && tx.isOwner() && dbDbPatch(&encrypted).initialize() &&
          dbDbPatch(&encrypted).insert("0.6.0", endbPatch_0_6_0) && copyPluginTable(&plain, &encrypted) &&
          tx.commit();
   }
   plain.close();
-  if (!ok || !dbPatchFiles::replaceFile(tmp, path)) {
+  if (!ok || !durableFile::replace(tmp, path)) {
     dbPatchFiles::removeDbFile(tmp);
     return -1;
   }

@@ -8,18 +8,6 @@
 
 namespace imsdk {
 
-dbPatchTx::dbPatchTx(dbUtils* db) : m_db(db), m_open(db != nullptr && db->beginTransaction()) {}
-
-dbPatchTx::~dbPatchTx() {
-  if (m_open) m_db->rollbackTransaction();
-}
-
-bool dbPatchTx::commit() {
-  if (!m_open) return false;
-  m_open = false;
-  return m_db->commitTransaction();
-}
-
 namespace dbpatchsql {
 
 namespace {

@@ -1,6 +1,7 @@
-// dbPatchSql: the statements that the upgrade steps share: a transaction
-// that is undone unless the work succeeded, schema listings, column lists
-// and the copy of rows between two layouts by the columns they share.
+// dbPatchSql: the statements that the upgrade steps share: schema
+// listings, column lists and the copy of rows between two layouts by the
+// columns they share. Their transactions are DbTranscationHelper guards
+// that roll back unless the work succeeded.
 // Table names spliced into SQL come from the files' own schema and are
 // checked with dbUtils::isPlainName first; values are always bound.
 #ifndef IMSDK_DBMGR_DBPATCH_DBPATCHSQL_H
@@ -15,23 +16,6 @@
 namespace imsdk {
 
 class dbUtils;
-
-// A transaction owned by one rebuild: commit() makes it durable, leaving
-// the scope without commit() rolls everything back (a crash does the same
-// through the journal).
-class dbPatchTx {
- public:
-  explicit dbPatchTx(dbUtils* db);
-  ~dbPatchTx();
-  bool isOpen() const { return m_open; }
-  bool commit();
-  dbPatchTx(const dbPatchTx&) = delete;
-  dbPatchTx& operator=(const dbPatchTx&) = delete;
-
- private:
-  dbUtils* m_db;
-  bool m_open;
-};
 
 namespace dbpatchsql {
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/durableFile.h"
 #include "common/tools.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbBuddy/dbBuddy.h"
 #include "dbMgr/dbBuddy/dbReContact.h"
 #include "dbMgr/dbFile/dbFileInfo.h"
@@ -74,7 +76,7 @@ bool copyConversation(dbUtils* from, dbUtils* to, const std::string& table) {
   if (!page || !insert) return false;
   const int64 target = targetOf(table);
   int64 last = INT64_MIN;
-  dbPatchTx tx(to);
+  DbTranscationHelper tx(to, DbTranscationHelper::rollbackOnExit);
   for (;;) {
     sqlite3_bind_int64(page.get(), 1, last);
     sqlite3_bind_int(page.get(), 2, kCopiedTypesBelow);
@@ -142,7 +144,7 @@ bool dbPatch_0_2_5::convert(dbPatchFiles& files, eStoreHandle which, Copier copi
   }
   tools::createDir(backupFolder(files).c_str());
   if (dbPatchFiles::encryptedBackup(path, backupFolder(files), files.key()).empty() ||
-      !dbPatchFiles::replaceFile(tmp, path)) {
+      !durableFile::replace(tmp, path)) {
     log(enPatchLog_err, "dbPatch_0_2_5 备份失败:  " + path);
     dbPatchFiles::removeDbFile(tmp);
     return false;
@@ -228,8 +230,8 @@ dbPatch_0_2_9::~dbPatch_0_2_9() {}
 // dropped, recreated and refilled in one transaction.
 bool dbPatch_0_2_9::run(dbPatchFiles& files) {
   dbUtils* db = files.get(eUserHandle);
-  dbPatchTx tx(db);
-  if (!tx.isOpen()) return false;
+  DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
+  if (!tx.isOwner()) return false;
   std::vector<st_dbFileInfoBean> rows;
   {
     dbFileInfo old(db);

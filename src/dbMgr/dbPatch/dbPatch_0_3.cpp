@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/tools.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbBuddy/dbReContact.h"
+#include "dbMgr/dbCommand.h"
 #include "dbMgr/dbGroupMember/dbGroupMember.h"
 #include "dbMgr/dbPatch/dbPatchSql.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
@@ -43,10 +45,11 @@ bool limitWorkingTable(dbUtils* db, const std::string& table) {
     if (!run(db, {"alter table " + table + " rename to " + back})) return false;
   }
   std::string cols = sharedColumns(columns(db, "main", back), dbpatchsql::messageColumns());
-  return !cols.empty() &&
-         run(db, {dbpatchsql::messageTableSql(table),
-                  "insert into " + table + "(" + cols + ") select " + cols + " from " + back +
-                      " order by time_ DESC limit 0, " + std::to_string(dbpatchsql::kWorkingMessages)});
+  if (cols.empty() || !run(db, {dbpatchsql::messageTableSql(table)})) return false;
+  std::string copy = "insert into " + table + "(" + cols + ") select " + cols + " from " + back +
+                     " order by time_ DESC limit 0, ?";
+  dbCommand cmd(db, copy.c_str());
+  return cmd.bindParam(1, static_cast<int32>(dbpatchsql::kWorkingMessages)) && cmd.excute();
 }
 
 // Moves back_T of the working file into T of the attached history file:
@@ -55,8 +58,8 @@ bool limitWorkingTable(dbUtils* db, const std::string& table) {
 bool moveToHistory(dbUtils* db, const std::string& back) {
   const std::string table = back.substr(sizeof(kBackPrefix) - 1);
   const std::string target = std::string(kHistory) + "." + table;
-  dbPatchTx tx(db);
-  if (!tx.isOpen()) return false;
+  DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
+  if (!tx.isOwner()) return false;
   if (!hasTable(db, kHistory, table) && !run(db, {dbpatchsql::messageTableSql(target)})) return false;
   std::string cols = sharedColumns(columns(db, "main", back), columns(db, kHistory, table));
   return !cols.empty() &&
@@ -76,8 +79,8 @@ bool dropMemberTables(dbUtils* db) {
 
 // im_sysMsg read, dropped, recreated and refilled in one transaction.
 bool rebuildSysMsg(dbUtils* db) {
-  dbPatchTx tx(db);
-  if (!tx.isOpen()) return false;
+  DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
+  if (!tx.isOwner()) return false;
   std::vector<st_dbSysMsgBean> rows;
   if (dbSysMsg(db).getAllSysMsgs(rows) < 0 || !dbpatchsql::dropTables(db, {"im_sysMsg"})) return false;
   return dbSysMsg(db).insertSysMsgs(rows) == 1 && tx.commit();
@@ -90,8 +93,8 @@ dbPatch_0_3_0::~dbPatch_0_3_0() {}
 
 bool dbPatch_0_3_0::run(dbPatchFiles& files) {
   dbUtils* db = files.get(eMsgHanle);
-  dbPatchTx tx(db);
-  if (!tx.isOpen()) return false;
+  DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
+  if (!tx.isOwner()) return false;
   for (const std::string& table : dbpatchsql::tables(db)) {
     if (dbpatchsql::startsWith(table, "im_msg_") && !limitWorkingTable(db, table)) {
       log(enPatchLog_err, "dbPatch_0_3_0 failed on " + table);
@@ -153,8 +156,8 @@ dbPatch_0_3_4::~dbPatch_0_3_4() {}
 // leave the recent-contact list (they come back with the groups).
 bool dbPatch_0_3_4::run(dbPatchFiles& files) {
   dbUtils* db = files.get(eUserHandle);
-  dbPatchTx tx(db);
-  if (!tx.isOpen() || !dbpatchsql::dropTables(db, {"im_group", "im_gtimestamp"})) return false;
+  DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
+  if (!tx.isOwner() || !dbpatchsql::dropTables(db, {"im_group", "im_gtimestamp"})) return false;
   dbReContact contacts(db);
   if (!contacts.hasDb()) return false;
   // Read in whichever layout the table has: before 0.6.0 it is the older

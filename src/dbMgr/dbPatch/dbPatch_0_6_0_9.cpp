@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbBuddy/dbBuddy.h"
 #include "dbMgr/dbBuddy/dbReContact.h"
 #include "dbMgr/dbGroup/dbGroup.h"
@@ -13,22 +14,27 @@ namespace imsdk {
 
 namespace {
 
+enum eRebuild {
+  eRebuilt,
+  eUnreadable,  // a layout the reader does not know: the table is left as it is
+  eFailed       // rolled back to its old content
+};
+
 // The rebuild of one table in one transaction: read(rows) in whatever
-// layout the table has (false: a layout it cannot read, left unchanged),
-// drop, recreate through the store, insert every row. Any failure after the
-// read rolls the table back to its old content.
+// layout the table has, drop, recreate through the store, insert every
+// row. Any failure after the read rolls the table back to its old content.
 template <class Store, class Row, class Read, class Insert>
-bool rebuild(dbUtils* db, const char* table, Read read, Insert insert) {
-  dbPatchTx tx(db);
-  if (!tx.isOpen()) return false;
+eRebuild rebuild(dbUtils* db, const char* table, Read read, Insert insert) {
+  DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
+  if (!tx.isOwner()) return eFailed;
   std::vector<Row> rows;
   {
     Store old(db);
-    if (!read(old, rows)) return true;
+    if (!read(old, rows)) return eUnreadable;
   }
-  if (!dbpatchsql::dropTables(db, {table})) return false;
+  if (!dbpatchsql::dropTables(db, {table})) return eFailed;
   Store fresh(db);
-  return fresh.hasDb() && insert(fresh, rows) && tx.commit();
+  return fresh.hasDb() && insert(fresh, rows) && tx.commit() ? eRebuilt : eFailed;
 }
 
 bool addSourceIds(dbUtils* db) {
@@ -46,7 +52,7 @@ dbPatch_0_6_0::~dbPatch_0_6_0() {}
 
 bool dbPatch_0_6_0::run(dbPatchFiles& files) {
   dbUtils* db = files.get(eUserHandle);
-  bool rebuilt = rebuild<dbReContact, st_dbReContactBean>(
+  eRebuild contacts = rebuild<dbReContact, st_dbReContactBean>(
       db, "im_reContact",
       [](dbReContact& s, std::vector<st_dbReContactBean>& rows) { return s.getDbAllReContactFor060(rows) >= 0; },
       [](dbReContact& s, const std::vector<st_dbReContactBean>& rows) {
@@ -55,22 +61,27 @@ bool dbPatch_0_6_0::run(dbPatchFiles& files) {
         }
         return true;
       });
-  return rebuilt && dbpatchsql::dropTables(db, {"im_enterprise", "im_entuser", "im_org", "im_orgtimstamp"});
+  return contacts != eFailed &&
+         dbpatchsql::dropTables(db, {"im_enterprise", "im_entuser", "im_org", "im_orgtimstamp"});
 }
 
 dbPatch_0_9_1::dbPatch_0_9_1() : dbPatchStep("0.9.1") {}
 dbPatch_0_9_1::~dbPatch_0_9_1() {}
 
+// A contact table it cannot read ends the step there: the groups are not
+// rebuilt either.
 bool dbPatch_0_9_1::run(dbPatchFiles& files) {
   dbUtils* db = files.get(eUserHandle);
-  return rebuild<dbBuddy, dbBuddy::Buddy>(
-             db, "im_buddy",
-             [](dbBuddy& s, std::vector<dbBuddy::Buddy>& rows) { return s.getBuddys(rows) >= 0; },
-             [](dbBuddy& s, const std::vector<dbBuddy::Buddy>& rows) { return s.insertDatas(rows) == 1; }) &&
-         rebuild<dbGroup, st_dbGroupBean>(
+  eRebuild buddies = rebuild<dbBuddy, dbBuddy::Buddy>(
+      db, "im_buddy",
+      [](dbBuddy& s, std::vector<dbBuddy::Buddy>& rows) { return s.getBuddys(rows) >= 0; },
+      [](dbBuddy& s, const std::vector<dbBuddy::Buddy>& rows) { return s.insertDatas(rows) == 1; });
+  if (buddies != eRebuilt) return buddies == eUnreadable;
+  return rebuild<dbGroup, st_dbGroupBean>(
              db, "im_group",
              [](dbGroup& s, std::vector<st_dbGroupBean>& rows) { return s.getAllGroupsFrom_0_6_0(rows) == 1; },
-             [](dbGroup& s, const std::vector<st_dbGroupBean>& rows) { return s.insertGroups(rows) == 1; });
+             [](dbGroup& s, const std::vector<st_dbGroupBean>& rows) { return s.insertGroups(rows) == 1; }) !=
+         eFailed;
 }
 
 dbPatch_0_9_2::dbPatch_0_9_2() : dbPatchStep("0.9.2") {}

@@ -29,10 +29,9 @@ std::vector<std::string> dbRowStore::tableColumns() {
   if (db == nullptr || db->hasTable(m_tablename) != 1) return columns;
   // Prepared, never stepped: the names come from the statement.
   dbDataReader reader = db->excuteQuery(getAllDatasSql().c_str());
-  char name[256];
   for (int i = 0; i < reader.columnCount(); ++i) {
-    name[0] = '\0';
-    reader.getColumnName(i, name, sizeof(name));
+    std::string name;
+    reader.getColumnName(i, name);
     columns.push_back(name);
   }
   return columns;

@@ -2,7 +2,7 @@
 // construction over a borrowed connection, statements run with bound
 // values, batches inside one transaction, row loops and the insert-or-
 // update split of the "set" operations. Stores supply their statement
-// texts, their column lists and their own `request`.
+// texts, their column lists and their `request` (a dbRequestTable).
 #ifndef IMSDK_DBMGR_DBSTOREKIT_DBROWSTORE_H
 #define IMSDK_DBMGR_DBSTOREKIT_DBROWSTORE_H
 
@@ -53,7 +53,7 @@ class dbRowStore : public Database {
     dbUtils* db = usableDb();
     if (db == nullptr) return 0;
     if (recs.empty()) return 1;
-    DbTranscationHelper tx(db);
+    DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
     dbCommand cmd(db, text.c_str());
     int ok = 1;
     for (const Rec& rec : recs) {

@@ -3,6 +3,7 @@
 
 #include "core/CLockHelper.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -73,21 +74,22 @@ dbSysConfig::~dbSysConfig() {
 }
 
 bool dbSysConfig::request(eFunctType type, void* data, void* extra) {
-  st_dbSysConfigBean* one = static_cast<st_dbSysConfigBean*>(data);
-  const std::vector<int64>* key = pairArg(extra);
-  switch (type) {
-    case eGetData:
-      return one != nullptr && key != nullptr &&
-             getSysConfig((*key)[0], static_cast<int8>((*key)[1]), *one) == 1;
-    case eGetAllDatas:
-      return data != nullptr && getAllSysConfigs(*static_cast<std::vector<st_dbSysConfigBean>*>(data)) == 1;
-    case eUpdateData: return one != nullptr && updateSysConfig(*one) == 1;
-    case eInsertData: return one != nullptr && insertSysConfig(*one) == 1;
-    case eSetData: return one != nullptr && setSysConfig(*one) == 1;
-    case eIsFindSysConfig:
-      return key != nullptr && isfindSysConfig((*key)[0], static_cast<int8>((*key)[1])) == 1;
-    default: return false;
+  // The two keyed codes take the pair {userID, type} in extra.
+  if (type == eGetData || type == eIsFindSysConfig) {
+    const std::vector<int64>* key = pairArg(extra);
+    if (key == nullptr) return false;
+    int8 kind = static_cast<int8>((*key)[1]);
+    if (type == eIsFindSysConfig) return isfindSysConfig((*key)[0], kind) == 1;
+    return data != nullptr && getSysConfig((*key)[0], kind, *static_cast<st_dbSysConfigBean*>(data)) == 1;
   }
+  typedef dbRequestTable<dbSysConfig> T;
+  static const T::Row kRows[] = {
+      {eGetAllDatas, T::onData<&dbSysConfig::getAllSysConfigs>},
+      {eUpdateData, T::onData<&dbSysConfig::updateSysConfig>},
+      {eInsertData, T::onData<&dbSysConfig::insertSysConfig>},
+      {eSetData, T::onData<&dbSysConfig::setSysConfig>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbSysConfig::getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg) {
@@ -137,6 +139,7 @@ int dbSysConfig::isfindSysConfig(int64 userID, int8 type) {
 }
 
 void dbSysConfig::print(FILE* out) {
+  if (out == nullptr) return;
   std::vector<st_dbSysConfigBean> rows;
   getAllSysConfigs(rows);
   fprintf(out, "========================print start=========================\n");

@@ -47,8 +47,9 @@ class dbSysConfig : public dbRowStore {
   int setSysConfig(const st_dbSysConfigBean& cfg);
   // 1 when (userID, type) is stored.
   int isfindSysConfig(int64 userID, int8 type);
-  // Every row to out for diagnosis; the values of secret types masked.
-  void print(FILE* out = stdout);
+  // Every row to the caller's out for diagnosis (nothing for null), the
+  // values of secret types masked.
+  void print(FILE* out);
 
   // The pass phrase of the settings file: the configured one, else the
   // built-in default. A change applies to stores opened afterwards.

@@ -2,6 +2,7 @@
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -61,13 +62,15 @@ std::string dbSysMsg::getColName(eKeyType type) {
 }
 
 bool dbSysMsg::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr && type != eSetSysMsgRead) return false;
-  st_dbSysMsgBean* one = static_cast<st_dbSysMsgBean*>(data);
-  std::vector<st_dbSysMsgBean>* many = static_cast<std::vector<st_dbSysMsgBean>*>(data);
+  // Codes whose extra is a pair: {msgID, msgType}, or {ids, msgType}.
   switch (type) {
-    case eGetData: {
+    case eGetData:
+    case eSetSysMsgOpera: {
       const std::vector<int64>* key = pairArg<int64>(extra);
-      return key != nullptr && getSysMsg((*key)[0], static_cast<int16>((*key)[1]), *one) == 1;
+      if (key == nullptr || data == nullptr) return false;
+      int16 msgType = static_cast<int16>((*key)[1]);
+      return (type == eGetData ? getSysMsg((*key)[0], msgType, *static_cast<st_dbSysMsgBean*>(data))
+                               : setSysMsgOpera((*key)[0], msgType, *static_cast<int8*>(data))) == 1;
     }
     case eGetDatas:
     case eSetSysMsgRead: {
@@ -75,26 +78,26 @@ bool dbSysMsg::request(eFunctType type, void* data, void* extra) {
       if (list == nullptr || (*list)[0] == nullptr || (*list)[1] == nullptr) return false;
       const std::vector<int64>& ids = *static_cast<const std::vector<int64>*>((*list)[0]);
       int8 msgType = *static_cast<const int8*>((*list)[1]);
-      return (type == eGetDatas ? getSysMsgs(ids, msgType, *many) : setSysMsgRead(ids, msgType)) == 1;
+      if (type == eSetSysMsgRead) return setSysMsgRead(ids, msgType) == 1;
+      return data != nullptr &&
+             getSysMsgs(ids, msgType, *static_cast<std::vector<st_dbSysMsgBean>*>(data)) == 1;
     }
-    case eGetDataBySql: return getSysMsgBySql(static_cast<const char*>(extra), *many) == 1;
-    case eGetAllDatas: return getAllSysMsgs(*many) == 1;
-    case eUpdateData: return updateSysMsg(*one) == 1;
-    case eUpdateDatas: return updateSysMsgs(*many) == 1;
-    case eInsertData: return insertSysMsg(*one) == 1;
-    case eInsertDatas: return insertSysMsgs(*many) == 1;
-    case eSetData: return setSysMsg(*one) == 1;
-    case eSetDatas: return setSysMsgs(*many) == 1;
-    case eGetLastSysMsg: return getLastMsg(*one) == 1;
-    case eGetLastSysMsgId:
-      return extra != nullptr && getLastMsgId(*static_cast<int16*>(extra), *static_cast<int64*>(data)) == 1;
-    case eSetSysMsgOpera: {
-      const std::vector<int64>* key = pairArg<int64>(extra);
-      return key != nullptr &&
-             setSysMsgOpera((*key)[0], static_cast<int16>((*key)[1]), *static_cast<int8*>(data)) == 1;
-    }
-    default: return false;
+    default: break;
   }
+  typedef dbRequestTable<dbSysMsg> T;
+  static const T::Row kRows[] = {
+      {eGetDataBySql, T::onExtraData<&dbSysMsg::getSysMsgBySql>},
+      {eGetAllDatas, T::onData<&dbSysMsg::getAllSysMsgs>},
+      {eUpdateData, T::onData<&dbSysMsg::updateSysMsg>},
+      {eUpdateDatas, T::onData<&dbSysMsg::updateSysMsgs>},
+      {eInsertData, T::onData<&dbSysMsg::insertSysMsg>},
+      {eInsertDatas, T::onData<&dbSysMsg::insertSysMsgs>},
+      {eSetData, T::onData<&dbSysMsg::setSysMsg>},
+      {eSetDatas, T::onData<&dbSysMsg::setSysMsgs>},
+      {eGetLastSysMsg, T::onData<&dbSysMsg::getLastMsg>},
+      {eGetLastSysMsgId, T::onExtraData<&dbSysMsg::getLastMsgId>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbSysMsg::readAll(const std::string& text, std::vector<st_dbSysMsgBean>& out) {
@@ -136,8 +139,7 @@ int dbSysMsg::getSysMsgs(const std::vector<int64>& ids, int8 msgType, std::vecto
   return rows < 0 ? 0 : 1;
 }
 
-int dbSysMsg::getSysMsgBySql(const char* select, std::vector<st_dbSysMsgBean>& out) {
-  if (select == nullptr) return 0;
+int dbSysMsg::getSysMsgBySql(const std::string& select, std::vector<st_dbSysMsgBean>& out) {
   return readAll(select, out);
 }
 

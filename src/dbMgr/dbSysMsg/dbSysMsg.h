@@ -39,7 +39,7 @@ class dbSysMsg : public dbRowStore {
   //  eGetData        record; extra std::vector<int64>{msgID, msgType}
   //  eGetDatas       vector; extra std::vector<void*>{std::vector<int64>*
   //                  ids, int8* msgType}
-  //  eGetDataBySql   vector; extra const char* SELECT statement
+  //  eGetDataBySql   vector; extra std::string SELECT statement
   //  eGetAllDatas    vector
   //  eUpdateData(s), eInsertData(s), eSetData(s)  record or vector
   //  eGetLastSysMsg  record
@@ -57,7 +57,7 @@ class dbSysMsg : public dbRowStore {
   // groupID and operType only; 0 for no ids.
   int getSysMsgs(const std::vector<int64>& ids, int8 msgType, std::vector<st_dbSysMsgBean>& out);
   // Runs the caller's own SELECT over the table.
-  int getSysMsgBySql(const char* select, std::vector<st_dbSysMsgBean>& out);
+  int getSysMsgBySql(const std::string& select, std::vector<st_dbSysMsgBean>& out);
   int getAllSysMsgs(std::vector<st_dbSysMsgBean>& out);
   // Rewrites the row of the record's (msgID, msgType).
   int updateSysMsg(const st_dbSysMsgBean& msg);

@@ -2,6 +2,7 @@
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -27,22 +28,19 @@ std::string dbTimestamp::getColName(eKeyType type) {
 }
 
 bool dbTimestamp::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  std::vector<st_dbTimestampBean>& many = *static_cast<std::vector<st_dbTimestampBean>*>(data);
-  switch (type) {
-    case eGetDatas:
-      return extra != nullptr &&
-             getTimestamp(*static_cast<int*>(extra), *static_cast<std::map<std::string, int64>*>(data)) == 1;
-    case eGetAllDatas: return getAllTimestamp(many) == 1;
-    case eUpdateData: return updateTimestamp(*static_cast<st_dbTimestampBean*>(data)) == 1;
-    case eUpdateDatas: return updateTimestamp(many) == 1;
-    case eInsertDatas: return insertTimestamp(many) == 1;
-    case eSetDatas: return setTimestamp(many) == 1;
-    case eCmpTimestamp:
-      return extra != nullptr &&
-             compareTimestamp(static_cast<const char*>(data), *static_cast<int64*>(extra)) == 1;
-    default: return false;
-  }
+  typedef dbRequestTable<dbTimestamp> T;
+  typedef int (dbTimestamp::*UpdateOne)(const st_dbTimestampBean&);
+  typedef int (dbTimestamp::*UpdateMany)(const std::vector<st_dbTimestampBean>&);
+  static const T::Row kRows[] = {
+      {eGetDatas, T::onExtraData<&dbTimestamp::getTimestamp>},
+      {eGetAllDatas, T::onData<&dbTimestamp::getAllTimestamp>},
+      {eUpdateData, T::onData<static_cast<UpdateOne>(&dbTimestamp::updateTimestamp)>},
+      {eUpdateDatas, T::onData<static_cast<UpdateMany>(&dbTimestamp::updateTimestamp)>},
+      {eInsertDatas, T::onData<&dbTimestamp::insertTimestamp>},
+      {eSetDatas, T::onData<&dbTimestamp::setTimestamp>},
+      {eCmpTimestamp, T::onDataExtra<&dbTimestamp::compareTimestamp>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbTimestamp::getTimestamp(int type, std::map<std::string, int64>& stamps) {

@@ -43,8 +43,8 @@ class dbTimestamp : public dbRowStore {
 
   // eGetDatas (data: std::map<std::string, int64>; extra: int stamp type),
   // eGetAllDatas (vector), eUpdateData (record), eUpdateDatas,
-  // eInsertDatas, eSetDatas (vectors), eCmpTimestamp (data: the stamp name
-  // as a zero-terminated text; extra: int64 timestamp).
+  // eInsertDatas, eSetDatas (vectors), eCmpTimestamp (data: the stamp name,
+  // std::string; extra: int64 timestamp).
   bool request(eFunctType type, void* data, void* extra) override;
   // eKeyMainName: "stampName".
   std::string getColName(eKeyType type) override;

@@ -2,6 +2,7 @@
 #include "dbMgr/dbUser/dbExtendedField.h"
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -31,20 +32,18 @@ std::string dbExtendedField::getColName(eKeyType type) {
 }
 
 bool dbExtendedField::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  Entry& one = *static_cast<Entry*>(data);
-  std::vector<Entry>& many = *static_cast<std::vector<Entry>*>(data);
-  switch (type) {
-    case eGetData: return extra != nullptr && getData(static_cast<const char*>(extra), one) == 1;
-    case eGetAllDatas: return getAllDatas(many) == 1;
-    case eUpdateData: return updateData(one) == 1;
-    case eUpdateDatas: return updateDatas(many) == 1;
-    case eInsertData: return insertData(one) == 1;
-    case eInsertDatas: return insertDatas(many) == 1;
-    case eSetData: return setData(one) == 1;
-    case eSetDatas: return setDatas(many) == 1;
-    default: return false;
-  }
+  typedef dbRequestTable<dbExtendedField> T;
+  static const T::Row kRows[] = {
+      {eGetData, T::onExtraData<&dbExtendedField::getData>},
+      {eGetAllDatas, T::onData<&dbExtendedField::getAllDatas>},
+      {eUpdateData, T::onData<&dbExtendedField::updateData>},
+      {eUpdateDatas, T::onData<&dbExtendedField::updateDatas>},
+      {eInsertData, T::onData<&dbExtendedField::insertData>},
+      {eInsertDatas, T::onData<&dbExtendedField::insertDatas>},
+      {eSetData, T::onData<&dbExtendedField::setData>},
+      {eSetDatas, T::onData<&dbExtendedField::setDatas>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbExtendedField::getData(const std::string& key, Entry& entry) {

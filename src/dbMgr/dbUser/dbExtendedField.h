@@ -19,7 +19,7 @@ class dbExtendedField : public dbRowStore {
 
   explicit dbExtendedField(dbUtils* db);
 
-  // eGetData (extra: the key as a zero-terminated text), eGetAllDatas,
+  // eGetData (extra: the key, std::string), eGetAllDatas,
   // eUpdateData(s), eInsertData(s), eSetData(s); the plural forms take a
   // std::vector<Entry>.
   bool request(eFunctType type, void* data, void* extra) override;

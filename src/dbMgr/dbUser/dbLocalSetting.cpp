@@ -2,6 +2,7 @@
 #include "dbMgr/dbUser/dbLocalSetting.h"
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -19,17 +20,14 @@ std::string dbLocalSetting::getColName(eKeyType type) {
 }
 
 bool dbLocalSetting::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  std::vector<st_dbLocalSettingBean>& rows = *static_cast<std::vector<st_dbLocalSettingBean>*>(data);
-  switch (type) {
-    case eGetDatas:
-      return extra != nullptr &&
-             getLocalSetting(*static_cast<std::vector<std::string>*>(extra), rows) == 1;
-    case eGetAllDatas: return getAllLocalSetting(rows) == 1;
-    case eUpdateDatas: return updateLocalSetting(rows) == 1;
-    case eInsertDatas: return insertLocalSetting(rows) == 1;
-    default: return false;
-  }
+  typedef dbRequestTable<dbLocalSetting> T;
+  static const T::Row kRows[] = {
+      {eGetDatas, T::onExtraData<&dbLocalSetting::getLocalSetting>},
+      {eGetAllDatas, T::onData<&dbLocalSetting::getAllLocalSetting>},
+      {eUpdateDatas, T::onData<&dbLocalSetting::updateLocalSetting>},
+      {eInsertDatas, T::onData<&dbLocalSetting::insertLocalSetting>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 namespace {

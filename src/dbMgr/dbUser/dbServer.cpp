@@ -3,6 +3,7 @@
 
 #include "common/tools.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -20,15 +21,12 @@ std::string dbServer::getColName(eKeyType type) {
 }
 
 bool dbServer::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  switch (type) {
-    case eGetAllDatas:
-      return getAllSrvInfo(*static_cast<std::map<int64, st_dbServerInfo>*>(data)) == 1;
-    case eInsertData:
-      return extra != nullptr &&
-             insertSrvInfo(*static_cast<int64*>(extra), *static_cast<st_dbServerInfo*>(data)) == 1;
-    default: return false;
-  }
+  typedef dbRequestTable<dbServer> T;
+  static const T::Row kRows[] = {
+      {eGetAllDatas, T::onData<&dbServer::getAllSrvInfo>},
+      {eInsertData, T::onExtraData<&dbServer::insertSrvInfo>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbServer::getAllSrvInfo(std::map<int64, st_dbServerInfo>& servers) {

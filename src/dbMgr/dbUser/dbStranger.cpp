@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -34,24 +35,25 @@ std::string dbStranger::getColName(eKeyType type) {
 }
 
 bool dbStranger::request(eFunctType type, void* data, void* extra) {
-  if (data == nullptr) return false;
-  st_dbStranger& s = *static_cast<st_dbStranger*>(data);
-  switch (type) {
-    case eGetData: return extra != nullptr && getStanger(*static_cast<int64*>(extra), s) == 1;
-    case eUpdateData: return updateStranger(s) == 1;
-    case eInsertData: return insertStranger(s) == 1;
-    case eSetData: return setStranger(s) == 1;
-    default: return false;
-  }
+  typedef dbRequestTable<dbStranger> T;
+  static const T::Row kRows[] = {
+      {eGetData, T::onExtraData<&dbStranger::getStanger>},
+      {eUpdateData, T::onData<&dbStranger::updateStranger>},
+      {eInsertData, T::onData<&dbStranger::insertStranger>},
+      {eSetData, T::onData<&dbStranger::setStranger>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbStranger::getStanger(int64 userID, st_dbStranger& s) {
   bool found = false;
-  eachRow(getDataSql(eKeyUserId, userID), [&](dbDataReader& r) {
-    if (found) return;
-    found = true;
-    withFields(s, [&](auto&... f) { dbfields::readSeq(r, 1, f...); });
-  });
+  eachRow(
+      sql("select * from %s where userID = ?"), [&](dbCommand& c) { return dbfields::bindAll(c, userID); },
+      [&](dbDataReader& r) {
+        if (found) return;
+        found = true;
+        withFields(s, [&](auto&... f) { dbfields::readSeq(r, 1, f...); });
+      });
   return found ? 1 : 0;
 }
 

@@ -16,12 +16,12 @@ struct st_dbStranger {
   int64 userID = 0;
   std::string name;
   int8 sex = 0;
-  int8 status = 0;
+  int8 status = 1;
   std::string portraitURL;     // column avatar
   std::string oriPortraitURL;  // column srcAvatar
   std::string sign;
   int64 qqNum = 0;
-  int8 match = 0;
+  int8 match = 1;
   std::vector<std::string> phoneNums;  // column phones
   std::vector<std::string> emails;
   int16 year = 0;

@@ -2,6 +2,7 @@
 #include "dbMgr/dbUser/dbUser.h"
 
 #include "dbMgr/dbStoreKit/dbFields.h"
+#include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
@@ -29,16 +30,15 @@ std::string dbUser::getColName(eKeyType type) {
   return type == eKeyUserId ? "userID" : "";
 }
 
-bool dbUser::request(eFunctType type, void* data, void*) {
-  if (data == nullptr) return false;
-  st_userBean& user = *static_cast<st_userBean*>(data);
-  switch (type) {
-    case eGetData: return getUser(user) == 1;
-    case eUpdateData: return updateUser(user) == 1;
-    case eInsertData: return insertUser(user) == 1;
-    case eSetData: return setUser(user) == 1;
-    default: return false;
-  }
+bool dbUser::request(eFunctType type, void* data, void* extra) {
+  typedef dbRequestTable<dbUser> T;
+  static const T::Row kRows[] = {
+      {eGetData, T::onData<&dbUser::getUser>},
+      {eUpdateData, T::onData<&dbUser::updateUser>},
+      {eInsertData, T::onData<&dbUser::insertUser>},
+      {eSetData, T::onData<&dbUser::setUser>},
+  };
+  return T::run(*this, kRows, type, data, extra);
 }
 
 int dbUser::getUser(st_userBean& u) {

@@ -1,0 +1,70 @@
+// durableFile: temporary file, sync, rename, folder sync.
+#include "common/durableFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace imsdk {
+
+namespace {
+
+// Writes all len bytes to fd; false on any short or failed write.
+bool writeAll(int fd, const unsigned char* p, size_t len) {
+  while (len > 0) {
+    ssize_t n = ::write(fd, p, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    len -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string durableFile::folderOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool durableFile::sync(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool durableFile::moveInto(const std::string& tmp, const std::string& target) {
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return false;
+  sync(folderOf(target));
+  return true;
+}
+
+bool durableFile::replace(const std::string& tmp, const std::string& target) {
+  return sync(tmp) && moveInto(tmp, target);
+}
+
+bool durableFile::write(const std::string& target, const void* data, size_t len, unsigned mode) {
+  if (data == nullptr && len > 0) return false;
+  const std::string tmp = target + ".tmp";
+  // A leftover of an interrupted write goes first, so that the new file
+  // gets the requested permissions and is no link planted at that name.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return false;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                  static_cast<mode_t>(mode));
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, static_cast<const unsigned char*>(data), len) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || !moveInto(tmp, target)) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace imsdk
