@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/tlsConnections.h"
@@ -42,6 +43,11 @@ class httpEndpoint {
   // The bound port; -1 when not running.
   int port() const { return m_port; }
   bool tls() const { return !m_certFile.empty(); }
+  // The certificate chain and key of the next start() of a TLS endpoint.
+  void setCertificate(std::string certFile, std::string keyFile) {
+    m_certFile = std::move(certFile);
+    m_keyFile = std::move(keyFile);
+  }
 
   // Drops the connection that carries req without an answer (TLS: the
   // socket is shut down; plain HTTP: the connection closes after the status

@@ -31,6 +31,23 @@ void localServer::stop() {
   if (m_files) m_files->stop();
 }
 
+bool localServer::switchCertificate(const std::string& certFile, const std::string& keyFile) {
+  const int servicePort = m_service.port();
+  const int pushPort = m_push.port();
+  m_hub.shutdown();
+  m_push.stop();
+  m_service.stop();
+  m_hub.arm();
+  m_service.setCertificate(certFile, keyFile);
+  m_push.setCertificate(certFile, keyFile);
+  m_options.certFile = certFile;
+  m_options.keyFile = keyFile;
+  if (m_service.start(servicePort) && m_push.start(pushPort)) return true;
+  m_push.stop();
+  m_service.stop();
+  return false;
+}
+
 int localServer::filePort() const { return m_files ? m_files->port() : -1; }
 
 std::string localServer::preLoginAddress() const { return "127.0.0.1:" + std::to_string(preLoginPort()); }

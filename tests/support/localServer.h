@@ -50,6 +50,11 @@ class localServer {
   // Starts every endpoint; false, with nothing left running, when one fails.
   bool start();
   void stop();
+  // Serves both TLS endpoints with another certificate chain and key from
+  // now on, on the same ports: connections and held polls of the old
+  // certificate are cut. False when the new certificate does not serve
+  // (both TLS endpoints are then down).
+  bool switchCertificate(const std::string& certFile, const std::string& keyFile);
 
   int preLoginPort() const { return m_preLogin.port(); }
   int servicePort() const { return m_service.port(); }

@@ -363,12 +363,12 @@ TEST_F(LocalServerTest, ScriptedFaultsFailTheCallAndTheServerGoesOn) {
     const char* label;
   };
   for (const faultCase& c : {faultCase{callFault::drop, "drop"}, faultCase{callFault::http500, "http500"},
-                             faultCase{callFault::garbage, "garbage"}, faultCase{callFault::hugeList, "hugeList"}}) {
+                             faultCase{callFault::garbage, "garbage"}}) {
     server.script().fault("getBuddy", c.fault);
     rawServiceClient client(server.servicePort());
     const SessionTicket st = client.login("alice", "secret");
     GetBuddyResult r;
-    EXPECT_ANY_THROW(client->getBuddy(r, st, 1)) << c.label;  // a huge list: the plain client's allocation fails
+    EXPECT_THROW(client->getBuddy(r, st, 1), TException) << c.label;
     rawServiceClient fresh(server.servicePort());
     fresh.login("alice", "secret");  // the next connection is served
   }
@@ -457,6 +457,47 @@ TEST_F(RawBodyTest, UnknownMethodGetsTheProcessorsExceptionReply) {
   EXPECT_EQ(std::string(e.what()), "Invalid method name: 'noSuchCall'");
 }
 
+// Read by hand: a plain client would try to allocate the whole list.
+TEST_F(RawBodyTest, HugeListReplyAnnouncesTheListAndEnds) {
+  callRule rule;
+  rule.fault = callFault::hugeList;
+  rule.listField = 4;
+  server.script().set("getBuddy", rule);
+  auto res = post(call("getBuddy", std::string(1, '\0')));
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200);
+  auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
+  buffer->resetBuffer(reinterpret_cast<uint8_t*>(const_cast<char*>(res->body.data())),
+                      static_cast<uint32_t>(res->body.size()));
+  apache::thrift::protocol::TBinaryProtocol p(buffer);
+  std::string name;
+  apache::thrift::protocol::TMessageType type;
+  apache::thrift::protocol::TType fieldType;
+  int32_t seqid = 0;
+  int16_t id = -1;
+  p.readMessageBegin(name, type, seqid);
+  EXPECT_EQ(type, apache::thrift::protocol::T_REPLY);
+  EXPECT_EQ(seqid, 7);
+  p.readStructBegin(name);
+  p.readFieldBegin(name, fieldType, id);
+  EXPECT_EQ(id, 0);
+  p.readStructBegin(name);
+  p.readFieldBegin(name, fieldType, id);
+  int32_t code = -1;
+  p.readI32(code);
+  EXPECT_EQ(code, 0);
+  p.readFieldBegin(name, fieldType, id);
+  EXPECT_EQ(fieldType, apache::thrift::protocol::T_LIST);
+  EXPECT_EQ(id, 4);
+  int8_t elementType = 0;  // the list head by hand: the library would check the size
+  int32_t announced = 0;
+  p.readByte(elementType);
+  p.readI32(announced);
+  EXPECT_EQ(elementType, apache::thrift::protocol::T_STRUCT);
+  EXPECT_EQ(announced, 0x7FFFFFFF);
+  EXPECT_EQ(buffer->available_read(), 0u);
+}
+
 TEST_F(LocalServerTest, BareConnectAndCloseProbesAreAccepted) {
   for (int i = 0; i < 3; ++i) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -513,6 +554,35 @@ TEST(LocalServerCertificates, ClientsTrustingTheDevelopmentAuthorityAcceptOnlyIt
     }
     EXPECT_EQ(accepted, c.accepted) << c.cert;
   }
+}
+
+TEST(LocalServerCertificates, SwitchingTheCertificateKeepsThePortsAndTheState) {
+  localServer server;
+  ASSERT_TRUE(server.start());
+  server.addAccount("alice", "secret");
+  const int port = server.servicePort();
+  const int pushPort = server.pushPort();
+  rawServiceClient before(port);
+  const SessionTicket st = before.login("alice", "secret");
+
+  const std::string dir = IMTEST_CERT_DIR;
+  ASSERT_TRUE(server.switchCertificate(dir + "/other-leaf.pem", dir + "/other-leaf.key"));
+  EXPECT_EQ(server.servicePort(), port);
+  EXPECT_EQ(server.pushPort(), pushPort);
+  CommonDataResult key;
+  EXPECT_THROW(before->getClientKey(key, st), TException);  // the old connection was cut
+  rawServiceClient foreign(port);
+  EXPECT_THROW(foreign->getClientKey(key, st), TException);  // the new certificate is not trusted
+  rawServiceClient trusting(port, dir + "/other-ca.pem");
+  trusting->getClientKey(key, st);
+  EXPECT_EQ(key.code, 0);  // same session
+
+  ASSERT_TRUE(server.switchCertificate(dir + "/server.pem", dir + "/server.key"));
+  rawServiceClient after(port);
+  after->getClientKey(key, st);
+  EXPECT_EQ(key.code, 0);
+  EXPECT_FALSE(server.switchCertificate(dir + "/missing.pem", dir + "/missing.key"));
+  EXPECT_EQ(server.servicePort(), -1);
 }
 
 TEST(LocalServerLifecycle, StartFailsCleanlyWithAMissingCertificate) {

@@ -31,6 +31,9 @@ class pushEndpoint {
   bool start(int port = 0) { return m_http.start(port); }
   void stop() { m_http.stop(); }
   int port() const { return m_http.port(); }
+  void setCertificate(std::string certFile, std::string keyFile) {
+    m_http.setCertificate(std::move(certFile), std::move(keyFile));
+  }
   void setIdle(int idleMs) { m_idleMs.store(idleMs); }
 
  private:

@@ -27,6 +27,9 @@ class serviceEndpoint {
   bool start(int port = 0) { return m_http.start(port); }
   void stop() { m_http.stop(); }
   int port() const { return m_http.port(); }
+  void setCertificate(std::string certFile, std::string keyFile) {
+    m_http.setCertificate(std::move(certFile), std::move(keyFile));
+  }
 
  private:
   void onCall(const httplib::Request& req, httplib::Response& res);
