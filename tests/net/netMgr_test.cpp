@@ -15,6 +15,8 @@
 #include "cmd/serverParams.h"
 #include "common/tools.h"
 #include "core/errCode.h"
+#include "core/coreTestUtil.h"
+#include "core/torvane.h"
 #include "net/netServerTest.h"
 
 namespace imtest {
@@ -301,6 +303,33 @@ TEST_F(netMgrTest, UnInitializeClosesTheConnectionAndTheNextCallReopensIt) {
   ASSERT_TRUE(net.initialize());
   EXPECT_TRUE(clientKey());
   EXPECT_EQ(calls("getClientKey"), 2u);
+}
+
+// The host's way to the pre-login on demand: the configuration item
+// cfg_loginExData of the C interface.
+class hostCallback : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short, void*, int) override { return 1; }
+};
+
+TEST_F(netMgrTest, HostReadsThePreLoginAnswerThroughTheConfigurationItem) {
+  RootDir root;
+  ASSERT_FALSE(root.path().empty());
+  hostCallback callback;
+  const int id = initClient(root.path().c_str(), &callback);
+  ASSERT_GT(id, 0);
+  st_loginExData ex{};
+  ex.area = server.preLoginAddress();
+  ex.mark = "comm";
+  EXPECT_EQ(getConfig(id, cfg_loginExData, &ex), 1);
+  uninitClient(id);
+  const auto queries = server.preLogin().queries();
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_EQ(queries[0].target,
+            "/pre?UID=0&AcCount=&LoginType=1&Version=999.999.999&Device=comm&NetType=&MacAddr=&Local=&Mark=comm");
+  EXPECT_EQ(ex.eName, "local");
+  EXPECT_EQ(ex.bReg, 1);
+  EXPECT_EQ(ex.oriJson, server.preLogin().replyText());
 }
 
 }  // namespace
