@@ -16,6 +16,7 @@
 #include "cmd/serverParams.h"
 #include "core/IlocalData.h"
 #include "net/netCmd.h"
+#include "net/InetPluginHook.h"
 #include "net/netMgr.h"
 #include "support/fileServer.h"
 #include "support/stubClient.h"
@@ -25,6 +26,12 @@ extern char** environ;
 namespace {
 
 using namespace imsdk;
+
+class noPlugins : public InetPluginHook {
+ public:
+  bool onServer(short, void*, void*) override { return false; }
+  void postServer(unsigned short, void*) override {}
+};
 
 const size_t kFileSize = 100u * 1024 * 1024;
 const char kRemotePath[] = "/bench/100m.bin";
@@ -76,7 +83,8 @@ struct bench {
   std::string folder;
   imtest::fileServer server;
   benchClient client;
-  netMgr net{&client};
+  noPlugins plugins;
+  netMgr net{&client, &plugins};
 };
 
 bench& shared() {

@@ -32,7 +32,10 @@ class plugReq final : public _sdkcmd_base {};
 
 class FakeNet : public InetMgr {
  public:
-  void startNotify() override { started++; }
+  bool startNotify() override {
+    started++;
+    return true;
+  }
   void stopNotify() override {}
   bool isNotifyRun() override { return false; }
   bool sendRequst(unsigned short cmd, void* param, void*) override {
@@ -41,12 +44,16 @@ class FakeNet : public InetMgr {
     if (cmd == net_cancle_file) cancels.push_back(*static_cast<st_fileCancle*>(param));
     return true;
   }
-  void freeNotifyData(int type, void*) override {
+  long long getLastHBTime() override { return 0; }
+  void pullNotifyMsg() override {}
+  IClient* getIClient() override { return nullptr; }
+  void* getNotifyData(unsigned short) override { return nullptr; }
+  void freeNotifyData(unsigned short type, void*) override {
     std::lock_guard<std::mutex> g(lock);
     freed.push_back(type);
   }
   bool isReqBusy() override { return false; }
-  int getCurMsg() override { return -1; }
+  short getCurMsg() override { return -1; }
   int getlastNetSuccCode() override { return lastCode; }
 
   std::mutex lock;
