@@ -277,13 +277,14 @@ bool entLogic::ent_getVisibleOrgUsers(req_getVisibleOrgUsers* request,
     m_plugin->logAs(kTag, enlog_trace, mode == mode_server ? "get org from net" : "get org from DB");
   }
   int64 orgID = request->orgID;
+  bool rootStored = false;
+  {
+    zujDbScope scope(m_plugin->zujDb());
+    dbEntUser users(scope.db());  // both tables exist from here on
+    rootStored = dbOrg(scope.db()).isExistRootOrg();
+  }
   bool fetch = false;
   if (orgID == kRootOrg) {
-    bool rootStored = false;
-    if (mode == mode_compare) {
-      zujDbScope scope(m_plugin->zujDb());
-      rootStored = dbOrg(scope.db()).isExistRootOrg();
-    }
     fetch = mode == mode_server || (mode == mode_compare && !rootStored);
   } else {
     fetch = mode == mode_server || (mode == mode_compare && compareNewAndOld(entID, orgID) == 1);
