@@ -3,6 +3,7 @@
 
 #include "ap_types.h"
 #include "core/errCode.h"
+#include "plugin/entLogic.h"
 #include "plugin/zuj_plugin.h"
 
 namespace imsdkzuj {
@@ -14,8 +15,9 @@ const zujHandler zuj_pluginNetFunc[kZujCmdCount] = {
     ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,  // 11000..11004
     ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,  // 11005..11009
     ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,  // 11010..11014
-    ZUJ_NET(getVisibleOrgUsers, nullptr),                                       // 11015
-    ZUJ_NET(queryEnterpriseUserlist, nullptr),                                  // 11016
+    ZUJ_NET(getVisibleOrgUsers, &zujLogicOp<&entLogic::ent_getVisibleOrgUsers>),  // 11015
+    ZUJ_NET(queryEnterpriseUserlist,
+            &zujLogicOp<&entLogic::ent_queryEnterpriseUserlist>),  // 11016
     ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,  // 11017..11021
     ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,                 // 11022..11025
 };

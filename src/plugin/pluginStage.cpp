@@ -47,7 +47,8 @@ void pluginStage::logEnd(const char* file, const char* name) {
 
 void pluginStage::runHandler(const zujHandler& row, const char* file, unsigned short cmd,
                              void* data, unsigned int len) {
-  zujCall call{plugin(), cmd, payloadRecord(data, len), len, nullptr, false};
+  int recordLen = len != 0 && data != nullptr ? static_cast<innerMsg*>(data)->len : 0;
+  zujCall call{plugin(), cmd, payloadRecord(data, len), recordLen, nullptr, false};
   if (row.shape != zujShape_none) {
     logBegin(file, row.name);
     switch (row.shape) {

@@ -36,7 +36,7 @@ struct zujCall {
   // The request record; never null when the command needs one (a missing
   // record is answered err_sdk_param before the operation runs).
   _sdkcmd_base* request;
-  unsigned int len;  // the request's length as the host gave it
+  int len;  // the request record's length as its payload gives it
   // The response, localID set, code 0; null for the push and host-send
   // shapes. The operation sets code and the values; the shape posts it.
   _sdkrespcmd_base* response;
@@ -46,6 +46,37 @@ struct zujCall {
 };
 
 typedef void (*zujOperation)(zujCall& call);
+
+// The operation of a row that runs a logic object's member: the object
+// built on the stack over the plug-in, then (object.*Fn)(request,
+// response) with the records as the member's types.
+template <class F>
+struct zujMemberTraits;
+template <class L, class R, class Req, class Resp>
+struct zujMemberTraits<R (L::*)(Req*, Resp*)> {
+  typedef L logic;
+  typedef Req request;
+  typedef Resp response;
+};
+template <class L, class R>
+struct zujMemberTraits<R (L::*)()> {
+  typedef L logic;
+};
+
+template <auto Fn>
+void zujLogicOp(zujCall& call) {
+  typedef zujMemberTraits<decltype(Fn)> traits;
+  typename traits::logic logic(call.plugin);
+  (logic.*Fn)(static_cast<typename traits::request*>(call.request),
+              static_cast<typename traits::response*>(call.response));
+}
+
+// The operation of a push row: (object.*Fn)() posts the full list.
+template <auto Fn>
+void zujPushOp(zujCall& call) {
+  typename zujMemberTraits<decltype(Fn)>::logic logic(call.plugin);
+  (logic.*Fn)();
+}
 
 struct zujHandler {
   const char* name;  // the handler's name in its log lines

@@ -63,12 +63,17 @@ inline bool isZujCmd(unsigned short cmd) { return cmd >= kZujCmdFirst && cmd <= 
 // The table index of a plug-in command.
 inline int zujIndex(unsigned short cmd) { return cmd - kZujCmdFirst; }
 
-// Network commands after which the plug-in runs, and the notification it
-// reads, in the engine's numbering.
+// Network commands after which the plug-in runs, those it calls for the
+// enterprise directory, and the notification it reads, in the engine's
+// numbering.
 enum enZujHostNet {
   zuj_net_login = 1,
   zuj_net_sendMessage = 30,
   zuj_net_getMessages = 35,
+  zuj_net_getEnterpriseListByUser = 63,
+  zuj_net_getVisibleOrgUsers = 64,
+  zuj_net_queryEnterpriseUserlist = 65,
+  zuj_net_getEntOrgsTimestamp = 66,
   zuj_notify_msgStore = 145,
 };
 

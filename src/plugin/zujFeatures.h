@@ -1,7 +1,7 @@
 // zujFeatures: the entry points of the plug-in's features (tasks, rooms,
 // the enterprise directory) that the routing calls on host traffic, beside
 // the command handlers of its tables. One constant row; an empty entry
-// does nothing, so the hooks run before every feature is there.
+// does nothing (tests give rows of their own).
 #ifndef IMSDK_PLUGIN_ZUJFEATURES_H
 #define IMSDK_PLUGIN_ZUJFEATURES_H
 

@@ -7,6 +7,7 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
+#include "common/jsonAdapter.h"
 #include "common/pinyin.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -341,6 +342,31 @@ void zuj_plugin::log(enlogLvl level, const char* format, ...) {
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
   m_slot->loglog(level, imsdk::enlogm_zuj, kLogTag, "%s", text);
+}
+
+void zuj_plugin::logAs(const char* tag, enlogLvl level, const char* format, ...) {
+  if (m_slot == nullptr) return;
+  char text[kLogLineSize];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  m_slot->loglog(level, imsdk::enlogm_zuj, tag, "%s", text);
+}
+
+bool zuj_plugin::parse_json(const char* text, st_msgProperties& out) {
+  imsdk::jsonReader json;
+  if (text == nullptr || !json.parse(text) || !json.isObject()) return false;
+  int64 timeZone = 0, timeTask = 0, isFinish = 0, isTask = 0;
+  json.getInt64("timeZone", timeZone);
+  json.getInt64("timeTask", timeTask);
+  json.getInt64("isFinish", isFinish);
+  json.getInt64("isTask", isTask);
+  out.timeZone = static_cast<int32>(timeZone);
+  out.timeTask = timeTask;
+  out.isFinish = static_cast<int32>(isFinish);
+  out.isTask = static_cast<int32>(isTask);
+  return true;
 }
 
 const zujFeatures& zuj_plugin::features() { return *m_features; }

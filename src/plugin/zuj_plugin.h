@@ -18,6 +18,7 @@
 #include "core/CLocker.h"
 #include "core/IPlugin.h"
 #include "core/IPluginSlot.h"
+#include "plugin/recTask.h"
 #include "plugin/zujConnection.h"
 #include "plugin/zujFeatures.h"
 
@@ -137,6 +138,15 @@ class zuj_plugin : public IPlugin {
   void releaseRequest(unsigned short cmd, void* record);
   // One line of the plug-in's log (model zuj, tag "other").
   void log(enlogLvl level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // The same under another tag ("ent" for the enterprise directory).
+  void logAs(const char* tag, enlogLvl level, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+
+  // Reads a task's properties from a JSON object text: the numbers under
+  // "timeZone", "timeTask", "isFinish" and "isTask", truncated to integers
+  // (a missing or non-numeric member reads 0). False, leaving out
+  // unchanged, when text is not a JSON object.
+  bool parse_json(const char* text, st_msgProperties& out);
 
   const zujFeatures& features();
 

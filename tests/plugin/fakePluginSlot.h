@@ -1,14 +1,16 @@
 // fakePluginSlot: an IPluginSlot for the plug-in's unit tests. It keeps
 // every message the plug-in posts (channel, command, the payload's two
-// words), every log line, and the host records it lends (command 19) and
-// gets back; paths and the key are set by the test. Records still held at
-// the end go back to their owners (responses to the plug-in's freeData) or
-// are deleted.
+// words), every log line, every server call, and the host records it lends
+// (commands 19 and 123) and gets back; paths, the key, the session and the
+// server's answers are set by the test. Records still held at the end go
+// back to their owners (responses to the plug-in's freeData) or are
+// deleted.
 #ifndef IMSDK_TESTS_PLUGIN_FAKEPLUGINSLOT_H
 #define IMSDK_TESTS_PLUGIN_FAKEPLUGINSLOT_H
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,8 +64,8 @@ class fakePluginSlot : public IPluginSlot {
   bool unregPlugin(IPlugin*) override { return true; }
   IPlugin* getPlugin(std::string&) override { return m_plugin; }
   int getMaxCmd() override { return 10240; }
-  long long getSessionID() override { return 0; }
-  std::string getTicket() override { return ""; }
+  long long getSessionID() override { return m_sessionID; }
+  std::string getTicket() override { return m_ticket; }
   enNetStat getNetStat() override { return enetState_noNet; }
   bool getLoginAddress(std::string&, unsigned short& port) override {
     port = 0;
@@ -83,7 +85,13 @@ class fakePluginSlot : public IPluginSlot {
   }
   int setTimer(int, bool) override { return 0; }
   void killTimer(short) override {}
-  bool sendToServer(unsigned short, void*, void*) override { return false; }
+  bool sendToServer(unsigned short cmd, void* param, void* result) override {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_serverCalls.push_back(cmd);
+    }
+    return m_server ? m_server(cmd, param, result) : false;
+  }
   void loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format, ...) override
       __attribute__((format(printf, 5, 6))) {
     char text[2048];
@@ -94,9 +102,16 @@ class fakePluginSlot : public IPluginSlot {
     std::lock_guard<std::mutex> guard(m_lock);
     m_log.push_back(logLine{lvl, model, tag, text});
   }
-  // The host lends records of its send command only.
+  // The host lends records of its send command and the response of its
+  // update-finished event only.
   void* getCommonCmdData(unsigned short cmd, bool bisReq) override {
-    if (cmd != logic_cmd_sendMessage || m_poolEmpty) return nullptr;
+    if (m_poolEmpty) return nullptr;
+    if (cmd == logic_cmd_updatafinish && !bisReq) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_lent++;
+      return static_cast<_sdkcmd_base*>(new resp_commonResult());
+    }
+    if (cmd != logic_cmd_sendMessage) return nullptr;
     std::lock_guard<std::mutex> guard(m_lock);
     m_lent++;
     if (bisReq) return static_cast<_sdkcmd_base*>(new req_sendMessage());
@@ -129,6 +144,10 @@ class fakePluginSlot : public IPluginSlot {
   std::string m_key;
   bool m_poolEmpty = false;
   bool m_refusePosts = false;
+  long long m_sessionID = 0;
+  std::string m_ticket;
+  // Answers sendToServer(cmd, param, result); none: every call fails.
+  std::function<bool(unsigned short cmd, void* param, void* result)> m_server;
 
   // ---- seen by the test -----------------------------------------------------
   std::vector<posted> posts() {
@@ -153,6 +172,17 @@ class fakePluginSlot : public IPluginSlot {
   int lent() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_lent;
+  }
+  std::vector<unsigned short> serverCalls() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_serverCalls;
+  }
+  // The posted messages of cmd on channel.
+  std::vector<posted> postsOf(unsigned short cmd, fakeChannel channel = ch_reponse) {
+    std::vector<posted> found;
+    for (const posted& p : posts())
+      if (p.cmd == cmd && p.channel == channel) found.push_back(p);
+    return found;
   }
   // Lines whose text contains part.
   size_t logged(const std::string& part) {
@@ -181,12 +211,13 @@ class fakePluginSlot : public IPluginSlot {
       posts.swap(m_posts);
       back.swap(m_returned);
       m_log.clear();
+      m_serverCalls.clear();
     }
     for (const posted& p : posts) {
       if (p.record == nullptr) continue;
       if (p.channel != ch_reponse)
         releaseRequest(p.cmd, p.record);
-      else if (p.cmd == logic_cmd_sendMessage)
+      else if (p.cmd == logic_cmd_sendMessage || p.cmd == logic_cmd_updatafinish)
         deleteHost(p.cmd, p.record, false);
       else if (m_plugin != nullptr)
         m_plugin->freeData(p.cmd, p.record);
@@ -215,13 +246,16 @@ class fakePluginSlot : public IPluginSlot {
       imsdkzuj::zujDeleteRecord(cmd, record, true);
   }
   static void deleteHost(unsigned short cmd, void* record, bool isRequest) {
-    if (record == nullptr || cmd != logic_cmd_sendMessage) return;
+    if (record == nullptr) return;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
-    if (isRequest)
-      delete static_cast<req_sendMessage*>(static_cast<_sdkcmd_base*>(record));
-    else
-      delete static_cast<resp_sendMessage*>(static_cast<_sdkcmd_base*>(record));
+    _sdkcmd_base* base = static_cast<_sdkcmd_base*>(record);
+    if (cmd == logic_cmd_updatafinish && !isRequest)
+      delete static_cast<resp_commonResult*>(base);
+    else if (cmd == logic_cmd_sendMessage && isRequest)
+      delete static_cast<req_sendMessage*>(base);
+    else if (cmd == logic_cmd_sendMessage)
+      delete static_cast<resp_sendMessage*>(base);
 #pragma GCC diagnostic pop
   }
 
@@ -230,6 +264,7 @@ class fakePluginSlot : public IPluginSlot {
   std::vector<posted> m_posts;
   std::vector<logLine> m_log;
   std::vector<returned> m_returned;
+  std::vector<unsigned short> m_serverCalls;
   int m_lent = 0;
 };
 

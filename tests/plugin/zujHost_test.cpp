@@ -107,13 +107,16 @@ TEST_F(ZujHost, ASynchronousPluginCommandGetsItsAnswer) {
   request.roomID = 3;
   imsdkzuj::resp_getAllRooms result;
   EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, &request, sizeof(request), &result), 0);
-  EXPECT_EQ(result.code, err_sdk_noAchieve);
+  EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.localID, 9);
+  ASSERT_EQ(result.vtRoom.size(), 1u);  // no such room: an empty one
+  EXPECT_EQ(result.vtRoom[0].roomID, 0);
 
   // A command without a request record.
   imsdkzuj::resp_getAllRooms rooms;
   EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getAllRooms, nullptr, 0, &rooms), 0);
-  EXPECT_EQ(rooms.code, err_sdk_noAchieve);
+  EXPECT_EQ(rooms.code, 0);
+  EXPECT_TRUE(rooms.vtRoom.empty());
   EXPECT_TRUE(m_callback.got().empty());
 }
 
@@ -127,7 +130,7 @@ TEST_F(ZujHost, AnswersReachTheCallbackWithTheRecordsOwnSize) {
   delivery got = m_callback.got()[0];
   EXPECT_EQ(got.cmd, imsdkzuj::zuj_cmd_getVisibleOrgUsers);
   EXPECT_TRUE(got.hasRecord);
-  EXPECT_EQ(got.code, err_sdk_noAchieve);
+  EXPECT_EQ(got.code, err_sdk_srvUpdate);  // the directory has no enterprise yet
   EXPECT_EQ(got.localID, 21);
   EXPECT_EQ(static_cast<size_t>(got.len), sizeof(imsdkzuj::resp_getOrgUserAndChildNodes));
 }
@@ -172,7 +175,7 @@ TEST_F(ZujHost, AnOverlappingPluginIsRefused) {
   EXPECT_EQ(m_client->pluginSlot()->count(), 1u);
   imsdkzuj::resp_getAllRooms rooms;
   EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getAllRooms, nullptr, 0, &rooms), 0);
-  EXPECT_EQ(rooms.code, err_sdk_noAchieve);
+  EXPECT_EQ(rooms.code, 0);
   dlclose(lap);
 }
 
@@ -224,7 +227,8 @@ TEST(ZujHostLifecycle, UninitClientLetsThePluginGoAndANewClientLoadsItAgain) {
     imsdk::resp_commonResult result;
     EXPECT_GT(sendRequest(id, imsdkzuj::zuj_cmd_getMsgCount, &request, sizeof(request), &result),
               0);
-    EXPECT_EQ(result.code, err_sdk_noAchieve);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.value_i32, 0);
     EXPECT_EQ(result.localID, round + 1);
     // An answer still on its way when the client goes.
     sendRequest(id, imsdkzuj::zuj_cmd_getNotes, nullptr, 0, nullptr);

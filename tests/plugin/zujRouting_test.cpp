@@ -220,9 +220,23 @@ TEST_F(ZujRouting, APayloadIsForwardedAsAFreshCopyOfItsTwoWords) {
   zujDeleteRecord(zuj_cmd_getMsgCount, record, true);
 }
 
-// While the features are missing, every command with a response of its own
-// is answered err_sdk_noAchieve with its request's localID, on the channel
-// the table says, with the record's own size; handlers log BEGIN and END.
+// What a command answers without open databases and before the directory
+// knows its enterprise: the directory's queries that the directory is not
+// ready, a note that could not be written -2, everything else 0.
+int codeWithoutDatabase(unsigned short cmd) {
+  switch (cmd) {
+    case zuj_cmd_getVisibleOrgUsers:
+    case zuj_cmd_queryEnterpriseUserlist: return imsdk::err_sdk_srvUpdate;
+    case zuj_cmd_AddNote:
+    case zuj_cmd_editNotes:
+    case zuj_cmd_archiveNotes: return -2;
+    default: return 0;
+  }
+}
+
+// Every command with a response of its own is answered once with its
+// request's localID, on the channel the table says, with the record's own
+// size (each feature's own answers are tested with the feature).
 TEST_F(ZujRouting, EveryCommandIsAnsweredOnce) {
   for (int i = 1; i < kZujCmdCount; i++) {
     unsigned short cmd = static_cast<unsigned short>(kZujCmdFirst + i);
@@ -234,7 +248,7 @@ TEST_F(ZujRouting, EveryCommandIsAnsweredOnce) {
     EXPECT_EQ(out[0].channel, zujtest::ch_reponse);
     EXPECT_EQ(out[0].cmd, cmd);
     _sdkrespcmd_base* resp = asResp(out[0].record);
-    EXPECT_EQ(resp->code, imsdk::err_sdk_noAchieve);
+    EXPECT_EQ(resp->code, codeWithoutDatabase(cmd));
     EXPECT_EQ(resp->localID, record != nullptr ? 100 + i : 0);
     EXPECT_EQ(out[0].len, resp->getSize());
     m_plugin.freeData(cmd, out[0].record);
@@ -274,9 +288,9 @@ TEST_F(ZujRouting, AMissingRequestRecordIsAParameterError) {
       {zuj_cmd_topTaskMsg, imsdk::err_sdk_param},
       {zuj_cmd_getVisibleOrgUsers, imsdk::err_sdk_param},
       {zuj_cmd_AddNote, imsdk::err_sdk_param},
-      {zuj_cmd_getSendTaskMsgs, imsdk::err_sdk_noAchieve},
-      {zuj_cmd_getAllRooms, imsdk::err_sdk_noAchieve},
-      {zuj_cmd_getEnterpriseListByUser, imsdk::err_sdk_noAchieve},
+      {zuj_cmd_getSendTaskMsgs, 0},
+      {zuj_cmd_getAllRooms, 0},
+      {zuj_cmd_getEnterpriseListByUser, 0},
   };
   for (const caseRow& c : cases) {
     SCOPED_TRACE(c.cmd);
@@ -310,34 +324,60 @@ TEST_F(ZujRouting, SendTaskMsgIsAnsweredAsTheHostsSend) {
   struct caseRow {
     int16 type;
     bool hasRecord;
-    int code;
+    bool forwarded;
   } cases[] = {
-      {17, true, imsdk::err_sdk_noAchieve},
-      {0x0111, true, imsdk::err_sdk_noAchieve},  // the low byte decides
-      {5, true, imsdk::err_sdk_param},
-      {17, false, imsdk::err_sdk_param},
+      {17, true, true},
+      {0x0111, true, true},  // the low byte decides
+      {5, true, false},
+      {17, false, false},
   };
   for (const caseRow& c : cases) {
     SCOPED_TRACE(c.type);
     void* record = c.hasRecord ? hostSend(31, c.type) : nullptr;
     posted p = run(zuj_cmd_sendTaskMsg, record);
     EXPECT_EQ(p.channel, zujtest::ch_db);
-    unsigned short cmd = 0;
-    _sdkrespcmd_base* resp = m_slot.lastResponse(&cmd);
-    ASSERT_NE(resp, nullptr);
-    EXPECT_EQ(cmd, logic_cmd_sendMessage);
-    EXPECT_EQ(resp->code, c.code);
-    EXPECT_EQ(resp->localID, c.hasRecord ? 31 : 0);
+    std::vector<posted> net = m_slot.postsOf(logic_cmd_sendMessage, zujtest::ch_net);
     std::vector<zujtest::returned> back = m_slot.returns();
-    ASSERT_EQ(back.size(), c.hasRecord ? 1u : 0u);
-    if (c.hasRecord) {
-      EXPECT_EQ(back[0].cmd, logic_cmd_sendMessage);
-      EXPECT_EQ(back[0].record, record);
-      EXPECT_TRUE(back[0].isRequest);
+    if (c.forwarded) {
+      // The host sends it as its own message and answers it as such.
+      ASSERT_EQ(net.size(), 1u);
+      EXPECT_EQ(net[0].record, record);
+      EXPECT_EQ(net[0].len, static_cast<int>(64));
+      EXPECT_TRUE(back.empty());
+      EXPECT_EQ(m_slot.lastResponse(), nullptr);
+      EXPECT_EQ(m_plugin.getSendTasklocalID(), std::vector<int64>{31});
+      EXPECT_TRUE(m_plugin.takeSendTasklocalID(31));
+    } else {
+      EXPECT_TRUE(net.empty());
+      unsigned short cmd = 0;
+      _sdkrespcmd_base* resp = m_slot.lastResponse(&cmd);
+      ASSERT_NE(resp, nullptr);
+      EXPECT_EQ(cmd, logic_cmd_sendMessage);
+      EXPECT_EQ(resp->code, imsdk::err_sdk_param);
+      EXPECT_EQ(resp->localID, c.hasRecord ? 31 : 0);
+      ASSERT_EQ(back.size(), c.hasRecord ? 1u : 0u);
+      if (c.hasRecord) {
+        EXPECT_EQ(back[0].cmd, logic_cmd_sendMessage);
+        EXPECT_EQ(back[0].record, record);
+        EXPECT_TRUE(back[0].isRequest);
+      }
     }
     EXPECT_EQ(m_slot.logged("FUNCTION: zuj_db_sendTaskMsg===>BEGIN"), 1u);
     m_slot.drain();
   }
+}
+
+// A task the "net" channel does not take goes back to the host's pool and
+// is not left pending.
+TEST_F(ZujRouting, ATaskNobodySendsIsNotPending) {
+  void* record = hostSend(33, 17);
+  innerMsg msg = payload(record, 64);
+  m_slot.m_refusePosts = true;
+  EXPECT_TRUE(m_plugin.onDb(zuj_cmd_sendTaskMsg, &msg, msg.size()));
+  EXPECT_TRUE(m_plugin.getSendTasklocalID().empty());
+  bool given = false;
+  for (const zujtest::returned& r : m_slot.returns()) given = given || (r.record == record && r.isRequest);
+  EXPECT_TRUE(given);
 }
 
 // The plug-in's own request records are never handed to the host's pools.
@@ -425,7 +465,7 @@ TEST_F(ZujRouting, UpgradeGate) {
   m_plugin.onpreResponse(logic_cmd_dbUpdateNotifyer, &msg, msg.size());
   EXPECT_FALSE(m_plugin.isUpgrading());
   EXPECT_EQ(run(zuj_cmd_topRoom, request(zuj_cmd_topRoom, 73)).channel, zujtest::ch_db);
-  EXPECT_EQ(asResp(m_slot.lastResponse())->code, imsdk::err_sdk_noAchieve);
+  EXPECT_EQ(asResp(m_slot.lastResponse())->code, 0);
 }
 
 TEST_F(ZujRouting, LoginResponseStartsTheDirectoryOnlyWithCodeZero) {

@@ -1,0 +1,197 @@
+// roomLogic: rooms and their pictures.
+#include "plugin/roomLogic.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "common/tools.h"
+#include "plugin/dbRoom.h"
+#include "plugin/zujCmd.h"
+#include "plugin/zujDbScope.h"
+#include "plugin/zuj_plugin.h"
+
+namespace imsdkzuj {
+
+using imsdk::tools;
+
+namespace {
+
+const char kHeadFolder[] = "public/head/";
+const size_t kMaxExtension = 10;
+// Names made by tools::getTmpFileName fit in 63 characters.
+const size_t kNameSize = 64;
+
+// An open descriptor, closed with its holder.
+class fileHandle {
+ public:
+  explicit fileHandle(int fd) : m_fd(fd) {}
+  ~fileHandle() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int fd() const { return m_fd; }
+  // Closes now; false when the close reports an error.
+  bool close() {
+    int fd = m_fd;
+    m_fd = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+  fileHandle(const fileHandle&) = delete;
+  fileHandle& operator=(const fileHandle&) = delete;
+
+ private:
+  int m_fd;
+};
+
+// The extension of the last path component, when it is 1 to 10 letters or
+// digits.
+bool pictureExtension(const std::string& path, std::string& ext) {
+  std::string base = path.substr(path.find_last_of('/') + 1);
+  std::string::size_type dot = base.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  ext = base.substr(dot + 1);
+  if (ext.empty() || ext.size() > kMaxExtension) return false;
+  for (char c : ext)
+    if (!isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool writeAll(int fd, const char* data, ssize_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, data, static_cast<size_t>(n));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= w;
+  }
+  return true;
+}
+
+// Copies source into target, which must not exist yet (a link there is
+// not followed). A target that could not be completed is removed.
+bool copyExclusive(const std::string& source, const std::string& target) {
+  fileHandle in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd() < 0) return false;
+  fileHandle out(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (out.fd() < 0) return false;
+  char buffer[16384];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in.fd(), buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (n > 0 && !writeAll(out.fd(), buffer, n))) ok = false;
+    if (n <= 0 || !ok) break;
+  }
+  ok = out.close() && ok;
+  if (!ok) unlink(target.c_str());
+  return ok;
+}
+
+}  // namespace
+
+roomLogic::roomLogic(IPlugin* plugin) : m_plugin(getzuj_Plugin(plugin)) {}
+
+bool roomLogic::storePicture(const std::string& path, std::string& name) {
+  std::string ext;
+  char fresh[kNameSize];
+  IPluginSlot* slot = m_plugin->getPlugInSlot();
+  bool ok = slot != nullptr && pictureExtension(path, ext) &&
+            tools::getTmpFileName(("p." + ext).c_str(), fresh, sizeof(fresh));
+  if (ok) {
+    std::string folder = slot->getRootPath();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += kHeadFolder;
+    ok = tools::createDir(folder.c_str()) && copyExclusive(path, folder + fresh);
+  }
+  if (!ok) {
+    m_plugin->log(imsdk::enlog_err, "room picture not stored: %s", path.c_str());
+    return false;
+  }
+  name = fresh;
+  return true;
+}
+
+int roomLogic::createRoom(req_createRoom* request, resp_commonResult* response) {
+  for (int64 member : request->vtMember)
+    m_plugin->log(imsdk::enlog_trace, "createRoom %lld", static_cast<long long>(member));
+  st_room room;
+  if (!request->portraitPath.empty()) storePicture(request->portraitPath, room.portraitUrl);
+  room.roomName = request->roomName;
+  room.roomMember = tools::int64_To_String(request->vtMember, ";");
+  room.top = request->top;
+  {
+    zujDbScope scope(m_plugin->zujDb());
+    response->value_i32 = dbRoom(scope.db()).addDbRoom(room);
+  }
+  response->code = 0;
+  return 1;
+}
+
+int roomLogic::opRoom(req_opRoom* request, resp_commonResult* response) {
+  st_room room;
+  {
+    zujDbScope scope(m_plugin->zujDb());
+    dbRoom(scope.db()).getRoom(request->roomID, room);
+  }
+  if (request->isSet_roomName) room.roomName = request->roomName;
+  // A picture that cannot be stored leaves the room's old one.
+  if (request->isSet_portraitPath) {
+    std::string name;
+    if (request->portraitPath.empty())
+      room.portraitUrl.clear();
+    else if (storePicture(request->portraitPath, name))
+      room.portraitUrl = name;
+  }
+  {
+    zujDbScope scope(m_plugin->zujDb());
+    dbRoom(scope.db()).updateRoom(request->roomID, room);
+  }
+  response->code = 0;
+  return 1;
+}
+
+int roomLogic::delRoom(req_roomCom* request, resp_commonResult* response) {
+  {
+    zujDbScope scope(m_plugin->zujDb());
+    dbRoom(scope.db()).delDbRoom(request->roomID);
+  }
+  response->code = 0;
+  return 1;
+}
+
+int roomLogic::topRoom(req_topRoom* request, resp_commonResult* response) {
+  {
+    zujDbScope scope(m_plugin->zujDb());
+    dbRoom(scope.db()).updataTop(request->roomID, request->top);
+  }
+  response->code = 0;
+  return 1;
+}
+
+int roomLogic::getRoom(req_roomCom* request, resp_getAllRooms* response) {
+  st_room room;
+  {
+    zujDbScope scope(m_plugin->zujDb());
+    dbRoom(scope.db()).getRoom(request->roomID, room);
+  }
+  response->vtRoom.push_back(room);
+  response->code = 0;
+  return 1;
+}
+
+int roomLogic::sendRoomToUI() {
+  auto* response = static_cast<resp_getAllRooms*>(
+      static_cast<_sdkcmd_base*>(m_plugin->getZujCmdData(zuj_cmd_getAllRooms, false)));
+  if (response == nullptr) return 1;
+  {
+    zujDbScope scope(m_plugin->zujDb());
+    dbRoom(scope.db()).getAllDbRoom(response->vtRoom);
+  }
+  response->code = 0;
+  m_plugin->postResponse(zuj_cmd_getAllRooms, response);
+  return 1;
+}
+
+}  // namespace imsdkzuj
