@@ -49,9 +49,6 @@ class cliMgr : public IClientMgr {
   std::map<int, sdkClient*> m_clients;
 };
 
-// The process's client manager.
-IClientMgr* getClientMgr();
-
 }  // namespace imsdk
 
 #endif

@@ -10,7 +10,7 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
-#include "net/InetMgr.h"
+#include "core/InetMgr.h"
 
 namespace imsdk {
 
@@ -113,6 +113,10 @@ bool sdkPluginSlot::onServer(short cmd, void* param, void* result) {
   for (size_t i = 0; IPlugin* plugin = at(i); i++)
     if (plugin->onSendServer(static_cast<unsigned short>(cmd), param, result)) return true;
   return false;
+}
+
+void sdkPluginSlot::postServer(unsigned short cmd, void* result) {
+  process(pt_postServer, cmd, result, 0);
 }
 
 int sdkPluginSlot::getMaxCmd() { return kMaxCmd; }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/IClientMgr.h"
-#include "core/cliMgr.h"
 #include "core/torvane.h"
 
 namespace imsdk {

@@ -7,7 +7,7 @@
 
 #include "cmd/recBase.h"
 #include "common/imTypes.h"
-#include "logic/IlogicMgr.h"
+#include "core/IlogicMgr.h"
 
 namespace imsdk {
 

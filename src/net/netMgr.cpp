@@ -3,13 +3,12 @@
 
 #include "cmd/recConfig.h"
 #include "core/IClient.h"
-#include "core/sdkPluginSlot.h"
-#include "logic/IlogicMgr.h"
+#include "core/IlogicMgr.h"
 
 namespace imsdk {
 
-netMgr::netMgr(IClient* client)
-    : m_client(client), m_hostStop(false), m_notifyRun(false) {}
+netMgr::netMgr(IClient* client, InetPluginHook* plugins)
+    : m_client(client), m_plugins(plugins), m_hostStop(false), m_notifyRun(false) {}
 
 netMgr::~netMgr() {}
 
@@ -30,9 +29,8 @@ void netMgr::stopNotify() { m_notifyRun.store(false); }
 bool netMgr::isNotifyRun() { return m_notifyRun.load(); }
 
 bool netMgr::sendRequst(unsigned short cmd, void* param, void* result) {
-  auto* slot = static_cast<sdkPluginSlot*>(m_client->getPluginSlot());
-  bool done = slot->onServer(static_cast<short>(cmd), param, result);
-  slot->process(pt_postServer, cmd, result, 0);
+  bool done = m_plugins->onServer(static_cast<short>(cmd), param, result);
+  m_plugins->postServer(cmd, result);
   return done;
 }
 

@@ -7,7 +7,8 @@
 
 #include <atomic>
 
-#include "net/InetMgr.h"
+#include "core/InetMgr.h"
+#include "net/InetPluginHook.h"
 
 struct st_preJsonResult;
 
@@ -17,7 +18,8 @@ class IClient;
 
 class netMgr : public InetMgr {
  public:
-  explicit netMgr(IClient* client);
+  // plugins is offered every server call first; neither is owned.
+  netMgr(IClient* client, InetPluginHook* plugins);
   virtual ~netMgr();
 
   // Prepares the network manager; false makes the client's start fail.
@@ -45,6 +47,7 @@ class netMgr : public InetMgr {
 
  private:
   IClient* m_client;
+  InetPluginHook* m_plugins;
   std::atomic<bool> m_hostStop;
   std::atomic<bool> m_notifyRun;
 };

@@ -1,7 +1,7 @@
 // InetMgr: a client's network manager as the logic manager, the client
 // manager and the plug-in slot see it.
-#ifndef IMSDK_NET_INETMGR_H
-#define IMSDK_NET_INETMGR_H
+#ifndef IMSDK_CORE_INETMGR_H
+#define IMSDK_CORE_INETMGR_H
 
 namespace imsdk {
 

@@ -3,12 +3,11 @@
 // (the payload is an innerMsg when len is not 0) and the sender's
 // synchronous flag; its result is passed on to the dispatcher, which
 // ignores it.
-#ifndef IMSDK_LOGIC_ILOGICMGR_H
-#define IMSDK_LOGIC_ILOGICMGR_H
+#ifndef IMSDK_CORE_ILOGICMGR_H
+#define IMSDK_CORE_ILOGICMGR_H
 
 #include <string>
 
-#include "cacheMgr/userPath.h"
 #include "core/sdkEnums.h"
 
 namespace imsdk {
