@@ -12,9 +12,9 @@
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
+#include "core/IlogicMgr.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
-#include "logic/IlogicMgr.h"
 
 namespace imsdk {
 

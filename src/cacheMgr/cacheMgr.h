@@ -7,7 +7,8 @@
 // pushes of self, buddies, groups and recent contacts to the host.
 //
 // Lock order (outer first): recent contacts -> groups or buddies -> server
-// information or own record. No operation calls, holding a lock, another
+// information or own record (declared with IM_ACQUIRED_AFTER and checked
+// by scripts/check-thread-safety). No operation calls, holding a lock, another
 // operation that takes the same lock, and no record is posted to the host
 // while a cache lock is held: pushes build their records under the lock
 // and post them after releasing it.
@@ -295,32 +296,32 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::atomic<int64> m_dbUserID;  // user whose files are open; 0 while closed
 
   CLocker m_contaceLocker;
-  std::vector<st_dbReContactBean> m_vtRecontact;
-  std::map<int64, st_buddyBean> m_buddys;
-  CLocker m_buddyLocker;
+  std::vector<st_dbReContactBean> m_vtRecontact IM_GUARDED_BY(m_contaceLocker);
+  std::map<int64, st_buddyBean> m_buddys IM_GUARDED_BY(m_buddyLocker);
+  CLocker m_buddyLocker IM_ACQUIRED_AFTER(m_contaceLocker);
   CLocker m_timeStampLocker;
-  std::vector<st_dbTimestampBean> m_vtTimeStamp;
-  CLocker m_groupLocker;
-  std::vector<st_dbGroupBean> m_vtGroup;
+  std::vector<st_dbTimestampBean> m_vtTimeStamp IM_GUARDED_BY(m_timeStampLocker);
+  CLocker m_groupLocker IM_ACQUIRED_AFTER(m_contaceLocker);
+  std::vector<st_dbGroupBean> m_vtGroup IM_GUARDED_BY(m_groupLocker);
   CLocker m_groupTsLocker;
-  dbMAPMemTsp m_vtMtsGroup;
-  CLocker m_srvInfoLocker;
-  std::map<int64, st_dbServerInfo> m_stvInfoMap;
-  CLocker m_selfLocker;
-  st_userBean m_myself;
+  dbMAPMemTsp m_vtMtsGroup IM_GUARDED_BY(m_groupTsLocker);
+  CLocker m_srvInfoLocker IM_ACQUIRED_AFTER(m_buddyLocker, m_groupLocker);
+  std::map<int64, st_dbServerInfo> m_stvInfoMap IM_GUARDED_BY(m_srvInfoLocker);
+  CLocker m_selfLocker IM_ACQUIRED_AFTER(m_buddyLocker, m_groupLocker);
+  st_userBean m_myself IM_GUARDED_BY(m_selfLocker);
   CLocker m_ticketLocker;
-  st_Ticket m_SessonTicket;
+  st_Ticket m_SessonTicket IM_GUARDED_BY(m_ticketLocker);
   chatCacheMgr m_chatChche;
-  std::map<int64, int8> m_groupMemrefrushFlagMap;
+  std::map<int64, int8> m_groupMemrefrushFlagMap IM_GUARDED_BY(m_groupLocker);
   CLocker m_mapGMTblocker;
-  std::map<int64, int8> m_mapGMTbl;
+  std::map<int64, int8> m_mapGMTbl IM_GUARDED_BY(m_mapGMTblocker);
   CLocker m_mapMsglocker;
-  std::map<int64, int8> m_mapMsgTbl;
+  std::map<int64, int8> m_mapMsgTbl IM_GUARDED_BY(m_mapMsglocker);
   CLocker m_msgStatusLocker;
-  std::map<int64, int8> m_updateMap;
+  std::map<int64, int8> m_updateMap IM_GUARDED_BY(m_msgStatusLocker);
   int64 m_sdkID;
   CLocker m_tmpMsglocker;
-  std::vector<tmpMsg> m_tmpMsgVt;
+  std::vector<tmpMsg> m_tmpMsgVt IM_GUARDED_BY(m_tmpMsglocker);
 };
 
 }  // namespace imsdk

@@ -1,6 +1,5 @@
 // userDb: the user's folders, database connections and key file.
 #include "cacheMgr/userDb.h"
-#include "cacheMgr/userPath.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 
 #include "common/durableFile.h"
 #include "common/tools.h"
+#include "core/sdkEnums.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"

@@ -32,7 +32,7 @@ class userDb : public IMsgStoreHost {
   explicit userDb(IuserDbHost* host);
   virtual ~userDb();
 
-  // kind is an enUserPath (cacheMgr/userPath.h). Values 0..5 set one
+  // kind is an enUserPath (core/sdkEnums.h). Values 0..5 set one
   // folder; 6 sets the user root and derives the others from it. Other
   // values do nothing.
   void setPath(int kind, const std::string& path);

@@ -1,6 +1,11 @@
 // CLockHelper: scoped guard over a CLocker that counts its own locks, so a
 // function may unlock early (or lock again) and still leave the locker free
 // on every way out. Also the atomic counter steps it counts with.
+//
+// For the thread-safety analysis the guard is a scoped capability: the
+// locker is held from the construction to the destruction or an unlock(),
+// and again after a lock(). The analysis takes every guard as locking at
+// construction; engine code always builds its guards with bAutoLock.
 #ifndef IMSDK_CORE_CLOCKHELPER_H
 #define IMSDK_CORE_CLOCKHELPER_H
 
@@ -12,15 +17,15 @@ namespace imsdk {
 void lock_inc(volatile int* p);
 void lock_dec(volatile int* p);
 
-class CLockHelper {
+class IM_SCOPED_CAPABILITY CLockHelper {
  public:
   // With bAutoLock the guard locks at once; pLocker is not owned.
-  CLockHelper(CLocker* pLocker, bool bAutoLock);
+  CLockHelper(CLocker* pLocker, bool bAutoLock) IM_ACQUIRE(pLocker);
   // Unlocks as many times as this guard locked and did not yet unlock.
-  ~CLockHelper();
+  ~CLockHelper() IM_RELEASE();
 
-  void lock();
-  void unlock();
+  void lock() IM_ACQUIRE();
+  void unlock() IM_RELEASE();
 
   CLockHelper(const CLockHelper&) = delete;
   CLockHelper& operator=(const CLockHelper&) = delete;

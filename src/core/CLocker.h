@@ -1,21 +1,25 @@
 // CLocker: the engine's one lock type, a non-recursive mutex behind a
-// virtual lock and unlock.
+// virtual lock and unlock. It is a capability of Clang's thread-safety
+// analysis: members it guards are marked IM_GUARDED_BY, and the order in
+// which locks are taken IM_ACQUIRED_AFTER.
 #ifndef IMSDK_CORE_CLOCKER_H
 #define IMSDK_CORE_CLOCKER_H
 
 #include <pthread.h>
 
+#include "common/threadSafety.h"
+
 namespace imsdk {
 
-class CLocker {
+class IM_CAPABILITY("mutex") CLocker {
  public:
   CLocker();
   // The locker must not be held when it is destroyed.
   virtual ~CLocker();
   // Blocks until the calling thread holds the mutex. Never re-entered by the
   // thread that holds it.
-  virtual void lock();
-  virtual void unlock();
+  virtual void lock() IM_ACQUIRE();
+  virtual void unlock() IM_RELEASE();
 
   CLocker(const CLocker&) = delete;
   CLocker& operator=(const CLocker&) = delete;

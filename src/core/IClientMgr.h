@@ -25,6 +25,10 @@ class IClientMgr {
   ~IClientMgr() = default;
 };
 
+// The process's client manager. Defined by the client layer (cliMgr.cpp);
+// lower layers reach the manager only through this declaration.
+IClientMgr* getClientMgr();
+
 }  // namespace imsdk
 
 #endif

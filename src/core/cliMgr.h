@@ -55,9 +55,6 @@ class cliMgr : public IClientMgr {
   std::map<int, sdkClient*> m_clients IM_GUARDED_BY(m_lock);
 };
 
-// The process's client manager.
-IClientMgr* getClientMgr();
-
 }  // namespace imsdk
 
 #endif

@@ -34,15 +34,13 @@ void* cmdMemgr::getMem(unsigned short cmd, bool bisReq) {
 }
 
 void* cmdMemgr::_getMem(unsigned short cmd, bool bisReq) {
-  tag_memChannel& pools = m_pools[cmd];
-  CLocker& lock = bisReq ? pools.reqLock : pools.respLock;
-  void** slots = bisReq ? pools.reqSlots : pools.respSlots;
+  tag_pool& pool = bisReq ? m_pools[cmd].req : m_pools[cmd].resp;
   {
-    CLockHelper guard(&lock, true);
+    CLockHelper guard(&pool.lock, true);
     for (int i = 0; i < kPoolSlots; i++) {
-      if (slots[i] != nullptr) {
-        void* record = slots[i];
-        slots[i] = nullptr;
+      if (pool.slots[i] != nullptr) {
+        void* record = pool.slots[i];
+        pool.slots[i] = nullptr;
         return record;
       }
     }
@@ -55,14 +53,12 @@ int cmdMemgr::freeMem(unsigned short cmd, void* record, bool bisReq) {
   if (cmd >= logic_cmd_max) return 0;
   if (record == nullptr) return 1;
   resetRecord(record);
-  tag_memChannel& pools = m_pools[cmd];
-  CLocker& lock = bisReq ? pools.reqLock : pools.respLock;
-  void** slots = bisReq ? pools.reqSlots : pools.respSlots;
+  tag_pool& pool = bisReq ? m_pools[cmd].req : m_pools[cmd].resp;
   {
-    CLockHelper guard(&lock, true);
+    CLockHelper guard(&pool.lock, true);
     for (int i = 0; i < kPoolSlots; i++) {
-      if (slots[i] == nullptr) {
-        slots[i] = record;
+      if (pool.slots[i] == nullptr) {
+        pool.slots[i] = record;
         return 1;
       }
     }
@@ -76,17 +72,13 @@ void cmdMemgr::_freeMem(unsigned short cmd, void* record, bool bisReq) {
 }
 
 void cmdMemgr::clear(unsigned short cmd, tag_memChannel& pools) {
-  {
-    CLockHelper guard(&pools.reqLock, true);
-    for (void*& slot : pools.reqSlots) {
-      _freeMem(cmd, slot, true);
-      slot = nullptr;
+  for (bool bisReq : {true, false}) {
+    tag_pool& pool = bisReq ? pools.req : pools.resp;
+    CLockHelper guard(&pool.lock, true);
+    for (int i = 0; i < kPoolSlots; i++) {
+      _freeMem(cmd, pool.slots[i], bisReq);
+      pool.slots[i] = nullptr;
     }
-  }
-  CLockHelper guard(&pools.respLock, true);
-  for (void*& slot : pools.respSlots) {
-    _freeMem(cmd, slot, false);
-    slot = nullptr;
   }
 }
 

@@ -17,12 +17,16 @@ class cmdMemgr {
  public:
   enum { kPoolSlots = 20 };  // records kept per command and direction
 
+  // The cached records of one command and direction; null slots are empty.
+  struct tag_pool {
+    CLocker lock;
+    void* slots[kPoolSlots] IM_GUARDED_BY(lock){};
+  };
+
   // The pools of one command number.
   struct tag_memChannel {
-    CLocker reqLock;                // guards reqSlots
-    void* reqSlots[kPoolSlots]{};   // cached request records; null = empty
-    CLocker respLock;               // guards respSlots
-    void* respSlots[kPoolSlots]{};  // cached response records
+    tag_pool req;   // request records
+    tag_pool resp;  // response records
   };
 
   // client is not owned; it receives the pools' log line.

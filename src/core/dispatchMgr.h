@@ -175,14 +175,14 @@ class dispatchMgr {
   // Gives every message left on the list back to the pool, releasing a
   // synchronous sender whose message will never run.
   void drain(tag_Channel* ch);
-  // Rebuilds the active timer list; timer lock held.
-  void rebuildActive();
+  // Rebuilds the active timer list.
+  void rebuildActive() IM_REQUIRES(m_timerLock);
 
   IClient* m_pClient;
   std::atomic<tag_Channel*> m_channels[kMaxChannels];
-  tag_timer m_timers[kMaxTimers];
-  int m_active[kMaxTimers];
-  int m_activeCount;
+  tag_timer m_timers[kMaxTimers] IM_GUARDED_BY(m_timerLock);
+  int m_active[kMaxTimers] IM_GUARDED_BY(m_timerLock);
+  int m_activeCount IM_GUARDED_BY(m_timerLock);
   pthread_t m_timerThread;
   bool m_timerStarted;
   std::atomic<int> m_status;

@@ -1,6 +1,6 @@
 // Small enumerations that every subsystem shares: the network and login
-// state of a client, how the user is signed in, and the log levels and
-// models with their mask bits and names.
+// state of a client, how the user is signed in, the log levels and models
+// with their mask bits and names, and the signed-in user's folders.
 #ifndef IMSDK_CORE_SDKENUMS_H
 #define IMSDK_CORE_SDKENUMS_H
 
@@ -33,6 +33,18 @@ enum enLogModel {
   enlogm_comm = 0,  // the engine
   enlogm_zuj = 1,   // plug-ins
   enlogm_ga = 2,
+};
+
+// Selector of the signed-in user's folders (userDb::setPath, userDb::getPath,
+// IlogicMgr::getPath).
+enum enUserPath {
+  user_dbPath = 0,     // user root + "db/"
+  user_audioPath = 1,  // user root + "audio/"
+  user_cachePath = 2,  // user root + "cache/"
+  user_imgPath = 3,    // user root + "image/"
+  user_filePath = 4,   // user root + "file/"
+  user_videoPath = 5,  // user root + "video/"
+  user_rootPath = 6,   // root path + user id + "/"
 };
 
 // Mask bit of each level in a client's log mask (1 << level).

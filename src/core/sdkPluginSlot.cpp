@@ -10,7 +10,7 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
-#include "net/InetMgr.h"
+#include "core/InetMgr.h"
 
 namespace imsdk {
 

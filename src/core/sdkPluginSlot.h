@@ -90,8 +90,8 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
                        void* data, unsigned int len);
 
   IClient* m_client;
-  CLocker m_lock;  // guards m_plugins; never held while a plug-in runs
-  std::vector<IPlugin*> m_plugins;
+  CLocker m_lock;  // never held while a plug-in runs
+  std::vector<IPlugin*> m_plugins IM_GUARDED_BY(m_lock);
 };
 
 }  // namespace imsdk

@@ -11,6 +11,7 @@
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
+#include "core/IlogicMgr.h"
 #include "core/SyncHelper.h"
 #include "core/apiCom.h"
 #include "core/cliMgr.h"
@@ -20,7 +21,6 @@
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
 #include "core/torvane.h"
-#include "logic/IlogicMgr.h"
 #include "logic/textCoding.h"
 
 namespace imsdk {

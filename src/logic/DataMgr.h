@@ -62,21 +62,22 @@ class DataMgr {
     uint64_t generation = 0;
   };
 
-  Database* makeTargetStore(eDataType kind, dbUtils* handle, int64 targetId);
+  Database* makeTargetStore(eDataType kind, dbUtils* handle, int64 targetId)
+      IM_REQUIRES(m_lock);
   // Keeps e's store aside (callers may still hold it) and empties e.
-  void retire(Entry& e);
-  std::map<int64, Entry>* targetMap(eDataType kind);
+  void retire(Entry& e) IM_REQUIRES(m_lock);
+  std::map<int64, Entry>* targetMap(eDataType kind) IM_REQUIRES(m_lock);
 
-  eStoreType m_dataStoreType;
-  std::map<eStoreHandle, dbUtils*> m_storeHandles;
-  std::vector<Entry> m_storePtrs;  // one per eDataType
-  std::map<int64, Entry> m_messages;
-  std::map<int64, Entry> m_backMessages;
-  std::map<int64, Entry> m_groupMembers;
-  std::vector<std::unique_ptr<Database>> m_retired;
-  CLocker m_lock;  // guards every member above
-  void* m_cache;
-  uint64_t m_generation;  // counts init()
+  eStoreType m_dataStoreType IM_GUARDED_BY(m_lock);
+  std::map<eStoreHandle, dbUtils*> m_storeHandles IM_GUARDED_BY(m_lock);
+  std::vector<Entry> m_storePtrs IM_GUARDED_BY(m_lock);  // one per eDataType
+  std::map<int64, Entry> m_messages IM_GUARDED_BY(m_lock);
+  std::map<int64, Entry> m_backMessages IM_GUARDED_BY(m_lock);
+  std::map<int64, Entry> m_groupMembers IM_GUARDED_BY(m_lock);
+  std::vector<std::unique_ptr<Database>> m_retired IM_GUARDED_BY(m_lock);
+  CLocker m_lock;  // guards every other member
+  void* m_cache IM_GUARDED_BY(m_lock);
+  uint64_t m_generation IM_GUARDED_BY(m_lock);  // counts init()
 };
 
 }  // namespace imsdk

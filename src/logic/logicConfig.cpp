@@ -15,7 +15,6 @@
 #include "core/IClient.h"
 #include "core/IClientMgr.h"
 #include "core/IlocalData.h"
-#include "core/cliMgr.h"
 #include "core/torvane.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"

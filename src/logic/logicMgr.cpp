@@ -16,7 +16,7 @@
 #include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "logic/cmdAnswer.h"
-#include "net/InetMgr.h"
+#include "core/InetMgr.h"
 
 namespace imsdk {
 

@@ -6,7 +6,7 @@
 
 #include "common/tools.h"
 #include "core/IClient.h"
-#include "logic/IlogicMgr.h"
+#include "core/IlogicMgr.h"
 
 namespace imsdk {
 

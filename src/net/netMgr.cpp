@@ -17,7 +17,7 @@
 #include "core/IClient.h"
 #include "core/IlocalData.h"
 #include "core/errCode.h"
-#include "logic/IlogicMgr.h"
+#include "core/IlogicMgr.h"
 #include "net/PreloginParam.h"
 #include "net/iFileTrans.h"
 #include "net/netCmd.h"

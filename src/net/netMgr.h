@@ -22,10 +22,10 @@
 #include "common/imTypes.h"
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
-#include "net/InetMgr.h"
+#include "core/InetMgr.h"
+#include "net/InetPluginHook.h"
 #include "net/fileTaskTable.h"
 #include "net/regetMgr.h"
-#include "net/InetPluginHook.h"
 #include "net/notifyChannel.h"
 #include "net/reqChannel.h"
 

@@ -7,7 +7,7 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/innerMsg.h"
-#include "net/InetMgr.h"
+#include "core/InetMgr.h"
 
 namespace imsdk {
 

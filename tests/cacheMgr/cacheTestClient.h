@@ -20,12 +20,12 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
+#include "core/IlogicMgr.h"
 #include "core/innerMsg.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbTestSupport.h"
 #include "logic/DataMgr.h"
-#include "logic/IlogicMgr.h"
 #include "support/stubClient.h"
 
 namespace cachetest {

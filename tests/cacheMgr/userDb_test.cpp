@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "cacheMgr/userDb.h"
-#include "cacheMgr/userPath.h"
 #include "cacheMgr/userDbTestHost.h"
 #include "common/tools.h"
+#include "core/sdkEnums.h"
 #include "dbMgr/dbMessage/dbMessage.h"
-#include "dbMgr/dbUtils.h"
 #include "dbMgr/dbTestSupport.h"
+#include "dbMgr/dbUtils.h"
 
 using namespace imsdk;
 

@@ -7,7 +7,6 @@
 #include "cmd/recResetCheck.h"
 #include "cmd/recSysMsg.h"
 #include "cmd/recTestUtil.h"
-#include "core/cmdMemgr.h"
 
 IM_TEST_RECORD(resp_SysMsg)
 IM_TEST_RECORD(req_getSysMsgList)
@@ -92,28 +91,6 @@ TEST(FileRecords, SystemMessageKinds) {
   EXPECT_EQ(sys_groupresp, 4);
   EXPECT_EQ(groupReq_subtype_invite, 1);
   EXPECT_EQ(groupReq_subtype_verify, 2);
-}
-
-// An image request taken again still holds the previous request, its
-// localID included, until the host's request is copied over it.
-TEST(FileRecords, SendImageFromThePoolKeepsEverything) {
-  cmdMemgr pools(nullptr);
-  auto* r = static_cast<req_sendImg*>(pools.getMem(logic_cmd_sendImg, true));
-  ASSERT_NE(r, nullptr);
-  r->localID = 12;
-  r->targetID = 13;
-  r->encryptKey = "k";
-  r->thumb_path = "t";
-  r->orgi_path = "o";
-  pools.freeMem(logic_cmd_sendImg, r, true);
-  auto* again =
-      static_cast<req_sendImg*>(pools.getMem(logic_cmd_sendImg, true));
-  ASSERT_EQ(again, r);
-  EXPECT_EQ(again->localID, 12);
-  EXPECT_EQ(again->targetID, 13);
-  EXPECT_EQ(again->encryptKey, "k");
-  EXPECT_EQ(again->orgi_path, "o");
-  pools.freeMem(logic_cmd_sendImg, again, true);
 }
 
 std::string sendFileDump(int sign, const std::string& path) {

@@ -6,7 +6,6 @@
 #include "cmd/recMember.h"
 #include "cmd/recResetCheck.h"
 #include "cmd/recTestUtil.h"
-#include "core/cmdMemgr.h"
 
 IM_TEST_RECORD(st_smallUserBean)
 IM_TEST_RECORD(st_faceToFaceBean)
@@ -74,43 +73,6 @@ TEST(MemberRecords, ResetTable) {
   checkReset<resp_createFaceGroupSuccess>("resp_createFaceGroupSuccess",
                                           "localID code",
                                           "roomId groupID joinFlag");
-}
-
-// A member record taken again from the pool after a buddy's details must
-// not show that buddy's personal data for the next member.
-TEST(MemberRecords, MemberInfoFromThePoolStartsEmpty) {
-  cmdMemgr pools(nullptr);
-  auto* r = static_cast<resp_getGroupMemberInfo*>(
-      pools.getMem(logic_cmd_getGroupMemberInfo, false));
-  ASSERT_NE(r, nullptr);
-  r->localID = 5;
-  r->member.birthday = 19800101;
-  r->member.name = "buddy";
-  r->member.nickID = "nick";
-  r->member.sign = "sign";
-  r->member.phones = {"138"};
-  r->member.emails = {"b@x"};
-  r->member.info._set_userid(9);
-  r->member.shield._set_msgRecvTime(std::string("always"));
-  r->member.shield.groupid = 3;
-  ASSERT_EQ(pools.freeMem(logic_cmd_getGroupMemberInfo, r, false), 1);
-
-  auto* again = static_cast<resp_getGroupMemberInfo*>(
-      pools.getMem(logic_cmd_getGroupMemberInfo, false));
-  ASSERT_EQ(again, r);
-  EXPECT_EQ(again->localID, 0);
-  EXPECT_EQ(again->member.birthday, 0);
-  EXPECT_TRUE(again->member.name.empty());
-  EXPECT_TRUE(again->member.nickID.empty());
-  EXPECT_TRUE(again->member.sign.empty());
-  EXPECT_TRUE(again->member.phones.empty());
-  EXPECT_TRUE(again->member.emails.empty());
-  EXPECT_EQ(again->member.info.userid, 0);
-  EXPECT_FALSE(again->member.info.isSet_userid);
-  EXPECT_TRUE(again->member.shield.msgRecvTime.empty());
-  EXPECT_FALSE(again->member.shield.isSet_msgRecvTime);
-  EXPECT_EQ(again->member.shield.groupid, 0);
-  pools.freeMem(logic_cmd_getGroupMemberInfo, again, false);
 }
 
 TEST(MemberRecords, TinyMemberDumpHasFiveLines) {

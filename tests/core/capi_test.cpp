@@ -22,9 +22,11 @@
 #include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
 #include "coreTestUtil.h"
+#include "plugin/testPluginRecord.h"
 #include "plugin/testPluginStats.h"
 
 using namespace imsdk;
+using testplugin::testResp;
 
 namespace {
 
@@ -60,16 +62,6 @@ class PluginStats {
  private:
   void* m_handle = nullptr;
   int (*m_stat)(int) = nullptr;
-};
-
-// The host's declaration of the test plug-in's response record.
-class pluginResp final : public _sdkrespcmd_base {
- public:
-  int32 copyfrom(_sdkrespcmd_base* other) override {
-    *this = *static_cast<pluginResp*>(other);
-    return 1;
-  }
-  int32 value{0};
 };
 
 // Waits until the callback saw n deliveries (at most a few seconds).
@@ -244,7 +236,7 @@ TEST(HostPlugins, LoadedPerClientRefusedOnesReleasedStrayNamesIgnored) {
   // The first client's plug-in still works.
   _sdkcmd_base req;
   req.localID = 3;
-  pluginResp result;
+  testResp result;
   EXPECT_GT(sendRequest(id, kTestPluginMin + 1, &req, sizeof(req), &result), 0);
   EXPECT_EQ(result.value, 2 * (kTestPluginMin + 1));
   uninitClient(id);
@@ -282,7 +274,7 @@ TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {
   SyncHelper::instance()->setTimeoutMs(300);
   _sdkcmd_base req;
   req.localID = 8;
-  pluginResp first, second;
+  testResp first, second;
   std::atomic<bool> returned{false};
   std::thread waiter([&] {
     EXPECT_GT(sendRequest(id, kTestPluginSilent, &req, sizeof(req), &first), 0);

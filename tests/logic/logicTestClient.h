@@ -20,7 +20,7 @@
 #include "core/IlocalData.h"
 #include "core/innerMsg.h"
 #include "logic/logicMgr.h"
-#include "net/InetMgr.h"
+#include "core/InetMgr.h"
 #include "support/stubClient.h"
 
 namespace logictest {

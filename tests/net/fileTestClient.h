@@ -20,7 +20,7 @@
 #include "common/scratchDir.h"
 #include "common/tools.h"
 #include "core/IlocalData.h"
-#include "logic/IlogicMgr.h"
+#include "core/IlogicMgr.h"
 #include "net/InetPluginHook.h"
 #include "support/fileServer.h"
 #include "support/stubClient.h"

@@ -22,7 +22,7 @@
 #include "core/IlocalData.h"
 #include "core/innerMsg.h"
 #include "core/torvane.h"
-#include "logic/IlogicMgr.h"
+#include "core/IlogicMgr.h"
 #include "net/InetPluginHook.h"
 #include "support/stubClient.h"
 

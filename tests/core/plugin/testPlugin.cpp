@@ -11,6 +11,7 @@
 #include "core/IPlugin.h"
 #include "core/IPluginSlot.h"
 #include "core/innerMsg.h"
+#include "plugin/testPluginRecord.h"
 #include "plugin/testPluginStats.h"
 
 #include <atomic>
@@ -23,23 +24,15 @@
 namespace {
 
 using namespace imsdk;
+using testplugin::testResp;
 
 std::atomic<int> g_stats[tps_count];
 
 void count(int what) { g_stats[what]++; }
 
-// The plug-in's own records.
+// The plug-in's own request record; its response record is shared with
+// the host (plugin/testPluginRecord.h).
 class testReq final : public _sdkcmd_base {};
-
-class testResp final : public _sdkrespcmd_base {
- public:
-  int32 copyfrom(_sdkrespcmd_base* other) override {
-    *this = *static_cast<testResp*>(other);
-    return 1;
-  }
-  int32 getSize() const override { return static_cast<int32>(sizeof(testResp)); }
-  int32 value{0};
-};
 
 class testPlugin final : public IPlugin {
  public:

@@ -1,8 +1,8 @@
 // InetMgr: a client's network manager as the rest of the engine sees it -
 // the logic manager, the client manager, the plug-in slot and the
 // notification channel. The slot order of the operations is fixed.
-#ifndef IMSDK_NET_INETMGR_H
-#define IMSDK_NET_INETMGR_H
+#ifndef IMSDK_CORE_INETMGR_H
+#define IMSDK_CORE_INETMGR_H
 
 namespace imsdk {
 

@@ -1,5 +1,5 @@
 // sysmsgConvert: stored system message to host record.
-#include "cmd/sysmsgConvert.h"
+#include "cacheMgr/sysmsgConvert.h"
 
 #include "cmd/recSysMsg.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"

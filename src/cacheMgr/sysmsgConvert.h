@@ -1,7 +1,7 @@
 // sysmsgConvert: turns a stored system message into the record the host
 // receives, for the event that reports the newest unread one.
-#ifndef IMSDK_CMD_SYSMSGCONVERT_H
-#define IMSDK_CMD_SYSMSGCONVERT_H
+#ifndef IMSDK_CACHEMGR_SYSMSGCONVERT_H
+#define IMSDK_CACHEMGR_SYSMSGCONVERT_H
 
 namespace imsdk {
 

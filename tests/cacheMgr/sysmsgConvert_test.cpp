@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "cacheMgr/sysmsgConvert.h"
 #include "cmd/recSysMsg.h"
-#include "cmd/sysmsgConvert.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 
 namespace imsdk {

@@ -3,12 +3,11 @@
 // takes one message (the payload is an innerMsg when len is not 0) and the
 // sender's synchronous flag; its result is passed on to the dispatcher,
 // which ignores it. The slot order of the operations is fixed.
-#ifndef IMSDK_LOGIC_ILOGICMGR_H
-#define IMSDK_LOGIC_ILOGICMGR_H
+#ifndef IMSDK_CORE_ILOGICMGR_H
+#define IMSDK_CORE_ILOGICMGR_H
 
 #include <string>
 
-#include "cacheMgr/userPath.h"
 #include "common/imTypes.h"
 #include "core/sdkEnums.h"
 
