@@ -10,7 +10,10 @@
 namespace imsdk {
 
 netMgr::netMgr(IClient* client)
-    : m_client(client), m_hostStop(false), m_notifyRun(false) {
+    : m_client(client),
+      m_hostStop(false),
+      m_notifyLink(client, m_hostStop, [this](int64 now) { setLastHBTime(now); }),
+      m_notifyChannel(&m_notifyLink) {
   iFileTrans::initLibrary();
 }
 
@@ -18,19 +21,19 @@ netMgr::~netMgr() {}
 
 bool netMgr::initialize() { return true; }
 
-void netMgr::unInitialize() { stopNotify(); }
+void netMgr::unInitialize() { m_notifyChannel.stopAndWait(); }
 
 bool netMgr::getPreLoginData(st_preJsonResult&) { return false; }
 
 void netMgr::startNotify() {
   if (m_hostStop.load()) return;
   if (m_client->getLogicMgr()->getLoginMode() != enLogin_onLine) return;
-  // No notification transport yet: the channel cannot start.
+  m_notifyChannel.startNotify();
 }
 
-void netMgr::stopNotify() { m_notifyRun.store(false); }
+void netMgr::stopNotify() { m_notifyChannel.stopNotify(); }
 
-bool netMgr::isNotifyRun() { return m_notifyRun.load(); }
+bool netMgr::isNotifyRun() { return m_notifyChannel.isRunning(); }
 
 bool netMgr::sendRequst(unsigned short cmd, void* param, void* result) {
   if (isFileCmd(cmd)) return sendFileCmd(cmd, param, result);
@@ -39,7 +42,5 @@ bool netMgr::sendRequst(unsigned short cmd, void* param, void* result) {
   slot->process(pt_postServer, cmd, result, 0);
   return done;
 }
-
-void netMgr::freeNotifyData(int, void*) {}
 
 }  // namespace imsdk

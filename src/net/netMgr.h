@@ -1,7 +1,6 @@
-// netMgr: a client's network manager. The transports, the login calls and
-// the notification channel arrive with the network layer; until then no
-// server is reachable: calls that no plug-in serves fail, and the
-// notification channel never runs.
+// netMgr: a client's network manager. The transports and the login calls
+// arrive with the network layer; until then calls that no plug-in serves
+// fail. The notification channel runs (netMgrNotify.cpp, notifyChannel.h).
 #ifndef IMSDK_NET_NETMGR_H
 #define IMSDK_NET_NETMGR_H
 
@@ -13,6 +12,8 @@
 #include "core/CLocker.h"
 #include "net/InetMgr.h"
 #include "net/fileTaskTable.h"
+#include "net/netNotifyLink.h"
+#include "net/notifyChannel.h"
 #include "net/regetMgr.h"
 
 struct st_preJsonResult;
@@ -45,8 +46,6 @@ class netMgr : public InetMgr {
   void stopNotify() override;
   bool isNotifyRun() override;
   bool sendRequst(unsigned short cmd, void* param, void* result) override;
-  // No notification records exist before the notification channel does.
-  void freeNotifyData(int type, void* record) override;
   bool isReqBusy() override { return false; }
   int getCurMsg() override { return -1; }
   int getlastNetSuccCode() override { return 0; }
@@ -78,6 +77,19 @@ class netMgr : public InetMgr {
   int64 getLocalIDFromTask(int64 taskID);
   int64 getTaskFromLocalID(int64 localID);
 
+  // ---- Notification channel and records (netMgrNotify.cpp) ----------------
+  // A fresh record of a notification type's shape, or null for a type
+  // without one; the consumer returns it with freeNotifyData.
+  void* getNotifyData(unsigned short type);
+  void freeNotifyData(int type, void* record) override;
+  // The catch-up pull (starts the channel when it is not running).
+  void pullNotifyMsg();
+  // The heartbeat: the last poll sent or the last completed request.
+  int64 getLastHBTime();
+  void setLastHBTime(int64 ms);
+  notifyChannel& notifier() { return m_notifyChannel; }
+  // ---- end of the notification block --------------------------------------
+
   netMgr(const netMgr&) = delete;
   netMgr& operator=(const netMgr&) = delete;
 
@@ -89,7 +101,11 @@ class netMgr : public InetMgr {
 
   IClient* m_client;
   std::atomic<bool> m_hostStop;
-  std::atomic<bool> m_notifyRun;
+
+  // Notification channel: the link before the channel, which uses it until
+  // its listening threads have ended.
+  netNotifyLink m_notifyLink;
+  notifyChannel m_notifyChannel;
 
   // File transfers.
   fileTaskTable m_upTasks;
