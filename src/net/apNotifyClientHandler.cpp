@@ -16,12 +16,14 @@ namespace im {
 namespace ap {
 
 apNotifyClientHandler::apNotifyClientHandler()
-    : m_pChannel(nullptr), m_pClient(nullptr), m_posted(0) {}
+    : m_pChannel(nullptr), m_sessionID(0), m_pClient(nullptr), m_posted(0) {}
 
 apNotifyClientHandler::~apNotifyClientHandler() {}
 
-void apNotifyClientHandler::attach(imsdk::notifyChannel* channel, imsdk::IClient* client) {
+void apNotifyClientHandler::attach(imsdk::notifyChannel* channel, int64_t sessionID,
+                                   imsdk::IClient* client) {
   m_pChannel = channel;
+  m_sessionID = sessionID;
   m_pClient = client;
 }
 
@@ -30,7 +32,7 @@ void apNotifyClientHandler::deliver(int64_t id, const Value& value) {
   if (m_pChannel == nullptr) return;
   // The cursor moves first: a notification whose post does not reach the
   // consumer is not fetched again.
-  m_pChannel->setNotifyID(id);
+  m_pChannel->moveCursor(id, m_sessionID);
   post<Type>(value);
 }
 
@@ -71,7 +73,7 @@ void apNotifyClientHandler::noticePullOutSideGroupInfo(const int64_t id, const i
 }
 
 void apNotifyClientHandler::noticeReply(const int64_t id) {
-  if (m_pChannel != nullptr) m_pChannel->setNotifyID(id);
+  if (m_pChannel != nullptr) m_pChannel->moveCursor(id, m_sessionID);
 }
 
 void apNotifyClientHandler::postError(int32_t code) {

@@ -65,9 +65,10 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   apNotifyClientHandler();
   ~apNotifyClientHandler() override;
 
-  // The channel whose cursor the calls move and the client whose "notify"
-  // channel receives the records; neither is owned.
-  void attach(imsdk::notifyChannel* channel, imsdk::IClient* client);
+  // The channel whose cursor the calls move, the session the polls run
+  // for (the cursor moves only while it is the channel's session), and the
+  // client whose "notify" channel receives the records; nothing is owned.
+  void attach(imsdk::notifyChannel* channel, int64_t sessionID, imsdk::IClient* client);
 
 #define IM_AP_NOTIFY_DECLARE(call, type, argument) \
   void call(const int64_t id, const argument& value) override;
@@ -95,6 +96,7 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   void post(const Value& value);
 
   imsdk::notifyChannel* m_pChannel;
+  int64_t m_sessionID;
   imsdk::IClient* m_pClient;
   uint64_t m_posted;
 };

@@ -50,6 +50,7 @@ notifyChannel::notifyChannel(notifyHost* owner)
       m_nPort(0),
       m_sessionID(0),
       m_notifyID(0),
+      m_cursorSession(0),
       m_lastHBTime(0) {}
 
 notifyChannel::~notifyChannel() { stopAndWait(); }
@@ -92,7 +93,9 @@ bool notifyChannel::startLocked() {
   stopLocked(true);
   if (session != m_sessionID) {
     m_sessionID = session;
-    setNotifyID(0);
+    CLockHelper id(&m_idLock, true);
+    m_notifyID = 0;
+    m_cursorSession = session;
   }
   m_strHost = data->getLocalData(ld_login_address);
   m_nPort = static_cast<int>(port);
@@ -212,6 +215,11 @@ void notifyChannel::setNotifyID(int64 id) {
   m_notifyID = id;
 }
 
+void notifyChannel::moveCursor(int64 id, int64 sessionID) {
+  CLockHelper guard(&m_idLock, true);
+  if (sessionID == m_cursorSession) m_notifyID = id;
+}
+
 int64 notifyChannel::getNoftifyID() {
   CLockHelper guard(&m_idLock, true);
   return m_notifyID;
@@ -284,7 +292,7 @@ void notifyChannel::pullNotifyMsg() {
     }
   } else if (m_pHost->getlastNetSuccCode() == err_sessionLost) {
     apNotifyClientHandler handler;
-    handler.attach(this, client());
+    handler.attach(this, m_sessionID, client());
     handler.postError(err_sessionLost);
   }
   log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld", static_cast<long long>(getNoftifyID()));
@@ -295,7 +303,7 @@ bool notifyChannel::pullNotifyMsg(int rounds, uint64_t stopSeen) {
     notifyConnection conn(m_strHost, m_nPort);
     conn.setTimeouts(kPullTimeoutMs, kPullTimeoutMs, kPullTimeoutMs);
     auto handler = std::make_shared<apNotifyClientHandler>();
-    handler->attach(this, client());
+    handler->attach(this, m_sessionID, client());
     APNotifyProcessor processor(handler);
     SendEmptyRequestReq req;
     req.__set_sessionID(m_sessionID);

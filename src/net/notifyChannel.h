@@ -93,6 +93,9 @@ class notifyChannel {
   void sendNetNotifer(signed char state);
 
   void setNotifyID(int64 id);
+  // Moves the cursor to id when it belongs to sessionID: a thread retired
+  // by a restart for a new session cannot move the new session's cursor.
+  void moveCursor(int64 id, int64 sessionID);
   int64 getNoftifyID();
   int64 getLastHBTime();
   void setLastHBTime(int64 ms);
@@ -154,6 +157,7 @@ class notifyChannel {
   int64 m_sessionID IM_GUARDED_BY(m_ctlLock);
   CLocker m_idLock IM_ACQUIRED_AFTER(m_ctlLock);
   int64 m_notifyID IM_GUARDED_BY(m_idLock);
+  int64 m_cursorSession IM_GUARDED_BY(m_idLock);  // the session m_notifyID belongs to
   CLocker m_hbLock IM_ACQUIRED_AFTER(m_ctlLock);
   int64 m_lastHBTime IM_GUARDED_BY(m_hbLock);
   CLocker m_connLock IM_ACQUIRED_AFTER(m_ctlLock);

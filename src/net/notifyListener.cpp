@@ -33,7 +33,7 @@ notifyListener::notifyListener(notifyChannel& channel, const st_listenParam& par
       m_handler(std::make_shared<apNotifyClientHandler>()),
       m_sessionTimeoutMs(0),
       m_opened(false) {
-  m_handler->attach(&channel, channel.client());
+  m_handler->attach(&channel, param.sessionID, channel.client());
   m_processor = std::make_unique<APNotifyProcessor>(m_handler);
   m_req.__set_sessionID(param.sessionID);
   m_req.__set_ticket(param.ticket);
