@@ -33,7 +33,7 @@ void netMgr::startNotify() {
 
 void netMgr::stopNotify() { m_notifyChannel.stopNotify(); }
 
-bool netMgr::isNotifyRun() { return m_notifyChannel.isRunning(); }
+bool netMgr::isNotifyRun() { return m_notifyChannel.isRun(); }
 
 bool netMgr::sendRequst(unsigned short cmd, void* param, void* result) {
   if (isFileCmd(cmd)) return sendFileCmd(cmd, param, result);

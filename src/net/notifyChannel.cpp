@@ -124,13 +124,13 @@ bool notifyChannel::startLocked() {
 }
 
 void notifyChannel::stopNotify() {
-  m_stopRequests.fetch_add(1);
+  requestStop();
   CLockHelper ctl(&m_ctlLock, true);
   stopLocked(false);
 }
 
 void notifyChannel::stopAndWait() {
-  m_stopRequests.fetch_add(1);
+  requestStop();
   std::vector<listenThread> threads;
   {
     CLockHelper ctl(&m_ctlLock, true);

@@ -78,6 +78,10 @@ class notifyChannel {
   bool startNotify();
   // Tells the listening thread to end; does not wait.
   void stopNotify();
+  // Marks a stop as asked for, so that a pull in progress ends after its
+  // current round; stopNotify and stopAndWait do it themselves, an owner
+  // that serialises them under a lock of its own calls it before that lock.
+  void requestStop() { m_stopRequests.fetch_add(1); }
   // stopNotify, then waits until every listening thread has ended (about a
   // second, unless a thread is connecting).
   void stopAndWait();
@@ -87,7 +91,7 @@ class notifyChannel {
   // switch nor a stop request forbids it.
   void pullNotifyMsg();
 
-  bool isRunning() const { return m_bRun.load(); }
+  bool isRun() const { return m_bRun.load(); }
   // Reports a network change to the host: 0 up, anything else down; only
   // changes are reported, and a down report before any up report is not.
   void sendNetNotifer(signed char state);

@@ -60,7 +60,7 @@ void notifyListener::run() {
   m_channel.log(enlog_warn, "notify设置超时");
   m_channel.log(enlog_trace, "notify session = %s. m_strTicket = %s", rec::kMask, rec::kMask);
   for (;;) {
-    if (!m_channel.isRunning()) break;
+    if (!m_channel.isRun()) break;
     if (m_channel.m_threadindex.load() != m_param.generation) {
       m_channel.log(enlog_trace, "m_threadindex...");
       break;

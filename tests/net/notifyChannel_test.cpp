@@ -238,12 +238,12 @@ const std::vector<faultCase>& faultCases() {
          t.host.manualStop.store(true);
          const auto began = clk::now();
          t.channel->stopNotify();
-         EXPECT_FALSE(t.channel->isRunning());
+         EXPECT_FALSE(t.channel->isRun());
          ASSERT_TRUE(t.waitQuit(3000));
          EXPECT_LT(clk::now() - began, std::chrono::milliseconds(2500));  // released within a read round
          // A pull afterwards does not start what the host switched off.
          t.channel->pullNotifyMsg();
-         EXPECT_FALSE(t.channel->isRunning());
+         EXPECT_FALSE(t.channel->isRun());
        },
        {}, {}, {0, -1}, false, 1, 1, "notifyChannel::stopNotify11"},
   };
@@ -259,7 +259,7 @@ TEST_P(notifyFaultTest, EndsAsTheRulesSay) {
     ASSERT_TRUE(waitQuit());
     std::this_thread::sleep_for(std::chrono::milliseconds(3 * kIdleMs));
   }
-  EXPECT_EQ(channel->isRunning(), c.running);
+  EXPECT_EQ(channel->isRun(), c.running);
   EXPECT_EQ(client.events(), c.events);
   EXPECT_EQ(host.resets.load(), c.resets);
   EXPECT_TRUE(client.logged(c.logLine)) << c.logLine;
@@ -304,12 +304,12 @@ TEST_F(notifyChannelTest, ARestartWithTheSameSessionKeepsTheCursorAndRetiresTheO
   ASSERT_TRUE(waitPosts(1));
   ASSERT_TRUE(waitPolls(2));
   start();  // restart
-  EXPECT_TRUE(channel->isRunning());
+  EXPECT_TRUE(channel->isRun());
   ASSERT_TRUE(waitQuit());  // the old thread left
   const size_t before = polls().size();
   ASSERT_TRUE(waitPolls(before + 2));
   EXPECT_EQ(pollCursor(polls().size() - 1), id);
-  EXPECT_TRUE(channel->isRunning());
+  EXPECT_TRUE(channel->isRun());
   EXPECT_EQ(client.countLogged("notify quit!!!!"), 1);
   EXPECT_EQ(client.events(), (std::vector<int>{0}));  // no down notice from the retired thread
   EXPECT_EQ(host.resets.load(), 0);
@@ -342,7 +342,7 @@ TEST_F(notifyChannelTest, ANewSessionStartsTheCursorAgain) {
 TEST_F(notifyChannelTest, AFailedProbeStartsNothing) {
   client.setLocalData(ld_login_port, 1);  // nothing listens there
   EXPECT_FALSE(channel->startNotify());
-  EXPECT_FALSE(channel->isRunning());
+  EXPECT_FALSE(channel->isRun());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(polls().empty());
   EXPECT_TRUE(client.events().empty());
@@ -356,7 +356,7 @@ TEST_F(notifyChannelTest, WithoutAPushPortNothingStarts) {
   countingHost bareHost(&bare, &none);
   notifyChannel ch(&bareHost);
   EXPECT_FALSE(ch.startNotify());
-  EXPECT_FALSE(ch.isRunning());
+  EXPECT_FALSE(ch.isRun());
   EXPECT_TRUE(bare.logged("notify no push port"));
 }
 
@@ -376,7 +376,7 @@ TEST_F(notifyChannelTest, StopAndWaitReturnsOnlyAfterTheThreadLeft) {
   ASSERT_TRUE(waitPolls(1));
   channel->stopAndWait();
   EXPECT_TRUE(client.logged("notify quit!!!!"));
-  EXPECT_FALSE(channel->isRunning());
+  EXPECT_FALSE(channel->isRun());
   EXPECT_EQ(client.events(), (std::vector<int>{0, -1}));
 }
 

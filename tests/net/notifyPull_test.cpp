@@ -39,7 +39,7 @@ TEST_F(notifyPullTest, WaitingNotificationsComeOnOnePrivateConnectionThenTheChan
   const int64 cursor = channel->getNoftifyID();
   const std::vector<int64> ids = {queueMessage("a"), queueMessage("b"), queueMessage("c")};
   channel->pullNotifyMsg();
-  EXPECT_TRUE(channel->isRunning());
+  EXPECT_TRUE(channel->isRun());
   EXPECT_TRUE(client.logged("pull_msg_notify_size = 3"));
   EXPECT_TRUE(client.logged("notify starting....."));
   ASSERT_TRUE(waitPolls(m_pollsBefore + 4));
@@ -67,7 +67,7 @@ TEST_F(notifyPullTest, WithNotificationsSwitchedOffThePullFetchesButStartsNothin
   queueMessage("b");
   host.manualStop.store(true);
   channel->pullNotifyMsg();
-  EXPECT_FALSE(channel->isRunning());
+  EXPECT_FALSE(channel->isRun());
   EXPECT_EQ(client.posts().size(), 2u);
   EXPECT_EQ(newPolls(), 2u);
   EXPECT_EQ(newConnections(), 1);
@@ -94,7 +94,7 @@ TEST_F(notifyPullTest, ALostSessionWhileLoggingInChangesNothing) {
   channel->pullNotifyMsg();
   EXPECT_EQ(client.netStat.load(), enetState_loging);
   EXPECT_EQ(client.logic.reconnects.load(), 0);
-  EXPECT_FALSE(channel->isRunning());
+  EXPECT_FALSE(channel->isRun());
   EXPECT_TRUE(client.posts().empty());
 }
 
@@ -131,7 +131,7 @@ TEST_F(notifyPullTest, AStopBetweenRoundsEndsThePullAndStartsNothing) {
   channel->pullNotifyMsg();
   stopper.join();
   EXPECT_EQ(client.posts().size(), 1u);
-  EXPECT_FALSE(channel->isRunning());
+  EXPECT_FALSE(channel->isRun());
 }
 
 TEST_F(notifyPullTest, APullWhoseConnectionFailsFetchesNothing) {
