@@ -40,7 +40,8 @@ netMgr::netMgr(IClient* client, InetPluginHook* plugins)
       m_curMsg(0),
       m_pClient(client),
       m_plugins(plugins),
-      m_notifyChannel(this),
+      m_notifyLink(client, m_ManualStop, [this](int64 now) { setLastHBTime(now); }),
+      m_notifyChannel(&m_notifyLink),
       m_reqChannel(client),
       m_lastTestTime(tools::get_Startmsec()),
       m_ManualStop(false) {
@@ -65,7 +66,13 @@ bool netMgr::initialize() {
 }
 
 void netMgr::unInitialize() {
-  stopNotify();
+  // Waits for the listening thread, without the request lock, which the
+  // thread's last steps may take.
+  m_notifyChannel.requestStop();
+  {
+    CLockHelper notifyGuard(&m_notifyLock, true);
+    m_notifyChannel.stopAndWait();
+  }
   CLockHelper guard(&m_reqChannel.reqLock(), true);
   closeSocket();
 }
@@ -188,6 +195,8 @@ bool netMgr::startNotify() {
 }
 
 void netMgr::stopNotify() {
+  // Cuts a pull short even while it holds the notification lock.
+  m_notifyChannel.requestStop();
   CLockHelper guard(&m_notifyLock, true);
   m_notifyChannel.stopNotify();
 }
@@ -197,15 +206,9 @@ void netMgr::pullNotifyMsg() {
   m_notifyChannel.pullNotifyMsg();
 }
 
-long long netMgr::getLastHBTime() { return m_notifyChannel.getLastHBTime(); }
-
 bool netMgr::isNotifyRun() { return m_notifyChannel.isRun(); }
 
 int netMgr::getlastNetSuccCode() { return m_reqChannel.lastCode(); }
-
-void* netMgr::getNotifyData(unsigned short) { return nullptr; }
-
-void netMgr::freeNotifyData(unsigned short, void*) {}
 
 netMgr* getNetMgr(InetMgr* net) { return static_cast<netMgr*>(net); }
 

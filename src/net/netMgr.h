@@ -25,8 +25,9 @@
 #include "core/InetMgr.h"
 #include "net/InetPluginHook.h"
 #include "net/fileTaskTable.h"
-#include "net/regetMgr.h"
+#include "net/netNotifyLink.h"
 #include "net/notifyChannel.h"
+#include "net/regetMgr.h"
 #include "net/reqChannel.h"
 
 struct st_preJsonResult;
@@ -110,6 +111,9 @@ class netMgr : public InetMgr {
   int64 getLocalIDFromTask(int64 taskID);
   int64 getTaskFromLocalID(int64 localID);
 
+  // The heartbeat: the last poll sent or the last completed request.
+  void setLastHBTime(int64 ms);
+
   netMgr(const netMgr&) = delete;
   netMgr& operator=(const netMgr&) = delete;
 
@@ -139,6 +143,9 @@ class netMgr : public InetMgr {
   InetPluginHook* m_plugins;
   // Serialises start, stop and pull of the notification channel.
   CLocker m_notifyLock IM_ACQUIRED_BEFORE(m_reqChannel.reqLock());
+  // The notification channel's link before the channel, which uses it
+  // until its listening threads have ended.
+  netNotifyLink m_notifyLink;
   notifyChannel m_notifyChannel;
   reqChannel m_reqChannel;
   int64 m_lastTestTime IM_GUARDED_BY(m_reqChannel.reqLock());

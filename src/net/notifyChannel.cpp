@@ -1,43 +1,228 @@
-// notifyChannel: heartbeat and network notices; see notifyChannel.h.
+// notifyChannel: start, stop and restart of the listening thread, the
+// cursor, the heartbeat, the host's network notices and the catch-up pull;
+// see notifyChannel.h.
 #include "net/notifyChannel.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <system_error>
+
+#include <thrift/transport/TTransportException.h>
+
+#include "APNotify.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
+#include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
+#include "core/IlocalData.h"
+#include "core/errCode.h"
 #include "core/innerMsg.h"
-#include "core/InetMgr.h"
+#include "core/IlogicMgr.h"
+#include "net/apNotifyClientHandler.h"
+#include "net/notifyConnection.h"
+#include "net/notifyHost.h"
+#include "net/notifyListener.h"
 
 namespace imsdk {
 
-notifyChannel::notifyChannel(InetMgr* owner)
-    : m_bRun(false), m_bNetUp(false), m_pNetMgr(owner), m_lastHBTime(0) {}
+using apache::thrift::transport::TTransportException;
+using com::yox::im::ap::APNotifyProcessor;
+using com::yox::im::ap::apNotifyClientHandler;
+using com::yox::im::ap::SendEmptyRequestReq;
 
-notifyChannel::~notifyChannel() { stopNotify(); }
+void notify_proc_helper(void* param) {
+  std::unique_ptr<st_listenParam> owned(static_cast<st_listenParam*>(param));
+  owned->channel->listen(*owned);
+}
 
-bool notifyChannel::startNotify() { return false; }
+notifyChannel::notifyChannel(notifyHost* owner)
+    : m_pHost(owner),
+      m_bRun(false),
+      m_bPulling(false),
+      m_bNetUp(false),
+      m_threadindex(0),
+      m_retiredIndex(-1),
+      m_stopRequests(0),
+      m_recvTimeout(0),
+      m_nPort(0),
+      m_sessionID(0),
+      m_notifyID(0),
+      m_cursorSession(0),
+      m_lastHBTime(0) {}
 
-void notifyChannel::stopNotify() { m_bRun.store(false); }
+notifyChannel::~notifyChannel() { stopAndWait(); }
 
-void notifyChannel::pullNotifyMsg() {}
+IClient* notifyChannel::client() { return m_pHost->notifyClient(); }
 
-void notifyChannel::sendNetNotifer(signed char state) {
-  const bool up = state == 0;
-  bool was = !up;
-  // Only the thread that flips the flag posts the notice.
-  if (!m_bNetUp.compare_exchange_strong(was, up)) return;
-  IClient* client = m_pNetMgr->getIClient();
-  auto* rec = static_cast<resp_netNotifyer*>(client->getCmdData(logic_cmd_netNotifyer, false));
-  if (rec == nullptr) return;
-  rec->type = state;
-  innerMsg msg;
-  msg.pData = rec;
-  msg.len = rec->getSize();
-  IdispatchMgr* dispatch = client->getDispatchMgr();
-  if (dispatch == nullptr ||
-      dispatch->sendtoReponse(logic_cmd_netNotifyer, &msg, msg.size(), false, 0) == 0)
-    client->freeCmdata(logic_cmd_netNotifyer, rec, false);
+void notifyChannel::log(enlogLvl level, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  client()->loglog(level, enlogm_comm, "other", "%s", text);
+}
+
+// ---- start and stop -----------------------------------------------------------
+
+bool notifyChannel::startNotify() {
+  CLockHelper ctl(&m_ctlLock, true);
+  return startLocked();
+}
+
+bool notifyChannel::startLocked() {
+  joinFinished();
+  // The probe runs while a running thread keeps polling: only a start that
+  // will have a successor retires it.
+  if (!m_pHost->testConn()) {
+    stopLocked(false);
+    return false;
+  }
+  IlocalData* data = client()->getLData();
+  long long session = 0;
+  long long port = 0;
+  data->getLocalData(ld_sessionid, session);
+  if (!data->getLocalData(ld_login_pushport, port) || port <= 0) {
+    log(enlog_err, "notify no push port");
+    stopLocked(false);
+    return false;
+  }
+  stopLocked(true);
+  if (session != m_sessionID) {
+    m_sessionID = session;
+    CLockHelper id(&m_idLock, true);
+    m_notifyID = 0;
+    m_cursorSession = session;
+  }
+  m_strHost = data->getLocalData(ld_login_address);
+  m_nPort = static_cast<int>(port);
+  m_strTicket = data->getLocalData(ld_ticket);
+  int generation;
+  {
+    CLockHelper run(&m_runLock, true);
+    generation = m_threadindex.load();
+    m_bRun.store(true);
+  }
+  auto* param = new st_listenParam{generation, m_sessionID, m_nPort, m_strTicket, m_strHost, this};
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  try {
+    m_thread.thread = std::thread([param, done] {
+      notify_proc_helper(param);
+      done->store(true);
+    });
+    m_thread.done = done;
+    return true;
+  } catch (const std::system_error& e) {
+    delete param;
+    log(enlog_err, "notify thread %s", e.what());
+    clearRun(generation);
+    return false;
+  }
+}
+
+void notifyChannel::stopNotify() {
+  requestStop();
+  CLockHelper ctl(&m_ctlLock, true);
+  stopLocked(false);
+}
+
+void notifyChannel::stopAndWait() {
+  requestStop();
+  std::vector<listenThread> threads;
+  {
+    CLockHelper ctl(&m_ctlLock, true);
+    stopLocked(false);
+    threads = takeThreads();
+  }
+  for (listenThread& t : threads) {
+    if (t.thread.get_id() == std::this_thread::get_id()) {
+      t.thread.detach();  // called from the thread itself: it is on its way out
+    } else {
+      t.thread.join();
+    }
+  }
+}
+
+void notifyChannel::stopLocked(bool retire) {
+  if (m_thread.thread.joinable()) m_stopped.push_back(std::move(m_thread));
+  m_thread = listenThread();
+  if (!m_bRun.load()) return;
+  log(enlog_trace, "notifyChannel::stopNotify11");
+  {
+    CLockHelper run(&m_runLock, true);
+    if (retire) m_retiredIndex.store(m_threadindex.load());
+    m_bRun.store(false);
+    m_threadindex.fetch_add(1);
+  }
+  std::shared_ptr<sdkSslSocket> socket;
+  {
+    CLockHelper conn(&m_connLock, true);
+    socket = m_socket;
+  }
+  if (socket) {
+    try {
+      socket->RdyClose();
+    } catch (const TTransportException&) {
+    }
+  }
+  log(enlog_trace, "notifyChannel::stopNotify12");
+  log(enlog_trace, "notifyChannel::stopNotify2");
+}
+
+void notifyChannel::joinFinished() {
+  auto finished = [](listenThread& t) {
+    if (!t.done->load()) return false;
+    t.thread.join();
+    return true;
+  };
+  m_stopped.erase(std::remove_if(m_stopped.begin(), m_stopped.end(), finished), m_stopped.end());
+}
+
+std::vector<notifyChannel::listenThread> notifyChannel::takeThreads() {
+  std::vector<listenThread> threads = std::move(m_stopped);
+  m_stopped.clear();
+  return threads;
+}
+
+bool notifyChannel::stopRequested(int generation) const {
+  return !m_bRun.load() || m_threadindex.load() != generation;
+}
+
+void notifyChannel::clearRun(int generation) {
+  CLockHelper run(&m_runLock, true);
+  if (m_threadindex.load() == generation) m_bRun.store(false);
+}
+
+void notifyChannel::adoptSocket(const std::shared_ptr<sdkSslSocket>& socket) {
+  CLockHelper conn(&m_connLock, true);
+  m_socket = socket;
+}
+
+void notifyChannel::dropSocket(const std::shared_ptr<sdkSslSocket>& socket) {
+  CLockHelper conn(&m_connLock, true);
+  if (m_socket == socket) m_socket.reset();
+}
+
+void notifyChannel::listen(const st_listenParam& param) { notifyListener(*this, param).run(); }
+
+// ---- cursor, heartbeat, notices ---------------------------------------------------
+
+void notifyChannel::setNotifyID(int64 id) {
+  CLockHelper guard(&m_idLock, true);
+  m_notifyID = id;
+}
+
+void notifyChannel::moveCursor(int64 id, int64 sessionID) {
+  CLockHelper guard(&m_idLock, true);
+  if (sessionID == m_cursorSession) m_notifyID = id;
+}
+
+int64 notifyChannel::getNoftifyID() {
+  CLockHelper guard(&m_idLock, true);
+  return m_notifyID;
 }
 
 int64 notifyChannel::getLastHBTime() {
@@ -45,9 +230,98 @@ int64 notifyChannel::getLastHBTime() {
   return m_lastHBTime;
 }
 
-void notifyChannel::setLastHBTime(int64 now) {
+void notifyChannel::setLastHBTime(int64 ms) {
   CLockHelper guard(&m_hbLock, true);
-  m_lastHBTime = now;
+  m_lastHBTime = ms;
+}
+
+void notifyChannel::sendNetNotifer(signed char state) {
+  const bool up = state == 0;
+  bool was = !up;
+  // One step for test and update: of two reports of the same change only
+  // one reaches the host.
+  if (!m_bNetUp.compare_exchange_strong(was, up)) return;
+  IClient* c = client();
+  void* record = c->getCmdData(logic_cmd_netNotifyer, false);
+  if (record == nullptr) return;
+  auto* notice = static_cast<resp_netNotifyer*>(static_cast<_sdkcmd_base*>(record));
+  notice->type = state;
+  innerMsg msg;
+  msg.pData = static_cast<_sdkcmd_base*>(notice);
+  msg.len = notice->getSize();
+  if (c->getDispatchMgr()->sendtoReponse(logic_cmd_netNotifyer, &msg, msg.size(), false, 0) == 0) {
+    c->freeCmdata(logic_cmd_netNotifyer, record, false);
+  }
+}
+
+// ---- catch-up pull -------------------------------------------------------------
+
+void notifyChannel::pullNotifyMsg() {
+  const uint64_t stopSeen = m_stopRequests.load();
+  CLockHelper ctl(&m_ctlLock, true);
+  m_bPulling.store(true);
+  struct pullingFlag {
+    std::atomic<bool>& flag;
+    ~pullingFlag() { flag.store(false); }
+  } clearOnReturn{m_bPulling};
+
+  const long long cursor = getNoftifyID();
+  log(enlog_trace, "*****pullNotifyMsg.notifyID = %lld", cursor);
+  int64 count = 0;
+  if (m_pHost->getNotifyMsgSize(m_sessionID, m_strTicket, cursor, count)) {
+    log(enlog_trace, "pull_msg_notify_size = %lld", static_cast<long long>(count));
+    if (count == -1) {
+      IClient* c = client();
+      if (c->getNetStat() != enetState_loging) {
+        c->setNetStat(enetState_ReLogin);
+        c->getLogicMgr()->reConnect();
+      }
+      return;
+    }
+    if (count > 0) {
+      pullNotifyMsg(static_cast<int>(std::min<int64>(count, kMaxPullRounds)), stopSeen);
+    }
+    log(enlog_trace, "pullNotifyMsg..notifyID1 = %lld", static_cast<long long>(getNoftifyID()));
+    if (m_bRun.load()) {
+      log(enlog_trace, "notify is running.....");
+    } else if (m_pHost->isManualStop() || m_stopRequests.load() != stopSeen) {
+      log(enlog_trace, "notify stopped, not started");
+    } else {
+      log(enlog_trace, "notify starting.....");
+      startLocked();
+    }
+  } else if (m_pHost->getlastNetSuccCode() == err_sessionLost) {
+    apNotifyClientHandler handler;
+    handler.attach(this, m_sessionID, client());
+    handler.postError(err_sessionLost);
+  }
+  log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld", static_cast<long long>(getNoftifyID()));
+}
+
+bool notifyChannel::pullNotifyMsg(int rounds, uint64_t stopSeen) {
+  try {
+    notifyConnection conn(m_strHost, m_nPort);
+    conn.setTimeouts(kPullTimeoutMs, kPullTimeoutMs, kPullTimeoutMs);
+    auto handler = std::make_shared<apNotifyClientHandler>();
+    handler->attach(this, m_sessionID, client());
+    APNotifyProcessor processor(handler);
+    SendEmptyRequestReq req;
+    req.__set_sessionID(m_sessionID);
+    req.__set_ticket(m_strTicket);
+    conn.reopen();
+    for (int round = 0; round < rounds && m_stopRequests.load() == stopSeen; ++round) {
+      const uint64_t before = handler->posted();
+      req.__set_notifyID(getNoftifyID());
+      conn.poll(req);
+      setLastHBTime(tools::get_Startmsec());
+      conn.readAnswer(processor);
+      if (handler->posted() == before) break;  // nothing more waits
+    }
+    return true;
+  } catch (const std::exception& e) {
+    log(enlog_err, "pullNotifyMsg  %s", e.what());
+    return false;
+  }
 }
 
 }  // namespace imsdk

@@ -1,59 +1,171 @@
-// notifyChannel: a client's channel for the server's pushed notifications.
-// It keeps the heartbeat time that the logic manager reads to choose
-// between pulling and reconnecting, and tells the host about network
-// changes (event logic_cmd_netNotifyer, 109), each change once. The
-// long-polling thread and the catch-up pull are not part of it yet: the
-// channel never starts, and a pull fetches nothing.
+// notifyChannel: receives the server's pushed notifications by long
+// polling, keeps the notification cursor and the heartbeat, tells the host
+// about network changes (logic_cmd_netNotifyer) and fetches missed
+// notifications on request.
 //
-// Locking: the heartbeat has a lock of its own, taken after the network
-// manager's request lock; the network-state flag is one atomic step, so
-// notices from several threads report each change once.
+// While it runs, one listening thread (notifyListener) polls the push port
+// of the login server: each poll opens a new verified TLS connection, sends
+// SendEmptyRequest with the session id, the ticket and the cursor, and reads
+// one APNotify call, which the handler turns into a record on the "notify"
+// channel. Errors back off, a lost session is reported, and the thread
+// leaves by one exit path (see notifyListener.h).
+//
+// Threads and locks:
+// - startNotify, stopNotify, stopAndWait and pullNotifyMsg are serialised by
+//   the control lock. startNotify on a running channel restarts it: the old
+//   thread is retired (it leaves within about a second, silently) and a new
+//   one starts; stopNotify returns without waiting; stopAndWait (and the
+//   destructor) also wait until every listening thread has ended.
+// - Every stop counts as a stop request, seen by a pull in progress between
+//   its rounds even before the stop gets the control lock.
+// - The cursor is read and written under m_idLock, the heartbeat under
+//   m_hbLock; m_runLock orders the writes of the run flag and the
+//   generation; m_connLock guards the current thread's socket, the one
+//   object stopNotify touches (RdyClose). Lock order: the owner's
+//   notification lock, m_ctlLock, the owner's request lock, then m_runLock,
+//   m_connLock, m_idLock or m_hbLock (never two of the last four at once).
 #ifndef IMSDK_NET_NOTIFYCHANNEL_H
 #define IMSDK_NET_NOTIFYCHANNEL_H
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/imTypes.h"
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
+#include "core/sdkEnums.h"
 
 namespace imsdk {
 
-class InetMgr;
+class IClient;
+class notifyHost;
+class notifyChannel;
+class sdkSslSocket;
+
+// What a listening thread is started with; owned by the thread.
+struct st_listenParam {
+  int generation;  // m_threadindex at the start
+  int64 sessionID;
+  int port;
+  std::string ticket;
+  std::string host;
+  notifyChannel* channel;
+};
+
+// The listening thread's entry: runs the channel's listen with param and
+// frees it.
+void notify_proc_helper(void* param);
 
 class notifyChannel {
  public:
-  // owner is the network manager; not owned.
-  explicit notifyChannel(InetMgr* owner);
+  static constexpr int kConnectTimeoutMs = 15000;
+  static constexpr int kSendTimeoutMs = 10000;
+  static constexpr int kRecvTimeoutMs = 120000;
+  static constexpr int kPullTimeoutMs = 10000;
+  // Most rounds one catch-up pull runs, whatever count the server gives.
+  static constexpr int kMaxPullRounds = 100;
+
+  explicit notifyChannel(notifyHost* owner);
   virtual ~notifyChannel();
 
-  // Starts the listening thread; false while the channel cannot listen.
+  // Starts the listening thread, or restarts a running one. False when the
+  // request server cannot be reached (the channel is then stopped), when
+  // the session has no push port, or when no thread can be made.
   bool startNotify();
-  // Tells the listening thread to end; does not wait for it.
+  // Tells the listening thread to end; does not wait.
   void stopNotify();
-  // Asks how many notifications wait and fetches them.
+  // Marks a stop as asked for, so that a pull in progress ends after its
+  // current round; stopNotify and stopAndWait do it themselves, an owner
+  // that serialises them under a lock of its own calls it before that lock.
+  void requestStop() { m_stopRequests.fetch_add(1); }
+  // stopNotify, then waits until every listening thread has ended (about a
+  // second, unless a thread is connecting).
+  void stopAndWait();
+  // Asks the server how many notifications wait after the cursor and
+  // fetches them (at most kMaxPullRounds) on a private connection, then
+  // starts the channel when it is not running and neither the host's
+  // switch nor a stop request forbids it.
   void pullNotifyMsg();
-  bool isRun() const { return m_bRun.load(); }
 
-  // Reports a network change to the host: state 0 up, -1 down, or the type
-  // of a transport failure. Only changes are reported: an up notice while
-  // the last one said up, or a down notice while it said down (or before
-  // any up notice), posts nothing.
+  bool isRun() const { return m_bRun.load(); }
+  // Reports a network change to the host: 0 up, anything else down; only
+  // changes are reported, and a down report before any up report is not.
   void sendNetNotifer(signed char state);
 
+  void setNotifyID(int64 id);
+  // Moves the cursor to id when it belongs to sessionID: a thread retired
+  // by a restart for a new session cannot move the new session's cursor.
+  void moveCursor(int64 id, int64 sessionID);
+  int64 getNoftifyID();
   int64 getLastHBTime();
-  // Stamps the heartbeat with now (a successful request or poll).
-  void setLastHBTime(int64 now);
+  void setLastHBTime(int64 ms);
+  IClient* client();
+
+  // The body of the listening thread.
+  void listen(const st_listenParam& param);
 
   notifyChannel(const notifyChannel&) = delete;
   notifyChannel& operator=(const notifyChannel&) = delete;
 
  private:
+  friend class notifyListener;
+
+  struct listenThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  bool startLocked() IM_REQUIRES(m_ctlLock);
+  // Stops a running channel; retire: a successor starts right after, so the
+  // old thread leaves without the down notice and the request reset.
+  void stopLocked(bool retire) IM_REQUIRES(m_ctlLock);
+  // Runs up to rounds polls on one private connection; stops early on a
+  // round that delivers nothing or on a stop request after stopSeen.
+  bool pullNotifyMsg(int rounds, uint64_t stopSeen) IM_REQUIRES(m_ctlLock);
+  void joinFinished() IM_REQUIRES(m_ctlLock);
+  std::vector<listenThread> takeThreads() IM_REQUIRES(m_ctlLock);
+
+  // For the listening thread.
+  bool stopRequested(int generation) const;
+  bool retired(int generation) const { return m_retiredIndex.load() >= generation; }
+  void clearRun(int generation);
+  void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
+  void dropSocket(const std::shared_ptr<sdkSslSocket>& socket);
+  void setRecvTimeout(int ms) { m_recvTimeout.store(ms); }
+  int recvTimeout() const { return m_recvTimeout.load(); }
+  bool isPulling() const { return m_bPulling.load(); }
+  notifyHost* host() { return m_pHost; }
+  void log(enlogLvl level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  notifyHost* m_pHost;
+  CLocker m_ctlLock;
+  CLocker m_runLock IM_ACQUIRED_AFTER(m_ctlLock);
   std::atomic<bool> m_bRun;
-  std::atomic<bool> m_bNetUp;  // the last notice posted said up
-  InetMgr* m_pNetMgr;
-  CLocker m_hbLock;
+  std::atomic<bool> m_bPulling;
+  std::atomic<bool> m_bNetUp;
+  // Generation of the listening thread: +1 by every stop of a running
+  // channel; the highest generation retired by a restart.
+  std::atomic<int> m_threadindex;
+  std::atomic<int> m_retiredIndex;
+  std::atomic<uint64_t> m_stopRequests;
+  std::atomic<int> m_recvTimeout;
+  listenThread m_thread IM_GUARDED_BY(m_ctlLock);
+  std::vector<listenThread> m_stopped IM_GUARDED_BY(m_ctlLock);
+  std::string m_strHost IM_GUARDED_BY(m_ctlLock);
+  int m_nPort IM_GUARDED_BY(m_ctlLock);
+  std::string m_strTicket IM_GUARDED_BY(m_ctlLock);
+  int64 m_sessionID IM_GUARDED_BY(m_ctlLock);
+  CLocker m_idLock IM_ACQUIRED_AFTER(m_ctlLock);
+  int64 m_notifyID IM_GUARDED_BY(m_idLock);
+  int64 m_cursorSession IM_GUARDED_BY(m_idLock);  // the session m_notifyID belongs to
+  CLocker m_hbLock IM_ACQUIRED_AFTER(m_ctlLock);
   int64 m_lastHBTime IM_GUARDED_BY(m_hbLock);
+  CLocker m_connLock IM_ACQUIRED_AFTER(m_ctlLock);
+  std::shared_ptr<sdkSslSocket> m_socket IM_GUARDED_BY(m_connLock);
 };
 
 }  // namespace imsdk

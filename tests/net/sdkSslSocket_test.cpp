@@ -1,5 +1,6 @@
 // TLS socket against the loopback server: RdyClose releases a blocked read,
-// the read's own time-out, reopening, and the open refusals.
+// the read's own time-out (on the engine's clock), reopening, and the open
+// refusals.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TTransportException.h>
 
+#include "common/clockOffset.h"
 #include "net/serverCert.h"
 #include "net/tlsFixture.h"
 #include "net/transport/sdkHttpClient.h"
@@ -96,6 +98,20 @@ TEST_F(sslSocketTest, SilentPeerRaisesTheReadTimeoutAfterItsRounds) {
   }
   EXPECT_GE(msSince(start), 900);
   EXPECT_TRUE(socket->isOpen());  // a time-out is not a broken connection
+}
+
+TEST_F(sslSocketTest, TheReadTimeOutRunsOnTheEngineClock) {
+  auto socket = connect(120000);
+  std::thread mover([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    imsdk::clockOffset::advance(120000);
+  });
+  uint8_t buf[16];
+  auto start = clk::now();
+  EXPECT_THROW(socket->read(buf, sizeof buf), imsdk::sslReadTimeout);
+  mover.join();
+  imsdk::clockOffset::reset();
+  EXPECT_LT(msSince(start), 5000);  // a round after the clock moved, not 120 s
 }
 
 TEST_F(sslSocketTest, OpenCloseOpenConnectsAgain) {

@@ -14,6 +14,8 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include "common/tools.h"
+
 namespace imsdk {
 
 using apache::thrift::transport::TSSLException;
@@ -175,15 +177,16 @@ int sdkSslSocket::waitReadable(int ms) {
 
 uint32_t sdkSslSocket::read(uint8_t* buf, uint32_t len) {
   checkHandshake();
-  const int rounds = std::max(1, recvTimeout_ / 1000);
-  int empty = 0;
+  // The time-out runs on the engine's monotonic clock, in whole rounds.
+  const int64_t deadline =
+      tools::get_Startmsec() + std::max<int64_t>(1000, recvTimeout_ / 1000 * int64_t{1000});
   for (;;) {
     if (!m_running.load()) return 0;
     if (SSL_pending(m_ssl) == 0) {
       int ready = waitReadable(1000);
       if (ready < 0) throw TTransportException(TTransportException::NOT_OPEN, "poll failed");
       if (ready == 0) {
-        if (++empty >= rounds) throw sslReadTimeout();
+        if (tools::get_Startmsec() >= deadline) throw sslReadTimeout();
         continue;
       }
     }

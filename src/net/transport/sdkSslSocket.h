@@ -6,8 +6,9 @@
 //   certificate must be issued directly by the server root and name the
 //   socket's host or address. A peer that fails to authenticate ends the
 //   connection with sslCertRejected.
-// - read waits in one-second rounds (the receive time-out in whole seconds,
-//   at least one round), checking the running flag before each round, so
+// - read waits in one-second rounds until the receive time-out (in whole
+//   seconds, at least one round) has passed on the engine's monotonic clock
+//   (tools::get_Startmsec), checking the running flag before each round, so
 //   that RdyClose from another thread releases a blocked read within about
 //   a second: the read then returns 0, as it does when the peer closed.
 //   Data the TLS library has already decrypted is read without waiting. When

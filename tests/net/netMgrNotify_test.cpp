@@ -1,0 +1,124 @@
+// The notification channel inside a client of the C interface: it starts,
+// tells the host the network is up, a pushed notification's record travels
+// through the "notify" channel to the logic manager and back to the network
+// manager, and uninitClient returns only after the listening thread has
+// ended.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cmd/recAccount.h"
+#include "common/tools.h"
+#include "core/IClient.h"
+#include "core/IClientMgr.h"
+#include "core/IlocalData.h"
+#include "core/cliMgr.h"
+#include "core/coreTestUtil.h"
+#include "core/sdkClient.h"
+#include "core/torvane.h"
+#include "net/netMgr.h"
+#include "net/notifyTestRig.h"
+
+namespace notifytest {
+namespace {
+
+class noticeCallback : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short cmd, void* record, int) override {
+    if (cmd != logic_cmd_netNotifyer || record == nullptr) return 0;
+    auto* notice = static_cast<resp_netNotifyer*>(static_cast<_sdkcmd_base*>(record));
+    std::lock_guard<std::mutex> g(m_lock);
+    m_notices.push_back(notice->type);
+    return 0;
+  }
+  std::vector<int> notices() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_notices;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<int> m_notices;
+};
+
+// Everything the clients of this process logged into their day files.
+std::string dayFiles(const std::string& root) {
+  std::string all;
+  const std::string folder = root + "public/";
+  if (DIR* d = opendir(folder.c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      if (e->d_type != DT_REG) continue;
+      std::ifstream in(folder + e->d_name);
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    closedir(d);
+  }
+  return all;
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
+  static RootDir root;  // the first client fixes the process's root
+  setServerRootCert(imtest::loopbackTlsServer::readFile(imtest::loopbackTlsServer::certPath("dev-ca.pem")));
+  imtest::localServerOptions options;
+  options.pushIdleMs = 60000;
+  imtest::localServer server(options);
+  ASSERT_TRUE(server.start());
+  server.addAccount("bob", "hunter2");
+  com::yox::im::ap::SessionTicket session = imtest::rawServiceClient(server.servicePort()).login("bob", "hunter2");
+  ASSERT_NE(session.sessionID, 0);
+
+  noticeCallback callback;
+  const int id = initClient(root.path().c_str(), &callback);
+  ASSERT_GT(id, 0);
+  IClient* client = getClientMgr()->getClient(id);
+  IlocalData* data = client->getLData();
+  std::string address = "127.0.0.1";
+  data->setLocalData(ld_login_address, address);
+  data->setLocalData(ld_login_port, server.servicePort());
+  data->setLocalData(ld_login_pushport, server.pushPort());
+  data->setLocalData(ld_ticket, session.ticket);
+  data->setLocalData(ld_sessionid, session.sessionID);
+  data->setLocalData(ld_sessiontimeout, 600);
+  netMgr* net = static_cast<sdkClient*>(client)->netManager();
+  net->setLastHBTime(tools::get_Startmsec());
+
+  // The channel's own start (the network manager's waits for an online
+  // login, which this engine cannot make yet).
+  ASSERT_TRUE(net->getNotifyChannel().startNotify());
+  EXPECT_TRUE(net->isNotifyRun());
+  ASSERT_TRUE(server.log().waitFor("SendEmptyRequest", 1, 5000));
+  com::yox::im::service::MessageStorageBean mb;
+  mb.__set_message("pushed");
+  server.hub().queue(session.sessionID, "notifySendMessage",
+                     [mb](com::yox::im::ap::APNotifyClient& c, int64_t n) { c.send_notifySendMessage(n, mb); });
+  ASSERT_TRUE(server.log().waitFor("SendEmptyRequest", 2, 5000));  // the next poll, held
+  EXPECT_NE(net->getNotifyChannel().getNoftifyID(), 0);
+  EXPECT_TRUE(waitUntil([&] { return !callback.notices().empty(); }));
+  // The record went through the logic manager, which gave it back.
+  EXPECT_TRUE(waitUntil([&] { return occurrences(dayFiles(root.path()), "onNotify erro, msg = 145") == 1; }));
+
+  uninitClient(id);
+  const std::string atReturn = dayFiles(root.path());
+  EXPECT_EQ(occurrences(atReturn, "notify quit!!!!"), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(dayFiles(root.path()), atReturn);  // nothing ran on after the return
+  ASSERT_FALSE(callback.notices().empty());
+  EXPECT_EQ(callback.notices()[0], 0);
+  setServerRootCert("");
+}
+
+}  // namespace
+}  // namespace notifytest

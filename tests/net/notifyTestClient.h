@@ -1,0 +1,208 @@
+// Test doubles of the push tests and benchmark: a client that records
+// what reaches its "notify" channel (type, record, the cursor at that
+// moment) and the network notices (event 109) it would pass to the host,
+// and a host that runs the network manager's notification link and counts
+// probes and resets.
+#ifndef IMSDK_TESTS_NET_NOTIFYTESTCLIENT_H
+#define IMSDK_TESTS_NET_NOTIFYTESTCLIENT_H
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "core/IdispatchMgr.h"
+#include "core/IlocalData.h"
+#include "core/innerMsg.h"
+#include "core/IlogicMgr.h"
+#include "net/netNotifyLink.h"
+#include "net/notifyChannel.h"
+#include "net/notifyRecords.h"
+#include "support/stubClient.h"
+
+namespace notifytest {
+
+using namespace imsdk;
+
+// Polls pred every 10 ms for up to ms milliseconds (real time).
+inline bool waitUntil(const std::function<bool()>& pred, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+class notifyLogic : public IlogicMgr {
+ public:
+  int onRequest(unsigned short, void*, unsigned int, bool) override { return 0; }
+  int onNotify(unsigned short, void*, unsigned int, bool) override { return 0; }
+  int onOther(unsigned short, void*, unsigned int, bool) override { return 0; }
+  int onDb(unsigned short, void*, unsigned int, bool) override { return 0; }
+  int onNetRequest(unsigned short, void*, unsigned int, bool) override { return 0; }
+  void onTimer(short) override {}
+  bool sendProgress(long long, int, int, const char*) override { return true; }
+  IClient* getIClient() override { return nullptr; }
+  void* getCmdData(unsigned short, bool) override { return nullptr; }
+  void reConnect() override { reconnects.fetch_add(1); }
+  std::string getPath(short) override { return std::string(); }
+  enLoginMode getLoginMode() override { return enLogin_onLine; }
+  bool isUpdate() override { return false; }
+
+  std::atomic<int> reconnects{0};
+};
+
+// One record that reached the "notify" channel.
+struct notifyPost {
+  unsigned short type;
+  void* record;
+  int len;
+  int64 cursor;  // the channel's cursor when it was posted
+};
+
+class notifyTestClient : public stubClient, public IlocalData, public IdispatchMgr {
+ public:
+  ~notifyTestClient() {
+    for (const notifyPost& p : m_posts) notifyRecords::release(p.type, p.record);
+  }
+
+  IlocalData* getLData() override { return this; }
+  IdispatchMgr* getDispatchMgr() override { return this; }
+  IlogicMgr* getLogicMgr() override { return &logic; }
+  enNetStat getNetStat() override { return netStat.load(); }
+  void setNetStat(enNetStat stat) override { netStat.store(stat); }
+  void* getCmdData(unsigned short cmd, bool bisReq) override {
+    if (cmd != logic_cmd_netNotifyer || bisReq) return nullptr;
+    std::lock_guard<std::mutex> g(m_lock);
+    m_notices.emplace_back();
+    return static_cast<_sdkcmd_base*>(&m_notices.back());
+  }
+  // The notice records live as long as the client.
+  void freeCmdata(unsigned short, void*, bool) override {}
+
+  std::string getLocalData(enLdata key) override {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_texts[key];
+  }
+  void setLocalData(enLdata key, std::string& value) override {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_texts[key] = value;
+  }
+  bool getLocalData(enLdata key, long long& value) override {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_numbers.find(key);
+    if (it == m_numbers.end()) return false;
+    value = it->second;
+    return true;
+  }
+  void setLocalData(enLdata key, long long value) override {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_numbers[key] = value;
+  }
+  void setText(enLdata key, std::string value) { setLocalData(key, value); }
+
+  int sendtoNotifyer(short cmd, void* data, int, bool, int) override {
+    const innerMsg* msg = static_cast<innerMsg*>(data);
+    notifyPost post{static_cast<unsigned short>(cmd), msg->pData, msg->len,
+                    cursorNow ? cursorNow() : 0};
+    std::function<void(const notifyPost&)> hook;
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_posts.push_back(post);
+      hook = onPost;
+    }
+    if (hook) hook(post);
+    return 1;
+  }
+  int sendtoReponse(short cmd, void* data, int, bool, int) override {
+    if (cmd != logic_cmd_netNotifyer) return 0;
+    void* record = static_cast<innerMsg*>(data)->pData;
+    auto* notice = static_cast<resp_netNotifyer*>(static_cast<_sdkcmd_base*>(record));
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_events.push_back(notice->type);
+    }
+    freeCmdata(logic_cmd_netNotifyer, record, false);
+    return 1;
+  }
+  int sendtoRequest(short, void*, int, bool, int) override { return 0; }
+  int sendtoOther(short, void*, int, bool, int) override { return 0; }
+  int sendtoDb(short, void*, int, bool, int) override { return 0; }
+  int sendtoNet(short, void*, int, bool, int) override { return 0; }
+
+  std::vector<notifyPost> posts() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_posts;
+  }
+  std::vector<int> events() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_events;
+  }
+  bool logged(const std::string& text) {
+    for (const std::string& line : logLines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  int countLogged(const std::string& text) {
+    int n = 0;
+    for (const std::string& line : logLines()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+
+  notifyLogic logic;
+  std::atomic<enNetStat> netStat{enetState_Worker};
+  // Set before the channel starts.
+  std::function<int64()> cursorNow;
+  std::function<void(const notifyPost&)> onPost;
+
+ private:
+  std::mutex m_lock;
+  std::map<int, std::string> m_texts;
+  std::map<int, long long> m_numbers;
+  std::vector<notifyPost> m_posts;
+  std::vector<int> m_events;
+  std::deque<resp_netNotifyer> m_notices;
+};
+
+// The network manager's link, counted.
+class countingHost : public notifyHost {
+ public:
+  countingHost(IClient* client, notifyChannel** channel)
+      : m_link(client, manualStop, [channel](int64 now) {
+          if (*channel != nullptr) (*channel)->setLastHBTime(now);
+        }) {}
+
+  IClient* notifyClient() override { return m_link.notifyClient(); }
+  bool testConn() override {
+    probes.fetch_add(1);
+    return m_link.testConn();
+  }
+  void resetReq() override {
+    resets.fetch_add(1);
+    m_link.resetReq();
+  }
+  bool getNotifyMsgSize(int64 sessionID, const std::string& ticket, int64 notifyID,
+                        int64& count) override {
+    return m_link.getNotifyMsgSize(sessionID, ticket, notifyID, count);
+  }
+  int getlastNetSuccCode() override { return m_link.getlastNetSuccCode(); }
+  bool isManualStop() override { return manualStop.load(); }
+
+  std::atomic<bool> manualStop{false};
+  std::atomic<int> probes{0};
+  std::atomic<int> resets{0};
+
+ private:
+  netNotifyLink m_link;
+};
+
+}  // namespace notifytest
+
+#endif
