@@ -1,0 +1,82 @@
+// apServiceHandler: the local server's side of APService for the calls a
+// whole session needs, answered from serviceState: sign-in with a password
+// hash or the last ticket, sign-out, time stamps, own profile and client key,
+// contacts in pages, groups, outer groups and member pages, message cursors,
+// message pages, sending (which queues notifySendMessage for the receivers'
+// other sessions), read marks, the waiting-notification count and the
+// verification boxes. Every other call keeps the generated null answer: its
+// result with code 0 and no other field.
+//
+// A call whose session id and ticket name no live session answers code 1101.
+#ifndef IMTEST_SUPPORT_APSERVICEHANDLER_H
+#define IMTEST_SUPPORT_APSERVICEHANDLER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "APService.h"
+#include "support/pushHub.h"
+#include "support/serviceState.h"
+
+namespace imtest {
+
+class apServiceHandler : public com::yox::im::ap::APServiceNull {
+ public:
+  static constexpr int32_t kSessionLost = 1101;
+  // Codes of this server for a refused sign-in and for an unknown or
+  // unreachable user, group or conversation.
+  static constexpr int32_t kBadCredentials = 1301;
+  static constexpr int32_t kNoSuchTarget = 1401;
+
+  apServiceHandler(serviceState& state, pushHub& hub, int sessionTimeoutSec);
+
+  using SessionTicket = com::yox::im::ap::SessionTicket;
+
+  void login_im(com::yox::im::ap::LoginResult& r, const com::yox::im::ap::LoginParam& p) override;
+  void logout(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st) override;
+  void getAllTimeStamp(com::yox::im::ap::Timestamp& r, const SessionTicket& st) override;
+  void getMyself(com::yox::im::ap::GetMyselfResult& r, const SessionTicket& st) override;
+  void getClientKey(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st) override;
+  void getBuddy(com::yox::im::ap::GetBuddyResult& r, const SessionTicket& st, int16_t page) override;
+  void getUser(com::yox::im::ap::GetUserResult& r, const SessionTicket& st, int64_t userID) override;
+  void getGroups(com::yox::im::ap::GetGroupResult& r, const SessionTicket& st) override;
+  void getGroupInfo(com::yox::im::ap::GroupInfoResult& r, const SessionTicket& st, int64_t groupID) override;
+  void getGroupPages(com::yox::im::ap::CommonListResult& r, const SessionTicket& st, int64_t groupID) override;
+  void getGroupMembers(com::yox::im::ap::GroupMembersResult& r, const SessionTicket& st, int64_t groupID,
+                       int16_t page) override;
+  void getAllOutterGroups(com::yox::im::ap::InterWorkingGetGroupResult& r, const SessionTicket& st) override;
+  void getAllOutterGroupsTimestamps(com::yox::im::ap::InterWorkingGroupTimestamps& r,
+                                    const SessionTicket& st) override;
+  void getAllMessageCursors2(com::yox::im::ap::AllMessageCursorResult& r, const SessionTicket& st,
+                             const std::vector<int64_t>& groupids) override;
+  void getMessages(com::yox::im::ap::MessageStorageResult& r, const SessionTicket& st, int64_t targetID,
+                   int64_t messageID, int16_t size) override;
+  void sendMessage(com::yox::im::ap::SendMessageResult& r, const SessionTicket& st,
+                   const com::yox::im::service::MessageBean& mb) override;
+  void setMessageForRead(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st, int64_t targetID,
+                         int64_t messageID) override;
+  int64_t getNotifyMsgSize(int64_t sessionID, const std::string& ticket, int64_t notifyID) override;
+  void getBuddyReqVerifyBox(com::yox::im::ap::BuddyVerifyBoxResult& r, const SessionTicket& st) override;
+  void getBuddyRespVerifyBox(com::yox::im::ap::BuddyVerifyBoxResult& r, const SessionTicket& st) override;
+  void getGroupRequestForUserID(com::yox::im::ap::GroupRequestResult& r, const SessionTicket& st,
+                                int8_t reqType) override;
+  void getGroupResponseForUserID(com::yox::im::ap::GroupResponseResult& r, const SessionTicket& st) override;
+  void getServerTime(com::yox::im::ap::CommonDataResult& r) override;
+
+ private:
+  // Runs body(data, account) for the account of the ticket's session with
+  // the result's code set to 0; sets code 1101 instead when there is none.
+  template <class Result, class Body>
+  void asUser(Result& r, const SessionTicket& st, Body&& body);
+  // Groups (own or outer) of the account as a group list result.
+  static com::yox::im::ap::GetGroupResult groupList(serviceData& d, const std::vector<int64_t>& ids, int64_t stamp);
+
+  serviceState& m_state;
+  pushHub& m_hub;
+  int m_sessionTimeoutSec;
+};
+
+}  // namespace imtest
+
+#endif

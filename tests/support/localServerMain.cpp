@@ -1,0 +1,106 @@
+// im_local_server: the local access server as a program, for the demo and
+// for benchmarks. It seeds two accounts that are each other's contacts and
+// share a group, prints where it serves, and serves until SIGINT or SIGTERM
+// arrives or its time limit passes.
+//
+//   im_local_server [--time-limit SEC] [--push-idle MS] [--password PW]
+//                   [--cert PEM --key PEM] [--large]
+//
+// Output, one item a line: "prelogin 127.0.0.1:PORT", "service PORT",
+// "push PORT", "account LOGIN USERID" for each seeded account, then "ready".
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "support/localServer.h"
+#include "support/seedGenerator.h"
+
+namespace {
+
+struct programOptions {
+  int timeLimitSec = 600;
+  bool large = false;
+  std::string password = "secret";
+  imtest::localServerOptions server;
+};
+
+bool parse(int argc, char** argv, programOptions& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--large") {
+      o.large = true;
+    } else if (arg == "--time-limit" && hasValue) {
+      o.timeLimitSec = std::atoi(argv[++i]);
+    } else if (arg == "--push-idle" && hasValue) {
+      o.server.pushIdleMs = std::atoi(argv[++i]);
+    } else if (arg == "--password" && hasValue) {
+      o.password = argv[++i];
+    } else if (arg == "--cert" && hasValue) {
+      o.server.certFile = argv[++i];
+    } else if (arg == "--key" && hasValue) {
+      o.server.keyFile = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return o.timeLimitSec > 0 && o.server.pushIdleMs > 0;
+}
+
+// alice (large with --large) and bob, contacts of each other, in one group,
+// with a short conversation.
+void seed(imtest::localServer& server, const programOptions& o) {
+  server.state().with([&](imtest::serviceData& d) {
+    imtest::seedSpec spec;
+    if (o.large) spec = imtest::seedGenerator::large("alice", o.password);
+    spec.login = "alice";
+    spec.password = o.password;
+    const int64_t alice = imtest::seedGenerator(d).seed(spec).userID;
+    const int64_t bob = d.addAccount("bob", o.password, "bob");
+    d.addContact(alice, bob);
+    d.addGroup(alice, "alice and bob", {bob});
+    d.addMessage(alice, bob, "hello bob");
+    d.addMessage(bob, alice, "hello alice");
+    std::printf("account alice %lld\naccount bob %lld\n", static_cast<long long>(alice),
+                static_cast<long long>(bob));
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  programOptions options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key PEM] [--large]\n",
+                 argv[0]);
+    return 2;
+  }
+  // Every thread inherits the blocked signals; the main thread takes them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  imtest::localServer server(options.server);
+  if (!server.start()) {
+    std::fprintf(stderr, "the local server could not start\n");
+    return 1;
+  }
+  std::printf("prelogin %s\nservice %d\npush %d\n", server.preLoginAddress().c_str(), server.servicePort(),
+              server.pushPort());
+  seed(server, options);
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  const timespec limit{options.timeLimitSec, 0};
+  const int got = sigtimedwait(&stopSignals, nullptr, &limit);
+  std::printf("%s\n", got > 0 ? "stopped" : "time limit");
+  server.stop();
+  return 0;
+}
