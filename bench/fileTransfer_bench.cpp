@@ -15,6 +15,7 @@
 
 #include "cmd/serverParams.h"
 #include "core/IlocalData.h"
+#include "net/InetPluginHook.h"
 #include "net/netCmd.h"
 #include "net/netMgr.h"
 #include "support/fileServer.h"
@@ -30,6 +31,13 @@ const size_t kFileSize = 100u * 1024 * 1024;
 const char kRemotePath[] = "/bench/100m.bin";
 
 // A signed-in client as far as file transfers need one.
+// No plug-in serves or watches a call.
+class noPlugins : public InetPluginHook {
+ public:
+  bool onServer(short, void*, void*) override { return false; }
+  void postServer(unsigned short, void*) override {}
+};
+
 class benchClient : public stubClient, public IlocalData {
  public:
   IlocalData* getLData() override { return this; }
@@ -76,7 +84,8 @@ struct bench {
   std::string folder;
   imtest::fileServer server;
   benchClient client;
-  netMgr net{&client};
+  noPlugins plugins;
+  netMgr net{&client, &plugins};
 };
 
 bench& shared() {

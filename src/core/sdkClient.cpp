@@ -43,7 +43,7 @@ sdkClient::sdkClient(IClientMgr* mgr)
       m_dbMgr(this),
       m_logicMgr(this),
       m_dispatch(this),
-      m_netMgr(this),
+      m_netMgr(this, &m_pluginSlot),
       m_cmdMem(this),
       m_cliMgr(mgr),
       m_id(m_nidindex++),

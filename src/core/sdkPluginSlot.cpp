@@ -115,6 +115,10 @@ bool sdkPluginSlot::onServer(short cmd, void* param, void* result) {
   return false;
 }
 
+void sdkPluginSlot::postServer(unsigned short cmd, void* result) {
+  process(pt_postServer, cmd, result, 0);
+}
+
 int sdkPluginSlot::getMaxCmd() { return kMaxCmd; }
 
 long long sdkPluginSlot::getSessionID() {

@@ -1,7 +1,8 @@
 // sdkPluginSlot: a client's plug-in slot. It registers the plug-ins that
 // the loader creates for the client, offers them every message of the
 // client's channels stage by stage, routes commands to the plug-in whose
-// range holds them, and implements IPluginSlot over the client.
+// range holds them, implements IPluginSlot over the client, and serves the
+// network manager as its InetPluginHook.
 #ifndef IMSDK_CORE_SDKPLUGINSLOT_H
 #define IMSDK_CORE_SDKPLUGINSLOT_H
 
@@ -11,6 +12,7 @@
 #include "core/CLocker.h"
 #include "core/IPlugin.h"
 #include "core/IPluginSlot.h"
+#include "net/InetPluginHook.h"
 
 namespace imsdk {
 
@@ -28,7 +30,7 @@ enum processtype {
   pt_postServer = 7,    // onpostServer, after every server call
 };
 
-class sdkPluginSlot : public IPluginSlot {
+class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
  public:
   explicit sdkPluginSlot(IClient* client);
   virtual ~sdkPluginSlot();
@@ -69,8 +71,10 @@ class sdkPluginSlot : public IPluginSlot {
   // Runs one stage over every registered plug-in, in registration order.
   // Stages 0 to 4: true when at least one plug-in handled the message.
   bool process(processtype stage, unsigned short cmd, void* data, int len);
-  // Offers a server call to the plug-ins: true when one served it.
-  bool onServer(short cmd, void* param, void* result);
+  // InetPluginHook: offers a server call to the plug-ins (true when one
+  // served it); runs the post-server stage over a call's result.
+  bool onServer(short cmd, void* param, void* result) override;
+  void postServer(unsigned short cmd, void* result) override;
   // Number of registered plug-ins.
   size_t count();
 

@@ -1,29 +1,43 @@
-// InetMgr: a client's network manager as the logic manager, the client
-// manager and the plug-in slot see it.
+// InetMgr: a client's network manager as the rest of the engine sees it -
+// the logic manager, the client manager, the plug-in slot and the
+// notification channel. The slot order of the operations is fixed.
 #ifndef IMSDK_NET_INETMGR_H
 #define IMSDK_NET_INETMGR_H
 
 namespace imsdk {
 
+class IClient;
+
 class InetMgr {
  public:
+  // Serves network command cmd with its request record and fills result.
+  // True when the call completed (result holds the answer, whose code may
+  // still report a failure of the server); false without network, for a
+  // number without a route, or when the transport failed. Plug-ins are
+  // offered the call first and see every completed call afterwards.
+  virtual bool sendRequst(unsigned short cmd, void* request, void* result) = 0;
   // Starts the notification channel, only while signed in online and not
-  // stopped by the host.
-  virtual void startNotify() = 0;
+  // switched off by the host.
+  virtual bool startNotify() = 0;
   virtual void stopNotify() = 0;
+  // Time of the last heartbeat of the notification channel, in the time
+  // base of tools::get_Startmsec.
+  virtual long long getLastHBTime() = 0;
   virtual bool isNotifyRun() = 0;
-  // Performs network command cmd with the server-parameter record param
-  // and fills result; false when the call failed. Plug-ins are offered the
-  // call first and see its result afterwards.
-  virtual bool sendRequst(unsigned short cmd, void* param, void* result) = 0;
-  // Takes back a notification record handed to the "notify" channel.
-  virtual void freeNotifyData(int type, void* record) = 0;
-  // Whether a server call runs, and which network command (for the log).
-  virtual bool isReqBusy() = 0;
-  virtual int getCurMsg() = 0;
-  // The result code of the last server call (1101 after a lost session,
-  // 1304 forbidden).
+  // Asks the server how many notifications wait and fetches them.
+  virtual void pullNotifyMsg() = 0;
+  // The result code of the latest request: 0 after a successful open, the
+  // server's code after a completed call, -1 after a transport failure,
+  // err_sdk_srvCertInvalidat after a rejected server.
   virtual int getlastNetSuccCode() = 0;
+  // Whether a call is under way and which command passed last (advisory,
+  // for log lines).
+  virtual bool isReqBusy() = 0;
+  virtual short getCurMsg() = 0;
+  virtual IClient* getIClient() = 0;
+  // Hands out and takes back the notification record of a type.
+  virtual void* getNotifyData(unsigned short type) = 0;
+  virtual void freeNotifyData(unsigned short type, void* record) = 0;
 
  protected:
   InetMgr() = default;

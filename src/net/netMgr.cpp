@@ -1,45 +1,211 @@
-// netMgr: the network manager's entries without a transport.
+// netMgr: the serialised request entry with its rebuild, probe and retry
+// rules, the pre-login on demand, and the notification channel's entries;
+// see netMgr.h.
 #include "net/netMgr.h"
 
+
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include <thrift/TApplicationException.h>
+
 #include "cmd/recConfig.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
 #include "core/IClient.h"
-#include "core/sdkPluginSlot.h"
+#include "core/IlocalData.h"
+#include "core/errCode.h"
 #include "logic/IlogicMgr.h"
+#include "net/PreloginParam.h"
 #include "net/iFileTrans.h"
+#include "net/netCmd.h"
 
 namespace imsdk {
 
-netMgr::netMgr(IClient* client)
-    : m_client(client), m_hostStop(false), m_notifyRun(false) {
+namespace {
+
+using apache::thrift::TApplicationException;
+using apache::thrift::TException;
+
+const char kAppFailure[] = "netMgr::sendRequst App %d %s";
+const char kLibFailure[] = "netMgr::sendRequst T %d %s";
+const char kOtherFailure[] = "netMgr::sendRequst E %d %s";
+
+}  // namespace
+
+netMgr::netMgr(IClient* client, InetPluginHook* plugins)
+    : m_bReqBusy(false),
+      m_curMsg(0),
+      m_pClient(client),
+      m_plugins(plugins),
+      m_notifyChannel(this),
+      m_reqChannel(client),
+      m_lastTestTime(tools::get_Startmsec()),
+      m_ManualStop(false) {
   iFileTrans::initLibrary();
 }
 
 netMgr::~netMgr() {}
 
-bool netMgr::initialize() { return true; }
-
-void netMgr::unInitialize() { stopNotify(); }
-
-bool netMgr::getPreLoginData(st_preJsonResult&) { return false; }
-
-void netMgr::startNotify() {
-  if (m_hostStop.load()) return;
-  if (m_client->getLogicMgr()->getLoginMode() != enLogin_onLine) return;
-  // No notification transport yet: the channel cannot start.
+bool netMgr::initialize() {
+  unInitialize();
+  IlocalData* local = m_pClient->getLData();
+  std::string address;
+  long long port = 0;
+  if (local != nullptr) {
+    address = local->getLocalData(ld_prelogin_address);
+    local->getLocalData(ld_prelogin_port, port);
+  }
+  CLockHelper guard(&m_reqChannel.reqLock(), true);
+  if (!m_reqChannel.initialize(address, static_cast<int>(port))) return false;
+  m_lastTestTime = tools::get_Startmsec();
+  return true;
 }
 
-void netMgr::stopNotify() { m_notifyRun.store(false); }
-
-bool netMgr::isNotifyRun() { return m_notifyRun.load(); }
-
-bool netMgr::sendRequst(unsigned short cmd, void* param, void* result) {
-  if (isFileCmd(cmd)) return sendFileCmd(cmd, param, result);
-  auto* slot = static_cast<sdkPluginSlot*>(m_client->getPluginSlot());
-  bool done = slot->onServer(static_cast<short>(cmd), param, result);
-  slot->process(pt_postServer, cmd, result, 0);
-  return done;
+void netMgr::unInitialize() {
+  stopNotify();
+  CLockHelper guard(&m_reqChannel.reqLock(), true);
+  closeSocket();
 }
 
-void netMgr::freeNotifyData(int, void*) {}
+void netMgr::closeSocket() {
+  if (m_reqChannel.isSocketOpen()) m_reqChannel.close();
+}
+
+void netMgr::rebuild() {
+  if (!m_reqChannel.host().empty()) m_reqChannel.initThrift();
+}
+
+void netMgr::resetReq() {
+  CLockHelper guard(&m_reqChannel.reqLock(), true);
+  if (!m_reqChannel.isSocketOpen()) return;
+  m_reqChannel.close();
+  rebuild();
+}
+
+bool netMgr::testConn() { return m_reqChannel.testConn(); }
+
+bool netMgr::getPreLoginData(st_preJsonResult& result) {
+  com::yox::im::ap::PreloginParam param;
+  param.__set_version("999.999.999");
+  param.__set_device(result.mark);
+  param.__set_local("");
+  param.__set_macaddr("");
+  param.__set_uaccount("");
+  param.__set_netType("");
+  param.__set_uid(0);
+  param.__set_loginType(1);
+  CLockHelper guard(&m_reqChannel.reqLock(), true);
+  return m_reqChannel.sendReuest(net_cmd_prelogin, &param, &result) != 0;
+}
+
+bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
+  if (m_pClient->getNetStat() == enetState_noNet) return false;
+  m_bReqBusy.store(true);
+  m_curMsg.store(static_cast<short>(cmd));
+  if (isFileCmd(cmd)) {
+    const bool answer = sendFileCmd(cmd, request, result);
+    m_bReqBusy.store(false);
+    return answer;
+  }
+  bool answer = false;
+  for (int round = 0; round < 2; round++) {
+    CLockHelper guard(&m_reqChannel.reqLock(), true);
+    answer = attempt(cmd, request, result);
+    // The pre-login, the sign-in and a second attempt neither stamp the
+    // heartbeat nor probe.
+    const bool final = cmd <= net_cmd_login || round == 1;
+    if (answer) {
+      if (!final) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
+      m_plugins->postServer(cmd, result);
+      break;
+    }
+    if (final || !probeForRetry()) break;
+  }
+  m_bReqBusy.store(false);
+  return answer;
+}
+
+bool netMgr::attempt(unsigned short cmd, void* request, void* result) {
+  try {
+    if (m_plugins->onServer(static_cast<short>(cmd), request, result)) return true;
+    const bool answer = m_reqChannel.sendReuest(cmd, request, result) != 0;
+    std::string what;
+    switch (m_reqChannel.passedOn(&what)) {
+      case reqChannel::call_ok:
+        break;
+      case reqChannel::call_application:
+        dropStack(kAppFailure, cmd, what.c_str());
+        return false;
+      default:
+        dropStack(kLibFailure, cmd, what.c_str());
+        return false;
+    }
+    if (m_reqChannel.lastCode() == err_net && cmd != net_cmd_prelogin) {
+      rebuild();
+      m_pClient->loglog(enlog_warn, enlogm_comm, "other", "netMgr initThrift  ");
+    }
+    return answer;
+  } catch (const TApplicationException& e) {
+    dropStack(kAppFailure, cmd, e.what());
+  } catch (const TException& e) {
+    dropStack(kLibFailure, cmd, e.what());
+  } catch (const std::exception& e) {
+    // An allocation failure or any other failure of a call is a failed
+    // call, never the end of the process.
+    dropStack(kOtherFailure, cmd, e.what());
+  }
+  return false;
+}
+
+void netMgr::dropStack(const char* format, unsigned short cmd, const char* what) {
+  m_pClient->loglog(enlog_warn, enlogm_comm, "other", format, static_cast<int>(cmd), what);
+  closeSocket();
+  rebuild();
+}
+
+bool netMgr::probeForRetry() {
+  const int64 now = tools::get_Startmsec();
+  if (!probeDue(now, m_lastTestTime)) return false;
+  if (m_reqChannel.testConnLocked()) return true;
+  m_pClient->loglog(enlog_warn, enlogm_comm, "other", "--------connect ");
+  m_notifyChannel.sendNetNotifer(-1);
+  m_lastTestTime = now;
+  return false;
+}
+
+bool netMgr::startNotify() {
+  IlogicMgr* logic = m_pClient->getLogicMgr();
+  if (logic == nullptr || logic->getLoginMode() != enLogin_onLine) return false;
+  if (m_ManualStop.load()) {
+    m_pClient->loglog(enlog_err, enlogm_comm, "other", "m_ManualStop startNotify false");
+    return false;
+  }
+  CLockHelper guard(&m_notifyLock, true);
+  return m_notifyChannel.startNotify();
+}
+
+void netMgr::stopNotify() {
+  CLockHelper guard(&m_notifyLock, true);
+  m_notifyChannel.stopNotify();
+}
+
+void netMgr::pullNotifyMsg() {
+  CLockHelper guard(&m_notifyLock, true);
+  m_notifyChannel.pullNotifyMsg();
+}
+
+long long netMgr::getLastHBTime() { return m_notifyChannel.getLastHBTime(); }
+
+bool netMgr::isNotifyRun() { return m_notifyChannel.isRun(); }
+
+int netMgr::getlastNetSuccCode() { return m_reqChannel.lastCode(); }
+
+void* netMgr::getNotifyData(unsigned short) { return nullptr; }
+
+void netMgr::freeNotifyData(unsigned short, void*) {}
+
+netMgr* getNetMgr(InetMgr* net) { return static_cast<netMgr*>(net); }
 
 }  // namespace imsdk

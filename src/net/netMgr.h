@@ -1,7 +1,18 @@
-// netMgr: a client's network manager. The transports, the login calls and
-// the notification channel arrive with the network layer; until then no
-// server is reachable: calls that no plug-in serves fail, and the
-// notification channel never runs.
+// netMgr: a client's single gateway to the access server. Every network
+// command goes through sendRequst: the file-transfer commands are served on
+// the calling thread (netMgrFile.cpp); every other command is serialised
+// under the request lock, offered to the plug-ins first, then served by
+// the request channel. A transport failure rebuilds the channel's stack; a
+// failed command numbered 2 or more probes the connection (at most once
+// per kProbeSpacingMs after a failed probe) and, when the probe succeeds,
+// runs once more. A successful first attempt stamps the notification
+// heartbeat; every completed call is shown to the plug-ins afterwards.
+//
+// Locks, in the order they are taken: m_notifyLock (start, stop and pull
+// of the notification channel; a pull sends requests), the request
+// channel's request lock, the notification channel's heartbeat lock. The
+// request lock is not re-entrant: a plug-in must not call sendRequst from
+// its server hook.
 #ifndef IMSDK_NET_NETMGR_H
 #define IMSDK_NET_NETMGR_H
 
@@ -12,8 +23,11 @@
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
 #include "net/InetMgr.h"
+#include "net/InetPluginHook.h"
 #include "net/fileTaskTable.h"
+#include "net/notifyChannel.h"
 #include "net/regetMgr.h"
+#include "net/reqChannel.h"
 
 struct st_preJsonResult;
 struct st_recvFileParam;
@@ -28,33 +42,51 @@ class IClient;
 
 class netMgr : public InetMgr {
  public:
-  explicit netMgr(IClient* client);
+  // After a failed probe, no new probe before this many milliseconds.
+  static constexpr int64 kProbeSpacingMs = 10000;
+  // True when a failed call at now may probe: more than kProbeSpacingMs
+  // after the last failed probe (or the initialisation) at lastTest.
+  static bool probeDue(int64 now, int64 lastTest) { return now - lastTest > kProbeSpacingMs; }
+
+  // plugins is offered every server call first; neither is owned.
+  netMgr(IClient* client, InetPluginHook* plugins);
   virtual ~netMgr();
 
   // Prepares the network manager; false makes the client's start fail.
   bool initialize();
-  // Stops the notification channel and closes the transport.
+  // Stops the notification channel and closes the request connection.
   void unInitialize();
 
-  // Runs one pre-login with the area and mark set in result and fills the
-  // rest of result from the answer; false when it fails (always, until the
-  // network layer exists).
+  // Runs one pre-login for the client manager's cfg_loginExData with the
+  // area and mark set in result, fills the rest of result from the answer
+  // and moves the request channel to the server it names; false when the
+  // pre-login fails.
   bool getPreLoginData(st_preJsonResult& result);
+  // Closes and rebuilds the request connection when it is open.
+  void resetReq();
+  // Probes whether the current server can be reached.
+  bool testConn();
 
-  void startNotify() override;
+  bool sendRequst(unsigned short cmd, void* request, void* result) override;
+  bool startNotify() override;
   void stopNotify() override;
+  long long getLastHBTime() override;
   bool isNotifyRun() override;
-  bool sendRequst(unsigned short cmd, void* param, void* result) override;
-  // No notification records exist before the notification channel does.
-  void freeNotifyData(int type, void* record) override;
-  bool isReqBusy() override { return false; }
-  int getCurMsg() override { return -1; }
-  int getlastNetSuccCode() override { return 0; }
+  void pullNotifyMsg() override;
+  int getlastNetSuccCode() override;
+  bool isReqBusy() override { return m_bReqBusy.load(); }
+  short getCurMsg() override { return m_curMsg.load(); }
+  IClient* getIClient() override { return m_pClient; }
+  // No notification records are handed out until the notification channel
+  // receives them.
+  void* getNotifyData(unsigned short type) override;
+  void freeNotifyData(unsigned short type, void* record) override;
 
-  // The host-stop mark of cfg_notifyStatus: while set, no notification
-  // channel starts.
-  void setHostStop(bool stop) { m_hostStop.store(stop); }
-  bool isHostStop() { return m_hostStop.load(); }
+  // The host-stop mark of cfg_notifyStatus: while set, startNotify refuses.
+  void setHostStop(bool stop) { m_ManualStop.store(stop); }
+  bool isHostStop() { return m_ManualStop.load(); }
+
+  notifyChannel& getNotifyChannel() { return m_notifyChannel; }
 
   // ---- File transfers (netMgrFile.cpp) ----------------------------------
   // Downloads (171) and uploads (172) run on the calling worker thread,
@@ -82,14 +114,36 @@ class netMgr : public InetMgr {
   netMgr& operator=(const netMgr&) = delete;
 
  private:
-  // 171, 172, 174 and 180: served by sendFileCmd, not by the server.
+  // 171, 172, 174 and 180: the file-transfer hook (netMgrFile.cpp), served
+  // without the request lock and without the plug-ins.
   static bool isFileCmd(unsigned short cmd);
-  bool sendFileCmd(unsigned short cmd, void* param, void* result);
+  bool sendFileCmd(unsigned short cmd, void* request, void* result);
   fileTaskTable& tasks(bool bUp) { return bUp ? m_upTasks : m_downTasks; }
 
-  IClient* m_client;
-  std::atomic<bool> m_hostStop;
-  std::atomic<bool> m_notifyRun;
+  // One attempt under the request lock: the plug-ins, then the request
+  // channel; a failure rebuilds as needed. False when the call failed.
+  bool attempt(unsigned short cmd, void* request, void* result) IM_REQUIRES(m_reqChannel.reqLock());
+  // Logs a failure that escaped the call (format names the kind, with the
+  // command and the text), closes and rebuilds the stack.
+  void dropStack(const char* format, unsigned short cmd, const char* what)
+      IM_REQUIRES(m_reqChannel.reqLock());
+  // Rebuilds the request channel's stack when a server is known.
+  void rebuild() IM_REQUIRES(m_reqChannel.reqLock());
+  // A failed first attempt: probes when the spacing allows it. True when
+  // the probe succeeded and the call is to run once more.
+  bool probeForRetry() IM_REQUIRES(m_reqChannel.reqLock());
+  void closeSocket() IM_REQUIRES(m_reqChannel.reqLock());
+
+  std::atomic<bool> m_bReqBusy;
+  std::atomic<short> m_curMsg;
+  IClient* m_pClient;
+  InetPluginHook* m_plugins;
+  // Serialises start, stop and pull of the notification channel.
+  CLocker m_notifyLock IM_ACQUIRED_BEFORE(m_reqChannel.reqLock());
+  notifyChannel m_notifyChannel;
+  reqChannel m_reqChannel;
+  int64 m_lastTestTime IM_GUARDED_BY(m_reqChannel.reqLock());
+  std::atomic<bool> m_ManualStop;
 
   // File transfers.
   fileTaskTable m_upTasks;
@@ -98,6 +152,9 @@ class netMgr : public InetMgr {
   std::map<int64, int64> m_taskLocalIds IM_GUARDED_BY(m_taskLock);
   regetMgr m_reget;
 };
+
+// The network manager behind a client's InetMgr.
+netMgr* getNetMgr(InetMgr* net);
 
 }  // namespace imsdk
 

@@ -36,7 +36,7 @@ bool netMgr::isFileCmd(unsigned short cmd) {
 }
 
 bool netMgr::sendFileCmd(unsigned short cmd, void* param, void* result) {
-  if (m_client->getNetStat() == enetState_noNet) return false;
+  if (m_pClient->getNetStat() == enetState_noNet) return false;
   switch (cmd) {
     case net_download_file: {
       auto* request = static_cast<st_recvFileParam*>(param);
@@ -74,7 +74,7 @@ bool netMgr::onRecvFile(st_recvFileParam* param, st_recvFileResult* result) {
   // The transfer's own flag decides its outcome: a table entry of the same
   // local id may belong to a later transfer.
   std::atomic<bool> cancelled(false);
-  curlDown job(m_client, &cancelled, param->remotePath, param->localPath);
+  curlDown job(m_pClient, &cancelled, param->remotePath, param->localPath);
   addFileTask(false, param->localID, &cancelled);
   job.m_sign = 0;
   job.m_localID = param->localID;
@@ -90,19 +90,19 @@ bool netMgr::onRecvFile(st_recvFileParam* param, st_recvFileResult* result) {
 }
 
 bool netMgr::onSendFile(st_sendFilesParam* param, st_sendFilesResult* result) {
-  IlocalData* local = m_client->getLData();
+  IlocalData* local = m_pClient->getLData();
   std::string base = param->strAddr.empty() ? local->getLocalData(ld_login_upurl) : param->strAddr;
   long long uid = 0;
   local->getLocalData(ld_userid, uid);
   const char* type = param->pType != nullptr ? param->pType : "";
-  m_client->loglog(enlog_trace, enlogm_comm, kFileTag, "url = %s", base.c_str());
+  m_pClient->loglog(enlog_trace, enlogm_comm, kFileTag, "url = %s", base.c_str());
 
   // One flag for the whole send: it outlives each file's job, so a cancel
   // between two files stops the rest.
   std::atomic<bool> cancelled(false);
   for (const st_sendFileinfo& file : param->_vt) {
-    m_client->loglog(enlog_trace, enlogm_comm, kFileTag, "localpath = %s", file.localPath.c_str());
-    curlUp job(m_client, &cancelled, uploadUrl(base, type, uid, tools::get_Startmsec()),
+    m_pClient->loglog(enlog_trace, enlogm_comm, kFileTag, "localpath = %s", file.localPath.c_str());
+    curlUp job(m_pClient, &cancelled, uploadUrl(base, type, uid, tools::get_Startmsec()),
                file.localPath);
     addFileTask(true, param->localID, &cancelled);
     job.m_localID = param->localID;

@@ -18,7 +18,11 @@ using apache::thrift::transport::TTransportException;
 using com::yox::im::ap::APServiceClient;
 
 reqChannel::reqChannel(IClient* client)
-    : m_iclient(client), m_nPort(0), m_nLastCode(err_ok), m_lastOpenTime(0) {}
+    : m_iclient(client),
+      m_nPort(0),
+      m_nLastCode(err_ok),
+      m_lastOpenTime(0),
+      m_passed(call_ok) {}
 
 reqChannel::~reqChannel() {
   CLockHelper guard(&m_reqLock, true);

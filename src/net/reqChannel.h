@@ -1,5 +1,8 @@
 // reqChannel: a client's one connection to the access server for
-// request-and-answer calls, and the request lock that serialises its use.
+// request-and-answer calls, the request lock that serialises its use, and
+// the network commands it serves (sendReuest): the pre-login over HTTP
+// (command 0) and one remote call per row of the remote-call table
+// (reqCallTable.h).
 //
 // The stack: TLS socket (sdkSslSocket), buffered transport (8196 bytes each
 // way), HTTP client posting to "/" (sdkHttpClient), the engine's binary
@@ -31,6 +34,7 @@
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
 #include "net/limitedProtocol.h"
+#include "net/reqCallTable.h"
 #include "net/transport/sdkHttpClient.h"
 #include "net/transport/sdkSslSocket.h"
 #include "net/transport/sdkSslSocketFactory.h"
@@ -84,6 +88,9 @@ class reqChannel {
   // Forgets the last open time, so that the next openChannle reconnects.
   void forgetOpenTime() IM_REQUIRES(m_reqLock);
   bool hasStack() IM_REQUIRES(m_reqLock) { return m_client != nullptr; }
+  // The server the stack is built for (empty and 0 before a pre-login).
+  const std::string& host() IM_REQUIRES(m_reqLock) { return m_strHost; }
+  int port() IM_REQUIRES(m_reqLock) { return m_nPort; }
   bool isSocketOpen() IM_REQUIRES(m_reqLock);
   // The service client of the current stack, null without one.
   com::yox::im::ap::APServiceClient* client() IM_REQUIRES(m_reqLock) { return m_client.get(); }
@@ -109,6 +116,27 @@ class reqChannel {
   bool testConn() IM_EXCLUDES(m_reqLock);
   bool testConnLocked() IM_REQUIRES(m_reqLock);
 
+  // Serves network command cmd: 1 when the call completed (result holds
+  // the server's answer, whose code may still report a failure), 0 when
+  // the command has no route, no server is known yet, the connection
+  // cannot be opened or the call failed. Command 0 runs the pre-login
+  // (request a PreloginParam, result a st_preJsonResult) unless result
+  // already holds an answer, and moves the stack to the server the answer
+  // names; it answers 1 when the pre-login succeeded and any server it
+  // named was taken.
+  int sendReuest(unsigned short cmd, void* request, void* result) IM_REQUIRES(m_reqLock);
+  // The failure that ended the latest sendReuest when no row handles it
+  // itself - an exception reply (call_application) or a malformed reply or
+  // other failure while reading (call_other) - with its text in *what;
+  // call_ok otherwise. The connection is already closed; the caller logs
+  // it and rebuilds the stack.
+  callResult passedOn(std::string* what) IM_REQUIRES(m_reqLock);
+  // The pre-login of command 0: finds the pre-login address, fetches and
+  // parses the answer into the st_preJsonResult result and records the
+  // port that answered (ld_lastPreLoginPort). False, with result
+  // unchanged, when no attempt succeeded.
+  bool on_preLogin(void* request, void* result) IM_REQUIRES(m_reqLock);
+
   reqChannel(const reqChannel&) = delete;
   reqChannel& operator=(const reqChannel&) = delete;
 
@@ -119,6 +147,13 @@ class reqChannel {
       IM_REQUIRES(m_reqLock);
   bool probe(const std::string& host, int port);
   void logError(const char* format, const char* text);
+  // Command 0 once the answer is known.
+  int preLoginAndSwitch(void* request, void* result) IM_REQUIRES(m_reqLock);
+  int runRow(const callRow& row, void* request, void* result) IM_REQUIRES(m_reqLock);
+  int runLogin(const callRow& row, void* request, void* result) IM_REQUIRES(m_reqLock);
+  int runNotifySize(const callRow& row, void* request, void* result) IM_REQUIRES(m_reqLock);
+  // Keeps an exception that the caller has to handle.
+  int passOn(callResult kind, std::string what) IM_REQUIRES(m_reqLock);
 
   IClient* m_iclient;
   CLocker m_reqLock;
@@ -132,6 +167,8 @@ class reqChannel {
   std::shared_ptr<sdkHttpClient> m_transport IM_GUARDED_BY(m_reqLock);
   std::shared_ptr<limitedProtocolT<sdkHttpClient>> m_protocol IM_GUARDED_BY(m_reqLock);
   std::shared_ptr<com::yox::im::ap::APServiceClient> m_client IM_GUARDED_BY(m_reqLock);
+  callResult m_passed IM_GUARDED_BY(m_reqLock);
+  std::string m_passedWhat IM_GUARDED_BY(m_reqLock);
 };
 
 template <class Fn>

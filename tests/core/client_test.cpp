@@ -169,10 +169,10 @@ TEST_F(Clients, ConfigurationItemsOfTheManager) {
   EXPECT_EQ(slot, a->getPluginSlot());
   EXPECT_EQ(setConfig(0, cfg_screenStatus, &on), 1);
   st_loginExData ex{};
-  ex.area = "a";
+  ex.area = "127.0.0.1:1";  // no pre-login server listens there
   EXPECT_EQ(getConfig(99, cfg_loginExData, &ex), 0);
-  EXPECT_EQ(getConfig(a->getClientID(), cfg_loginExData, &ex), 0);  // no server yet
-  EXPECT_EQ(ex.area, "a");
+  EXPECT_EQ(getConfig(a->getClientID(), cfg_loginExData, &ex), 0);
+  EXPECT_EQ(ex.area, "127.0.0.1:1");
 }
 
 TEST_F(Clients, NotifyStatusNeedsAWorkingClient) {

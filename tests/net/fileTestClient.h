@@ -21,6 +21,7 @@
 #include "common/tools.h"
 #include "core/IlocalData.h"
 #include "logic/IlogicMgr.h"
+#include "net/InetPluginHook.h"
 #include "support/fileServer.h"
 #include "support/stubClient.h"
 
@@ -146,6 +147,13 @@ class FakeClient : public stubClient, public IlocalData {
   std::vector<logLine> m_log;
 };
 
+// No plug-in serves or watches a call.
+class NoPlugins : public InetPluginHook {
+ public:
+  bool onServer(short, void*, void*) override { return false; }
+  void postServer(unsigned short, void*) override {}
+};
+
 // A file server on 127.0.0.1 and a private folder for each test.
 class FileServerTest : public ::testing::Test {
  protected:
@@ -169,6 +177,7 @@ class FileServerTest : public ::testing::Test {
   ScratchDir dir;
   imtest::fileServer server;
   FakeClient client;
+  NoPlugins plugins;
 };
 
 }  // namespace filetest

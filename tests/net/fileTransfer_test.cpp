@@ -56,7 +56,7 @@ class NetFileTest : public FileServerTest {
     return net.sendRequst(net_cancle_file, &param, nullptr);
   }
 
-  netMgr net{&client};
+  netMgr net{&client, &plugins};
 };
 
 // ---- downloads ----------------------------------------------------------
@@ -409,7 +409,8 @@ TEST_F(NetFileTest, WithoutNetworkNothingIsTransferred) {
 
 TEST(NetFileTables, EntriesAreReplacedRemovedAndCancelledByLocalId) {
   FakeClient client;
-  netMgr net(&client);
+  NoPlugins plugins;
+  netMgr net(&client, &plugins);
   std::atomic<bool> first{false}, second{false};
   int64 id = 3;
   net.addFileTask(false, id, &first);
@@ -426,7 +427,8 @@ TEST(NetFileTables, EntriesAreReplacedRemovedAndCancelledByLocalId) {
 
 TEST(NetFileTables, PeerToPeerTaskIds) {
   FakeClient client;
-  netMgr net(&client);
+  NoPlugins plugins;
+  netMgr net(&client, &plugins);
   EXPECT_EQ(net.getLocalIDFromTask(5), 0);
   EXPECT_EQ(net.getTaskFromLocalID(50), 0);
   net.addLocalID(50, 5);

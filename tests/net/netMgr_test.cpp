@@ -1,0 +1,336 @@
+// The network manager against the local server: the network-state gate,
+// plug-ins first, the heartbeat and post-server stage, failures that
+// escape a call, the rebuild after a transport failure, the probe and its
+// spacing on the test clock, the network notices, the pre-login on demand,
+// the notification entries and the file-transfer hook.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <thrift/TApplicationException.h>
+
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "core/errCode.h"
+#include "core/coreTestUtil.h"
+#include "core/torvane.h"
+#include "net/netServerTest.h"
+
+namespace imtest {
+namespace {
+
+using namespace com::yox::im::ap;
+
+class netMgrTest : public netServerTest {
+ protected:
+  // getClientKey through the manager: its answer.
+  bool clientKey(CommonDataResult* out = nullptr) {
+    SessionTicket st;
+    CommonDataResult result;
+    const bool ok = net.sendRequst(82, &st, &result);
+    if (out != nullptr) *out = result;
+    return ok;
+  }
+  size_t calls(const std::string& name) { return server.log().count(name); }
+};
+
+TEST_F(netMgrTest, WithoutNetworkEveryNumberFailsAtOnceAndNothingChanges) {
+  ASSERT_TRUE(preLogin());
+  ASSERT_TRUE(clientKey());
+  ASSERT_EQ(net.getCurMsg(), 82);
+  client.netStat = imsdk::enetState_noNet;
+  server.log().clear();
+  const size_t offered = plugins.offered().size();
+  for (unsigned short cmd : {0, 1, 2, 82, 126, 171, 172, 174, 180, 200}) {
+    CommonDataResult result;
+    result.code = 55;
+    EXPECT_FALSE(net.sendRequst(cmd, nullptr, &result)) << cmd;
+    EXPECT_EQ(result.code, 55) << cmd;
+    EXPECT_FALSE(net.isReqBusy());
+  }
+  EXPECT_EQ(net.getCurMsg(), 82);
+  EXPECT_EQ(plugins.offered().size(), offered);
+  EXPECT_TRUE(server.log().calls().empty());
+}
+
+TEST_F(netMgrTest, SuccessfulCallStampsTheHeartbeatAndIsShownToThePlugins) {
+  ASSERT_TRUE(preLogin());
+  EXPECT_EQ(net.getLastHBTime(), 0);  // the pre-login never stamps
+  signIn();
+  EXPECT_EQ(net.getLastHBTime(), 0);  // nor does the sign-in
+  const long long before = imsdk::tools::get_Startmsec();
+  ASSERT_TRUE(clientKey());
+  EXPECT_GE(net.getLastHBTime(), before);
+  EXPECT_LE(net.getLastHBTime(), imsdk::tools::get_Startmsec());
+  EXPECT_EQ(plugins.offered(), (std::vector<short>{0, 1, 82}));
+  EXPECT_EQ(plugins.shown(), (std::vector<unsigned short>{0, 1, 82}));
+  EXPECT_FALSE(net.isReqBusy());
+  EXPECT_EQ(net.getCurMsg(), 82);
+}
+
+TEST_F(netMgrTest, CallServedByAPlugInGoesNowhereAndCountsAsSuccessful) {
+  plugins.serve([](short cmd, void*, void* result) {
+    if (cmd != 126) return false;
+    static_cast<CommonListResult*>(result)->code = 12;
+    return true;
+  });
+  SessionTicket st;
+  CommonListResult result;
+  EXPECT_TRUE(net.sendRequst(126, &st, &result));  // even before a pre-login
+  EXPECT_EQ(result.code, 12);
+  EXPECT_GT(net.getLastHBTime(), 0);
+  EXPECT_EQ(plugins.shown(), (std::vector<unsigned short>{126}));
+  EXPECT_TRUE(server.log().calls().empty());
+}
+
+TEST_F(netMgrTest, FailedCallIsNotShownToThePlugins) {
+  ASSERT_TRUE(preLogin());
+  server.script().fault("getClientKey", callFault::drop);
+  EXPECT_FALSE(clientKey());
+  EXPECT_EQ(plugins.shown(), (std::vector<unsigned short>{0}));
+  EXPECT_EQ(net.getLastHBTime(), 0);
+}
+
+TEST_F(netMgrTest, TransportFailureRebuildsTheStackAndTheNextCallWorks) {
+  ASSERT_TRUE(preLogin());
+  server.script().fault("getClientKey", callFault::drop);
+  CommonDataResult result;
+  EXPECT_FALSE(clientKey(&result));
+  EXPECT_EQ(result.code, -1);
+  EXPECT_EQ(net.getlastNetSuccCode(), -1);
+  EXPECT_TRUE(client.logged("netMgr initThrift  "));
+  ASSERT_TRUE(clientKey(&result));
+  EXPECT_EQ(net.getlastNetSuccCode(), result.code);  // the server's answer, no more -1
+}
+
+// Failures that no row handles: the manager logs them with the command,
+// drops and rebuilds the stack, and answers false; the next call works.
+TEST_F(netMgrTest, FailuresEscapingTheCallAreFailedCallsAndTheStackIsRebuilt) {
+  struct escapeCase {
+    const char* name;
+    std::function<void()> arrange;
+    const char* logLine;
+  };
+  const escapeCase cases[] = {
+      {"exception reply", [this] { server.script().fault("sendMessage", callFault::exception); },
+       "netMgr::sendRequst App 30 "},
+      {"list beyond the protocol's limit",
+       [this] { server.script().fault("sendMessage", callFault::hugeList); },
+       "netMgr::sendRequst T 30 "},
+      {"plug-in raising an application exception",
+       [this] {
+         plugins.serve([](short, void*, void*) -> bool { throw apache::thrift::TApplicationException("plug"); });
+       },
+       "netMgr::sendRequst App 30 plug"},
+      {"plug-in running out of memory",
+       [this] { plugins.serve([](short, void*, void*) -> bool { throw std::bad_alloc(); }); },
+       "netMgr::sendRequst E 30 "},
+      {"plug-in failing otherwise",
+       [this] { plugins.serve([](short, void*, void*) -> bool { throw std::runtime_error("odd"); }); },
+       "netMgr::sendRequst E 30 odd"},
+  };
+  ASSERT_TRUE(preLogin());
+  for (const escapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    st_sendMessage request;
+    SendMessageResult result;
+    EXPECT_FALSE(net.sendRequst(30, &request, &result));
+    EXPECT_TRUE(client.logged(c.logLine));
+    EXPECT_FALSE(net.isReqBusy());
+    plugins.serve(nullptr);
+    EXPECT_TRUE(net.sendRequst(30, &request, &result));
+  }
+}
+
+TEST_F(netMgrTest, FailedPreLoginNeitherRebuildsNorProbes) {
+  server.script().fault("pre", callFault::http500, 2);
+  imsdk::clockOffset::advance(60000);
+  EXPECT_FALSE(preLogin());
+  EXPECT_FALSE(client.logged("netMgr initThrift"));
+  EXPECT_FALSE(client.logged("--------connect"));
+  EXPECT_EQ(server.preLogin().queries().size(), 2u);
+}
+
+TEST_F(netMgrTest, FailedSignInNeverProbes) {
+  ASSERT_TRUE(preLogin());
+  server.stop();
+  imsdk::clockOffset::advance(60000);
+  LoginParam param;
+  LoginResult result;
+  EXPECT_FALSE(net.sendRequst(1, &param, &result));
+  EXPECT_EQ(result.code, -1);
+  EXPECT_FALSE(client.logged("--------connect"));
+  EXPECT_FALSE(client.logged("testConn"));
+}
+
+TEST(netMgrProbeSpacing, ProbeIsDueOnlyMoreThanTheSpacingAfterTheLastFailedProbe) {
+  const long long last = 500000;
+  const long long spacing = imsdk::netMgr::kProbeSpacingMs;
+  EXPECT_FALSE(imsdk::netMgr::probeDue(last, last));
+  EXPECT_FALSE(imsdk::netMgr::probeDue(last + spacing - 1, last));
+  EXPECT_FALSE(imsdk::netMgr::probeDue(last + spacing, last));
+  EXPECT_TRUE(imsdk::netMgr::probeDue(last + spacing + 1, last));
+  EXPECT_FALSE(imsdk::netMgr::probeDue(last - 1, last));  // the clock never runs back past it
+}
+
+// The probe and the retry, on the test clock. The manager was initialised
+// when the test began; only a failed probe moves the spacing's start.
+TEST_F(netMgrTest, FailedCallProbesOnlyAfterTheSpacingAndRetriesOnceWhenTheProbeSucceeds) {
+  struct probeCase {
+    const char* name;
+    long long advanceMs;  // clock moved before the failing call
+    bool retried;
+  };
+  const probeCase cases[] = {
+      {"within the spacing", 0, false},
+      {"after the spacing", imsdk::netMgr::kProbeSpacingMs + 1, true},
+      {"again, the probe having succeeded", 0, true},
+  };
+  ASSERT_TRUE(preLogin());
+  for (const probeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    imsdk::clockOffset::advance(c.advanceMs);
+    server.log().clear();
+    server.script().fault("getClientKey", callFault::drop);
+    const long long heartbeat = net.getLastHBTime();
+    const size_t shown = plugins.shown().size();
+    EXPECT_EQ(clientKey(), c.retried);
+    EXPECT_EQ(calls("getClientKey"), c.retried ? 2u : 1u);
+    // A second attempt's success is not a heartbeat, but the plug-ins see it.
+    EXPECT_EQ(net.getLastHBTime(), heartbeat);
+    EXPECT_EQ(plugins.shown().size(), shown + (c.retried ? 1 : 0));
+  }
+  EXPECT_FALSE(client.logged("--------connect"));
+}
+
+TEST_F(netMgrTest, FailedProbeIsReportedOnceAndSpacesTheNextProbe) {
+  ASSERT_TRUE(preLogin());
+  net.getNotifyChannel().sendNetNotifer(0);  // the network was reported up
+  server.stop();
+  imsdk::clockOffset::advance(imsdk::netMgr::kProbeSpacingMs + 1);
+  EXPECT_FALSE(clientKey());
+  EXPECT_EQ(client.loggedCount("--------connect "), 1u);
+  EXPECT_EQ(client.dispatch.notices(), (std::vector<int>{0, -1}));
+
+  imsdk::clockOffset::advance(5000);
+  EXPECT_FALSE(clientKey());
+  EXPECT_EQ(client.loggedCount("--------connect "), 1u);
+
+  imsdk::clockOffset::advance(imsdk::netMgr::kProbeSpacingMs + 1 - 5000);
+  EXPECT_FALSE(clientKey());
+  EXPECT_EQ(client.loggedCount("--------connect "), 2u);
+  EXPECT_EQ(client.dispatch.notices(), (std::vector<int>{0, -1}));  // still down: no new notice
+}
+
+TEST_F(netMgrTest, NetworkNoticesArePostedOnChangesOnly) {
+  struct noticeCase {
+    const char* name;
+    std::vector<int> states;
+    std::vector<int> posted;
+  };
+  const noticeCase cases[] = {
+      {"down before any up", {-1, -1}, {}},
+      {"up once", {0, 0, 0}, {0}},
+      {"up, down, up", {0, -1, -1, 0}, {0, -1, 0}},
+      {"a transport failure type counts as down", {0, 3, -1, 0, 1}, {0, 3, 0, 1}},
+  };
+  for (const noticeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    netTestClient owner;
+    fakePluginHook none;
+    imsdk::netMgr manager(&owner, &none);
+    for (int state : c.states) manager.getNotifyChannel().sendNetNotifer(static_cast<signed char>(state));
+    EXPECT_EQ(owner.dispatch.notices(), c.posted);
+  }
+}
+
+TEST_F(netMgrTest, PreLoginOnDemandSendsTheFixedQueryAndMovesToTheServer) {
+  st_preJsonResult result;
+  result.area = server.preLoginAddress();
+  result.mark = "a b&c";
+  ASSERT_TRUE(net.getPreLoginData(result));
+  const auto queries = server.preLogin().queries();
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_EQ(queries[0].target,
+            "/pre?UID=0&AcCount=&LoginType=1&Version=999.999.999&Device=a%20b%26c&NetType=&MacAddr=&Local="
+            "&Mark=a%20b%26c");
+  EXPECT_EQ(result.ResType, "Perlogin");
+  EXPECT_EQ(result.result.login.host.Loginport, server.servicePort());
+  EXPECT_FALSE(result.oriJson.empty());
+  EXPECT_TRUE(clientKey());  // the request channel now serves the named server
+  EXPECT_TRUE(plugins.offered().size() == 1u);  // the pre-login on demand bypasses the plug-ins
+}
+
+TEST_F(netMgrTest, NotificationStartRequiresOnlineModeAndNoHostStop) {
+  client.logic.mode = imsdk::enLogin_offLine;
+  EXPECT_FALSE(net.startNotify());
+  EXPECT_FALSE(client.logged("m_ManualStop startNotify false"));
+  client.logic.mode = imsdk::enLogin_onLine;
+  net.setHostStop(true);
+  EXPECT_FALSE(net.startNotify());
+  EXPECT_TRUE(client.logged("m_ManualStop startNotify false"));
+  net.setHostStop(false);
+  EXPECT_FALSE(net.isNotifyRun());
+  net.stopNotify();
+  net.pullNotifyMsg();
+  EXPECT_FALSE(net.isNotifyRun());
+}
+
+TEST_F(netMgrTest, PeerToPeerUserListIsNotSupportedAndFileCommandsBypassTheRequestLock) {
+  st_p2pUsers users;
+  EXPECT_TRUE(net.sendRequst(180, nullptr, &users));
+  EXPECT_EQ(users.code, imsdk::err_sdk_notHasp2p);
+  EXPECT_TRUE(plugins.offered().empty());
+  EXPECT_FALSE(net.isReqBusy());
+  EXPECT_EQ(net.getCurMsg(), 180);
+
+  // A cancel is served here, without the plug-ins.
+  st_fileCancle cancel;
+  EXPECT_TRUE(net.sendRequst(174, &cancel, nullptr));
+  EXPECT_TRUE(plugins.offered().empty());
+  EXPECT_FALSE(net.isReqBusy());
+  EXPECT_EQ(net.getLastHBTime(), 0);
+}
+
+TEST_F(netMgrTest, UnInitializeClosesTheConnectionAndTheNextCallReopensIt) {
+  ASSERT_TRUE(preLogin());
+  ASSERT_TRUE(clientKey());
+  net.unInitialize();
+  ASSERT_TRUE(net.initialize());
+  EXPECT_TRUE(clientKey());
+  EXPECT_EQ(calls("getClientKey"), 2u);
+}
+
+// The host's way to the pre-login on demand: the configuration item
+// cfg_loginExData of the C interface.
+class hostCallback : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short, void*, int) override { return 1; }
+};
+
+TEST_F(netMgrTest, HostReadsThePreLoginAnswerThroughTheConfigurationItem) {
+  RootDir root;
+  ASSERT_FALSE(root.path().empty());
+  hostCallback callback;
+  const int id = initClient(root.path().c_str(), &callback);
+  ASSERT_GT(id, 0);
+  st_loginExData ex{};
+  ex.area = server.preLoginAddress();
+  ex.mark = "comm";
+  EXPECT_EQ(getConfig(id, cfg_loginExData, &ex), 1);
+  uninitClient(id);
+  const auto queries = server.preLogin().queries();
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_EQ(queries[0].target,
+            "/pre?UID=0&AcCount=&LoginType=1&Version=999.999.999&Device=comm&NetType=&MacAddr=&Local=&Mark=comm");
+  EXPECT_EQ(ex.eName, "local");
+  EXPECT_EQ(ex.bReg, 1);
+  EXPECT_EQ(ex.oriJson, server.preLogin().replyText());
+}
+
+}  // namespace
+}  // namespace imtest
