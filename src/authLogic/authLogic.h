@@ -60,7 +60,9 @@ class authLogic {
   authLogic& operator=(const authLogic&) = delete;
 
  private:
-  void postUpgrade(const st_preJsonResult& result, int8 gradeType);
+  // The upgrade event of a pre-login reply; the mark "comm" selects the
+  // source address.
+  void postUpgrade(const st_preJsonResult& result, const std::string& mark, int8 gradeType);
   void storeServers(const st_preJsonResult& result);
   // Root path + "public/temp/verify.png".
   std::string captchaPath();

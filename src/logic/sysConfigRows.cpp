@@ -1,6 +1,8 @@
 // sysConfigRows: row reads and writes through the settings store.
 #include "logic/sysConfigRows.h"
 
+#include <vector>
+
 #include "core/IClient.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
@@ -50,10 +52,6 @@ bool sysConfigRows::insert(int64 user, int8 type, const std::string& value) {
   row.type = type;
   row.value = value;
   return m_store->request(eInsertData, &row, nullptr);
-}
-
-bool sysConfigRows::readAll(std::vector<st_dbSysConfigBean>& rows) {
-  return m_store != nullptr && m_store->request(eGetAllDatas, &rows, nullptr);
 }
 
 }  // namespace imsdk

@@ -7,7 +7,6 @@
 #define IMSDK_LOGIC_SYSCONFIGROWS_H
 
 #include <string>
-#include <vector>
 
 #include "common/imTypes.h"
 
@@ -15,7 +14,6 @@ namespace imsdk {
 
 class IClient;
 class DataStore;
-struct st_dbSysConfigBean;
 
 class sysConfigRows {
  public:
@@ -28,7 +26,6 @@ class sysConfigRows {
   bool set(int64 user, int8 type, const std::string& value);
   // Insert only; false when the row exists.
   bool insert(int64 user, int8 type, const std::string& value);
-  bool readAll(std::vector<st_dbSysConfigBean>& rows);
 
  private:
   DataStore* m_store;
