@@ -280,9 +280,8 @@ bool logicMgr::cmd_kickOff(void*, int, bool) {
 bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
   static const char* const kDevices[] = {"PC", "手机", "PAD", "网页"};
   static const char* const kStates[] = {"离线", "", "在线", "隐身", "忙碌", "离开", "请勿打扰"};
-  auto* bean = len != 0 && data != nullptr
-                   ? static_cast<com::yox::im::ap::PresentBean*>(static_cast<innerMsg*>(data)->pData)
-                   : nullptr;
+  if (len == 0 || data == nullptr) return false;
+  auto* bean = static_cast<com::yox::im::ap::PresentBean*>(static_cast<innerMsg*>(data)->pData);
   if (bean == nullptr) return false;
   // The own id: the cached own record's, or the signed-in user's before
   // that record arrived.

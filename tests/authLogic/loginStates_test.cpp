@@ -480,6 +480,37 @@ void hostLoginWhileLoggedOutInLostState(loginFlow& f) {
   EXPECT_EQ(last.args<com::yox::im::ap::APService_login_im_args>().param.userType, 0);
 }
 
+void deviceTokenAndOnlineType(loginFlow& f) {
+  expectSignedIn(f, f.login(43), 43);
+  req_setOLtype type;
+  type.localID = 44;
+  type.type = true;
+  resp_commonResult resp;
+  clockOffset::advance(1000);
+  ASSERT_GT(sendRequest(f.id, logic_cmd_setOLtype, &type, sizeof(type), &resp), 0);
+  EXPECT_EQ(resp.code, 0);
+  EXPECT_EQ(resp.localID, 44);
+  auto call = worldServer().log().calls("iosSetOnlineType").back();
+  EXPECT_TRUE(call.args<com::yox::im::ap::APService_iosSetOnlineType_args>().isCloudOnline);
+  worldServer().script().code("iosSetOnlineType", 1304);
+  type.localID = 45;
+  clockOffset::advance(1000);
+  ASSERT_GT(sendRequest(f.id, logic_cmd_setOLtype, &type, sizeof(type), &resp), 0);
+  EXPECT_EQ(resp.code, 1304);
+  EXPECT_EQ(f.logged("serresp.code = 1304!"), 1u);
+  // Not delivered: the first attempt and the one after the probe fail.
+  worldServer().script().fault("qOnlineS", imtest::callFault::drop, 2);
+  req_setTokenAndOlState token;
+  token.localID = 46;
+  token.token = "device-token";
+  clockOffset::advance(11000);
+  ASSERT_GT(sendRequest(f.id, logic_cmd_setTokenAndOlState, &token, sizeof(token), &resp), 0);
+  EXPECT_EQ(resp.code, -1);
+  EXPECT_EQ(resp.localID, 46);
+  EXPECT_EQ(f.logged("net_cmd_qOnlineS conmunication fail!"), 1u);
+  EXPECT_EQ(f.logged("device-token"), 0u);
+}
+
 struct scenario {
   const char* name;
   std::function<void(loginFlow&)> run;
@@ -506,6 +537,7 @@ const scenario kScenarios[] = {
     {"TicketLoginWritesNoOfflineData", ticketLoginWritesNoOfflineData},
     {"ChangedPasswordWorksOfflineAtOnce", changedPasswordWorksOfflineAtOnce},
     {"HostLoginWhileLoggedOutInLostState", hostLoginWhileLoggedOutInLostState},
+    {"DeviceTokenAndOnlineType", deviceTokenAndOnlineType},
 };
 
 class LoginStates : public ::testing::TestWithParam<scenario> {};
