@@ -540,6 +540,8 @@ const scenario kScenarios[] = {
     {"DeviceTokenAndOnlineType", deviceTokenAndOnlineType},
 };
 
+void PrintTo(const scenario& s, std::ostream* os) { *os << s.name; }
+
 class LoginStates : public ::testing::TestWithParam<scenario> {};
 
 TEST_P(LoginStates, EndsAsSpecified) {

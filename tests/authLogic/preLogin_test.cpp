@@ -45,6 +45,8 @@ const replyCase kReplies[] = {
     {"Perlogin", imtest::preLoginReply::perlogin, std::nullopt, "", 0, -1, "", 1},
 };
 
+void PrintTo(const replyCase& c, std::ostream* os) { *os << c.name; }
+
 class PreLoginReplies : public ::testing::TestWithParam<replyCase> {};
 
 TEST_P(PreLoginReplies, DecideTheLogin) {
@@ -111,6 +113,8 @@ const captchaCase kCaptchas[] = {
     {"NeededWithImage", 1102, "abcd"},
     {"NeededWithoutImage", 1102, ""},
 };
+
+void PrintTo(const captchaCase& c, std::ostream* os) { *os << c.name; }
 
 class CaptchaCodes : public ::testing::TestWithParam<captchaCase> {};
 
