@@ -3,12 +3,9 @@
 #include "net/reqCallTable.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <iterator>
 
 #include "cmd/serverParams.h"
-#include "core/IClient.h"
 #include "net/netCmd.h"
 #include "net/ticketParams.h"
 
@@ -315,28 +312,7 @@ constexpr bool ascending() {
 }
 static_assert(ascending(), "rows are looked up by binary search");
 
-void logLine(IClient* client, enlogLvl level, const char* tag, const char* format, va_list args) {
-  if (client == nullptr) return;
-  char line[1024];
-  vsnprintf(line, sizeof(line), format, args);
-  client->loglog(level, enlogm_comm, tag, "%s", line);
-}
-
 }  // namespace
-
-void rowLog::trace(const char* format, ...) const {
-  va_list args;
-  va_start(args, format);
-  logLine(m_client, enlog_trace, m_tag, format, args);
-  va_end(args);
-}
-
-void rowLog::error(const char* format, ...) const {
-  va_list args;
-  va_start(args, format);
-  logLine(m_client, enlog_err, m_tag, format, args);
-  va_end(args);
-}
 
 const callRow* findCallRow(unsigned short cmd) {
   const callRow* end = std::end(kRows);

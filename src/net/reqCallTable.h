@@ -13,10 +13,9 @@
 #include <type_traits>
 
 #include "APService.h"
+#include "net/rowLog.h"
 
 namespace imsdk {
-
-class IClient;
 
 // How a row answers its failures and its success.
 enum class rowHandling {
@@ -30,19 +29,6 @@ enum class rowHandling {
   logout,           // ok: last code 0 whatever the answer, connection closed and its open time forgotten
   noMethod,         // the service has no such method: nothing is sent
   notifySize,       // the pending-notification count, a 64-bit result without a code
-};
-
-// Trace lines of one row, at trace level with the row's tag.
-class rowLog {
- public:
-  rowLog(IClient* client, const char* tag) : m_client(client), m_tag(tag) {}
-  void trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-  void error(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-  const char* tag() const { return m_tag; }
-
- private:
-  IClient* m_client;
-  const char* m_tag;
 };
 
 struct callRow {
