@@ -470,6 +470,20 @@ void changedPasswordWorksOfflineAtOnce(loginFlow& f) {
   EXPECT_EQ(f.offlineLogin(39, f.user, hostPassword("changed")), 0);
 }
 
+void hostLoginInLostStateReplaysTheLastLogin(loginFlow& f) {
+  expectSignedIn(f, f.login(47), 47);
+  f.client->setNetStat(enetState_ReLogin);
+  req_LoginParamBean other = f.request(48);
+  other.user = "somebody else";
+  resp_LoginResultBean resp = f.login(other);
+  // The remembered login with the ticket; the host's record is answered.
+  expectSignedIn(f, resp, 48);
+  auto last = worldServer().log().calls("login_im").back();
+  auto args = last.args<com::yox::im::ap::APService_login_im_args>();
+  EXPECT_EQ(args.param.userType, -1);
+  EXPECT_EQ(args.param.user, std::to_string(f.user));
+}
+
 void hostLoginWhileLoggedOutInLostState(loginFlow& f) {
   expectSignedIn(f, f.login(40), 40);
   EXPECT_EQ(f.logout(), 0);
@@ -536,6 +550,7 @@ const scenario kScenarios[] = {
     {"ScreenLightWhileLoggedOut", screenLightWhileLoggedOut},
     {"TicketLoginWritesNoOfflineData", ticketLoginWritesNoOfflineData},
     {"ChangedPasswordWorksOfflineAtOnce", changedPasswordWorksOfflineAtOnce},
+    {"HostLoginInLostStateReplaysTheLastLogin", hostLoginInLostStateReplaysTheLastLogin},
     {"HostLoginWhileLoggedOutInLostState", hostLoginWhileLoggedOutInLostState},
     {"DeviceTokenAndOnlineType", deviceTokenAndOnlineType},
 };
