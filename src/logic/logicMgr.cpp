@@ -63,7 +63,12 @@ logicMgr::logicMgr(IClient* client)
       m_loginStatus(ls_unkown),
       m_deviceType(0),
       m_language(1),
-      m_patchHost(this) {
+      m_patchHost(this),
+      m_reCount(0),
+      m_bwakeUp(false),
+      m_lastwakeUpTime(m_lastConnTime.load()),
+      m_lastFreeDataTime(m_lastConnTime.load()),
+      m_reConnDelayID(-1) {
   logicMgrTablesInit();
   m_readedMsgStore.reset(new ReadedMsgStore());
   m_callFrequency.reset(new CallFrequency());
@@ -156,6 +161,8 @@ int logicMgr::runCmd(cmdFunc handler, unsigned short cmd, void* data, unsigned i
 
 bool logicMgr::passesLoginGate(unsigned short cmd) {
   if (g_specMsgMap.count(cmd) != 0) return true;
+  // A login can only be cancelled while it runs, before anyone is signed in.
+  if (cmd == logic_cmd_cancleExec && m_pCli->getNetStat() == enetState_loging) return true;
   if (m_blogOut.load()) {
     log(enlog_warn, "other", "没有登录, 不能执行.");
     return false;
@@ -286,6 +293,7 @@ int logicMgr::onNetRequest(unsigned short cmd, void* data, unsigned int len, boo
     cmd_screen(cmd == inner_cmd_screenLight ? 1 : 0);
     return 1;
   }
+  if (cmd == inner_cmd_kickOff) return cmd_kickOff(data, static_cast<int>(len), bsync) ? 1 : 0;
   if (cmd >= logic_cmd_max) {
     log(enlog_trace, "other", "onNetRequest NULL msg = %d end", cmd);
     return 0;
@@ -375,11 +383,23 @@ void logicMgr::reConnect() {
     return;
   }
   log(enlog_warn, "auth", "断线重新连接1-->时间间隔太短，不执行。");
+  // The refused re-login is tried again once the spacing has passed; one
+  // such retry is pending at a time.
+  short none = -1;
+  if (!m_reConnDelayID.compare_exchange_strong(none, -2)) return;
+  int64 rest = kReconnectSpacingMs - (now - m_lastConnTime.load());
+  int id = m_pCli->setTimer(static_cast<int>(rest > 0 ? rest : 1), false);
+  m_reConnDelayID.store(static_cast<short>(id >= 0 ? id : -1));
 }
 
 void logicMgr::onTimer(short id) {
   if (id < 0) return;
   if (id == m_reConnTimeiD.load()) {
+    reConnect();
+    return;
+  }
+  short delayed = id;
+  if (m_reConnDelayID.compare_exchange_strong(delayed, -1)) {
     reConnect();
     return;
   }
@@ -392,8 +412,6 @@ void logicMgr::onTimer(short id) {
     net()->startNotify();
   }
 }
-
-void logicMgr::cmd_screen(int status) { m_screenStatus.store(status); }
 
 // ---- the user's data ------------------------------------------------------------
 

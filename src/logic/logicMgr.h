@@ -42,6 +42,11 @@ class InetMgr;
 // State of the login attempt (m_loginStatus).
 enum enLoginStatus { ls_unkown = 0, ls_active = 1, ls_cancled = 2 };
 
+// The logic manager's own task on the "net" channel, beside the host
+// commands and the screen events: this client was signed in elsewhere on
+// the same kind of device (posted by the presence notification).
+enum enLogicNetTask { inner_cmd_kickOff = 171 };
+
 class logicMgr : public IlogicMgr {
  public:
   // Handler forms of the four tables.
@@ -108,6 +113,43 @@ class logicMgr : public IlogicMgr {
   void beginUpdate();
   void endUpdate();
 
+  // ---- login, session and reconnection (logicLogin.cpp) --------------------
+  // Command handlers. cmd_login: a user login with the host's record, or an
+  // automatic re-login (no record, or the session was lost) that replays
+  // the last user login with the ticket; always answers a host record.
+  bool cmd_login(void* data, int len, bool sync);
+  // Login of the given user with that user's stored ticket (5), answered
+  // as 5.
+  bool cmd_login_auto(void* data, int len, bool sync);
+  // The host's logout (3); answered by the logout itself.
+  bool cmd_login_out(void* data, int len, bool sync);
+  // Offline login (7), run on the "request" thread: on success the user's
+  // data is opened as after an online login.
+  bool cmd_offLineLogin(void* data, int len, bool sync);
+  // Captcha for the login (4).
+  bool cmd_Verfiyimg(void* data, int len, bool sync);
+  // The host's wake-up (91); finishes with event 92.
+  bool cmd_wakeUp(void* data, int len, bool sync);
+  // Device token and online state (81), online type (82).
+  bool cmd_setTokenAndOlState(void* data, int len, bool sync);
+  bool cmd_setOLtype(void* data, int len, bool sync);
+  // The kick-off on the "net" channel (inner_cmd_kickOff): logged out, no
+  // re-login.
+  bool cmd_kickOff(void* data, int len, bool sync);
+  // Presence notification (146): the host event at once; a presence of the
+  // own id with the last login's device type posts the kick-off.
+  bool notify_Present(void* data, unsigned int len, bool sync);
+
+  // Settings rows of the login: the last ticket (122) of the signed-in
+  // user, the stored ticket of a user ("" when none), and the offline-login
+  // identifier, verifier and key file after a password login.
+  void recordTicket();
+  std::string getLastRecord(long long userId);
+  void recordOffLoginInfo(const std::string& password);
+  // Pushes what the caches hold (self, buddies, groups, recent contacts)
+  // to the host after a login; always true.
+  bool getLocalData();
+
   logicMgr(const logicMgr&) = delete;
   logicMgr& operator=(const logicMgr&) = delete;
 
@@ -136,6 +178,23 @@ class logicMgr : public IlogicMgr {
   void checkSession(unsigned short cmd);
   // Screen dark (0) or light (1).
   void cmd_screen(int status);
+  // The logout of cmd_login_out; bAuto: no answer to the host. True when
+  // the logout returned 0.
+  bool logoutSession(bool bAuto, bool sync);
+  // The login of cmd_login and cmd_login_auto, answered under answerCmd
+  // (the command the host sent; 2 for the engine's own re-login). Only a
+  // host login of command 2 may carry the user's password.
+  bool runLogin(req_LoginParamBean* hostRequest, unsigned short answerCmd, void* data, int len,
+                bool sync);
+  // A user login remembered for automatic re-logins.
+  bool hasLastLogin();
+  // The schema upgrade, then the user's caches and databases; the code a
+  // login answers with (0 when both went well).
+  int32 openUserDataAfterLogin(std::string& what);
+  // Kills a timer whose id is kept in slot, leaving -1.
+  void killTimerIn(std::atomic<short>& slot);
+  // Sends event 92 when a wake-up waits for it.
+  void finishWakeUp();
   std::string lastLoginArea();
 
   // Owned stores first: they outlive the caches that use them.
@@ -161,6 +220,15 @@ class logicMgr : public IlogicMgr {
   std::atomic<int32> m_deviceType;
   std::atomic<int32> m_language;
   logicPatchHost m_patchHost;
+  // Login state machine: automatic re-logins since the last user login;
+  // a wake-up waiting for event 92; times of the last accepted wake-up and
+  // of the last trim of the record pools; the one-shot timer that retries
+  // a re-login refused by the spacing (-1 none, -2 being armed).
+  std::atomic<int32> m_reCount;
+  std::atomic<bool> m_bwakeUp;
+  std::atomic<int64> m_lastwakeUpTime;
+  std::atomic<int64> m_lastFreeDataTime;
+  std::atomic<short> m_reConnDelayID;
 };
 
 // The process-wide tables: command handlers and routes by command number,

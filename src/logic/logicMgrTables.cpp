@@ -23,7 +23,9 @@ namespace {
 
 // Command handlers written so far: X(name) for a logicMgr member `name` of
 // the form cmdFunc, named so in the catalogue.
-#define IM_LOGIC_CMD_HANDLERS(X)
+#define IM_LOGIC_CMD_HANDLERS(X)                                                      \
+  X(cmd_login) X(cmd_login_out) X(cmd_Verfiyimg) X(cmd_login_auto) X(cmd_offLineLogin) \
+  X(cmd_setTokenAndOlState) X(cmd_setOLtype) X(cmd_wakeUp)
 
 // Handlers of the "other" channel for host commands: X(name) for a member
 // `name` of the form otherFunc, named so in the catalogue.
@@ -34,7 +36,7 @@ namespace {
 #define IM_LOGIC_INNER_HANDLERS(X)
 
 // Notification handlers: X(notification type, name).
-#define IM_LOGIC_NOTIFY_HANDLERS(X)
+#define IM_LOGIC_NOTIFY_HANDLERS(X) X(net_notify_Present, notify_Present)
 
 logicMgr::cmdFunc cmdHandlerOf(cmdHandler name) {
   switch (name) {

@@ -141,15 +141,16 @@ TEST_F(HostApi, AsynchronousCommandsReachTheCallback) {
   EXPECT_EQ(got[0].localID, 1234);
   EXPECT_EQ(got[0].len, static_cast<int>(sizeof(resp_pwRuleResult)));
   EXPECT_EQ(got[1].cmd, logic_cmd_logout);
-  EXPECT_EQ(got[1].code, err_sdk_noAchieve);
+  // No session reached the server: the logout's own code.
+  EXPECT_EQ(got[1].code, err_sdk_offLineLoginStatus);
 }
 
 TEST_F(HostApi, SynchronousCommandsFillTheResultRecord) {
   req_LoginParamBean req;
   req.localID = 5;
   req.pwd = "pw";
-  resp_LoginResultBean result;
-  EXPECT_GT(sendRequest(m_id, logic_cmd_login, &req, sizeof(req), &result), 0);
+  resp_commonResult result;
+  EXPECT_GT(sendRequest(m_id, logic_cmd_getSecUrl, &req, sizeof(req), &result), 0);
   EXPECT_EQ(result.code, err_sdk_noAchieve);
   EXPECT_EQ(result.localID, 5);
   EXPECT_TRUE(m_callback.got().empty());
@@ -294,7 +295,7 @@ TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {
   req.localID = 9;
   resp_commonResult ok;
   EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &ok), 0);
-  EXPECT_EQ(ok.code, err_sdk_noAchieve);
+  EXPECT_EQ(ok.code, err_sdk_offLineLoginStatus);  // answered by the logout
   uninitClient(id);
 }
 

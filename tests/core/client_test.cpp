@@ -207,7 +207,8 @@ TEST_F(Clients, UnhandledCommandsAreAnsweredOnceWithNoAchieve) {
   msg.pData = req;
   msg.len = req->getSize();
   EXPECT_GT(c->sendtoRequest(logic_cmd_getPwRule, &msg, msg.size(), true, 0), 0);
-  EXPECT_GT(c->sendtoRequest(logic_cmd_logout, nullptr, 0, true, 0), 0);
+  c->setNetStat(enetState_Worker);  // a command without record nor route, past the login gate
+  EXPECT_GT(c->sendtoRequest(logic_cmd_bkImgUpdate, nullptr, 0, true, 0), 0);
   c->unInitialize();  // runs what the channels hold
   ASSERT_EQ(sink.n.load(), 2);
   EXPECT_EQ(sink.codes, (std::vector<int>{err_sdk_noAchieve, err_sdk_noAchieve}));

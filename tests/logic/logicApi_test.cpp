@@ -77,24 +77,24 @@ TEST_F(LogicApi, BeforeLoginACommandOutsideTheWhitelistsGetsMinusOne) {
   EXPECT_EQ(m_log.count("<sdklog_warn><comm><other> 没有登录11, 不能执行."), 1u);
 }
 
-TEST_F(LogicApi, ASecondLoginWithin500MillisecondsIsTooOften) {
-  req_LoginParamBean first, second;
+TEST_F(LogicApi, ASecondCommandWithinItsIntervalIsTooOften) {
+  req_regParam1 first, second;
   first.localID = 1;
   second.localID = 2;
-  ASSERT_GT(sendRequest(m_id, logic_cmd_login, &first, sizeof(first), nullptr), 0);
-  ASSERT_GT(sendRequest(m_id, logic_cmd_login, &second, sizeof(second), nullptr), 0);
+  ASSERT_GT(sendRequest(m_id, logic_cmd_reg1, &first, sizeof(first), nullptr), 0);
+  ASSERT_GT(sendRequest(m_id, logic_cmd_reg1, &second, sizeof(second), nullptr), 0);
   ASSERT_TRUE(waitFor(m_callback, 2));
   auto got = m_callback.got();
   ASSERT_NE(find(got, 1), nullptr);
   ASSERT_NE(find(got, 2), nullptr);
-  EXPECT_EQ(find(got, 1)->code, err_sdk_noAchieve);  // no login handler yet
+  EXPECT_EQ(find(got, 1)->code, err_sdk_noAchieve);  // no handler yet
   EXPECT_EQ(find(got, 2)->code, static_cast<int>(0xFF00000B));
-  // Synchronous, 500 ms after the first accepted one: passes.
-  clockOffset::advance(500);
-  req_LoginParamBean third;
+  // Synchronous, 200 ms after the first accepted one: passes.
+  clockOffset::advance(200);
+  req_regParam1 third;
   third.localID = 3;
-  resp_LoginResultBean result;
-  ASSERT_GT(sendRequest(m_id, logic_cmd_login, &third, sizeof(third), &result), 0);
+  resp_regResult1 result;
+  ASSERT_GT(sendRequest(m_id, logic_cmd_reg1, &third, sizeof(third), &result), 0);
   EXPECT_EQ(result.code, err_sdk_noAchieve);
   EXPECT_EQ(result.localID, 3);
 }

@@ -80,9 +80,9 @@ TEST_F(LogicMgr, BeforeLoginTheWhitelistedCommandsPass) {
   } cases[] = {
       {logic_cmd_buddylist, err_sdk_dbNoAccess},      // second list, "dataBase", closed
       {logic_cmd_getHistoryMsg, err_sdk_dbNoAccess},  // the same, with a record
-      {logic_cmd_login, err_sdk_noAchieve},           // first list, "net", no handler yet
+      {logic_cmd_reg1, err_sdk_noAchieve},            // first list, "net", no handler yet
       {logic_cmd_downloadFile, err_sdk_noAchieve},    // both lists, "other"
-      {logic_cmd_offlineLogin, err_sdk_noAchieve},    // run by the gate itself
+      {logic_cmd_offlineLogin, err_sdk_mustNetLogin}, // run by the gate itself: no offline data
   };
   for (auto& c : cases) {
     client.clearAnswers();
@@ -94,8 +94,8 @@ TEST_F(LogicMgr, BeforeLoginTheWhitelistedCommandsPass) {
 }
 
 TEST_F(LogicMgr, RateRefusalsAreAnsweredWithAndWithoutRecord) {
-  client.request(logic_cmd_login, 1);
-  client.request(logic_cmd_login, 2);
+  client.request(logic_cmd_reg1, 1);
+  client.request(logic_cmd_reg1, 2);
   client.request(logic_cmd_logout, 0, false);
   client.request(logic_cmd_logout, 0, false);
   auto got = client.got();
@@ -105,16 +105,16 @@ TEST_F(LogicMgr, RateRefusalsAreAnsweredWithAndWithoutRecord) {
   EXPECT_EQ(got[1].code, err_sdk_tooOften);
   EXPECT_EQ(got[1].localID, 2);
   EXPECT_EQ(got[2].cmd, logic_cmd_logout);
-  EXPECT_EQ(got[2].code, err_sdk_noAchieve);
+  EXPECT_EQ(got[2].code, 0);  // the logout went through the (fake) server
   EXPECT_EQ(got[3].cmd, logic_cmd_logout);
   EXPECT_EQ(got[3].code, err_sdk_tooOften);
-  EXPECT_EQ(client.logged("发送请求操作过于频繁.msgid = 2"), 1u);
+  EXPECT_EQ(client.logged("发送请求操作过于频繁.msgid = 9"), 1u);
   EXPECT_EQ(client.released.load(), 2);
-  // 500 ms after the first accepted login the next one passes.
-  clockOffset::advance(500);
+  // 200 ms after the first accepted one the next one passes.
+  clockOffset::advance(200);
   client.clearAnswers();
-  client.request(logic_cmd_login, 3);
-  expectOneAnswer(client.got(), logic_cmd_login, err_sdk_noAchieve, 3);
+  client.request(logic_cmd_reg1, 3);
+  expectOneAnswer(client.got(), logic_cmd_reg1, err_sdk_noAchieve, 3);
 }
 
 TEST_F(LogicMgr, TheUpgradeGateRefusesEvenLogin) {
@@ -132,7 +132,12 @@ TEST_F(LogicMgr, TheUpgradeGateRefusesEvenLogin) {
   clockOffset::advance(500);
   client.clearAnswers();
   client.request(logic_cmd_login, 6);
-  expectOneAnswer(client.got(), logic_cmd_login, err_sdk_noAchieve, 6);
+  // Through the gate: answered once by the login, whatever it gives.
+  auto after = client.got();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].cmd, logic_cmd_login);
+  EXPECT_EQ(after[0].localID, 6);
+  EXPECT_NE(after[0].code, err_sdk_dbUpdate);
 }
 
 // Every routed command whose handler does not exist yet is answered once,
@@ -140,10 +145,14 @@ TEST_F(LogicMgr, TheUpgradeGateRefusesEvenLogin) {
 TEST_F(LogicMgr, RoutedCommandsWithoutHandlerAreAnsweredOnce) {
   client.state = enetState_Worker;
   openUserData();
-  int sent = 0, withRecord = 0;
+  int sent = 0, withRecord = 0, handled = 0;
   for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
     const cmdFacts& row = cmdCatalog(cmd);
     if (row.route == route_none || cmd == logic_cmd_cancleExec) continue;
+    if (g_logicMgrcmdFunc[cmd] != nullptr || g_logicMgrotherFunc[cmd] != nullptr) {
+      handled++;
+      continue;
+    }
     client.clearAnswers();
     bool record = g_cmdData_size(cmd, true) != 0;
     client.request(cmd, 10000 + cmd, record);
@@ -159,7 +168,7 @@ TEST_F(LogicMgr, RoutedCommandsWithoutHandlerAreAnsweredOnce) {
     EXPECT_EQ(got[0].code, err_sdk_noAchieve) << cmd;
     EXPECT_EQ(got[0].localID, record ? 10000 + cmd : 0) << cmd;
   }
-  EXPECT_EQ(sent, 112);
+  EXPECT_EQ(sent + handled, 112);
   EXPECT_EQ(client.released.load(), withRecord);
 }
 

@@ -32,29 +32,29 @@ class plugReq final : public _sdkcmd_base {};
 
 class FakeNet : public InetMgr {
  public:
-  bool startNotify() override {
-    started++;
-    return true;
-  }
-  void stopNotify() override {}
-  bool isNotifyRun() override { return false; }
   bool sendRequst(unsigned short cmd, void* param, void*) override {
     std::lock_guard<std::mutex> g(lock);
     calls.push_back(cmd);
     if (cmd == net_cancle_file) cancels.push_back(*static_cast<st_fileCancle*>(param));
     return true;
   }
-  long long getLastHBTime() override { return 0; }
-  void pullNotifyMsg() override {}
+  bool startNotify() override {
+    started++;
+    return true;
+  }
+  void stopNotify() override { stopped++; }
+  long long getLastHBTime() override { return lastBeat.load(); }
+  bool isNotifyRun() override { return false; }
+  void pullNotifyMsg() override { pulled++; }
+  int getlastNetSuccCode() override { return lastCode; }
+  bool isReqBusy() override { return false; }
+  short getCurMsg() override { return -1; }
   IClient* getIClient() override { return nullptr; }
   void* getNotifyData(unsigned short) override { return nullptr; }
   void freeNotifyData(unsigned short type, void*) override {
     std::lock_guard<std::mutex> g(lock);
     freed.push_back(type);
   }
-  bool isReqBusy() override { return false; }
-  short getCurMsg() override { return -1; }
-  int getlastNetSuccCode() override { return lastCode; }
 
   std::mutex lock;
   std::vector<unsigned short> calls;
@@ -62,6 +62,9 @@ class FakeNet : public InetMgr {
   std::vector<int> freed;
   int lastCode = 0;
   std::atomic<int> started{0};
+  std::atomic<int> stopped{0};
+  std::atomic<int> pulled{0};
+  std::atomic<long long> lastBeat{0};
 };
 
 // A slot whose plug-in takes back its records (deleting them).

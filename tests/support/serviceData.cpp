@@ -63,6 +63,7 @@ int64_t serviceData::addAccount(const std::string& login, const std::string& pas
   a.pwdHash = imsdk::cryptPassword(password);
   a.name = name.empty() ? login : name;
   a.clientKey = randomHex(16);
+  a.privateKey = randomHex(16);
   a.profileStamp = nextStamp();
   a.groupListStamp = nextStamp();
   a.reqBoxStamp = a.respBoxStamp = nextStamp();
@@ -300,8 +301,10 @@ serviceData::session& serviceData::openSession(int64_t userID) {
   s.sessionID = m_nextSessionID++;
   s.ticket = randomHex(16);
   s.userID = userID;
-  s.privateKey = randomHex(16);
-  if (account* a = findAccount(userID)) a->lastTicket = s.ticket;
+  if (account* a = findAccount(userID)) {
+    a->lastTicket = s.ticket;
+    s.privateKey = a->privateKey;
+  }
   return m_sessions[s.sessionID] = s;
 }
 

@@ -38,6 +38,7 @@ class serviceData {
     std::string pwdHash;  // cryptPassword of the password
     std::string name;
     std::string clientKey;
+    std::string privateKey;  // the user's database key: the same in every session
     int64_t profileStamp = 0;
     std::vector<int64_t> contacts;  // ascending ids; page k holds the k-th slice of kBuddyPageSize
     std::vector<int64_t> buddyPageStamps;

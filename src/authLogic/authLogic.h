@@ -1,0 +1,76 @@
+// authLogic: signing in and out - pre-login, login, captcha, offline login,
+// logout and the server timestamps. One object is built on a handler's
+// stack per command and keeps nothing between commands; the session values
+// go to the client's local data, the ticket to the cache, the last working
+// pre-login port to the settings table.
+#ifndef IMSDK_AUTHLOGIC_AUTHLOGIC_H
+#define IMSDK_AUTHLOGIC_AUTHLOGIC_H
+
+#include <string>
+
+#include "ap_types.h"
+#include "common/imTypes.h"
+
+struct st_preJsonResult;
+
+namespace imsdk {
+
+class IlogicMgr;
+
+class authLogic {
+ public:
+  authLogic();
+  explicit authLogic(IlogicMgr* logic);
+  ~authLogic();
+
+  // req_LoginParamBean -> st_preJsonResult. True when the client may go on
+  // to log in; false on transport failure (err 255), maintenance (err 2), a
+  // forced upgrade or an unknown reply type (after the upgrade event of a
+  // forced upgrade).
+  bool prelogin(void* request, void* result);
+  // req_LoginParamBean -> resp_LoginResultBean: the pre-login, then the
+  // login call; returns the response code. The session values are stored
+  // in local data whatever the server answers; the cache's ticket only for
+  // 0 and 1303. A captcha demanded (117, 1102) is saved to
+  // "public/temp/verify.png" under the root path.
+  int login(void* request, void* response);
+  // req_verifyImg -> resp_verifyImg: a captcha for the login; false only
+  // when the call did not complete.
+  bool getVerifyKey(void* request, void* response);
+  // The last pre-login port between local data (ld_lastPreLoginPort) and
+  // the settings row (user 0, 123).
+  void recordPort();
+  void readPort();
+  // Writes len bytes to a new file at path; true when all were written.
+  bool saveBufferToFile(const std::string& path, const unsigned char* buffer, int len);
+
+  // req_offlineLogin -> response of 7 (code only): checks the password
+  // against the verifier of the last online login on this device (rows
+  // 124, 125) and restores the database key from "pk.db" into local data.
+  bool offlineLogin(void* request, void* response);
+  // Ends the session on the server and closes the user's caches and
+  // databases. bAuto: no answer to the host (0); otherwise the answer of 3
+  // goes out with bsync and its code is returned.
+  int logout(bool bAuto, bool bsync);
+  // The server's data timestamps into ts; 0 when the call completed, -1
+  // when not (ts then as it was). The server's code is left to the caller.
+  int getAllTimestamps(com::yox::im::ap::Timestamp& ts);
+
+  authLogic(const authLogic&) = delete;
+  authLogic& operator=(const authLogic&) = delete;
+
+ private:
+  // The upgrade event of a pre-login reply; the mark "comm" selects the
+  // source address.
+  void postUpgrade(const st_preJsonResult& result, const std::string& mark, int8 gradeType);
+  void storeServers(const st_preJsonResult& result);
+  // Root path + "public/temp/verify.png".
+  std::string captchaPath();
+
+  IlogicMgr* _logic;
+  std::string _strError;
+};
+
+}  // namespace imsdk
+
+#endif

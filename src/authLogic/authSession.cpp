@@ -1,0 +1,90 @@
+// authLogic: offline login, logout and the server timestamps.
+#include "authLogic/authLogic.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "common/tools.h"
+#include "core/IClient.h"
+#include "core/IlocalData.h"
+#include "core/errCode.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+#include "logic/sysConfigRows.h"
+#include "core/InetMgr.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+using com::yox::im::ap::CommonDataResult;
+using com::yox::im::ap::SessionTicket;
+using com::yox::im::ap::Timestamp;
+
+namespace {
+
+// Settings rows of the offline login, per user.
+const int8 kGuidRow = 124;
+const int8 kVerifierRow = 125;
+
+}  // namespace
+
+bool authLogic::offlineLogin(void* request, void* response) {
+  auto& req = *static_cast<req_offlineLogin*>(request);
+  auto* resp = static_cast<_sdkrespcmd_base*>(response);
+  sysConfigRows rows(_logic->getIClient());
+  std::string guid;
+  std::string verifier;
+  if (!rows.read(req.userID, kGuidRow, guid) || !rows.read(req.userID, kVerifierRow, verifier)) {
+    setRespCode(resp, err_sdk_mustNetLogin);
+    return false;
+  }
+  if (!tools::checkP1(req.pwd, guid, verifier)) {
+    setRespCode(resp, err_sdk_olLoginPwInvalidat);
+    return false;
+  }
+  IlocalData* data = _logic->getIClient()->getLData();
+  data->setLocalData(ld_userid, static_cast<long long>(req.userID));
+  unsigned char wrapped[tools::kWrappedKeyMax];
+  int count = getCacheMgr(_logic)->getPK1(wrapped);
+  std::string key;
+  if (count <= 0 || !tools::getPk(wrapped, count, req.pwd, guid, key)) {
+    setRespCode(resp, err_sdk_mustNetLogin);
+    return false;
+  }
+  data->setLocalData(ld_dbCryptKey, key);
+  setRespCode(resp, 0);
+  return true;
+}
+
+int authLogic::logout(bool bAuto, bool bsync) {
+  SessionTicket ticket;
+  fillTicket(_logic, ticket);
+  auto* resp = takeEvent<resp_commonResult>(_logic, logic_cmd_logout);
+  CommonDataResult result;
+  int32 code;
+  if (sendToServer(_logic, net_cmd_logout, &ticket, &result))
+    code = result.code;
+  else
+    code = _logic->getLoginMode() == enLogin_onLine ? -1 : err_sdk_offLineLoginStatus;
+  setRespCode(resp, code);
+
+  IClient* client = _logic->getIClient();
+  client->setNetStat(enetState_noLogin);
+  client->getNetMgr()->stopNotify();
+  cacheMgr* cache = getCacheMgr(_logic);
+  cache->unInitCacheMgr();
+  cache->unInitDb();
+
+  if (bAuto) {
+    if (resp != nullptr) client->freeCmdata(logic_cmd_logout, resp, false);
+    return 0;
+  }
+  postEvent(_logic, logic_cmd_logout, resp, bsync);
+  return code;
+}
+
+int authLogic::getAllTimestamps(Timestamp& ts) {
+  SessionTicket ticket;
+  fillTicket(_logic, ticket);
+  return sendToServer(_logic, net_cmd_getAllTimeStamp, &ticket, &ts) ? 0 : -1;
+}
+
+}  // namespace imsdk

@@ -1,0 +1,79 @@
+// featureFrame: logging, ticket, remote-call judgement, events and the
+// application-name lookup of the feature logic.
+#include "logic/featureFrame.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "common/jsonAdapter.h"
+#include "core/IClient.h"
+#include "logic/logicMgr.h"
+#include "core/InetMgr.h"
+
+namespace imsdk {
+
+void featureLog(IlogicMgr* logic, enlogLvl level, const char* tag, const char* format, ...) {
+  if (logic == nullptr) return;
+  char line[2048];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  logic->getIClient()->loglog(level, enlogm_comm, tag, "%s", line);
+}
+
+void fillTicket(IlogicMgr* logic, com::yox::im::ap::SessionTicket& ticket) {
+  st_Ticket cached = getCacheMgr(logic)->getSessionTicket();
+  ticket.__set_sessionID(cached.sessionID);
+  ticket.__set_ticket(cached.ticket);
+}
+
+void setRespCode(_sdkrespcmd_base* resp, int32 code) {
+  if (resp != nullptr) resp->setResult(code);
+}
+
+bool sendToServer(IlogicMgr* logic, unsigned short cmd, void* param, void* result) {
+  return logic->getIClient()->getNetMgr()->sendRequst(cmd, param, result);
+}
+
+bool judgeRemote(IlogicMgr* logic, const remoteOp& op, bool done, int32 code,
+                 _sdkrespcmd_base* resp) {
+  if (!done) {
+    setRespCode(resp, -1);
+    featureLog(logic, enlog_warn, op.tag, "%s", op.failLine);
+    return false;
+  }
+  bool accepted = code == 0;
+  for (int32 each : op.accepted) accepted = accepted || (each != 0 && each == code);
+  if (accepted) {
+    setRespCode(resp, 0);
+    return true;
+  }
+  setRespCode(resp, code);
+  // The row's line holds its one "%ld" (validCodeLine).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  featureLog(logic, enlog_warn, op.tag, op.codeLine, static_cast<long>(code));
+#pragma GCC diagnostic pop
+  return false;
+}
+
+_sdkrespcmd_base* takeEventRecord(IlogicMgr* logic, unsigned short cmd) {
+  void* record = logic->getIClient()->getCmdData(cmd, false);
+  return static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
+}
+
+bool postEvent(IlogicMgr* logic, unsigned short cmd, _sdkrespcmd_base* record, bool sync) {
+  return getLogicMgr(logic)->sendResponse(cmd, record, sync);
+}
+
+std::string getNameByLanguage(int language, const std::string& json) {
+  const char* member = language == 1 ? "name" : language == 2 ? "name_en" : nullptr;
+  jsonReader reader;
+  std::string name;
+  if (member == nullptr || !reader.parse(json) || !reader.isObject()) return name;
+  reader.getString(member, name);
+  return name;
+}
+
+}  // namespace imsdk

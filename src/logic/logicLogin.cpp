@@ -1,0 +1,546 @@
+// logicMgr: login, logout, offline login, kick-off, screen and wake-up
+// events, the device-token and online-type commands, and the settings rows
+// and key file that a login writes. Everything here except the offline
+// login runs on the single "net" thread, so logins, logouts, kick-offs,
+// wake-ups and screen events never overlap.
+
+#include "authLogic/authLogic.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recProfile.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+#include "core/IClient.h"
+#include "core/IlocalData.h"
+#include "core/errCode.h"
+#include "core/innerMsg.h"
+#include "core/torvane.h"
+#include "dbMgr/dbPatch/dbPatchMgr.h"
+#include "logic/cmdAnswer.h"
+#include "logic/featureFrame.h"
+#include "logic/logicConfig.h"
+#include "logic/logicMgr.h"
+#include "logic/sysConfigRows.h"
+#include "core/InetMgr.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace {
+
+// Settings rows of a login, per user.
+const int8 kTicketRow = 122;
+const int8 kGuidRow = 124;
+const int8 kVerifierRow = 125;
+const char kKeyFile[] = "pk.db";
+
+const int64 kReLoginTimerMs = 30000;
+const int64 kWakeUpSpacingMs = 120000;
+const int64 kPoolTrimSpacingMs = 600000;
+const int32 kScreenSettleMs = 1000;
+// User type of a login with the session ticket in place of the password.
+const int8 kTicketLogin = static_cast<int8>(255);
+
+template <class T>
+T* recordOf(void* data, int len) {
+  if (len == 0 || data == nullptr) return nullptr;
+  return static_cast<T*>(static_cast<_sdkcmd_base*>(static_cast<innerMsg*>(data)->pData));
+}
+
+// The login status goes back to "no login forwarded" on every way out of a
+// login, so a cancel can never hang over into a later one.
+class loginStatusReset {
+ public:
+  explicit loginStatusReset(std::atomic<int32>& status) : m_status(status) {}
+  ~loginStatusReset() { m_status.store(ls_unkown); }
+
+ private:
+  std::atomic<int32>& m_status;
+};
+
+}  // namespace
+
+// ---- login ---------------------------------------------------------------------
+
+bool logicMgr::hasLastLogin() {
+  CLockHelper guard(&m_loginParamLock, true);
+  return m_lastLoginParam.usrid != 0 || !m_lastLoginParam.user.empty();
+}
+
+void logicMgr::killTimerIn(std::atomic<short>& slot) {
+  short id = slot.exchange(-1);
+  if (id >= 0) m_pCli->killTimer(id);
+}
+
+void logicMgr::finishWakeUp() {
+  if (m_bwakeUp.exchange(false)) sendResponse(logic_cmd_wakeUpfinish, nullptr, false);
+}
+
+bool logicMgr::cmd_login(void* data, int len, bool sync) {
+  return runLogin(recordOf<req_LoginParamBean>(data, len), logic_cmd_login, data, len, sync);
+}
+
+bool logicMgr::cmd_login_auto(void* data, int len, bool sync) {
+  auto* request = recordOf<req_LoginParamBean>(data, len);
+  if (request == nullptr) return false;
+  request->userType = kTicketLogin;
+  request->pwd = getLastRecord(request->usrid);
+  log(enlog_trace, "auth", "cmd_login_auto userid = %lld  ticket= %s",
+      static_cast<long long>(request->usrid), kLogMask);
+  return runLogin(request, logic_cmd_loginAuto, data, len, sync);
+}
+
+int32 logicMgr::openUserDataAfterLogin(std::string& what) {
+  dbPatchMgr patch(getPatchHost());
+  if (!patch.update()) {
+    what = "本地数据库升级失败";
+    log(enlog_err, "auth", "本地数据库升级失败 失败");
+    return err_sdk_dbupdateFail;
+  }
+  return openUserData() ? 0 : err_sdk_openDbFailed;
+}
+
+bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short answerCmd, void* data,
+                        int len, bool sync) {
+  loginStatusReset statusReset(m_loginStatus);
+  log(enlog_trace, "other", "cmd_login BEGIN");
+  m_readedMsgStore->clear();
+  int32 language = m_language.load();
+  if (logic_getConfig(m_pCli, cfg_language, &language) == 1) m_language.store(language);
+  enNetStat state = m_pCli->getNetStat();
+  if (state == enetState_Worker || state == enetState_loging) {
+    log(enlog_trace, "auth", "正常状态 %d", m_bUpdate.load() ? 1 : 0);
+    if (hostRequest != nullptr) sendError(answerCmd, hostRequest->localID, sync, err_logined);
+    return true;
+  }
+
+  // A host's record is a user login unless the session was lost and a
+  // login is remembered to replay; a replay answers the host's record too.
+  bool userLogin = hostRequest != nullptr &&
+                   (state != enetState_ReLogin || m_blogOut.load() || !hasLastLogin());
+  req_LoginParamBean replay;
+  req_LoginParamBean* request = hostRequest;
+  if (userLogin) {
+    log(enlog_trace, "auth", "cmd_login重新连接1 %d", static_cast<int>(state));
+    m_reCount.store(0);
+    IlocalData* ldata = m_pCli->getLData();
+    ldata->setLocalData(ld_domain, request->area);
+  } else {
+    if (m_blogOut.load()) {
+      log(enlog_trace, "auth", "正常状态cmd_login %d", static_cast<int>(state));
+      return true;
+    }
+    {
+      CLockHelper guard(&m_loginParamLock, true);
+      replay = m_lastLoginParam;
+    }
+    replay.userType = kTicketLogin;
+    replay.pwd = m_pCli->getLData()->getLocalData(ld_ticket);
+    replay.localID = 0;
+    request = &replay;
+    m_reCount.fetch_add(1);
+    log(enlog_trace, "auth", "cmd_login重新连接0");
+  }
+
+  m_pCli->setNetStat(enetState_loging);
+  log(enlog_trace, "auth", "this = %d login2......　area = %s user = %s",
+      m_pCli->getClientID(), request->area.c_str(), request->user.c_str());
+  // The answer carries the host record's localID (0 for a re-login of the
+  // engine's own).
+  cmdAnswer answer(this, answerCmd, hostRequest != nullptr ? data : nullptr,
+                   hostRequest != nullptr ? static_cast<unsigned int>(len) : 0, sync);
+  auto* response = answer.as<resp_LoginResultBean>();
+  if (response == nullptr) return false;
+  m_deviceType.store(request->device_type);
+  // Only a password the host typed may become the offline-login verifier.
+  bool passwordLogin = userLogin && answerCmd == logic_cmd_login &&
+                       request->userType != kTicketLogin && !request->pwd.empty();
+  if (request->pwd.empty()) request->pwd = getLastRecord(request->usrid);
+
+  int32 code = authLogic(this).login(request, response);
+  if (code != 0) log(enlog_warn, "auth", "登录失败 ： %s", response->what.c_str());
+  bool relogin = m_reCount.load() != 0;
+  if (!relogin) {
+    CLockHelper guard(&m_loginParamLock, true);
+    m_lastLoginParam = *request;
+  }
+  int64 sdkid = request->sdkid;
+  killTimerIn(m_reConnTimeiD);
+
+  bool success = code == 0 || code == err_needChgPassWord;
+  if (success) {
+    m_blogOut.store(false);
+    if (m_loginStatus.load() == ls_cancled) {
+      // The host gave the login up while it ran: it ends logged out, with
+      // nothing of a login done on this side.
+      success = false;
+      code = err_sdk_cancle;
+      answer.setCode(code);
+      logoutSession(true, false);
+    }
+  } else if (relogin) {
+    m_blogOut.store(false);
+    if (m_reConnTimeiD.load() == -1)
+      m_reConnTimeiD.store(static_cast<short>(m_pCli->setTimer(kReLoginTimerMs, true)));
+  } else {
+    log(enlog_trace, "auth", "登录 m_blogOut = true");
+    m_blogOut.store(true);
+  }
+
+  if (success && !relogin) {
+    int32 opened = openUserDataAfterLogin(response->what);
+    if (opened != 0) {
+      code = opened;
+      answer.setCode(code);
+    }
+  }
+
+  m_lastLoginCode.store(code);
+  log(enlog_trace, "auth", "登录返回 code = %d", code);
+  m_loginStatus.store(ls_unkown);
+  // The state changes before the answer goes out, so that a host acting on
+  // the answer finds the client in the state it reports.
+  if (success) {
+    m_pCli->setNetStat(enetState_Worker);
+    m_loginMode.store(enLogin_onLine);
+  } else if (m_pCli->getNetStat() != enetState_noNet) {
+    m_pCli->setNetStat(enetState_noLogin);
+  }
+  answer.send();
+
+  if (success) {
+    if (!relogin) getLocalData();
+    m_cacheMgr.setSdkID(sdkid);
+    log(enlog_trace, "auth", "logic_cmd_login 登录成功");
+    beginUpdate();
+    recordTicket();
+    if (passwordLogin && (code == 0 || code == err_needChgPassWord)) {
+      std::string password;
+      {
+        CLockHelper guard(&m_loginParamLock, true);
+        password = m_lastLoginParam.pwd;
+      }
+      recordOffLoginInfo(password);
+    }
+    if (m_lastLoginCode.load() == 0)
+      m_pCli->getDispatchMgr()->sendtoOther(logic_cmd_login, nullptr, 0, false, 0);
+  } else {
+    finishWakeUp();
+  }
+  log(enlog_trace, "other", "cmd_login END");
+  return true;
+}
+
+bool logicMgr::getLocalData() {
+  log(enlog_trace, "other", "getLocalData BEGIN");
+  log(enlog_warn, "auth", "sendMySelftoUI start\n");
+  m_cacheMgr.sendMySelftoUI(false);
+  log(enlog_warn, "auth", "sendBuddyListtoUI start\n");
+  m_cacheMgr.sendBuddyToUI(false);
+  log(enlog_warn, "auth", "sendGroupListtoUI start\n");
+  m_cacheMgr.sendGroupListtoUI(false);
+  log(enlog_warn, "auth", "sendContactoUI start\n");
+  m_cacheMgr.sendContactoUI();
+  if (!m_cacheMgr.initOther()) log(enlog_warn, "auth", "m_cacheMgr.initOther() failed\n");
+  log(enlog_trace, "other", "getLocalData END");
+  return true;
+}
+
+// ---- logout, kick-off ----------------------------------------------------------
+
+bool logicMgr::cmd_login_out(void*, int, bool sync) { return logoutSession(false, sync); }
+
+bool logicMgr::logoutSession(bool bAuto, bool sync) {
+  m_lastLoginCode.store(err_cookie_Expire);
+  m_blogOut.store(true);
+  m_pCli->setNetStat(enetState_noLogin);
+  m_bgetDB.store(false);
+  m_reCount.store(0);
+  killTimerIn(m_checkTimeID);
+  log(enlog_trace, "auth", "m_blogOut m_bgetDB = true %d\n", bAuto ? 1 : 0);
+  m_loginMode.store(enLogin_unkown);
+  return authLogic(this).logout(bAuto, sync) == 0;
+}
+
+bool logicMgr::cmd_kickOff(void*, int, bool) {
+  log(enlog_trace, "auth", "cmd_kickOff");
+  m_lastLoginCode.store(err_cookie_Expire);
+  m_blogOut.store(true);
+  m_bgetDB.store(false);
+  m_reCount.store(0);
+  m_pCli->setNetStat(enetState_noLogin);
+  killTimerIn(m_checkTimeID);
+  net()->stopNotify();
+  m_cacheMgr.unInitCacheMgr();
+  return true;
+}
+
+bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
+  static const char* const kDevices[] = {"PC", "手机", "PAD", "网页"};
+  static const char* const kStates[] = {"离线", "", "在线", "隐身", "忙碌", "离开", "请勿打扰"};
+  if (len == 0 || data == nullptr) return false;
+  auto* bean = static_cast<com::yox::im::ap::PresentBean*>(static_cast<innerMsg*>(data)->pData);
+  if (bean == nullptr) return false;
+  // The own id: the cached own record's, or the signed-in user's before
+  // that record arrived.
+  int64 self = m_cacheMgr.getMyselfID();
+  if (self == 0) {
+    long long id = 0;
+    m_pCli->getLData()->getLocalData(ld_userid, id);
+    self = id;
+  }
+  if (bean->flag >= -1 && bean->flag <= 5 && bean->deviceType >= 1 && bean->deviceType <= 4)
+    log(enlog_trace, "auth", "上下线 %lld , %lld, %s %s %s", static_cast<long long>(bean->userID),
+        static_cast<long long>(self), kDevices[bean->deviceType - 1], kStates[bean->flag + 1],
+        bean->deviceInfo.c_str());
+  int32 lastDevice;
+  {
+    CLockHelper guard(&m_loginParamLock, true);
+    lastDevice = m_lastLoginParam.device_type;
+  }
+  // Serialised with logins and logouts; the host hears of the presence now.
+  if (self != 0 && bean->userID == self && bean->deviceType == lastDevice)
+    m_pCli->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
+  auto* event = static_cast<resp_present*>(takeEventRecord(this, logic_cmd_present));
+  if (event == nullptr) return false;
+  event->userID = bean->userID;
+  event->deviceType = bean->deviceType;
+  event->flag = bean->flag;
+  event->deviceInfo = bean->deviceInfo;
+  return sendResponse(logic_cmd_present, event, sync);
+}
+
+// ---- offline login, captcha ------------------------------------------------------
+
+bool logicMgr::cmd_offLineLogin(void* data, int len, bool sync) {
+  cmdAnswer answer(this, logic_cmd_offlineLogin, data, static_cast<unsigned int>(len), sync);
+  auto* request = recordOf<req_offlineLogin>(data, len);
+  bool ok = request != nullptr && answer.record() != nullptr &&
+            authLogic(this).offlineLogin(request, answer.record());
+  if (request == nullptr) answer.setCode(err_sdk_param);
+  if (ok) {
+    // The user's data opens as after an online login, without the network.
+    std::string what;
+    int32 opened = openUserDataAfterLogin(what);
+    if (opened != 0) {
+      ok = false;
+      answer.setCode(opened);
+    }
+  }
+  if (ok) {
+    m_loginMode.store(enLogin_offLine);
+    m_pCli->setNetStat(enetState_Worker);
+  } else {
+    m_loginMode.store(enLogin_unkown);
+  }
+  answer.send();
+  if (ok) getLocalData();
+  return true;
+}
+
+bool logicMgr::cmd_Verfiyimg(void* data, int len, bool sync) {
+  cmdAnswer answer(this, logic_cmd_verifyImg, data, static_cast<unsigned int>(len), sync);
+  auto* request = recordOf<req_verifyImg>(data, len);
+  if (request == nullptr || answer.record() == nullptr) {
+    answer.setCode(err_sdk_param);
+    return false;
+  }
+  if (!authLogic(this).getVerifyKey(request, answer.record()))
+    log(enlog_trace, "auth", "验证码失败");
+  return true;
+}
+
+// ---- device token, online type -----------------------------------------------------
+
+namespace {
+
+const remoteOp kQueryOnline{net_cmd_qOnlineS, "auth", "net_cmd_qOnlineS conmunication fail!",
+                            "serresp.code = %ld!"};
+const remoteOp kSetOLtype{net_cmd_iosSetOnlineType, "auth",
+                          "cmd_group_SetOLtype conmunication fail!", "serresp.code = %ld!"};
+static_assert(validCodeLine("serresp.code = %ld!"), "one %ld");
+
+}  // namespace
+
+bool logicMgr::cmd_setTokenAndOlState(void* data, int len, bool sync) {
+  cmdAnswer answer(this, logic_cmd_setTokenAndOlState, data, static_cast<unsigned int>(len), sync);
+  auto* request = recordOf<req_setTokenAndOlState>(data, len);
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return false;
+  }
+  st_qOnlineS param;
+  param.onlineParam.__set_type(request->type);
+  param.onlineParam.__set_appleID(request->appleID);
+  param.onlineParam.__set_token(request->token);
+  com::yox::im::ap::OnlineRet result;
+  return runRemote(this, kQueryOnline, param, result, answer.record());
+}
+
+bool logicMgr::cmd_setOLtype(void* data, int len, bool sync) {
+  cmdAnswer answer(this, logic_cmd_setOLtype, data, static_cast<unsigned int>(len), sync);
+  auto* request = recordOf<req_setOLtype>(data, len);
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return false;
+  }
+  st_iosSetOnlineType param;
+  param.isCloudOnline = request->type;
+  com::yox::im::ap::CommonDataResult result;
+  return runRemote(this, kSetOLtype, param, result, answer.record());
+}
+
+// ---- screen and wake-up ------------------------------------------------------------
+
+void logicMgr::cmd_screen(int status) {
+  m_screenStatus.store(status);
+  if (status == 0) return;
+  tools::sleep(kScreenSettleMs);
+  enNetStat state = m_pCli->getNetStat();
+  log(enlog_trace, "other", "cmd_screen屏幕变亮. netstat =%d %d", static_cast<int>(state),
+      m_blogOut.load() ? 1 : 0);
+  if (m_blogOut.load() || m_lastLoginCode.load() == err_cookie_Expire) {
+    log(enlog_trace, "other", "cmd_screen m_blogOut %d ", m_blogOut.load() ? 1 : 0);
+    return;
+  }
+  if (state != enetState_Worker && state != enetState_loging) {
+    log(enlog_trace, "other", "cmd_screen reConnect ");
+    reConnect();
+    return;
+  }
+  long long timeout = 0;
+  m_pCli->getLData()->getLocalData(ld_sessiontimeout, timeout);
+  int64 now = tools::get_Startmsec();
+  int64 lastBeat = net()->getLastHBTime();
+  if (now - lastBeat < static_cast<int64>(timeout) * 1000) {
+    if (state == enetState_Worker && !m_bUpdate.load()) {
+      log(enlog_trace, "other", "拉取消息...... %lld,%lld", static_cast<long long>(now),
+          static_cast<long long>(lastBeat));
+      net()->pullNotifyMsg();
+    }
+    return;
+  }
+  log(enlog_trace, "other", "cmd_screen sessionTimeOut = %lld ", timeout);
+  m_pCli->setNetStat(enetState_ReLogin);
+  reConnect();
+}
+
+bool logicMgr::cmd_wakeUp(void*, int, bool) {
+  log(enlog_trace, "other", "cmd_wakeUp BEGIN");
+  struct endLine {
+    logicMgr* self;
+    ~endLine() { self->log(enlog_trace, "other", "cmd_wakeUp END"); }
+  } end{this};
+  int64 now = tools::get_Startmsec();
+  if (now - m_lastwakeUpTime.load() < kWakeUpSpacingMs) {
+    sendResponse(logic_cmd_wakeUpfinish, nullptr, false);
+    m_bwakeUp.store(false);
+    return true;
+  }
+  m_lastwakeUpTime.store(now);
+  if (m_blogOut.load() || m_lastLoginCode.load() == err_cookie_Expire) {
+    log(enlog_trace, "other", "cmd_wakeUp m_blogOut %d %d", m_blogOut.load() ? 1 : 0,
+        m_lastLoginCode.load());
+    sendResponse(logic_cmd_wakeUpfinish, nullptr, false);
+    m_bwakeUp.store(false);
+    return true;
+  }
+  m_bwakeUp.store(true);
+  tools::sleep(kScreenSettleMs);
+  enNetStat state = m_pCli->getNetStat();
+  if (m_screenStatus.load() != 0) {
+    if (state != enetState_Worker) {
+      reConnect();
+      return true;
+    }
+    if (!m_bUpdate.load() && !net()->isNotifyRun()) net()->pullNotifyMsg();
+    finishWakeUp();
+    return true;
+  }
+  if (now - m_lastFreeDataTime.load() > kPoolTrimSpacingMs) {
+    m_pCli->clearCmdData();
+    m_lastFreeDataTime.store(now);
+  }
+  log(enlog_trace, "other", "cmd_wakeUp屏幕暗. screen =%d ,code= %d , status= %d",
+      m_screenStatus.load(), m_lastLoginCode.load(), static_cast<int>(state));
+  long long timeout = 0;
+  m_pCli->getLData()->getLocalData(ld_sessiontimeout, timeout);
+  if (state == enetState_Worker) {
+    int64 lastBeat = net()->getLastHBTime();
+    if (now - lastBeat < static_cast<int64>(timeout) * 1000) {
+      if (!m_bUpdate.load()) net()->pullNotifyMsg();
+    } else if (!m_bUpdate.load()) {
+      log(enlog_trace, "other", "重连%lld,%lld,%d", static_cast<long long>(now),
+          static_cast<long long>(lastBeat), static_cast<int>(timeout));
+      m_pCli->setNetStat(enetState_ReLogin);
+      reConnect();
+      return true;
+    }
+    finishWakeUp();
+    return true;
+  }
+  if (state == enetState_loging) {
+    finishWakeUp();
+    return true;
+  }
+  m_pCli->setNetStat(enetState_ReLogin);
+  reConnect();
+  return true;
+}
+
+// ---- settings rows and key file --------------------------------------------------------
+
+void logicMgr::recordTicket() {
+  int64 user = m_cacheMgr.getMyselfID();
+  if (user == 0) {
+    long long id = 0;
+    m_pCli->getLData()->getLocalData(ld_userid, id);
+    user = id;
+  }
+  std::string ticket = m_pCli->getLData()->getLocalData(ld_ticket);
+  sysConfigRows(m_pCli).set(user, kTicketRow, ticket);
+  log(enlog_trace, "sysConfig", "recordTicket, : %lld, %d : %s", static_cast<long long>(user),
+      kTicketRow, kLogMask);
+}
+
+std::string logicMgr::getLastRecord(long long userId) {
+  std::string ticket;
+  sysConfigRows(m_pCli).read(userId, kTicketRow, ticket);
+  // The settings rows hold secrets: none of them is dumped.
+  if (ticket.empty()) log(enlog_trace, "sysConfig", "\n");
+  return ticket;
+}
+
+void logicMgr::recordOffLoginInfo(const std::string& password) {
+  long long id = 0;
+  m_pCli->getLData()->getLocalData(ld_userid, id);
+  std::string key = m_pCli->getLData()->getLocalData(ld_dbCryptKey);
+  if (id == 0 || password.empty() || key.empty()) return;
+  // The key file goes only into this user's open folder.
+  std::string folder = m_cacheMgr.getPath(user_rootPath);
+  if (folder != m_pCli->getRootpath() + tools::int64_To_Str(id) + "/") return;
+  sysConfigRows rows(m_pCli);
+  std::string guid;
+  if (!rows.read(id, kGuidRow, guid)) {
+    guid = tools::getGUID();
+    if (guid.empty() || !rows.insert(id, kGuidRow, guid)) return;
+  }
+  // The verifier and the wrapped key follow the password of the latest
+  // password login, so a changed password works offline at once.
+  std::string verifier;
+  if (!rows.read(id, kVerifierRow, verifier) || !tools::checkP1(password, guid, verifier))
+    rows.set(id, kVerifierRow, tools::getP1(password, guid));
+  unsigned char stored[tools::kWrappedKeyMax];
+  int count = m_cacheMgr.getPK1(stored);
+  std::string unwrapped;
+  if (count > 0 && tools::getPk(stored, count, password, guid, unwrapped) && unwrapped == key)
+    return;
+  unsigned char wrapped[tools::kWrappedKeyCapacity];
+  int length = tools::getPk1(password, guid, key, wrapped, sizeof(wrapped));
+  if (length > 0 && m_cacheMgr.savePK1(wrapped, length))
+    log(enlog_trace, "sysConfig", "recordOffLoginInfo %s %lld", kKeyFile, id);
+}
+
+}  // namespace imsdk

@@ -1,0 +1,573 @@
+// The login state machine through the C interface against the local access
+// server, one row per scenario: user login, second login, refused login,
+// password-change code, upgrade failure, lost session, re-login spacing,
+// logout, offline login, cancel, kick-off, wake-up, screen events, and the
+// offline-login data of password and ticket logins. Rules of 30 s and more
+// run on the test clock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recFile.h"
+#include "cmd/recProfile.h"
+#include "cmd/recUser.h"
+#include "common/clockOffset.h"
+#include "common/cryptPassword.h"
+#include "common/tools.h"
+#include "core/IdispatchMgr.h"
+#include "core/IlocalData.h"
+#include "core/errCode.h"
+#include "core/innerMsg.h"
+#include "logic/sysConfigRows.h"
+#include "loginWorld.h"
+#include "core/InetMgr.h"
+#include "net/netCmd.h"
+
+namespace logintest {
+namespace {
+
+using namespace imsdk;
+
+const int kWaitMs = 10000;
+// Long enough for a message posted now to have been handled.
+const int kSettleMs = 300;
+
+void settle(int ms = kSettleMs) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// A signed-in client: the answer, the pushes and the rows of a password
+// login.
+void expectSignedIn(loginFlow& f, const resp_LoginResultBean& resp, long long localID) {
+  EXPECT_EQ(resp.code, 0) << resp.what;
+  EXPECT_EQ(resp.localID, localID);
+  EXPECT_EQ(resp.userid, f.user);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  EXPECT_EQ(f.logic()->getLoginMode(), enLogin_onLine);
+}
+
+// The pushes of what the caches hold: the group list and the recent
+// contacts (n of each so far) always; the own record and the buddy list
+// (withData of each) once they exist.
+void expectPushes(loginFlow& f, size_t n, size_t withData = 0) {
+  for (unsigned short cmd : {logic_cmd_getGroups, logic_cmd_reContactList})
+    EXPECT_TRUE(f.host.waitFor(cmd, n, kWaitMs)) << "push " << cmd;
+  for (unsigned short cmd : {logic_cmd_getMyself, logic_cmd_buddylist}) {
+    if (withData > 0) {
+      EXPECT_TRUE(f.host.waitFor(cmd, withData, kWaitMs)) << "push " << cmd;
+    }
+    EXPECT_EQ(f.host.of(cmd).size(), withData) << "push " << cmd;
+  }
+}
+
+// The own record and one buddy in the user's store, as a synchronisation
+// would leave them.
+void seedUserData(loginFlow& f) {
+  cacheMgr* cache = f.logic()->getCacheMgr();
+  st_userBean me;
+  me.info.userid = f.user;
+  me.info.isSet_userid = true;
+  me.info._set_name(f.login_);
+  me.isSet_info = true;
+  cache->setMyself(me, 1);
+  st_buddyBean buddy;
+  buddy.page = 1;
+  buddy.info.userid = f.user + 1000;
+  buddy.info.isSet_userid = true;
+  buddy.info._set_name("buddy");
+  cache->setBuddy(buddy);
+}
+
+// A presence notification as the notification channel posts it. The record
+// is the channel's when it hands one out, else the test's.
+void postPresence(loginFlow& f, com::yox::im::ap::PresentBean& own, int8_t device) {
+  void* record = f.client->getNetMgr()->getNotifyData(net_notify_Present);
+  auto* bean = record != nullptr ? static_cast<com::yox::im::ap::PresentBean*>(record) : &own;
+  bean->userID = f.user;
+  bean->deviceType = device;
+  bean->flag = 1;
+  innerMsg msg;
+  msg.pData = bean;
+  msg.len = sizeof(*bean);
+  f.client->getDispatchMgr()->sendtoNotifyer(net_notify_Present, &msg, msg.size(), false, 0);
+}
+
+// Command 13 (a server command that needs a login) is refused by the gate.
+void expectRefusedWhileLoggedOut(loginFlow& f, long long localID) {
+  req_setMySelf set;
+  set.localID = localID;
+  resp_commonResult resp;
+  clockOffset::advance(1000);
+  ASSERT_GT(sendRequest(f.id, logic_cmd_setMyself, &set, sizeof(set), &resp), 0);
+  EXPECT_EQ(resp.code, -1);
+  EXPECT_EQ(resp.localID, localID);
+  EXPECT_GE(f.logged("没有登录, 不能执行."), 1u);
+}
+
+// Command 81, whose server call the script can answer.
+void postDeviceToken(loginFlow& f, long long localID) {
+  req_setTokenAndOlState token;
+  token.localID = localID;
+  token.type = 1;
+  token.token = "device-token";
+  f.post(logic_cmd_setTokenAndOlState, token, sizeof(token));
+}
+
+void loginSucceeds(loginFlow& f) {
+  resp_LoginResultBean resp = f.login(11);
+  expectSignedIn(f, resp, 11);
+  EXPECT_TRUE(resp.what.empty());
+  EXPECT_GT(resp.sessionTimeout, 0);
+  EXPECT_EQ(resp.area, f.request(0).area);
+  expectPushes(f, 1);
+  EXPECT_TRUE(f.hasRow(f.user, 122));
+  EXPECT_TRUE(f.hasRow(f.user, 124));
+  EXPECT_TRUE(f.hasRow(f.user, 125));
+  EXPECT_TRUE(fileExists(f.keyFile()));
+  // The pre-login port and the session values.
+  EXPECT_TRUE(f.hasRow(0, 123));
+  EXPECT_EQ(f.calls("login_im"), 1u);
+  // No secret in the log.
+  std::string ticket = f.client->getLData()->getLocalData(ld_ticket);
+  ASSERT_FALSE(ticket.empty());
+  EXPECT_EQ(f.logged(ticket), 0u);
+  EXPECT_EQ(f.logged(cryptPassword(kPassword)), 0u);
+  EXPECT_EQ(f.logged(f.client->getLData()->getLocalData(ld_dbCryptKey)), 0u);
+  // With its own record and a buddy stored, the next login pushes them too.
+  seedUserData(f);
+  EXPECT_EQ(f.logout(), 0);
+  expectSignedIn(f, f.login(12), 12);
+  expectPushes(f, 2, 1);
+}
+
+void secondLoginGives113(loginFlow& f) {
+  expectSignedIn(f, f.login(1), 1);
+  resp_LoginResultBean again = f.login(2);
+  EXPECT_EQ(again.code, err_logined);
+  EXPECT_EQ(again.localID, 2);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  EXPECT_EQ(f.calls("login_im"), 1u);
+}
+
+void refusedLoginThenCommand13(loginFlow& f) {
+  req_LoginParamBean req = f.request(3);
+  req.pwd = hostPassword("wrong");
+  resp_LoginResultBean resp = f.login(req);
+  EXPECT_NE(resp.code, 0);
+  EXPECT_NE(resp.code, -1);
+  EXPECT_EQ(resp.what, "用户名密码错误");
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  EXPECT_FALSE(f.hasRow(f.user, 124));
+  expectRefusedWhileLoggedOut(f, 4);
+}
+
+void passwordChangeCode1303(loginFlow& f) {
+  imtest::callRule rule;
+  rule.times = 1;
+  rule.code = err_needChgPassWord;
+  rule.keepResult = true;
+  worldServer().script().set("login_im", rule);
+  resp_LoginResultBean resp = f.login(5);
+  EXPECT_EQ(resp.code, err_needChgPassWord);
+  EXPECT_TRUE(resp.what.empty());
+  EXPECT_EQ(resp.userid, f.user);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  EXPECT_EQ(f.logic()->getLoginMode(), enLogin_onLine);
+  expectPushes(f, 1);
+  EXPECT_TRUE(f.hasRow(f.user, 122));
+  // The synchronisation follows only a login answered with 0.
+  EXPECT_EQ(f.logged("onOther erro, msg = 2"), 0u);
+}
+
+void upgradeFailure(loginFlow& f) {
+  // The version file cannot be opened: a folder stands in its place.
+  std::string folder = worldRoot() + std::to_string(f.user) + "/db/dbpatch";
+  ASSERT_TRUE(tools::createDir(folder.c_str()));
+  resp_LoginResultBean resp = f.login(6);
+  EXPECT_EQ(resp.code, err_sdk_dbupdateFail);
+  EXPECT_EQ(resp.what, "本地数据库升级失败");
+  EXPECT_EQ(f.logged("本地数据库升级失败 失败"), 1u);
+  // As specified, the client still ends signed in, without its data.
+  EXPECT_EQ(f.state(), enetState_Worker);
+  ASSERT_EQ(rmdir(folder.c_str()), 0);
+}
+
+void sessionLostThenOneRelogin(loginFlow& f) {
+  expectSignedIn(f, f.login(7), 7);
+  clockOffset::advance(30000);
+  worldServer().script().code("qOnlineS", err_sessionLost);
+  postDeviceToken(f, 8);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_setTokenAndOlState, 1, kWaitMs));
+  EXPECT_EQ(f.host.of(logic_cmd_setTokenAndOlState)[0].code, err_sessionLost);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
+  EXPECT_TRUE(f.waitLoginsDone());
+  ASSERT_TRUE(f.waitCalls("login_im", 2));
+  settle();
+  EXPECT_EQ(f.calls("login_im"), 2u);
+  auto relogin = worldServer().log().calls("login_im")[1];
+  auto args = relogin.args<com::yox::im::ap::APService_login_im_args>();
+  EXPECT_EQ(args.param.userType, -1);
+  EXPECT_EQ(args.param.user, std::to_string(f.user));
+  std::vector<hostEvent> answers = f.host.of(logic_cmd_login);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].code, 0);
+  EXPECT_EQ(answers[0].localID, 0);
+  EXPECT_EQ(f.state(), enetState_Worker);
+}
+
+void twoReconnectsGiveOneLoginAndTheTimerRetries(loginFlow& f) {
+  expectSignedIn(f, f.login(9), 9);
+  clockOffset::advance(30000);
+  // The "net" thread is busy with a slow call, so both re-logins see the
+  // lost session.
+  worldServer().script().delay("qOnlineS", 1500);
+  postDeviceToken(f, 10);
+  ASSERT_TRUE(f.waitCalls("qOnlineS", 1));
+  f.client->setNetStat(enetState_ReLogin);
+  f.logic()->reConnect();
+  f.logic()->reConnect();
+  EXPECT_EQ(f.logged("断线重新连接1-->时间间隔太短，不执行。"), 1u);
+  ASSERT_TRUE(f.waitCalls("login_im", 2));
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
+  EXPECT_TRUE(f.waitLoginsDone());
+  settle();
+  EXPECT_EQ(f.calls("login_im"), 2u);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  // The refused one is retried once the spacing has passed.
+  f.client->setNetStat(enetState_ReLogin);
+  clockOffset::advance(30000);
+  ASSERT_TRUE(f.waitCalls("login_im", 3));
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 2, kWaitMs));
+  EXPECT_TRUE(f.waitLoginsDone());
+  settle();
+  EXPECT_EQ(f.calls("login_im"), 3u);
+}
+
+void logoutThenOfflineRefusedAndLoginAccepted(loginFlow& f) {
+  expectSignedIn(f, f.login(12), 12);
+  EXPECT_EQ(f.logout(), 0);
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  EXPECT_EQ(f.logic()->getLoginMode(), enLogin_unkown);
+  EXPECT_EQ(f.calls("logout"), 1u);
+  EXPECT_EQ(f.offlineLogin(13, f.user, hostPassword()), -1);
+  EXPECT_GE(f.logged("没有登录, 不能执行."), 1u);
+  expectSignedIn(f, f.login(14), 14);
+}
+
+void offlineLogin(loginFlow& f) {
+  expectSignedIn(f, f.login(15), 15);
+  std::string key = f.client->getLData()->getLocalData(ld_dbCryptKey);
+  EXPECT_EQ(f.logout(), 0);
+  // A new client: nobody logged out on it.
+  f.restartClient();
+  imtest::localServer& server = worldServer();
+  int64_t stranger = server.addAccount(f.login_ + "x", kPassword);
+  EXPECT_EQ(f.offlineLogin(16, stranger, hostPassword()), err_sdk_mustNetLogin);
+  EXPECT_EQ(f.offlineLogin(17, f.user, hostPassword("wrong")), err_sdk_olLoginPwInvalidat);
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  // Without its key file.
+  std::string kept = f.keyFile() + ".kept";
+  ASSERT_EQ(rename(f.keyFile().c_str(), kept.c_str()), 0);
+  EXPECT_EQ(f.offlineLogin(18, f.user, hostPassword()), err_sdk_mustNetLogin);
+  ASSERT_EQ(rename(kept.c_str(), f.keyFile().c_str()), 0);
+  // The right password: the user's data opens without the server.
+  size_t before = server.log().calls().size();
+  EXPECT_EQ(f.offlineLogin(19, f.user, hostPassword()), 0);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  EXPECT_EQ(f.logic()->getLoginMode(), enLogin_offLine);
+  EXPECT_EQ(f.client->getLData()->getLocalData(ld_dbCryptKey), key);
+  expectPushes(f, 1);
+  resp_getMyself me;
+  clockOffset::advance(1000);
+  ASSERT_GT(sendRequest(f.id, logic_cmd_getMyself, nullptr, 0, &me), 0);
+  EXPECT_NE(me.code, err_sdk_dbNoAccess);
+  EXPECT_EQ(server.log().calls().size(), before);
+}
+
+void cancelDuringLogin(loginFlow& f) {
+  worldServer().script().delay("login_im", 1500);
+  req_LoginParamBean req = f.request(20);
+  f.post(logic_cmd_login, req, sizeof(req));
+  ASSERT_TRUE(f.waitCalls("login_im", 1));
+  req_cancleExec cancel;
+  cancel.localID = 21;
+  cancel.cmdType = logic_cmd_login;
+  f.post(logic_cmd_cancleExec, cancel, sizeof(cancel));
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
+  EXPECT_TRUE(f.waitLoginsDone());
+  settle();
+  std::vector<hostEvent> answers = f.host.of(logic_cmd_login);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].code, err_sdk_cancle);
+  EXPECT_EQ(answers[0].localID, 20);
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  EXPECT_EQ(f.logic()->getLoginMode(), enLogin_unkown);
+  // Logged out on the server, nothing of a login done here, no answer 3.
+  EXPECT_EQ(f.calls("logout"), 1u);
+  EXPECT_TRUE(f.host.of(logic_cmd_logout).empty());
+  EXPECT_TRUE(f.host.of(logic_cmd_getMyself).empty());
+  EXPECT_TRUE(f.host.of(logic_cmd_buddylist).empty());
+  EXPECT_FALSE(f.hasRow(f.user, 124));
+  EXPECT_FALSE(f.hasRow(f.user, 122));
+  expectRefusedWhileLoggedOut(f, 22);
+}
+
+void cancelAfterAnEarlyExitDoesNotHangOver(loginFlow& f) {
+  expectSignedIn(f, f.login(23), 23);
+  EXPECT_EQ(f.login(24).code, err_logined);
+  req_cancleExec cancel;
+  cancel.localID = 25;
+  cancel.cmdType = logic_cmd_login;
+  f.post(logic_cmd_cancleExec, cancel, sizeof(cancel));
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_cancleExec, 1, kWaitMs));
+  EXPECT_EQ(f.logout(), 0);
+  expectSignedIn(f, f.login(26), 26);
+}
+
+void kickOff(loginFlow& f) {
+  expectSignedIn(f, f.login(27), 27);
+  com::yox::im::ap::PresentBean bean;
+  postPresence(f, bean, 1);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_present, 1, kWaitMs));
+  EXPECT_EQ(f.host.of(logic_cmd_present)[0].code, 0);
+  for (int i = 0; i < 100 && f.state() != enetState_noLogin; i++) settle(50);
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  expectRefusedWhileLoggedOut(f, 28);
+  // No automatic re-login follows.
+  clockOffset::advance(30000);
+  f.logic()->reConnect();
+  settle();
+  EXPECT_EQ(f.calls("login_im"), 1u);
+  EXPECT_GE(f.logged("正常状态cmd_login"), 1u);
+}
+
+void presenceOfAnotherDeviceKeepsTheLogin(loginFlow& f) {
+  expectSignedIn(f, f.login(29), 29);
+  com::yox::im::ap::PresentBean bean;
+  postPresence(f, bean, 2);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_present, 1, kWaitMs));
+  settle();
+  EXPECT_EQ(f.state(), enetState_Worker);
+}
+
+void wakeUpTwiceWithin120s(loginFlow& f) {
+  expectSignedIn(f, f.login(30), 30);
+  postDeviceToken(f, 42);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_setTokenAndOlState, 1, kWaitMs));
+  int dark = 0;
+  setConfig(f.id, cfg_screenStatus, &dark);
+  clockOffset::advance(120000);
+  f.postBare(logic_cmd_wakeUpStart);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_wakeUpfinish, 1, kWaitMs));
+  EXPECT_EQ(f.logged("cmd_wakeUp屏幕暗."), 1u);
+  f.postBare(logic_cmd_wakeUpStart);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_wakeUpfinish, 2, kWaitMs));
+  settle();
+  EXPECT_EQ(f.logged("cmd_wakeUp屏幕暗."), 1u);
+  EXPECT_EQ(f.host.of(logic_cmd_wakeUpfinish).size(), 2u);
+  EXPECT_FALSE(f.host.of(logic_cmd_wakeUpfinish)[0].hasRecord);
+  EXPECT_EQ(f.state(), enetState_Worker);
+}
+
+void wakeUpWhileLoggedOutOnlyFinishes(loginFlow& f) {
+  clockOffset::advance(120000);
+  f.postBare(logic_cmd_wakeUpStart);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_wakeUpfinish, 1, kWaitMs));
+  EXPECT_EQ(f.logged("cmd_wakeUp m_blogOut"), 1u);
+  EXPECT_EQ(f.calls("login_im"), 0u);
+}
+
+void screenOffAndOn(loginFlow& f) {
+  expectSignedIn(f, f.login(31), 31);
+  // A completed call stamps the heartbeat.
+  postDeviceToken(f, 32);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_setTokenAndOlState, 1, kWaitMs));
+  int dark = 0;
+  int light = 1;
+  setConfig(f.id, cfg_screenStatus, &dark);
+  settle();
+  EXPECT_EQ(f.state(), enetState_Worker);
+  setConfig(f.id, cfg_screenStatus, &light);
+  settle(1500);
+  EXPECT_EQ(f.logged("cmd_screen屏幕变亮."), 1u);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  EXPECT_EQ(f.calls("login_im"), 1u);
+  // Past the session time-out the light screen signs in again.
+  clockOffset::advance(601000);
+  setConfig(f.id, cfg_screenStatus, &light);
+  ASSERT_TRUE(f.waitCalls("login_im", 2));
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
+  EXPECT_TRUE(f.waitLoginsDone());
+  EXPECT_EQ(f.logged("cmd_screen sessionTimeOut"), 1u);
+  settle();
+  EXPECT_EQ(f.state(), enetState_Worker);
+}
+
+void screenLightWhileLoggedOut(loginFlow& f) {
+  int light = 1;
+  setConfig(f.id, cfg_screenStatus, &light);
+  settle(1500);
+  EXPECT_EQ(f.logged("cmd_screen m_blogOut"), 1u);
+  EXPECT_EQ(f.calls("login_im"), 0u);
+}
+
+void ticketLoginWritesNoOfflineData(loginFlow& f) {
+  expectSignedIn(f, f.login(33), 33);
+  EXPECT_EQ(f.logout(), 0);
+  // Stale offline data: no key file, a verifier of no password.
+  sysConfigRows rows(f.client);
+  ASSERT_EQ(unlink(f.keyFile().c_str()), 0);
+  ASSERT_TRUE(rows.set(f.user, 125, "stale"));
+  // The login with the stored ticket (command 5, answered as 5) leaves it.
+  req_LoginParamBean req = f.request(34);
+  req.userType = -1;
+  req.usrid = f.user;
+  req.pwd.clear();
+  clockOffset::advance(1000);
+  resp_LoginResultBean resp;
+  ASSERT_GT(sendRequest(f.id, logic_cmd_loginAuto, &req, sizeof(req), &resp), 0);
+  EXPECT_TRUE(f.waitLoginsDone());
+  EXPECT_EQ(resp.code, 0) << resp.what;
+  EXPECT_EQ(resp.localID, 34);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  EXPECT_FALSE(fileExists(f.keyFile()));
+  std::string verifier;
+  EXPECT_TRUE(rows.read(f.user, 125, verifier));
+  EXPECT_EQ(verifier, "stale");
+  // The next password login writes both again.
+  EXPECT_EQ(f.logout(), 0);
+  expectSignedIn(f, f.login(35), 35);
+  EXPECT_TRUE(fileExists(f.keyFile()));
+  EXPECT_TRUE(rows.read(f.user, 125, verifier));
+  EXPECT_NE(verifier, "stale");
+}
+
+void changedPasswordWorksOfflineAtOnce(loginFlow& f) {
+  expectSignedIn(f, f.login(36), 36);
+  EXPECT_EQ(f.logout(), 0);
+  worldServer().state().with([&](imtest::serviceData& d) {
+    d.findAccount(f.user)->pwdHash = cryptPassword("changed");
+    return 0;
+  });
+  req_LoginParamBean req = f.request(37);
+  req.pwd = hostPassword("changed");
+  expectSignedIn(f, f.login(req), 37);
+  EXPECT_EQ(f.logout(), 0);
+  f.restartClient();
+  EXPECT_EQ(f.offlineLogin(38, f.user, hostPassword()), err_sdk_olLoginPwInvalidat);
+  EXPECT_EQ(f.offlineLogin(39, f.user, hostPassword("changed")), 0);
+}
+
+void hostLoginInLostStateReplaysTheLastLogin(loginFlow& f) {
+  expectSignedIn(f, f.login(47), 47);
+  f.client->setNetStat(enetState_ReLogin);
+  req_LoginParamBean other = f.request(48);
+  other.user = "somebody else";
+  resp_LoginResultBean resp = f.login(other);
+  // The remembered login with the ticket; the host's record is answered.
+  expectSignedIn(f, resp, 48);
+  auto last = worldServer().log().calls("login_im").back();
+  auto args = last.args<com::yox::im::ap::APService_login_im_args>();
+  EXPECT_EQ(args.param.userType, -1);
+  EXPECT_EQ(args.param.user, std::to_string(f.user));
+}
+
+void hostLoginWhileLoggedOutInLostState(loginFlow& f) {
+  expectSignedIn(f, f.login(40), 40);
+  EXPECT_EQ(f.logout(), 0);
+  f.client->setNetStat(enetState_ReLogin);
+  resp_LoginResultBean resp = f.login(41);
+  expectSignedIn(f, resp, 41);
+  auto last = worldServer().log().calls("login_im").back();
+  EXPECT_EQ(last.args<com::yox::im::ap::APService_login_im_args>().param.userType, 0);
+}
+
+void deviceTokenAndOnlineType(loginFlow& f) {
+  expectSignedIn(f, f.login(43), 43);
+  req_setOLtype type;
+  type.localID = 44;
+  type.type = true;
+  resp_commonResult resp;
+  clockOffset::advance(1000);
+  ASSERT_GT(sendRequest(f.id, logic_cmd_setOLtype, &type, sizeof(type), &resp), 0);
+  EXPECT_EQ(resp.code, 0);
+  EXPECT_EQ(resp.localID, 44);
+  auto call = worldServer().log().calls("iosSetOnlineType").back();
+  EXPECT_TRUE(call.args<com::yox::im::ap::APService_iosSetOnlineType_args>().isCloudOnline);
+  worldServer().script().code("iosSetOnlineType", 1304);
+  type.localID = 45;
+  clockOffset::advance(1000);
+  ASSERT_GT(sendRequest(f.id, logic_cmd_setOLtype, &type, sizeof(type), &resp), 0);
+  EXPECT_EQ(resp.code, 1304);
+  EXPECT_EQ(f.logged("serresp.code = 1304!"), 1u);
+  // Not delivered: the first attempt and the one after the probe fail.
+  worldServer().script().fault("qOnlineS", imtest::callFault::drop, 2);
+  req_setTokenAndOlState token;
+  token.localID = 46;
+  token.token = "device-token";
+  clockOffset::advance(11000);
+  ASSERT_GT(sendRequest(f.id, logic_cmd_setTokenAndOlState, &token, sizeof(token), &resp), 0);
+  EXPECT_EQ(resp.code, -1);
+  EXPECT_EQ(resp.localID, 46);
+  EXPECT_EQ(f.logged("net_cmd_qOnlineS conmunication fail!"), 1u);
+  EXPECT_EQ(f.logged("device-token"), 0u);
+}
+
+struct scenario {
+  const char* name;
+  std::function<void(loginFlow&)> run;
+};
+
+const scenario kScenarios[] = {
+    {"LoginSucceeds", loginSucceeds},
+    {"SecondLoginGives113", secondLoginGives113},
+    {"RefusedLoginThenCommand13", refusedLoginThenCommand13},
+    {"PasswordChangeCode1303", passwordChangeCode1303},
+    {"UpgradeFailure", upgradeFailure},
+    {"SessionLostThenOneRelogin", sessionLostThenOneRelogin},
+    {"TwoReconnectsGiveOneLoginAndTheTimerRetries", twoReconnectsGiveOneLoginAndTheTimerRetries},
+    {"LogoutThenOfflineRefusedAndLoginAccepted", logoutThenOfflineRefusedAndLoginAccepted},
+    {"OfflineLogin", offlineLogin},
+    {"CancelDuringLogin", cancelDuringLogin},
+    {"CancelAfterAnEarlyExitDoesNotHangOver", cancelAfterAnEarlyExitDoesNotHangOver},
+    {"KickOff", kickOff},
+    {"PresenceOfAnotherDeviceKeepsTheLogin", presenceOfAnotherDeviceKeepsTheLogin},
+    {"WakeUpTwiceWithin120s", wakeUpTwiceWithin120s},
+    {"WakeUpWhileLoggedOutOnlyFinishes", wakeUpWhileLoggedOutOnlyFinishes},
+    {"ScreenOffAndOn", screenOffAndOn},
+    {"ScreenLightWhileLoggedOut", screenLightWhileLoggedOut},
+    {"TicketLoginWritesNoOfflineData", ticketLoginWritesNoOfflineData},
+    {"ChangedPasswordWorksOfflineAtOnce", changedPasswordWorksOfflineAtOnce},
+    {"HostLoginInLostStateReplaysTheLastLogin", hostLoginInLostStateReplaysTheLastLogin},
+    {"HostLoginWhileLoggedOutInLostState", hostLoginWhileLoggedOutInLostState},
+    {"DeviceTokenAndOnlineType", deviceTokenAndOnlineType},
+};
+
+void PrintTo(const scenario& s, std::ostream* os) { *os << s.name; }
+
+class LoginStates : public ::testing::TestWithParam<scenario> {};
+
+TEST_P(LoginStates, EndsAsSpecified) {
+  loginFlow flow;
+  GetParam().run(flow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, LoginStates, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<scenario>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace logintest

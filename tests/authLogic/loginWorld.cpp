@@ -1,0 +1,245 @@
+// The login tests' world: root folder, local server, host callback and the
+// per-test client.
+#include "loginWorld.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "cmd/cmdTable.h"
+#include "common/clockOffset.h"
+#include "common/cryptPassword.h"
+#include "core/IClientMgr.h"
+#include "core/IdispatchMgr.h"
+#include "core/cliMgr.h"
+#include "logic/sysConfigRows.h"
+
+namespace logintest {
+
+using namespace imsdk;
+
+const char* const kPassword = "secret";
+
+std::string hostPassword(const std::string& password) { return password; }
+
+// ---- host callback ------------------------------------------------------------------
+
+int HostLog::onMsg(unsigned short cmd, void* record, int len) {
+  (void)len;
+  hostEvent e;
+  e.cmd = cmd;
+  e.hasRecord = record != nullptr;
+  if (record != nullptr) {
+    auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
+    e.code = resp->code;
+    e.localID = resp->localID;
+    if (cmd == logic_cmd_upgrade) {
+      auto* up = static_cast<resp_upgrade*>(resp);
+      e.gradeType = up->gradeType;
+      e.text = up->updateAddr;
+    } else if (cmd == logic_cmd_login) {
+      auto* in = static_cast<resp_LoginResultBean*>(resp);
+      e.text = in->what;
+      e.path = in->verImgPath;
+      e.userid = in->userid;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_got.push_back(e);
+  }
+  m_arrived.notify_all();
+  return 0;
+}
+
+std::vector<hostEvent> HostLog::got() {
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_got;
+}
+
+std::vector<hostEvent> HostLog::of(unsigned short cmd) {
+  std::vector<hostEvent> out;
+  for (const hostEvent& e : got())
+    if (e.cmd == cmd) out.push_back(e);
+  return out;
+}
+
+bool HostLog::waitFor(unsigned short cmd, size_t n, int timeoutMs) {
+  std::unique_lock<std::mutex> g(m_lock);
+  return m_arrived.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] {
+    size_t count = 0;
+    for (const hostEvent& e : m_got)
+      if (e.cmd == cmd) count++;
+    return count >= n;
+  });
+}
+
+// ---- the process's world ----------------------------------------------------------
+
+namespace {
+
+RootDir& rootDir() {
+  static RootDir dir;
+  return dir;
+}
+
+class WorldEnvironment : public ::testing::Environment {
+ public:
+  // The first client of the process fixes the root path.
+  void SetUp() override {
+    ASSERT_TRUE(worldServer().start());
+    KeepCallback callback;
+    int id = initClient(rootDir().path().c_str(), &callback);
+    ASSERT_GT(id, 0);
+    uninitClient(id);
+  }
+  void TearDown() override { worldServer().stop(); }
+};
+
+::testing::Environment* const kWorld = ::testing::AddGlobalTestEnvironment(new WorldEnvironment);
+
+std::atomic<int> g_accounts{0};
+
+}  // namespace
+
+const std::string& worldRoot() { return rootDir().path(); }
+
+imtest::localServer& worldServer() {
+  static imtest::localServer server;
+  return server;
+}
+
+// ---- one test's client -------------------------------------------------------------
+
+loginFlow::loginFlow() {
+  imtest::localServer& server = worldServer();
+  server.script().clearAll();
+  server.preLogin().setReply(imtest::preLoginReply::perlogin);
+  server.preLogin().setBody(std::nullopt);
+  login_ = "user" + std::to_string(++g_accounts);
+  user = server.addAccount(login_, kPassword);
+  startClient();
+  server.log().clear();
+}
+
+loginFlow::~loginFlow() {
+  stopClient();
+  worldServer().script().clearAll();
+  clockOffset::reset();
+}
+
+void loginFlow::startClient() {
+  id = initClient(worldRoot().c_str(), &host);
+  EXPECT_GT(id, 0);
+  client = getClientMgr()->getClient(id);
+  m_hostSink = client->getLogSink();
+  client->setLogSink(&log);
+}
+
+void loginFlow::stopClient() {
+  if (client == nullptr) return;
+  client->setLogSink(m_hostSink);  // the interface deletes its own sink
+  uninitClient(id);
+  client = nullptr;
+}
+
+void loginFlow::restartClient() {
+  stopClient();
+  startClient();
+}
+
+req_LoginParamBean loginFlow::request(long long localID) {
+  req_LoginParamBean req;
+  req.localID = localID;
+  req.userType = 0;
+  req.device_type = 1;
+  req.user = login_;
+  req.pwd = hostPassword();
+  req.area = worldServer().preLoginAddress();
+  req.version = "1.0.0";
+  req.mac = "02:00:00:00:00:01";
+  req.device_info = "login test";
+  req.net_type = "wifi";
+  req.local = "zh_CN";
+  return req;
+}
+
+resp_LoginResultBean loginFlow::login(long long localID) {
+  req_LoginParamBean req = request(localID);
+  return login(req);
+}
+
+resp_LoginResultBean loginFlow::login(req_LoginParamBean& req) {
+  // The login's minimum interval never gets in a test's way.
+  clockOffset::advance(1000);
+  resp_LoginResultBean resp;
+  EXPECT_GT(sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp), 0);
+  EXPECT_TRUE(waitLoginsDone());
+  return resp;
+}
+
+int loginFlow::logout() {
+  clockOffset::advance(1000);
+  resp_commonResult resp;
+  resp.code = 12345;
+  EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &resp), 0);
+  return resp.code;
+}
+
+int loginFlow::offlineLogin(long long localID, int64_t account, const std::string& pwd) {
+  clockOffset::advance(1000);
+  req_offlineLogin req;
+  req.localID = localID;
+  req.userID = account;
+  req.pwd = pwd;
+  resp_commonResult resp;
+  resp.code = 12345;
+  EXPECT_GT(sendRequest(id, logic_cmd_offlineLogin, &req, sizeof(req), &resp), 0);
+  return resp.code;
+}
+
+void loginFlow::post(unsigned short cmd, _sdkcmd_base& record, int size) {
+  clockOffset::advance(1000);
+  EXPECT_GT(sendRequest(id, cmd, &record, size, nullptr), 0);
+}
+
+void loginFlow::postBare(unsigned short cmd) {
+  client->getDispatchMgr()->sendtoRequest(static_cast<short>(cmd), nullptr, 0, false, 0);
+}
+
+size_t loginFlow::calls(const std::string& name) { return worldServer().log().count(name); }
+
+bool loginFlow::waitCalls(const std::string& name, size_t n, int timeoutMs) {
+  return worldServer().log().waitFor(name, n, timeoutMs);
+}
+
+bool loginFlow::waitLogged(const std::string& text, size_t n, int timeoutMs) {
+  for (int waited = 0; log.count(text) < n; waited += 10) {
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+bool loginFlow::waitLoginsDone(int timeoutMs) {
+  for (int waited = 0;; waited += 10) {
+    // Every login logs its beginning, and its end or an early stop.
+    size_t begun = log.count("cmd_login BEGIN");
+    if (log.count("cmd_login END") + log.count("正常状态") >= begun) return true;
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool loginFlow::hasRow(int64_t account, int type) {
+  return sysConfigRows(client).exists(account, static_cast<int8>(type));
+}
+
+std::string loginFlow::keyFile() const {
+  return worldRoot() + std::to_string(user) + "/pk.db";
+}
+
+}  // namespace logintest

@@ -1,0 +1,115 @@
+// The world of the login tests: one root folder and one local access server
+// for the test process, and per test a client of the C interface with a
+// fresh account of its own (so no two tests share a user's folder), a host
+// callback that keeps what it receives, and helpers to sign in and out.
+#ifndef IMSDK_TESTS_AUTHLOGIC_LOGINWORLD_H
+#define IMSDK_TESTS_AUTHLOGIC_LOGINWORLD_H
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cmd/recAccount.h"
+#include "core/IClient.h"
+#include "core/coreTestUtil.h"
+#include "core/torvane.h"
+#include "logic/logicMgr.h"
+#include "support/localServer.h"
+
+namespace logintest {
+
+// One delivery to the host, with the fields the tests read.
+struct hostEvent {
+  unsigned short cmd = 0;
+  bool hasRecord = false;
+  int code = 0;
+  long long localID = 0;
+  int gradeType = -1;        // 1 (upgrade)
+  std::string text;          // 1: updateAddr; 2: what
+  std::string path;          // 2: verImgPath
+  long long userid = 0;      // 2: userid; 40: userID
+};
+
+class HostLog : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short cmd, void* record, int len) override;
+  std::vector<hostEvent> got();
+  std::vector<hostEvent> of(unsigned short cmd);
+  // Waits (at most timeoutMs) until n events of cmd arrived.
+  bool waitFor(unsigned short cmd, size_t n, int timeoutMs = 10000);
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_arrived;
+  std::vector<hostEvent> m_got;
+};
+
+// The process's root folder (ends with "/") and server.
+const std::string& worldRoot();
+imtest::localServer& worldServer();
+
+// The password every test account has, and the text a host sends for it
+// (the C interface hashes it).
+extern const char* const kPassword;
+std::string hostPassword(const std::string& password = kPassword);
+
+// One client and one account of a test.
+class loginFlow {
+ public:
+  loginFlow();
+  ~loginFlow();
+  loginFlow(const loginFlow&) = delete;
+  loginFlow& operator=(const loginFlow&) = delete;
+
+  // A fresh client (the account stays); the old one is freed.
+  void restartClient();
+
+  // A login request of the account (or of login) with the host password.
+  imsdk::req_LoginParamBean request(long long localID);
+  // Synchronous commands; the answer's record.
+  imsdk::resp_LoginResultBean login(long long localID);
+  imsdk::resp_LoginResultBean login(imsdk::req_LoginParamBean& req);
+  int logout();
+  int offlineLogin(long long localID, int64_t user, const std::string& pwd);
+  // Asynchronous command with a record.
+  void post(unsigned short cmd, imsdk::_sdkcmd_base& record, int size);
+  // The engine's own post to the "request" channel, without a record.
+  void postBare(unsigned short cmd);
+
+  imsdk::enNetStat state() { return client->getNetStat(); }
+  imsdk::logicMgr* logic() { return imsdk::getLogicMgr(client->getLogicMgr()); }
+  // Calls of the server of that name since the flow began.
+  size_t calls(const std::string& name);
+  bool waitCalls(const std::string& name, size_t n, int timeoutMs = 10000);
+  // Log lines of the client that contain text.
+  size_t logged(const std::string& text) { return log.count(text); }
+  // Waits (at most timeoutMs) until n log lines contain text.
+  bool waitLogged(const std::string& text, size_t n, int timeoutMs = 10000);
+  // Waits until every login that began has ended (the answer goes out
+  // before the login's last steps).
+  bool waitLoginsDone(int timeoutMs = 10000);
+  // The settings row (user, type) is stored.
+  bool hasRow(int64_t user, int type);
+  std::string keyFile() const;
+
+  std::string login_;  // account name
+  int64_t user = 0;    // account id
+  int id = 0;          // client id
+  imsdk::IClient* client = nullptr;
+  HostLog host;
+  CaptureLog log;
+
+ private:
+  void startClient();
+  void stopClient();
+
+  size_t m_callsBefore = 0;
+  imsdk::IlogSink* m_hostSink = nullptr;
+};
+
+}  // namespace logintest
+
+#endif
