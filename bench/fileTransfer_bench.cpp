@@ -38,13 +38,6 @@ const size_t kFileSize = 100u * 1024 * 1024;
 const char kRemotePath[] = "/bench/100m.bin";
 
 // A signed-in client as far as file transfers need one.
-// No plug-in serves or watches a call.
-class noPlugins : public InetPluginHook {
- public:
-  bool onServer(short, void*, void*) override { return false; }
-  void postServer(unsigned short, void*) override {}
-};
-
 class benchClient : public stubClient, public IlocalData {
  public:
   IlocalData* getLData() override { return this; }
