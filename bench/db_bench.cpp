@@ -27,9 +27,10 @@ const std::string& scratchDir() {
     const char* p = mkdtemp(tmpl);
     std::string d = p != nullptr ? p : "/tmp";
     atexit([] {
-      nftw(scratchDir().c_str(), [](const char* f, const struct stat*, int, struct FTW*) {
-        return ::remove(f);
-      }, 16, FTW_DEPTH | FTW_PHYS);
+      nftw(
+          scratchDir().c_str(),
+          [](const char* f, const struct stat*, int, struct FTW*) { return ::remove(f); }, 16,
+          FTW_DEPTH | FTW_PHYS);
     });
     return d;
   }();
@@ -48,8 +49,9 @@ bool fill(dbUtils& db) {
   std::string body;
   for (int i = 1; i <= kRows; ++i) {
     body = "{\"text\":\"message body number " + std::to_string(i) + " of the benchmark\"}";
-    if (!cmd.bindParam(1, static_cast<int64>(i)) || !cmd.bindParam(2, static_cast<int64>(i % 97)) ||
-        !cmd.bindParam(3, body) || !cmd.excute()) {
+    if (!cmd.bindParam(1, static_cast<int64>(i)) ||
+        !cmd.bindParam(2, static_cast<int64>(i % 97)) || !cmd.bindParam(3, body) ||
+        !cmd.excute()) {
       return false;
     }
   }

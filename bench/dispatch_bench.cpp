@@ -138,7 +138,8 @@ class PlainQueue {
         m_queue.pop_front();
       }
       m_notFull.notify_one();
-      countMessage(msg.cmd, msg.payload.data(), static_cast<int>(msg.payload.size()), 0, nullptr);
+      countMessage(msg.cmd, msg.payload.data(), static_cast<int>(msg.payload.size()), 0,
+                   nullptr);
     }
   }
 
@@ -202,8 +203,10 @@ class BenchRoot {
   }
   ~BenchRoot() {
     if (!m_path.empty())
-      nftw(m_path.c_str(), [](const char* f, const struct stat*, int, FTW*) { return remove(f); },
-           16, FTW_DEPTH | FTW_PHYS);
+      nftw(
+          m_path.c_str(),
+          [](const char* f, const struct stat*, int, FTW*) { return remove(f); }, 16,
+          FTW_DEPTH | FTW_PHYS);
   }
   const std::string& path() const { return m_path; }
 
@@ -237,12 +240,14 @@ void BM_SyncHostCalls(benchmark::State& state) {
     imsdk::_sdkcmd_base req;
     req.localID = ++localID;
     imsdk::resp_pwRuleResult result;
-    if (sendRequest(g_syncClient, imsdk::logic_cmd_getPwRule, &req, sizeof(req), &result) <= 0 ||
+    if (sendRequest(g_syncClient, imsdk::logic_cmd_getPwRule, &req, sizeof(req), &result) <=
+            0 ||
         result.localID != req.localID)
       ++failed;
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["failed"] = benchmark::Counter(static_cast<double>(failed), benchmark::Counter::kAvgThreads);
+  state.counters["failed"] =
+      benchmark::Counter(static_cast<double>(failed), benchmark::Counter::kAvgThreads);
   if (state.thread_index() == 0) {
     uninitClient(g_syncClient);
     g_syncClient = 0;

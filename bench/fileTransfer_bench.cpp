@@ -17,7 +17,6 @@
 #include "core/IlocalData.h"
 #include "net/InetPluginHook.h"
 #include "net/netCmd.h"
-#include "net/InetPluginHook.h"
 #include "net/netMgr.h"
 #include "support/fileServer.h"
 #include "support/stubClient.h"
@@ -60,7 +59,8 @@ struct bench {
     char tmpl[] = "/tmp/imfilebench_XXXXXX";
     folder = mkdtemp(tmpl);
     std::string bytes(kFileSize, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(i * 131 + (i >> 12));
     FILE* f = std::fopen(source().c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -162,7 +162,8 @@ void BM_UploadEngine(benchmark::State& state) {
 void BM_UploadCurlTool(benchmark::State& state) {
   bench& b = shared();
   for (auto _ : state) {
-    if (!runCurl({"-s", "-f", "-o", "/dev/null", "-F", "sendfile=@" + b.source(), b.uploadUrl()}))
+    if (!runCurl(
+            {"-s", "-f", "-o", "/dev/null", "-F", "sendfile=@" + b.source(), b.uploadUrl()}))
       state.SkipWithError("curl tool missing or failed");
   }
   b.server.clearUploads();

@@ -39,7 +39,9 @@ class TempDir {
   std::string path;
 
  private:
-  static int removeEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
+  static int removeEntry(const char* p, const struct stat*, int, struct FTW*) {
+    return ::remove(p);
+  }
 };
 
 class BenchHost : public IuserDbHost {
@@ -109,9 +111,11 @@ BENCHMARK(BM_StoreEncrypted)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The same work as direct statements on plain files.
 void BM_PlainSqlite(benchmark::State& state) {
   const std::string table = dbMessage::tableName(kTarget);
-  std::string create = "create table " + table +
+  std::string create =
+      "create table " + table +
       "(toUserID BIGINT, fromeUserID BIGINT,body VARCHAR(8000), msgType INTEGER, msgID BIGINT PRIMARY KEY, lastMsgID BIGINT, time_ BIGINT, burnAfterReading INTEGER, status INTEGER,targetID BIGINT, msgProperties VARCHAR(1024), year_ INTEGER, mon INTEGER, day_ INTEGER, limitRange VARCHAR(256), formate VARCHAR(256), activeType INTEGER, relatedMsgID BIGINT, localID BIGINT, relatedUsers VARCHAR(4096), sourceID VARCHAR(32))";
-  std::string insert = "insert into " + table +
+  std::string insert =
+      "insert into " + table +
       "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
   std::string trim = "delete from " + table + " where time_ in(select time_ from " + table +
                      " order by time_ ASC limit 0,?)";
@@ -123,7 +127,8 @@ void BM_PlainSqlite(benchmark::State& state) {
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
     sqlite3_open_v2((dir.path + "/backimsg.db").c_str(), &back,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
-    for (sqlite3* db : {work, back}) sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+    for (sqlite3* db : {work, back})
+      sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
     auto insertBatch = [&](sqlite3* db, const std::vector<st_dbMessageBean>& batch) {
       sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
       sqlite3_stmt* st = nullptr;

@@ -48,7 +48,8 @@ void BM_pushToNotifyChannel(benchmark::State& state) {
       return;
     }
     server.addAccount("bob", "hunter2");
-    const auto session = imtest::rawServiceClient(server.servicePort()).login("bob", "hunter2");
+    const auto session =
+        imtest::rawServiceClient(server.servicePort()).login("bob", "hunter2");
     notifyTestClient client;
     client.setText(ld_login_address, "127.0.0.1");
     client.setLocalData(ld_login_port, server.servicePort());
@@ -72,13 +73,16 @@ void BM_pushToNotifyChannel(benchmark::State& state) {
       if (i < count) posted[i] = clk::now();
       delivered.fetch_add(1);
     };
-    if (!channel.startNotify() || !waitUntil([&] { return server.hub().held(session.sessionID) == 1; })) {
+    if (!channel.startNotify() ||
+        !waitUntil([&] { return server.hub().held(session.sessionID) == 1; })) {
       state.SkipWithError("the channel did not start");
       return;
     }
     com::yox::im::service::MessageStorageBean mb;
     mb.__set_message("benchmark");
-    auto write = [mb](com::yox::im::ap::APNotifyClient& c, int64_t id) { c.send_notifySendMessage(id, mb); };
+    auto write = [mb](com::yox::im::ap::APNotifyClient& c, int64_t id) {
+      c.send_notifySendMessage(id, mb);
+    };
     for (size_t i = 0; i < count; ++i) {
       queued[i] = clk::now();
       const int64 id = server.hub().queue(session.sessionID, "notifySendMessage", write);
@@ -92,7 +96,8 @@ void BM_pushToNotifyChannel(benchmark::State& state) {
     }
     std::vector<double> latency(count);
     for (size_t i = 0; i < count; ++i) latency[i] = msBetween(queued[i], posted[i]);
-    const double seconds = msBetween(queued.front(), *std::max_element(posted.begin(), posted.end())) / 1000;
+    const double seconds =
+        msBetween(queued.front(), *std::max_element(posted.begin(), posted.end())) / 1000;
     std::sort(latency.begin(), latency.end());
     state.SetIterationTime(seconds);
     state.counters["msgs/s"] = static_cast<double>(count) / seconds;
@@ -102,6 +107,11 @@ void BM_pushToNotifyChannel(benchmark::State& state) {
   setServerRootCert("");
 }
 
-BENCHMARK(BM_pushToNotifyChannel)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_pushToNotifyChannel)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

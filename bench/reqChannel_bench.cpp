@@ -38,7 +38,8 @@ void countCalls(benchmark::State& state) {
 }
 
 void BM_engineChannel(benchmark::State& state) {
-  imsdk::setServerRootCert(loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
+  imsdk::setServerRootCert(
+      loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
   imsdk::reqChannel ch(nullptr);
   {
     imsdk::CLockHelper guard(&ch.reqLock(), true);
@@ -47,7 +48,8 @@ void BM_engineChannel(benchmark::State& state) {
   CommonDataResult r;
   for (auto _ : state) {
     imsdk::CLockHelper guard(&ch.reqLock(), true);
-    if (ch.call([&r](APServiceClient& c) { c.getServerTime(r); }) != imsdk::reqChannel::call_ok) {
+    if (ch.call([&r](APServiceClient& c) { c.getServerTime(r); }) !=
+        imsdk::reqChannel::call_ok) {
       state.SkipWithError("call failed");
       break;
     }

@@ -31,7 +31,8 @@ class PrintingCallback : public imMsgCallBack {
   int onMsg(unsigned short cmd, void* record, int len) override {
     std::lock_guard<std::mutex> guard(m_lock);
     if (record != nullptr) {
-      auto* resp = static_cast<imsdk::_sdkrespcmd_base*>(static_cast<imsdk::_sdkcmd_base*>(record));
+      auto* resp =
+          static_cast<imsdk::_sdkrespcmd_base*>(static_cast<imsdk::_sdkcmd_base*>(record));
       printf("callback: command %u, %d bytes, code 0x%08X, localID %lld\n", cmd, len,
              static_cast<unsigned>(resp->code), static_cast<long long>(resp->localID));
     } else {
@@ -62,8 +63,9 @@ bool writeFile(const std::string& path, const std::string& text) {
 }
 
 void removeTree(const std::string& path) {
-  nftw(path.c_str(), [](const char* f, const struct stat*, int, FTW*) { return remove(f); }, 16,
-       FTW_DEPTH | FTW_PHYS);
+  nftw(
+      path.c_str(), [](const char* f, const struct stat*, int, FTW*) { return remove(f); }, 16,
+      FTW_DEPTH | FTW_PHYS);
 }
 
 int run(const std::string& root) {
@@ -79,13 +81,15 @@ int run(const std::string& root) {
   int got = getConfig(id, cfg_rootpath, &rootPath);
   printf("getConfig(cfg_rootpath) = %d: %s\n", got, rootPath.c_str());
   int errorsOnly = 1 << 4;  // keep the engine's console output short
-  printf("setConfig(cfg_setLogFlag, errors only) = %d\n", setConfig(id, cfg_setLogFlag, &errorsOnly));
+  printf("setConfig(cfg_setLogFlag, errors only) = %d\n",
+         setConfig(id, cfg_setLogFlag, &errorsOnly));
 
   // Synchronously: the result record is filled before the call returns.
   imsdk::_sdkcmd_base ruleRequest;
   ruleRequest.localID = 1;
   imsdk::resp_pwRuleResult rule;
-  int posted = sendRequest(id, imsdk::logic_cmd_getPwRule, &ruleRequest, sizeof(ruleRequest), &rule);
+  int posted =
+      sendRequest(id, imsdk::logic_cmd_getPwRule, &ruleRequest, sizeof(ruleRequest), &rule);
   printf("sync getPwRule: posted %d, code 0x%08X, localID %lld\n", posted,
          static_cast<unsigned>(static_cast<imsdk::_sdkrespcmd_base&>(rule).code),
          static_cast<long long>(rule.localID));
@@ -104,11 +108,14 @@ int run(const std::string& root) {
   roomRequest.localID = 3;
   roomRequest.roomID = 1;
   imsdkzuj::resp_getAllRooms room;
-  posted = sendRequest(id, imsdkzuj::zuj_cmd_getRoom, &roomRequest, sizeof(roomRequest), &room);
+  posted =
+      sendRequest(id, imsdkzuj::zuj_cmd_getRoom, &roomRequest, sizeof(roomRequest), &room);
   printf("sync plug-in getRoom: posted %d, code 0x%08X, localID %lld, %zu rooms\n", posted,
-         static_cast<unsigned>(room.code), static_cast<long long>(room.localID), room.vtRoom.size());
+         static_cast<unsigned>(room.code), static_cast<long long>(room.localID),
+         room.vtRoom.size());
 
-  std::string plain = root + "plain.txt", sealed = root + "sealed.bin", back = root + "back.txt";
+  std::string plain = root + "plain.txt", sealed = root + "sealed.bin",
+              back = root + "back.txt";
   writeFile(plain, "a file for the demo\n");
   int sealedOk = encryptFile("demo-key", plain.c_str(), sealed.c_str());
   int backOk = decryptFile("demo-key", sealed.c_str(), back.c_str());

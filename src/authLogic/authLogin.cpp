@@ -62,7 +62,8 @@ std::string authLogic::captchaPath() {
   return _logic->getIClient()->getRootpath() + "public/temp/verify" + ".png";
 }
 
-bool authLogic::saveBufferToFile(const std::string& path, const unsigned char* buffer, int len) {
+bool authLogic::saveBufferToFile(const std::string& path, const unsigned char* buffer,
+                                 int len) {
   if (buffer == nullptr || len < 0) return false;
   std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "wb"), &fclose);
   if (!file) return false;

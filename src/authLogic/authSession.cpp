@@ -5,11 +5,11 @@
 #include "common/tools.h"
 #include "core/IClient.h"
 #include "core/IlocalData.h"
+#include "core/InetMgr.h"
 #include "core/errCode.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
 #include "logic/sysConfigRows.h"
-#include "core/InetMgr.h"
 #include "net/netCmd.h"
 
 namespace imsdk {
@@ -32,7 +32,8 @@ bool authLogic::offlineLogin(void* request, void* response) {
   sysConfigRows rows(_logic->getIClient());
   std::string guid;
   std::string verifier;
-  if (!rows.read(req.userID, kGuidRow, guid) || !rows.read(req.userID, kVerifierRow, verifier)) {
+  if (!rows.read(req.userID, kGuidRow, guid) ||
+      !rows.read(req.userID, kVerifierRow, verifier)) {
     setRespCode(resp, err_sdk_mustNetLogin);
     return false;
   }

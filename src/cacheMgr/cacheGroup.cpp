@@ -17,9 +17,9 @@ namespace imsdk {
 namespace {
 
 // Bits of st_dbGroupBean::level.
-const int32 kOuterGroup = 0x10;          // a group of another enterprise
-const int32 kLocalLevelBits = 0x300;     // bits 8 and 9: local state
-const int8 kOperGroupRemoved = 32;       // resp_groupNotify::operType
+const int32 kOuterGroup = 0x10;       // a group of another enterprise
+const int32 kLocalLevelBits = 0x300;  // bits 8 and 9: local state
+const int8 kOperGroupRemoved = 32;    // resp_groupNotify::operType
 
 auto fields(const st_dbGroupBean& g)
     -> decltype(std::tie(g.groupID, g.brief, g.groupType, g.serverInfo, g.groupName, g.pingyin,
@@ -27,15 +27,18 @@ auto fields(const st_dbGroupBean& g)
                          g.memberNum, g.relatedGroupID, g.relatedEnterpriseID, g.msgSet,
                          g.receiveTimePeriod, g.extends, g.chatImage, g.privateMsgPwd)) {
   return std::tie(g.groupID, g.brief, g.groupType, g.serverInfo, g.groupName, g.pingyin,
-                  g.groupIcon, g.groupBulletin, g.level, g.createrID, g.createTime, g.memberNum,
-                  g.relatedGroupID, g.relatedEnterpriseID, g.msgSet, g.receiveTimePeriod,
-                  g.extends, g.chatImage, g.privateMsgPwd);
+                  g.groupIcon, g.groupBulletin, g.level, g.createrID, g.createTime,
+                  g.memberNum, g.relatedGroupID, g.relatedEnterpriseID, g.msgSet,
+                  g.receiveTimePeriod, g.extends, g.chatImage, g.privateMsgPwd);
 }
 
-bool sameGroup(const st_dbGroupBean& a, const st_dbGroupBean& b) { return fields(a) == fields(b); }
+bool sameGroup(const st_dbGroupBean& a, const st_dbGroupBean& b) {
+  return fields(a) == fields(b);
+}
 
 std::vector<st_dbGroupBean>::iterator findGroup(std::vector<st_dbGroupBean>& v, int64 id) {
-  return std::find_if(v.begin(), v.end(), [id](const st_dbGroupBean& g) { return g.groupID == id; });
+  return std::find_if(v.begin(), v.end(),
+                      [id](const st_dbGroupBean& g) { return g.groupID == id; });
 }
 
 }  // namespace
@@ -120,8 +123,9 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type) {
     }
     for (const st_dbGroupBean& c : m_vtGroup) {
       if (((c.level & kOuterGroup) != 0) != outer) continue;
-      bool listed = std::any_of(groups.begin(), groups.end(),
-                                [&c](const st_dbGroupBean& g) { return g.groupID == c.groupID; });
+      bool listed = std::any_of(groups.begin(), groups.end(), [&c](const st_dbGroupBean& g) {
+        return g.groupID == c.groupID;
+      });
       if (!listed) removed.push_back(c.groupID);
     }
   }
@@ -145,9 +149,11 @@ void cacheMgr::setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts) {
   updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", ts);
 }
 
-void cacheMgr::setOuterGroups(std::vector<st_dbGroupBean>& groups, std::map<int64, int64>& ts) {
+void cacheMgr::setOuterGroups(std::vector<st_dbGroupBean>& groups,
+                              std::map<int64, int64>& ts) {
   setGroups(groups, STAMP_TYPE_OUTGROUP);
-  for (const auto& e : ts) updateTimestamp(STAMP_TYPE_OUTGROUP, std::to_string(e.first), e.second);
+  for (const auto& e : ts)
+    updateTimestamp(STAMP_TYPE_OUTGROUP, std::to_string(e.first), e.second);
 }
 
 bool cacheMgr::delGroup(int64 groupID) {
@@ -239,8 +245,9 @@ void cacheMgr::setGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
         }
       }
       for (auto c = cached.begin(); c != cached.end();) {
-        bool listed = std::any_of(vts.begin(), vts.end(),
-                                  [&c](const st_dbGroupTmstamp& t) { return t.page == c->page; });
+        bool listed = std::any_of(vts.begin(), vts.end(), [&c](const st_dbGroupTmstamp& t) {
+          return t.page == c->page;
+        });
         if (listed) {
           ++c;
         } else {

@@ -67,7 +67,9 @@ std::string cacheMgr::getDbCryptKey() {
   return ld == nullptr ? std::string() : ld->getLocalData(ld_dbCryptKey);
 }
 
-DataMgr* cacheMgr::getDataMgr() { return m_client == nullptr ? nullptr : m_client->getDataMgr(); }
+DataMgr* cacheMgr::getDataMgr() {
+  return m_client == nullptr ? nullptr : m_client->getDataMgr();
+}
 
 void cacheMgr::initPluginDb(bool bEncrypt) {
   if (IPluginSlot* slot = m_client->getPluginSlot()) slot->initPluginDb(bEncrypt);
@@ -92,7 +94,9 @@ bool cacheMgr::searchBuddy(int64 userID, st_buddyBean& buddy) {
   return true;
 }
 
-DataStore* cacheMgr::searchStore(eDataType kind, int64 targetID) { return store(kind, targetID); }
+DataStore* cacheMgr::searchStore(eDataType kind, int64 targetID) {
+  return store(kind, targetID);
+}
 
 // ---- user files ------------------------------------------------------------
 
@@ -429,8 +433,8 @@ int cacheMgr::searchGroup(std::string& key, std::vector<st_dbGroupBean>& out) {
   if (tooLong(key)) return static_cast<int>(out.size());
   bool isNumber = tools::isNumber(key);
   for (const st_dbGroupBean& g : getGroups()) {
-    bool hit = matches(key, g.groupName) ||
-               (isNumber ? matches(key, std::to_string(g.groupID)) : matchByPinyin(key, g.pingyin));
+    bool hit = matches(key, g.groupName) || (isNumber ? matches(key, std::to_string(g.groupID))
+                                                      : matchByPinyin(key, g.pingyin));
     if (hit) out.push_back(g);
   }
   return static_cast<int>(out.size());

@@ -269,8 +269,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Stores one message now (no buffering): the row first, then the marks
   // and the recent contact.
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);
-  void moveReadMarks(int64 targetID, const st_dbMessageBean& msg, const std::vector<int64>* rel);
-  void bufferMessage(int64 targetID, const st_dbMessageBean& msg, const std::vector<int64>* rel);
+  void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
+                     const std::vector<int64>* rel);
+  void bufferMessage(int64 targetID, const st_dbMessageBean& msg,
+                     const std::vector<int64>* rel);
   // Server name of another enterprise's object into srvName, registering
   // the enterprise while its name is unknown. Nothing with interworking off
   // or for an object of the own enterprise.

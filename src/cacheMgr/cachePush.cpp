@@ -80,7 +80,8 @@ bool cacheMgr::post(unsigned short cmd, _sdkrespcmd_base* rec, bool bsync) {
   msg.pData = rec;
   msg.len = rec->getSize();
   IdispatchMgr* d = m_client->getDispatchMgr();
-  int ok = d == nullptr ? 0 : d->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), bsync, 0);
+  int ok =
+      d == nullptr ? 0 : d->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), bsync, 0);
   if (ok == 0) m_client->freeCmdata(cmd, rec, false);
   return ok != 0;
 }
@@ -88,7 +89,8 @@ bool cacheMgr::post(unsigned short cmd, _sdkrespcmd_base* rec, bool bsync) {
 void cacheMgr::sendMySelftoUI(bool bsync) {
   st_userBean me = getMyself();
   if (me.info.userid <= 0) return;
-  resp_getMyself* rec = static_cast<resp_getMyself*>(m_client->getCmdData(logic_cmd_getMyself, false));
+  resp_getMyself* rec =
+      static_cast<resp_getMyself*>(m_client->getCmdData(logic_cmd_getMyself, false));
   if (rec == nullptr) return;
   rec->setResult(err_ok);
   if (m_imgCheck != nullptr) {
@@ -130,7 +132,8 @@ const st_buddyBean& buddyOf(const std::pair<const int64, st_buddyBean>& e) { ret
 template <class C>
 resp_buddyList* cacheMgr::buildBuddyList(int flag, const C& buddies) {
   if (buddies.empty()) return nullptr;
-  resp_buddyList* rec = static_cast<resp_buddyList*>(m_client->getCmdData(logic_cmd_buddylist, false));
+  resp_buddyList* rec =
+      static_cast<resp_buddyList*>(m_client->getCmdData(logic_cmd_buddylist, false));
   if (rec == nullptr) return nullptr;
   rec->flag = flag;
   for (const auto& e : buddies) {
@@ -152,7 +155,8 @@ resp_buddyList* cacheMgr::buildBuddyList(int flag, const C& buddies) {
 }
 
 void cacheMgr::sendGroupListtoUI(bool bsync) {
-  resp_getGroupList* rec = static_cast<resp_getGroupList*>(m_client->getCmdData(logic_cmd_getGroups, false));
+  resp_getGroupList* rec =
+      static_cast<resp_getGroupList*>(m_client->getCmdData(logic_cmd_getGroups, false));
   if (rec == nullptr) return;
   {
     CLockHelper guard(&m_groupLocker, true);
@@ -209,12 +213,15 @@ bool cacheMgr::buildRecontact(st_reContact& rc) {
     if (group) rc.lastAtMsgID = marks.lastAtMsgID;
     int64 myID = getMyselfID();
     if (marks.maxReadedID < marks.maxCansetReaded && rc.targetID != myID) {
-      log(enlog_trace, "chat", "本地未读 %s, %lld, %lld", tools::UTF8ToGB(rc.nickName.c_str()).c_str(),
-          static_cast<long long>(marks.maxReadedID), static_cast<long long>(marks.maxCansetReaded));
+      log(enlog_trace, "chat", "本地未读 %s, %lld, %lld",
+          tools::UTF8ToGB(rc.nickName.c_str()).c_str(),
+          static_cast<long long>(marks.maxReadedID),
+          static_cast<long long>(marks.maxCansetReaded));
       int32 count = 0;
       std::vector<int64> range = {myID, marks.maxReadedID, marks.maxCansetReaded};
       DataStore* s = store(eMessage, rc.targetID);
-      if (s != nullptr && s->request(eGetMsgCount, &count, &range)) rc.unreadCnt = static_cast<int16>(count);
+      if (s != nullptr && s->request(eGetMsgCount, &count, &range))
+        rc.unreadCnt = static_cast<int16>(count);
     }
   }
   return found;
@@ -256,7 +263,8 @@ bool cacheMgr::sendContactoUI() {
         static_cast<resp_reContactList*>(m_client->getCmdData(logic_cmd_reContactList, false));
     if (rec == nullptr) return false;
     rec->flag = flag;
-    rec->_vt.assign(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
+    rec->_vt.assign(v.begin() + static_cast<std::ptrdiff_t>(from),
+                    v.begin() + static_cast<std::ptrdiff_t>(to));
     post(logic_cmd_reContactList, rec, false);
     return true;
   };

@@ -23,8 +23,9 @@ const int32 kMaxPlainType = 255;
 
 std::vector<st_dbReContactBean>::iterator findEntry(std::vector<st_dbReContactBean>& v,
                                                     int64 targetID) {
-  return std::find_if(v.begin(), v.end(),
-                      [targetID](const st_dbReContactBean& e) { return e.targetID == targetID; });
+  return std::find_if(v.begin(), v.end(), [targetID](const st_dbReContactBean& e) {
+    return e.targetID == targetID;
+  });
 }
 
 }  // namespace

@@ -15,13 +15,11 @@ namespace cacherow {
 void raiseFlags(st_tinyUserBean& rec) { IM_FIELDS_st_tinyUserBean(CACHEROW_RAISE) }
 
 void raiseFlags(st_userBean& rec) {
-  IM_FIELDS_st_userBean(CACHEROW_RAISE)
-  raiseFlags(rec.info);
+  IM_FIELDS_st_userBean(CACHEROW_RAISE) raiseFlags(rec.info);
 }
 
 void raiseFlags(st_buddyBean& rec) {
-  IM_FIELDS_st_buddyBean(CACHEROW_RAISE)
-  raiseFlags(rec.info);
+  IM_FIELDS_st_buddyBean(CACHEROW_RAISE) raiseFlags(rec.info);
 }
 
 }  // namespace cacherow

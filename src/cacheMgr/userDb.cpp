@@ -112,7 +112,8 @@ void userDb::bindDataMgr() {
 }
 
 bool userDb::isDbOpen() const {
-  return m_db->isOpen() && m_groupMbrDb->isOpen() && m_msgDb->isOpen() && m_backmsgDb->isOpen();
+  return m_db->isOpen() && m_groupMbrDb->isOpen() && m_msgDb->isOpen() &&
+         m_backmsgDb->isOpen();
 }
 
 bool userDb::initdb(bool enCryptDb) {
@@ -171,7 +172,8 @@ bool userDb::savePK1(const unsigned char* pData, int len) {
 
 int userDb::getPK1(unsigned char* pData) {
   if (m_host == nullptr || pData == nullptr) return 0;
-  std::string path = m_host->getRootpath() + tools::int64_To_Str(m_host->getUserId()) + "/" + kPkName;
+  std::string path =
+      m_host->getRootpath() + tools::int64_To_Str(m_host->getUserId()) + "/" + kPkName;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   int total = 0;

@@ -33,9 +33,7 @@ struct recMaker {
   // the declarations); T is always the concrete type here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
-  static void destroy(void* p) {
-    delete static_cast<T*>(static_cast<_sdkcmd_base*>(p));
-  }
+  static void destroy(void* p) { delete static_cast<T*>(static_cast<_sdkcmd_base*>(p)); }
 #pragma GCC diagnostic pop
   // Assigns the record at src to the one at dst with T's assignment.
   static bool copy(void* dst, const void* src) {
@@ -69,7 +67,9 @@ struct recPair {
   static bool copy(void* dst, const void* src, bool bisReq) {
     return bisReq ? recMaker<Req>::copy(dst, src) : recMaker<Resp>::copy(dst, src);
   }
-  static int size(bool bisReq) { return bisReq ? recMaker<Req>::size() : recMaker<Resp>::size(); }
+  static int size(bool bisReq) {
+    return bisReq ? recMaker<Req>::size() : recMaker<Resp>::size();
+  }
 };
 
 typedef void (*cmdFreeFunc)(void* record, bool bisReq);
@@ -92,14 +92,12 @@ constexpr cmdSizeFunc none_size = nullptr;
 
 cmdDataFunc g_logicCmdDataFunc[logic_cmd_max];
 
-#define IM_DEFINE_FACTORY(fac, Req, Resp)                       \
-  void* fac(bool bisReq) { return recPair<Req, Resp>::make(bisReq); } \
-  static void fac##_free(void* p, bool bisReq) {                \
-    recPair<Req, Resp>::destroy(p, bisReq);                     \
-  }                                                             \
-  static bool fac##_copy(void* d, const void* s, bool bisReq) { \
-    return recPair<Req, Resp>::copy(d, s, bisReq);              \
-  }                                                             \
+#define IM_DEFINE_FACTORY(fac, Req, Resp)                                                  \
+  void* fac(bool bisReq) { return recPair<Req, Resp>::make(bisReq); }                      \
+  static void fac##_free(void* p, bool bisReq) { recPair<Req, Resp>::destroy(p, bisReq); } \
+  static bool fac##_copy(void* d, const void* s, bool bisReq) {                            \
+    return recPair<Req, Resp>::copy(d, s, bisReq);                                         \
+  }                                                                                        \
   static int fac##_size(bool bisReq) { return recPair<Req, Resp>::size(bisReq); }
 IM_CMD_FACTORIES(IM_DEFINE_FACTORY)
 #undef IM_DEFINE_FACTORY

@@ -17,20 +17,20 @@ namespace imsdk {
 
 // One application in detail; its configuration is two parallel lists (keys
 // ascending). The secret and token are never dumped in the clear.
-#define IM_FIELDS_st_tinyAppInfo(F)                               \
-  F(std::string, appSign, , PLAIN, DUMP, KEEP)                    \
-  F(std::string, appName, , PLAIN, DUMP, KEEP)                    \
-  F(std::string, appIcon, , PLAIN, DUMP, KEEP)                    \
-  F(int64, appID, , PLAIN, DUMP, KEEP)                            \
-  F(std::string, homeUrl, , PLAIN, DUMP, KEEP)                    \
-  F(int64, entID, , PLAIN, DUMP, KEEP)                            \
-  F(std::string, entName, , PLAIN, DUMP, KEEP)                    \
-  F(std::vector<std::string>, configKey, , PLAIN, DUMP, RESET)    \
-  F(std::vector<std::string>, configVal, , PLAIN, DUMP, RESET)    \
-  F(std::string, appSecret, , PLAIN, MASK, KEEP)                  \
-  F(std::string, appToken, , PLAIN, MASK, KEEP)                   \
-  F(std::string, appMenus, , PLAIN, SKIP, KEEP)                   \
-  F(int8, openIDEncoded, , PLAIN, SKIP, KEEP)                     \
+#define IM_FIELDS_st_tinyAppInfo(F)                            \
+  F(std::string, appSign, , PLAIN, DUMP, KEEP)                 \
+  F(std::string, appName, , PLAIN, DUMP, KEEP)                 \
+  F(std::string, appIcon, , PLAIN, DUMP, KEEP)                 \
+  F(int64, appID, , PLAIN, DUMP, KEEP)                         \
+  F(std::string, homeUrl, , PLAIN, DUMP, KEEP)                 \
+  F(int64, entID, , PLAIN, DUMP, KEEP)                         \
+  F(std::string, entName, , PLAIN, DUMP, KEEP)                 \
+  F(std::vector<std::string>, configKey, , PLAIN, DUMP, RESET) \
+  F(std::vector<std::string>, configVal, , PLAIN, DUMP, RESET) \
+  F(std::string, appSecret, , PLAIN, MASK, KEEP)               \
+  F(std::string, appToken, , PLAIN, MASK, KEEP)                \
+  F(std::string, appMenus, , PLAIN, SKIP, KEEP)                \
+  F(int8, openIDEncoded, , PLAIN, SKIP, KEEP)                  \
   F(std::string, subAccount, , PLAIN, SKIP, KEEP)
 #define IM_POLICY_st_tinyAppInfo (VAL, INIT_NONE, DUMP_OWN)
 
@@ -39,27 +39,27 @@ struct st_tinyAppInfo {
 };
 
 // One application of the market.
-#define IM_FIELDS_st_smallMarketAppInfo(F)                 \
-  F(int64, appID, , PLAIN, DUMP, KEEP)                     \
-  F(int64, entID, , PLAIN, DUMP, KEEP)                     \
-  F(int64, ownerId, , PLAIN, DUMP, KEEP)                   \
-  F(int8, status, , PLAIN, DUMP, KEEP)                     \
-  F(int8, appType, , PLAIN, DUMP, KEEP)                    \
-  F(int8, defaultInstall, , PLAIN, DUMP, KEEP)             \
-  F(int8, showInMy, , PLAIN, DUMP, KEEP)                   \
-  F(std::string, appSign, , PLAIN, DUMP, KEEP)             \
-  F(std::string, appName, , PLAIN, DUMP, KEEP)             \
-  F(std::string, appIcon, , PLAIN, DUMP, KEEP)             \
-  F(std::string, appFunctintroduce, , PLAIN, DUMP, KEEP)   \
-  F(std::string, version, , PLAIN, DUMP, KEEP)             \
-  F(std::string, mainUrl, , PLAIN, DUMP, KEEP)             \
-  F(std::string, adminUrl, , PLAIN, DUMP, KEEP)            \
-  F(std::string, myUrl, , PLAIN, DUMP, KEEP)               \
-  F(std::string, packageName, , PLAIN, DUMP, KEEP)         \
-  F(std::string, downloadUrl, , PLAIN, DUMP, KEEP)         \
-  F(std::string, urlScheme, , PLAIN, DUMP, KEEP)           \
-  F(std::string, quickUrl, , PLAIN, DUMP, KEEP)            \
-  F(std::string, extend, , PLAIN, DUMP, KEEP)              \
+#define IM_FIELDS_st_smallMarketAppInfo(F)               \
+  F(int64, appID, , PLAIN, DUMP, KEEP)                   \
+  F(int64, entID, , PLAIN, DUMP, KEEP)                   \
+  F(int64, ownerId, , PLAIN, DUMP, KEEP)                 \
+  F(int8, status, , PLAIN, DUMP, KEEP)                   \
+  F(int8, appType, , PLAIN, DUMP, KEEP)                  \
+  F(int8, defaultInstall, , PLAIN, DUMP, KEEP)           \
+  F(int8, showInMy, , PLAIN, DUMP, KEEP)                 \
+  F(std::string, appSign, , PLAIN, DUMP, KEEP)           \
+  F(std::string, appName, , PLAIN, DUMP, KEEP)           \
+  F(std::string, appIcon, , PLAIN, DUMP, KEEP)           \
+  F(std::string, appFunctintroduce, , PLAIN, DUMP, KEEP) \
+  F(std::string, version, , PLAIN, DUMP, KEEP)           \
+  F(std::string, mainUrl, , PLAIN, DUMP, KEEP)           \
+  F(std::string, adminUrl, , PLAIN, DUMP, KEEP)          \
+  F(std::string, myUrl, , PLAIN, DUMP, KEEP)             \
+  F(std::string, packageName, , PLAIN, DUMP, KEEP)       \
+  F(std::string, downloadUrl, , PLAIN, DUMP, KEEP)       \
+  F(std::string, urlScheme, , PLAIN, DUMP, KEEP)         \
+  F(std::string, quickUrl, , PLAIN, DUMP, KEEP)          \
+  F(std::string, extend, , PLAIN, DUMP, KEEP)            \
   F(std::string, activityName, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_smallMarketAppInfo (VAL, INIT_NONE, DUMP_NONE)
 
@@ -68,11 +68,11 @@ struct st_smallMarketAppInfo {
 };
 
 // One page of market applications.
-#define IM_FIELDS_st_smallMarketAppPage(F)                            \
-  F(int32, pageNum, , PLAIN, DUMP, KEEP)                              \
-  F(int32, pageSize, , PLAIN, DUMP, KEEP)                             \
-  F(int32, count, , PLAIN, DUMP, KEEP)                                \
-  F(int32, totalPage, , PLAIN, DUMP, KEEP)                            \
+#define IM_FIELDS_st_smallMarketAppPage(F) \
+  F(int32, pageNum, , PLAIN, DUMP, KEEP)   \
+  F(int32, pageSize, , PLAIN, DUMP, KEEP)  \
+  F(int32, count, , PLAIN, DUMP, KEEP)     \
+  F(int32, totalPage, , PLAIN, DUMP, KEEP) \
   F(std::vector<st_smallMarketAppInfo>, appInfoList, , PLAIN, DUMP, RESET)
 #define IM_POLICY_st_smallMarketAppPage (VAL, INIT_NONE, DUMP_NONE)
 
@@ -81,19 +81,19 @@ struct st_smallMarketAppPage {
 };
 
 // One emoticon, identified by its MD5 code.
-#define IM_FIELDS_st_emoticon(F)                     \
-  F(std::string, mdCode, , PLAIN, DUMP, KEEP)        \
-  F(std::string, description, , PLAIN, DUMP, KEEP)   \
-  F(int64, userID, , PLAIN, DUMP, KEEP)              \
-  F(int64, createTime, , PLAIN, DUMP, KEEP)          \
-  F(std::string, mainUrl, , PLAIN, DUMP, KEEP)       \
-  F(int8, property, , PLAIN, DUMP, KEEP)             \
-  F(int8, emoStatus, , PLAIN, DUMP, KEEP)            \
-  F(std::string, packageCode, , PLAIN, DUMP, KEEP)   \
-  F(int8, type, , PLAIN, DUMP, KEEP)                 \
-  F(int8, category, , PLAIN, DUMP, KEEP)             \
-  F(std::string, label, , PLAIN, DUMP, KEEP)         \
-  F(std::string, thumbnailUrl, , PLAIN, DUMP, KEEP)  \
+#define IM_FIELDS_st_emoticon(F)                    \
+  F(std::string, mdCode, , PLAIN, DUMP, KEEP)       \
+  F(std::string, description, , PLAIN, DUMP, KEEP)  \
+  F(int64, userID, , PLAIN, DUMP, KEEP)             \
+  F(int64, createTime, , PLAIN, DUMP, KEEP)         \
+  F(std::string, mainUrl, , PLAIN, DUMP, KEEP)      \
+  F(int8, property, , PLAIN, DUMP, KEEP)            \
+  F(int8, emoStatus, , PLAIN, DUMP, KEEP)           \
+  F(std::string, packageCode, , PLAIN, DUMP, KEEP)  \
+  F(int8, type, , PLAIN, DUMP, KEEP)                \
+  F(int8, category, , PLAIN, DUMP, KEEP)            \
+  F(std::string, label, , PLAIN, DUMP, KEEP)        \
+  F(std::string, thumbnailUrl, , PLAIN, DUMP, KEEP) \
   F(std::string, meaning, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_emoticon (VAL, INIT_NONE, DUMP_NONE)
 
@@ -102,21 +102,21 @@ struct st_emoticon {
 };
 
 // One emoticon package; its first seven fields mirror st_emoticon's.
-#define IM_FIELDS_st_emoticonPackage(F)              \
-  F(std::string, mdCode, , PLAIN, DUMP, KEEP)        \
-  F(std::string, description, , PLAIN, DUMP, KEEP)   \
-  F(int64, userID, , PLAIN, DUMP, KEEP)              \
-  F(int64, createTime, , PLAIN, DUMP, KEEP)          \
-  F(std::string, mainUrl, , PLAIN, DUMP, KEEP)       \
-  F(int8, property, , PLAIN, DUMP, KEEP)             \
-  F(int8, packStatus, , PLAIN, DUMP, KEEP)           \
-  F(std::string, name, , PLAIN, DUMP, KEEP)          \
-  F(std::string, bannerUrl, , PLAIN, DUMP, KEEP)     \
-  F(int8, type, , PLAIN, DUMP, KEEP)                 \
-  F(int8, category, , PLAIN, DUMP, KEEP)             \
-  F(std::string, label, , PLAIN, DUMP, KEEP)         \
-  F(std::string, iconUrl, , PLAIN, DUMP, KEEP)       \
-  F(std::string, coverUrl, , PLAIN, DUMP, KEEP)      \
+#define IM_FIELDS_st_emoticonPackage(F)            \
+  F(std::string, mdCode, , PLAIN, DUMP, KEEP)      \
+  F(std::string, description, , PLAIN, DUMP, KEEP) \
+  F(int64, userID, , PLAIN, DUMP, KEEP)            \
+  F(int64, createTime, , PLAIN, DUMP, KEEP)        \
+  F(std::string, mainUrl, , PLAIN, DUMP, KEEP)     \
+  F(int8, property, , PLAIN, DUMP, KEEP)           \
+  F(int8, packStatus, , PLAIN, DUMP, KEEP)         \
+  F(std::string, name, , PLAIN, DUMP, KEEP)        \
+  F(std::string, bannerUrl, , PLAIN, DUMP, KEEP)   \
+  F(int8, type, , PLAIN, DUMP, KEEP)               \
+  F(int8, category, , PLAIN, DUMP, KEEP)           \
+  F(std::string, label, , PLAIN, DUMP, KEEP)       \
+  F(std::string, iconUrl, , PLAIN, DUMP, KEEP)     \
+  F(std::string, coverUrl, , PLAIN, DUMP, KEEP)    \
   F(std::string, instruction, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_emoticonPackage (VAL, INIT_NONE, DUMP_NONE)
 
@@ -128,9 +128,9 @@ struct st_emoticonPackage {
 // sendtoReponse the host gets a member-list response whose localID is
 // append; without it the list is fetched unconditionally and nothing is
 // sent.
-#define IM_FIELDS_st_double64(F)                     \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)            \
-  F(bool, sendtoReponse, true, PLAIN, DUMP, KEEP)    \
+#define IM_FIELDS_st_double64(F)                  \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)         \
+  F(bool, sendtoReponse, true, PLAIN, DUMP, KEEP) \
   F(int64, append, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_double64 (VAL, INIT_NONE, DUMP_NONE)
 
@@ -140,8 +140,8 @@ struct st_double64 {
 
 // Payload of inner_cmd_initEntOrg, taken by the enterprise plug-in: its
 // layout is part of the plug-in contract.
-#define IM_FIELDS_st_entIDwTS(F)                 \
-  F(int64, entID, , PLAIN, DUMP, KEEP)           \
+#define IM_FIELDS_st_entIDwTS(F)       \
+  F(int64, entID, , PLAIN, DUMP, KEEP) \
   F(int64, whiteListTS, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_entIDwTS (VAL, INIT_NONE, DUMP_NONE)
 
@@ -159,11 +159,11 @@ static_assert(std::is_trivially_copyable<st_entIDwTS>::value &&
 // ---- requests and responses -----------------------------------------------
 
 // appName is sent only while its flag is raised.
-#define IM_FIELDS_req_queryMarketApplication(F)    \
-  F(int32, pageNum, , PLAIN, DUMP, KEEP)           \
-  F(int32, pageSize, , PLAIN, DUMP, KEEP)          \
-  F(int32, deviceType, , PLAIN, DUMP, KEEP)        \
-  F(int64, userID, , PLAIN, DUMP, KEEP)            \
+#define IM_FIELDS_req_queryMarketApplication(F) \
+  F(int32, pageNum, , PLAIN, DUMP, KEEP)        \
+  F(int32, pageSize, , PLAIN, DUMP, KEEP)       \
+  F(int32, deviceType, , PLAIN, DUMP, KEEP)     \
+  F(int64, userID, , PLAIN, DUMP, KEEP)         \
   F(std::string, appName, , FLAG, DUMP, KEEP)
 #define IM_POLICY_req_queryMarketApplication (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -175,15 +175,16 @@ class req_queryMarketApplication : public _sdkcmd_base {
 // Reset: base fields and the page's applications; the page numbers stay.
 #define IM_FIELDS_resp_queryMarketApplication(F) \
   F(st_smallMarketAppPage, marketApp, , PLAIN, DUMP, KEEP)
-#define IM_POLICY_resp_queryMarketApplication (RESP, INIT_CUSTOM, DUMP_BASE, SIZE_OWN, COPY_FULL)
+#define IM_POLICY_resp_queryMarketApplication \
+  (RESP, INIT_CUSTOM, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_queryMarketApplication : public _sdkrespcmd_base {
  public:
   IM_RECORD(resp_queryMarketApplication)
 };
 
-#define IM_FIELDS_req_addOrDeleteApplication(F)  \
-  F(int8, type, , PLAIN, DUMP, KEEP)             \
+#define IM_FIELDS_req_addOrDeleteApplication(F) \
+  F(int8, type, , PLAIN, DUMP, KEEP)            \
   F(int64, appID, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_addOrDeleteApplication (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -192,8 +193,7 @@ class req_addOrDeleteApplication : public _sdkcmd_base {
   IM_RECORD(req_addOrDeleteApplication)
 };
 
-#define IM_FIELDS_req_getInstalledApplication(F) \
-  F(int32, deviceType, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_req_getInstalledApplication(F) F(int32, deviceType, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_getInstalledApplication (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_getInstalledApplication : public _sdkcmd_base {
@@ -220,8 +220,7 @@ class req_getAppinfo : public _sdkcmd_base {
 
 // Reset: base fields and the configuration lists; the other values of
 // info stay until the handler overwrites them.
-#define IM_FIELDS_resp_getAppInfo(F) \
-  F(st_tinyAppInfo, info, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_resp_getAppInfo(F) F(st_tinyAppInfo, info, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_getAppInfo (RESP, INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getAppInfo : public _sdkrespcmd_base {
@@ -230,8 +229,8 @@ class resp_getAppInfo : public _sdkrespcmd_base {
 };
 
 // md5Code is sent only while its flag is raised.
-#define IM_FIELDS_req_queryEmoticon(F)          \
-  F(int8, type, , PLAIN, DUMP, KEEP)            \
+#define IM_FIELDS_req_queryEmoticon(F) \
+  F(int8, type, , PLAIN, DUMP, KEEP)   \
   F(std::string, md5Code, , FLAG, DUMP, KEEP)
 #define IM_POLICY_req_queryEmoticon (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -260,15 +259,16 @@ class req_singleQueryEmoticonPackage : public _sdkcmd_base {
 
 #define IM_FIELDS_resp_singleQueryEmoticonPackage(F) \
   F(st_emoticonPackage, emotPackage, , PLAIN, DUMP, KEEP)
-#define IM_POLICY_resp_singleQueryEmoticonPackage (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+#define IM_POLICY_resp_singleQueryEmoticonPackage \
+  (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_singleQueryEmoticonPackage : public _sdkrespcmd_base {
  public:
   IM_RECORD(resp_singleQueryEmoticonPackage)
 };
 
-#define IM_FIELDS_req_pageQueryEmoticon(F)  \
-  F(int32, pageNum, , PLAIN, DUMP, KEEP)    \
+#define IM_FIELDS_req_pageQueryEmoticon(F) \
+  F(int32, pageNum, , PLAIN, DUMP, KEEP)   \
   F(int32, pageSize, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_pageQueryEmoticon (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -278,11 +278,11 @@ class req_pageQueryEmoticon : public _sdkcmd_base {
 };
 
 // pageSize is 16 bits here, 32 in the request.
-#define IM_FIELDS_resp_pageQueryEmoticon(F)                          \
-  F(int32, pageNum, , PLAIN, DUMP, KEEP)                             \
-  F(int16, pageSize, , PLAIN, DUMP, KEEP)                            \
-  F(int64, totalPage, , PLAIN, DUMP, KEEP)                           \
-  F(int64, totalItems, , PLAIN, DUMP, KEEP)                          \
+#define IM_FIELDS_resp_pageQueryEmoticon(F) \
+  F(int32, pageNum, , PLAIN, DUMP, KEEP)    \
+  F(int16, pageSize, , PLAIN, DUMP, KEEP)   \
+  F(int64, totalPage, , PLAIN, DUMP, KEEP)  \
+  F(int64, totalItems, , PLAIN, DUMP, KEEP) \
   F(std::vector<st_emoticonPackage>, emotItem, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_pageQueryEmoticon (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
@@ -291,8 +291,8 @@ class resp_pageQueryEmoticon : public _sdkrespcmd_base {
   IM_RECORD(resp_pageQueryEmoticon)
 };
 
-#define IM_FIELDS_req_addOrDeleteCustomEmoticon(F)  \
-  F(int8, type, , PLAIN, DUMP, KEEP)                \
+#define IM_FIELDS_req_addOrDeleteCustomEmoticon(F) \
+  F(int8, type, , PLAIN, DUMP, KEEP)               \
   F(st_emoticon, emot, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_addOrDeleteCustomEmoticon (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -301,12 +301,13 @@ class req_addOrDeleteCustomEmoticon : public _sdkcmd_base {
   IM_RECORD(req_addOrDeleteCustomEmoticon)
 };
 
-#define IM_FIELDS_resp_addOrDeleteCustomEmoticon(F)                  \
-  F(int32, resultCode, , PLAIN, DUMP, KEEP)                          \
-  F(std::string, resultMessage, , PLAIN, DUMP, KEEP)                 \
-  F(std::vector<std::string>, successList, , PLAIN, DUMP, RESET)     \
+#define IM_FIELDS_resp_addOrDeleteCustomEmoticon(F)              \
+  F(int32, resultCode, , PLAIN, DUMP, KEEP)                      \
+  F(std::string, resultMessage, , PLAIN, DUMP, KEEP)             \
+  F(std::vector<std::string>, successList, , PLAIN, DUMP, RESET) \
   F(std::vector<std::string>, failList, , PLAIN, DUMP, RESET)
-#define IM_POLICY_resp_addOrDeleteCustomEmoticon (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
+#define IM_POLICY_resp_addOrDeleteCustomEmoticon \
+  (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_addOrDeleteCustomEmoticon : public _sdkrespcmd_base {
  public:

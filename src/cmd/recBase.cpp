@@ -8,9 +8,7 @@ namespace rec {
 const char* const kMask = "******";
 const char* const dumper::kSep = " \xEF\xBC\x9D ";
 
-std::ostream& dumper::label(const char* name) {
-  return m_os << m_cls << "::" << name << kSep;
-}
+std::ostream& dumper::label(const char* name) { return m_os << m_cls << "::" << name << kSep; }
 
 std::ostream& dumper::item(const char* name, size_t i) {
   return m_os << m_cls << "::" << name << "[ " << i << " ]" << kSep;
@@ -31,9 +29,7 @@ void dumper::count(const char* name, size_t n) {
 
 void _sdkcmd_base::init() { localID = 0; }
 
-int32 _sdkcmd_base::getSize() const {
-  return static_cast<int32>(sizeof(_sdkcmd_base));
-}
+int32 _sdkcmd_base::getSize() const { return static_cast<int32>(sizeof(_sdkcmd_base)); }
 
 std::string _sdkcmd_base::output_parameter() const {
   rec::dumper d("_sdkcmd_base");

@@ -46,9 +46,8 @@ std::string st_tinyBuddyBean::output_parameter() const {
 }
 
 bool st_buddyBean::operator==(const st_buddyBean& o) const {
-  return page == o.page && info == o.info && isstar == o.isstar &&
-         remark == o.remark && remarkPy == o.remarkPy &&
-         chatImage == o.chatImage;
+  return page == o.page && info == o.info && isstar == o.isstar && remark == o.remark &&
+         remarkPy == o.remarkPy && chatImage == o.chatImage;
 }
 
 void resp_getBuddyInfo::init() {

@@ -57,9 +57,9 @@ struct st_netProxy {
 
 // The login server, from the answer's object "Serverhost".
 struct st_SrvHost {
-  int32 Loginport{0};  // "LoginPort"
-  int32 Pushport{0};   // "PushPort"
-  std::string name;    // "ServerName"
+  int32 Loginport{0};    // "LoginPort"
+  int32 Pushport{0};     // "PushPort"
+  std::string name;      // "ServerName"
   std::string outterip;  // "OutterIP"
 };
 

@@ -51,8 +51,8 @@ inline int32 isSearch(int32 w) {
 // ---- value records --------------------------------------------------------
 
 // A group's join settings (server's codes).
-#define IM_FIELDS_st_groupSet(F)            \
-  F(int8, verifyType, , PLAIN, DUMP, KEEP)  \
+#define IM_FIELDS_st_groupSet(F)           \
+  F(int8, verifyType, , PLAIN, DUMP, KEEP) \
   F(int8, isAllow, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_groupSet (VAL, INIT_NONE, DUMP_OWN)
 
@@ -62,12 +62,12 @@ struct st_groupSet {
 
 // One member's remind settings for a group. Never reset after construction.
 // Its dump writes msgRecvTime before groupMessageContentMode.
-#define IM_FIELDS_st_shieldGroupMessage(F)                   \
-  F(int8, pcMsgSet, , SETTER, DUMP, KEEP)                    \
-  F(int8, phoneMsgSet, , SETTER, DUMP, KEEP)                 \
-  F(int8, htmlMsgSet, , SETTER, DUMP, KEEP)                  \
-  F(int64, groupid, , PLAIN, DUMP, KEEP)                     \
-  F(int8, groupMessageContentMode, , SETTER, DUMP, KEEP)     \
+#define IM_FIELDS_st_shieldGroupMessage(F)               \
+  F(int8, pcMsgSet, , SETTER, DUMP, KEEP)                \
+  F(int8, phoneMsgSet, , SETTER, DUMP, KEEP)             \
+  F(int8, htmlMsgSet, , SETTER, DUMP, KEEP)              \
+  F(int64, groupid, , PLAIN, DUMP, KEEP)                 \
+  F(int8, groupMessageContentMode, , SETTER, DUMP, KEEP) \
   F(std::string, msgRecvTime, , SETTER, DUMP, KEEP)
 #define IM_POLICY_st_shieldGroupMessage (VAL, INIT_NONE, DUMP_CUSTOM)
 
@@ -88,12 +88,12 @@ class resp_getGroupList : public _sdkrespcmd_base {
 };
 
 // level 2 makes an ordinary group, anything else a temporary one.
-#define IM_FIELDS_req_createGroup(F)                              \
-  F(std::string, serverInfo, , PLAIN, DUMP, KEEP)                 \
-  F(int8, level, 1, PLAIN, DUMP, KEEP)                            \
-  F(std::string, extend, , PLAIN, DUMP, KEEP)                     \
-  F(std::vector<int64>, inviteMembers, , PLAIN, DUMP, RESET)      \
-  F(int8, groupSearch, 1, PLAIN, DUMP, RESET)                     \
+#define IM_FIELDS_req_createGroup(F)                         \
+  F(std::string, serverInfo, , PLAIN, DUMP, KEEP)            \
+  F(int8, level, 1, PLAIN, DUMP, KEEP)                       \
+  F(std::string, extend, , PLAIN, DUMP, KEEP)                \
+  F(std::vector<int64>, inviteMembers, , PLAIN, DUMP, RESET) \
+  F(int8, groupSearch, 1, PLAIN, DUMP, RESET)                \
   F(int8, groupActive, 1, PLAIN, DUMP, RESET)
 #define IM_POLICY_req_createGroup (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -110,8 +110,8 @@ class resp_createGroup : public _sdkrespcmd_base {
   IM_RECORD(resp_createGroup)
 };
 
-#define IM_FIELDS_req_groupVerifyRequest(F)        \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)           \
+#define IM_FIELDS_req_groupVerifyRequest(F) \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)    \
   F(std::string, verifyInfo, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_groupVerifyRequest (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -120,9 +120,9 @@ class req_groupVerifyRequest : public _sdkcmd_base {
   IM_RECORD(req_groupVerifyRequest)
 };
 
-#define IM_FIELDS_req_groupInviteRequest(F)              \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)                 \
-  F(std::string, verifyInfo, , PLAIN, DUMP, KEEP)        \
+#define IM_FIELDS_req_groupInviteRequest(F)       \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)          \
+  F(std::string, verifyInfo, , PLAIN, DUMP, KEEP) \
   F(std::vector<int64>, users, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_groupInviteRequest (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -132,10 +132,10 @@ class req_groupInviteRequest : public _sdkcmd_base {
 };
 
 // Push: operType 1 and 2 added or changed, 31 to 33 gone for this user.
-#define IM_FIELDS_resp_groupNotify(F)               \
-  F(int8, operType, , PLAIN, DUMP, KEEP)            \
-  F(int64, userID, , PLAIN, DUMP, KEEP)             \
-  F(std::string, userName, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_resp_groupNotify(F)           \
+  F(int8, operType, , PLAIN, DUMP, KEEP)        \
+  F(int64, userID, , PLAIN, DUMP, KEEP)         \
+  F(std::string, userName, , PLAIN, DUMP, KEEP) \
   F(st_groupBean, group, , PLAIN, DUMP, INIT)
 #define IM_POLICY_resp_groupNotify (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -145,10 +145,10 @@ class resp_groupNotify : public _sdkrespcmd_base {
 };
 
 // Push: a group was handed over to this user by userID.
-#define IM_FIELDS_resp_notifyTransGroup(F)          \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)            \
-  F(std::string, groupName, , PLAIN, DUMP, KEEP)    \
-  F(std::string, userName, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_resp_notifyTransGroup(F)       \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)         \
+  F(std::string, groupName, , PLAIN, DUMP, KEEP) \
+  F(std::string, userName, , PLAIN, DUMP, KEEP)  \
   F(int64, userID, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_notifyTransGroup (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -158,8 +158,8 @@ class resp_notifyTransGroup : public _sdkrespcmd_base {
 };
 
 // operType 1 dissolves the group, 2 leaves it.
-#define IM_FIELDS_req_groupDelete(F)          \
-  F(int8, operType, , PLAIN, DUMP, RESET)     \
+#define IM_FIELDS_req_groupDelete(F)      \
+  F(int8, operType, , PLAIN, DUMP, RESET) \
   F(int64, groupid, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_groupDelete (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -168,8 +168,8 @@ class req_groupDelete : public _sdkcmd_base {
   IM_RECORD(req_groupDelete)
 };
 
-#define IM_FIELDS_req_groupTrans(F)             \
-  F(int64, groupid, , PLAIN, DUMP, RESET)       \
+#define IM_FIELDS_req_groupTrans(F)       \
+  F(int64, groupid, , PLAIN, DUMP, RESET) \
   F(int64, targetUserid, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_groupTrans (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -180,15 +180,15 @@ class req_groupTrans : public _sdkcmd_base {
 
 // Only flagged fields are sent as changes. The reset lowers every flag but
 // keeps the extended properties and the content mode values.
-#define IM_FIELDS_req_groupInfoUpdate(F)                      \
-  F(int64, groupID, , PLAIN, DUMP, RESET)                     \
-  F(std::string, groupName, , FLAG, DUMP, RESET)              \
-  F(std::string, groupIcon, , FLAG, DUMP, RESET)              \
-  F(std::string, groupBrief, , FLAG, DUMP, RESET)             \
-  F(std::string, groupBulletin, , FLAG, DUMP, RESET)          \
-  F(std::string, groupBackgroundURL, , FLAG, DUMP, RESET)     \
-  F(int8, groupSearch, , FLAG, DUMP, RESET)                   \
-  F(std::string, extendProperties, , FLAG, DUMP, KEEP)        \
+#define IM_FIELDS_req_groupInfoUpdate(F)                  \
+  F(int64, groupID, , PLAIN, DUMP, RESET)                 \
+  F(std::string, groupName, , FLAG, DUMP, RESET)          \
+  F(std::string, groupIcon, , FLAG, DUMP, RESET)          \
+  F(std::string, groupBrief, , FLAG, DUMP, RESET)         \
+  F(std::string, groupBulletin, , FLAG, DUMP, RESET)      \
+  F(std::string, groupBackgroundURL, , FLAG, DUMP, RESET) \
+  F(int8, groupSearch, , FLAG, DUMP, RESET)               \
+  F(std::string, extendProperties, , FLAG, DUMP, KEEP)    \
   F(int8, groupMessageContentMode, , FLAG, DUMP, KEEP)
 #define IM_POLICY_req_groupInfoUpdate (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -198,8 +198,7 @@ class req_groupInfoUpdate : public _sdkcmd_base {
 };
 
 // The group a command asks about (profile, settings, member list).
-#define IM_FIELDS_req_groupCommonData(F) \
-  F(int64, groupid, , PLAIN, DUMP, RESET)
+#define IM_FIELDS_req_groupCommonData(F) F(int64, groupid, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_groupCommonData (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
 class req_groupCommonData : public _sdkcmd_base {
@@ -207,8 +206,7 @@ class req_groupCommonData : public _sdkcmd_base {
   IM_RECORD(req_groupCommonData)
 };
 
-#define IM_FIELDS_resp_getGroupInfo(F) \
-  F(st_groupBean, group, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_resp_getGroupInfo(F) F(st_groupBean, group, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_getGroupInfo (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getGroupInfo : public _sdkrespcmd_base {
@@ -224,8 +222,8 @@ class resp_getGroupSet : public _sdkrespcmd_base {
   IM_RECORD(resp_getGroupSet)
 };
 
-#define IM_FIELDS_req_setGroupSet(F)            \
-  F(int64, groupID, , PLAIN, DUMP, RESET)       \
+#define IM_FIELDS_req_setGroupSet(F)      \
+  F(int64, groupID, , PLAIN, DUMP, RESET) \
   F(st_groupSet, gs, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_setGroupSet (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -235,9 +233,9 @@ class req_setGroupSet : public _sdkcmd_base {
 };
 
 // receiveMsgType applies to the kind of device the user is signed in with.
-#define IM_FIELDS_req_setGroupShieldInfo(F)              \
-  F(int8, receiveMsgType, , PLAIN, DUMP, KEEP)           \
-  F(int64, groupid, , PLAIN, DUMP, KEEP)                 \
+#define IM_FIELDS_req_setGroupShieldInfo(F)    \
+  F(int8, receiveMsgType, , PLAIN, DUMP, KEEP) \
+  F(int64, groupid, , PLAIN, DUMP, KEEP)       \
   F(std::string, receiveTimePeriod, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setGroupShieldInfo (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -247,8 +245,8 @@ class req_setGroupShieldInfo : public _sdkcmd_base {
 };
 
 // deviceType: 1 PC, 2 phone, 3 web client.
-#define IM_FIELDS_req_getGroupShieldInfo(F)     \
-  F(int8, deviceType, , PLAIN, DUMP, RESET)     \
+#define IM_FIELDS_req_getGroupShieldInfo(F) \
+  F(int8, deviceType, , PLAIN, DUMP, RESET) \
   F(int64, groupid, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_getGroupShieldInfo (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -257,8 +255,8 @@ class req_getGroupShieldInfo : public _sdkcmd_base {
   IM_RECORD(req_getGroupShieldInfo)
 };
 
-#define IM_FIELDS_resp_getGroupShieldInfo(F)             \
-  F(int8, receiveMsgType, , PLAIN, DUMP, KEEP)           \
+#define IM_FIELDS_resp_getGroupShieldInfo(F)   \
+  F(int8, receiveMsgType, , PLAIN, DUMP, KEEP) \
   F(std::string, receiveTimePeriod, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_getGroupShieldInfo (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -267,10 +265,10 @@ class resp_getGroupShieldInfo : public _sdkrespcmd_base {
   IM_RECORD(resp_getGroupShieldInfo)
 };
 
-#define IM_FIELDS_req_groupVerifyRespons(F)          \
-  F(int64, reqID, , PLAIN, DUMP, KEEP)               \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)             \
-  F(int8, respResult, , PLAIN, DUMP, KEEP)           \
+#define IM_FIELDS_req_groupVerifyRespons(F) \
+  F(int64, reqID, , PLAIN, DUMP, KEEP)      \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)    \
+  F(int8, respResult, , PLAIN, DUMP, KEEP)  \
   F(std::string, refuseReason, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_groupVerifyRespons (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 

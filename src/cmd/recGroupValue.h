@@ -12,17 +12,17 @@
 namespace imsdk {
 
 // The group summary. `level` is the packed level word of a stored group.
-#define IM_FIELDS_st_tinyGroupBean(F)                 \
-  F(int32, memberNums, , SETTER, DUMP, KEEP)          \
-  F(int32, level, , SETTER, DUMP, KEEP)               \
-  F(int64, groupID, , SETTER, DUMP, KEEP)             \
-  F(int64, createrID, , SETTER, DUMP, KEEP)           \
-  F(int64, createTime, , SETTER, DUMP, KEEP)          \
-  F(int64, relatedGroupID, , SETTER, DUMP, KEEP)      \
-  F(int64, relatedEnt, , SETTER, DUMP, KEEP)          \
-  F(std::string, name, , SETTER, DUMP, KEEP)          \
-  F(std::string, pinyin, , SETTER, DUMP, KEEP)        \
-  F(std::string, icon, , SETTER, DUMP, KEEP)          \
+#define IM_FIELDS_st_tinyGroupBean(F)            \
+  F(int32, memberNums, , SETTER, DUMP, KEEP)     \
+  F(int32, level, , SETTER, DUMP, KEEP)          \
+  F(int64, groupID, , SETTER, DUMP, KEEP)        \
+  F(int64, createrID, , SETTER, DUMP, KEEP)      \
+  F(int64, createTime, , SETTER, DUMP, KEEP)     \
+  F(int64, relatedGroupID, , SETTER, DUMP, KEEP) \
+  F(int64, relatedEnt, , SETTER, DUMP, KEEP)     \
+  F(std::string, name, , SETTER, DUMP, KEEP)     \
+  F(std::string, pinyin, , SETTER, DUMP, KEEP)   \
+  F(std::string, icon, , SETTER, DUMP, KEEP)     \
   F(std::string, srvName, , SETTER, SKIP, KEEP)
 #define IM_POLICY_st_tinyGroupBean (VAL, INIT_OWN, DUMP_OWN)
 
@@ -32,16 +32,16 @@ struct st_tinyGroupBean {
 
 // The full group profile; _set_info assigns the whole summary, its flags
 // included.
-#define IM_FIELDS_st_groupBean(F)                               \
-  F(int32, isActive, 1, SETTER, DUMP, KEEP)                     \
-  F(int32, isSearch, 1, SETTER, DUMP, KEEP)                     \
-  F(std::string, serverInfo, , SETTER, DUMP, KEEP)              \
-  F(std::string, brief, , SETTER, DUMP, KEEP)                   \
-  F(std::string, groupType, , SETTER, DUMP, KEEP)               \
-  F(std::string, bulletin, , SETTER, DUMP, KEEP)                \
-  F(std::string, chatImage, , SETTER, DUMP, KEEP)               \
-  F(std::string, extend, , SETTER, DUMP, KEEP)                  \
-  F(int8, groupMessageContentMode, , SETTER, DUMP, KEEP)        \
+#define IM_FIELDS_st_groupBean(F)                        \
+  F(int32, isActive, 1, SETTER, DUMP, KEEP)              \
+  F(int32, isSearch, 1, SETTER, DUMP, KEEP)              \
+  F(std::string, serverInfo, , SETTER, DUMP, KEEP)       \
+  F(std::string, brief, , SETTER, DUMP, KEEP)            \
+  F(std::string, groupType, , SETTER, DUMP, KEEP)        \
+  F(std::string, bulletin, , SETTER, DUMP, KEEP)         \
+  F(std::string, chatImage, , SETTER, DUMP, KEEP)        \
+  F(std::string, extend, , SETTER, DUMP, KEEP)           \
+  F(int8, groupMessageContentMode, , SETTER, DUMP, KEEP) \
   F(st_tinyGroupBean, info, , SETTER, DUMP, INIT)
 #define IM_POLICY_st_groupBean (VAL, INIT_OWN, DUMP_OWN)
 

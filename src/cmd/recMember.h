@@ -21,13 +21,13 @@ namespace imsdk {
 // One member of a group; userType 1 an ordinary member, 3 the owner. A push
 // raises the flags of the fields it carried. vSign and pinyin are not
 // dumped.
-#define IM_FIELDS_st_tinyGroupMemberBean(F)            \
-  F(int8, sex, , SETTER, DUMP, KEEP)                   \
-  F(int8, userType, , SETTER, DUMP, KEEP)              \
-  F(int64, userid, , SETTER, DUMP, KEEP)               \
-  F(std::string, memberName, , SETTER, DUMP, KEEP)     \
-  F(std::string, avatar, , SETTER, DUMP, KEEP)         \
-  F(int8, vSign, , SETTER, SKIP, KEEP)                 \
+#define IM_FIELDS_st_tinyGroupMemberBean(F)        \
+  F(int8, sex, , SETTER, DUMP, KEEP)               \
+  F(int8, userType, , SETTER, DUMP, KEEP)          \
+  F(int64, userid, , SETTER, DUMP, KEEP)           \
+  F(std::string, memberName, , SETTER, DUMP, KEEP) \
+  F(std::string, avatar, , SETTER, DUMP, KEEP)     \
+  F(int8, vSign, , SETTER, SKIP, KEEP)             \
   F(std::string, pinyin, , SETTER, SKIP, KEEP)
 #define IM_POLICY_st_tinyGroupMemberBean (VAL, INIT_OWN, DUMP_OWN)
 
@@ -37,14 +37,14 @@ struct st_tinyGroupMemberBean {
 
 // One member's details. The personal part (birthday to emails) is filled
 // only for a buddy, the remind values of shield only for the user himself.
-#define IM_FIELDS_st_groupMemberBean(F)                          \
-  F(int64, birthday, , PLAIN, DUMP, KEEP)                        \
-  F(std::string, name, , PLAIN, DUMP, KEEP)                      \
-  F(std::string, nickID, , PLAIN, DUMP, KEEP)                    \
-  F(std::string, sign, , PLAIN, DUMP, KEEP)                      \
-  F(std::vector<std::string>, phones, , PLAIN, DUMP, KEEP)       \
-  F(std::vector<std::string>, emails, , PLAIN, DUMP, KEEP)       \
-  F(st_tinyGroupMemberBean, info, , PLAIN, DUMP, KEEP)           \
+#define IM_FIELDS_st_groupMemberBean(F)                    \
+  F(int64, birthday, , PLAIN, DUMP, KEEP)                  \
+  F(std::string, name, , PLAIN, DUMP, KEEP)                \
+  F(std::string, nickID, , PLAIN, DUMP, KEEP)              \
+  F(std::string, sign, , PLAIN, DUMP, KEEP)                \
+  F(std::vector<std::string>, phones, , PLAIN, DUMP, KEEP) \
+  F(std::vector<std::string>, emails, , PLAIN, DUMP, KEEP) \
+  F(st_tinyGroupMemberBean, info, , PLAIN, DUMP, KEEP)     \
   F(st_shieldGroupMessage, shield, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_groupMemberBean (VAL, INIT_NONE, DUMP_OWN)
 
@@ -54,8 +54,8 @@ struct st_groupMemberBean {
 
 // ---- requests and responses -----------------------------------------------
 
-#define IM_FIELDS_resp_getGroupMemList(F)                           \
-  F(int64, groupID, , PLAIN, DUMP, RESET)                           \
+#define IM_FIELDS_resp_getGroupMemList(F) \
+  F(int64, groupID, , PLAIN, DUMP, RESET) \
   F(std::vector<st_tinyGroupMemberBean>, _vt, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_getGroupMemList (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -65,9 +65,9 @@ class resp_getGroupMemList : public _sdkrespcmd_base {
 };
 
 // The removal concerns the members in rmIDs.
-#define IM_FIELDS_req_removeGroupMember(F)             \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)               \
-  F(int64, userID, , PLAIN, DUMP, KEEP)                \
+#define IM_FIELDS_req_removeGroupMember(F) \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)   \
+  F(int64, userID, , PLAIN, DUMP, KEEP)    \
   F(std::vector<int64>, rmIDs, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_removeGroupMember (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -76,8 +76,8 @@ class req_removeGroupMember : public _sdkcmd_base {
   IM_RECORD(req_removeGroupMember)
 };
 
-#define IM_FIELDS_req_getMemberInfo(F)        \
-  F(int64, groupid, , PLAIN, DUMP, KEEP)      \
+#define IM_FIELDS_req_getMemberInfo(F)   \
+  F(int64, groupid, , PLAIN, DUMP, KEEP) \
   F(int64, memberid, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_getMemberInfo (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -101,13 +101,13 @@ class resp_getGroupMemberInfo : public _sdkrespcmd_base {
 
 // Only flagged fields are sent; chatContext is carried but never sent, vSign
 // and the content mode apply only to the user himself.
-#define IM_FIELDS_req_setGroupMemberInfo(F)                    \
-  F(int64, groupId, , PLAIN, DUMP, KEEP)                       \
-  F(int64, memberId, , PLAIN, DUMP, KEEP)                      \
-  F(int8, memType, , FLAG, DUMP, KEEP)                         \
-  F(std::string, memberName, , FLAG, DUMP, KEEP)               \
-  F(std::string, chatContext, , FLAG, DUMP, KEEP)              \
-  F(int8, vSign, , FLAG, DUMP, KEEP)                           \
+#define IM_FIELDS_req_setGroupMemberInfo(F)       \
+  F(int64, groupId, , PLAIN, DUMP, KEEP)          \
+  F(int64, memberId, , PLAIN, DUMP, KEEP)         \
+  F(int8, memType, , FLAG, DUMP, KEEP)            \
+  F(std::string, memberName, , FLAG, DUMP, KEEP)  \
+  F(std::string, chatContext, , FLAG, DUMP, KEEP) \
+  F(int8, vSign, , FLAG, DUMP, KEEP)              \
   F(int8, groupMessageContentMode, , FLAG, DUMP, KEEP)
 #define IM_POLICY_req_setGroupMemberInfo (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -117,8 +117,8 @@ class req_setGroupMemberInfo : public _sdkcmd_base {
 };
 
 // Push: one member's information changed.
-#define IM_FIELDS_resp_groupMemberInfoRefresh(F)          \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)                  \
+#define IM_FIELDS_resp_groupMemberInfoRefresh(F) \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)         \
   F(st_tinyGroupMemberBean, info, , PLAIN, DUMP, INIT)
 #define IM_POLICY_resp_groupMemberInfoRefresh (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -128,9 +128,9 @@ class resp_groupMemberInfoRefresh : public _sdkrespcmd_base {
 };
 
 // Push: operType 1 the users joined, 32 or 33 they left or were removed.
-#define IM_FIELDS_resp_groupMembersRefresh(F)                          \
-  F(int8, operType, , PLAIN, DUMP, KEEP)                               \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)                               \
+#define IM_FIELDS_resp_groupMembersRefresh(F) \
+  F(int8, operType, , PLAIN, DUMP, KEEP)      \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)      \
   F(std::vector<st_tinyGroupMemberBean>, infos, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_groupMembersRefresh (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -142,13 +142,13 @@ class resp_groupMembersRefresh : public _sdkrespcmd_base {
 // A face-to-face operation; type 4 creates the room's group. Flagged
 // fields are passed on only while raised; groupLevel is used whenever type
 // is 4.
-#define IM_FIELDS_req_faceToFaceJoin(F)                       \
-  F(int8, type, , PLAIN, DUMP, KEEP)                          \
-  F(int64, userId, , FLAG, DUMP, KEEP)                        \
-  F(std::string, roomId, , FLAG, DUMP, KEEP)                  \
-  F(std::string, verifyInfo, , FLAG, DUMP, KEEP)              \
-  F(std::vector<int64>, userList, , FLAG, DUMP, RESET)        \
-  F(st_faceToFaceBean, faceToFace, , FLAG, DUMP, INIT)        \
+#define IM_FIELDS_req_faceToFaceJoin(F)                \
+  F(int8, type, , PLAIN, DUMP, KEEP)                   \
+  F(int64, userId, , FLAG, DUMP, KEEP)                 \
+  F(std::string, roomId, , FLAG, DUMP, KEEP)           \
+  F(std::string, verifyInfo, , FLAG, DUMP, KEEP)       \
+  F(std::vector<int64>, userList, , FLAG, DUMP, RESET) \
+  F(st_faceToFaceBean, faceToFace, , FLAG, DUMP, INIT) \
   F(int8, groupLevel, , FLAG, DUMP, KEEP)
 #define IM_POLICY_req_faceToFaceJoin (REQ, INIT_OWN, DUMP_BASE, SIZE_OWN)
 
@@ -157,10 +157,10 @@ class req_faceToFaceJoin : public _sdkcmd_base {
   IM_RECORD(req_faceToFaceJoin)
 };
 
-#define IM_FIELDS_resp_faceToFaceJoin(F)                              \
-  F(int8, result, , PLAIN, DUMP, KEEP)                                \
-  F(std::string, roomId, , PLAIN, DUMP, KEEP)                         \
-  F(std::vector<st_smallUserBean>, userList, , PLAIN, DUMP, RESET)    \
+#define IM_FIELDS_resp_faceToFaceJoin(F)                           \
+  F(int8, result, , PLAIN, DUMP, KEEP)                             \
+  F(std::string, roomId, , PLAIN, DUMP, KEEP)                      \
+  F(std::vector<st_smallUserBean>, userList, , PLAIN, DUMP, RESET) \
   F(std::string, randomCode, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_faceToFaceJoin (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
@@ -171,8 +171,8 @@ class resp_faceToFaceJoin : public _sdkrespcmd_base {
 
 // Push: a user entered the room (commands 133 and 136). The reset empties
 // only the user's phone and e-mail lists.
-#define IM_FIELDS_resp_faceJoinGroup(F)               \
-  F(std::string, roomId, , PLAIN, DUMP, KEEP)         \
+#define IM_FIELDS_resp_faceJoinGroup(F)       \
+  F(std::string, roomId, , PLAIN, DUMP, KEEP) \
   F(st_smallUserBean, userInfo, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_faceJoinGroup (RESP, INIT_CUSTOM, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
@@ -182,9 +182,9 @@ class resp_faceJoinGroup : public _sdkrespcmd_base {
 };
 
 // Push: a user left the room (commands 134 and 137).
-#define IM_FIELDS_resp_exitFaceJoinGroup(F)         \
-  F(std::string, roomId, , PLAIN, DUMP, KEEP)       \
-  F(int64, userId, , PLAIN, DUMP, KEEP)             \
+#define IM_FIELDS_resp_exitFaceJoinGroup(F)   \
+  F(std::string, roomId, , PLAIN, DUMP, KEEP) \
+  F(int64, userId, , PLAIN, DUMP, KEEP)       \
   F(int8, deleteRoom, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_exitFaceJoinGroup (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
@@ -194,9 +194,9 @@ class resp_exitFaceJoinGroup : public _sdkrespcmd_base {
 };
 
 // Push: the room produced a group (commands 135 and 138).
-#define IM_FIELDS_resp_createFaceGroupSuccess(F)     \
-  F(std::string, roomId, , PLAIN, DUMP, KEEP)        \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)             \
+#define IM_FIELDS_resp_createFaceGroupSuccess(F) \
+  F(std::string, roomId, , PLAIN, DUMP, KEEP)    \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)         \
   F(int8, joinFlag, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_createFaceGroupSuccess (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
@@ -205,8 +205,8 @@ class resp_createFaceGroupSuccess : public _sdkrespcmd_base {
   IM_RECORD(resp_createFaceGroupSuccess)
 };
 
-#define IM_FIELDS_req_setUserGroupImage(F)                 \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)                   \
+#define IM_FIELDS_req_setUserGroupImage(F) \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)   \
   F(std::string, userBackgroundURL, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setUserGroupImage (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -215,8 +215,7 @@ class req_setUserGroupImage : public _sdkcmd_base {
   IM_RECORD(req_setUserGroupImage)
 };
 
-#define IM_FIELDS_req_getUserGroupImage(F) \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_req_getUserGroupImage(F) F(int64, groupID, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_getUserGroupImage (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_getUserGroupImage : public _sdkcmd_base {

@@ -51,24 +51,24 @@ inline int16 msgFailFlags(int16 messageType) {
 // group, or the other party); messageType is the 16-bit type word; localID
 // is the number under which this client sent it. The sender's session id is
 // never dumped in the clear.
-#define IM_FIELDS_st_msgBean(F)                                 \
-  F(int64, sendUserID, , PLAIN, DUMP, KEEP)                     \
-  F(int64, receTargetID, , PLAIN, DUMP, KEEP)                   \
-  F(int64, sendTime, , PLAIN, DUMP, KEEP)                       \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)                       \
-  F(std::string, message, , PLAIN, DUMP, KEEP)                  \
-  F(int8, isBurn, , PLAIN, DUMP, KEEP)                          \
-  F(int16, messageType, , PLAIN, DUMP, KEEP)                    \
-  F(int64, messageID, , PLAIN, DUMP, KEEP)                      \
-  F(std::string, format, , PLAIN, DUMP, KEEP)                   \
-  F(int64, lastMessageID, , PLAIN, DUMP, KEEP)                  \
-  F(int64, senderSessionID, , PLAIN, MASK, KEEP)                \
-  F(std::vector<int64>, limitRange, , PLAIN, DUMP, KEEP)        \
-  F(std::string, msgProperties, , PLAIN, DUMP, KEEP)            \
-  F(int8, activeType, , PLAIN, DUMP, KEEP)                      \
-  F(std::vector<int64>, relatedUsers, , PLAIN, DUMP, KEEP)      \
-  F(int64, relatedMsgID, , PLAIN, DUMP, KEEP)                   \
-  F(int64, localID, , PLAIN, DUMP, KEEP)                        \
+#define IM_FIELDS_st_msgBean(F)                            \
+  F(int64, sendUserID, , PLAIN, DUMP, KEEP)                \
+  F(int64, receTargetID, , PLAIN, DUMP, KEEP)              \
+  F(int64, sendTime, , PLAIN, DUMP, KEEP)                  \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)                  \
+  F(std::string, message, , PLAIN, DUMP, KEEP)             \
+  F(int8, isBurn, , PLAIN, DUMP, KEEP)                     \
+  F(int16, messageType, , PLAIN, DUMP, KEEP)               \
+  F(int64, messageID, , PLAIN, DUMP, KEEP)                 \
+  F(std::string, format, , PLAIN, DUMP, KEEP)              \
+  F(int64, lastMessageID, , PLAIN, DUMP, KEEP)             \
+  F(int64, senderSessionID, , PLAIN, MASK, KEEP)           \
+  F(std::vector<int64>, limitRange, , PLAIN, DUMP, KEEP)   \
+  F(std::string, msgProperties, , PLAIN, DUMP, KEEP)       \
+  F(int8, activeType, , PLAIN, DUMP, KEEP)                 \
+  F(std::vector<int64>, relatedUsers, , PLAIN, DUMP, KEEP) \
+  F(int64, relatedMsgID, , PLAIN, DUMP, KEEP)              \
+  F(int64, localID, , PLAIN, DUMP, KEEP)                   \
   F(std::string, sourceID, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_msgBean (VAL, INIT_NONE, DUMP_OWN)
 
@@ -78,8 +78,8 @@ struct st_msgBean {
 
 // One conversation of an away-fetch: how many messages it brought and the
 // newest of them.
-#define IM_FIELDS_st_ureadMsgList(F)            \
-  F(int32, unReadCnt, , PLAIN, DUMP, KEEP)      \
+#define IM_FIELDS_st_ureadMsgList(F)       \
+  F(int32, unReadCnt, , PLAIN, DUMP, KEEP) \
   F(st_msgBean, msg, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_ureadMsgList (VAL, INIT_NONE, DUMP_OWN)
 
@@ -88,9 +88,9 @@ struct st_ureadMsgList {
 };
 
 // A conversation or sender in search results; targetFlag 8 for a group.
-#define IM_FIELDS_st_simpleSearchInfo(F)        \
-  F(int8, targetFlag, , PLAIN, DUMP, KEEP)      \
-  F(std::string, name, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_st_simpleSearchInfo(F)    \
+  F(int8, targetFlag, , PLAIN, DUMP, KEEP)  \
+  F(std::string, name, , PLAIN, DUMP, KEEP) \
   F(std::string, avatr, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_simpleSearchInfo (VAL, INIT_NONE, DUMP_OWN)
 
@@ -99,9 +99,9 @@ struct st_simpleSearchInfo {
 };
 
 // One conversation with hits of a global search.
-#define IM_FIELDS_st_msgGlobalSearch(F)                 \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)               \
-  F(st_simpleSearchInfo, info, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_st_msgGlobalSearch(F)             \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)           \
+  F(st_simpleSearchInfo, info, , PLAIN, DUMP, KEEP) \
   F(int32, amount, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_msgGlobalSearch (VAL, INIT_NONE, DUMP_OWN)
 
@@ -118,20 +118,20 @@ typedef std::map<int64, st_simpleSearchInfo> senderInfoMap;
 
 // userID 0 is the signed-in user. noStore keeps the message out of the
 // local store.
-#define IM_FIELDS_req_sendMessage(F)                              \
-  F(int64, userID, , PLAIN, DUMP, RESET)                          \
-  F(int64, targetID, , PLAIN, DUMP, RESET)                        \
-  F(std::string, message, , PLAIN, DUMP, KEEP)                    \
-  F(int8, isBurn, , PLAIN, DUMP, RESET)                           \
-  F(int8, noStore, , PLAIN, DUMP, RESET)                          \
-  F(int16, messageType, , PLAIN, DUMP, KEEP)                      \
-  F(std::string, maccode, , PLAIN, DUMP, KEEP)                    \
-  F(std::string, format, , PLAIN, DUMP, KEEP)                     \
-  F(std::vector<int64>, limitRange, , PLAIN, DUMP, RESET)         \
-  F(std::string, msgProperties, , PLAIN, DUMP, RESET)             \
-  F(int8, activeType, , PLAIN, DUMP, RESET)                       \
-  F(std::vector<int64>, relatedUsers, , PLAIN, DUMP, RESET)       \
-  F(int64, relatedMsgID, , PLAIN, DUMP, RESET)                    \
+#define IM_FIELDS_req_sendMessage(F)                        \
+  F(int64, userID, , PLAIN, DUMP, RESET)                    \
+  F(int64, targetID, , PLAIN, DUMP, RESET)                  \
+  F(std::string, message, , PLAIN, DUMP, KEEP)              \
+  F(int8, isBurn, , PLAIN, DUMP, RESET)                     \
+  F(int8, noStore, , PLAIN, DUMP, RESET)                    \
+  F(int16, messageType, , PLAIN, DUMP, KEEP)                \
+  F(std::string, maccode, , PLAIN, DUMP, KEEP)              \
+  F(std::string, format, , PLAIN, DUMP, KEEP)               \
+  F(std::vector<int64>, limitRange, , PLAIN, DUMP, RESET)   \
+  F(std::string, msgProperties, , PLAIN, DUMP, RESET)       \
+  F(int8, activeType, , PLAIN, DUMP, RESET)                 \
+  F(std::vector<int64>, relatedUsers, , PLAIN, DUMP, RESET) \
+  F(int64, relatedMsgID, , PLAIN, DUMP, RESET)              \
   F(std::string, sourceID, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_sendMessage (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -140,10 +140,10 @@ class req_sendMessage : public _sdkcmd_base {
   IM_RECORD(req_sendMessage)
 };
 
-#define IM_FIELDS_resp_sendMessage(F)               \
-  F(std::string, what, , PLAIN, DUMP, KEEP)         \
-  F(int64, messageID, , PLAIN, DUMP, KEEP)          \
-  F(int64, sendTime, , PLAIN, DUMP, KEEP)           \
+#define IM_FIELDS_resp_sendMessage(F)       \
+  F(std::string, what, , PLAIN, DUMP, KEEP) \
+  F(int64, messageID, , PLAIN, DUMP, KEEP)  \
+  F(int64, sendTime, , PLAIN, DUMP, KEEP)   \
   F(int64, lastMessageID, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_sendMessage (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -173,10 +173,10 @@ class resp_msgList : public _sdkrespcmd_base {
 };
 
 // offsetFlag 0: up to msgBeginID (older); else from it on (newer).
-#define IM_FIELDS_req_getHistoryMsg(F)          \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)       \
-  F(int64, msgBeginID, , PLAIN, DUMP, KEEP)     \
-  F(int32, msgOffset, , PLAIN, DUMP, KEEP)      \
+#define IM_FIELDS_req_getHistoryMsg(F)      \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)   \
+  F(int64, msgBeginID, , PLAIN, DUMP, KEEP) \
+  F(int32, msgOffset, , PLAIN, DUMP, KEEP)  \
   F(int8, offsetFlag, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_getHistoryMsg (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -185,8 +185,8 @@ class req_getHistoryMsg : public _sdkcmd_base {
   IM_RECORD(req_getHistoryMsg)
 };
 
-#define IM_FIELDS_resp_getHistoryMsg(F)                     \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)                   \
+#define IM_FIELDS_resp_getHistoryMsg(F)   \
+  F(int64, targetID, , PLAIN, DUMP, KEEP) \
   F(std::vector<st_msgBean>, _vt, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_getHistoryMsg (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -195,8 +195,8 @@ class resp_getHistoryMsg : public _sdkrespcmd_base {
   IM_RECORD(resp_getHistoryMsg)
 };
 
-#define IM_FIELDS_req_setMsgReaded(F)         \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_req_setMsgReaded(F)     \
+  F(int64, targetID, , PLAIN, DUMP, KEEP) \
   F(int64, msgID, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setMsgReaded (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -205,8 +205,8 @@ class req_setMsgReaded : public _sdkcmd_base {
   IM_RECORD(req_setMsgReaded)
 };
 
-#define IM_FIELDS_req_getAppointMsg(F)                  \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)               \
+#define IM_FIELDS_req_getAppointMsg(F)    \
+  F(int64, targetID, , PLAIN, DUMP, KEEP) \
   F(std::vector<int64>, _vt, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_getAppointMsg (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -215,8 +215,8 @@ class req_getAppointMsg : public _sdkcmd_base {
   IM_RECORD(req_getAppointMsg)
 };
 
-#define IM_FIELDS_resp_getAppointMsg(F)                     \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)                   \
+#define IM_FIELDS_resp_getAppointMsg(F)   \
+  F(int64, targetID, , PLAIN, DUMP, KEEP) \
   F(std::vector<st_msgBean>, _vt, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_getAppointMsg (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -227,11 +227,11 @@ class resp_getAppointMsg : public _sdkrespcmd_base {
 
 // Deletes idVt when not empty, else the time window, else (endTime 0) the
 // whole conversation. The dump omits targetID and bSyncSrv.
-#define IM_FIELDS_req_delMsg(F)                            \
-  F(int64, targetID, , PLAIN, SKIP, KEEP)                  \
-  F(int64, startTime, , PLAIN, DUMP, KEEP)                 \
-  F(int64, endTime, , PLAIN, DUMP, KEEP)                   \
-  F(std::vector<int64>, idVt, , PLAIN, DUMP, RESET)        \
+#define IM_FIELDS_req_delMsg(F)                     \
+  F(int64, targetID, , PLAIN, SKIP, KEEP)           \
+  F(int64, startTime, , PLAIN, DUMP, KEEP)          \
+  F(int64, endTime, , PLAIN, DUMP, KEEP)            \
+  F(std::vector<int64>, idVt, , PLAIN, DUMP, RESET) \
   F(bool, bSyncSrv, , PLAIN, SKIP, RESET)
 #define IM_POLICY_req_delMsg (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -241,8 +241,8 @@ class req_delMsg : public _sdkcmd_base {
 };
 
 // type 1 pins the conversation to the top, 0 unpins it.
-#define IM_FIELDS_req_chatTop(F)              \
-  F(int64, targetId, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_req_chatTop(F)          \
+  F(int64, targetId, , PLAIN, DUMP, KEEP) \
   F(int8, type, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_chatTop (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -251,8 +251,7 @@ class req_chatTop : public _sdkcmd_base {
   IM_RECORD(req_chatTop)
 };
 
-#define IM_FIELDS_req_msgImport(F) \
-  F(std::vector<st_msgBean>, messages, , PLAIN, DUMP, RESET)
+#define IM_FIELDS_req_msgImport(F) F(std::vector<st_msgBean>, messages, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_msgImport (REQ, INIT_OWN, DUMP_BASE, SIZE_OWN)
 
 class req_msgImport : public _sdkcmd_base {
@@ -260,8 +259,8 @@ class req_msgImport : public _sdkcmd_base {
   IM_RECORD(req_msgImport)
 };
 
-#define IM_FIELDS_req_getMsgByType(F)         \
-  F(int64, targetId, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_req_getMsgByType(F)     \
+  F(int64, targetId, , PLAIN, DUMP, KEEP) \
   F(int8, msgType, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_getMsgByType (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -270,8 +269,7 @@ class req_getMsgByType : public _sdkcmd_base {
   IM_RECORD(req_getMsgByType)
 };
 
-#define IM_FIELDS_resp_getMsgByType(F) \
-  F(std::vector<st_msgBean>, msgs, , PLAIN, DUMP, RESET)
+#define IM_FIELDS_resp_getMsgByType(F) F(std::vector<st_msgBean>, msgs, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_getMsgByType (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_getMsgByType : public _sdkrespcmd_base {
@@ -279,8 +277,8 @@ class resp_getMsgByType : public _sdkrespcmd_base {
   IM_RECORD(resp_getMsgByType)
 };
 
-#define IM_FIELDS_req_delDelayMsg(F)          \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_req_delDelayMsg(F)      \
+  F(int64, targetID, , PLAIN, DUMP, KEEP) \
   F(int64, msgID, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_delDelayMsg (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -289,8 +287,8 @@ class req_delDelayMsg : public _sdkcmd_base {
   IM_RECORD(req_delDelayMsg)
 };
 
-#define IM_FIELDS_req_updateDelayMsg(F)       \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_req_updateDelayMsg(F)   \
+  F(int64, targetID, , PLAIN, DUMP, KEEP) \
   F(st_msgBean, msg, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_updateDelayMsg (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -301,12 +299,12 @@ class req_updateDelayMsg : public _sdkcmd_base {
 
 // Times in seconds (both 0: no window); only text messages are searched,
 // whatever msgType says. The dump omits the keyword.
-#define IM_FIELDS_req_msgGlobalSearch(F)          \
-  F(int64, targetId, , PLAIN, DUMP, KEEP)         \
-  F(int32, count, 1, PLAIN, DUMP, KEEP)           \
-  F(int16, msgType, MSG_TEXT, PLAIN, DUMP, KEEP)  \
-  F(std::string, key, , PLAIN, SKIP, KEEP)        \
-  F(int64, startTime, , PLAIN, DUMP, KEEP)        \
+#define IM_FIELDS_req_msgGlobalSearch(F)         \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)        \
+  F(int32, count, 1, PLAIN, DUMP, KEEP)          \
+  F(int16, msgType, MSG_TEXT, PLAIN, DUMP, KEEP) \
+  F(std::string, key, , PLAIN, SKIP, KEEP)       \
+  F(int64, startTime, , PLAIN, DUMP, KEEP)       \
   F(int64, endTime, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_msgGlobalSearch (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -315,9 +313,9 @@ class req_msgGlobalSearch : public _sdkcmd_base {
   IM_RECORD(req_msgGlobalSearch)
 };
 
-#define IM_FIELDS_resp_msgGlobalSearch(F)                           \
-  F(std::string, key, , PLAIN, DUMP, KEEP)                          \
-  F(int64, nextTargetId, , PLAIN, DUMP, KEEP)                       \
+#define IM_FIELDS_resp_msgGlobalSearch(F)     \
+  F(std::string, key, , PLAIN, DUMP, KEEP)    \
+  F(int64, nextTargetId, , PLAIN, DUMP, KEEP) \
   F(std::vector<st_msgGlobalSearch>, results, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_msgGlobalSearch (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -327,13 +325,13 @@ class resp_msgGlobalSearch : public _sdkrespcmd_base {
 };
 
 // Times in seconds (both 0: no window); only text messages are searched.
-#define IM_FIELDS_req_msgDetailSearch(F)          \
-  F(int64, targetId, , PLAIN, DUMP, KEEP)         \
-  F(int16, msgType, MSG_TEXT, PLAIN, DUMP, KEEP)  \
-  F(int64, msgId, , PLAIN, DUMP, KEEP)            \
-  F(int32, count, , PLAIN, DUMP, KEEP)            \
-  F(std::string, key, , PLAIN, DUMP, KEEP)        \
-  F(int64, startTime, , PLAIN, DUMP, KEEP)        \
+#define IM_FIELDS_req_msgDetailSearch(F)         \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)        \
+  F(int16, msgType, MSG_TEXT, PLAIN, DUMP, KEEP) \
+  F(int64, msgId, , PLAIN, DUMP, KEEP)           \
+  F(int32, count, , PLAIN, DUMP, KEEP)           \
+  F(std::string, key, , PLAIN, DUMP, KEEP)       \
+  F(int64, startTime, , PLAIN, DUMP, KEEP)       \
   F(int64, endTime, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_msgDetailSearch (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -343,11 +341,11 @@ class req_msgDetailSearch : public _sdkcmd_base {
 };
 
 // The dump lists the senders by position in key order, without keys.
-#define IM_FIELDS_resp_msgDetailSearch(F)                              \
-  F(int64, targetId, , PLAIN, DUMP, KEEP)                              \
-  F(int64, nextMsgId, , PLAIN, DUMP, KEEP)                             \
-  F(std::string, key, , PLAIN, DUMP, KEEP)                             \
-  F(rec::senderInfoMap, senderInfos, , PLAIN, DUMP, RESET)             \
+#define IM_FIELDS_resp_msgDetailSearch(F)                  \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)                  \
+  F(int64, nextMsgId, , PLAIN, DUMP, KEEP)                 \
+  F(std::string, key, , PLAIN, DUMP, KEEP)                 \
+  F(rec::senderInfoMap, senderInfos, , PLAIN, DUMP, RESET) \
   F(std::vector<st_msgBean>, msgs, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_msgDetailSearch (RESP, INIT_OWN, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
 
@@ -356,8 +354,7 @@ class resp_msgDetailSearch : public _sdkrespcmd_base {
   IM_RECORD(resp_msgDetailSearch)
 };
 
-#define IM_FIELDS_req_transferOuterMsgDb(F) \
-  F(std::string, outerDbPath, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_req_transferOuterMsgDb(F) F(std::string, outerDbPath, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_transferOuterMsgDb (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_transferOuterMsgDb : public _sdkcmd_base {
@@ -373,10 +370,10 @@ class req_getUrlInfo : public _sdkcmd_base {
   IM_RECORD(req_getUrlInfo)
 };
 
-#define IM_FIELDS_resp_getUrlInfo(F)          \
-  F(std::string, url, , PLAIN, DUMP, KEEP)    \
-  F(std::string, title, , PLAIN, DUMP, KEEP)  \
-  F(std::string, img, , PLAIN, DUMP, KEEP)    \
+#define IM_FIELDS_resp_getUrlInfo(F)         \
+  F(std::string, url, , PLAIN, DUMP, KEEP)   \
+  F(std::string, title, , PLAIN, DUMP, KEEP) \
+  F(std::string, img, , PLAIN, DUMP, KEEP)   \
   F(std::string, desc, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_getUrlInfo (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
@@ -387,21 +384,21 @@ class resp_getUrlInfo : public _sdkrespcmd_base {
 
 // The record of command 43, which the factory never makes: the command
 // reaches the host without a record. Declared for the host's sake.
-#define IM_FIELDS_resp_pushMessage(F)                           \
-  F(int64, previousMsgID, , PLAIN, DUMP, KEEP)                  \
-  F(int8, msgType, , PLAIN, DUMP, KEEP)                         \
-  F(int64, msgID, , PLAIN, DUMP, KEEP)                          \
-  F(int64, createUserID, , PLAIN, DUMP, KEEP)                   \
-  F(int64, fromTeamID, , PLAIN, DUMP, KEEP)                     \
-  F(std::vector<int64>, targetUserIDs, , PLAIN, DUMP, RESET)    \
-  F(std::string, title, , PLAIN, DUMP, KEEP)                    \
-  F(std::string, body, , PLAIN, DUMP, KEEP)                     \
-  F(std::string, format, , PLAIN, DUMP, KEEP)                   \
-  F(int64, originalMsgID, , PLAIN, DUMP, KEEP)                  \
-  F(int8, status, , PLAIN, DUMP, KEEP)                          \
-  F(int64, createTime, , PLAIN, DUMP, KEEP)                     \
-  F(int8, operType, , PLAIN, DUMP, KEEP)                        \
-  F(std::string, maccode, , PLAIN, DUMP, KEEP)                  \
+#define IM_FIELDS_resp_pushMessage(F)                        \
+  F(int64, previousMsgID, , PLAIN, DUMP, KEEP)               \
+  F(int8, msgType, , PLAIN, DUMP, KEEP)                      \
+  F(int64, msgID, , PLAIN, DUMP, KEEP)                       \
+  F(int64, createUserID, , PLAIN, DUMP, KEEP)                \
+  F(int64, fromTeamID, , PLAIN, DUMP, KEEP)                  \
+  F(std::vector<int64>, targetUserIDs, , PLAIN, DUMP, RESET) \
+  F(std::string, title, , PLAIN, DUMP, KEEP)                 \
+  F(std::string, body, , PLAIN, DUMP, KEEP)                  \
+  F(std::string, format, , PLAIN, DUMP, KEEP)                \
+  F(int64, originalMsgID, , PLAIN, DUMP, KEEP)               \
+  F(int8, status, , PLAIN, DUMP, KEEP)                       \
+  F(int64, createTime, , PLAIN, DUMP, KEEP)                  \
+  F(int8, operType, , PLAIN, DUMP, KEEP)                     \
+  F(std::string, maccode, , PLAIN, DUMP, KEEP)               \
   F(int8, havVaild, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_pushMessage (RESP, INIT_OWNBASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 

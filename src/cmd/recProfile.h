@@ -27,8 +27,8 @@ class req_setMySelf : public _sdkcmd_base {
 };
 
 // Its reset empties the profile's phones and e-mails only.
-#define IM_FIELDS_resp_getMyself(F)          \
-  F(std::string, what, , PLAIN, DUMP, KEEP)  \
+#define IM_FIELDS_resp_getMyself(F)         \
+  F(std::string, what, , PLAIN, DUMP, KEEP) \
   F(st_userBean, user, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_getMyself (RESP, INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -56,8 +56,8 @@ class req_getUserFromID : public _sdkcmd_base {
 };
 
 // Its reset empties the user's lists and server name only.
-#define IM_FIELDS_resp_getUserFromID(F)             \
-  F(std::string, entExtend, , PLAIN, DUMP, KEEP)    \
+#define IM_FIELDS_resp_getUserFromID(F)          \
+  F(std::string, entExtend, , PLAIN, DUMP, KEEP) \
   F(st_smallUserBean, user, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_getUserFromID (RESP, INIT_CUSTOM, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -68,14 +68,14 @@ class resp_getUserFromID : public _sdkrespcmd_base {
 
 // An operation on a user; flagged fields are sent only when raised. The
 // reset keeps the two texts but lowers their flags.
-#define IM_FIELDS_req_opUser(F)                             \
-  F(int8, operType, , PLAIN, DUMP, RESET)                   \
-  F(int64, userID, , PLAIN, DUMP, RESET)                    \
-  F(int8, isDeleteOtherSide, , FLAG, DUMP, RESET)           \
-  F(int8, tinyUserType, , FLAG, DUMP, RESET)                \
-  F(int8, starBuddy, , FLAG, SKIP, RESET)                   \
-  F(int64, groupID, , FLAG, DUMP, RESET)                    \
-  F(std::string, remark, , FLAG, DUMP, KEEP)                \
+#define IM_FIELDS_req_opUser(F)                   \
+  F(int8, operType, , PLAIN, DUMP, RESET)         \
+  F(int64, userID, , PLAIN, DUMP, RESET)          \
+  F(int8, isDeleteOtherSide, , FLAG, DUMP, RESET) \
+  F(int8, tinyUserType, , FLAG, DUMP, RESET)      \
+  F(int8, starBuddy, , FLAG, SKIP, RESET)         \
+  F(int64, groupID, , FLAG, DUMP, RESET)          \
+  F(std::string, remark, , FLAG, DUMP, KEEP)      \
   F(std::string, backgroundURL, , FLAG, DUMP, KEEP)
 #define IM_POLICY_req_opUser (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -86,8 +86,8 @@ class req_opUser : public _sdkcmd_base {
 
 // ---- head and background images ---------------------------------------------
 
-#define IM_FIELDS_req_setHeadImg(F)                \
-  F(std::string, thumb_path, , PLAIN, DUMP, KEEP)  \
+#define IM_FIELDS_req_setHeadImg(F)               \
+  F(std::string, thumb_path, , PLAIN, DUMP, KEEP) \
   F(std::string, orgi_path, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setHeadImg (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -96,8 +96,8 @@ class req_setHeadImg : public _sdkcmd_base {
   IM_RECORD(req_setHeadImg)
 };
 
-#define IM_FIELDS_resp_setHeadImg(F)               \
-  F(std::string, thumb_json, , PLAIN, DUMP, KEEP)  \
+#define IM_FIELDS_resp_setHeadImg(F)              \
+  F(std::string, thumb_json, , PLAIN, DUMP, KEEP) \
   F(std::string, orgi_json, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_setHeadImg (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -107,8 +107,8 @@ class resp_setHeadImg : public _sdkrespcmd_base {
 };
 
 // Engine notice: a user's head image was downloaded.
-#define IM_FIELDS_resp_UpdateHeadImg(F)           \
-  F(int64, userid, , PLAIN, DUMP, KEEP)           \
+#define IM_FIELDS_resp_UpdateHeadImg(F) \
+  F(int64, userid, , PLAIN, DUMP, KEEP) \
   F(std::string, fileName, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_UpdateHeadImg (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -119,8 +119,8 @@ class resp_UpdateHeadImg : public _sdkrespcmd_base {
 
 // Engine notice: a background image was downloaded. It reports the base's
 // size, copies only localID and code, and its reset does nothing.
-#define IM_FIELDS_resp_bkImgUpdate(F)         \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_resp_bkImgUpdate(F)     \
+  F(int64, targetID, , PLAIN, DUMP, KEEP) \
   F(std::string, img, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_bkImgUpdate (RESP, INIT_NONE, DUMP_BASE, SIZE_BASE, COPY_BASE)
 
@@ -131,11 +131,11 @@ class resp_bkImgUpdate : public _sdkrespcmd_base {
 
 // ---- push token and online type -------------------------------------------
 
-#define IM_FIELDS_req_setTokenAndOlState(F)       \
-  F(int8, type, , PLAIN, DUMP, KEEP)              \
-  F(std::string, appleID, , PLAIN, DUMP, KEEP)    \
-  F(std::string, token, , PLAIN, MASK, KEEP)      \
-  F(bool, vb1, , PLAIN, DUMP, KEEP)               \
+#define IM_FIELDS_req_setTokenAndOlState(F)    \
+  F(int8, type, , PLAIN, DUMP, KEEP)           \
+  F(std::string, appleID, , PLAIN, DUMP, KEEP) \
+  F(std::string, token, , PLAIN, MASK, KEEP)   \
+  F(bool, vb1, , PLAIN, DUMP, KEEP)            \
   F(bool, vb2, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setTokenAndOlState (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -155,8 +155,8 @@ class req_setOLtype : public _sdkcmd_base {
 // ---- settings and switches ------------------------------------------------
 
 // type: 0 add, 1 read the items' keys, 2 update, 3 delete the items' keys.
-#define IM_FIELDS_req_localSetting(F)                           \
-  F(int8, type, , PLAIN, DUMP, KEEP)                            \
+#define IM_FIELDS_req_localSetting(F) \
+  F(int8, type, , PLAIN, DUMP, KEEP)  \
   F(std::vector<st_localSetting>, items, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_localSetting (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -165,8 +165,8 @@ class req_localSetting : public _sdkcmd_base {
   IM_RECORD(req_localSetting)
 };
 
-#define IM_FIELDS_resp_localSetting(F)                          \
-  F(int8, type, , PLAIN, DUMP, KEEP)                            \
+#define IM_FIELDS_resp_localSetting(F) \
+  F(int8, type, , PLAIN, DUMP, KEEP)   \
   F(std::vector<st_localSetting>, items, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_localSetting (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -175,8 +175,8 @@ class resp_localSetting : public _sdkrespcmd_base {
   IM_RECORD(resp_localSetting)
 };
 
-#define IM_FIELDS_req_setUserSetting(F)    \
-  F(int32, type, 1, PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_req_setUserSetting(F) \
+  F(int32, type, 1, PLAIN, DUMP, KEEP)  \
   F(int8, flag, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setUserSetting (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -193,9 +193,9 @@ class req_getUserSetting : public _sdkcmd_base {
   IM_RECORD(req_getUserSetting)
 };
 
-#define IM_FIELDS_req_setNoDisturbMode(F)      \
-  F(int32, startTime, , PLAIN, DUMP, KEEP)     \
-  F(int32, endTime, , PLAIN, DUMP, KEEP)       \
+#define IM_FIELDS_req_setNoDisturbMode(F)  \
+  F(int32, startTime, , PLAIN, DUMP, KEEP) \
+  F(int32, endTime, , PLAIN, DUMP, KEEP)   \
   F(int8, flag, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setNoDisturbMode (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -204,9 +204,9 @@ class req_setNoDisturbMode : public _sdkcmd_base {
   IM_RECORD(req_setNoDisturbMode)
 };
 
-#define IM_FIELDS_resp_getNoDisturbMode(F)     \
-  F(int32, startTime, , PLAIN, DUMP, KEEP)     \
-  F(int32, endTime, , PLAIN, DUMP, KEEP)       \
+#define IM_FIELDS_resp_getNoDisturbMode(F) \
+  F(int32, startTime, , PLAIN, DUMP, KEEP) \
+  F(int32, endTime, , PLAIN, DUMP, KEEP)   \
   F(int8, flag, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_getNoDisturbMode (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
@@ -215,9 +215,9 @@ class resp_getNoDisturbMode : public _sdkrespcmd_base {
   IM_RECORD(resp_getNoDisturbMode)
 };
 
-#define IM_FIELDS_req_setUserToTargetSwitch(F)  \
-  F(int64, targetId, , PLAIN, DUMP, KEEP)       \
-  F(int8, type, 1, PLAIN, DUMP, KEEP)           \
+#define IM_FIELDS_req_setUserToTargetSwitch(F) \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)      \
+  F(int8, type, 1, PLAIN, DUMP, KEEP)          \
   F(int8, value, 1, PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setUserToTargetSwitch (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -227,8 +227,8 @@ class req_setUserToTargetSwitch : public _sdkcmd_base {
 };
 
 // type 1 or 2, or 0 for both switches.
-#define IM_FIELDS_req_getUserToTargetSwitch(F)  \
-  F(int64, targetId, , PLAIN, DUMP, KEEP)       \
+#define IM_FIELDS_req_getUserToTargetSwitch(F) \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)      \
   F(int8, type, 0, PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_getUserToTargetSwitch (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -237,10 +237,10 @@ class req_getUserToTargetSwitch : public _sdkcmd_base {
   IM_RECORD(req_getUserToTargetSwitch)
 };
 
-#define IM_FIELDS_resp_getUserToTargetSwitch(F)  \
-  F(int64, targetId, , PLAIN, DUMP, KEEP)        \
-  F(int8, type, , PLAIN, DUMP, KEEP)             \
-  F(int8, value1, , PLAIN, DUMP, KEEP)           \
+#define IM_FIELDS_resp_getUserToTargetSwitch(F) \
+  F(int64, targetId, , PLAIN, DUMP, KEEP)       \
+  F(int8, type, , PLAIN, DUMP, KEEP)            \
+  F(int8, value1, , PLAIN, DUMP, KEEP)          \
   F(int8, value2, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_getUserToTargetSwitch (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
@@ -270,8 +270,8 @@ class resp_PersonalData : public _sdkrespcmd_base {
 
 // ---- sharing, person definitions and extended fields ----------------------
 
-#define IM_FIELDS_st_shareOptionBean(F)          \
-  F(int8, shareType, , PLAIN, DUMP, KEEP)        \
+#define IM_FIELDS_st_shareOptionBean(F)   \
+  F(int8, shareType, , PLAIN, DUMP, KEEP) \
   F(int64, targetUserID, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_shareOptionBean (VAL, INIT_NONE, DUMP_NONE)
 
@@ -296,8 +296,8 @@ class req_sharedType : public _sdkcmd_base {
   IM_RECORD(req_sharedType)
 };
 
-#define IM_FIELDS_req_personDefinitionParam(F)               \
-  F(int64, userID, , FLAG, DUMP, KEEP)                       \
+#define IM_FIELDS_req_personDefinitionParam(F) \
+  F(int64, userID, , FLAG, DUMP, KEEP)         \
   F(st_personDefinition, personDef, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_personDefinitionParam (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -306,8 +306,8 @@ class req_personDefinitionParam : public _sdkcmd_base {
   IM_RECORD(req_personDefinitionParam)
 };
 
-#define IM_FIELDS_req_getPersonDef(F)     \
-  F(int64, userID, , FLAG, DUMP, KEEP)    \
+#define IM_FIELDS_req_getPersonDef(F)  \
+  F(int64, userID, , FLAG, DUMP, KEEP) \
   F(int8, defType, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_getPersonDef (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -318,7 +318,8 @@ class req_getPersonDef : public _sdkcmd_base {
 
 #define IM_FIELDS_resp_getPersonDefinitionResult(F) \
   F(std::vector<st_personDefinition>, personDef, , PLAIN, DUMP, KEEP)
-#define IM_POLICY_resp_getPersonDefinitionResult (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+#define IM_POLICY_resp_getPersonDefinitionResult \
+  (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_getPersonDefinitionResult : public _sdkrespcmd_base {
  public:
@@ -326,8 +327,8 @@ class resp_getPersonDefinitionResult : public _sdkrespcmd_base {
 };
 
 // With isSet_dicKey raised only that entry is read, otherwise every entry.
-#define IM_FIELDS_req_queryExtendedField(F)       \
-  F(int8, type, , PLAIN, DUMP, KEEP)              \
+#define IM_FIELDS_req_queryExtendedField(F) \
+  F(int8, type, , PLAIN, DUMP, KEEP)        \
   F(std::string, dicKey, , FLAG, DUMP, KEEP)
 #define IM_POLICY_req_queryExtendedField (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -349,8 +350,7 @@ class resp_queryExtendedField : public _sdkrespcmd_base {
 // Their requests report the request base's size. Passwords are masked in
 // every dump.
 
-#define IM_FIELDS_req_getHiddenAccountNew(F) \
-  F(std::string, pwd, , PLAIN, MASK, KEEP)
+#define IM_FIELDS_req_getHiddenAccountNew(F) F(std::string, pwd, , PLAIN, MASK, KEEP)
 #define IM_POLICY_req_getHiddenAccountNew (REQ, INIT_BASE, DUMP_OWN, SIZE_BASE)
 
 class req_getHiddenAccountNew : public _sdkcmd_base {
@@ -359,8 +359,8 @@ class req_getHiddenAccountNew : public _sdkcmd_base {
 };
 
 // flag: 1 when the password matched an entry of the server's list.
-#define IM_FIELDS_resp_getHiddenAccountNew(F)                 \
-  F(std::vector<int64>, hiddenIds, , PLAIN, DUMP, RESET)      \
+#define IM_FIELDS_resp_getHiddenAccountNew(F)            \
+  F(std::vector<int64>, hiddenIds, , PLAIN, DUMP, RESET) \
   F(int8, flag, 0, PLAIN, SKIP, KEEP)
 #define IM_POLICY_resp_getHiddenAccountNew (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -369,8 +369,8 @@ class resp_getHiddenAccountNew : public _sdkrespcmd_base {
   IM_RECORD(resp_getHiddenAccountNew)
 };
 
-#define IM_FIELDS_req_setHiddenAccountNew(F)                  \
-  F(std::string, pwd, , PLAIN, MASK, KEEP)                    \
+#define IM_FIELDS_req_setHiddenAccountNew(F) \
+  F(std::string, pwd, , PLAIN, MASK, KEEP)   \
   F(std::vector<int64>, hiddenIDs, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setHiddenAccountNew (REQ, INIT_BASE, DUMP_OWN, SIZE_BASE)
 
@@ -379,8 +379,8 @@ class req_setHiddenAccountNew : public _sdkcmd_base {
   IM_RECORD(req_setHiddenAccountNew)
 };
 
-#define IM_FIELDS_req_deleteHiddenAccountNew(F)               \
-  F(std::string, pwd, , PLAIN, MASK, KEEP)                    \
+#define IM_FIELDS_req_deleteHiddenAccountNew(F) \
+  F(std::string, pwd, , PLAIN, MASK, KEEP)      \
   F(std::vector<int64>, hiddenIDs, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_deleteHiddenAccountNew (REQ, INIT_BASE, DUMP_OWN, SIZE_BASE)
 
@@ -398,8 +398,8 @@ class req_verifyHiddenInfo : public _sdkcmd_base {
   IM_RECORD(req_verifyHiddenInfo)
 };
 
-#define IM_FIELDS_req_resetHiddenPWD(F)          \
-  F(std::string, oldpwd, , PLAIN, MASK, KEEP)    \
+#define IM_FIELDS_req_resetHiddenPWD(F)       \
+  F(std::string, oldpwd, , PLAIN, MASK, KEEP) \
   F(std::string, newpwd, , PLAIN, MASK, KEEP)
 #define IM_POLICY_req_resetHiddenPWD (REQ, INIT_BASE, DUMP_OWN, SIZE_BASE)
 
@@ -410,9 +410,9 @@ class req_resetHiddenPWD : public _sdkcmd_base {
 
 // haccounts: per hidden-account password (ordered byte by byte), the
 // accounts hidden under it. Its keys are masked in the dump.
-#define IM_FIELDS_resp_HiddenPWDResult(F)                       \
-  F(std::string, what, , PLAIN, DUMP, KEEP)                     \
-  F(int64, timestamp, , PLAIN, DUMP, KEEP)                      \
+#define IM_FIELDS_resp_HiddenPWDResult(F)   \
+  F(std::string, what, , PLAIN, DUMP, KEEP) \
+  F(int64, timestamp, , PLAIN, DUMP, KEEP)  \
   F(rec::textToIdsMap, haccounts, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_HiddenPWDResult (RESP, INIT_OWN, DUMP_CUSTOM, SIZE_OWN, COPY_FULL)
 

@@ -194,7 +194,7 @@ class dumper {
 // ---- field declaration ----------------------------------------------------
 
 #define IM_FIELD(type, name, def, flag, dump, reset) \
-  type name{def};                                   \
+  type name{def};                                    \
   IM_FLAG_##flag(type, name)
 
 #define IM_FLAG_PLAIN(type, name)
@@ -219,13 +219,11 @@ class dumper {
 #define IM_DEFINE_POLICY_(cls, policy) IM_DEFINE_LIST_(cls, IM_UNPAREN_ policy)
 #define IM_UNPAREN_(...) __VA_ARGS__
 #define IM_DEFINE_LIST_(cls, ...) IM_DEFINE_KIND_(cls, __VA_ARGS__)
-#define IM_DEFINE_KIND_(cls, kind, ...) \
-  IM_DEFINE_##kind(cls, IM_FIELDS_##cls, __VA_ARGS__)
+#define IM_DEFINE_KIND_(cls, kind, ...) IM_DEFINE_##kind(cls, IM_FIELDS_##cls, __VA_ARGS__)
 
 // ---- operation declarations -----------------------------------------------
 
-#define IM_REQ_OPS(init, dump, size) \
-  IM_DECL_##init IM_DECL_##dump IM_DECL_##size
+#define IM_REQ_OPS(init, dump, size) IM_DECL_##init IM_DECL_##dump IM_DECL_##size
 #define IM_RESP_OPS(init, dump, size, copy) \
   IM_DECL_##init IM_DECL_##dump IM_DECL_##size IM_DECL_##copy
 #define IM_VAL_OPS(init, dump) IM_VDECL_##init IM_VDECL_##dump
@@ -252,12 +250,11 @@ class dumper {
 
 // ---- operation definitions ------------------------------------------------
 
-#define IM_DEFINE_REQ(cls, LIST, init, dump, size)                    \
-  IM_DEF_##init(cls, _sdkcmd_base, LIST) IM_DEF_##dump(cls, LIST, 1) \
-      IM_DEF_##size(cls)
-#define IM_DEFINE_RESP(cls, LIST, init, dump, size, copy)                 \
-  IM_DEF_##init(cls, _sdkrespcmd_base, LIST) IM_DEF_##dump(cls, LIST, 1) \
-      IM_DEF_##size(cls) IM_DEF_##copy(cls)
+#define IM_DEFINE_REQ(cls, LIST, init, dump, size) \
+  IM_DEF_##init(cls, _sdkcmd_base, LIST) IM_DEF_##dump(cls, LIST, 1) IM_DEF_##size(cls)
+#define IM_DEFINE_RESP(cls, LIST, init, dump, size, copy)                                   \
+  IM_DEF_##init(cls, _sdkrespcmd_base, LIST) IM_DEF_##dump(cls, LIST, 1) IM_DEF_##size(cls) \
+      IM_DEF_##copy(cls)
 #define IM_DEFINE_VAL(cls, LIST, init, dump) \
   IM_VDEF_##init(cls, LIST) IM_DEF_##dump(cls, LIST, 0)
 
@@ -281,8 +278,7 @@ class dumper {
 #define IM_RESET_FIELD(type, name, def, flag, dump, reset) \
   IM_RESET_##reset(type, name, def) IM_LOWER_##flag(name)
 #define IM_RESET_KEEP(type, name, def)
-#define IM_RESET_RESET(type, name, def) \
-  ::imsdk::rec::resetField(name, type{def});
+#define IM_RESET_RESET(type, name, def) ::imsdk::rec::resetField(name, type{def});
 #define IM_RESET_INIT(type, name, def) name.init();
 #define IM_LOWER_PLAIN(name)
 #define IM_LOWER_FLAG(name) isSet_##name = false;
@@ -293,9 +289,9 @@ class dumper {
 #define IM_DEF_DUMP_BASE(cls, LIST, hasBase)
 #define IM_DEF_DUMP_NONE(cls, LIST, hasBase)
 #define IM_DEF_DUMP_CUSTOM(cls, LIST, hasBase)
-#define IM_DEF_DUMP_OWN(cls, LIST, hasBase)   \
-  std::string cls::output_parameter() const { \
-    ::imsdk::rec::dumper d(#cls);             \
+#define IM_DEF_DUMP_OWN(cls, LIST, hasBase)                    \
+  std::string cls::output_parameter() const {                  \
+    ::imsdk::rec::dumper d(#cls);                              \
     IM_DUMP_BASE_##hasBase LIST(IM_DUMP_FIELD) return d.str(); \
   }
 #define IM_DUMP_BASE_1 d.base(*this);
@@ -311,21 +307,18 @@ class dumper {
   int32 cls::getSize() const { return static_cast<int32>(sizeof(cls)); }
 
 #define IM_DEF_COPY_BASE(cls)
-#define IM_DEF_COPY_FULL(cls)                        \
-  int32 cls::copyfrom(_sdkrespcmd_base* other) {     \
-    if (other != nullptr && other != this)           \
-      *this = *static_cast<const cls*>(other);       \
-    return 1;                                        \
+#define IM_DEF_COPY_FULL(cls)                                                       \
+  int32 cls::copyfrom(_sdkrespcmd_base* other) {                                    \
+    if (other != nullptr && other != this) *this = *static_cast<const cls*>(other); \
+    return 1;                                                                       \
   }
 
 // ---- comparison -----------------------------------------------------------
 
 // operator== over every value field of the list; presence flags take no
 // part.
-#define IM_DEFINE_EQ(cls)                            \
-  bool cls::operator==(const cls& o) const {         \
-    return true IM_FIELDS_##cls(IM_EQ_FIELD);        \
-  }
+#define IM_DEFINE_EQ(cls) \
+  bool cls::operator==(const cls& o) const { return true IM_FIELDS_##cls(IM_EQ_FIELD); }
 #define IM_EQ_FIELD(type, name, def, flag, dump, reset) &&name == o.name
 
 #endif

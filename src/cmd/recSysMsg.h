@@ -28,19 +28,19 @@ enum sysmsg_groupReq_subtype {
 // One system message (also the event of command 77). isResponse is 2 for
 // an answer; opType is the answer carried (answers) or given (requests,
 // 0 while unanswered); subType the request type, 0 for answers.
-#define IM_FIELDS_resp_SysMsg(F)                    \
-  F(int64, msgID, , PLAIN, DUMP, KEEP)              \
-  F(int64, userID, , PLAIN, DUMP, KEEP)             \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)            \
-  F(int32, msgType, , PLAIN, DUMP, KEEP)            \
-  F(int64, time, , PLAIN, DUMP, KEEP)               \
-  F(int32, isResponse, , PLAIN, DUMP, KEEP)         \
-  F(int32, isRead, , PLAIN, DUMP, KEEP)             \
-  F(int32, opType, , PLAIN, DUMP, KEEP)             \
-  F(int32, subType, , PLAIN, DUMP, KEEP)            \
-  F(std::string, name, , PLAIN, DUMP, KEEP)         \
-  F(std::string, groupName, , PLAIN, DUMP, KEEP)    \
-  F(std::string, portraitUrl, , PLAIN, DUMP, KEEP)  \
+#define IM_FIELDS_resp_SysMsg(F)                   \
+  F(int64, msgID, , PLAIN, DUMP, KEEP)             \
+  F(int64, userID, , PLAIN, DUMP, KEEP)            \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)           \
+  F(int32, msgType, , PLAIN, DUMP, KEEP)           \
+  F(int64, time, , PLAIN, DUMP, KEEP)              \
+  F(int32, isResponse, , PLAIN, DUMP, KEEP)        \
+  F(int32, isRead, , PLAIN, DUMP, KEEP)            \
+  F(int32, opType, , PLAIN, DUMP, KEEP)            \
+  F(int32, subType, , PLAIN, DUMP, KEEP)           \
+  F(std::string, name, , PLAIN, DUMP, KEEP)        \
+  F(std::string, groupName, , PLAIN, DUMP, KEEP)   \
+  F(std::string, portraitUrl, , PLAIN, DUMP, KEEP) \
   F(std::string, addInfo, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_SysMsg (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -52,10 +52,10 @@ class resp_SysMsg : public _sdkrespcmd_base {
 // Paged by time: offsetFlag 0 lists at or before msgBeginID newest first,
 // else at or after it oldest first. type is handed back, it does not
 // narrow the list.
-#define IM_FIELDS_req_getSysMsgList(F)          \
-  F(int8, type, , PLAIN, DUMP, KEEP)            \
-  F(int64, msgBeginID, , PLAIN, DUMP, KEEP)     \
-  F(int32, msgOffset, , PLAIN, DUMP, KEEP)      \
+#define IM_FIELDS_req_getSysMsgList(F)      \
+  F(int8, type, , PLAIN, DUMP, KEEP)        \
+  F(int64, msgBeginID, , PLAIN, DUMP, KEEP) \
+  F(int32, msgOffset, , PLAIN, DUMP, KEEP)  \
   F(int8, offsetFlag, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_getSysMsgList (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
@@ -66,8 +66,8 @@ class req_getSysMsgList : public _sdkcmd_base {
 
 // Each element dumps itself, its own localID and code included; type is
 // not dumped.
-#define IM_FIELDS_resp_getSysMsgList(F)                        \
-  F(int8, type, , PLAIN, SKIP, KEEP)                           \
+#define IM_FIELDS_resp_getSysMsgList(F) \
+  F(int8, type, , PLAIN, SKIP, KEEP)    \
   F(std::vector<resp_SysMsg>, sysMsgVt, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_getSysMsgList (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -76,8 +76,8 @@ class resp_getSysMsgList : public _sdkrespcmd_base {
   IM_RECORD(resp_getSysMsgList)
 };
 
-#define IM_FIELDS_req_setSysMsgReaded(F)                 \
-  F(int8, type, , PLAIN, DUMP, KEEP)                     \
+#define IM_FIELDS_req_setSysMsgReaded(F) \
+  F(int8, type, , PLAIN, DUMP, KEEP)     \
   F(std::vector<int64>, msgIDs, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_setSysMsgReaded (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 

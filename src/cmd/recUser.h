@@ -14,19 +14,19 @@
 namespace imsdk {
 
 // A user's profile; a raised flag marks a field that carries a value.
-#define IM_FIELDS_st_tinyUserBean(F)                             \
-  F(int32, sex, , SETTER, DUMP, KEEP)                            \
-  F(int32, timezone, , SETTER, DUMP, KEEP)                       \
-  F(int64, userid, , FLAG, DUMP, KEEP)                           \
-  F(int64, birthday, , SETTER, DUMP, KEEP)                       \
-  F(std::string, name, , SETTER, DUMP, KEEP)                     \
-  F(std::string, pinyin, , FLAG, DUMP, KEEP)                     \
-  F(std::string, avatar, , SETTER, DUMP, KEEP)                   \
-  F(std::string, srcAvatar, , SETTER, DUMP, KEEP)                \
-  F(std::string, sign, , SETTER, DUMP, KEEP)                     \
-  F(std::string, area, , SETTER, DUMP, KEEP)                     \
-  F(std::string, nickID, , SETTER, DUMP, KEEP)                   \
-  F(std::vector<std::string>, phones, , SETTER, DUMP, RESET)     \
+#define IM_FIELDS_st_tinyUserBean(F)                         \
+  F(int32, sex, , SETTER, DUMP, KEEP)                        \
+  F(int32, timezone, , SETTER, DUMP, KEEP)                   \
+  F(int64, userid, , FLAG, DUMP, KEEP)                       \
+  F(int64, birthday, , SETTER, DUMP, KEEP)                   \
+  F(std::string, name, , SETTER, DUMP, KEEP)                 \
+  F(std::string, pinyin, , FLAG, DUMP, KEEP)                 \
+  F(std::string, avatar, , SETTER, DUMP, KEEP)               \
+  F(std::string, srcAvatar, , SETTER, DUMP, KEEP)            \
+  F(std::string, sign, , SETTER, DUMP, KEEP)                 \
+  F(std::string, area, , SETTER, DUMP, KEEP)                 \
+  F(std::string, nickID, , SETTER, DUMP, KEEP)               \
+  F(std::vector<std::string>, phones, , SETTER, DUMP, RESET) \
   F(std::vector<std::string>, emails, , SETTER, DUMP, RESET)
 #define IM_POLICY_st_tinyUserBean (VAL, INIT_OWN, DUMP_OWN)
 
@@ -38,9 +38,9 @@ struct st_tinyUserBean {
 };
 
 // The record of a user as the self commands carry it.
-#define IM_FIELDS_st_userBean(F)                      \
-  F(std::string, extend, , FLAG, DUMP, KEEP)          \
-  F(std::string, entExtend, , SETTER, DUMP, KEEP)     \
+#define IM_FIELDS_st_userBean(F)                  \
+  F(std::string, extend, , FLAG, DUMP, KEEP)      \
+  F(std::string, entExtend, , SETTER, DUMP, KEEP) \
   F(st_tinyUserBean, info, , FLAG, DUMP, INIT)
 #define IM_POLICY_st_userBean (VAL, INIT_OWN, DUMP_OWN)
 
@@ -80,10 +80,10 @@ struct st_smallUserBean {
 };
 
 // One online entry of a user and device.
-#define IM_FIELDS_st_onlineState(F)         \
-  F(int64, userID, , PLAIN, DUMP, KEEP)     \
-  F(int64, connectID, , PLAIN, DUMP, KEEP)  \
-  F(int8, deviceType, , PLAIN, DUMP, KEEP)  \
+#define IM_FIELDS_st_onlineState(F)        \
+  F(int64, userID, , PLAIN, DUMP, KEEP)    \
+  F(int64, connectID, , PLAIN, DUMP, KEEP) \
+  F(int8, deviceType, , PLAIN, DUMP, KEEP) \
   F(int8, flag, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_onlineState (VAL, INIT_NONE, DUMP_OWN)
 
@@ -92,8 +92,8 @@ struct st_onlineState {
 };
 
 // One personal-data switch.
-#define IM_FIELDS_st_personalData(F)    \
-  F(int16, type, , PLAIN, DUMP, KEEP)   \
+#define IM_FIELDS_st_personalData(F)  \
+  F(int16, type, , PLAIN, DUMP, KEEP) \
   F(int16, val, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_personalData (VAL, INIT_NONE, DUMP_OWN)
 
@@ -102,8 +102,8 @@ struct st_personalData {
 };
 
 // One person-definition entry.
-#define IM_FIELDS_st_personDefinition(F)        \
-  F(int8, defType, , PLAIN, DUMP, KEEP)         \
+#define IM_FIELDS_st_personDefinition(F) \
+  F(int8, defType, , PLAIN, DUMP, KEEP)  \
   F(std::string, value, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_personDefinition (VAL, INIT_NONE, DUMP_NONE)
 
@@ -112,8 +112,8 @@ struct st_personDefinition {
 };
 
 // One locally stored setting.
-#define IM_FIELDS_st_localSetting(F)          \
-  F(std::string, key, , PLAIN, DUMP, KEEP)    \
+#define IM_FIELDS_st_localSetting(F)       \
+  F(std::string, key, , PLAIN, DUMP, KEEP) \
   F(std::string, val, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_localSetting (VAL, INIT_NONE, DUMP_OWN)
 
@@ -122,9 +122,9 @@ struct st_localSetting {
 };
 
 // One entry of a hidden-account verification.
-#define IM_FIELDS_st_hiddenAccountInfo(F)        \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)        \
-  F(int64, sendMsgUserID, , PLAIN, DUMP, KEEP)   \
+#define IM_FIELDS_st_hiddenAccountInfo(F)      \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)      \
+  F(int64, sendMsgUserID, , PLAIN, DUMP, KEEP) \
   F(std::string, message, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_hiddenAccountInfo (VAL, INIT_NONE, DUMP_OWN)
 

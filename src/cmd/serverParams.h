@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/imTypes.h"
 #include "ap_types.h"
+#include "common/imTypes.h"
 
 // ---- Account, profile and settings ----
 
@@ -472,19 +472,19 @@ struct st_EmotParam {
 
 // One file of an upload.
 struct st_sendFileinfo {
-  int8 bProgress{};        // nonzero: report progress for this file
-  int32 fileSign{};        // the host's mark, returned with the progress
-  int64 targetID{};        // the conversation's target
-  std::string localPath{}; // path of the file to send
+  int8 bProgress{};         // nonzero: report progress for this file
+  int32 fileSign{};         // the host's mark, returned with the progress
+  int64 targetID{};         // the conversation's target
+  std::string localPath{};  // path of the file to send
 };
 
 // Parameter of net_upload_file.
 struct st_sendFilesParam {
-  const char* pType{};     // service type: "photoimage", "prichatimg" or "grochatimg"
-  int64 localID{};         // correlation number of the host's request
-  std::string strAddr{};   // address of the file server receiving the upload
-  int64 targetID{};        // the conversation's target
-  bool isP2P{};            // transfer between peers instead of the file server
+  const char* pType{};    // service type: "photoimage", "prichatimg" or "grochatimg"
+  int64 localID{};        // correlation number of the host's request
+  std::string strAddr{};  // address of the file server receiving the upload
+  int64 targetID{};       // the conversation's target
+  bool isP2P{};           // transfer between peers instead of the file server
   std::vector<st_sendFileinfo> _vt{};
 };
 
@@ -496,13 +496,13 @@ struct st_sendFilesResult {
 
 // Parameter of net_download_file.
 struct st_recvFileParam {
-  int64 localID{};          // correlation number of the host's request
-  int8 bProgress{};         // nonzero: report progress
-  int32 sign{};             // the host's mark of this download
-  int64 taskID{};           // number of the transfer task
-  std::string localPath{};  // where to store the file
-  std::string remotePath{}; // the file's address on the file server
-  bool bisP2P{};            // transfer between peers
+  int64 localID{};           // correlation number of the host's request
+  int8 bProgress{};          // nonzero: report progress
+  int32 sign{};              // the host's mark of this download
+  int64 taskID{};            // number of the transfer task
+  std::string localPath{};   // where to store the file
+  std::string remotePath{};  // the file's address on the file server
+  bool bisP2P{};             // transfer between peers
 };
 
 // Result of net_download_file.
@@ -513,8 +513,8 @@ struct st_recvFileResult {
 
 // Parameter of net_cancle_file.
 struct st_fileCancle {
-  bool bUp{};               // the transfer to cancel is an upload
-  int64 localID{};          // correlation number of that transfer
+  bool bUp{};       // the transfer to cancel is an upload
+  int64 localID{};  // correlation number of that transfer
 };
 
 // ---- Peer-to-peer (answered with err_sdk_notHasp2p; declared for the records' users) ----

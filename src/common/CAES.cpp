@@ -30,11 +30,10 @@ typedef std::unique_ptr<FILE, FileCloser> FilePtr;
 // The result of one Aes_Go call; wiped and released when it goes.
 class Result {
  public:
-  Result(CAES& aes, bool encrypt, const char* key,
-         const std::vector<unsigned char>& input)
+  Result(CAES& aes, bool encrypt, const char* key, const std::vector<unsigned char>& input)
       : m_capacity(input.size() + 16), m_len(0) {
-    m_data = aes.Aes_Go(encrypt, key, input.data(),
-                        static_cast<int64>(input.size()), &m_len, nullptr);
+    m_data = aes.Aes_Go(encrypt, key, input.data(), static_cast<int64>(input.size()), &m_len,
+                        nullptr);
   }
   ~Result() {
     if (m_data == nullptr) return;
@@ -72,8 +71,8 @@ bool readFile(const char* path, size_t maxLen, std::vector<unsigned char>& conte
   if (!f) return false;
   opened = true;
   struct stat st;
-  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
-      st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxLen)
+  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<uint64_t>(st.st_size) > maxLen)
     return false;
   content.assign(static_cast<size_t>(st.st_size), 0);
   size_t n = fread(content.data(), 1, content.size(), f.get());
@@ -100,9 +99,8 @@ bool writeFile(const char* path, const unsigned char* data, size_t len) {
 
 }  // namespace
 
-unsigned char* CAES::Aes_Go(bool encrypt, const char* key,
-                            const unsigned char* data, int64 len,
-                            int64* outLen, char* /*err*/) {
+unsigned char* CAES::Aes_Go(bool encrypt, const char* key, const unsigned char* data,
+                            int64 len, int64* outLen, char* /*err*/) {
   // padEncrypt counts in int; the result needs 16 more bytes.
   if (key == nullptr || len < 0 || static_cast<uint64_t>(len) > kMaxInput ||
       (data == nullptr && len > 0))
@@ -112,8 +110,8 @@ unsigned char* CAES::Aes_Go(bool encrypt, const char* key,
   uint8 keyBytes[kKeyBytes] = {0};
   memcpy(keyBytes, key, strnlen(key, kKeyBytes));
   Rijndael aes;
-  int rc = aes.init(Rijndael::ECB, encrypt ? Rijndael::Encrypt : Rijndael::Decrypt,
-                    keyBytes, Rijndael::Key16Bytes);
+  int rc = aes.init(Rijndael::ECB, encrypt ? Rijndael::Encrypt : Rijndael::Decrypt, keyBytes,
+                    Rijndael::Key16Bytes);
   OPENSSL_cleanse(keyBytes, sizeof(keyBytes));
   if (rc != Rijndael::RIJNDAEL_SUCCESS) return nullptr;
   unsigned char* out = new (std::nothrow) unsigned char[len + 16];
@@ -129,26 +127,25 @@ unsigned char* CAES::Aes_Go(bool encrypt, const char* key,
   return out;
 }
 
-int CAES::File_Aes_Go(bool encrypt, const char* key, const char* inPath,
-                      const char* outPath, char* /*err*/) {
+int CAES::File_Aes_Go(bool encrypt, const char* key, const char* inPath, const char* outPath,
+                      char* /*err*/) {
   Wiped input;
   bool opened = false;
   bool readAll = readFile(inPath, kMaxInput, input.bytes, opened);
   if (!opened) return -1;
   // A failure must differ from 0 also when nothing was read.
   size_t got = input.bytes.size();
-  int failure = got == 0 ? kEmptyInputFailure
-                         : static_cast<int>(got > INT_MAX ? INT_MAX : got);
+  int failure =
+      got == 0 ? kEmptyInputFailure : static_cast<int>(got > INT_MAX ? INT_MAX : got);
   if (!readAll) return failure;
   Result out(*this, encrypt, key, input.bytes);
   if (!out.ok()) return failure;
-  if (!writeFile(outPath, out.data(), static_cast<size_t>(out.len())))
-    return failure;
+  if (!writeFile(outPath, out.data(), static_cast<size_t>(out.len()))) return failure;
   return 0;
 }
 
-bool CAES::FileMemory_Aes_Go(bool encrypt, const char* key, const char* inPath,
-                             char* dest, int64& len) {
+bool CAES::FileMemory_Aes_Go(bool encrypt, const char* key, const char* inPath, char* dest,
+                             int64& len) {
   Wiped input;
   bool opened = false;
   if (!readFile(inPath, kMaxInput, input.bytes, opened)) return false;

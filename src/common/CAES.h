@@ -23,23 +23,23 @@ class CAES {
   // Null when the key is null, the length is negative or too large, or the
   // cipher fails (a wrong key or a damaged input when decrypting). err is
   // not used.
-  unsigned char* Aes_Go(bool encrypt, const char* key, const unsigned char* data,
-                        int64 len, int64* outLen, char* err);
+  unsigned char* Aes_Go(bool encrypt, const char* key, const unsigned char* data, int64 len,
+                        int64* outLen, char* err);
 
   // Encrypts or decrypts the file at inPath into outPath. 0 on success
   // (an empty input gives an empty output); -1 when the input cannot be
   // opened; otherwise non-zero: the number of bytes read, or
   // kEmptyInputFailure when that is 0. A failure leaves no output file.
   // err is not used.
-  int File_Aes_Go(bool encrypt, const char* key, const char* inPath,
-                  const char* outPath, char* err);
+  int File_Aes_Go(bool encrypt, const char* key, const char* inPath, const char* outPath,
+                  char* err);
 
   // Runs the cipher over the file at inPath into dest, which holds len
   // bytes. True when the result was copied; false when the input cannot be
   // read or the cipher fails, or when dest is too small, in which case len
   // is set to the size needed. len holds the result length after success.
-  bool FileMemory_Aes_Go(bool encrypt, const char* key, const char* inPath,
-                         char* dest, int64& len);
+  bool FileMemory_Aes_Go(bool encrypt, const char* key, const char* inPath, char* dest,
+                         int64& len);
 };
 
 }  // namespace imsdk

@@ -27,12 +27,10 @@ int keyBytes(int keyLength) { return 16 + 8 * keyLength; }
 // call to update continues the chain of the previous one.
 class Rijndael::Run {
  public:
-  Run(const Rijndael& r, int mode, bool enc)
-      : m_ctx(EVP_CIPHER_CTX_new()), m_ok(false) {
+  Run(const Rijndael& r, int mode, bool enc) : m_ctx(EVP_CIPHER_CTX_new()), m_ok(false) {
     if (m_ctx == nullptr) return;
-    m_ok = EVP_CipherInit_ex(m_ctx, cipherFor(mode, r.m_keyLength), nullptr,
-                             r.m_key, mode == ECB ? nullptr : r.m_initVector,
-                             enc ? 1 : 0) == 1 &&
+    m_ok = EVP_CipherInit_ex(m_ctx, cipherFor(mode, r.m_keyLength), nullptr, r.m_key,
+                             mode == ECB ? nullptr : r.m_initVector, enc ? 1 : 0) == 1 &&
            EVP_CIPHER_CTX_set_padding(m_ctx, 0) == 1;
   }
   ~Run() { EVP_CIPHER_CTX_free(m_ctx); }
@@ -59,8 +57,8 @@ Rijndael::Rijndael()
 
 Rijndael::~Rijndael() { OPENSSL_cleanse(m_key, sizeof(m_key)); }
 
-int Rijndael::init(Mode mode, Direction dir, const uint8* key,
-                   KeyLength keyLen, const uint8* initVector) {
+int Rijndael::init(Mode mode, Direction dir, const uint8* key, KeyLength keyLen,
+                   const uint8* initVector) {
   m_valid = false;
   if (static_cast<unsigned>(mode) > CFB1) return RIJNDAEL_UNSUPPORTED_MODE;
   if (static_cast<unsigned>(dir) > Decrypt) return RIJNDAEL_UNSUPPORTED_DIRECTION;
@@ -70,8 +68,7 @@ int Rijndael::init(Mode mode, Direction dir, const uint8* key,
     memcpy(m_initVector, initVector, sizeof(m_initVector));
   else
     memset(m_initVector, 0, sizeof(m_initVector));
-  if (static_cast<unsigned>(keyLen) > Key32Bytes)
-    return RIJNDAEL_UNSUPPORTED_KEY_LENGTH;
+  if (static_cast<unsigned>(keyLen) > Key32Bytes) return RIJNDAEL_UNSUPPORTED_KEY_LENGTH;
   if (key == nullptr) return RIJNDAEL_BAD_KEY;
   m_keyLength = keyLen;
   OPENSSL_cleanse(m_key, sizeof(m_key));
@@ -106,8 +103,7 @@ int Rijndael::padDecrypt(const uint8* input, int len, uint8* out) {
   int body = len - kBlockSize;
   uint8 last[kBlockSize];
   Run run(*this, m_mode, false);
-  bool ok = run.update(input, body, out) &&
-            run.update(input + body, kBlockSize, last);
+  bool ok = run.update(input, body, out) && run.update(input + body, kBlockSize, last);
   int pad = last[kBlockSize - 1];
   if (ok && (pad == 0 || pad > kBlockSize)) ok = false;
   for (int i = kBlockSize - pad; ok && i < kBlockSize; i++) {

@@ -8,8 +8,7 @@ namespace imsdk {
 
 namespace {
 
-const char kAlphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Value of a character: 0..63 in the alphabet, 63 for anything else (the
 // table's 255 taken to six bits).
@@ -47,10 +46,9 @@ unsigned char* base64_decode(const char* text) {
     // as 0; they only feed bytes past outLen.
     unsigned int v[4];
     for (size_t k = 0; k < 4; k++) v[k] = i + k < n ? sextet(text[i + k]) : 0;
-    unsigned char bytes[3] = {
-        static_cast<unsigned char>((v[0] << 2) | (v[1] >> 4)),
-        static_cast<unsigned char>(((v[1] & 0x0F) << 4) | (v[2] >> 2)),
-        static_cast<unsigned char>(((v[2] & 0x03) << 6) | v[3])};
+    unsigned char bytes[3] = {static_cast<unsigned char>((v[0] << 2) | (v[1] >> 4)),
+                              static_cast<unsigned char>(((v[1] & 0x0F) << 4) | (v[2] >> 2)),
+                              static_cast<unsigned char>(((v[2] & 0x03) << 6) | v[3])};
     for (size_t k = 0; k < 3 && o < outLen; k++) out[o++] = bytes[k];
   }
   out[outLen] = 0;

@@ -49,7 +49,8 @@ bool durableFile::replace(const std::string& tmp, const std::string& target) {
   return sync(tmp) && moveInto(tmp, target);
 }
 
-bool durableFile::write(const std::string& target, const void* data, size_t len, unsigned mode) {
+bool durableFile::write(const std::string& target, const void* data, size_t len,
+                        unsigned mode) {
   if (data == nullptr && len > 0) return false;
   const std::string tmp = target + ".tmp";
   // A leftover of an interrupted write goes first, so that the new file

@@ -51,7 +51,8 @@ jsonWriter& jsonWriter::setBool(const std::string& key, bool value) {
   return *this;
 }
 
-jsonWriter& jsonWriter::setArray(const std::string& key, const std::vector<jsonWriter>& objects) {
+jsonWriter& jsonWriter::setArray(const std::string& key,
+                                 const std::vector<jsonWriter>& objects) {
   ojson array = ojson::array();
   for (const jsonWriter& o : objects) array.push_back(*o.m_value);
   (*m_value)[key] = std::move(array);
@@ -94,7 +95,8 @@ const ojson* jsonReader::find(const std::string& path) const {
   size_t start = 0;
   while (!path.empty() && start <= path.size()) {
     size_t dot = path.find('.', start);
-    std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::string name =
+        path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     if (!at->is_object()) return nullptr;
     auto it = at->find(name);
     if (it == at->end()) return nullptr;

@@ -34,8 +34,7 @@ bool mdFive::md5_starts(md5_context& ctx) {
   return ctx.ctx != nullptr && EVP_DigestInit_ex(ctx.ctx, EVP_md5(), nullptr) == 1;
 }
 
-bool mdFive::md5_update(md5_context& ctx, const unsigned char* input,
-                        size_t len) {
+bool mdFive::md5_update(md5_context& ctx, const unsigned char* input, size_t len) {
   if (len == 0) return true;
   ctx.total += len;
   return EVP_DigestUpdate(ctx.ctx, input, len) == 1;
@@ -46,12 +45,11 @@ bool mdFive::md5_finish(md5_context& ctx, unsigned char output[16]) {
   return EVP_DigestFinal_ex(ctx.ctx, output, &n) == 1 && n == 16;
 }
 
-bool mdFive::digest(const unsigned char* a, size_t alen,
-                    const unsigned char* b, size_t blen) {
+bool mdFive::digest(const unsigned char* a, size_t alen, const unsigned char* b, size_t blen) {
   md5_context ctx;
   unsigned char out[16];
-  if (!md5_starts(ctx) || !md5_update(ctx, a, alen) ||
-      !md5_update(ctx, b, blen) || !md5_finish(ctx, out))
+  if (!md5_starts(ctx) || !md5_update(ctx, a, alen) || !md5_update(ctx, b, blen) ||
+      !md5_finish(ctx, out))
     return false;
   static_assert(sizeof(out) == sizeof(m_data), "digest size");
   memcpy(m_data, out, sizeof(m_data));

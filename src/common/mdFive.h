@@ -43,12 +43,10 @@ class mdFive {
 
  private:
   static bool md5_starts(md5_context& ctx);
-  static bool md5_update(md5_context& ctx, const unsigned char* input,
-                         size_t len);
+  static bool md5_update(md5_context& ctx, const unsigned char* input, size_t len);
   static bool md5_finish(md5_context& ctx, unsigned char output[16]);
   // One digest of two consecutive byte ranges.
-  bool digest(const unsigned char* a, size_t alen, const unsigned char* b,
-              size_t blen);
+  bool digest(const unsigned char* a, size_t alen, const unsigned char* b, size_t blen);
 
   uint32_t m_data[4];  // last digest, in digest byte order
 };

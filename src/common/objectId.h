@@ -53,14 +53,10 @@ inline EntType GetEntType(int64 id) {
 inline int64 GetObjectEntID(int64 targetID) {
   const uint64_t id = static_cast<uint64_t>(targetID);
   switch (GetEntType(targetID)) {
-    case ENT_TYPE_A:
-      return static_cast<int64>(id >> 24);
-    case ENT_TYPE_B:
-      return static_cast<int64>((id >> 32) << 8);
-    case ENT_TYPE_C:
-      return static_cast<int64>((id >> 40) << 16);
-    default:
-      return 0;
+    case ENT_TYPE_A: return static_cast<int64>(id >> 24);
+    case ENT_TYPE_B: return static_cast<int64>((id >> 32) << 8);
+    case ENT_TYPE_C: return static_cast<int64>((id >> 40) << 16);
+    default: return 0;
   }
 }
 
@@ -68,8 +64,7 @@ inline int64 GetObjectEntID(int64 targetID) {
 // enterprise id, not an object id). Both outputs are always written; an
 // unknown objType or an enterprise of kind OTHER gives [0, 0]. Arithmetic
 // wraps at 64 bits.
-inline void GetObjetRange(int64 objectID, ObjType objType, int64& begin_id,
-                          int64& end_id) {
+inline void GetObjetRange(int64 objectID, ObjType objType, int64& begin_id, int64& end_id) {
   const uint64_t ent = static_cast<uint64_t>(objectID);
   uint64_t begin = 0;
   uint64_t end = 0;
@@ -77,9 +72,7 @@ inline void GetObjetRange(int64 objectID, ObjType objType, int64& begin_id,
   unsigned scale = 0;  // windows are multiplied by 1 << scale
   bool known = true;
   switch (GetEntType(static_cast<int64>(ent << 24))) {
-    case ENT_TYPE_A:
-      base = ent << 24;
-      break;
+    case ENT_TYPE_A: base = ent << 24; break;
     case ENT_TYPE_B:
       base = ((ent >> 8) & 0xFFFFFFFFULL) << 32;
       scale = 8;
@@ -88,9 +81,7 @@ inline void GetObjetRange(int64 objectID, ObjType objType, int64& begin_id,
       base = (ent >> 16) << 40;
       scale = 16;
       break;
-    default:
-      known = false;
-      break;
+    default: known = false; break;
   }
   const auto at = [&](int64 n) { return base + (static_cast<uint64_t>(n) << scale); };
   if (known) {
@@ -112,8 +103,7 @@ inline void GetObjetRange(int64 objectID, ObjType objType, int64& begin_id,
         begin = at(maxUserId) + 1;
         end = at(maxGroupId);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   begin_id = static_cast<int64>(begin);

@@ -42,21 +42,16 @@ void xxInitPinyinDB() {
   }
 }
 
-void xxInsertPinyin(uint8 b0, uint8 b1, uint8 b2, int32 count,
-                    const char* py0, const char* py1, const char* py2,
-                    int32* counters) {
-  if (!hasTable(b0) || count < 1 || count > 4 || py0 == nullptr ||
-      py0[0] == '\0')
-    return;
+void xxInsertPinyin(uint8 b0, uint8 b1, uint8 b2, int32 count, const char* py0,
+                    const char* py1, const char* py2, int32* counters) {
+  if (!hasTable(b0) || count < 1 || count > 4 || py0 == nullptr || py0[0] == '\0') return;
   xxPinyinEntry e;
   memset(&e, 0, sizeof(e));
   e.ch[0] = b0;
   e.ch[1] = b1;
   e.ch[2] = b2;
   e.count = count;
-  if (!storeReading(e, 0, py0) || !storeReading(e, 1, py1) ||
-      !storeReading(e, 2, py2))
-    return;
+  if (!storeReading(e, 0, py0) || !storeReading(e, 1, py1) || !storeReading(e, 2, py2)) return;
   int idx = b0 - XX_PINYIN_LEAD_FIRST;
   g_tables[idx].push_back(e);
   if (counters != nullptr) counters[idx]++;

@@ -50,9 +50,8 @@ void xxInitPinyinDB();
 // table's entry in counters (XX_PINYIN_TABLES counters, one per lead byte).
 // A lead byte without a table, a count outside 1..4 or a reading that is
 // empty or too long leaves everything unchanged.
-void xxInsertPinyin(uint8 b0, uint8 b1, uint8 b2, int32 count,
-                    const char* py0, const char* py1, const char* py2,
-                    int32* counters);
+void xxInsertPinyin(uint8 b0, uint8 b1, uint8 b2, int32 count, const char* py0,
+                    const char* py1, const char* py2, int32* counters);
 
 // The entry of the UTF-8 character starting at ch, or null when the table
 // has none (also for a lead byte outside 0xE4..0xE9).

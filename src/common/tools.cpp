@@ -177,9 +177,13 @@ int tools::Time_YMD(time_t sec, int16& year, int8& month, int8& day) {
   return 1;
 }
 
-int32 tools::getYear(const int64& sec) { return localTm(static_cast<time_t>(sec)).tm_year + 1900; }
+int32 tools::getYear(const int64& sec) {
+  return localTm(static_cast<time_t>(sec)).tm_year + 1900;
+}
 
-int32 tools::getMonth(const int64& sec) { return localTm(static_cast<time_t>(sec)).tm_mon + 1; }
+int32 tools::getMonth(const int64& sec) {
+  return localTm(static_cast<time_t>(sec)).tm_mon + 1;
+}
 
 int32 tools::getDay(const int64& sec) { return localTm(static_cast<time_t>(sec)).tm_mday; }
 
@@ -339,7 +343,8 @@ bool tools::isIpOrDomain(const std::string& text) {
 }
 
 std::string tools::getGUID() {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   const unsigned kAlphabetSize = sizeof(kAlphabet) - 1;
   // Bytes at or above the largest multiple of the alphabet size are drawn
   // again, so every character is equally likely.
@@ -388,8 +393,8 @@ bool tools::copyFile(const char* source, const char* target) {
   bool good = left >= 0;
   char chunk[128];
   while (good && left > 0) {
-    const size_t n = left < static_cast<int64>(sizeof(chunk)) ? static_cast<size_t>(left)
-                                                              : sizeof(chunk);
+    const size_t n =
+        left < static_cast<int64>(sizeof(chunk)) ? static_cast<size_t>(left) : sizeof(chunk);
     good = std::fread(chunk, n, 1, in.get()) == 1 && std::fwrite(chunk, n, 1, out.get()) == 1;
     left -= static_cast<int64>(n);
   }
@@ -411,7 +416,8 @@ bool tools::svaeBuffertoFile(const std::string& path, const uint8* data, int len
   if (len < 0 || (data == nullptr && len > 0)) return false;
   StdFile f(path.c_str(), "wb");
   if (!f.ok()) return false;
-  const bool written = len == 0 || std::fwrite(data, static_cast<size_t>(len), 1, f.get()) == 1;
+  const bool written =
+      len == 0 || std::fwrite(data, static_cast<size_t>(len), 1, f.get()) == 1;
   return f.close() && written;
 }
 

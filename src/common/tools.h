@@ -139,7 +139,8 @@ class tools {
   // no "/", or the name does not fit. The string form leaves buffer
   // untouched for an empty path.
   static bool getNameFromPath(const char* path, char* buffer, size_t size = kPathBufSize);
-  static bool getNameFromPath(const std::string& path, char* buffer, size_t size = kPathBufSize);
+  static bool getNameFromPath(const std::string& path, char* buffer,
+                              size_t size = kPathBufSize);
   // The local file name of a server address: the text after the last "/"
   // when it is a safe name (common/safeName.h), else the digest of url;
   // "" where getNameFromPath gives false (no "/" or nothing after it).
@@ -180,9 +181,8 @@ class tools {
   // byte). False, leaving dbKey untouched, when count is not a positive
   // multiple of 16 up to kWrappedKeyMax or the bytes do not unwrap under
   // this password and GUID.
-  static bool getPk(const unsigned char* wrapped, int32 count,
-                    const std::string& password, const std::string& guid,
-                    std::string& dbKey);
+  static bool getPk(const unsigned char* wrapped, int32 count, const std::string& password,
+                    const std::string& guid, std::string& dbKey);
   // Output size that getPk1 assumes by default (keys up to 63 bytes).
   static constexpr int32 kWrappedKeyCapacity = 64;
   // Largest wrapped key that getPk accepts (the size limit of "pk.db").

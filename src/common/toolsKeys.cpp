@@ -41,8 +41,7 @@ std::string verifierText(const std::string& password, const std::string& guid) {
 }
 
 // The AES-256 key: the 32 hexadecimal characters of MD5("%sGLOOM%s").
-void wrappingKey(const std::string& password, const std::string& guid,
-                 Secret& key) {
+void wrappingKey(const std::string& password, const std::string& guid, Secret& key) {
   Secret text;
   text.text = std::string(cstr(password)) + "GLOOM" + cstr(guid);
   key.text = md5Hex(text.text);
@@ -64,8 +63,7 @@ bool tools::checkP1(const std::string& password, const std::string& guid,
 }
 
 int32 tools::getPk1(const std::string& password, const std::string& guid,
-                    const std::string& dbKey, unsigned char* out,
-                    int32 capacity) {
+                    const std::string& dbKey, unsigned char* out, int32 capacity) {
   const char* plain = cstr(dbKey);
   size_t n = strlen(plain);
   if (out == nullptr || n == 0) return 0;
@@ -78,14 +76,12 @@ int32 tools::getPk1(const std::string& password, const std::string& guid,
                reinterpret_cast<const uint8*>(key.text.data()),
                Rijndael::Key32Bytes) != Rijndael::RIJNDAEL_SUCCESS)
     return 0;
-  int rc = aes.padEncrypt(reinterpret_cast<const uint8*>(plain),
-                          static_cast<int>(n), out);
+  int rc = aes.padEncrypt(reinterpret_cast<const uint8*>(plain), static_cast<int>(n), out);
   return rc > 0 ? rc : 0;
 }
 
-bool tools::getPk(const unsigned char* wrapped, int32 count,
-                  const std::string& password, const std::string& guid,
-                  std::string& dbKey) {
+bool tools::getPk(const unsigned char* wrapped, int32 count, const std::string& password,
+                  const std::string& guid, std::string& dbKey) {
   if (wrapped == nullptr || count <= 0 || count > kWrappedKeyMax ||
       count % Rijndael::kBlockSize != 0)
     return false;
@@ -98,8 +94,7 @@ bool tools::getPk(const unsigned char* wrapped, int32 count,
     return false;
   Secret plain;
   plain.text.assign(static_cast<size_t>(count), '\0');
-  int rc = aes.padDecrypt(wrapped, count,
-                          reinterpret_cast<uint8*>(&plain.text[0]));
+  int rc = aes.padDecrypt(wrapped, count, reinterpret_cast<uint8*>(&plain.text[0]));
   if (rc < 0) return false;
   dbKey = std::string(plain.text.c_str());
   return true;

@@ -46,8 +46,7 @@ class IClient {
   virtual IClient* getOwner() = 0;
   // Formats one log line (printf-style) and hands it to the log sink when
   // the level's bit is set in the client's log mask.
-  virtual void loglog(enlogLvl lvl, enLogModel model, const char* tag,
-                      const char* format, ...)
+  virtual void loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format, ...)
       __attribute__((format(printf, 5, 6))) = 0;
   // A reset record of the command from the client's pools: the request
   // record when bisReq is true, else the response record; null for commands

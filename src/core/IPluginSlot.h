@@ -35,8 +35,7 @@ class IPluginSlot {
   virtual void killTimer(short id) = 0;
   virtual bool sendToServer(unsigned short cmd, void* param, void* result) = 0;
   // Formats one message and logs it through the client, as text.
-  virtual void loglog(enlogLvl lvl, enLogModel model, const char* tag,
-                      const char* format, ...)
+  virtual void loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format, ...)
       __attribute__((format(printf, 5, 6))) = 0;
   // Records of the engine's commands, from and back to the client's pools.
   virtual void* getCommonCmdData(unsigned short cmd, bool bisReq) = 0;

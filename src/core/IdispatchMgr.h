@@ -8,12 +8,17 @@ namespace imsdk {
 
 class IdispatchMgr {
  public:
-  virtual int sendtoRequest(short cmd, void* data, int len, bool bsync, int value) = 0;   // "request"
-  virtual int sendtoNotifyer(short cmd, void* data, int len, bool bsync, int value) = 0;  // "notify"
-  virtual int sendtoReponse(short cmd, void* data, int len, bool bsync, int value) = 0;   // "reponse"
-  virtual int sendtoOther(short cmd, void* data, int len, bool bsync, int value) = 0;     // "other"
-  virtual int sendtoDb(short cmd, void* data, int len, bool bsync, int value) = 0;        // "dataBase"
-  virtual int sendtoNet(short cmd, void* data, int len, bool bsync, int value) = 0;       // "net"
+  virtual int sendtoRequest(short cmd, void* data, int len, bool bsync,
+                            int value) = 0;  // "request"
+  virtual int sendtoNotifyer(short cmd, void* data, int len, bool bsync,
+                             int value) = 0;  // "notify"
+  virtual int sendtoReponse(short cmd, void* data, int len, bool bsync,
+                            int value) = 0;  // "reponse"
+  virtual int sendtoOther(short cmd, void* data, int len, bool bsync,
+                          int value) = 0;  // "other"
+  virtual int sendtoDb(short cmd, void* data, int len, bool bsync,
+                       int value) = 0;  // "dataBase"
+  virtual int sendtoNet(short cmd, void* data, int len, bool bsync, int value) = 0;  // "net"
 
  protected:
   IdispatchMgr() = default;

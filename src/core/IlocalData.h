@@ -9,25 +9,25 @@
 namespace imsdk {
 
 enum enLdata {
-  ld_prelogin_address = 0,  // text
-  ld_prelogin_port = 1,     // 64-bit
-  ld_login_address = 2,     // text
-  ld_login_upurl = 3,       // text
-  ld_login_downUrl = 4,     // text
-  ld_srv_version = 5,       // text
-  ld_login_port = 6,        // 64-bit
-  ld_login_pushport = 7,    // 64-bit
-  ld_login_imgaddr = 8,     // text
-  ld_userid = 9,            // 64-bit
-  ld_privatekey = 10,       // text
-  ld_ticket = 11,           // text
-  ld_sessionid = 12,        // 64-bit
-  ld_area = 13,             // text
-  ld_sessiontimeout = 14,   // 64-bit
-  ld_domain = 15,           // text
-  ld_dbCryptKey = 16,       // text
-  ld_clientKey = 17,        // text
-  ld_lastPreLoginPort = 18, // 64-bit
+  ld_prelogin_address = 0,   // text
+  ld_prelogin_port = 1,      // 64-bit
+  ld_login_address = 2,      // text
+  ld_login_upurl = 3,        // text
+  ld_login_downUrl = 4,      // text
+  ld_srv_version = 5,        // text
+  ld_login_port = 6,         // 64-bit
+  ld_login_pushport = 7,     // 64-bit
+  ld_login_imgaddr = 8,      // text
+  ld_userid = 9,             // 64-bit
+  ld_privatekey = 10,        // text
+  ld_ticket = 11,            // text
+  ld_sessionid = 12,         // 64-bit
+  ld_area = 13,              // text
+  ld_sessiontimeout = 14,    // 64-bit
+  ld_domain = 15,            // text
+  ld_dbCryptKey = 16,        // text
+  ld_clientKey = 17,         // text
+  ld_lastPreLoginPort = 18,  // 64-bit
 };
 
 // No virtual destructor: the client object that implements it owns itself.

@@ -25,7 +25,8 @@ SyncHelper* SyncHelper::instance() {
 bool SyncHelper::waitsForAnswer(long long cmd) {
   // File transfers bound a stall themselves and may well run longer than
   // the time-out of other commands: their wait ends only with their answer.
-  return cmd >= 0 && cmd < logic_cmd_max && cmdIsFileTransfer(static_cast<unsigned short>(cmd));
+  return cmd >= 0 && cmd < logic_cmd_max &&
+         cmdIsFileTransfer(static_cast<unsigned short>(cmd));
 }
 
 void SyncHelper::init(int id) {

@@ -146,7 +146,8 @@ int cliMgr::setNotifyStatus(sdkClient* c, int start) {
     return 1;
   }
   if (!net->isNotifyRun()) {
-    c->loglog(enlog_trace, enlogm_comm, "sysConfig", "setConfig cfg_notifyStatus notify not run");
+    c->loglog(enlog_trace, enlogm_comm, "sysConfig",
+              "setConfig cfg_notifyStatus notify not run");
     return 0;
   }
   c->loglog(enlog_trace, enlogm_comm, "other", "scfg stopn");
@@ -186,9 +187,7 @@ int cliMgr::setConfig(int id, int type, void* value) {
       forEachClient([cmd](sdkClient* each) { each->sendtoNet(cmd, nullptr, 0, false, 0); });
       return 1;
     }
-    case cfg_textCoding:
-      setTextCoding(intValue(value));
-      return 1;
+    case cfg_textCoding: setTextCoding(intValue(value)); return 1;
     case cfg_InterConnect:
       if (c == nullptr) return 0;
       c->setHL(intValue(value) != 0);
@@ -196,8 +195,7 @@ int cliMgr::setConfig(int id, int type, void* value) {
     case cfg_notifyStatus:
       if (c == nullptr) return 0;
       return setNotifyStatus(c, intValue(value));
-    default:
-      return logic_setConfig(c, type, value);
+    default: return logic_setConfig(c, type, value);
   }
 }
 
@@ -208,10 +206,8 @@ int cliMgr::getConfig(int id, int type, void* value) {
       if (c != nullptr && value != nullptr)
         *static_cast<IPluginSlot**>(value) = c->getPluginSlot();
       return 1;
-    case cfg_loginExData:
-      return loginExData(c, static_cast<st_loginExData*>(value));
-    default:
-      return logic_getConfig(c, type, value);
+    case cfg_loginExData: return loginExData(c, static_cast<st_loginExData*>(value));
+    default: return logic_getConfig(c, type, value);
   }
 }
 

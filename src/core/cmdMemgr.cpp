@@ -13,17 +13,14 @@ namespace {
 
 // Every record of the table derives from _sdkcmd_base, and travels as a
 // pointer to that part.
-void resetRecord(void* record) {
-  static_cast<_sdkcmd_base*>(record)->init();
-}
+void resetRecord(void* record) { static_cast<_sdkcmd_base*>(record)->init(); }
 
 }  // namespace
 
 cmdMemgr::cmdMemgr(IClient* client) : m_client(client) {}
 
 cmdMemgr::~cmdMemgr() {
-  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++)
-    clear(cmd, m_pools[cmd]);
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) clear(cmd, m_pools[cmd]);
 }
 
 void* cmdMemgr::getMem(unsigned short cmd, bool bisReq) {
@@ -83,10 +80,8 @@ void cmdMemgr::clear(unsigned short cmd, tag_memChannel& pools) {
 }
 
 void cmdMemgr::checkMem() {
-  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++)
-    clear(cmd, m_pools[cmd]);
-  if (m_client != nullptr)
-    m_client->loglog(enlog_trace, enlogm_comm, "", "checkMem() end");
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) clear(cmd, m_pools[cmd]);
+  if (m_client != nullptr) m_client->loglog(enlog_trace, enlogm_comm, "", "checkMem() end");
 }
 
 }  // namespace imsdk

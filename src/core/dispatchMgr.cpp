@@ -412,7 +412,8 @@ void dispatchMgr::timer_proc() {
         t.last = now;
       }
       TimerProc proc = m_timerProc.load();
-      if (!onTimer(due[k], data) && proc != nullptr) proc(static_cast<unsigned int>(due[k]), data);
+      if (!onTimer(due[k], data) && proc != nullptr)
+        proc(static_cast<unsigned int>(due[k]), data);
     }
     tools::sleep(kTickMs);
   }

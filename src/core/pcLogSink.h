@@ -46,7 +46,7 @@ class pcLogSink : public IlogSink {
   static bool sameDate(const tm& a, const tm& b);
 
   FILE* m_file;
-  tm m_date;  // date of the open file (year, month and day are compared)
+  tm m_date;       // date of the open file (year, month and day are compared)
   CLocker m_lock;  // local-time conversion and removal of old files
   std::string m_folder;
 };

@@ -54,7 +54,8 @@ std::string readWholeLink(const char* link) {
     std::vector<char> buffer(size);
     const ssize_t n = readlink(link, buffer.data(), size);
     if (n <= 0) return std::string();
-    if (static_cast<size_t>(n) < size) return std::string(buffer.data(), static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < size)
+      return std::string(buffer.data(), static_cast<size_t>(n));
   }
   return std::string();
 }
@@ -96,10 +97,12 @@ void loadPlugin(IClient* client, std::string name, std::string& folder) {
   std::string path = folder + name;
   void* handle = dlopen(path.c_str(), RTLD_NOW);
   if (handle == nullptr) {
-    client->loglog(enlog_trace, enlogm_comm, "app", "plugin: LoadLibrary %s erro", name.c_str());
+    client->loglog(enlog_trace, enlogm_comm, "app", "plugin: LoadLibrary %s erro",
+                   name.c_str());
     return;
   }
-  client->loglog(enlog_trace, enlogm_comm, "app", "plugin: LoadLibrary %s sucess", name.c_str());
+  client->loglog(enlog_trace, enlogm_comm, "app", "plugin: LoadLibrary %s sucess",
+                 name.c_str());
   std::string full = plugin + "plugin";
   auto create = entryOf<pluginCreateFunc>(handle, full + "_createPlugin");
   auto release = entryOf<pluginReleaseFunc>(handle, full + "_releasePlugin");

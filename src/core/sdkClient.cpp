@@ -24,12 +24,9 @@ struct channelRow {
 // The six channels in registration order; the order is also the index of
 // each channel's id in m_channels.
 const channelRow kChannels[] = {
-    {"request", 1, &sdkClient::request_worker},
-    {"notify", 1, &sdkClient::notifyer_worker},
-    {"dataBase", 2, &sdkClient::db_worker},
-    {"net", 1, &sdkClient::net_worker},
-    {"reponse", 1, &sdkClient::response_worker},
-    {"other", 5, &sdkClient::other_worker},
+    {"request", 1, &sdkClient::request_worker},  {"notify", 1, &sdkClient::notifyer_worker},
+    {"dataBase", 2, &sdkClient::db_worker},      {"net", 1, &sdkClient::net_worker},
+    {"reponse", 1, &sdkClient::response_worker}, {"other", 5, &sdkClient::other_worker},
 };
 
 sdkClient* clientOf(void* user) { return static_cast<sdkClient*>(user); }
@@ -262,13 +259,14 @@ void sdkClient::loglog(enlogLvl lvl, enLogModel model, const char* tag, const ch
   if ((m_logMask.load() & loglvl_sign[lvl]) == 0) return;
   char when[kLogTimeSize];
   tools::getCurTimestring(when);
-  const char* modelName = model == enlogm_zuj ? LogModelName[enlogm_zuj] : LogModelName[enlogm_comm];
+  const char* modelName =
+      model == enlogm_zuj ? LogModelName[enlogm_zuj] : LogModelName[enlogm_comm];
   char line[kLogLineSize];
   int prefix = snprintf(line, sizeof(line), "%s<%s><%s><%s> ", when, loglvl_name[lvl],
                         modelName, tag != nullptr ? tag : "");
   if (prefix < 0) return;
   size_t used = static_cast<size_t>(prefix) < sizeof(line) ? static_cast<size_t>(prefix)
-                                                          : sizeof(line) - 1;
+                                                           : sizeof(line) - 1;
   va_list args;
   va_start(args, format);
   vsnprintf(line + used, sizeof(line) - used, format, args);

@@ -51,8 +51,7 @@ enum enUserPath {
 inline constexpr int loglvl_sign[enlog_count] = {1, 2, 4, 8, 16};
 
 inline constexpr const char* loglvl_name[enlog_count] = {
-    "sdklog_debug", "sdklog_trace", "sdklog_notice", "sdklog_warn",
-    "sdklog_err"};
+    "sdklog_debug", "sdklog_trace", "sdklog_notice", "sdklog_warn", "sdklog_err"};
 
 // Names of the models that write log lines; enlogm_ga has none.
 inline constexpr const char* LogModelName[2] = {"comm", "zuj"};

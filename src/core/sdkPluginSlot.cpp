@@ -40,8 +40,8 @@ bool sdkPluginSlot::regPlugin(IPlugin* plugin) {
     other->getCmdRange(taken);
     if (overlaps(range, taken)) {
       std::string name = plugin->getName();
-      m_client->loglog(enlog_warn, enlogm_comm, "LogTagpluginSlot",
-                       "和（%s）插件消息号重复", name.c_str());
+      m_client->loglog(enlog_warn, enlogm_comm, "LogTagpluginSlot", "和（%s）插件消息号重复",
+                       name.c_str());
       return false;
     }
   }
@@ -127,7 +127,9 @@ long long sdkPluginSlot::getSessionID() {
   return id;
 }
 
-std::string sdkPluginSlot::getTicket() { return m_client->getLData()->getLocalData(ld_ticket); }
+std::string sdkPluginSlot::getTicket() {
+  return m_client->getLData()->getLocalData(ld_ticket);
+}
 
 enNetStat sdkPluginSlot::getNetStat() { return m_client->getNetStat(); }
 
@@ -164,8 +166,8 @@ bool sdkPluginSlot::sendToServer(unsigned short cmd, void* param, void* result) 
   return m_client->getNetMgr()->sendRequst(cmd, param, result);
 }
 
-void sdkPluginSlot::loglog(enlogLvl lvl, enLogModel model, const char* tag,
-                           const char* format, ...) {
+void sdkPluginSlot::loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
+                           ...) {
   char text[kLogLineSize];
   va_list args;
   va_start(args, format);
@@ -214,7 +216,9 @@ std::string sdkPluginSlot::getDbPath() {
   return m_client->getRootpath() + digits + "/" + "db/";
 }
 
-std::string sdkPluginSlot::getDbKey() { return m_client->getLData()->getLocalData(ld_dbCryptKey); }
+std::string sdkPluginSlot::getDbKey() {
+  return m_client->getLData()->getLocalData(ld_dbCryptKey);
+}
 
 bool sdkPluginSlot::isNeedUpdataPluginDb() {
   bool need = false;

@@ -86,8 +86,8 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   // between two calls (a plug-in registered during a stage is called too).
   IPlugin* at(size_t i);
   // Runs one stage operation on one plug-in.
-  static bool runStage(IPlugin* plugin, processtype stage, unsigned short cmd,
-                       void* data, unsigned int len);
+  static bool runStage(IPlugin* plugin, processtype stage, unsigned short cmd, void* data,
+                       unsigned int len);
 
   IClient* m_client;
   CLocker m_lock;  // never held while a plug-in runs

@@ -33,11 +33,11 @@ enum enCfgType {
   cfg_lastLogininfo = 1,
   cfg_netproxy = 2,
   cfg_net = 3,
-  cfg_rootpath = 4,      /* get: std::string, the root path */
-  cfg_headImgpath = 5,   /* get: std::string */
+  cfg_rootpath = 4,    /* get: std::string, the root path */
+  cfg_headImgpath = 5, /* get: std::string */
   cfg_plugPower = 6,
-  cfg_netStatus = 7,     /* set: int, 0 no network, else network back */
-  cfg_userImgPath = 8,   /* get: std::string of the signed-in user */
+  cfg_netStatus = 7,   /* set: int, 0 no network, else network back */
+  cfg_userImgPath = 8, /* get: std::string of the signed-in user */
   cfg_userAudioPath = 9,
   cfg_userVideoPath = 10,
   cfg_usercachePath = 11,

@@ -44,9 +44,7 @@ void allowCoreDumps() {
   setrlimit(RLIMIT_CORE, &limit);
 }
 
-sdkClient* clientOf(int id) {
-  return static_cast<sdkClient*>(getClientMgr()->getClient(id));
-}
+sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
 
 // The root path of the first initClient that gave one; the client manager
 // keeps it from then on. Clients may start on several threads at once.
@@ -61,7 +59,8 @@ std::string firstRootPath(const char* rootPath) {
 
 // Gives back a request record that will not travel.
 void dropRequest(IClient* client, unsigned short cmd, const innerMsg& msg) {
-  if (cmd < kHighestEngineCmd && msg.pData != nullptr) client->freeCmdata(cmd, msg.pData, true);
+  if (cmd < kHighestEngineCmd && msg.pData != nullptr)
+    client->freeCmdata(cmd, msg.pData, true);
 }
 
 // Converts the host's structure into the record that travels, or kRefused.
@@ -148,9 +147,8 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     }
   }
   short channelCmd = static_cast<short>(cmd);
-  int posted = msg.len != 0
-                   ? client->sendtoRequest(channelCmd, &msg, msg.size(), false, 0)
-                   : client->sendtoRequest(channelCmd, nullptr, 0, false, 0);
+  int posted = msg.len != 0 ? client->sendtoRequest(channelCmd, &msg, msg.size(), false, 0)
+                            : client->sendtoRequest(channelCmd, nullptr, 0, false, 0);
   if (posted == 0) {
     if (waiter != nullptr) sync->withdraw(cmd, id, localID);
     dropRequest(client, cmd, msg);

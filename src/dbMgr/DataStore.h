@@ -111,9 +111,11 @@ class DataStore {
   virtual int64 getMin(eKeyType findType, int64 findData, eKeyType type) = 0;
   virtual std::string getDataByType(eKeyType findType, int64 findData, eKeyType type) = 0;
   virtual std::string getName() = 0;
-  virtual bool updateOneData(eKeyType type, const std::string& findData, const std::string& newData) = 0;
+  virtual bool updateOneData(eKeyType type, const std::string& findData,
+                             const std::string& newData) = 0;
   virtual bool updateOneData(eKeyType type, int64 findData, int64 newData) = 0;
-  virtual bool updateOneData(eKeyType findType, int64 findData, eKeyType type, int64 newData) = 0;
+  virtual bool updateOneData(eKeyType findType, int64 findData, eKeyType type,
+                             int64 newData) = 0;
   virtual bool delData(eKeyType type, const std::string& value) = 0;
   virtual bool delData(eKeyType type, int64 value) = 0;
   virtual bool delDatas(eKeyType type, std::vector<std::string>& values) = 0;

@@ -74,8 +74,8 @@ int64 Database::getBound(eKeyType findType, int64 findData, eKeyType type, const
   dbUtils* db = usableDb();
   std::string col = getColName(type), findCol = getColName(findType);
   if (db == nullptr || col.empty() || findCol.empty()) return -1;
-  std::string sql = std::string("select ") + fn + "(" + col + ") from " + m_tablename + " where " +
-                    findCol + " = ?";
+  std::string sql = std::string("select ") + fn + "(" + col + ") from " + m_tablename +
+                    " where " + findCol + " = ?";
   dbCommand cmd(db, sql.c_str());
   if (!cmd.bindParam(1, findData)) return -1;
   dbDataReader reader = cmd.excuteReader();
@@ -118,7 +118,8 @@ bool Database::runWithTexts(const std::string& sql, const std::vector<std::strin
   return cmd.excute();
 }
 
-bool Database::updateOneData(eKeyType type, const std::string& findData, const std::string& newData) {
+bool Database::updateOneData(eKeyType type, const std::string& findData,
+                             const std::string& newData) {
   std::string col = getColName(type);
   if (usableDb() == nullptr || col.empty()) return false;
   return runWithTexts("update " + m_tablename + " set " + col + " = ? where " + col + " = ?",
@@ -153,13 +154,15 @@ bool Database::delDatas(eKeyType type, std::vector<std::string>& values) {
   std::string col = getColName(type);
   if (usableDb() == nullptr || values.empty() || col.empty()) return false;
   // Long lists go in several statements inside one transaction.
-  DbTranscationHelper tx(values.size() > kDeleteChunk ? m_db : nullptr, DbTranscationHelper::commitOnExit);
+  DbTranscationHelper tx(values.size() > kDeleteChunk ? m_db : nullptr,
+                         DbTranscationHelper::commitOnExit);
   bool ok = true;
   for (size_t at = 0; at < values.size() && ok; at += kDeleteChunk) {
     size_t n = values.size() - at < kDeleteChunk ? values.size() - at : kDeleteChunk;
     std::vector<std::string> chunk(values.begin() + at, values.begin() + at + n);
-    ok = runWithTexts("delete from " + m_tablename + " where " + col + " in(" + placeholders(n) + ")",
-                      chunk);
+    ok = runWithTexts(
+        "delete from " + m_tablename + " where " + col + " in(" + placeholders(n) + ")",
+        chunk);
   }
   return tx.commit() && ok;
 }
@@ -212,7 +215,8 @@ bool Database::createIndex() {
     std::string::size_type colon = m_index.find(':', from);
     if (colon == std::string::npos) colon = m_index.size();
     std::string c = m_index.substr(from, colon - from);
-    ok = db->excuteNonQuery(("create index index_" + c + " on " + m_tablename + "(" + c + ")").c_str());
+    ok = db->excuteNonQuery(
+        ("create index index_" + c + " on " + m_tablename + "(" + c + ")").c_str());
     from = colon + 1;
   }
   return ok;

@@ -34,7 +34,8 @@ class Database : public DataStore {
   // The first row's text of column `type` where `findType` = findData.
   std::string getDataByType(eKeyType findType, int64 findData, eKeyType type) override;
   std::string getName() override;
-  bool updateOneData(eKeyType type, const std::string& findData, const std::string& newData) override;
+  bool updateOneData(eKeyType type, const std::string& findData,
+                     const std::string& newData) override;
   bool updateOneData(eKeyType type, int64 findData, int64 newData) override;
   bool updateOneData(eKeyType findType, int64 findData, eKeyType type, int64 newData) override;
   // An empty value deletes the rows holding the text "null".

@@ -9,13 +9,16 @@
 namespace imsdk {
 
 dbBasic::dbBasic(dbUtils* db, std::string tableName, std::string createTable)
-    : dbBasic(db, std::move(tableName), std::move(createTable), std::string(), std::string()) {}
+    : dbBasic(db, std::move(tableName), std::move(createTable), std::string(), std::string()) {
+}
 
-dbBasic::dbBasic(dbUtils* db, std::string tableName, std::string createTable, std::string findName)
-    : dbBasic(db, std::move(tableName), std::move(createTable), std::move(findName), std::string()) {}
+dbBasic::dbBasic(dbUtils* db, std::string tableName, std::string createTable,
+                 std::string findName)
+    : dbBasic(db, std::move(tableName), std::move(createTable), std::move(findName),
+              std::string()) {}
 
-dbBasic::dbBasic(dbUtils* db, std::string tableName, std::string createTable, std::string findName,
-                 std::string indexName)
+dbBasic::dbBasic(dbUtils* db, std::string tableName, std::string createTable,
+                 std::string findName, std::string indexName)
     : m_db(db),
       m_tableName(std::move(tableName)),
       m_createTable(std::move(createTable)),
@@ -39,7 +42,8 @@ bool dbBasic::initialize() {
 
 bool dbBasic::createIndex() {
   dbUtils* db = usableDb();
-  std::string sql = "create index index_" + m_tableName + " on " + m_tableName + "(" + m_indexName + ")";
+  std::string sql =
+      "create index index_" + m_tableName + " on " + m_tableName + "(" + m_indexName + ")";
   return db != nullptr && db->excuteNonQuery(sql.c_str());
 }
 

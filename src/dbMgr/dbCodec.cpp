@@ -12,7 +12,8 @@ int DeriveKey(const void* pass, int len, CryptKey* out) {
   memset(out, 0, sizeof(*out));
   if (pass == nullptr || len <= 0) return SQLITE_OK;
   unsigned int mdLen = 0;
-  if (EVP_Digest(pass, static_cast<size_t>(len), out->bytes, &mdLen, EVP_md5(), nullptr) != 1) {
+  if (EVP_Digest(pass, static_cast<size_t>(len), out->bytes, &mdLen, EVP_md5(), nullptr) !=
+      1) {
     memset(out, 0, sizeof(*out));
     return SQLITE_NOMEM;
   }
@@ -87,16 +88,14 @@ void* sqlite3Codec(CryptBlock* block, void* data, int len, int op) {
   switch (op) {
     case eCodecReadDb:
     case eCodecReadJournal:
-    case eCodecReadRollback:
-      return cryptDecrypt(block, bytes, bytes, len) ? data : nullptr;
+    case eCodecReadRollback: return cryptDecrypt(block, bytes, bytes, len) ? data : nullptr;
     case eCodecWriteDb:
     case eCodecWriteJournal: {
       unsigned char* copy = cryptScratch(block, len);
       if (copy == nullptr || !cryptEncrypt(block, bytes, copy, len)) return nullptr;
       return copy;
     }
-    default:
-      return data;
+    default: return data;
   }
 }
 

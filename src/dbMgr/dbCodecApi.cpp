@@ -12,7 +12,8 @@ extern "C" int sqlite3CodecAttach(sqlite3* db, int nDb, const void* zKey, int nK
   if (name == nullptr) return SQLITE_ERROR;
   CryptKey key;
   if (imsdk::DeriveKey(zKey, nKey, &key) != SQLITE_OK) return SQLITE_ERROR;
-  if (key.set) return imsdk::codecSetFileKey(db, name, key) == SQLITE_OK ? SQLITE_OK : SQLITE_ERROR;
+  if (key.set)
+    return imsdk::codecSetFileKey(db, name, key) == SQLITE_OK ? SQLITE_OK : SQLITE_ERROR;
   if (nDb == 0) return SQLITE_OK;  // a plain main database
   const CryptKey* mainKey = imsdk::codecFileKey(db, "main");
   if (mainKey == nullptr || !mainKey->set) return SQLITE_OK;

@@ -27,14 +27,14 @@ enum eCodecKind {
 };
 
 struct CodecFile {
-  sqlite3_file base;  // pMethods is g_codecIo while open
+  sqlite3_file base;   // pMethods is g_codecIo while open
   sqlite3_file* real;  // the default VFS's file, placed right after this
   int kind;
   const char* zName;  // SQLite keeps the name alive until close
   int flags;
   bool broken;  // the underlying file could not be reopened after a rekey
   CryptKey key;
-  CryptBlock* crypt;  // null: no transform
+  CryptBlock* crypt;       // null: no transform
   unsigned char nonce[8];  // CTR nonce of temporary files
 };
 
@@ -55,7 +55,9 @@ thread_local const CryptKey* t_openKey = nullptr;
 CodecFile* asCodec(sqlite3_file* f) { return reinterpret_cast<CodecFile*>(f); }
 sqlite3_file* realOf(sqlite3_file* f) { return asCodec(f)->real; }
 
-sqlite3_int64 blockFloor(sqlite3_int64 v) { return v & ~static_cast<sqlite3_int64>(kCodecBlock - 1); }
+sqlite3_int64 blockFloor(sqlite3_int64 v) {
+  return v & ~static_cast<sqlite3_int64>(kCodecBlock - 1);
+}
 sqlite3_int64 blockCeil(sqlite3_int64 v) { return blockFloor(v + kCodecBlock - 1); }
 
 // A journal transfer that carries a page image: page-sized (a power of two
@@ -79,8 +81,10 @@ int existingBytes(CodecFile* f, sqlite3_int64 at, int n) {
 // expects of a short read. *valid receives the bytes that exist.
 int finishDbRead(CodecFile* f, unsigned char* p, int n, sqlite3_int64 at, int rc, int* valid) {
   *valid = n;
-  if (rc == SQLITE_IOERR_SHORT_READ) *valid = existingBytes(f, at, n);
-  else if (rc != SQLITE_OK) return rc;
+  if (rc == SQLITE_IOERR_SHORT_READ)
+    *valid = existingBytes(f, at, n);
+  else if (rc != SQLITE_OK)
+    return rc;
   int whole = static_cast<int>(blockFloor(*valid));
   if (!cryptDecrypt(f->crypt, p, p, whole)) return SQLITE_IOERR_READ;
   if (whole < n) memset(p + whole, 0, n - whole);
@@ -128,7 +132,8 @@ int dbWrite(CodecFile* f, const void* buf, int amt, sqlite3_int64 off) {
 
 // out = in XOR keystream for bytes [off, off + n); the keystream block i is
 // AES(key, nonce || i).
-int ctrApply(CodecFile* f, const unsigned char* in, unsigned char* out, int n, sqlite3_int64 off) {
+int ctrApply(CodecFile* f, const unsigned char* in, unsigned char* out, int n,
+             sqlite3_int64 off) {
   if (n <= 0) return SQLITE_OK;
   sqlite3_int64 first = off / kCodecBlock, last = (off + n - 1) / kCodecBlock;
   int ksLen = static_cast<int>(last - first + 1) * kCodecBlock;
@@ -181,10 +186,8 @@ int codecRead(sqlite3_file* pFile, void* buf, int amt, sqlite3_int64 off) {
   if (f->broken) return SQLITE_IOERR_READ;
   if (f->crypt == nullptr) return f->real->pMethods->xRead(f->real, buf, amt, off);
   switch (f->kind) {
-    case eKindDb:
-      return dbRead(f, buf, amt, off);
-    case eKindTemp:
-      return tempRead(f, buf, amt, off);
+    case eKindDb: return dbRead(f, buf, amt, off);
+    case eKindTemp: return tempRead(f, buf, amt, off);
     default: {
       int rc = f->real->pMethods->xRead(f->real, buf, amt, off);
       if (rc == SQLITE_OK && isPageImage(amt, off) &&
@@ -201,10 +204,8 @@ int codecWrite(sqlite3_file* pFile, const void* buf, int amt, sqlite3_int64 off)
   if (f->broken) return SQLITE_IOERR_WRITE;
   if (f->crypt == nullptr) return f->real->pMethods->xWrite(f->real, buf, amt, off);
   switch (f->kind) {
-    case eKindDb:
-      return dbWrite(f, buf, amt, off);
-    case eKindTemp:
-      return tempWrite(f, buf, amt, off);
+    case eKindDb: return dbWrite(f, buf, amt, off);
+    case eKindTemp: return tempWrite(f, buf, amt, off);
     default: {
       if (!isPageImage(amt, off)) return f->real->pMethods->xWrite(f->real, buf, amt, off);
       void* copy = sqlite3Codec(f->crypt, const_cast<void*>(buf), amt, eCodecWriteJournal);
@@ -217,12 +218,18 @@ int codecWrite(sqlite3_file* pFile, const void* buf, int amt, sqlite3_int64 off)
 int codecTruncate(sqlite3_file* f, sqlite3_int64 size) {
   return realOf(f)->pMethods->xTruncate(realOf(f), size);
 }
-int codecSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
+int codecSync(sqlite3_file* f, int flags) {
+  return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
 int codecFileSize(sqlite3_file* f, sqlite3_int64* size) {
   return realOf(f)->pMethods->xFileSize(realOf(f), size);
 }
-int codecLock(sqlite3_file* f, int lock) { return realOf(f)->pMethods->xLock(realOf(f), lock); }
-int codecUnlock(sqlite3_file* f, int lock) { return realOf(f)->pMethods->xUnlock(realOf(f), lock); }
+int codecLock(sqlite3_file* f, int lock) {
+  return realOf(f)->pMethods->xLock(realOf(f), lock);
+}
+int codecUnlock(sqlite3_file* f, int lock) {
+  return realOf(f)->pMethods->xUnlock(realOf(f), lock);
+}
 int codecCheckReserved(sqlite3_file* f, int* out) {
   return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
 }
@@ -234,12 +241,25 @@ int codecDeviceCharacteristics(sqlite3_file* f) {
   return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
 }
 
-const sqlite3_io_methods g_codecIo = {
-    1,           codecClose,        codecRead,          codecWrite,
-    codecTruncate, codecSync,       codecFileSize,      codecLock,
-    codecUnlock, codecCheckReserved, codecFileControl,  codecSectorSize,
-    codecDeviceCharacteristics,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const sqlite3_io_methods g_codecIo = {1,
+                                      codecClose,
+                                      codecRead,
+                                      codecWrite,
+                                      codecTruncate,
+                                      codecSync,
+                                      codecFileSize,
+                                      codecLock,
+                                      codecUnlock,
+                                      codecCheckReserved,
+                                      codecFileControl,
+                                      codecSectorSize,
+                                      codecDeviceCharacteristics,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
 
 // ---- the VFS ----------------------------------------------------------------
 
@@ -284,7 +304,8 @@ int chooseKey(CodecFile* f, const char* zName, int flags) {
 // The copy a rekey writes beside a database file.
 std::string rekeyCopyOf(const char* dbPath) { return std::string(dbPath) + kRekeySuffix; }
 
-int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int flags, int* pOutFlags) {
+int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int flags,
+              int* pOutFlags) {
   CodecFile* f = asCodec(pFile);
   memset(f, 0, sizeof(*f));
   f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(pFile) + kFileHead);
@@ -309,7 +330,9 @@ int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int fla
   return SQLITE_OK;
 }
 
-int vfsDelete(sqlite3_vfs*, const char* z, int sync) { return g_realVfs->xDelete(g_realVfs, z, sync); }
+int vfsDelete(sqlite3_vfs*, const char* z, int sync) {
+  return g_realVfs->xDelete(g_realVfs, z, sync);
+}
 int vfsAccess(sqlite3_vfs*, const char* z, int flags, int* out) {
   return g_realVfs->xAccess(g_realVfs, z, flags, out);
 }
@@ -322,9 +345,13 @@ void (*vfsDlSym(sqlite3_vfs*, void* h, const char* z))(void) {
   return g_realVfs->xDlSym(g_realVfs, h, z);
 }
 void vfsDlClose(sqlite3_vfs*, void* h) { g_realVfs->xDlClose(g_realVfs, h); }
-int vfsRandomness(sqlite3_vfs*, int n, char* out) { return g_realVfs->xRandomness(g_realVfs, n, out); }
+int vfsRandomness(sqlite3_vfs*, int n, char* out) {
+  return g_realVfs->xRandomness(g_realVfs, n, out);
+}
 int vfsSleep(sqlite3_vfs*, int us) { return g_realVfs->xSleep(g_realVfs, us); }
-int vfsCurrentTime(sqlite3_vfs*, double* out) { return g_realVfs->xCurrentTime(g_realVfs, out); }
+int vfsCurrentTime(sqlite3_vfs*, double* out) {
+  return g_realVfs->xCurrentTime(g_realVfs, out);
+}
 int vfsGetLastError(sqlite3_vfs*, int n, char* out) {
   return g_realVfs->xGetLastError ? g_realVfs->xGetLastError(g_realVfs, n, out) : 0;
 }
@@ -344,7 +371,8 @@ void registerVfs() {
   if (real == nullptr) return;
   g_realVfs = real;
   // The address makes the name unique per library that carries this code.
-  snprintf(g_codecVfsName, sizeof(g_codecVfsName), "imcodec-%p", static_cast<void*>(&g_codecVfs));
+  snprintf(g_codecVfsName, sizeof(g_codecVfsName), "imcodec-%p",
+           static_cast<void*>(&g_codecVfs));
   sqlite3_vfs& v = g_codecVfs;
   memset(&v, 0, sizeof(v));
   v.iVersion = 2;
@@ -370,7 +398,8 @@ void registerVfs() {
 CodecFile* codecFile(sqlite3* db, const char* dbName) {
   sqlite3_file* p = nullptr;
   if (db == nullptr || dbName == nullptr) return nullptr;
-  if (sqlite3_file_control(db, dbName, SQLITE_FCNTL_FILE_POINTER, &p) != SQLITE_OK) return nullptr;
+  if (sqlite3_file_control(db, dbName, SQLITE_FCNTL_FILE_POINTER, &p) != SQLITE_OK)
+    return nullptr;
   if (p == nullptr || p->pMethods != &g_codecIo) return nullptr;
   return asCodec(p);
 }
@@ -386,7 +415,8 @@ void installKey(CodecFile* f, const CryptKey& key, CryptBlock* crypt) {
 // ---- rekey --------------------------------------------------------------------
 
 bool hasRunningStatement(sqlite3* db) {
-  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr; s = sqlite3_next_stmt(db, s)) {
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s != nullptr;
+       s = sqlite3_next_stmt(db, s)) {
     if (sqlite3_stmt_busy(s)) return true;
   }
   return false;
@@ -409,10 +439,12 @@ int copyUnderKey(sqlite3* db, const char* path, const CryptKey& key) {
   sqlite3* dst = nullptr;
   {
     CodecOpenScope scope(&key);
-    rc = sqlite3_open_v2(path, &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, codecVfsName());
+    rc = sqlite3_open_v2(path, &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                         codecVfsName());
   }
   // The copy needs no journal: an interrupted copy is thrown away.
-  if (rc == SQLITE_OK) rc = sqlite3_exec(dst, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(dst, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", db, "main");
     if (b == nullptr) {

@@ -44,7 +44,9 @@ void dbDataReader::close() {
   m_stmt = nullptr;
 }
 
-int dbDataReader::columnCount() { return m_stmt != nullptr ? sqlite3_column_count(m_stmt) : 0; }
+int dbDataReader::columnCount() {
+  return m_stmt != nullptr ? sqlite3_column_count(m_stmt) : 0;
+}
 
 bool dbDataReader::getColumnName(int column, std::string& columnName) {
   const char* name = m_stmt != nullptr ? sqlite3_column_name(m_stmt, column) : nullptr;

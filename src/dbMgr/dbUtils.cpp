@@ -26,8 +26,8 @@ bool dbUtils::open(const char* path, const char* key) {
   {
     // The key reaches the file before SQLite reads its header.
     CodecOpenScope scope(&derived);
-    rc = sqlite3_open_v2(path, &m_db,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, vfs);
+    rc = sqlite3_open_v2(
+        path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, vfs);
   }
   if (rc != SQLITE_OK) {
     close();
@@ -78,7 +78,8 @@ bool dbUtils::beginTransaction() {
 
 bool dbUtils::commitTransaction() {
   if (m_db == nullptr) return false;
-  if (sqlite3_exec(m_db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  if (sqlite3_exec(m_db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK)
+    return true;
   if (!sqlite3_get_autocommit(m_db)) rollbackTransaction();
   return false;
 }
@@ -122,7 +123,8 @@ void dbUtils::tableIds(const std::string& prefix, std::map<int64, int8>& ids) {
 }
 
 bool dbUtils::attach(const char* path, const char* alias) {
-  if (path == nullptr || alias == nullptr || m_db == nullptr || !isPlainName(alias)) return false;
+  if (path == nullptr || alias == nullptr || m_db == nullptr || !isPlainName(alias))
+    return false;
   std::string sql = std::string("ATTACH DATABASE ? AS ") + alias;
   dbCommand cmd(this, sql.c_str());
   return cmd.bindParam(1, path) && cmd.excute();

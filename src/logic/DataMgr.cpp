@@ -129,7 +129,9 @@ DataStore* DataMgr::create(eDataType kind, long long targetId) {
 DataStore* DataMgr::createDb(eDataType kind, long long targetId) {
   CLockHelper guard(&m_lock, true);
   if (std::map<int64, Entry>* targets = targetMap(kind)) {
-    eStoreHandle hk = kind == eMessage ? eMsgHanle : (kind == eMessageBack ? eBackMsgHandle : eGroupMemHandle);
+    eStoreHandle hk = kind == eMessage
+                          ? eMsgHanle
+                          : (kind == eMessageBack ? eBackMsgHandle : eGroupMemHandle);
     auto h = m_storeHandles.find(hk);
     dbUtils* db = h == m_storeHandles.end() ? nullptr : h->second;
     void* cache = kind == eGroupMember ? nullptr : m_cache;

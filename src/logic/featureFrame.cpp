@@ -7,8 +7,8 @@
 
 #include "common/jsonAdapter.h"
 #include "core/IClient.h"
-#include "logic/logicMgr.h"
 #include "core/InetMgr.h"
+#include "logic/logicMgr.h"
 
 namespace imsdk {
 

@@ -99,9 +99,12 @@ st_LoginInfoBean parse_Syscfg(const std::string& value) {
     std::string st_LoginInfoBean::*field;
   };
   static const textMember kTexts[] = {
-      {"account", &st_LoginInfoBean::account}, {"name", &st_LoginInfoBean::name},
-      {"pwd", &st_LoginInfoBean::pwd},         {"avatar", &st_LoginInfoBean::avatar},
-      {"entArea", &st_LoginInfoBean::entArea}, {"nationalCode", &st_LoginInfoBean::nationalCode},
+      {"account", &st_LoginInfoBean::account},
+      {"name", &st_LoginInfoBean::name},
+      {"pwd", &st_LoginInfoBean::pwd},
+      {"avatar", &st_LoginInfoBean::avatar},
+      {"entArea", &st_LoginInfoBean::entArea},
+      {"nationalCode", &st_LoginInfoBean::nationalCode},
   };
   for (const textMember& m : kTexts)
     if (r.getString(m.name, text)) b.*m.field = text;
@@ -110,8 +113,8 @@ st_LoginInfoBean parse_Syscfg(const std::string& value) {
     int32 st_LoginInfoBean::*field;
   };
   static const intMember kInts[] = {
-      {"flag", &st_LoginInfoBean::flag},           {"status", &st_LoginInfoBean::status},
-      {"keepPwd", &st_LoginInfoBean::keepPwd},     {"autoLogin", &st_LoginInfoBean::autoLogin},
+      {"flag", &st_LoginInfoBean::flag},         {"status", &st_LoginInfoBean::status},
+      {"keepPwd", &st_LoginInfoBean::keepPwd},   {"autoLogin", &st_LoginInfoBean::autoLogin},
       {"userType", &st_LoginInfoBean::userType},
   };
   for (const intMember& m : kInts)
@@ -135,8 +138,10 @@ std::string subServersJson(const std::vector<st_subSrv>& list) {
   std::vector<jsonWriter> servers;
   for (const st_subSrv& s : list) {
     jsonWriter o;
-    o.setString("addr", s.addr).setInt("userid", s.userid).setString("name", s.name).setString(
-        "avatar", s.avatar);
+    o.setString("addr", s.addr)
+        .setInt("userid", s.userid)
+        .setString("name", s.name)
+        .setString("avatar", s.avatar);
     servers.push_back(o);
   }
   jsonWriter w;
@@ -170,7 +175,8 @@ int getProxy(st_netProxy& out) {
   if (!r.parse(value)) return 0;
   std::string text;
   if (r.getString("type", text)) out.type = static_cast<int8>(std::atoi(text.c_str()));
-  if (r.getString("port", text)) out.port = static_cast<unsigned short>(std::atoi(text.c_str()));
+  if (r.getString("port", text))
+    out.port = static_cast<unsigned short>(std::atoi(text.c_str()));
   if (r.getString("addr", text)) out.addr = text;
   if (r.getString("user", text)) out.user = text;
   if (r.getString("pw", text)) out.pw = text;
@@ -189,7 +195,8 @@ int getSubServers(IClient* client, std::vector<st_subSrv>& out) {
   if (!readRow(signedInUser(client), cfg_subserverInfo, value)) return 0;
   jsonReader r;
   jsonReader servers;
-  if (!r.parse(value) || !r.isObject() || !r.getValue("servers", servers) || !servers.isArray())
+  if (!r.parse(value) || !r.isObject() || !r.getValue("servers", servers) ||
+      !servers.isArray())
     return 0;
   for (const jsonReader& e : r.getArray("servers")) {
     st_subSrv s;
@@ -253,9 +260,7 @@ int logic_getConfig(IClient* client, int type, void* value) {
     case cfg_lastLogininfo: return getLastLogins(valueAs<st_loginfoArray>(value));
     case cfg_netproxy: return getProxy(valueAs<st_netProxy>(value));
     case cfg_net: return 1;
-    case cfg_rootpath:
-      valueAs<std::string>(value) = getClientMgr()->getRootpath();
-      return 1;
+    case cfg_rootpath: valueAs<std::string>(value) = getClientMgr()->getRootpath(); return 1;
     case cfg_headImgpath:
       valueAs<std::string>(value) = getClientMgr()->getRootpath() + "public/head/";
       return 1;
@@ -264,7 +269,8 @@ int logic_getConfig(IClient* client, int type, void* value) {
       if (readRow(0, cfg_sdkVersion, version)) valueAs<std::string>(value) = version;
       return 1;
     }
-    case cfg_subserverInfo: return getSubServers(client, valueAs<std::vector<st_subSrv>>(value));
+    case cfg_subserverInfo:
+      return getSubServers(client, valueAs<std::vector<st_subSrv>>(value));
     case cfg_getLoginDatagain: return pushLoginDataAgain(client);
     case cfg_language: return getLanguage(valueAs<int32>(value));
     default: return 0;
@@ -282,7 +288,8 @@ int logic_setConfig(IClient* client, int type, void* value) {
       return writeRow(0, cfg_netproxy, proxyJson(valueAs<st_netProxy>(value))) ? 1 : 0;
     case cfg_net: return 1;
     case cfg_rootpath: return setRootPathOnce(static_cast<const std::string*>(value));
-    case cfg_subserverInfo: return setSubServers(client, valueAs<std::vector<st_subSrv>>(value));
+    case cfg_subserverInfo:
+      return setSubServers(client, valueAs<std::vector<st_subSrv>>(value));
     case cfg_language:
       return writeRow(0, cfg_language, std::to_string(valueAs<int32>(value))) ? 1 : 0;
     default: return 0;
@@ -301,7 +308,9 @@ void sysdbUpdate() {
   if (stored.empty() || stored == "0.2.0" || stored < "0.2.3") record_sdkversion();
 }
 
-bool compLoginInfo(const st_LoginInfoBean& a, const st_LoginInfoBean& b) { return a.time > b.time; }
+bool compLoginInfo(const st_LoginInfoBean& a, const st_LoginInfoBean& b) {
+  return a.time > b.time;
+}
 
 bool sortLastLoginInfo(std::vector<st_LoginInfoBean>& list) {
   if (list.size() > 1) std::stable_sort(list.begin(), list.end(), compLoginInfo);

@@ -14,6 +14,7 @@
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IlocalData.h"
+#include "core/InetMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "core/torvane.h"
@@ -23,7 +24,6 @@
 #include "logic/logicConfig.h"
 #include "logic/logicMgr.h"
 #include "logic/sysConfigRows.h"
-#include "core/InetMgr.h"
 #include "net/netCmd.h"
 
 namespace imsdk {
@@ -279,9 +279,11 @@ bool logicMgr::cmd_kickOff(void*, int, bool) {
 
 bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
   static const char* const kDevices[] = {"PC", "手机", "PAD", "网页"};
-  static const char* const kStates[] = {"离线", "", "在线", "隐身", "忙碌", "离开", "请勿打扰"};
+  static const char* const kStates[] = {"离线", "",     "在线",    "隐身",
+                                        "忙碌", "离开", "请勿打扰"};
   if (len == 0 || data == nullptr) return false;
-  auto* bean = static_cast<com::yox::im::ap::PresentBean*>(static_cast<innerMsg*>(data)->pData);
+  auto* bean =
+      static_cast<com::yox::im::ap::PresentBean*>(static_cast<innerMsg*>(data)->pData);
   if (bean == nullptr) return false;
   // The own id: the cached own record's, or the signed-in user's before
   // that record arrived.
@@ -292,9 +294,9 @@ bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
     self = id;
   }
   if (bean->flag >= -1 && bean->flag <= 5 && bean->deviceType >= 1 && bean->deviceType <= 4)
-    log(enlog_trace, "auth", "上下线 %lld , %lld, %s %s %s", static_cast<long long>(bean->userID),
-        static_cast<long long>(self), kDevices[bean->deviceType - 1], kStates[bean->flag + 1],
-        bean->deviceInfo.c_str());
+    log(enlog_trace, "auth", "上下线 %lld , %lld, %s %s %s",
+        static_cast<long long>(bean->userID), static_cast<long long>(self),
+        kDevices[bean->deviceType - 1], kStates[bean->flag + 1], bean->deviceInfo.c_str());
   int32 lastDevice;
   {
     CLockHelper guard(&m_loginParamLock, true);
@@ -365,7 +367,8 @@ static_assert(validCodeLine("serresp.code = %ld!"), "one %ld");
 }  // namespace
 
 bool logicMgr::cmd_setTokenAndOlState(void* data, int len, bool sync) {
-  cmdAnswer answer(this, logic_cmd_setTokenAndOlState, data, static_cast<unsigned int>(len), sync);
+  cmdAnswer answer(this, logic_cmd_setTokenAndOlState, data, static_cast<unsigned int>(len),
+                   sync);
   auto* request = recordOf<req_setTokenAndOlState>(data, len);
   if (request == nullptr) {
     answer.setCode(err_sdk_param);

@@ -13,10 +13,10 @@
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IPluginSlot.h"
+#include "core/InetMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "logic/cmdAnswer.h"
-#include "core/InetMgr.h"
 
 namespace imsdk {
 
@@ -92,7 +92,9 @@ std::string logicMgr::lastLoginArea() {
   return m_lastLoginParam.area;
 }
 
-void* logicMgr::getCmdData(unsigned short cmd, bool bisReq) { return g_cmdData_func(cmd, bisReq); }
+void* logicMgr::getCmdData(unsigned short cmd, bool bisReq) {
+  return g_cmdData_func(cmd, bisReq);
+}
 
 std::string logicMgr::getPath(short kind) { return m_cacheMgr.getPath(kind); }
 
@@ -192,7 +194,8 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
   }
   if (cmd == logic_cmd_offlineLogin) return runHere(cmd, data, len, bsync);
   log(enlog_trace, "other", "onRequest msg = %d start", cmd);
-  if (transFunc route = g_logicMgrTransFunc[cmd]) return (this->*route)(cmd, data, len, bsync) ? 1 : 0;
+  if (transFunc route = g_logicMgrTransFunc[cmd])
+    return (this->*route)(cmd, data, len, bsync) ? 1 : 0;
   return runHere(cmd, data, len, bsync);
 }
 
@@ -240,7 +243,8 @@ bool logicMgr::transCmdToOther(unsigned short cmd, void* data, unsigned int len,
 
 bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, bool sync) {
   cmdAnswer answer(this, cmd, data, len, sync);
-  auto* request = static_cast<req_cancleExec*>(static_cast<_sdkcmd_base*>(payloadRecord(data, len)));
+  auto* request =
+      static_cast<req_cancleExec*>(static_cast<_sdkcmd_base*>(payloadRecord(data, len)));
   int type = request != nullptr ? request->cmdType : -1;
   log(enlog_trace, "other", "transCmdCancle msg = %d", type);
   int32 code = err_ok;

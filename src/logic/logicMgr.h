@@ -51,7 +51,8 @@ class logicMgr : public IlogicMgr {
  public:
   // Handler forms of the four tables.
   typedef bool (logicMgr::*cmdFunc)(void* data, int len, bool sync);
-  typedef bool (logicMgr::*transFunc)(unsigned short cmd, void* data, unsigned int len, bool sync);
+  typedef bool (logicMgr::*transFunc)(unsigned short cmd, void* data, unsigned int len,
+                                      bool sync);
   typedef bool (logicMgr::*otherFunc)(void* data, unsigned int len, bool sync);
 
   // The first construction in the process fills the handler tables and the

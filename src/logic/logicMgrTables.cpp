@@ -23,9 +23,17 @@ namespace {
 
 // Command handlers written so far: X(name) for a logicMgr member `name` of
 // the form cmdFunc, named so in the catalogue.
-#define IM_LOGIC_CMD_HANDLERS(X)                                                      \
-  X(cmd_login) X(cmd_login_out) X(cmd_Verfiyimg) X(cmd_login_auto) X(cmd_offLineLogin) \
-  X(cmd_setTokenAndOlState) X(cmd_setOLtype) X(cmd_wakeUp)
+// clang-format off
+#define IM_LOGIC_CMD_HANDLERS(X) \
+  X(cmd_login)                   \
+  X(cmd_login_out)               \
+  X(cmd_Verfiyimg)               \
+  X(cmd_login_auto)              \
+  X(cmd_offLineLogin)            \
+  X(cmd_setTokenAndOlState)      \
+  X(cmd_setOLtype)               \
+  X(cmd_wakeUp)
+// clang-format on
 
 // Handlers of the "other" channel for host commands: X(name) for a member
 // `name` of the form otherFunc, named so in the catalogue.
@@ -87,13 +95,14 @@ void fillCommandRow(unsigned short cmd, const cmdFacts& row) {
 }
 
 void fillTables() {
-  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) fillCommandRow(cmd, kCmdCatalog[cmd]);
-#define IM_INNER_ROW(number, name)                                          \
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++)
+    fillCommandRow(cmd, kCmdCatalog[cmd]);
+#define IM_INNER_ROW(number, name)                                        \
   static_assert((number) < inner_cmd_max, "task beyond the other table"); \
   g_logicMgrotherFunc[number] = &logicMgr::name;
   IM_LOGIC_INNER_HANDLERS(IM_INNER_ROW)
 #undef IM_INNER_ROW
-#define IM_NOTIFY_ROW(type, name)                                             \
+#define IM_NOTIFY_ROW(type, name)                                            \
   static_assert((type) < net_cmd_max, "type beyond the notification table"); \
   g_logicMgrnotifyFunc[type] = &logicMgr::name;
   IM_LOGIC_NOTIFY_HANDLERS(IM_NOTIFY_ROW)

@@ -38,15 +38,42 @@ class PreloginParam {
   std::string uaccount;
   _PreloginParam__isset __isset;
 
-  void __set_version(const std::string& val) { version = val; __isset.version = true; }
-  void __set_device(const std::string& val) { device = val; __isset.device = true; }
-  void __set_netType(const std::string& val) { netType = val; __isset.netType = true; }
-  void __set_local(const std::string& val) { local = val; __isset.local = true; }
-  void __set_macaddr(const std::string& val) { macaddr = val; __isset.macaddr = true; }
-  void __set_loginType(int8_t val) { loginType = val; __isset.loginType = true; }
-  void __set_uid(int64_t val) { uid = val; __isset.uid = true; }
-  void __set_cookieT(const std::string& val) { cookieT = val; __isset.cookieT = true; }
-  void __set_uaccount(const std::string& val) { uaccount = val; __isset.uaccount = true; }
+  void __set_version(const std::string& val) {
+    version = val;
+    __isset.version = true;
+  }
+  void __set_device(const std::string& val) {
+    device = val;
+    __isset.device = true;
+  }
+  void __set_netType(const std::string& val) {
+    netType = val;
+    __isset.netType = true;
+  }
+  void __set_local(const std::string& val) {
+    local = val;
+    __isset.local = true;
+  }
+  void __set_macaddr(const std::string& val) {
+    macaddr = val;
+    __isset.macaddr = true;
+  }
+  void __set_loginType(int8_t val) {
+    loginType = val;
+    __isset.loginType = true;
+  }
+  void __set_uid(int64_t val) {
+    uid = val;
+    __isset.uid = true;
+  }
+  void __set_cookieT(const std::string& val) {
+    cookieT = val;
+    __isset.cookieT = true;
+  }
+  void __set_uaccount(const std::string& val) {
+    uaccount = val;
+    __isset.uaccount = true;
+  }
 };
 
 }  // namespace ap

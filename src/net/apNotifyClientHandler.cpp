@@ -57,9 +57,9 @@ void apNotifyClientHandler::post(const Value& value) {
   ++m_posted;
 }
 
-#define IM_AP_NOTIFY_DEFINE(call, type, argument)                              \
+#define IM_AP_NOTIFY_DEFINE(call, type, argument)                             \
   void apNotifyClientHandler::call(const int64_t id, const argument& value) { \
-    deliver<type>(id, value);                                                  \
+    deliver<type>(id, value);                                                 \
   }
 IM_AP_NOTIFY_STRUCT_CALLS(IM_AP_NOTIFY_DEFINE)
 #undef IM_AP_NOTIFY_DEFINE
@@ -68,7 +68,8 @@ void apNotifyClientHandler::notifyError(const int64_t id, const int32_t code) {
   deliver<net_notify_error>(id, code);
 }
 
-void apNotifyClientHandler::noticePullOutSideGroupInfo(const int64_t id, const int64_t groupID) {
+void apNotifyClientHandler::noticePullOutSideGroupInfo(const int64_t id,
+                                                       const int64_t groupID) {
   deliver<net_notify_PullOutSideGroupInfo>(id, groupID);
 }
 

@@ -19,35 +19,34 @@
 // X(call, type, argument): the calls whose argument is a structure, with
 // the notification type they post (the other three calls are notifyError
 // 162, noticePullOutSideGroupInfo 163 and noticeReply, which posts nothing).
-#define IM_AP_NOTIFY_STRUCT_CALLS(X)                                                          \
-  X(notifySendMessage, net_notify_msgStore, ::com::yox::im::service::MessageStorageBean) \
-  X(notifyPresent, net_notify_Present, PresentBean)                                    \
-  X(notifyReqBuddy, net_notify_buddyreqVerBox, BuddyReqVerifyboxBean)                  \
-  X(notifyRespBuddy, net_notify_respBuddy, BuddyRespVerifyboxBean)                     \
-  X(notifyPushMessage, net_notify_pushMessage, PushMessageBean)                        \
-  X(notifyOperateBuddy, net_notify_operateBuddy, OperateBuddyInfo)                     \
-  X(notifyOperateUser, net_notify_operateUser, OperateUserInfo)                        \
-  X(notifyReqGroup, net_notify_reqGroup, GroupReqBean)                                 \
-  X(notifyRespGroup, net_notify_respGroup, GroupRespBean)                              \
-  X(noticeAdminRespGroupDone, net_notify_adminRespGroupDone, GroupRespDoneBean)        \
-  X(notifyGroupRefresh, net_notify_groupRefresh, GroupRefreshBean)                     \
-  X(notifyTransferGroup, net_notify_transferGroup, GroupTransferBean)                  \
-  X(notifyGroupMemberInfoRefresh, net_notify_groupMemberInfoRefresh,                   \
-    GroupMemberInfoRefreshBean)                                                               \
-  X(notifyGroupMembersRefresh, net_notify_groupMembersRefresh, GroupMembersRefreshBean) \
-  X(notifyEnterpriseRegisterMessage, net_notify_enterpriseRegisterMessage,             \
-    EnterpriseRegisterBean)                                                                   \
-  X(notifyTransferMessage, net_notify_transferMessage,                                 \
-    ::com::yox::im::service::MessageStorageBean)                                              \
-  X(notifyReqResource, net_notify_reqResource, ResourceBean)                           \
-  X(notifyMessageStatusStatsInfo, net_notify_MessageStatusStatsInfo,                   \
-    MessageStatusStatsBean)                                                                   \
-  X(notifyFaceJoinGroup, net_notify_faceJoinGroup, FaceJoinGroupBean)                  \
-  X(notifyExitFaceJoinGroup, net_notify_exitFaceJoinGroup, ExitFaceJoinGroupBean)      \
-  X(notifyCreateFaceGroupSuccess, net_notify_createFaceGroupSuccess,                   \
-    CreateFaceGroupSuccessBean)                                                               \
-  X(notifyFaceAddBuddy, net_notify_faceAddBuddy, FaceJoinGroupBean)                    \
-  X(notifyExitFaceAddBuddy, net_notify_exitFaceAddBuddy, ExitFaceJoinGroupBean)        \
+#define IM_AP_NOTIFY_STRUCT_CALLS(X)                                                         \
+  X(notifySendMessage, net_notify_msgStore, ::com::yox::im::service::MessageStorageBean)     \
+  X(notifyPresent, net_notify_Present, PresentBean)                                          \
+  X(notifyReqBuddy, net_notify_buddyreqVerBox, BuddyReqVerifyboxBean)                        \
+  X(notifyRespBuddy, net_notify_respBuddy, BuddyRespVerifyboxBean)                           \
+  X(notifyPushMessage, net_notify_pushMessage, PushMessageBean)                              \
+  X(notifyOperateBuddy, net_notify_operateBuddy, OperateBuddyInfo)                           \
+  X(notifyOperateUser, net_notify_operateUser, OperateUserInfo)                              \
+  X(notifyReqGroup, net_notify_reqGroup, GroupReqBean)                                       \
+  X(notifyRespGroup, net_notify_respGroup, GroupRespBean)                                    \
+  X(noticeAdminRespGroupDone, net_notify_adminRespGroupDone, GroupRespDoneBean)              \
+  X(notifyGroupRefresh, net_notify_groupRefresh, GroupRefreshBean)                           \
+  X(notifyTransferGroup, net_notify_transferGroup, GroupTransferBean)                        \
+  X(notifyGroupMemberInfoRefresh, net_notify_groupMemberInfoRefresh,                         \
+    GroupMemberInfoRefreshBean)                                                              \
+  X(notifyGroupMembersRefresh, net_notify_groupMembersRefresh, GroupMembersRefreshBean)      \
+  X(notifyEnterpriseRegisterMessage, net_notify_enterpriseRegisterMessage,                   \
+    EnterpriseRegisterBean)                                                                  \
+  X(notifyTransferMessage, net_notify_transferMessage,                                       \
+    ::com::yox::im::service::MessageStorageBean)                                             \
+  X(notifyReqResource, net_notify_reqResource, ResourceBean)                                 \
+  X(notifyMessageStatusStatsInfo, net_notify_MessageStatusStatsInfo, MessageStatusStatsBean) \
+  X(notifyFaceJoinGroup, net_notify_faceJoinGroup, FaceJoinGroupBean)                        \
+  X(notifyExitFaceJoinGroup, net_notify_exitFaceJoinGroup, ExitFaceJoinGroupBean)            \
+  X(notifyCreateFaceGroupSuccess, net_notify_createFaceGroupSuccess,                         \
+    CreateFaceGroupSuccessBean)                                                              \
+  X(notifyFaceAddBuddy, net_notify_faceAddBuddy, FaceJoinGroupBean)                          \
+  X(notifyExitFaceAddBuddy, net_notify_exitFaceAddBuddy, ExitFaceJoinGroupBean)              \
   X(notifyFaceAddBuddyConfirm, net_notify_faceAddBuddyConfirmp, CreateFaceGroupSuccessBean)
 
 namespace imsdk {

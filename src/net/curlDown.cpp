@@ -21,7 +21,8 @@ const size_t kUniqueSuffix = 8;
 // True when the chunk holds both "<html>" and "<head>".
 bool isHtmlPage(const char* data, size_t length) {
   std::string chunk(data, length);
-  return chunk.find("<html>") != std::string::npos && chunk.find("<head>") != std::string::npos;
+  return chunk.find("<html>") != std::string::npos &&
+         chunk.find("<head>") != std::string::npos;
 }
 
 // Opens path for writing only when it does not exist yet; -1 otherwise.
@@ -101,8 +102,8 @@ size_t curlDown::write(const char* data, size_t length) {
 
 int curlDown::progress(void* job, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
                        curl_off_t) {
-  static_cast<curlDown*>(job)->reportProgress(static_cast<double>(downloadTotal),
-                                              static_cast<double>(downloaded), kProgressText, 0);
+  static_cast<curlDown*>(job)->reportProgress(
+      static_cast<double>(downloadTotal), static_cast<double>(downloaded), kProgressText, 0);
   return 0;
 }
 

@@ -29,7 +29,8 @@ bool setOption(CURL* handle, CURLoption option, T value) {
 bool g_curlInit = false;
 
 void iFileTrans::initLibrary() {
-  std::call_once(g_curlOnce, [] { g_curlInit = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
+  std::call_once(g_curlOnce,
+                 [] { g_curlInit = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
 }
 
 iFileTrans::iFileTrans(IClient* client, std::atomic<bool>* cancel)

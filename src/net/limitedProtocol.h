@@ -64,9 +64,10 @@ class limitedProtocolFactory : public apache::thrift::protocol::TProtocolFactory
 
   // One protocol over the concrete transport type Transport_.
   template <class Transport_>
-  static std::shared_ptr<limitedProtocolT<Transport_>> over(std::shared_ptr<Transport_> transport) {
-    return std::make_shared<limitedProtocolT<Transport_>>(std::move(transport), kMaxStringBytes,
-                                                          kMaxContainerElements);
+  static std::shared_ptr<limitedProtocolT<Transport_>> over(
+      std::shared_ptr<Transport_> transport) {
+    return std::make_shared<limitedProtocolT<Transport_>>(
+        std::move(transport), kMaxStringBytes, kMaxContainerElements);
   }
 };
 

@@ -16,8 +16,8 @@
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IlocalData.h"
-#include "core/errCode.h"
 #include "core/IlogicMgr.h"
+#include "core/errCode.h"
 #include "net/PreloginParam.h"
 #include "net/iFileTrans.h"
 #include "net/netCmd.h"
@@ -141,14 +141,11 @@ bool netMgr::attempt(unsigned short cmd, void* request, void* result) {
     const bool answer = m_reqChannel.sendReuest(cmd, request, result) != 0;
     std::string what;
     switch (m_reqChannel.passedOn(&what)) {
-      case reqChannel::call_ok:
-        break;
+      case reqChannel::call_ok: break;
       case reqChannel::call_application:
         dropStack(kAppFailure, cmd, what.c_str());
         return false;
-      default:
-        dropStack(kLibFailure, cmd, what.c_str());
-        return false;
+      default: dropStack(kLibFailure, cmd, what.c_str()); return false;
     }
     if (m_reqChannel.lastCode() == err_net && cmd != net_cmd_prelogin) {
       rebuild();

@@ -125,7 +125,8 @@ class netMgr : public InetMgr {
 
   // One attempt under the request lock: the plug-ins, then the request
   // channel; a failure rebuilds as needed. False when the call failed.
-  bool attempt(unsigned short cmd, void* request, void* result) IM_REQUIRES(m_reqChannel.reqLock());
+  bool attempt(unsigned short cmd, void* request, void* result)
+      IM_REQUIRES(m_reqChannel.reqLock());
   // Logs a failure that escaped the call (format names the kind, with the
   // command and the text), closes and rebuilds the stack.
   void dropStack(const char* format, unsigned short cmd, const char* what)

@@ -52,8 +52,7 @@ bool netMgr::sendFileCmd(unsigned short cmd, void* param, void* result) {
       answer->code = err_sdk_notHasp2p;
       return true;
     }
-    case net_cancle_file:
-      return onCancleFile(static_cast<st_fileCancle*>(param), result);
+    case net_cancle_file: return onCancleFile(static_cast<st_fileCancle*>(param), result);
     default:  // net_cmd_getP2pUsers: no list is ever filled
       static_cast<st_p2pUsers*>(result)->code = err_sdk_notHasp2p;
       return true;
@@ -91,7 +90,8 @@ bool netMgr::onRecvFile(st_recvFileParam* param, st_recvFileResult* result) {
 
 bool netMgr::onSendFile(st_sendFilesParam* param, st_sendFilesResult* result) {
   IlocalData* local = m_pClient->getLData();
-  std::string base = param->strAddr.empty() ? local->getLocalData(ld_login_upurl) : param->strAddr;
+  std::string base =
+      param->strAddr.empty() ? local->getLocalData(ld_login_upurl) : param->strAddr;
   long long uid = 0;
   local->getLocalData(ld_userid, uid);
   const char* type = param->pType != nullptr ? param->pType : "";
@@ -101,7 +101,8 @@ bool netMgr::onSendFile(st_sendFilesParam* param, st_sendFilesResult* result) {
   // between two files stops the rest.
   std::atomic<bool> cancelled(false);
   for (const st_sendFileinfo& file : param->_vt) {
-    m_pClient->loglog(enlog_trace, enlogm_comm, kFileTag, "localpath = %s", file.localPath.c_str());
+    m_pClient->loglog(enlog_trace, enlogm_comm, kFileTag, "localpath = %s",
+                      file.localPath.c_str());
     curlUp job(m_pClient, &cancelled, uploadUrl(base, type, uid, tools::get_Startmsec()),
                file.localPath);
     addFileTask(true, param->localID, &cancelled);

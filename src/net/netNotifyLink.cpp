@@ -12,8 +12,11 @@ namespace imsdk {
 
 netNotifyLink::netNotifyLink(IClient* client, const std::atomic<bool>& manualStop,
                              std::function<void(int64)> heartbeat)
-    : m_client(client), m_manualStop(manualStop), m_heartbeat(std::move(heartbeat)),
-      m_req(client), m_port(0) {}
+    : m_client(client),
+      m_manualStop(manualStop),
+      m_heartbeat(std::move(heartbeat)),
+      m_req(client),
+      m_port(0) {}
 
 netNotifyLink::~netNotifyLink() {}
 
@@ -38,13 +41,14 @@ void netNotifyLink::resetReq() {
   if (m_req.isSocketOpen()) m_req.initThrift();
 }
 
-bool netNotifyLink::getNotifyMsgSize(int64 sessionID, const std::string& ticket, int64 notifyID,
-                                     int64& count) {
+bool netNotifyLink::getNotifyMsgSize(int64 sessionID, const std::string& ticket,
+                                     int64 notifyID, int64& count) {
   CLockHelper guard(&m_req.reqLock(), true);
   if (!pointAtLoginServer()) return false;
   int64 answer = 0;
-  const reqChannel::callResult result = m_req.call(
-      [&](com::yox::im::ap::APServiceClient& c) { answer = c.getNotifyMsgSize(sessionID, ticket, notifyID); });
+  const reqChannel::callResult result = m_req.call([&](com::yox::im::ap::APServiceClient& c) {
+    answer = c.getNotifyMsgSize(sessionID, ticket, notifyID);
+  });
   if (result != reqChannel::call_ok) return false;
   count = answer;
   m_req.setLastCode(answer == -1 ? err_sessionLost : err_ok);

@@ -18,9 +18,9 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
+#include "core/IlogicMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
-#include "core/IlogicMgr.h"
 #include "net/apNotifyClientHandler.h"
 #include "net/notifyConnection.h"
 #include "net/notifyHost.h"
@@ -29,8 +29,8 @@
 namespace imsdk {
 
 using apache::thrift::transport::TTransportException;
-using com::yox::im::ap::APNotifyProcessor;
 using com::yox::im::ap::apNotifyClientHandler;
+using com::yox::im::ap::APNotifyProcessor;
 using com::yox::im::ap::SendEmptyRequestReq;
 
 void notify_proc_helper(void* param) {
@@ -106,7 +106,8 @@ bool notifyChannel::startLocked() {
     generation = m_threadindex.load();
     m_bRun.store(true);
   }
-  auto* param = new st_listenParam{generation, m_sessionID, m_nPort, m_strTicket, m_strHost, this};
+  auto* param =
+      new st_listenParam{generation, m_sessionID, m_nPort, m_strTicket, m_strHost, this};
   auto done = std::make_shared<std::atomic<bool>>(false);
   try {
     m_thread.thread = std::thread([param, done] {
@@ -178,7 +179,8 @@ void notifyChannel::joinFinished() {
     t.thread.join();
     return true;
   };
-  m_stopped.erase(std::remove_if(m_stopped.begin(), m_stopped.end(), finished), m_stopped.end());
+  m_stopped.erase(std::remove_if(m_stopped.begin(), m_stopped.end(), finished),
+                  m_stopped.end());
 }
 
 std::vector<notifyChannel::listenThread> notifyChannel::takeThreads() {
@@ -249,7 +251,8 @@ void notifyChannel::sendNetNotifer(signed char state) {
   innerMsg msg;
   msg.pData = static_cast<_sdkcmd_base*>(notice);
   msg.len = notice->getSize();
-  if (c->getDispatchMgr()->sendtoReponse(logic_cmd_netNotifyer, &msg, msg.size(), false, 0) == 0) {
+  if (c->getDispatchMgr()->sendtoReponse(logic_cmd_netNotifyer, &msg, msg.size(), false, 0) ==
+      0) {
     c->freeCmdata(logic_cmd_netNotifyer, record, false);
   }
 }
@@ -281,7 +284,8 @@ void notifyChannel::pullNotifyMsg() {
     if (count > 0) {
       pullNotifyMsg(static_cast<int>(std::min<int64>(count, kMaxPullRounds)), stopSeen);
     }
-    log(enlog_trace, "pullNotifyMsg..notifyID1 = %lld", static_cast<long long>(getNoftifyID()));
+    log(enlog_trace, "pullNotifyMsg..notifyID1 = %lld",
+        static_cast<long long>(getNoftifyID()));
     if (m_bRun.load()) {
       log(enlog_trace, "notify is running.....");
     } else if (m_pHost->isManualStop() || m_stopRequests.load() != stopSeen) {
@@ -295,7 +299,8 @@ void notifyChannel::pullNotifyMsg() {
     handler.attach(this, m_sessionID, client());
     handler.postError(err_sessionLost);
   }
-  log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld", static_cast<long long>(getNoftifyID()));
+  log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld",
+      static_cast<long long>(getNoftifyID()));
 }
 
 bool notifyChannel::pullNotifyMsg(int rounds, uint64_t stopSeen) {

@@ -18,8 +18,8 @@ namespace imsdk {
 
 using apache::thrift::TApplicationException;
 using apache::thrift::transport::TTransportException;
-using com::yox::im::ap::APNotifyProcessor;
 using com::yox::im::ap::apNotifyClientHandler;
+using com::yox::im::ap::APNotifyProcessor;
 
 namespace {
 

@@ -31,38 +31,34 @@ struct st_p2pSendFileReq {
 namespace imsdk {
 
 // X(type, record): every notification type that carries a record.
-#define IM_NOTIFY_RECORDS(X)                                                  \
-  X(net_notify_msgStore, ::com::yox::im::service::MessageStorageBean)         \
-  X(net_notify_Present, ::com::yox::im::ap::PresentBean)                      \
-  X(net_notify_buddyreqVerBox, ::com::yox::im::ap::BuddyReqVerifyboxBean)     \
-  X(net_notify_respBuddy, ::com::yox::im::ap::BuddyRespVerifyboxBean)         \
-  X(net_notify_pushMessage, ::com::yox::im::ap::PushMessageBean)              \
-  X(net_notify_operateBuddy, ::com::yox::im::ap::OperateBuddyInfo)            \
-  X(net_notify_operateUser, ::com::yox::im::ap::OperateUserInfo)              \
-  X(net_notify_reqGroup, ::com::yox::im::ap::GroupReqBean)                    \
-  X(net_notify_respGroup, ::com::yox::im::ap::GroupRespBean)                  \
-  X(net_notify_adminRespGroupDone, ::com::yox::im::ap::GroupRespDoneBean)     \
-  X(net_notify_groupRefresh, ::com::yox::im::ap::GroupRefreshBean)            \
-  X(net_notify_transferGroup, ::com::yox::im::ap::GroupTransferBean)          \
-  X(net_notify_groupMemberInfoRefresh,                                        \
-    ::com::yox::im::ap::GroupMemberInfoRefreshBean)                           \
-  X(net_notify_groupMembersRefresh, ::com::yox::im::ap::GroupMembersRefreshBean) \
-  X(net_notify_enterpriseRegisterMessage,                                     \
-    ::com::yox::im::ap::EnterpriseRegisterBean)                               \
-  X(net_notify_transferMessage, ::com::yox::im::service::MessageStorageBean)  \
-  X(net_notify_reqResource, ::com::yox::im::ap::ResourceBean)                 \
-  X(net_notify_error, int32_t)                                                \
-  X(net_notify_PullOutSideGroupInfo, int64_t)                                 \
-  X(net_notify_MessageStatusStatsInfo, ::com::yox::im::ap::MessageStatusStatsBean) \
-  X(net_notify_faceJoinGroup, ::com::yox::im::ap::FaceJoinGroupBean)          \
-  X(net_notify_exitFaceJoinGroup, ::com::yox::im::ap::ExitFaceJoinGroupBean)  \
-  X(net_notify_createFaceGroupSuccess,                                        \
-    ::com::yox::im::ap::CreateFaceGroupSuccessBean)                           \
-  X(net_notify_faceAddBuddy, ::com::yox::im::ap::FaceJoinGroupBean)           \
-  X(net_notify_exitFaceAddBuddy, ::com::yox::im::ap::ExitFaceJoinGroupBean)   \
-  X(net_notify_faceAddBuddyConfirmp,                                          \
-    ::com::yox::im::ap::CreateFaceGroupSuccessBean)                           \
-  X(net_notify_p2pSendFileReq, st_p2pSendFileReq)                             \
+#define IM_NOTIFY_RECORDS(X)                                                           \
+  X(net_notify_msgStore, ::com::yox::im::service::MessageStorageBean)                  \
+  X(net_notify_Present, ::com::yox::im::ap::PresentBean)                               \
+  X(net_notify_buddyreqVerBox, ::com::yox::im::ap::BuddyReqVerifyboxBean)              \
+  X(net_notify_respBuddy, ::com::yox::im::ap::BuddyRespVerifyboxBean)                  \
+  X(net_notify_pushMessage, ::com::yox::im::ap::PushMessageBean)                       \
+  X(net_notify_operateBuddy, ::com::yox::im::ap::OperateBuddyInfo)                     \
+  X(net_notify_operateUser, ::com::yox::im::ap::OperateUserInfo)                       \
+  X(net_notify_reqGroup, ::com::yox::im::ap::GroupReqBean)                             \
+  X(net_notify_respGroup, ::com::yox::im::ap::GroupRespBean)                           \
+  X(net_notify_adminRespGroupDone, ::com::yox::im::ap::GroupRespDoneBean)              \
+  X(net_notify_groupRefresh, ::com::yox::im::ap::GroupRefreshBean)                     \
+  X(net_notify_transferGroup, ::com::yox::im::ap::GroupTransferBean)                   \
+  X(net_notify_groupMemberInfoRefresh, ::com::yox::im::ap::GroupMemberInfoRefreshBean) \
+  X(net_notify_groupMembersRefresh, ::com::yox::im::ap::GroupMembersRefreshBean)       \
+  X(net_notify_enterpriseRegisterMessage, ::com::yox::im::ap::EnterpriseRegisterBean)  \
+  X(net_notify_transferMessage, ::com::yox::im::service::MessageStorageBean)           \
+  X(net_notify_reqResource, ::com::yox::im::ap::ResourceBean)                          \
+  X(net_notify_error, int32_t)                                                         \
+  X(net_notify_PullOutSideGroupInfo, int64_t)                                          \
+  X(net_notify_MessageStatusStatsInfo, ::com::yox::im::ap::MessageStatusStatsBean)     \
+  X(net_notify_faceJoinGroup, ::com::yox::im::ap::FaceJoinGroupBean)                   \
+  X(net_notify_exitFaceJoinGroup, ::com::yox::im::ap::ExitFaceJoinGroupBean)           \
+  X(net_notify_createFaceGroupSuccess, ::com::yox::im::ap::CreateFaceGroupSuccessBean) \
+  X(net_notify_faceAddBuddy, ::com::yox::im::ap::FaceJoinGroupBean)                    \
+  X(net_notify_exitFaceAddBuddy, ::com::yox::im::ap::ExitFaceJoinGroupBean)            \
+  X(net_notify_faceAddBuddyConfirmp, ::com::yox::im::ap::CreateFaceGroupSuccessBean)   \
+  X(net_notify_p2pSendFileReq, st_p2pSendFileReq)                                      \
   X(net_cmd_p2pError, st_p2pError)
 
 // notifyRecordOf<type>::type: the record of a notification type, for

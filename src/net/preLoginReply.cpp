@@ -43,7 +43,8 @@ class replyReader {
     const auto* v = find(path);
     if (v == nullptr || !v->is_number()) return false;
     if (v->is_number_integer()) {
-      if (v->is_number_unsigned() && v->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
+      if (v->is_number_unsigned() && v->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+        return false;
       out = v->get<int64>();
       return true;
     }
@@ -71,7 +72,8 @@ class replyReader {
     size_t from = 0;
     while (!path.empty()) {
       const size_t dot = path.find('.', from);
-      const std::string key = path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+      const std::string key =
+          path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
       if (!v->is_object()) return nullptr;
       auto it = v->find(key);
       if (it == v->end()) return nullptr;
@@ -117,11 +119,14 @@ void setSwitch(const replyReader& r, const char* key, int8& field) {
 void setPort(const replyReader& r, const char* key, int32& field) {
   int64 value = 0;
   if (!decimalOf(r, key, value)) return;
-  const bool fits = value >= std::numeric_limits<int32>::min() && value <= std::numeric_limits<int32>::max();
+  const bool fits =
+      value >= std::numeric_limits<int32>::min() && value <= std::numeric_limits<int32>::max();
   field = fits ? static_cast<int32>(value) : 0;
 }
 
-void setText(const replyReader& r, const char* key, std::string& field) { r.getString(key, field); }
+void setText(const replyReader& r, const char* key, std::string& field) {
+  r.getString(key, field);
+}
 
 void parse_login_json(const replyReader& r, st_preJsonResult& out) {
   st_loginParam& login = out.result.login;

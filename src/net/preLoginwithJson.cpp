@@ -33,8 +33,8 @@ std::string percentEncoded(const std::string& value) {
   std::string out;
   out.reserve(value.size());
   for (unsigned char c : value) {
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
     if (keep) {
       out += static_cast<char>(c);
     } else {
@@ -71,13 +71,15 @@ std::vector<int> preLoginwithJson::attemptPorts(long long last) {
 }
 
 std::string preLoginwithJson::preLoginAddress(const std::string& area, const std::string& name,
-                                              const std::string& storedAddress, long long storedPort) {
+                                              const std::string& storedAddress,
+                                              long long storedPort) {
   if (tools::isIpOrDomain(area)) return area;
   if (!storedAddress.empty()) return storedAddress + ":" + std::to_string(storedPort);
   return name + domainSuffix();
 }
 
-void preLoginwithJson::get_PreLoginAddress(std::string& out, const std::string& address, int port) {
+void preLoginwithJson::get_PreLoginAddress(std::string& out, const std::string& address,
+                                           int port) {
   const size_t colon = address.find(':');
   if (colon == std::string::npos) {
     out = address + ":" + std::to_string(port);
@@ -89,8 +91,11 @@ void preLoginwithJson::get_PreLoginAddress(std::string& out, const std::string& 
   out = address.substr(0, colon) + ":" + std::to_string(own);
 }
 
-std::string preLoginwithJson::query(const std::string& mark, const PreloginParam& p, bool masked) {
-  auto secret = [masked](const std::string& value) { return masked ? std::string(kMask) : percentEncoded(value); };
+std::string preLoginwithJson::query(const std::string& mark, const PreloginParam& p,
+                                    bool masked) {
+  auto secret = [masked](const std::string& value) {
+    return masked ? std::string(kMask) : percentEncoded(value);
+  };
   std::string q = "/pre?";
   if (p.__isset.uid) q += "UID=" + std::to_string(p.uid);
   if (p.__isset.uaccount) q += "&AcCount=" + secret(p.uaccount);
@@ -128,7 +133,8 @@ bool preLoginwithJson::login_get(const std::string& addressWithPort, const std::
     log(enlog_err, "%s", "curl == NULL******start0");
     return false;
   }
-  log(enlog_trace, "url = %s", ("http://" + addressWithPort + query(mark, param, true)).c_str());
+  log(enlog_trace, "url = %s",
+      ("http://" + addressWithPort + query(mark, param, true)).c_str());
   applyProxy(handle.get());
   replyBuffer reply;
   CURL* h = handle.get();
@@ -143,17 +149,12 @@ bool preLoginwithJson::login_get(const std::string& addressWithPort, const std::
   handle.reset();
   log(enlog_trace, "curl = %s", std::to_string(static_cast<int>(rc)).c_str());
   switch (rc) {
-    case CURLE_HTTP_POST_ERROR:
-      m_error = "CURLE_HTTP_POST_ERROR";
-      return false;
+    case CURLE_HTTP_POST_ERROR: m_error = "CURLE_HTTP_POST_ERROR"; return false;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
-      m_error = "net not open";
-      return false;
-    default:
-      break;
+    case CURLE_SSL_CONNECT_ERROR: m_error = "net not open"; return false;
+    default: break;
   }
   // A time-out or another transfer error still leaves a (possibly empty or
   // partial) text to parse; the HTTP status is not examined.
@@ -172,7 +173,8 @@ void preLoginwithJson::applyProxy(void* handle) {
   CURL* h = static_cast<CURL*>(handle);
   st_netProxy proxy;
   IClientMgr* mgr = m_client != nullptr ? m_client->getCliMgr() : nullptr;
-  const bool set = mgr != nullptr && mgr->getConfig(m_client->getClientID(), cfg_netproxy, &proxy) != 0;
+  const bool set =
+      mgr != nullptr && mgr->getConfig(m_client->getClientID(), cfg_netproxy, &proxy) != 0;
   if (!set || proxy.type == 0) {
     // No proxy, not even one named by the environment.
     curl_easy_setopt(h, CURLOPT_PROXY, "");
@@ -192,7 +194,8 @@ void preLoginwithJson::applyProxy(void* handle) {
 }
 
 void preLoginwithJson::log(int level, const char* format, const char* text) {
-  if (m_client != nullptr) m_client->loglog(static_cast<enlogLvl>(level), enlogm_comm, kTag, format, text);
+  if (m_client != nullptr)
+    m_client->loglog(static_cast<enlogLvl>(level), enlogm_comm, kTag, format, text);
 }
 
 }  // namespace imsdk

@@ -27,7 +27,7 @@ class IClient;
 
 class preLoginwithJson {
  public:
-  static constexpr int kFirstPort = 10080;   // tried first on a first run
+  static constexpr int kFirstPort = 10080;  // tried first on a first run
   static constexpr int kPlainPort = 80;
   static constexpr long kTimeoutSeconds = 10;
   static constexpr size_t kReplyBytes = 2048;
@@ -78,8 +78,8 @@ class preLoginwithJson {
   // "/pre?" and the query keys of the flagged fields, in their fixed order,
   // values percent-encoded; with masked the account, MAC address and
   // cookie values read "***".
-  static std::string query(const std::string& mark, const com::yox::im::ap::PreloginParam& param,
-                           bool masked);
+  static std::string query(const std::string& mark,
+                           const com::yox::im::ap::PreloginParam& param, bool masked);
   // The domain appended to a bare server name.
   static const char* domainSuffix();
 

@@ -19,16 +19,19 @@ namespace imsdk {
 
 // How a row answers its failures and its success.
 enum class rowHandling {
-  standard,         // open fails: close, code -1, last code -1; transport: the same; ok: last code := code
-  B,                // failures leave the last code as the open step left it; the connection is closed
-  C,                // ok leaves the last code 0; failures as standard
-  D,                // open fails: code -1 only; transport: close, code -1, last code 0
+  standard,  // open fails: close, code -1, last code -1; transport: the same; ok: last code :=
+             // code
+  B,         // failures leave the last code as the open step left it; the connection is closed
+  C,         // ok leaves the last code 0; failures as standard
+  D,         // open fails: code -1 only; transport: close, code -1, last code 0
   keepOnTransport,  // standard, but a transport failure leaves the last code 0
-  chat,             // open fails: close, code -1, last code as left; transport as standard; extra log lines
-  login,            // the sign-in: see reqChannel::runLogin
-  logout,           // ok: last code 0 whatever the answer, connection closed and its open time forgotten
-  noMethod,         // the service has no such method: nothing is sent
-  notifySize,       // the pending-notification count, a 64-bit result without a code
+  chat,      // open fails: close, code -1, last code as left; transport as standard; extra log
+             // lines
+  login,     // the sign-in: see reqChannel::runLogin
+  logout,    // ok: last code 0 whatever the answer, connection closed and its open time
+             // forgotten
+  noMethod,  // the service has no such method: nothing is sent
+  notifySize,  // the pending-notification count, a 64-bit result without a code
 };
 
 struct callRow {
@@ -91,7 +94,8 @@ int32_t& codeOf(void* result) {
 // - without Fields and a method of no argument: nothing (the request record
 //   is ignored).
 template <auto Method, auto... Fields>
-void invoke(com::yox::im::ap::APServiceClient& client, void* request, void* result, const rowLog&) {
+void invoke(com::yox::im::ap::APServiceClient& client, void* request, void* result,
+            const rowLog&) {
   using traits = methodOf<decltype(Method)>;
   auto& res = *static_cast<typename traits::result*>(result);
   if constexpr (sizeof...(Fields) > 0) {
@@ -99,9 +103,11 @@ void invoke(com::yox::im::ap::APServiceClient& client, void* request, void* resu
     const record& req = *static_cast<const record*>(request);
     (client.*Method)(res, req.*Fields...);
   } else if constexpr (traits::arity == 1) {
-    (client.*Method)(res, *static_cast<const typename soleArg<decltype(Method)>::type*>(request));
+    (client.*Method)(res,
+                     *static_cast<const typename soleArg<decltype(Method)>::type*>(request));
   } else {
-    static_assert(traits::arity == 0, "a method of several arguments needs the record's members");
+    static_assert(traits::arity == 0,
+                  "a method of several arguments needs the record's members");
     (client.*Method)(res);
   }
 }
@@ -113,7 +119,11 @@ template <auto Method, auto... Fields>
 constexpr callRow row(unsigned short cmd, const char* trace, const char* tag,
                       rowHandling how = rowHandling::standard) {
   using result = typename callTemplate::methodOf<decltype(Method)>::result;
-  return callRow{cmd, trace, tag, how, &callTemplate::invoke<Method, Fields...>,
+  return callRow{cmd,
+                 trace,
+                 tag,
+                 how,
+                 &callTemplate::invoke<Method, Fields...>,
                  &callTemplate::codeOf<result>};
 }
 

@@ -49,7 +49,8 @@ class reqChannel {
   enum callResult {
     call_ok,           // the call completed and filled its result
     call_noServer,     // no stack yet (no pre-login): nothing was sent
-    call_openFailed,   // no usable connection; lastCode() says why (-1, or the certificate code)
+    call_openFailed,   // no usable connection; lastCode() says why (-1, or the certificate
+                       // code)
     call_transport,    // the connection failed during the call; last code -1
     call_application,  // the server answered with an exception or without a result
     call_other,        // malformed reply or any other failure while reading
@@ -84,7 +85,9 @@ class reqChannel {
   void close() IM_REQUIRES(m_reqLock);
   // True when a connection last opened (or used) at lastOpen has been idle
   // too long at now: more than kIdleReopenMs; exactly that still counts.
-  static bool isIdleTooLong(int64 now, int64 lastOpen) { return now - lastOpen > kIdleReopenMs; }
+  static bool isIdleTooLong(int64 now, int64 lastOpen) {
+    return now - lastOpen > kIdleReopenMs;
+  }
   // Forgets the last open time, so that the next openChannle reconnects.
   void forgetOpenTime() IM_REQUIRES(m_reqLock);
   bool hasStack() IM_REQUIRES(m_reqLock) { return m_client != nullptr; }

@@ -54,7 +54,8 @@ int reqChannel::sendReuest(unsigned short cmd, void* request, void* result) {
   m_passedWhat.clear();
   if (cmd == net_cmd_prelogin) return preLoginAndSwitch(request, result);
   if (!hasStack()) {
-    if (m_iclient != nullptr) m_iclient->loglog(enlog_warn, enlogm_comm, "auth", "请先进行预登录");
+    if (m_iclient != nullptr)
+      m_iclient->loglog(enlog_warn, enlogm_comm, "auth", "请先进行预登录");
     return 0;
   }
   const callRow* row = findCallRow(cmd);
@@ -84,8 +85,8 @@ int reqChannel::preLoginAndSwitch(void* request, void* result) {
     // An upgrade or maintenance answer names no server: the current stack
     // stays, and the caller reads the answer.
     if (m_iclient != nullptr)
-      m_iclient->loglog(enlog_trace, enlogm_comm, "auth", "prelogin names no server, %s:%d kept",
-                        m_strHost.c_str(), m_nPort);
+      m_iclient->loglog(enlog_trace, enlogm_comm, "auth",
+                        "prelogin names no server, %s:%d kept", m_strHost.c_str(), m_nPort);
     return 1;
   }
   return setServer(server.outterip, server.Loginport) ? 1 : 0;
@@ -104,7 +105,8 @@ int reqChannel::runRow(const callRow& row, void* request, void* result) {
   }
   if (row.how == rh::chat) log.trace("on_sendMessage == %s , %d", m_strHost.c_str(), m_nPort);
   std::string what;
-  const callResult r = call([&](APServiceClient& c) { row.invoke(c, request, result, log); }, &what);
+  const callResult r =
+      call([&](APServiceClient& c) { row.invoke(c, request, result, log); }, &what);
   const failRule rule = ruleOf(row.how);
   int32_t& code = row.code(result);
   switch (r) {
@@ -127,10 +129,8 @@ int reqChannel::runRow(const callRow& row, void* request, void* result) {
       code = err_net;
       if (!rule.transportSetsNet) m_nLastCode.store(err_ok);
       return 0;
-    case call_noServer:
-      return 0;
-    default:
-      return passOn(r, what);
+    case call_noServer: return 0;
+    default: return passOn(r, what);
   }
 }
 
@@ -140,38 +140,35 @@ int reqChannel::runLogin(const callRow& row, void* request, void* result) {
   log.trace("on_login %s start", m_strHost.c_str());
   res.code = err_net;
   std::string what;
-  const callResult r = call([&](APServiceClient& c) { row.invoke(c, request, result, log); }, &what);
+  const callResult r =
+      call([&](APServiceClient& c) { row.invoke(c, request, result, log); }, &what);
   switch (r) {
     case call_ok:
       m_nLastCode.store(res.code);
       log.trace("on_login end");
       return 1;
-    case call_openFailed:
-      res.code = m_nLastCode.load();
-      return 0;
+    case call_openFailed: res.code = m_nLastCode.load(); return 0;
     case call_transport:
       log.error("登录失败: %s : %d %s", what.c_str(), res.code, res.what.c_str());
       res.code = err_net;
       m_nLastCode.store(err_ok);
       return 0;
-    case call_noServer:
-      return 0;
-    default:
-      return passOn(r, what);
+    case call_noServer: return 0;
+    default: return passOn(r, what);
   }
 }
 
 int reqChannel::runNotifySize(const callRow& row, void* request, void* result) {
   const rowLog log(m_iclient, row.tag);
   std::string what;
-  const callResult r = call([&](APServiceClient& c) { row.invoke(c, request, result, log); }, &what);
+  const callResult r =
+      call([&](APServiceClient& c) { row.invoke(c, request, result, log); }, &what);
   switch (r) {
     case call_ok:
       m_nLastCode.store(*static_cast<int64*>(result) == -1 ? err_sessionLost : err_ok);
       return 1;
     case call_application:
-    case call_other:
-      return passOn(r, what);
+    case call_other: return passOn(r, what);
     default:
       // A failed open changes nothing more; a transport failure has closed
       // the connection and set the last code -1, so that a half-read reply
@@ -184,7 +181,9 @@ bool reqChannel::on_preLogin(void* request, void* result) {
   auto& answer = *static_cast<st_preJsonResult*>(result);
   const auto& param = *static_cast<const PreloginParam*>(request);
   IlocalData* local = m_iclient != nullptr ? m_iclient->getLData() : nullptr;
-  auto text = [local](enLdata key) { return local != nullptr ? local->getLocalData(key) : std::string(); };
+  auto text = [local](enLdata key) {
+    return local != nullptr ? local->getLocalData(key) : std::string();
+  };
   auto number = [local](enLdata key, long long fallback) {
     long long value = fallback;
     if (local != nullptr) local->getLocalData(key, value);
@@ -196,15 +195,17 @@ bool reqChannel::on_preLogin(void* request, void* result) {
   const std::string address = preLoginwithJson::preLoginAddress(
       answer.area, name, text(ld_prelogin_address), number(ld_prelogin_port, 80));
   if (m_iclient != nullptr)
-    m_iclient->loglog(enlog_trace, enlogm_comm, "auth", "%d预登录地址=%s %s", m_iclient->getClientID(),
-                      address.c_str(), name.c_str());
+    m_iclient->loglog(enlog_trace, enlogm_comm, "auth", "%d预登录地址=%s %s",
+                      m_iclient->getClientID(), address.c_str(), name.c_str());
   preLoginwithJson pre(m_iclient, address);
   if (!pre.login(answer.mark, param)) {
     if (m_iclient != nullptr)
-      m_iclient->loglog(enlog_warn, enlogm_comm, "auth", "预登录失败: %s", pre.error().c_str());
+      m_iclient->loglog(enlog_warn, enlogm_comm, "auth", "预登录失败: %s",
+                        pre.error().c_str());
     return false;
   }
-  if (local != nullptr) local->setLocalData(ld_lastPreLoginPort, static_cast<long long>(pre.port()));
+  if (local != nullptr)
+    local->setLocalData(ld_lastPreLoginPort, static_cast<long long>(pre.port()));
   answer = pre.result();
   return true;
 }

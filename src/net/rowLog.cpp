@@ -10,7 +10,8 @@ namespace imsdk {
 
 namespace {
 
-void logLine(IClient* client, enlogLvl level, const char* tag, const char* format, va_list args) {
+void logLine(IClient* client, enlogLvl level, const char* tag, const char* format,
+             va_list args) {
   if (client == nullptr) return;
   char line[1024];
   vsnprintf(line, sizeof(line), format, args);

@@ -97,7 +97,8 @@ bool __checkSCert(SSL* ssl, std::string* why) {
   if (ssl == nullptr) return fail("no TLS session");
   long verified = SSL_get_verify_result(ssl);
   if (verified != X509_V_OK) {
-    return fail(std::string("handshake verification: ") + X509_verify_cert_error_string(verified));
+    return fail(std::string("handshake verification: ") +
+                X509_verify_cert_error_string(verified));
   }
   std::unique_ptr<X509, x509Free> peer(SSL_get1_peer_certificate(ssl));
   if (!peer) return fail("no peer certificate");

@@ -17,7 +17,8 @@ int MsgCountLogic::getMsgCount(req_getMsgCount* request, resp_commonResult* resp
 }
 
 // The user's id and the counts come from two files, one lock at a time.
-bool MsgCountLogic::getMsgCountTopN(req_getMsgCountTopN* request, resp_getMsgCountTopN* response) {
+bool MsgCountLogic::getMsgCountTopN(req_getMsgCountTopN* request,
+                                    resp_getMsgCountTopN* response) {
   response->code = 0;
   int64 myID = 0;
   {
@@ -26,8 +27,9 @@ bool MsgCountLogic::getMsgCountTopN(req_getMsgCountTopN* request, resp_getMsgCou
   }
   if (myID < 1) return false;
   zujDbScope scope(m_plugin->imsgDb());
-  dbSdk(scope.db()).getMsgCountTopN(myID, request->topN, request->type, response->vtTargetID,
-                                    response->vtMsgCount);
+  dbSdk(scope.db())
+      .getMsgCountTopN(myID, request->topN, request->type, response->vtTargetID,
+                       response->vtMsgCount);
   return true;
 }
 

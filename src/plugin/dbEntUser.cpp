@@ -63,7 +63,8 @@ int dbEntUser::readUser(const char* text, const Arg& arg, st_entpriseUserInfo& r
 }
 
 template <class Arg>
-int dbEntUser::readUsers(const char* text, const Arg* arg, std::vector<st_entpriseUserInfo>& list) {
+int dbEntUser::readUsers(const char* text, const Arg* arg,
+                         std::vector<st_entpriseUserInfo>& list) {
   int rows = eachRow(
       sql(text), [&](dbCommand& c) { return arg == nullptr || dbfields::bindAll(c, *arg); },
       [&](dbDataReader& r) {

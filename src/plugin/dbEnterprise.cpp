@@ -18,8 +18,9 @@ const char kInsert[] =
 template <class E, class Apply>
 auto withValues(E& e, Apply apply) {
   return apply(e.fullName, e.shortName, e.keyWords, e.sector, e.sectorDetail, e.type,
-               e.provinceID, e.cityID, e.areaID, e.address, e.postcode, e.phone, e.fax, e.email,
-               e.homepage, e.introduction, e.logUrl, e.status, e.creationDate, e.updatedDate);
+               e.provinceID, e.cityID, e.areaID, e.address, e.postcode, e.phone, e.fax,
+               e.email, e.homepage, e.introduction, e.logUrl, e.status, e.creationDate,
+               e.updatedDate);
 }
 
 void readEnterprise(dbDataReader& r, st_entpriseInfo& e) {

@@ -26,15 +26,23 @@ struct noteSetter {
   bool (*bind)(dbCommand& c, int at, const st_DbNoteinfo& n);
 };
 
-#define ZUJ_NOTE_SETTER(field, column)                                                     \
-  {"," column " =?", [](const st_DbNoteinfo& n) { return n.isSet_##field; },              \
-   [](dbCommand& c, int at, const st_DbNoteinfo& n) { return dbfields::bindOne(c, at, n.field); }}
+#define ZUJ_NOTE_SETTER(field, column)                                        \
+  {                                                                           \
+    "," column " =?", [](const st_DbNoteinfo& n) { return n.isSet_##field; }, \
+        [](dbCommand& c, int at, const st_DbNoteinfo& n) {                    \
+          return dbfields::bindOne(c, at, n.field);                           \
+        }                                                                     \
+  }
 
 const noteSetter kSetters[] = {
-    ZUJ_NOTE_SETTER(lastChgTime, "lastChgTime"), ZUJ_NOTE_SETTER(sendUserId, "sendUserId"),
-    ZUJ_NOTE_SETTER(targetID, "targetId"),       ZUJ_NOTE_SETTER(type, "type"),
-    ZUJ_NOTE_SETTER(content, "content"),         ZUJ_NOTE_SETTER(title, "title"),
-    ZUJ_NOTE_SETTER(key, "_key"),                ZUJ_NOTE_SETTER(isReminder, "isReminder"),
+    ZUJ_NOTE_SETTER(lastChgTime, "lastChgTime"),
+    ZUJ_NOTE_SETTER(sendUserId, "sendUserId"),
+    ZUJ_NOTE_SETTER(targetID, "targetId"),
+    ZUJ_NOTE_SETTER(type, "type"),
+    ZUJ_NOTE_SETTER(content, "content"),
+    ZUJ_NOTE_SETTER(title, "title"),
+    ZUJ_NOTE_SETTER(key, "_key"),
+    ZUJ_NOTE_SETTER(isReminder, "isReminder"),
     ZUJ_NOTE_SETTER(rmdTime, "rmdTime"),
 };
 
@@ -49,7 +57,8 @@ void readNote(dbDataReader& r, st_DbNoteinfo& n) {
 }  // namespace
 
 // Notes have no key kind of the store kit; the message kind stands for it.
-dbNote::dbNote(dbUtils* db) : zujStore(db, "im_note", kCreate, imsdk::eKeyMsgId, "_id", kIndexes) {}
+dbNote::dbNote(dbUtils* db)
+    : zujStore(db, "im_note", kCreate, imsdk::eKeyMsgId, "_id", kIndexes) {}
 
 bool dbNote::init() { return hasDb() && isExistTable(); }
 
@@ -70,7 +79,8 @@ int64 dbNote::insertNote(const st_DbNoteinfo& n) {
 
 int64 dbNote::getNewID() {
   int64 id = 0;
-  eachRow("select last_insert_rowid() newid", [&](dbDataReader& r) { dbfields::readOne(r, 0, id); });
+  eachRow("select last_insert_rowid() newid",
+          [&](dbDataReader& r) { dbfields::readOne(r, 0, id); });
   return id;
 }
 
@@ -79,7 +89,8 @@ bool dbNote::updateNote(const st_DbNoteinfo& n) {
   std::vector<const noteSetter*> flagged;
   for (const noteSetter& s : kSetters) {
     if (!s.flagged(n)) continue;
-    text += flagged.empty() ? std::string(" ") + (s.assignment + 1) : std::string(s.assignment);
+    text +=
+        flagged.empty() ? std::string(" ") + (s.assignment + 1) : std::string(s.assignment);
     flagged.push_back(&s);
   }
   if (flagged.empty()) return false;
@@ -93,9 +104,8 @@ bool dbNote::updateNote(const st_DbNoteinfo& n) {
 }
 
 bool dbNote::archiveNote(const st_DbNoteinfo& n) {
-  return runOne(sql("update %s set isArchive =? where _id = ?"), [&](dbCommand& c) {
-           return dbfields::bindAll(c, n.isArchive, n.id);
-         }) == 1;
+  return runOne(sql("update %s set isArchive =? where _id = ?"),
+                [&](dbCommand& c) { return dbfields::bindAll(c, n.isArchive, n.id); }) == 1;
 }
 
 bool dbNote::delNote(int64 id) {
@@ -118,7 +128,8 @@ int dbNote::getCount(int64 bound) {
   return n;
 }
 
-int dbNote::query(uint32_t beginID, bool offsetFlag, int count, std::vector<st_DbNoteinfo>& notes) {
+int dbNote::query(uint32_t beginID, bool offsetFlag, int count,
+                  std::vector<st_DbNoteinfo>& notes) {
   if (offsetFlag || count <= 0) return 0;
   int64 bound = beginID == 0 ? kNoBound : static_cast<int64>(beginID);
   int n = getCount(bound);

@@ -22,8 +22,9 @@ const char kByParent[] = "select * from %s where parentOrgID = ?";
 // The columns orgName to departLevel, in table order: apply(fields...).
 template <class O, class Apply>
 auto withValues(O& o, Apply apply) {
-  return apply(o.orgName, o.orgCode, o.leaf, o.parentOrgID, o.remark, o.orderNum, o.orgNamePinyin,
-               o.subUserNum, o.subOrgNum, o.branchID, o.departID, o.departLevel);
+  return apply(o.orgName, o.orgCode, o.leaf, o.parentOrgID, o.remark, o.orderNum,
+               o.orgNamePinyin, o.subUserNum, o.subOrgNum, o.branchID, o.departID,
+               o.departLevel);
 }
 
 void readOrg(dbDataReader& r, st_organizationInfo& o) {

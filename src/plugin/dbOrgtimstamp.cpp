@@ -56,16 +56,18 @@ int dbOrgtimstamp::deleteDbOrgtimstamp(int64 enterpriseID) {
 }
 
 int dbOrgtimstamp::updateDbOrgtimstamp(const std::vector<st_orgtimstampBean>& list) {
-  return result(runBatch(sql("update %s set orgTimeStamp = ? where orgID = ? and enterpriseID = ?"),
-                         list, [](dbCommand& c, const st_orgtimstampBean& b) {
-                           return dbfields::bindAll(c, b.orgTimeStamp, b.orgID, b.enterpriseID);
-                         }));
+  return result(
+      runBatch(sql("update %s set orgTimeStamp = ? where orgID = ? and enterpriseID = ?"),
+               list, [](dbCommand& c, const st_orgtimstampBean& b) {
+                 return dbfields::bindAll(c, b.orgTimeStamp, b.orgID, b.enterpriseID);
+               }));
 }
 
 int dbOrgtimstamp::insertDbOrgtimstamp(const std::vector<st_orgtimstampBean>& list) {
-  return result(runBatch(sql("insert into %s(enterpriseID,orgID,orgTimeStamp) values(?,?,?)"), list,
-                         [](dbCommand& c, const st_orgtimstampBean& b) {
-                           return dbfields::bindAll(c, b.enterpriseID, b.orgID, b.orgTimeStamp);
+  return result(runBatch(sql("insert into %s(enterpriseID,orgID,orgTimeStamp) values(?,?,?)"),
+                         list, [](dbCommand& c, const st_orgtimstampBean& b) {
+                           return dbfields::bindAll(c, b.enterpriseID, b.orgID,
+                                                    b.orgTimeStamp);
                          }));
 }
 

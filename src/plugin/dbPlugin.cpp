@@ -12,7 +12,8 @@ using imsdk::dbDataReader;
 namespace {
 
 const char kTable[] = "im_zujplugin";
-const char kCreate[] = "create table im_zujplugin(version VARCHAR(32) PRIMARY KEY, _time BIGINT);";
+const char kCreate[] =
+    "create table im_zujplugin(version VARCHAR(32) PRIMARY KEY, _time BIGINT);";
 
 }  // namespace
 
@@ -34,7 +35,8 @@ bool dbPlugin::insert(const std::string& version, int number) {
   if (usableDb() == nullptr) return false;
   std::string sql = "insert into " + m_tableName + "(version,_time) values(?,?)";
   dbCommand cmd(m_db, sql.c_str());
-  return cmd.bindParam(1, version) && cmd.bindParam(2, static_cast<int64>(number)) && cmd.excute();
+  return cmd.bindParam(1, version) && cmd.bindParam(2, static_cast<int64>(number)) &&
+         cmd.excute();
 }
 
 }  // namespace imsdkzuj

@@ -25,31 +25,34 @@ void readRoom(dbDataReader& r, st_room& room) {
 }  // namespace
 
 // Rooms have no key kind of the store kit; the group kind stands for it.
-dbRoom::dbRoom(dbUtils* db) : zujStore(db, "im_room", kCreate, imsdk::eKeyGroupId, "roomID", "") {}
+dbRoom::dbRoom(dbUtils* db)
+    : zujStore(db, "im_room", kCreate, imsdk::eKeyGroupId, "roomID", "") {}
 
 int dbRoom::addDbRoom(const st_room& room) {
-  int ok = runOne(sql("insert into %s(roomName, roomMember, top, portraitURL) values(?,?,?,?)"),
-                  [&](dbCommand& c) {
-                    return dbfields::bindAll(c, room.roomName, room.roomMember, room.top,
-                                             room.portraitUrl);
-                  });
+  int ok =
+      runOne(sql("insert into %s(roomName, roomMember, top, portraitURL) values(?,?,?,?)"),
+             [&](dbCommand& c) {
+               return dbfields::bindAll(c, room.roomName, room.roomMember, room.top,
+                                        room.portraitUrl);
+             });
   if (ok != 1) return -1;
   int64 id = -1;
-  eachRow("select last_insert_rowid() roomID", [&](dbDataReader& r) { dbfields::readOne(r, 0, id); });
+  eachRow("select last_insert_rowid() roomID",
+          [&](dbDataReader& r) { dbfields::readOne(r, 0, id); });
   return static_cast<int>(id);
 }
 
 int dbRoom::updateRoom(int roomID, const st_room& room) {
-  return result(runOne(sql("update %s set roomName = ?, portraitURL = ? where roomID = ?"),
-                       [&](dbCommand& c) {
-                         return dbfields::bindAll(c, room.roomName, room.portraitUrl,
-                                                  int32(roomID));
-                       }));
+  return result(runOne(
+      sql("update %s set roomName = ?, portraitURL = ? where roomID = ?"), [&](dbCommand& c) {
+        return dbfields::bindAll(c, room.roomName, room.portraitUrl, int32(roomID));
+      }));
 }
 
 int dbRoom::updataTop(int roomID, int8 top) {
-  return result(runOne(sql("update %s set top = ? where roomID = ?"),
-                       [&](dbCommand& c) { return dbfields::bindAll(c, top, int32(roomID)); }));
+  return result(runOne(sql("update %s set top = ? where roomID = ?"), [&](dbCommand& c) {
+    return dbfields::bindAll(c, top, int32(roomID));
+  }));
 }
 
 int dbRoom::delDbRoom(int roomID) {

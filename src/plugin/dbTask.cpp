@@ -32,7 +32,8 @@ void readTask(dbDataReader& r, st_task& t) {
 
 }  // namespace
 
-dbTask::dbTask(dbUtils* db) : zujStore(db, "im_task", kCreate, imsdk::eKeyMsgId, "msgID", "") {}
+dbTask::dbTask(dbUtils* db)
+    : zujStore(db, "im_task", kCreate, imsdk::eKeyMsgId, "msgID", "") {}
 
 int dbTask::setDbTask(const st_task& task) {
   if (!hasDb()) return -1;
@@ -73,20 +74,18 @@ int dbTask::updataMsgID(int64 oldMsgID, int64 newMsgID, int64 sendTime) {
   st_task local;
   if (newMsgID != oldMsgID && isFindDb(newMsgID)) {
     if (getTask(oldMsgID, local)) {
-      rc = result(runOne(sql("update %s set top = ?, isFinish = ? where msgID = ?"),
-                         [&](dbCommand& c) {
-                           return dbfields::bindAll(c, local.top, local.properties.isFinish,
-                                                    newMsgID);
-                         }));
+      rc = result(runOne(
+          sql("update %s set top = ?, isFinish = ? where msgID = ?"), [&](dbCommand& c) {
+            return dbfields::bindAll(c, local.top, local.properties.isFinish, newMsgID);
+          }));
       if (rc == 0)
         rc = result(runOne(sql("delete from %s where msgID = ?"),
                            [&](dbCommand& c) { return dbfields::bindAll(c, oldMsgID); }));
     }
   } else {
-    rc = result(runOne(sql("update %s set msgID = ?, sendTime = ? where msgID = ?"),
-                       [&](dbCommand& c) {
-                         return dbfields::bindAll(c, newMsgID, sendTime, oldMsgID);
-                       }));
+    rc = result(runOne(
+        sql("update %s set msgID = ?, sendTime = ? where msgID = ?"),
+        [&](dbCommand& c) { return dbfields::bindAll(c, newMsgID, sendTime, oldMsgID); }));
   }
   return tx.commit() ? rc : -1;
 }

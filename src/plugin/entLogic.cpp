@@ -91,7 +91,8 @@ bool entLogic::initEntIDandOrgTmp() {
 }
 
 void entLogic::init(int64 whiteListTS, int64 entID) {
-  m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: from server entID = %lld, whiteListTS = %lld",
+  m_plugin->logAs(kTag, enlog_trace,
+                  "orgAndEntuser: from server entID = %lld, whiteListTS = %lld",
                   static_cast<long long>(entID), static_cast<long long>(whiteListTS));
   if (entID != 0) {
     initEntIDandOrgTmp(entID);
@@ -112,7 +113,8 @@ bool entLogic::initEntIDandOrgTmp(int64 entID) {
   }
   std::map<int64, int64> stamps;
   if (!getEntOrgsTimestamp(entID, stamps)) return false;
-  m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: newOrgSize = %d", static_cast<int>(stamps.size()));
+  m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: newOrgSize = %d",
+                  static_cast<int>(stamps.size()));
   m_plugin->setNewOrgTmp(stamps);
   postUpdateFinish();
   return true;
@@ -139,7 +141,8 @@ bool entLogic::getEnterpriseListByUser(std::vector<st_entpriseInfo>& list) {
   }
   for (const auto& bean : result.ents) list.push_back(enterpriseOf(bean));
   if (result.code != 0)
-    m_plugin->logAs(kTag, enlog_trace, "getEnterpriseListByUser code = %ld", static_cast<long>(result.code));
+    m_plugin->logAs(kTag, enlog_trace, "getEnterpriseListByUser code = %ld",
+                    static_cast<long>(result.code));
   return true;
 }
 
@@ -155,7 +158,8 @@ bool entLogic::getEntOrgsTimestamp(int64 entID, std::map<int64, int64>& stamps) 
   stamps.clear();
   stamps.insert(result.map_i64_i64.begin(), result.map_i64_i64.end());
   if (result.code != 0)
-    m_plugin->logAs(kTag, enlog_trace, "getEntOrgsTimestamp code = %ld", static_cast<long>(result.code));
+    m_plugin->logAs(kTag, enlog_trace, "getEntOrgsTimestamp code = %ld",
+                    static_cast<long>(result.code));
   return true;
 }
 
@@ -187,7 +191,8 @@ int entLogic::compareNewAndOld(int64, int64 orgID) {
 
 bool entLogic::setDbOrgTS(int64 entID, const std::map<int64, int64>& stamps) {
   std::vector<st_orgtimstampBean> rows;
-  for (const auto& stamp : stamps) rows.push_back(st_orgtimstampBean{entID, stamp.first, stamp.second});
+  for (const auto& stamp : stamps)
+    rows.push_back(st_orgtimstampBean{entID, stamp.first, stamp.second});
   zujDbScope scope(m_plugin->zujDb());
   return dbOrgtimstamp(scope.db()).setDbOrgtimstamp(rows) == 0;
 }
@@ -274,7 +279,8 @@ bool entLogic::ent_getVisibleOrgUsers(req_getVisibleOrgUsers* request,
   if (stamps.empty()) {
     m_plugin->getOldOrgTimstamp(stamps);
     mode = stamps.empty() ? mode_server : mode_local;
-    m_plugin->logAs(kTag, enlog_trace, mode == mode_server ? "get org from net" : "get org from DB");
+    m_plugin->logAs(kTag, enlog_trace,
+                    mode == mode_server ? "get org from net" : "get org from DB");
   }
   int64 orgID = request->orgID;
   bool rootStored = false;
@@ -287,7 +293,8 @@ bool entLogic::ent_getVisibleOrgUsers(req_getVisibleOrgUsers* request,
   if (orgID == kRootOrg) {
     fetch = mode == mode_server || (mode == mode_compare && !rootStored);
   } else {
-    fetch = mode == mode_server || (mode == mode_compare && compareNewAndOld(entID, orgID) == 1);
+    fetch =
+        mode == mode_server || (mode == mode_compare && compareNewAndOld(entID, orgID) == 1);
   }
   if (!fetch) {
     zujDbScope scope(m_plugin->zujDb());
@@ -348,7 +355,8 @@ bool entLogic::getVisibleOrgUsers(int64 enterpriseID, int64 orgID,
   }
   for (const auto& bean : result.obeans) response->vtOrgInfo.push_back(organizationOf(bean));
   if (result.code != 0) {
-    m_plugin->logAs(kTag, enlog_trace, "getVisibleOrgUsers code = %ld", static_cast<long>(result.code));
+    m_plugin->logAs(kTag, enlog_trace, "getVisibleOrgUsers code = %ld",
+                    static_cast<long>(result.code));
     response->code = result.code;
     return false;
   }
@@ -389,9 +397,11 @@ bool entLogic::ent_queryEnterpriseUserlist(req_queryEnterpriseUserlist* request,
   page.total = result.es.total;
   page.totalPage = result.es.totalPage;
   response->code = result.code;
-  for (const auto& bean : result.es.EnterpriseUserList) page.vtEnter.push_back(entUserOf(bean));
+  for (const auto& bean : result.es.EnterpriseUserList)
+    page.vtEnter.push_back(entUserOf(bean));
   if (result.code != 0) {
-    m_plugin->logAs(kTag, enlog_trace, "queryEnterpriseUserlist code = %ld", static_cast<long>(result.code));
+    m_plugin->logAs(kTag, enlog_trace, "queryEnterpriseUserlist code = %ld",
+                    static_cast<long>(result.code));
     return false;
   }
   return true;

@@ -75,7 +75,8 @@ class entLogic {
   // The server's answer for one organisation; true on code 0. Without an
   // answer the response's code is the call's failure code, -1 when the
   // network layer gave none.
-  bool getVisibleOrgUsers(int64 enterpriseID, int64 orgID, resp_getOrgUserAndChildNodes* response);
+  bool getVisibleOrgUsers(int64 enterpriseID, int64 orgID,
+                          resp_getOrgUserAndChildNodes* response);
   bool ent_queryEnterpriseUserlist(req_queryEnterpriseUserlist* request,
                                    resp_queryEnterpriseUserlist* response);
   bool ent_qEnUS(req_qEnUS* request, resp_qEnUS* response);

@@ -15,7 +15,7 @@ st_baseNoteinfo withoutFlags(const st_baseNoteinfo& note) {
 #define ZUJ_COPY_VALUE(type, name, def, flag, dump, reset) plain.name = note.name;
   IM_FIELDS_st_baseNoteinfo(ZUJ_COPY_VALUE)
 #undef ZUJ_COPY_VALUE
-  return plain;
+      return plain;
 }
 
 }  // namespace

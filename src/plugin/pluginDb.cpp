@@ -35,7 +35,9 @@ void sendTaskOp(zujCall& call) {
   call.plugin->answerHostSend(message->localID, imsdk::err_sdk_noAchieve);
 }
 
-resp_commonResult* commonOf(zujCall& call) { return static_cast<resp_commonResult*>(call.response); }
+resp_commonResult* commonOf(zujCall& call) {
+  return static_cast<resp_commonResult*>(call.response);
+}
 
 // The note commands set their codes from the operations' results.
 void addNoteOp(zujCall& call) {
@@ -59,8 +61,8 @@ void delNotesOp(zujCall& call) {
 }
 
 void editNotesOp(zujCall& call) {
-  bool ok =
-      noteLogic(call.plugin).zuj_db_editNotes(static_cast<req_editNotes*>(call.request), call.len);
+  bool ok = noteLogic(call.plugin)
+                .zuj_db_editNotes(static_cast<req_editNotes*>(call.request), call.len);
   call.response->code = ok ? 0 : -2;
 }
 
@@ -72,8 +74,10 @@ void archiveNotesOp(zujCall& call) {
 
 }  // namespace
 
-#define ZUJ_DB(name, shape, op) {"zuj_db_" #name, zujShape_##shape, op}
-#define ZUJ_ELSEWHERE {nullptr, zujShape_none, nullptr}
+#define ZUJ_DB(name, shape, op) \
+  { "zuj_db_" #name, zujShape_##shape, op }
+#define ZUJ_ELSEWHERE \
+  { nullptr, zujShape_none, nullptr }
 
 const zujHandler zuj_pluginDbFunc[kZujCmdCount] = {
     ZUJ_DB(sendTaskMsg, hostSend, &sendTaskOp),

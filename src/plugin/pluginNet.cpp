@@ -8,18 +8,39 @@
 
 namespace imsdkzuj {
 
-#define ZUJ_NET(name, op) {"zuj_net_" #name, zujShape_answer, op}
-#define ZUJ_ELSEWHERE {nullptr, zujShape_none, nullptr}
+#define ZUJ_NET(name, op) \
+  { "zuj_net_" #name, zujShape_answer, op }
+#define ZUJ_ELSEWHERE \
+  { nullptr, zujShape_none, nullptr }
 
 const zujHandler zuj_pluginNetFunc[kZujCmdCount] = {
-    ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,  // 11000..11004
-    ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,  // 11005..11009
-    ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,  // 11010..11014
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,  // 11000..11004
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,  // 11005..11009
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,  // 11010..11014
     ZUJ_NET(getVisibleOrgUsers, &zujLogicOp<&entLogic::ent_getVisibleOrgUsers>),  // 11015
     ZUJ_NET(queryEnterpriseUserlist,
             &zujLogicOp<&entLogic::ent_queryEnterpriseUserlist>),  // 11016
-    ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,  // 11017..11021
-    ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE, ZUJ_ELSEWHERE,                 // 11022..11025
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,  // 11017..11021
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,
+    ZUJ_ELSEWHERE,  // 11022..11025
 };
 
 #undef ZUJ_NET

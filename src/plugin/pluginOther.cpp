@@ -18,7 +18,8 @@ bool pluginOther::onOther(unsigned short type, void* data, unsigned int len) {
   imsdk::st_entIDwTS event;
   if (data == nullptr || len < sizeof(event)) return true;
   memcpy(&event, data, sizeof(event));
-  if (auto init = plugin()->features().initEntOrg) init(plugin(), event.whiteListTS, event.entID);
+  if (auto init = plugin()->features().initEntOrg)
+    init(plugin(), event.whiteListTS, event.entID);
   return true;
 }
 

@@ -102,7 +102,7 @@ struct st_enUserStruct {
 class resp_getEnterpriseListByUser : public _sdkrespcmd_base {
  public:
   IM_FIELDS_resp_getEnterpriseListByUser(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+      IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 };
 
 // orgID 0 is the enterprise's root.
@@ -112,8 +112,7 @@ class resp_getEnterpriseListByUser : public _sdkrespcmd_base {
 
 class req_getVisibleOrgUsers : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getVisibleOrgUsers(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_getVisibleOrgUsers(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_resp_getOrgUserAndChildNodes(F)                     \
@@ -123,7 +122,7 @@ class req_getVisibleOrgUsers : public _sdkcmd_base {
 class resp_getOrgUserAndChildNodes : public _sdkrespcmd_base {
  public:
   IM_FIELDS_resp_getOrgUserAndChildNodes(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+      IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 };
 
 #define IM_FIELDS_req_queryEnterpriseUserlist(F) \
@@ -131,8 +130,7 @@ class resp_getOrgUserAndChildNodes : public _sdkrespcmd_base {
 
 class req_queryEnterpriseUserlist : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_queryEnterpriseUserlist(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_queryEnterpriseUserlist(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_resp_queryEnterpriseUserlist(F) \
@@ -141,7 +139,7 @@ class req_queryEnterpriseUserlist : public _sdkcmd_base {
 class resp_queryEnterpriseUserlist : public _sdkrespcmd_base {
  public:
   IM_FIELDS_resp_queryEnterpriseUserlist(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+      IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 };
 
 // type 0: the users of organisation orgID; 1: the user orgID; 2: the users
@@ -154,8 +152,7 @@ class resp_queryEnterpriseUserlist : public _sdkrespcmd_base {
 
 class req_qEnUS : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_qEnUS(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_qEnUS(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_resp_qEnUS(F) \
@@ -163,24 +160,21 @@ class req_qEnUS : public _sdkcmd_base {
 
 class resp_qEnUS : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_qEnUS(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_FIELDS_resp_qEnUS(IM_FIELD) IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 };
 
 #define IM_FIELDS_req_getOrgInfo(F) F(int64, orgID, , PLAIN, DUMP, KEEP)
 
 class req_getOrgInfo : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getOrgInfo(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_getOrgInfo(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_resp_getOrgInfo(F) F(st_organizationInfo, orgInfo, , PLAIN, DUMP, KEEP)
 
 class resp_getOrgInfo : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getOrgInfo(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_FIELDS_resp_getOrgInfo(IM_FIELD) IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 };
 
 }  // namespace imsdkzuj

@@ -39,8 +39,7 @@ struct st_baseNoteinfo {
 
 class req_AddNote : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_AddNote(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_AddNote(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 // noteBeginID 0 starts at the newest note; noteOffset is the page size;
@@ -52,24 +51,21 @@ class req_AddNote : public _sdkcmd_base {
 
 class req_getNotes : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getNotes(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_getNotes(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_resp_getNotes(F) F(std::vector<st_baseNoteinfo>, notes, , PLAIN, DUMP, KEEP)
 
 class resp_getNotes : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getNotes(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_FIELDS_resp_getNotes(IM_FIELD) IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 };
 
 #define IM_FIELDS_req_delNotes(F) F(std::vector<int64>, noteIDs, , PLAIN, DUMP, KEEP)
 
 class req_delNotes : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_delNotes(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_delNotes(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 // noteInfo carries the id and the flags of the fields to change.
@@ -77,8 +73,7 @@ class req_delNotes : public _sdkcmd_base {
 
 class req_editNotes : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_editNotes(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_editNotes(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_req_archiveNotes(F)   \
@@ -87,8 +82,7 @@ class req_editNotes : public _sdkcmd_base {
 
 class req_archiveNotes : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_archiveNotes(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_archiveNotes(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 }  // namespace imsdkzuj

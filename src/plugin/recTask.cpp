@@ -14,8 +14,9 @@ IM_DEFINE_REQ(req_topRoom, IM_FIELDS_req_topRoom, INIT_BASE, DUMP_BASE, SIZE_OWN
 IM_DEFINE_RESP(resp_getAllRooms, IM_FIELDS_resp_getAllRooms, INIT_BASE, DUMP_BASE, SIZE_OWN,
                COPY_FULL)
 IM_DEFINE_REQ(req_getMsgCount, IM_FIELDS_req_getMsgCount, INIT_BASE, DUMP_BASE, SIZE_OWN)
-IM_DEFINE_REQ(req_getMsgCountTopN, IM_FIELDS_req_getMsgCountTopN, INIT_BASE, DUMP_BASE, SIZE_OWN)
-IM_DEFINE_RESP(resp_getMsgCountTopN, IM_FIELDS_resp_getMsgCountTopN, INIT_BASE, DUMP_BASE, SIZE_OWN,
-               COPY_FULL)
+IM_DEFINE_REQ(req_getMsgCountTopN, IM_FIELDS_req_getMsgCountTopN, INIT_BASE, DUMP_BASE,
+              SIZE_OWN)
+IM_DEFINE_RESP(resp_getMsgCountTopN, IM_FIELDS_resp_getMsgCountTopN, INIT_BASE, DUMP_BASE,
+               SIZE_OWN, COPY_FULL)
 
 }  // namespace imsdkzuj

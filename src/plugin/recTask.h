@@ -66,8 +66,7 @@ struct st_room {
 
 class req_taskMsgCom : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_taskMsgCom(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_taskMsgCom(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_req_topTaskMsg(F)    \
@@ -76,16 +75,14 @@ class req_taskMsgCom : public _sdkcmd_base {
 
 class req_topTaskMsg : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_topTaskMsg(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_topTaskMsg(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_resp_taskMsgCom(F) F(std::vector<st_task>, vtTask, , PLAIN, DUMP, KEEP)
 
 class resp_taskMsgCom : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_taskMsgCom(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_FIELDS_resp_taskMsgCom(IM_FIELD) IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 };
 
 // ---- rooms --------------------------------------------------------------------
@@ -100,8 +97,7 @@ class resp_taskMsgCom : public _sdkrespcmd_base {
 
 class req_createRoom : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_createRoom(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_createRoom(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 // The name and the picture change only while their flags are raised.
@@ -112,16 +108,14 @@ class req_createRoom : public _sdkcmd_base {
 
 class req_opRoom : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_opRoom(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_opRoom(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_req_roomCom(F) F(int32, roomID, , PLAIN, DUMP, KEEP)
 
 class req_roomCom : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_roomCom(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_roomCom(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_req_topRoom(F)        \
@@ -130,16 +124,14 @@ class req_roomCom : public _sdkcmd_base {
 
 class req_topRoom : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_topRoom(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_topRoom(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_resp_getAllRooms(F) F(std::vector<st_room>, vtRoom, , PLAIN, DUMP, KEEP)
 
 class resp_getAllRooms : public _sdkrespcmd_base {
  public:
-  IM_FIELDS_resp_getAllRooms(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+  IM_FIELDS_resp_getAllRooms(IM_FIELD) IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 };
 
 // ---- message counts -------------------------------------------------------------
@@ -149,8 +141,7 @@ class resp_getAllRooms : public _sdkrespcmd_base {
 
 class req_getMsgCount : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getMsgCount(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_getMsgCount(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 #define IM_FIELDS_req_getMsgCountTopN(F) \
@@ -159,8 +150,7 @@ class req_getMsgCount : public _sdkcmd_base {
 
 class req_getMsgCountTopN : public _sdkcmd_base {
  public:
-  IM_FIELDS_req_getMsgCountTopN(IM_FIELD)
-  IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
+  IM_FIELDS_req_getMsgCountTopN(IM_FIELD) IM_REQ_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN)
 };
 
 // The two lists have the same length and order.
@@ -171,7 +161,7 @@ class req_getMsgCountTopN : public _sdkcmd_base {
 class resp_getMsgCountTopN : public _sdkrespcmd_base {
  public:
   IM_FIELDS_resp_getMsgCountTopN(IM_FIELD)
-  IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
+      IM_RESP_OPS(INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 };
 
 }  // namespace imsdkzuj

@@ -19,7 +19,8 @@ using imsdk::tools;
 namespace {
 
 st_task makeTask(zuj_plugin* plugin, int64 from, int64 sendTime, const std::string& body,
-                 int64 msgID, const std::string& properties, const std::vector<int64>& related) {
+                 int64 msgID, const std::string& properties,
+                 const std::vector<int64>& related) {
   st_task t;
   t.fromeUserID = from;
   t.sendTime = sendTime;
@@ -125,7 +126,8 @@ int taskLogic::updataMsgID(const SendMessageResult* result) {
 
 void taskLogic::onMsgStore(void* data, unsigned int len) {
   if (data == nullptr || len == 0) return;
-  const auto* bean = static_cast<const MessageStorageBean*>(static_cast<innerMsg*>(data)->pData);
+  const auto* bean =
+      static_cast<const MessageStorageBean*>(static_cast<innerMsg*>(data)->pData);
   if (bean == nullptr || !isTaskType(bean->messageType)) return;
   getOffLineMsg({taskOf(m_plugin, *bean)});
 }

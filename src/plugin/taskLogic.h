@@ -52,7 +52,8 @@ class taskLogic {
   // The task a message makes: properties parsed from its properties text,
   // related users joined with ";", not pinned.
   static st_task taskOf(zuj_plugin* plugin, const req_sendMessage& message);
-  static st_task taskOf(zuj_plugin* plugin, const com::yox::im::service::MessageStorageBean& bean);
+  static st_task taskOf(zuj_plugin* plugin,
+                        const com::yox::im::service::MessageStorageBean& bean);
 
  private:
   int setFinish(req_taskMsgCom* request, resp_commonResult* response, int isFinish);

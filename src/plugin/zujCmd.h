@@ -45,9 +45,8 @@ namespace imsdkzuj {
 #define ZUJ_CMD_ENUM(name, request, response) zuj_cmd_##name,
 
 enum enZujCmd {
-  zuj_cmd_before_ = 10999,  // bound, not a command
-  ZUJ_CMD_LIST(ZUJ_CMD_ENUM)
-  zuj_cmd_end_  // bound, not a command
+  zuj_cmd_before_ = 10999,                 // bound, not a command
+  ZUJ_CMD_LIST(ZUJ_CMD_ENUM) zuj_cmd_end_  // bound, not a command
 };
 
 #undef ZUJ_CMD_ENUM

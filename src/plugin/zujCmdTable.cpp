@@ -32,7 +32,9 @@ struct recOf {
   // T is always the record's concrete type here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
-  static void destroy(void* record) { delete static_cast<T*>(static_cast<_sdkcmd_base*>(record)); }
+  static void destroy(void* record) {
+    delete static_cast<T*>(static_cast<_sdkcmd_base*>(record));
+  }
 #pragma GCC diagnostic pop
 };
 
@@ -86,7 +88,8 @@ ZUJ_CMD_LIST(ZUJ_CMD_FACTORY_DEF)
 #define ZUJ_CMD_FACTORY_ENTRY(name, request, response) \
   (recOf<request>::owned || recOf<response>::owned) ? &cmd_##name : nullptr,
 
-const zujCmdDataFunc g_logicZujCmdDataFunc[kZujCmdCount] = {ZUJ_CMD_LIST(ZUJ_CMD_FACTORY_ENTRY)};
+const zujCmdDataFunc g_logicZujCmdDataFunc[kZujCmdCount] = {
+    ZUJ_CMD_LIST(ZUJ_CMD_FACTORY_ENTRY)};
 
 #undef ZUJ_CMD_FACTORY_ENTRY
 

@@ -42,8 +42,8 @@ void gotMessages(zuj_plugin* plugin, void* result) {
 }  // namespace
 
 const zujFeatures g_zujFeatures = {
-    &pushRooms, &initEntIDandOrgTmp, &localSearch, &reContactList,
-    &initEntOrg, &msgStore,          &sentMessage, &gotMessages,
+    &pushRooms,  &initEntIDandOrgTmp, &localSearch, &reContactList,
+    &initEntOrg, &msgStore,           &sentMessage, &gotMessages,
 };
 
 }  // namespace imsdkzuj

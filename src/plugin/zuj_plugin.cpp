@@ -155,7 +155,9 @@ void* zuj_plugin::transData(unsigned short cmd, void* hostRequest, int) {
   return static_cast<_sdkcmd_base*>(pooled);
 }
 
-void zuj_plugin::freeData(unsigned short cmd, void* record) { zujDeleteRecord(cmd, record, false); }
+void zuj_plugin::freeData(unsigned short cmd, void* record) {
+  zujDeleteRecord(cmd, record, false);
+}
 
 bool zuj_plugin::isNeedUpdataPluginDb() {
   if (m_slot == nullptr) return false;
@@ -243,7 +245,9 @@ bool zuj_plugin::isNeedRekey() { return m_needRekey; }
 
 void zuj_plugin::getUpDbVt(std::vector<IDbPatchDetail*>& patches) { patches = m_patches; }
 
-void zuj_plugin::setUpDbVt(const std::vector<IDbPatchDetail*>& patches) { m_patches = patches; }
+void zuj_plugin::setUpDbVt(const std::vector<IDbPatchDetail*>& patches) {
+  m_patches = patches;
+}
 
 bool zuj_plugin::isUpgrading() { return m_upgrading; }
 

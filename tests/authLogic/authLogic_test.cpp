@@ -224,7 +224,8 @@ TEST_F(AuthLogic, LogoutCodesAndTheLocalShutdown) {
   } cases[] = {
       {"server answers", true, false, 0, true, 0},
       {"server refuses", true, false, 1101, true, 1101},
-      {"no network", false, false, err_sdk_offLineLoginStatus, true, err_sdk_offLineLoginStatus},
+      {"no network", false, false, err_sdk_offLineLoginStatus, true,
+       err_sdk_offLineLoginStatus},
       {"automatic", true, true, 0, false, 0},
   };
   for (const auto& c : cases) {

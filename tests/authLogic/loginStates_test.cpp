@@ -25,11 +25,11 @@
 #include "common/tools.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
+#include "core/InetMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "logic/sysConfigRows.h"
 #include "loginWorld.h"
-#include "core/InetMgr.h"
 #include "net/netCmd.h"
 
 namespace logintest {
@@ -537,7 +537,8 @@ const scenario kScenarios[] = {
     {"PasswordChangeCode1303", passwordChangeCode1303},
     {"UpgradeFailure", upgradeFailure},
     {"SessionLostThenOneRelogin", sessionLostThenOneRelogin},
-    {"TwoReconnectsGiveOneLoginAndTheTimerRetries", twoReconnectsGiveOneLoginAndTheTimerRetries},
+    {"TwoReconnectsGiveOneLoginAndTheTimerRetries",
+     twoReconnectsGiveOneLoginAndTheTimerRetries},
     {"LogoutThenOfflineRefusedAndLoginAccepted", logoutThenOfflineRefusedAndLoginAccepted},
     {"OfflineLogin", offlineLogin},
     {"CancelDuringLogin", cancelDuringLogin},

@@ -99,7 +99,8 @@ class WorldEnvironment : public ::testing::Environment {
   void TearDown() override { worldServer().stop(); }
 };
 
-::testing::Environment* const kWorld = ::testing::AddGlobalTestEnvironment(new WorldEnvironment);
+::testing::Environment* const kWorld =
+    ::testing::AddGlobalTestEnvironment(new WorldEnvironment);
 
 std::atomic<int> g_accounts{0};
 

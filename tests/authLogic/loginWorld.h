@@ -27,10 +27,10 @@ struct hostEvent {
   bool hasRecord = false;
   int code = 0;
   long long localID = 0;
-  int gradeType = -1;        // 1 (upgrade)
-  std::string text;          // 1: updateAddr; 2: what
-  std::string path;          // 2: verImgPath
-  long long userid = 0;      // 2: userid; 40: userID
+  int gradeType = -1;    // 1 (upgrade)
+  std::string text;      // 1: updateAddr; 2: what
+  std::string path;      // 2: verImgPath
+  long long userid = 0;  // 2: userid; 40: userID
 };
 
 class HostLog : public imMsgCallBack {

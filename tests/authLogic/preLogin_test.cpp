@@ -25,18 +25,19 @@ struct replyCase {
   imtest::preLoginReply reply;
   std::optional<std::string> body;  // replaces the reply's text
   const char* mark;
-  int code;            // of the login
-  int gradeType;       // of the upgrade event; -1: none
-  const char* address; // the event's address ends with it
-  size_t logins;       // login calls that reached the server
+  int code;             // of the login
+  int gradeType;        // of the upgrade event; -1: none
+  const char* address;  // the event's address ends with it
+  size_t logins;        // login calls that reached the server
 };
 
 const replyCase kReplies[] = {
-    {"ForceUpWithoutErrorFlagIsNoSuccess", imtest::preLoginReply::forceUp, std::nullopt, "", err_sdk_srvUpdate,
-     1, "/upgrade.pkg", 0},
-    {"ForceUpForTheCommMark", imtest::preLoginReply::forceUp, std::nullopt, "comm", err_sdk_srvUpdate, 1,
-     "/upgrade-src.pkg", 0},
-    {"AdviceUpThenLogin", imtest::preLoginReply::adviceUp, std::nullopt, "", 0, 0, "/upgrade.pkg", 1},
+    {"ForceUpWithoutErrorFlagIsNoSuccess", imtest::preLoginReply::forceUp, std::nullopt, "",
+     err_sdk_srvUpdate, 1, "/upgrade.pkg", 0},
+    {"ForceUpForTheCommMark", imtest::preLoginReply::forceUp, std::nullopt, "comm",
+     err_sdk_srvUpdate, 1, "/upgrade-src.pkg", 0},
+    {"AdviceUpThenLogin", imtest::preLoginReply::adviceUp, std::nullopt, "", 0, 0,
+     "/upgrade.pkg", 1},
     {"Maintenance", imtest::preLoginReply::maintenance, std::nullopt, "", 2, -1, "", 0},
     {"UnknownTypeWithoutErrorFlag", imtest::preLoginReply::perlogin,
      std::string(R"({"ResType":"Elsewhere","err":false})"), "", -1, -1, "", 0},

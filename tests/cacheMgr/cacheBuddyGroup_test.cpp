@@ -66,7 +66,8 @@ TEST_F(BuddyGroupTest, BuddyChangesPushRemovedThenChangedThenAdded) {
 TEST_F(BuddyGroupTest, OrderedBuddysByPageDropBadPages) {
   std::vector<st_buddyBean> none;
   std::vector<st_buddyBean> ins{buddy(kPeer, 1), buddy(kPeer + 1, 3), buddy(kPeer + 2, 0),
-                                buddy(kPeer + 3, MAX_BUDDY_PAGE + 1), buddy(kPeer + 4, 0x7FFFFFFF)};
+                                buddy(kPeer + 3, MAX_BUDDY_PAGE + 1),
+                                buddy(kPeer + 4, 0x7FFFFFFF)};
   cache.setBuddys(none, ins, none);
   client.clearPosted();
 
@@ -132,9 +133,10 @@ TEST_F(BuddyGroupTest, GroupRefreshRemovesOnlyItsKind) {
   EXPECT_EQ(a.groupName, "A2");
   EXPECT_EQ(a.level, 0x101);
   EXPECT_FALSE(a.pingyin.empty());
-  EXPECT_EQ(cache.getGroup(kGroup + 1).groupID, 0);  // B removed
+  EXPECT_EQ(cache.getGroup(kGroup + 1).groupID, 0);           // B removed
   EXPECT_EQ(cache.getGroup(kGroup + 2).groupID, kGroup + 2);  // outer C kept
-  std::vector<resp_groupNotify*> events = client.posted<resp_groupNotify>(logic_cmd_groupRefresh);
+  std::vector<resp_groupNotify*> events =
+      client.posted<resp_groupNotify>(logic_cmd_groupRefresh);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]->operType, 32);
   EXPECT_EQ(events[0]->group.info.groupID, kGroup + 1);
@@ -202,12 +204,8 @@ TEST_F(BuddyGroupTest, SearchByTextIdAndPinyin) {
     std::string key;
     std::vector<int64> hits;
   } const cases[] = {
-      {"123", {112345}},
-      {"ZS", {112345}},
-      {"zhangs", {112345}},
-      {"Li", {200000}},
-      {"nodollar", {}},
-      {"20", {200000}},
+      {"123", {112345}}, {"ZS", {112345}}, {"zhangs", {112345}},
+      {"Li", {200000}},  {"nodollar", {}}, {"20", {200000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -295,7 +293,8 @@ TEST_F(BuddyGroupTest, InterworkingNamesOtherEnterprises) {
   client.dataMgr.create(eServer, 0)->request(eGetAllDatas, &rows, nullptr);
   EXPECT_EQ(rows.count(1), 1u);
 
-  std::vector<st_dbGroupBean> groups{group(kGroup, "near", 0), group((int64(1) << 24) + 0x800001, "far", 0)};
+  std::vector<st_dbGroupBean> groups{group(kGroup, "near", 0),
+                                     group((int64(1) << 24) + 0x800001, "far", 0)};
   cache.setInnerGroups(groups, 1);
   client.clearPosted();
   cache.sendGroupListtoUI(false);
@@ -436,8 +435,12 @@ namespace {
 
 class RecordingCheck : public IheadImgCheck {
  public:
-  void checkBuddyHI_small(int64 userid, const std::string& url) override { buddies.push_back({userid, url}); }
-  void checkGroupHI_small(int64 groupID, const std::string& url) override { groups.push_back({groupID, url}); }
+  void checkBuddyHI_small(int64 userid, const std::string& url) override {
+    buddies.push_back({userid, url});
+  }
+  void checkGroupHI_small(int64 groupID, const std::string& url) override {
+    groups.push_back({groupID, url});
+  }
   std::vector<std::pair<int64, std::string> > buddies;
   std::vector<std::pair<int64, std::string> > groups;
 };
@@ -459,7 +462,8 @@ TEST_F(BuddyGroupTest, HeadImagesAreCheckedWithTheStoredAddress) {
   cache.sendGroupListtoUI(false);
   ASSERT_EQ(check.groups.size(), 1u);
   EXPECT_EQ(check.groups[0].second, "http://h/g/icon.png");
-  EXPECT_EQ(client.posted<resp_getGroupList>(logic_cmd_getGroups).at(0)->groups[0].icon, "icon.png");
+  EXPECT_EQ(client.posted<resp_getGroupList>(logic_cmd_getGroups).at(0)->groups[0].icon,
+            "icon.png");
   cache.setHeadImgCheck(nullptr);
 }
 

@@ -11,14 +11,14 @@ namespace {
 struct MarkCase {
   const char* name;
   bool own;
-  bool hasRow;     // the conversation has a marker row before
-  int64 readed;    // its maxReadedID
-  int64 local;     // its maxCansetReaded
-  int64 late;      // the message's lateMsgID
-  int64 id;        // the message's msgID
+  bool hasRow;   // the conversation has a marker row before
+  int64 readed;  // its maxReadedID
+  int64 local;   // its maxCansetReaded
+  int64 late;    // the message's lateMsgID
+  int64 id;      // the message's msgID
   int64 expReaded;
   int64 expCanset;
-  bool expFetch;   // inner command 166 posted
+  bool expFetch;  // inner command 166 posted
 };
 
 const MarkCase kMarkCases[] = {
@@ -162,7 +162,8 @@ TEST_F(MessageTest, LogoutStoresTheBufferBeforeTheFilesClose) {
   cache.unInitDb();
   EXPECT_EQ(cache.tmpMsgCount(), 0u);
   std::string file = dir.path() + "/" + std::to_string(kMe) + "/db/imsg.db";
-  EXPECT_EQ(dbtest::plainQuery(file, "select count(*) from im_msg_" + std::to_string(kPeer)), "1");
+  EXPECT_EQ(dbtest::plainQuery(file, "select count(*) from im_msg_" + std::to_string(kPeer)),
+            "1");
 }
 
 TEST_F(MessageTest, BufferedMessagesNeverReachAnotherUsersFiles) {
@@ -176,8 +177,10 @@ TEST_F(MessageTest, BufferedMessagesNeverReachAnotherUsersFiles) {
   EXPECT_EQ(cache.tmpMsgCount(), 0u);
   std::string mine = dir.path() + "/" + std::to_string(kMe) + "/db/imsg.db";
   std::string theirs = dir.path() + "/" + std::to_string(kMe + 50) + "/db/imsg.db";
-  EXPECT_EQ(dbtest::plainQuery(mine, "select count(*) from im_msg_" + std::to_string(kPeer)), "1");
-  EXPECT_NE(dbtest::plainQuery(theirs, "select count(*) from im_msg_" + std::to_string(kPeer)), "1");
+  EXPECT_EQ(dbtest::plainQuery(mine, "select count(*) from im_msg_" + std::to_string(kPeer)),
+            "1");
+  EXPECT_NE(dbtest::plainQuery(theirs, "select count(*) from im_msg_" + std::to_string(kPeer)),
+            "1");
 }
 
 TEST_F(MessageTest, MessagesOfAnotherSessionAreDropped) {

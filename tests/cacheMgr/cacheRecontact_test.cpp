@@ -54,7 +54,7 @@ TEST_F(RecontactTest, ReplacementByIdOrByAnOddType) {
     int64 newId;
     bool replaced;
   } const cases[] = {
-      {100, 2, 90, false},  {100, 2, 100, false}, {100, 2, 101, true},
+      {100, 2, 90, false},  {100, 2, 100, false},  {100, 2, 101, true},
       {100, 300, 50, true}, {100, 255, 50, false},
   };
   int64 target = kPeer;
@@ -103,7 +103,8 @@ TEST_F(RecontactTest, DeletingMessagesRederivesTheEntry) {
   st_buddyBean b = buddy(kPeer, 1, "Ann");
   cache.setBuddy(b);
   for (int64 id = 5; id <= 7; id++) {
-    st_dbMessageBean m = message(kGroup, id, kPeer, 0, "{\"body\":\"m" + std::to_string(id) + "\"}");
+    st_dbMessageBean m =
+        message(kGroup, id, kPeer, 0, "{\"body\":\"m" + std::to_string(id) + "\"}");
     m.msgProperties = "p" + std::to_string(id);
     ASSERT_TRUE(cache.insertMessage(kGroup, m, nullptr));
   }
@@ -132,7 +133,8 @@ TEST_F(RecontactTest, DeletingMessagesRederivesTheEntry) {
   EXPECT_EQ(e.type, 2);
   EXPECT_EQ(e.whereFrom, "Ann");
   EXPECT_EQ(stored()[0].lastMsgid, 6);
-  std::vector<resp_reContactList*> pushed = client.posted<resp_reContactList>(logic_cmd_reContactList);
+  std::vector<resp_reContactList*> pushed =
+      client.posted<resp_reContactList>(logic_cmd_reContactList);
   ASSERT_EQ(pushed.size(), 1u);
   EXPECT_EQ(pushed[0]->flag, 8);
   ASSERT_EQ(pushed[0]->_vt.size(), 1u);
@@ -156,7 +158,8 @@ TEST_F(RecontactTest, RederivingAllPushesTheWholeList) {
   pin(kPeer, 4);
   std::vector<int64> none;
   cache.updateRecontact(0, none);
-  std::vector<resp_reContactList*> pushed = client.posted<resp_reContactList>(logic_cmd_reContactList);
+  std::vector<resp_reContactList*> pushed =
+      client.posted<resp_reContactList>(logic_cmd_reContactList);
   ASSERT_EQ(pushed.size(), 1u);
   EXPECT_EQ(pushed[0]->flag, 5);
   EXPECT_EQ(pushed[0]->_vt.size(), 3u);
@@ -196,7 +199,8 @@ TEST_F(RecontactTest, ListPushPagesOfThirty) {
     }
     client.clearPosted();
     EXPECT_TRUE(cache.sendContactoUI());
-    std::vector<resp_reContactList*> pushed = client.posted<resp_reContactList>(logic_cmd_reContactList);
+    std::vector<resp_reContactList*> pushed =
+        client.posted<resp_reContactList>(logic_cmd_reContactList);
     ASSERT_EQ(pushed.size(), c.records.size());
     for (size_t i = 0; i < pushed.size(); i++) {
       EXPECT_EQ(pushed[i]->flag, c.records[i].first);
@@ -224,7 +228,8 @@ TEST_F(RecontactTest, EntriesShowNamesAndUnreadCounts) {
   ASSERT_TRUE(cache.insertMessage(kGroup, gm, &everybody));
   client.clearPosted();
   ASSERT_TRUE(cache.sendContactoUI());
-  std::vector<resp_reContactList*> pushed = client.posted<resp_reContactList>(logic_cmd_reContactList);
+  std::vector<resp_reContactList*> pushed =
+      client.posted<resp_reContactList>(logic_cmd_reContactList);
   ASSERT_EQ(pushed.size(), 1u);
   ASSERT_EQ(pushed[0]->_vt.size(), 2u);
   const st_reContact& peer = pushed[0]->_vt[0];
@@ -315,7 +320,8 @@ TEST_F(RecontactTest, NoPushPostsUnderACacheLock) {
       cache.getBuddys();
       cache.getGroups();
     });
-    if (reader.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready) ++blocked;
+    if (reader.wait_for(std::chrono::milliseconds(500)) != std::future_status::ready)
+      ++blocked;
   };
   cache.sendContactoUI();
   cache.sendBuddyToUI(true);

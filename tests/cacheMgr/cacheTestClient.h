@@ -46,7 +46,9 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   IdispatchMgr* getDispatchMgr() override { return this; }
   IlocalData* getLData() override { return this; }
   DataMgr* getDataMgr() override { return &dataMgr; }
-  void* getCmdData(unsigned short cmd, bool bisReq) override { return g_cmdData_func(cmd, bisReq); }
+  void* getCmdData(unsigned short cmd, bool bisReq) override {
+    return g_cmdData_func(cmd, bisReq);
+  }
   void freeCmdata(unsigned short cmd, void* record, bool bisReq) override {
     g_cmdData_free(cmd, record, bisReq);
   }
@@ -113,7 +115,8 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   }
   void clearPosted() {
     std::lock_guard<std::mutex> g(m_lock);
-    for (const Posted& p : responses) g_cmdData_free(static_cast<unsigned short>(p.cmd), p.record, false);
+    for (const Posted& p : responses)
+      g_cmdData_free(static_cast<unsigned short>(p.cmd), p.record, false);
     responses.clear();
     others.clear();
   }
@@ -153,7 +156,9 @@ class FakeLogic : public IlogicMgr {
   std::string getPath(short) override { return std::string(); }
   enLoginMode getLoginMode() override { return enLogin_onLine; }
   bool isUpdate() override { return updating.load(); }
-  void* getCmdData(unsigned short cmd, bool bisReq) override { return g_cmdData_func(cmd, bisReq); }
+  void* getCmdData(unsigned short cmd, bool bisReq) override {
+    return g_cmdData_func(cmd, bisReq);
+  }
 
   std::atomic<bool> updating{false};
 };

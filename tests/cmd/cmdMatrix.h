@@ -144,8 +144,7 @@ const entry kTable[] = {
     {98, kNone, kNone},
     {99, is<req_queryMarketApplication>(), is<resp_queryMarketApplication>()},
     {100, is<req_addOrDeleteApplication>(), is<resp_commonResult>()},
-    {101, is<req_getInstalledApplication>(),
-     is<resp_getInstalledApplication>()},
+    {101, is<req_getInstalledApplication>(), is<resp_getInstalledApplication>()},
     {102, kNone, kNone},
     {103, kNone, kNone},
     {104, is<req_delReContact>(), is<resp_commonResult>()},
@@ -198,11 +197,9 @@ const entry kTable[] = {
     {151, is<req_getUserGroupImage>(), is<resp_commonResult>()},
     {152, kNone, is<resp_bkImgUpdate>()},
     {153, is<req_queryEmoticon>(), is<resp_queryEmoticon>()},
-    {154, is<req_singleQueryEmoticonPackage>(),
-     is<resp_singleQueryEmoticonPackage>()},
+    {154, is<req_singleQueryEmoticonPackage>(), is<resp_singleQueryEmoticonPackage>()},
     {155, is<req_pageQueryEmoticon>(), is<resp_pageQueryEmoticon>()},
-    {156, is<req_addOrDeleteCustomEmoticon>(),
-     is<resp_addOrDeleteCustomEmoticon>()},
+    {156, is<req_addOrDeleteCustomEmoticon>(), is<resp_addOrDeleteCustomEmoticon>()},
     {157, kNone, is<resp_getP2pUser>()},
     {158, kNone, is<resp_P2pUserStatusChg>()},
     {159, kNone, kNone},
@@ -216,8 +213,7 @@ inline std::string what(void* record) {
 
 inline bool matches(const expect& e, void* record) {
   if (e.type == nullptr) return record == nullptr;
-  return record != nullptr &&
-         typeid(*static_cast<_sdkcmd_base*>(record)) == *e.type;
+  return record != nullptr && typeid(*static_cast<_sdkcmd_base*>(record)) == *e.type;
 }
 
 }  // namespace cmdoracle

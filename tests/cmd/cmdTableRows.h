@@ -21,8 +21,7 @@ inline bool none(void* record) { return record == nullptr; }
 
 template <class T>
 inline bool is(void* record) {
-  return record != nullptr &&
-         typeid(*static_cast<_sdkcmd_base*>(record)) == typeid(T);
+  return record != nullptr && typeid(*static_cast<_sdkcmd_base*>(record)) == typeid(T);
 }
 
 struct row {

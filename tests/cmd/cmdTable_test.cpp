@@ -21,9 +21,8 @@ namespace {
 using namespace cmdrows;
 
 // Entries without records in either direction.
-const unsigned short kEmpty[] = {18, 20, 26, 36, 41, 42, 43, 46, 47, 48, 53, 54,
-                                 55, 80, 83, 91, 92, 93, 98, 102, 103, 106, 112,
-                                 159};
+const unsigned short kEmpty[] = {18, 20, 26, 36, 41, 42, 43, 46,  47,  48,  53,  54,
+                                 55, 80, 83, 91, 92, 93, 98, 102, 103, 106, 112, 159};
 
 TEST(CmdTable, FactoriesMakeTheListedRecords) {
   for (const row& r : kRows) {
@@ -49,7 +48,8 @@ std::vector<std::string> codeLines(const std::string& dump) {
     const std::string label = line.substr(0, colons);
     if (own.empty()) own = label;
     const std::string field = "::code" + sep;
-    if ((label == own || label == "_sdkrespcmd_base") && line.compare(colons, field.size(), field) == 0)
+    if ((label == own || label == "_sdkrespcmd_base") &&
+        line.compare(colons, field.size(), field) == 0)
       values.push_back(line.substr(colons + field.size()));
   }
   return values;
@@ -101,10 +101,8 @@ TEST(CmdTable, PlainBaseRequestReportsBaseSize) {
 }
 
 TEST(CmdTable, SettingRequestsKeepTheirDefaults) {
-  auto* set = static_cast<req_setUserSetting*>(
-      g_cmdData_func(logic_cmd_setUserSetting, true));
-  auto* get = static_cast<req_getUserSetting*>(
-      g_cmdData_func(logic_cmd_getUserSetting, true));
+  auto* set = static_cast<req_setUserSetting*>(g_cmdData_func(logic_cmd_setUserSetting, true));
+  auto* get = static_cast<req_getUserSetting*>(g_cmdData_func(logic_cmd_getUserSetting, true));
   ASSERT_NE(set, nullptr);
   ASSERT_NE(get, nullptr);
   EXPECT_EQ(set->type, 1);

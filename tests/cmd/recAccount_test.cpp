@@ -34,15 +34,12 @@ TEST(AccountRecords, LoginParamDumpMasksPasswordAndCaptcha) {
   r.captcha = "9Xk2";
   const std::string c = "req_LoginParamBean::";
   EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "1") + L(c + "userType", B(0xFF)) +
-                L(c + "device_type", "2") + L(c + "tick", "3") +
-                L(c + "usrid", "4") + L(c + "sdkid", "5") +
-                L(c + "mark", "comm") + L(c + "user", "alice") +
-                L(c + "pwd", kMasked) + L(c + "mac", "m") +
-                L(c + "device_info", "d") + L(c + "version", "v") +
-                L(c + "net_type", "wifi") + L(c + "local", "zh") +
-                L(c + "area", "a") + L(c + "nationalCode", "86") +
-                L(c + "captcha", kMasked));
+            L(c + "localID", "1") + L(c + "userType", B(0xFF)) + L(c + "device_type", "2") +
+                L(c + "tick", "3") + L(c + "usrid", "4") + L(c + "sdkid", "5") +
+                L(c + "mark", "comm") + L(c + "user", "alice") + L(c + "pwd", kMasked) +
+                L(c + "mac", "m") + L(c + "device_info", "d") + L(c + "version", "v") +
+                L(c + "net_type", "wifi") + L(c + "local", "zh") + L(c + "area", "a") +
+                L(c + "nationalCode", "86") + L(c + "captcha", kMasked));
 }
 
 TEST(AccountRecords, LoginParamResetKeepsAllButLocalID) {
@@ -81,10 +78,8 @@ TEST(AccountRecords, RegParam1NeverDumpsItsLogin) {
   r.login.pwd = "hunter2";
   r.login.user = "bob";
   const std::string c = "req_regParam1::";
-  EXPECT_EQ(r.output_parameter(), L(c + "localID", "2") +
-                                      L(c + "usertype", B(1)) +
-                                      L(c + "number", "13800000000") +
-                                      L(c + "domain", "dom"));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "2") + L(c + "usertype", B(1)) +
+                                      L(c + "number", "13800000000") + L(c + "domain", "dom"));
 }
 
 TEST(AccountRecords, RegParam2AndChangePwMaskSecrets) {
@@ -96,10 +91,9 @@ TEST(AccountRecords, RegParam2AndChangePwMaskSecrets) {
   r.name = "n";
   r.pwd = "pw";
   const std::string c = "req_regParam2::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "1") + L(c + "registryID", "2") +
-                L(c + "sdkid", "3") + L(c + "code", kMasked) +
-                L(c + "name", "n") + L(c + "pwd", kMasked));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "1") + L(c + "registryID", "2") +
+                                      L(c + "sdkid", "3") + L(c + "code", kMasked) +
+                                      L(c + "name", "n") + L(c + "pwd", kMasked));
 
   req_Changepw p;
   p.oldPw = "a";
@@ -143,10 +137,8 @@ TEST(AccountRecords, UpgradeDumpOmitsHashCode) {
   r.desc = "d";
   const std::string c = "resp_upgrade::";
   EXPECT_EQ(r.output_parameter(), L(c + "localID", "0") + L(c + "code", "0") +
-                                      L(c + "gradeType", B(1)) +
-                                      L(c + "version", "2.0") +
-                                      L(c + "updateAddr", "http://u") +
-                                      L(c + "desc", "d"));
+                                      L(c + "gradeType", B(1)) + L(c + "version", "2.0") +
+                                      L(c + "updateAddr", "http://u") + L(c + "desc", "d"));
 }
 
 TEST(AccountRecords, NetNotifyerWritesTypeAsRawByte) {
@@ -164,9 +156,9 @@ TEST(AccountRecords, VerifyImgDumpsBytes) {
   r.type = 2;
   r.usrName = "u";
   const std::string c = "req_verifyImg::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "0") + L(c + "next", B(1)) + L(c + "type", B(2)) +
-                L(c + "usrName", "u") + L(c + "info", "") + L(c + "macAddr", ""));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "0") + L(c + "next", B(1)) +
+                                      L(c + "type", B(2)) + L(c + "usrName", "u") +
+                                      L(c + "info", "") + L(c + "macAddr", ""));
   resp_verifyImg v;
   v.type = 3;
   v.img = "/tmp/i.png";
@@ -189,8 +181,8 @@ TEST(AccountRecords, BindingRecordsUseTheBaseDump) {
   resp_authenticationResult r;
   r.code = 9;
   r.sendNumber = "x";
-  EXPECT_EQ(r.output_parameter(), L("_sdkrespcmd_base::localID", "0") +
-                                      L("_sdkrespcmd_base::code", "9"));
+  EXPECT_EQ(r.output_parameter(),
+            L("_sdkrespcmd_base::localID", "0") + L("_sdkrespcmd_base::code", "9"));
 }
 
 TEST(AccountRecords, ResponsesCopyWholeAndReportOwnSize) {
@@ -225,9 +217,8 @@ TEST(AccountRecords, RegResult2AndLoginResultDumpEveryField) {
   r.usr = "u";
   const std::string c = "resp_regResult2::";
   EXPECT_EQ(r.output_parameter(), L(c + "localID", "0") + L(c + "code", "0") +
-                                      L(c + "registryID", "1") +
-                                      L(c + "userID", "2") + L(c + "what", "w") +
-                                      L(c + "usr", "u"));
+                                      L(c + "registryID", "1") + L(c + "userID", "2") +
+                                      L(c + "what", "w") + L(c + "usr", "u"));
   resp_LoginResultBean b;
   b.userid = 10;
   b.sessionTimeout = 30;
@@ -236,8 +227,7 @@ TEST(AccountRecords, RegResult2AndLoginResultDumpEveryField) {
   EXPECT_EQ(b.output_parameter(),
             L(l + "localID", "0") + L(l + "code", "0") + L(l + "userid", "10") +
                 L(l + "what", "") + L(l + "verImgPath", "") + L(l + "area", "") +
-                L(l + "sessionTimeout", "30") +
-                L(l + "serverTime", "1700000000000"));
+                L(l + "sessionTimeout", "30") + L(l + "serverTime", "1700000000000"));
 }
 
 }  // namespace

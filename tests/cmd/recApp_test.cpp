@@ -45,34 +45,29 @@ TEST(AppRecords, ResetTable) {
       "resp_queryMarketApplication", "localID code marketApp.appInfoList",
       "marketApp.pageNum marketApp.pageSize marketApp.count "
       "marketApp.totalPage");
-  checkReset<req_addOrDeleteApplication>("req_addOrDeleteApplication",
-                                         "localID", "type appID");
-  checkReset<req_getInstalledApplication>("req_getInstalledApplication",
-                                          "localID", "deviceType");
-  checkReset<resp_getInstalledApplication>("resp_getInstalledApplication",
-                                           "appInfoList", "localID code");
+  checkReset<req_addOrDeleteApplication>("req_addOrDeleteApplication", "localID",
+                                         "type appID");
+  checkReset<req_getInstalledApplication>("req_getInstalledApplication", "localID",
+                                          "deviceType");
+  checkReset<resp_getInstalledApplication>("resp_getInstalledApplication", "appInfoList",
+                                           "localID code");
   checkReset<req_getAppinfo>("req_getAppinfo", "localID", "appID");
-  checkReset<resp_getAppInfo>("resp_getAppInfo",
-                              "localID code info.configKey info.configVal",
+  checkReset<resp_getAppInfo>("resp_getAppInfo", "localID code info.configKey info.configVal",
                               "info");
-  checkReset<req_queryEmoticon>("req_queryEmoticon", "localID",
-                                "type md5Code isSet_md5Code");
-  checkReset<resp_queryEmoticon>("resp_queryEmoticon", "emotlist",
-                                 "localID code");
-  checkReset<req_singleQueryEmoticonPackage>("req_singleQueryEmoticonPackage",
-                                             "localID", "md5Code");
-  checkReset<resp_singleQueryEmoticonPackage>(
-      "resp_singleQueryEmoticonPackage", "localID code", "emotPackage");
-  checkReset<req_pageQueryEmoticon>("req_pageQueryEmoticon", "localID",
-                                    "pageNum pageSize");
-  checkReset<resp_pageQueryEmoticon>(
-      "resp_pageQueryEmoticon", "emotItem",
-      "localID code pageNum pageSize totalPage totalItems");
-  checkReset<req_addOrDeleteCustomEmoticon>("req_addOrDeleteCustomEmoticon",
-                                            "localID", "type emot");
-  checkReset<resp_addOrDeleteCustomEmoticon>(
-      "resp_addOrDeleteCustomEmoticon", "successList failList",
-      "localID code resultCode resultMessage");
+  checkReset<req_queryEmoticon>("req_queryEmoticon", "localID", "type md5Code isSet_md5Code");
+  checkReset<resp_queryEmoticon>("resp_queryEmoticon", "emotlist", "localID code");
+  checkReset<req_singleQueryEmoticonPackage>("req_singleQueryEmoticonPackage", "localID",
+                                             "md5Code");
+  checkReset<resp_singleQueryEmoticonPackage>("resp_singleQueryEmoticonPackage",
+                                              "localID code", "emotPackage");
+  checkReset<req_pageQueryEmoticon>("req_pageQueryEmoticon", "localID", "pageNum pageSize");
+  checkReset<resp_pageQueryEmoticon>("resp_pageQueryEmoticon", "emotItem",
+                                     "localID code pageNum pageSize totalPage totalItems");
+  checkReset<req_addOrDeleteCustomEmoticon>("req_addOrDeleteCustomEmoticon", "localID",
+                                            "type emot");
+  checkReset<resp_addOrDeleteCustomEmoticon>("resp_addOrDeleteCustomEmoticon",
+                                             "successList failList",
+                                             "localID code resultCode resultMessage");
 }
 
 TEST(AppRecords, InternalPayloadDefaults) {
@@ -112,9 +107,8 @@ TEST(AppRecords, EntAppinfoDumpsOnlyTheConfigurationSize) {
   a.subAccount = "sub";
   const std::string c = "st_entAppinfo::";
   EXPECT_EQ(a.output_parameter(),
-            L(c + "appSign", "sign") + L(c + "appName", "name") +
-                L(c + "appIcon", "icon") + L(c + "appID", "7") +
-                L(c + "appHomeUrl", "home") + L(c + "entID", "8") +
+            L(c + "appSign", "sign") + L(c + "appName", "name") + L(c + "appIcon", "icon") +
+                L(c + "appID", "7") + L(c + "appHomeUrl", "home") + L(c + "entID", "8") +
                 L(c + "entName", "ent") + L(c + "configItems.size()", "2") +
                 L(c + "appSecret", kMasked) + L(c + "appToken", kMasked));
 
@@ -145,11 +139,10 @@ TEST(AppRecords, TinyAppInfoDumpsConfigurationAsListsInline) {
   const std::string info =
       L(t + "appSign", "s") + L(t + "appName", "n") + L(t + "appIcon", "i") +
       L(t + "appID", "5") + L(t + "homeUrl", "h") + L(t + "entID", "6") +
-      L(t + "entName", "e") + L(t + "configKey.size()", "2") +
-      L(t + "configKey[ 0 ]", "k1") + L(t + "configKey[ 1 ]", "k2") +
-      L(t + "configVal.size()", "2") + L(t + "configVal[ 0 ]", "v1") +
-      L(t + "configVal[ 1 ]", "v2") + L(t + "appSecret", kMasked) +
-      L(t + "appToken", kMasked);
+      L(t + "entName", "e") + L(t + "configKey.size()", "2") + L(t + "configKey[ 0 ]", "k1") +
+      L(t + "configKey[ 1 ]", "k2") + L(t + "configVal.size()", "2") +
+      L(t + "configVal[ 0 ]", "v1") + L(t + "configVal[ 1 ]", "v2") +
+      L(t + "appSecret", kMasked) + L(t + "appToken", kMasked);
   EXPECT_EQ(r.info.output_parameter(), info);
   const std::string c = "resp_getAppInfo::";
   EXPECT_EQ(r.output_parameter(),
@@ -158,8 +151,8 @@ TEST(AppRecords, TinyAppInfoDumpsConfigurationAsListsInline) {
   req_getAppinfo q;
   q.localID = 1;
   q.appID = 2;
-  EXPECT_EQ(q.output_parameter(), L("req_getAppinfo::localID", "1") +
-                                      L("req_getAppinfo::appID", "2"));
+  EXPECT_EQ(q.output_parameter(),
+            L("req_getAppinfo::localID", "1") + L("req_getAppinfo::appID", "2"));
 }
 
 // The records without a dump of their own write the base lines only.
@@ -173,8 +166,7 @@ TEST(AppRecords, OtherRecordsDumpTheirBase) {
   req_addOrDeleteCustomEmoticon c;
   c.localID = 9;
   c.emot.mdCode = "x";
-  for (const _sdkcmd_base* r :
-       std::initializer_list<const _sdkcmd_base*>{&a, &b, &c})
+  for (const _sdkcmd_base* r : std::initializer_list<const _sdkcmd_base*>{&a, &b, &c})
     EXPECT_EQ(r->output_parameter(), L("_sdkcmd_base::localID", "9"));
 
   resp_queryMarketApplication d;
@@ -187,8 +179,8 @@ TEST(AppRecords, OtherRecordsDumpTheirBase) {
        std::initializer_list<_sdkrespcmd_base*>{&d, &e, &f, &g, &h, &i}) {
     r->localID = 9;
     r->code = -1;
-    EXPECT_EQ(r->output_parameter(), L("_sdkrespcmd_base::localID", "9") +
-                                         L("_sdkrespcmd_base::code", "-1"));
+    EXPECT_EQ(r->output_parameter(),
+              L("_sdkrespcmd_base::localID", "9") + L("_sdkrespcmd_base::code", "-1"));
   }
 }
 

@@ -22,8 +22,8 @@ TEST(RecordBase, BasesResetAndDumpUnderTheirOwnLabels) {
   _sdkrespcmd_base resp;
   resp.localID = 7;
   resp.code = -1;
-  EXPECT_EQ(resp.output_parameter(), L("_sdkrespcmd_base::localID", "7") +
-                                         L("_sdkrespcmd_base::code", "-1"));
+  EXPECT_EQ(resp.output_parameter(),
+            L("_sdkrespcmd_base::localID", "7") + L("_sdkrespcmd_base::code", "-1"));
   resp.init();
   EXPECT_EQ(resp.localID, 0);
   EXPECT_EQ(resp.code, 0);
@@ -36,10 +36,8 @@ TEST(RecordBase, NewCommonResultDumpsEightLinesWithRawByte) {
       L("resp_commonResult::localID", "0") + L("resp_commonResult::code", "0") +
       L("resp_commonResult::what", "") +
       L("resp_commonResult::value_byte", std::string(1, '\0')) +
-      L("resp_commonResult::value_i16", "0") +
-      L("resp_commonResult::value_i32", "0") +
-      L("resp_commonResult::value_i64", "0") +
-      L("resp_commonResult::value_str", "");
+      L("resp_commonResult::value_i16", "0") + L("resp_commonResult::value_i32", "0") +
+      L("resp_commonResult::value_i64", "0") + L("resp_commonResult::value_str", "");
   EXPECT_EQ(r.output_parameter(), expected);
 }
 
@@ -53,15 +51,14 @@ TEST(RecordBase, CommonResultDumpsSignedValues) {
   r.value_i32 = 70000;
   r.value_i64 = -8000000000LL;
   r.value_str = "img.png";
-  EXPECT_EQ(r.output_parameter(),
-            L("resp_commonResult::localID", "-5") +
-                L("resp_commonResult::code", "1101") +
-                L("resp_commonResult::what", "text with = sign") +
-                L("resp_commonResult::value_byte", B('A')) +
-                L("resp_commonResult::value_i16", "-300") +
-                L("resp_commonResult::value_i32", "70000") +
-                L("resp_commonResult::value_i64", "-8000000000") +
-                L("resp_commonResult::value_str", "img.png"));
+  EXPECT_EQ(r.output_parameter(), L("resp_commonResult::localID", "-5") +
+                                      L("resp_commonResult::code", "1101") +
+                                      L("resp_commonResult::what", "text with = sign") +
+                                      L("resp_commonResult::value_byte", B('A')) +
+                                      L("resp_commonResult::value_i16", "-300") +
+                                      L("resp_commonResult::value_i32", "70000") +
+                                      L("resp_commonResult::value_i64", "-8000000000") +
+                                      L("resp_commonResult::value_str", "img.png"));
 }
 
 TEST(RecordBase, CommonResultResetKeepsItsValues) {
@@ -110,8 +107,8 @@ TEST(RecordBase, CommonListResult) {
   from.code = 2;
   from.memList = {10, 20, 30};
   // Its dump is the two base lines whatever the list holds.
-  EXPECT_EQ(from.output_parameter(), L("_sdkrespcmd_base::localID", "1") +
-                                         L("_sdkrespcmd_base::code", "2"));
+  EXPECT_EQ(from.output_parameter(),
+            L("_sdkrespcmd_base::localID", "1") + L("_sdkrespcmd_base::code", "2"));
   resp_commonListResult to;
   EXPECT_EQ(to.copyfrom(&from), 1);
   EXPECT_EQ(to.localID, 1);

@@ -47,19 +47,18 @@ TEST(BuddyRecords, Defaults) {
 TEST(BuddyRecords, TinyBuddyDumpOrderAndOmissions) {
   st_tinyBuddyBean b = buddy();
   const std::string c = "st_tinyBuddyBean::";
-  EXPECT_EQ(b.output_parameter(),
-            L(c + "sex", B(2)) + L(c + "flag", "1") + L(c + "userid", "77") +
-                L(c + "name", "Zhao") + L(c + "avatar", "a.png") +
-                L(c + "remark", "r") + L(c + "sign", "s") +
-                L(c + "pinyin", "zhao"));
+  EXPECT_EQ(b.output_parameter(), L(c + "sex", B(2)) + L(c + "flag", "1") +
+                                      L(c + "userid", "77") + L(c + "name", "Zhao") +
+                                      L(c + "avatar", "a.png") + L(c + "remark", "r") +
+                                      L(c + "sign", "s") + L(c + "pinyin", "zhao"));
 }
 
 TEST(BuddyRecords, TinyBuddyResetLowersNineFlags) {
   st_tinyBuddyBean b = buddy();
   b.init();
   EXPECT_FALSE(b.isSet_sex || b.isSet_flag || b.isSet_name || b.isSet_avatar ||
-               b.isSet_remark || b.isSet_sign || b.isSet_pinyin ||
-               b.isSet_status || b.isSet_srvName);
+               b.isSet_remark || b.isSet_sign || b.isSet_pinyin || b.isSet_status ||
+               b.isSet_srvName);
   EXPECT_EQ(b.name, "Zhao");
   EXPECT_EQ(b.srvName, "other");
 }
@@ -87,9 +86,8 @@ TEST(BuddyRecords, BuddyDumpMasksPrivatePasswordAndNestsProfile) {
   const std::string c = "st_buddyBean::";
   EXPECT_EQ(a.output_parameter(),
             L(c + "page", "-1") + L(c + "isstar", "0") + L(c + "remark", "") +
-                L(c + "remarkPy", "") + L(c + "chatImage", "") +
-                L(c + "srvName", "") + L(c + "privateMsgPwd", kMasked) +
-                L(c + "info", a.info.output_parameter()));
+                L(c + "remarkPy", "") + L(c + "chatImage", "") + L(c + "srvName", "") +
+                L(c + "privateMsgPwd", kMasked) + L(c + "info", a.info.output_parameter()));
 }
 
 TEST(BuddyRecords, ReContactDumpOmitsMsgProp) {
@@ -104,12 +102,10 @@ TEST(BuddyRecords, ReContactDumpOmitsMsgProp) {
   r.lastAtMsgID = 5;
   const std::string c = "st_reContact::";
   EXPECT_EQ(r.output_parameter(),
-            L(c + "targetID", "1") + L(c + "lastMsgid", "0") +
-                L(c + "time", "0") + L(c + "type", B(2)) +
-                L(c + "status", B(9)) + L(c + "msgType", "3") +
-                L(c + "activeType", "0") + L(c + "unreadCnt", "4") +
-                L(c + "avatar", "") + L(c + "nickName", "") +
-                L(c + "lastMsg", "") + L(c + "whereFrom", "") +
+            L(c + "targetID", "1") + L(c + "lastMsgid", "0") + L(c + "time", "0") +
+                L(c + "type", B(2)) + L(c + "status", B(9)) + L(c + "msgType", "3") +
+                L(c + "activeType", "0") + L(c + "unreadCnt", "4") + L(c + "avatar", "") +
+                L(c + "nickName", "") + L(c + "lastMsg", "") + L(c + "whereFrom", "") +
                 L(c + "sourceID", "src") + L(c + "lastAtMsgID", "5"));
 }
 
@@ -162,8 +158,7 @@ TEST(BuddyRecords, ResetTable) {
   sr.vtEntApp.resize(1);
   sr.init();
   EXPECT_TRUE(sr.vtub.empty() && sr.vtgroup.empty() && sr.vtent.empty() &&
-              sr.vtOrgroup.empty() && sr.vtorgUser.empty() &&
-              sr.vtEntApp.empty());
+              sr.vtOrgroup.empty() && sr.vtorgUser.empty() && sr.vtEntApp.empty());
   EXPECT_EQ(sr.type, 1);
   EXPECT_EQ(sr.what, "k");
 
@@ -280,9 +275,8 @@ TEST(BuddyRecords, EmptySearchResultDump) {
   const std::string c = "resp_SearchResult::";
   EXPECT_EQ(r.output_parameter(),
             L(c + "localID", "0") + L(c + "code", "0") + L(c + "type", B(1)) +
-                L(c + "what", "k") + L(c + "vtub.size()", "0") +
-                L(c + "vtgroup.size()", "0") + L(c + "vtent.size()", "0") +
-                L(c + "vtOrgroup.size()", "0") +
+                L(c + "what", "k") + L(c + "vtub.size()", "0") + L(c + "vtgroup.size()", "0") +
+                L(c + "vtent.size()", "0") + L(c + "vtOrgroup.size()", "0") +
                 L(c + "vtorgUser.size()", "0") + L(c + "vtEntApp.size()", "0"));
 }
 
@@ -315,28 +309,27 @@ TEST(BuddyRecords, ListsDumpEachElementInline) {
   r.flag = 5;
   r.tub.push_back(buddy());
   const std::string c = "resp_buddyList::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "0") + L(c + "code", "0") + L(c + "flag", "5") +
-                L(c + "tub.size()", "1") +
-                L(c + "tub[ 0 ]", buddy().output_parameter()));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "0") + L(c + "code", "0") +
+                                      L(c + "flag", "5") + L(c + "tub.size()", "1") +
+                                      L(c + "tub[ 0 ]", buddy().output_parameter()));
   resp_operBuddy o;
   o.operType = 3;
   o.tub = buddy();
-  EXPECT_EQ(o.output_parameter(),
-            L("resp_operBuddy::localID", "0") + L("resp_operBuddy::code", "0") +
-                L("resp_operBuddy::operType", B(3)) +
-                L("resp_operBuddy::tub", buddy().output_parameter()));
+  EXPECT_EQ(o.output_parameter(), L("resp_operBuddy::localID", "0") +
+                                      L("resp_operBuddy::code", "0") +
+                                      L("resp_operBuddy::operType", B(3)) +
+                                      L("resp_operBuddy::tub", buddy().output_parameter()));
 }
 
 TEST(BuddyRecords, EventsWithBaseDump) {
   resp_getP2pUser p;
   p.users.resize(1);
-  EXPECT_EQ(p.output_parameter(), L("_sdkrespcmd_base::localID", "0") +
-                                      L("_sdkrespcmd_base::code", "0"));
+  EXPECT_EQ(p.output_parameter(),
+            L("_sdkrespcmd_base::localID", "0") + L("_sdkrespcmd_base::code", "0"));
   resp_P2pUserStatusChg s;
   s.userID = 1;
-  EXPECT_EQ(s.output_parameter(), L("_sdkrespcmd_base::localID", "0") +
-                                      L("_sdkrespcmd_base::code", "0"));
+  EXPECT_EQ(s.output_parameter(),
+            L("_sdkrespcmd_base::localID", "0") + L("_sdkrespcmd_base::code", "0"));
   req_postContact pc;
   EXPECT_EQ(pc.output_parameter(), L("_sdkcmd_base::localID", "0"));
 }
@@ -348,18 +341,16 @@ TEST(BuddyRecords, PresenceAndBWDumps) {
   p.flag = -1;
   p.deviceInfo = "phone";
   const std::string c = "resp_present::";
-  EXPECT_EQ(p.output_parameter(),
-            L(c + "localID", "0") + L(c + "code", "0") + L(c + "userID", "9") +
-                L(c + "deviceType", B(2)) + L(c + "flag", B(0xFF)) +
-                L(c + "deviceInfo", "phone"));
+  EXPECT_EQ(p.output_parameter(), L(c + "localID", "0") + L(c + "code", "0") +
+                                      L(c + "userID", "9") + L(c + "deviceType", B(2)) +
+                                      L(c + "flag", B(0xFF)) + L(c + "deviceInfo", "phone"));
   req_addToBWlist bw;
   bw.memList = {4};
   bw.enterpriseId = 8;
   const std::string b = "req_addToBWlist::";
   EXPECT_EQ(bw.output_parameter(),
-            L(b + "localID", "0") + L(b + "type", B(1)) +
-                L(b + "memList.size()", "1") + L(b + "memList[ 0 ]", "4") +
-                L(b + "enterpriseId", "8"));
+            L(b + "localID", "0") + L(b + "type", B(1)) + L(b + "memList.size()", "1") +
+                L(b + "memList[ 0 ]", "4") + L(b + "enterpriseId", "8"));
 }
 
 }  // namespace

@@ -41,47 +41,35 @@ using test::L;
 const char* const kMasked = "******";
 
 TEST(FileRecords, ResetTable) {
-  checkReset<req_sendFiles>("req_sendFiles", "_vt isP2p",
-                            "localID targetID encryptKey");
+  checkReset<req_sendFiles>("req_sendFiles", "_vt isP2p", "localID targetID encryptKey");
   checkReset<req_sendImg>("req_sendImg", "",
                           "localID targetID encryptKey thumb_path orgi_path");
-  checkReset<req_setSysMsgReaded>("req_setSysMsgReaded", "msgIDs",
-                                  "localID type");
-  checkReset<resp_getSysMsgList>("resp_getSysMsgList", "sysMsgVt",
-                                 "localID code type");
+  checkReset<req_setSysMsgReaded>("req_setSysMsgReaded", "msgIDs", "localID type");
+  checkReset<resp_getSysMsgList>("resp_getSysMsgList", "sysMsgVt", "localID code type");
   checkReset<resp_getFileList>("resp_getFileList", "_vt", "localID code");
   checkReset<req_delGroupFiles>("req_delGroupFiles", "_vt", "localID");
   checkReset<req_getFileInfos>("req_getFileInfos", "fileMsgIds", "localID");
-  checkReset<resp_getFileInfos>("resp_getFileInfos", "fileInfos",
-                                "localID code");
+  checkReset<resp_getFileInfos>("resp_getFileInfos", "fileInfos", "localID code");
   // The base reset.
   checkReset<req_getSysMsgList>("req_getSysMsgList", "localID",
                                 "type msgBeginID msgOffset offsetFlag");
   checkReset<req_recvFiles>("req_recvFiles", "localID",
                             "msgID targetID encryptKey localPath remotePath "
                             "fromID fileName bisP2P");
-  checkReset<req_recvImg>("req_recvImg", "localID",
-                          "targetID msgID imgName rPath isP2P");
+  checkReset<req_recvImg>("req_recvImg", "localID", "targetID msgID imgName rPath isP2P");
   checkReset<req_getFileList>("req_getFileList", "localID",
                               "targetID msgBeginID msgOffset offsetFlag");
-  checkReset<req_downloadFile>("req_downloadFile", "localID",
-                               "localPath remotePath");
-  checkReset<req_cancleExec>("req_cancleExec", "localID",
-                             "cmdLocalID cmdType");
+  checkReset<req_downloadFile>("req_downloadFile", "localID", "localPath remotePath");
+  checkReset<req_cancleExec>("req_cancleExec", "localID", "cmdLocalID cmdType");
   checkReset<resp_SysMsg>("resp_SysMsg", "localID code",
                           "msgID userID groupID msgType time isResponse "
                           "isRead opType subType name groupName portraitUrl "
                           "addInfo");
-  checkReset<resp_sendFiles>("resp_sendFiles", "localID code",
-                             "targetID jsonVt");
-  checkReset<resp_recvFiles>("resp_recvFiles", "localID code",
-                             "targetID localPath");
-  checkReset<resp_sendImg>("resp_sendImg", "localID code",
-                           "targetID thumb_Json orgi_json");
-  checkReset<resp_recvImg>("resp_recvImg", "localID code",
-                           "targetID imgName");
-  checkReset<resp_Progress>("resp_Progress", "localID code",
-                            "extra_req progess info");
+  checkReset<resp_sendFiles>("resp_sendFiles", "localID code", "targetID jsonVt");
+  checkReset<resp_recvFiles>("resp_recvFiles", "localID code", "targetID localPath");
+  checkReset<resp_sendImg>("resp_sendImg", "localID code", "targetID thumb_Json orgi_json");
+  checkReset<resp_recvImg>("resp_recvImg", "localID code", "targetID imgName");
+  checkReset<resp_Progress>("resp_Progress", "localID code", "extra_req progess info");
 }
 
 TEST(FileRecords, SystemMessageKinds) {
@@ -94,8 +82,7 @@ TEST(FileRecords, SystemMessageKinds) {
 }
 
 std::string sendFileDump(int sign, const std::string& path) {
-  return L("st_sendFile::fileSign", std::to_string(sign)) +
-         L("st_sendFile::localPath", path);
+  return L("st_sendFile::fileSign", std::to_string(sign)) + L("st_sendFile::localPath", path);
 }
 
 // Files by position without a count line, key masked, no isP2p line.
@@ -111,24 +98,21 @@ TEST(FileRecords, SendFilesDumpHasNoCountLine) {
   r._vt[1].localPath = "/b";
   r.isP2p = 1;
   const std::string c = "req_sendFiles::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "1") + L(c + "targetID", "2") +
-                L(c + "encryptKey", kMasked) +
-                L(c + "_vt[ 0 ]", sendFileDump(7, "/a")) +
-                L(c + "_vt[ 1 ]", sendFileDump(8, "/b")));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "1") + L(c + "targetID", "2") +
+                                      L(c + "encryptKey", kMasked) +
+                                      L(c + "_vt[ 0 ]", sendFileDump(7, "/a")) +
+                                      L(c + "_vt[ 1 ]", sendFileDump(8, "/b")));
 }
 
 std::string fileinfoDump(const st_Fileinfo& f) {
   const std::string c = "st_Fileinfo::";
-  return L(c + "isEncrypt", B(f.isEncrypt)) +
-         L(c + "fileID", std::to_string(f.fileID)) +
+  return L(c + "isEncrypt", B(f.isEncrypt)) + L(c + "fileID", std::to_string(f.fileID)) +
          L(c + "userID", std::to_string(f.userID)) +
          L(c + "targetID", std::to_string(f.targetID)) +
          L(c + "fileSize", std::to_string(f.fileSize)) +
-         L(c + "uploadTime", std::to_string(f.uploadTime)) +
-         L(c + "filePath", f.filePath) + L(c + "fileName", f.fileName) +
-         L(c + "fileUrl", f.fileUrl) + L(c + "secretKey", kMasked) +
-         L(c + "fromName", f.fromName);
+         L(c + "uploadTime", std::to_string(f.uploadTime)) + L(c + "filePath", f.filePath) +
+         L(c + "fileName", f.fileName) + L(c + "fileUrl", f.fileUrl) +
+         L(c + "secretKey", kMasked) + L(c + "fromName", f.fromName);
 }
 
 TEST(FileRecords, FileListDumpHasNoCodeLine) {
@@ -167,11 +151,10 @@ TEST(FileRecords, ReceiveDumpsOmitThePeerFlagAndMaskTheKey) {
   f.fileName = "n";
   f.bisP2P = true;
   const std::string c = "req_recvFiles::";
-  EXPECT_EQ(f.output_parameter(),
-            L(c + "localID", "1") + L(c + "msgID", "2") +
-                L(c + "targetID", "3") + L(c + "encryptKey", kMasked) +
-                L(c + "localPath", "/l") + L(c + "remotePath", "/r") +
-                L(c + "fromID", "4") + L(c + "fileName", "n"));
+  EXPECT_EQ(f.output_parameter(), L(c + "localID", "1") + L(c + "msgID", "2") +
+                                      L(c + "targetID", "3") + L(c + "encryptKey", kMasked) +
+                                      L(c + "localPath", "/l") + L(c + "remotePath", "/r") +
+                                      L(c + "fromID", "4") + L(c + "fileName", "n"));
 
   req_recvImg i;
   i.localID = 1;
@@ -181,10 +164,9 @@ TEST(FileRecords, ReceiveDumpsOmitThePeerFlagAndMaskTheKey) {
   i.rPath = "/x/i.jpg";
   i.isP2P = true;
   const std::string d = "req_recvImg::";
-  EXPECT_EQ(i.output_parameter(),
-            L(d + "localID", "1") + L(d + "targetID", "2") +
-                L(d + "msgID", "3") + L(d + "imgName", "i") +
-                L(d + "rPath", "/x/i.jpg"));
+  EXPECT_EQ(i.output_parameter(), L(d + "localID", "1") + L(d + "targetID", "2") +
+                                      L(d + "msgID", "3") + L(d + "imgName", "i") +
+                                      L(d + "rPath", "/x/i.jpg"));
 
   req_sendImg s;
   s.encryptKey = "key";
@@ -212,13 +194,12 @@ TEST(FileRecords, SysMsgListNestsEachMessage) {
       L(s + "userID", "11") + L(s + "groupID", "0") + L(s + "msgType", "3") +
       L(s + "time", "0") + L(s + "isResponse", "0") + L(s + "isRead", "0") +
       L(s + "opType", "0") + L(s + "subType", "1") + L(s + "name", "n") +
-      L(s + "groupName", "") + L(s + "portraitUrl", "") +
-      L(s + "addInfo", "");
+      L(s + "groupName", "") + L(s + "portraitUrl", "") + L(s + "addInfo", "");
   EXPECT_EQ(m.output_parameter(), msg);
   const std::string c = "resp_getSysMsgList::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "1") + L(c + "code", "2") +
-                L(c + "sysMsgVt.size()", "1") + L(c + "sysMsgVt[ 0 ]", msg));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "1") + L(c + "code", "2") +
+                                      L(c + "sysMsgVt.size()", "1") +
+                                      L(c + "sysMsgVt[ 0 ]", msg));
 }
 
 TEST(FileRecords, FileInfosDumpTheirBaseAndCopyEveryEntry) {
@@ -232,8 +213,8 @@ TEST(FileRecords, FileInfosDumpTheirBaseAndCopyEveryEntry) {
   r.code = 6;
   r.fileInfos[2].fileName = "b";
   r.fileInfos[1].fileName = "a";
-  EXPECT_EQ(r.output_parameter(), L("_sdkrespcmd_base::localID", "5") +
-                                      L("_sdkrespcmd_base::code", "6"));
+  EXPECT_EQ(r.output_parameter(),
+            L("_sdkrespcmd_base::localID", "5") + L("_sdkrespcmd_base::code", "6"));
   resp_getFileInfos copy;
   EXPECT_EQ(copy.copyfrom(&r), 1);
   EXPECT_EQ(copy.code, 6);

@@ -36,37 +36,29 @@ using test::checkReset;
 using test::L;
 
 TEST(GroupRecords, ResetTable) {
-  checkReset<st_tinyGroupBean>(
-      "st_tinyGroupBean", "#flags",
-      "memberNums level groupID createrID createTime relatedGroupID "
-      "relatedEnt name pinyin icon srvName");
-  checkReset<st_groupBean>(
-      "st_groupBean", "#flags",
-      "isActive isSearch serverInfo brief groupType bulletin chatImage "
-      "extend groupMessageContentMode info");
-  checkReset<req_createGroup>("req_createGroup",
-                              "inviteMembers groupSearch groupActive",
+  checkReset<st_tinyGroupBean>("st_tinyGroupBean", "#flags",
+                               "memberNums level groupID createrID createTime relatedGroupID "
+                               "relatedEnt name pinyin icon srvName");
+  checkReset<st_groupBean>("st_groupBean", "#flags",
+                           "isActive isSearch serverInfo brief groupType bulletin chatImage "
+                           "extend groupMessageContentMode info");
+  checkReset<req_createGroup>("req_createGroup", "inviteMembers groupSearch groupActive",
                               "localID serverInfo level extend");
   checkReset<req_groupInviteRequest>("req_groupInviteRequest", "users",
                                      "localID groupID verifyInfo");
-  checkReset<req_groupDelete>("req_groupDelete", "operType groupid",
-                              "localID");
-  checkReset<req_groupTrans>("req_groupTrans", "groupid targetUserid",
-                             "localID");
-  checkReset<req_groupInfoUpdate>(
-      "req_groupInfoUpdate",
-      "groupID groupName groupIcon groupBrief groupBulletin "
-      "groupBackgroundURL groupSearch #flags",
-      "localID extendProperties groupMessageContentMode");
-  checkReset<req_groupCommonData>("req_groupCommonData", "groupid",
-                                  "localID");
+  checkReset<req_groupDelete>("req_groupDelete", "operType groupid", "localID");
+  checkReset<req_groupTrans>("req_groupTrans", "groupid targetUserid", "localID");
+  checkReset<req_groupInfoUpdate>("req_groupInfoUpdate",
+                                  "groupID groupName groupIcon groupBrief groupBulletin "
+                                  "groupBackgroundURL groupSearch #flags",
+                                  "localID extendProperties groupMessageContentMode");
+  checkReset<req_groupCommonData>("req_groupCommonData", "groupid", "localID");
   checkReset<req_setGroupSet>("req_setGroupSet", "groupID gs", "localID");
-  checkReset<req_getGroupShieldInfo>("req_getGroupShieldInfo",
-                                     "deviceType groupid", "localID");
+  checkReset<req_getGroupShieldInfo>("req_getGroupShieldInfo", "deviceType groupid",
+                                     "localID");
   checkReset<resp_groupNotify>("resp_groupNotify", "group.#flags",
                                "localID code operType userID userName group");
-  checkReset<resp_getGroupList>("resp_getGroupList", "groups",
-                                "localID code");
+  checkReset<resp_getGroupList>("resp_getGroupList", "groups", "localID code");
   checkReset<resp_getGroupInfo>("resp_getGroupInfo", "localID code", "group");
   checkReset<resp_getGroupSet>("resp_getGroupSet", "localID code", "gs");
   checkReset<req_groupVerifyRequest>("req_groupVerifyRequest", "localID",
@@ -79,8 +71,7 @@ TEST(GroupRecords, ResetTable) {
   checkReset<resp_createGroup>("resp_createGroup", "localID code", "groupid");
   checkReset<resp_notifyTransGroup>("resp_notifyTransGroup", "localID code",
                                     "groupID groupName userName userID");
-  checkReset<resp_getGroupShieldInfo>("resp_getGroupShieldInfo",
-                                      "localID code",
+  checkReset<resp_getGroupShieldInfo>("resp_getGroupShieldInfo", "localID code",
                                       "receiveMsgType receiveTimePeriod");
 }
 
@@ -128,11 +119,10 @@ TEST(GroupRecords, ShieldDumpSwapsTheLastTwoFields) {
   s._set_msgRecvTime(std::string("08:00-18:00"));
   EXPECT_TRUE(s.isSet_msgRecvTime);
   const std::string c = "st_shieldGroupMessage::";
-  EXPECT_EQ(s.output_parameter(),
-            L(c + "pcMsgSet", B(1)) + L(c + "phoneMsgSet", B(2)) +
-                L(c + "htmlMsgSet", B(3)) + L(c + "groupid", "44") +
-                L(c + "msgRecvTime", "08:00-18:00") +
-                L(c + "groupMessageContentMode", B(5)));
+  EXPECT_EQ(s.output_parameter(), L(c + "pcMsgSet", B(1)) + L(c + "phoneMsgSet", B(2)) +
+                                      L(c + "htmlMsgSet", B(3)) + L(c + "groupid", "44") +
+                                      L(c + "msgRecvTime", "08:00-18:00") +
+                                      L(c + "groupMessageContentMode", B(5)));
 }
 
 TEST(GroupRecords, TinyGroupDumpOmitsServerName) {
@@ -149,23 +139,22 @@ TEST(GroupRecords, TinyGroupDumpOmitsServerName) {
   t.icon = "i";
   t.srvName = "other";
   const std::string c = "st_tinyGroupBean::";
-  const std::string tiny =
-      L(c + "memberNums", "3") + L(c + "level", "2") + L(c + "groupID", "10") +
-      L(c + "createrID", "11") + L(c + "createTime", "12") +
-      L(c + "relatedGroupID", "13") + L(c + "relatedEnt", "14") +
-      L(c + "name", "n") + L(c + "pinyin", "p") + L(c + "icon", "i");
+  const std::string tiny = L(c + "memberNums", "3") + L(c + "level", "2") +
+                           L(c + "groupID", "10") + L(c + "createrID", "11") +
+                           L(c + "createTime", "12") + L(c + "relatedGroupID", "13") +
+                           L(c + "relatedEnt", "14") + L(c + "name", "n") +
+                           L(c + "pinyin", "p") + L(c + "icon", "i");
   EXPECT_EQ(t.output_parameter(), tiny);
 
   resp_getGroupList list;
   list.localID = 1;
   const std::string r = "resp_getGroupList::";
-  EXPECT_EQ(list.output_parameter(), L(r + "localID", "1") +
-                                         L(r + "code", "0") +
-                                         L(r + "groups.size()", "0"));
-  list.groups.push_back(t);
   EXPECT_EQ(list.output_parameter(),
-            L(r + "localID", "1") + L(r + "code", "0") +
-                L(r + "groups.size()", "1") + L(r + "groups[ 0 ]", tiny));
+            L(r + "localID", "1") + L(r + "code", "0") + L(r + "groups.size()", "0"));
+  list.groups.push_back(t);
+  EXPECT_EQ(list.output_parameter(), L(r + "localID", "1") + L(r + "code", "0") +
+                                         L(r + "groups.size()", "1") +
+                                         L(r + "groups[ 0 ]", tiny));
 }
 
 TEST(GroupRecords, PackedWords) {

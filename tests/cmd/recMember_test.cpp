@@ -35,19 +35,16 @@ using test::checkReset;
 using test::L;
 
 TEST(MemberRecords, ResetTable) {
-  checkReset<st_tinyGroupMemberBean>(
-      "st_tinyGroupMemberBean", "#flags",
-      "sex userType userid memberName avatar vSign pinyin");
-  checkReset<resp_getGroupMemList>("resp_getGroupMemList", "groupID _vt",
-                                   "localID code");
+  checkReset<st_tinyGroupMemberBean>("st_tinyGroupMemberBean", "#flags",
+                                     "sex userType userid memberName avatar vSign pinyin");
+  checkReset<resp_getGroupMemList>("resp_getGroupMemList", "groupID _vt", "localID code");
   checkReset<req_removeGroupMember>("req_removeGroupMember", "rmIDs",
                                     "localID groupID userID");
   checkReset<req_setGroupMemberInfo>(
       "req_setGroupMemberInfo", "#flags",
       "localID groupId memberId memType memberName chatContext vSign "
       "groupMessageContentMode");
-  checkReset<resp_groupMemberInfoRefresh>("resp_groupMemberInfoRefresh",
-                                          "info.#flags",
+  checkReset<resp_groupMemberInfoRefresh>("resp_groupMemberInfoRefresh", "info.#flags",
                                           "localID code groupID info");
   checkReset<resp_groupMembersRefresh>("resp_groupMembersRefresh", "infos",
                                        "localID code operType groupID");
@@ -56,22 +53,17 @@ TEST(MemberRecords, ResetTable) {
       "localID type userId roomId verifyInfo groupLevel faceToFace");
   checkReset<resp_faceToFaceJoin>("resp_faceToFaceJoin", "userList",
                                   "localID code result roomId randomCode");
-  checkReset<resp_faceJoinGroup>("resp_faceJoinGroup",
-                                 "userInfo.phoneNums userInfo.emails",
+  checkReset<resp_faceJoinGroup>("resp_faceJoinGroup", "userInfo.phoneNums userInfo.emails",
                                  "localID code roomId userInfo");
   // A fresh member on every reuse, not only the base fields.
-  checkReset<resp_getGroupMemberInfo>("resp_getGroupMemberInfo",
-                                      "localID code member", "");
-  checkReset<req_getMemberInfo>("req_getMemberInfo", "localID",
-                                "groupid memberid");
+  checkReset<resp_getGroupMemberInfo>("resp_getGroupMemberInfo", "localID code member", "");
+  checkReset<req_getMemberInfo>("req_getMemberInfo", "localID", "groupid memberid");
   checkReset<req_setUserGroupImage>("req_setUserGroupImage", "localID",
                                     "groupID userBackgroundURL");
-  checkReset<req_getUserGroupImage>("req_getUserGroupImage", "localID",
-                                    "groupID");
+  checkReset<req_getUserGroupImage>("req_getUserGroupImage", "localID", "groupID");
   checkReset<resp_exitFaceJoinGroup>("resp_exitFaceJoinGroup", "localID code",
                                      "roomId userId deleteRoom");
-  checkReset<resp_createFaceGroupSuccess>("resp_createFaceGroupSuccess",
-                                          "localID code",
+  checkReset<resp_createFaceGroupSuccess>("resp_createFaceGroupSuccess", "localID code",
                                           "roomId groupID joinFlag");
 }
 
@@ -87,10 +79,9 @@ TEST(MemberRecords, TinyMemberDumpHasFiveLines) {
   EXPECT_TRUE(m.isSet_vSign);
   EXPECT_TRUE(m.isSet_pinyin);
   const std::string c = "st_tinyGroupMemberBean::";
-  EXPECT_EQ(m.output_parameter(),
-            L(c + "sex", B(1)) + L(c + "userType", B(3)) +
-                L(c + "userid", "42") + L(c + "memberName", "owner") +
-                L(c + "avatar", "a.png"));
+  EXPECT_EQ(m.output_parameter(), L(c + "sex", B(1)) + L(c + "userType", B(3)) +
+                                      L(c + "userid", "42") + L(c + "memberName", "owner") +
+                                      L(c + "avatar", "a.png"));
 }
 
 TEST(MemberRecords, MemberDetailDumpsListsAndNestedRecordsInline) {
@@ -108,20 +99,17 @@ TEST(MemberRecords, MemberDetailDumpsListsAndNestedRecordsInline) {
                            L(t + "userid", "3") + L(t + "memberName", "") +
                            L(t + "avatar", "");
   const std::string h = "st_shieldGroupMessage::";
-  const std::string shield =
-      L(h + "pcMsgSet", B(0)) + L(h + "phoneMsgSet", B(0)) +
-      L(h + "htmlMsgSet", B(0)) + L(h + "groupid", "4") +
-      L(h + "msgRecvTime", "") + L(h + "groupMessageContentMode", B(0));
+  const std::string shield = L(h + "pcMsgSet", B(0)) + L(h + "phoneMsgSet", B(0)) +
+                             L(h + "htmlMsgSet", B(0)) + L(h + "groupid", "4") +
+                             L(h + "msgRecvTime", "") + L(h + "groupMessageContentMode", B(0));
   const std::string g = "st_groupMemberBean::";
   const std::string member =
-      L(g + "birthday", "2") + L(g + "name", "n") + L(g + "nickID", "k") +
-      L(g + "sign", "s") + L(g + "phones.size()", "2") +
-      L(g + "phones[ 0 ]", "p0") + L(g + "phones[ 1 ]", "p1") +
-      L(g + "emails.size()", "0") + L(g + "info", info) +
-      L(g + "shield", shield);
+      L(g + "birthday", "2") + L(g + "name", "n") + L(g + "nickID", "k") + L(g + "sign", "s") +
+      L(g + "phones.size()", "2") + L(g + "phones[ 0 ]", "p0") + L(g + "phones[ 1 ]", "p1") +
+      L(g + "emails.size()", "0") + L(g + "info", info) + L(g + "shield", shield);
   const std::string c = "resp_getGroupMemberInfo::";
-  EXPECT_EQ(r.output_parameter(), L(c + "localID", "1") + L(c + "code", "0") +
-                                      L(c + "member", member));
+  EXPECT_EQ(r.output_parameter(),
+            L(c + "localID", "1") + L(c + "code", "0") + L(c + "member", member));
 }
 
 TEST(MemberRecords, FaceToFaceRecordsDumpTheirBase) {
@@ -140,12 +128,11 @@ TEST(MemberRecords, FaceToFaceRecordsDumpTheirBase) {
   resp_faceJoinGroup b;
   resp_exitFaceJoinGroup c;
   resp_createFaceGroupSuccess d;
-  for (_sdkrespcmd_base* r :
-       std::initializer_list<_sdkrespcmd_base*>{&a, &b, &c, &d}) {
+  for (_sdkrespcmd_base* r : std::initializer_list<_sdkrespcmd_base*>{&a, &b, &c, &d}) {
     r->localID = 7;
     r->code = 8;
-    EXPECT_EQ(r->output_parameter(), L("_sdkrespcmd_base::localID", "7") +
-                                         L("_sdkrespcmd_base::code", "8"));
+    EXPECT_EQ(r->output_parameter(),
+              L("_sdkrespcmd_base::localID", "7") + L("_sdkrespcmd_base::code", "8"));
   }
 }
 

@@ -52,14 +52,10 @@ TEST(MessageRecords, ResetTable) {
   checkReset<resp_msgBean>("resp_msgBean", "msg.limitRange msg.relatedUsers",
                            "localID code msg");
   checkReset<resp_msgList>("resp_msgList", "msglist", "localID code");
-  checkReset<resp_getHistoryMsg>("resp_getHistoryMsg", "_vt",
-                                 "localID code targetID");
-  checkReset<req_getAppointMsg>("req_getAppointMsg", "_vt",
-                                "localID targetID");
-  checkReset<resp_getAppointMsg>("resp_getAppointMsg", "_vt",
-                                 "localID code targetID");
-  checkReset<req_delMsg>("req_delMsg", "idVt bSyncSrv",
-                         "localID targetID startTime endTime");
+  checkReset<resp_getHistoryMsg>("resp_getHistoryMsg", "_vt", "localID code targetID");
+  checkReset<req_getAppointMsg>("req_getAppointMsg", "_vt", "localID targetID");
+  checkReset<resp_getAppointMsg>("resp_getAppointMsg", "_vt", "localID code targetID");
+  checkReset<req_delMsg>("req_delMsg", "idVt bSyncSrv", "localID targetID startTime endTime");
   checkReset<req_msgImport>("req_msgImport", "messages", "localID");
   checkReset<resp_getMsgByType>("resp_getMsgByType", "msgs", "localID code");
   checkReset<resp_msgGlobalSearch>("resp_msgGlobalSearch", "results",
@@ -69,27 +65,20 @@ TEST(MessageRecords, ResetTable) {
   // The base reset.
   checkReset<req_getHistoryMsg>("req_getHistoryMsg", "localID",
                                 "targetID msgBeginID msgOffset offsetFlag");
-  checkReset<req_setMsgReaded>("req_setMsgReaded", "localID",
-                               "targetID msgID");
+  checkReset<req_setMsgReaded>("req_setMsgReaded", "localID", "targetID msgID");
   checkReset<req_chatTop>("req_chatTop", "localID", "targetId type");
-  checkReset<req_getMsgByType>("req_getMsgByType", "localID",
-                               "targetId msgType");
+  checkReset<req_getMsgByType>("req_getMsgByType", "localID", "targetId msgType");
   checkReset<req_delDelayMsg>("req_delDelayMsg", "localID", "targetID msgID");
-  checkReset<req_updateDelayMsg>("req_updateDelayMsg", "localID",
-                                 "targetID msg");
-  checkReset<req_msgGlobalSearch>(
-      "req_msgGlobalSearch", "localID",
-      "targetId count msgType key startTime endTime");
-  checkReset<req_msgDetailSearch>(
-      "req_msgDetailSearch", "localID",
-      "targetId msgType msgId count key startTime endTime");
-  checkReset<req_transferOuterMsgDb>("req_transferOuterMsgDb", "localID",
-                                     "outerDbPath");
+  checkReset<req_updateDelayMsg>("req_updateDelayMsg", "localID", "targetID msg");
+  checkReset<req_msgGlobalSearch>("req_msgGlobalSearch", "localID",
+                                  "targetId count msgType key startTime endTime");
+  checkReset<req_msgDetailSearch>("req_msgDetailSearch", "localID",
+                                  "targetId msgType msgId count key startTime endTime");
+  checkReset<req_transferOuterMsgDb>("req_transferOuterMsgDb", "localID", "outerDbPath");
   checkReset<req_getUrlInfo>("req_getUrlInfo", "localID", "url");
   checkReset<resp_sendMessage>("resp_sendMessage", "localID code",
                                "what messageID sendTime lastMessageID");
-  checkReset<resp_getUrlInfo>("resp_getUrlInfo", "localID code",
-                              "url title img desc");
+  checkReset<resp_getUrlInfo>("resp_getUrlInfo", "localID code", "url title img desc");
 }
 
 TEST(MessageRecords, SearchDefaults) {
@@ -119,20 +108,15 @@ std::string msgDump(const st_msgBean& m) {
   return L(c + "sendUserID", std::to_string(m.sendUserID)) +
          L(c + "receTargetID", std::to_string(m.receTargetID)) +
          L(c + "sendTime", std::to_string(m.sendTime)) +
-         L(c + "targetID", std::to_string(m.targetID)) +
-         L(c + "message", m.message) + L(c + "isBurn", B(m.isBurn)) +
-         L(c + "messageType", std::to_string(m.messageType)) +
-         L(c + "messageID", std::to_string(m.messageID)) +
-         L(c + "format", m.format) +
+         L(c + "targetID", std::to_string(m.targetID)) + L(c + "message", m.message) +
+         L(c + "isBurn", B(m.isBurn)) + L(c + "messageType", std::to_string(m.messageType)) +
+         L(c + "messageID", std::to_string(m.messageID)) + L(c + "format", m.format) +
          L(c + "lastMessageID", std::to_string(m.lastMessageID)) +
-         L(c + "senderSessionID", kMasked) +
-         L(c + "limitRange.size()", "0") +
-         L(c + "msgProperties", m.msgProperties) +
-         L(c + "activeType", B(m.activeType)) +
+         L(c + "senderSessionID", kMasked) + L(c + "limitRange.size()", "0") +
+         L(c + "msgProperties", m.msgProperties) + L(c + "activeType", B(m.activeType)) +
          L(c + "relatedUsers.size()", "0") +
          L(c + "relatedMsgID", std::to_string(m.relatedMsgID)) +
-         L(c + "localID", std::to_string(m.localID)) +
-         L(c + "sourceID", m.sourceID);
+         L(c + "localID", std::to_string(m.localID)) + L(c + "sourceID", m.sourceID);
 }
 
 // All 18 fields in order; empty lists write their count line only; the two
@@ -156,8 +140,7 @@ TEST(MessageRecords, MessageDump) {
   const std::string dump = m.output_parameter();
   EXPECT_EQ(dump, msgDump(m));
   EXPECT_EQ(dump.find("987654321"), std::string::npos);
-  EXPECT_NE(dump.find(std::string("isBurn \xEF\xBC\x9D ") + '\0' + "\n"),
-            std::string::npos);
+  EXPECT_NE(dump.find(std::string("isBurn \xEF\xBC\x9D ") + '\0' + "\n"), std::string::npos);
 
   resp_msgBean r;
   r.msg = m;
@@ -175,10 +158,9 @@ TEST(MessageRecords, DelMsgDumpsOnlyItsWindowAndIds) {
   r.idVt = {10, 11};
   r.bSyncSrv = true;
   const std::string c = "req_delMsg::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "1") + L(c + "startTime", "3") +
-                L(c + "endTime", "4") + L(c + "idVt.size()", "2") +
-                L(c + "idVt[ 0 ]", "10") + L(c + "idVt[ 1 ]", "11"));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "1") + L(c + "startTime", "3") +
+                                      L(c + "endTime", "4") + L(c + "idVt.size()", "2") +
+                                      L(c + "idVt[ 0 ]", "10") + L(c + "idVt[ 1 ]", "11"));
 }
 
 TEST(MessageRecords, GlobalSearchDumpOmitsTheKeyword) {
@@ -189,10 +171,9 @@ TEST(MessageRecords, GlobalSearchDumpOmitsTheKeyword) {
   r.startTime = 5;
   r.endTime = 6;
   const std::string c = "req_msgGlobalSearch::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "1") + L(c + "targetId", "2") +
-                L(c + "count", "1") + L(c + "msgType", "2") +
-                L(c + "startTime", "5") + L(c + "endTime", "6"));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "1") + L(c + "targetId", "2") +
+                                      L(c + "count", "1") + L(c + "msgType", "2") +
+                                      L(c + "startTime", "5") + L(c + "endTime", "6"));
 }
 
 // Senders by position in key order, no key written, map left unchanged.
@@ -209,16 +190,14 @@ TEST(MessageRecords, DetailSearchWritesSendersByPosition) {
   r.senderInfos[42].avatr = "a.png";
   const std::string s = "st_simpleSearchInfo::";
   const std::string early =
-      L(s + "targetFlag", B(0)) + L(s + "name", "early") +
-      L(s + "avatr", "a.png");
+      L(s + "targetFlag", B(0)) + L(s + "name", "early") + L(s + "avatr", "a.png");
   const std::string late =
       L(s + "targetFlag", B(1)) + L(s + "name", "late") + L(s + "avatr", "");
   const std::string c = "resp_msgDetailSearch::";
   EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "1") + L(c + "code", "0") +
-                L(c + "targetId", "2") + L(c + "nextMsgId", "3") +
-                L(c + "key", "k") + L(c + "senderInfos.size()", "2") +
-                L(c + "senderInfos[ 0 ]", early) +
+            L(c + "localID", "1") + L(c + "code", "0") + L(c + "targetId", "2") +
+                L(c + "nextMsgId", "3") + L(c + "key", "k") +
+                L(c + "senderInfos.size()", "2") + L(c + "senderInfos[ 0 ]", early) +
                 L(c + "senderInfos[ 1 ]", late) + L(c + "msgs.size()", "0"));
   ASSERT_EQ(r.senderInfos.size(), 2u);
   EXPECT_EQ(r.senderInfos.count(42), 1u);
@@ -237,8 +216,7 @@ TEST(MessageRecords, RecordsWithoutOwnDumpWriteTheirBase) {
   req_delDelayMsg d;
   req_updateDelayMsg e;
   req_getUrlInfo f;
-  for (_sdkcmd_base* r :
-       std::initializer_list<_sdkcmd_base*>{&a, &b, &c, &d, &e, &f}) {
+  for (_sdkcmd_base* r : std::initializer_list<_sdkcmd_base*>{&a, &b, &c, &d, &e, &f}) {
     r->localID = 4;
     EXPECT_EQ(r->output_parameter(), L("_sdkcmd_base::localID", "4"));
   }
@@ -247,8 +225,8 @@ TEST(MessageRecords, RecordsWithoutOwnDumpWriteTheirBase) {
   for (_sdkrespcmd_base* r : std::initializer_list<_sdkrespcmd_base*>{&g, &h}) {
     r->localID = 4;
     r->code = 5;
-    EXPECT_EQ(r->output_parameter(), L("_sdkrespcmd_base::localID", "4") +
-                                         L("_sdkrespcmd_base::code", "5"));
+    EXPECT_EQ(r->output_parameter(),
+              L("_sdkrespcmd_base::localID", "4") + L("_sdkrespcmd_base::code", "5"));
   }
 }
 

@@ -131,9 +131,8 @@ TEST(ProfileRecords, OpUserResetKeepsTextsButLowersFlags) {
   EXPECT_EQ(r.groupID, 0);
   EXPECT_EQ(r.remark, "friend");
   EXPECT_EQ(r.backgroundURL, "bg");
-  EXPECT_FALSE(r.isSet_isDeleteOtherSide || r.isSet_tinyUserType ||
-               r.isSet_starBuddy || r.isSet_groupID || r.isSet_remark ||
-               r.isSet_backgroundURL);
+  EXPECT_FALSE(r.isSet_isDeleteOtherSide || r.isSet_tinyUserType || r.isSet_starBuddy ||
+               r.isSet_groupID || r.isSet_remark || r.isSet_backgroundURL);
 }
 
 TEST(ProfileRecords, OpUserDumpHasNoStarBuddy) {
@@ -147,11 +146,10 @@ TEST(ProfileRecords, OpUserDumpHasNoStarBuddy) {
   r.remark = "r";
   r.backgroundURL = "b";
   const std::string c = "req_opUser::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "0") + L(c + "operType", B(2)) +
-                L(c + "userID", "3") + L(c + "isDeleteOtherSide", B(1)) +
-                L(c + "tinyUserType", B(4)) + L(c + "groupID", "6") +
-                L(c + "remark", "r") + L(c + "backgroundURL", "b"));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "0") + L(c + "operType", B(2)) +
+                                      L(c + "userID", "3") + L(c + "isDeleteOtherSide", B(1)) +
+                                      L(c + "tinyUserType", B(4)) + L(c + "groupID", "6") +
+                                      L(c + "remark", "r") + L(c + "backgroundURL", "b"));
 }
 
 TEST(ProfileRecords, ListResets) {
@@ -250,26 +248,20 @@ TEST(ProfileRecords, BkImgUpdateIsBaseSizedAndCopiesOnlyTheBase) {
   to.init();
   EXPECT_EQ(to.localID, 1);
   EXPECT_EQ(to.code, 2);
-  EXPECT_EQ(to.output_parameter(), L("_sdkrespcmd_base::localID", "1") +
-                                       L("_sdkrespcmd_base::code", "2"));
+  EXPECT_EQ(to.output_parameter(),
+            L("_sdkrespcmd_base::localID", "1") + L("_sdkrespcmd_base::code", "2"));
 }
 
 TEST(ProfileRecords, Sizes) {
-  EXPECT_EQ(req_getHiddenAccountNew().getSize(),
-            static_cast<int32>(sizeof(_sdkcmd_base)));
-  EXPECT_EQ(req_setHiddenAccountNew().getSize(),
-            static_cast<int32>(sizeof(_sdkcmd_base)));
-  EXPECT_EQ(req_deleteHiddenAccountNew().getSize(),
-            static_cast<int32>(sizeof(_sdkcmd_base)));
-  EXPECT_EQ(req_verifyHiddenInfo().getSize(),
-            static_cast<int32>(sizeof(_sdkcmd_base)));
-  EXPECT_EQ(req_resetHiddenPWD().getSize(),
-            static_cast<int32>(sizeof(_sdkcmd_base)));
+  EXPECT_EQ(req_getHiddenAccountNew().getSize(), static_cast<int32>(sizeof(_sdkcmd_base)));
+  EXPECT_EQ(req_setHiddenAccountNew().getSize(), static_cast<int32>(sizeof(_sdkcmd_base)));
+  EXPECT_EQ(req_deleteHiddenAccountNew().getSize(), static_cast<int32>(sizeof(_sdkcmd_base)));
+  EXPECT_EQ(req_verifyHiddenInfo().getSize(), static_cast<int32>(sizeof(_sdkcmd_base)));
+  EXPECT_EQ(req_resetHiddenPWD().getSize(), static_cast<int32>(sizeof(_sdkcmd_base)));
   EXPECT_EQ(resp_HiddenPWDResult().getSize(),
             static_cast<int32>(sizeof(resp_HiddenPWDResult)));
   EXPECT_EQ(req_opUser().getSize(), static_cast<int32>(sizeof(req_opUser)));
-  EXPECT_EQ(resp_getMyself().getSize(),
-            static_cast<int32>(sizeof(resp_getMyself)));
+  EXPECT_EQ(resp_getMyself().getSize(), static_cast<int32>(sizeof(resp_getMyself)));
 }
 
 TEST(ProfileRecords, ResponsesCopyWhole) {
@@ -302,9 +294,8 @@ TEST(ProfileRecords, HiddenPasswordsAreMasked) {
   s.hiddenIDs = {5, 6};
   const std::string c = "req_setHiddenAccountNew::";
   EXPECT_EQ(s.output_parameter(),
-            L(c + "localID", "0") + L(c + "pwd", kMasked) +
-                L(c + "hiddenIDs.size()", "2") + L(c + "hiddenIDs[ 0 ]", "5") +
-                L(c + "hiddenIDs[ 1 ]", "6"));
+            L(c + "localID", "0") + L(c + "pwd", kMasked) + L(c + "hiddenIDs.size()", "2") +
+                L(c + "hiddenIDs[ 0 ]", "5") + L(c + "hiddenIDs[ 1 ]", "6"));
   req_resetHiddenPWD r;
   r.localID = 3;
   r.oldpwd = "o";
@@ -326,12 +317,9 @@ TEST(ProfileRecords, HiddenResultDumpsEntriesInKeyOrderWithMaskedKeys) {
   EXPECT_EQ(r.output_parameter(),
             L(c + "localID", "1") + L(c + "code", "0") + L(c + "what", "ok") +
                 L(c + "timestamp", "99") + L(c + "haccounts.size()", "2") +
-                L(c + "haccounts.first", kMasked) +
-                L(c + "haccounts.second.size()", "2") +
-                L(c + "haccounts.second[ 0 ]", "10") +
-                L(c + "haccounts.second[ 1 ]", "20") +
-                L(c + "haccounts.first", kMasked) +
-                L(c + "haccounts.second.size()", "1") +
+                L(c + "haccounts.first", kMasked) + L(c + "haccounts.second.size()", "2") +
+                L(c + "haccounts.second[ 0 ]", "10") + L(c + "haccounts.second[ 1 ]", "20") +
+                L(c + "haccounts.first", kMasked) + L(c + "haccounts.second.size()", "1") +
                 L(c + "haccounts.second[ 0 ]", "30"));
 }
 
@@ -353,21 +341,19 @@ TEST(ProfileRecords, ListDumpsNestElements) {
   s.val = "v";
   r.items.push_back(s);
   const std::string c = "req_localSetting::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "0") + L(c + "type", B(1)) +
-                L(c + "items.size()", "1") +
-                L(c + "items[ 0 ]", s.output_parameter()));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "0") + L(c + "type", B(1)) +
+                                      L(c + "items.size()", "1") +
+                                      L(c + "items[ 0 ]", s.output_parameter()));
 
   resp_PersonalData p;
   st_personalData d;
   d.type = 1;
   d.val = 2;
   p.vt.push_back(d);
-  EXPECT_EQ(p.output_parameter(),
-            L("resp_PersonalData::localID", "0") +
-                L("resp_PersonalData::code", "0") +
-                L("resp_PersonalData::vt.size()", "1") +
-                L("resp_PersonalData::vt[ 0 ]", d.output_parameter()));
+  EXPECT_EQ(p.output_parameter(), L("resp_PersonalData::localID", "0") +
+                                      L("resp_PersonalData::code", "0") +
+                                      L("resp_PersonalData::vt.size()", "1") +
+                                      L("resp_PersonalData::vt[ 0 ]", d.output_parameter()));
 
   req_verifyHiddenInfo v;
   st_hiddenAccountInfo h;
@@ -376,8 +362,7 @@ TEST(ProfileRecords, ListDumpsNestElements) {
   EXPECT_EQ(v.output_parameter(),
             L("req_verifyHiddenInfo::localID", "0") +
                 L("req_verifyHiddenInfo::hiddenAccountInfos.size()", "1") +
-                L("req_verifyHiddenInfo::hiddenAccountInfos[ 0 ]",
-                  h.output_parameter()));
+                L("req_verifyHiddenInfo::hiddenAccountInfos[ 0 ]", h.output_parameter()));
 }
 
 TEST(ProfileRecords, TokenIsMaskedAndBoolsAreDigits) {
@@ -387,10 +372,9 @@ TEST(ProfileRecords, TokenIsMaskedAndBoolsAreDigits) {
   r.token = "push-token";
   r.vb1 = true;
   const std::string c = "req_setTokenAndOlState::";
-  EXPECT_EQ(r.output_parameter(),
-            L(c + "localID", "0") + L(c + "type", B(2)) +
-                L(c + "appleID", "dev") + L(c + "token", kMasked) +
-                L(c + "vb1", "1") + L(c + "vb2", "0"));
+  EXPECT_EQ(r.output_parameter(), L(c + "localID", "0") + L(c + "type", B(2)) +
+                                      L(c + "appleID", "dev") + L(c + "token", kMasked) +
+                                      L(c + "vb1", "1") + L(c + "vb2", "0"));
   req_setOLtype o;
   o.type = true;
   EXPECT_EQ(o.output_parameter(),
@@ -400,14 +384,13 @@ TEST(ProfileRecords, TokenIsMaskedAndBoolsAreDigits) {
 TEST(ProfileRecords, SelfDumpsNestTheProfile) {
   resp_getMyself r;
   r.what = "w";
-  EXPECT_EQ(r.output_parameter(),
-            L("resp_getMyself::localID", "0") + L("resp_getMyself::code", "0") +
-                L("resp_getMyself::what", "w") +
-                L("resp_getMyself::user", r.user.output_parameter()));
+  EXPECT_EQ(r.output_parameter(), L("resp_getMyself::localID", "0") +
+                                      L("resp_getMyself::code", "0") +
+                                      L("resp_getMyself::what", "w") +
+                                      L("resp_getMyself::user", r.user.output_parameter()));
   req_setMySelf s;
-  EXPECT_EQ(s.output_parameter(),
-            L("req_setMySelf::localID", "0") +
-                L("req_setMySelf::user", s.user.output_parameter()));
+  EXPECT_EQ(s.output_parameter(), L("req_setMySelf::localID", "0") +
+                                      L("req_setMySelf::user", s.user.output_parameter()));
 }
 
 TEST(ProfileRecords, BaseDumpRecords) {
@@ -416,12 +399,12 @@ TEST(ProfileRecords, BaseDumpRecords) {
   EXPECT_EQ(s.output_parameter(), L("_sdkcmd_base::localID", "5"));
   resp_getNoDisturbMode n;
   n.startTime = 10;
-  EXPECT_EQ(n.output_parameter(), L("_sdkrespcmd_base::localID", "0") +
-                                      L("_sdkrespcmd_base::code", "0"));
+  EXPECT_EQ(n.output_parameter(),
+            L("_sdkrespcmd_base::localID", "0") + L("_sdkrespcmd_base::code", "0"));
   resp_queryExtendedField q;
   q.listEnDic.resize(1);
-  EXPECT_EQ(q.output_parameter(), L("_sdkrespcmd_base::localID", "0") +
-                                      L("_sdkrespcmd_base::code", "0"));
+  EXPECT_EQ(q.output_parameter(),
+            L("_sdkrespcmd_base::localID", "0") + L("_sdkrespcmd_base::code", "0"));
 }
 
 }  // namespace

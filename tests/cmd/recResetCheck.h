@@ -33,8 +33,7 @@ typedef std::map<std::string, std::string> snapMap;
 // Every overload is declared first, so that lists of records and records
 // holding lists find each other.
 template <class T>
-typename std::enable_if<std::is_arithmetic<T>::value &&
-                        !std::is_same<T, bool>::value>::type
+typename std::enable_if<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value>::type
 fillField(T& f, const T& def, int& seq);
 inline void fillField(bool& f, const bool& def, int&);
 inline void fillField(std::string& f, const std::string& def, int& seq);
@@ -43,16 +42,13 @@ void fillField(std::vector<T>& f, const std::vector<T>&, int& seq);
 template <class K, class V>
 void fillField(std::map<K, V>& f, const std::map<K, V>&, int& seq);
 template <class T>
-typename std::enable_if<std::is_class<T>::value>::type fillField(
-    T& f, const T& def, int& seq);
+typename std::enable_if<std::is_class<T>::value>::type fillField(T& f, const T& def, int& seq);
 
 template <class T>
-typename std::enable_if<std::is_arithmetic<T>::value, std::string>::type
-text(const T& v);
+typename std::enable_if<std::is_arithmetic<T>::value, std::string>::type text(const T& v);
 inline std::string text(const std::string& v);
 template <class T>
-typename std::enable_if<std::is_class<T>::value, std::string>::type text(
-    const T& v);
+typename std::enable_if<std::is_class<T>::value, std::string>::type text(const T& v);
 template <class T>
 std::string text(const std::vector<T>& v);
 template <class K, class V>
@@ -61,8 +57,7 @@ std::string text(const std::map<K, V>& v);
 // ---- filling: every value differs from its default -----------------------
 
 template <class T>
-typename std::enable_if<std::is_arithmetic<T>::value &&
-                        !std::is_same<T, bool>::value>::type
+typename std::enable_if<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value>::type
 fillField(T& f, const T& def, int& seq) {
   f = static_cast<T>(def + 1 + (seq++ % 50));
 }
@@ -90,8 +85,8 @@ void fillField(std::map<K, V>& f, const std::map<K, V>&, int& seq) {
 }
 // Records: their registered fill (found by argument-dependent lookup).
 template <class T>
-typename std::enable_if<std::is_class<T>::value>::type fillField(
-    T& f, const T& def, int& seq) {
+typename std::enable_if<std::is_class<T>::value>::type fillField(T& f, const T& def,
+                                                                 int& seq) {
   fillRec(f, def, seq);
 }
 
@@ -105,14 +100,12 @@ inline void fillBase(_sdkrespcmd_base* r, int& seq) {
 // ---- snapshots: field name -> value text ----------------------------------
 
 template <class T>
-typename std::enable_if<std::is_arithmetic<T>::value, std::string>::type
-text(const T& v) {
+typename std::enable_if<std::is_arithmetic<T>::value, std::string>::type text(const T& v) {
   return std::to_string(static_cast<long long>(v));
 }
 inline std::string text(const std::string& v) { return "\"" + v + "\""; }
 template <class T>
-typename std::enable_if<std::is_class<T>::value, std::string>::type text(
-    const T& v) {
+typename std::enable_if<std::is_class<T>::value, std::string>::type text(const T& v) {
   snapMap m;
   snapRec(v, "", m);
   std::string s = "{";
@@ -134,37 +127,34 @@ std::string text(const std::map<K, V>& v) {
 
 // Scalars, lists and maps are one key; nested records are walked.
 template <class T>
-typename std::enable_if<!std::is_class<T>::value>::type snapField(
-    const T& v, const std::string& key, snapMap& out) {
+typename std::enable_if<!std::is_class<T>::value>::type snapField(const T& v,
+                                                                  const std::string& key,
+                                                                  snapMap& out) {
   out[key] = text(v);
 }
-inline void snapField(const std::string& v, const std::string& key,
-                      snapMap& out) {
+inline void snapField(const std::string& v, const std::string& key, snapMap& out) {
   out[key] = text(v);
 }
 template <class T>
-void snapField(const std::vector<T>& v, const std::string& key,
-               snapMap& out) {
+void snapField(const std::vector<T>& v, const std::string& key, snapMap& out) {
   out[key] = text(v);
 }
 template <class K, class V>
-void snapField(const std::map<K, V>& v, const std::string& key,
-               snapMap& out) {
+void snapField(const std::map<K, V>& v, const std::string& key, snapMap& out) {
   out[key] = text(v);
 }
 template <class T>
-typename std::enable_if<std::is_class<T>::value>::type snapField(
-    const T& v, const std::string& key, snapMap& out) {
+typename std::enable_if<std::is_class<T>::value>::type snapField(const T& v,
+                                                                 const std::string& key,
+                                                                 snapMap& out) {
   snapRec(v, key + ".", out);
 }
 
 inline void snapBase(const void*, const std::string&, snapMap&) {}
-inline void snapBase(const _sdkcmd_base* r, const std::string& p,
-                     snapMap& out) {
+inline void snapBase(const _sdkcmd_base* r, const std::string& p, snapMap& out) {
   out[p + "localID"] = text(r->localID);
 }
-inline void snapBase(const _sdkrespcmd_base* r, const std::string& p,
-                     snapMap& out) {
+inline void snapBase(const _sdkrespcmd_base* r, const std::string& p, snapMap& out) {
   out[p + "localID"] = text(r->localID);
   out[p + "code"] = text(r->code);
 }
@@ -189,13 +179,11 @@ inline size_t covers(const std::string& e, const std::string& k) {
     std::string prefix = e.substr(0, e.size() - flags.size());
     size_t last = k.rfind('.');
     std::string leaf = last == std::string::npos ? k : k.substr(last + 1);
-    if (k.compare(0, prefix.size(), prefix) == 0 &&
-        leaf.compare(0, 6, "isSet_") == 0)
+    if (k.compare(0, prefix.size(), prefix) == 0 && leaf.compare(0, 6, "isSet_") == 0)
       return 1000 + prefix.size();
     return 0;
   }
-  if (k.size() > e.size() && k.compare(0, e.size(), e) == 0 &&
-      k[e.size()] == '.')
+  if (k.size() > e.size() && k.compare(0, e.size(), e) == 0 && k[e.size()] == '.')
     return e.size();
   return 0;
 }
@@ -203,8 +191,7 @@ inline size_t covers(const std::string& e, const std::string& k) {
 // Fills a record of type T, resets it and checks every key against the two
 // lists (blank-separated entries).
 template <class T>
-void checkReset(const char* name, const char* resetList,
-                const char* keepList) {
+void checkReset(const char* name, const char* resetList, const char* keepList) {
   SCOPED_TRACE(name);
   const T fresh{};
   T r{};
@@ -262,26 +249,24 @@ void checkReset(const char* name, const char* resetList,
 #define IM_T_FILLFLAG_FLAG(name) r.isSet_##name = true;
 #define IM_T_FILLFLAG_SETTER(name) r.isSet_##name = true;
 
-#define IM_T_SNAP(type, name, def, flag, dump, reset)      \
-  ::imsdk::test::snapField(r.name, p + #name, out);        \
+#define IM_T_SNAP(type, name, def, flag, dump, reset) \
+  ::imsdk::test::snapField(r.name, p + #name, out);   \
   IM_T_SNAPFLAG_##flag(name)
 #define IM_T_SNAPFLAG_PLAIN(name)
-#define IM_T_SNAPFLAG_FLAG(name) \
-  out[p + "isSet_" #name] = ::imsdk::test::text(r.isSet_##name);
+#define IM_T_SNAPFLAG_FLAG(name) out[p + "isSet_" #name] = ::imsdk::test::text(r.isSet_##name);
 #define IM_T_SNAPFLAG_SETTER(name) IM_T_SNAPFLAG_FLAG(name)
 
 // Walks record T through its field list IM_FIELDS_T, base fields first.
-#define IM_TEST_RECORD(T)                                                 \
-  namespace imsdk {                                                       \
-  inline void fillRec(T& r, const T& d, int& seq) {                       \
-    ::imsdk::test::fillBase(&r, seq);                                     \
-    IM_FIELDS_##T(IM_T_FILL)                                              \
-  }                                                                       \
-  inline void snapRec(const T& r, const std::string& p,                   \
-                      ::imsdk::test::snapMap& out) {                      \
-    ::imsdk::test::snapBase(&r, p, out);                                  \
-    IM_FIELDS_##T(IM_T_SNAP)                                              \
-  }                                                                       \
+#define IM_TEST_RECORD(T)                                                              \
+  namespace imsdk {                                                                    \
+  inline void fillRec(T& r, const T& d, int& seq) {                                    \
+    ::imsdk::test::fillBase(&r, seq);                                                  \
+    IM_FIELDS_##T(IM_T_FILL)                                                           \
+  }                                                                                    \
+  inline void snapRec(const T& r, const std::string& p, ::imsdk::test::snapMap& out) { \
+    ::imsdk::test::snapBase(&r, p, out);                                               \
+    IM_FIELDS_##T(IM_T_SNAP)                                                           \
+  }                                                                                    \
   }
 
 #endif

@@ -84,14 +84,12 @@ TEST(UserValues, TinyUserDumpIncludesListsNotFlags) {
   st_tinyUserBean u = profile();
   const std::string c = "st_tinyUserBean::";
   EXPECT_EQ(u.output_parameter(),
-            L(c + "sex", "1") + L(c + "timezone", "0") +
-                L(c + "userid", "1001") + L(c + "birthday", "0") +
-                L(c + "name", "Li") + L(c + "pinyin", "") +
-                L(c + "avatar", "") + L(c + "srcAvatar", "") +
-                L(c + "sign", "") + L(c + "area", "") + L(c + "nickID", "") +
-                L(c + "phones.size()", "2") + L(c + "phones[ 0 ]", "111") +
-                L(c + "phones[ 1 ]", "222") + L(c + "emails.size()", "1") +
-                L(c + "emails[ 0 ]", "a@b"));
+            L(c + "sex", "1") + L(c + "timezone", "0") + L(c + "userid", "1001") +
+                L(c + "birthday", "0") + L(c + "name", "Li") + L(c + "pinyin", "") +
+                L(c + "avatar", "") + L(c + "srcAvatar", "") + L(c + "sign", "") +
+                L(c + "area", "") + L(c + "nickID", "") + L(c + "phones.size()", "2") +
+                L(c + "phones[ 0 ]", "111") + L(c + "phones[ 1 ]", "222") +
+                L(c + "emails.size()", "1") + L(c + "emails[ 0 ]", "a@b"));
 }
 
 TEST(UserValues, UserBeanDumpNestsTheProfile) {
@@ -102,8 +100,7 @@ TEST(UserValues, UserBeanDumpNestsTheProfile) {
                                       L("st_userBean::entExtend", "") +
                                       L("st_userBean::info", nested));
   // A nested dump ends with its own line feed: an empty line follows.
-  EXPECT_EQ(u.output_parameter().substr(u.output_parameter().size() - 2),
-            "\n\n");
+  EXPECT_EQ(u.output_parameter().substr(u.output_parameter().size() - 2), "\n\n");
 }
 
 TEST(UserValues, NewSmallUserDumpsZerosAndRawBytesWithoutSrvName) {
@@ -113,14 +110,12 @@ TEST(UserValues, NewSmallUserDumpsZerosAndRawBytesWithoutSrvName) {
   const std::string nul(1, '\0');
   EXPECT_EQ(u.output_parameter(),
             L(c + "phoneNum", "") + L(c + "email", "") + L(c + "name", "") +
-                L(c + "sex", nul) + L(c + "status", nul) +
-                L(c + "portraitURL", "") + L(c + "sign", "") +
-                L(c + "userID", "0") + L(c + "qqNum", "0") +
+                L(c + "sex", nul) + L(c + "status", nul) + L(c + "portraitURL", "") +
+                L(c + "sign", "") + L(c + "userID", "0") + L(c + "qqNum", "0") +
                 L(c + "match", nul) + L(c + "phoneNums.size()", "0") +
                 L(c + "emails.size()", "0") + L(c + "oriPortraitURL", "") +
-                L(c + "birthday", "0") + L(c + "year", "0") +
-                L(c + "month", nul) + L(c + "day", nul) +
-                L(c + "accountName", ""));
+                L(c + "birthday", "0") + L(c + "year", "0") + L(c + "month", nul) +
+                L(c + "day", nul) + L(c + "accountName", ""));
 }
 
 TEST(UserValues, SmallUserYearInDecimalAndMonthAsByte) {
@@ -138,10 +133,9 @@ TEST(UserValues, SmallEntries) {
   o.connectID = 2;
   o.deviceType = 1;
   o.flag = -1;
-  EXPECT_EQ(o.output_parameter(), L("st_onlineState::userID", "1") +
-                                      L("st_onlineState::connectID", "2") +
-                                      L("st_onlineState::deviceType", B(1)) +
-                                      L("st_onlineState::flag", B(0xFF)));
+  EXPECT_EQ(o.output_parameter(),
+            L("st_onlineState::userID", "1") + L("st_onlineState::connectID", "2") +
+                L("st_onlineState::deviceType", B(1)) + L("st_onlineState::flag", B(0xFF)));
   st_personalData p;
   p.type = 3;
   p.val = -4;
@@ -156,10 +150,9 @@ TEST(UserValues, SmallEntries) {
   h.targetID = 5;
   h.sendMsgUserID = 6;
   h.message = "m";
-  EXPECT_EQ(h.output_parameter(),
-            L("st_hiddenAccountInfo::targetID", "5") +
-                L("st_hiddenAccountInfo::sendMsgUserID", "6") +
-                L("st_hiddenAccountInfo::message", "m"));
+  EXPECT_EQ(h.output_parameter(), L("st_hiddenAccountInfo::targetID", "5") +
+                                      L("st_hiddenAccountInfo::sendMsgUserID", "6") +
+                                      L("st_hiddenAccountInfo::message", "m"));
   st_personDefinition d;
   EXPECT_EQ(d.defType, 0);
   EXPECT_TRUE(d.value.empty());

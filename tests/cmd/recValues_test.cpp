@@ -27,9 +27,8 @@ TEST(EntValues, AppInfoDumpsConfigCountOnlyAndMasksSecrets) {
   a.subAccount = "sub";
   const std::string c = "st_entAppinfo::";
   EXPECT_EQ(a.output_parameter(),
-            L(c + "appSign", "sg") + L(c + "appName", "nm") +
-                L(c + "appIcon", "") + L(c + "appID", "3") +
-                L(c + "appHomeUrl", "") + L(c + "entID", "4") +
+            L(c + "appSign", "sg") + L(c + "appName", "nm") + L(c + "appIcon", "") +
+                L(c + "appID", "3") + L(c + "appHomeUrl", "") + L(c + "entID", "4") +
                 L(c + "entName", "") + L(c + "configItems.size()", "2") +
                 L(c + "appSecret", "******") + L(c + "appToken", "******"));
   st_entAppinfo copy = a;
@@ -42,25 +41,22 @@ TEST(EntValues, OrgUserDumpsListsAndEnterpriseDumpsEveryField) {
   u.userid = 1;
   u.phonenumbers = {"p"};
   const std::string c = "st_orgUserinfo::";
-  EXPECT_EQ(u.output_parameter(),
-            L(c + "userid", "1") + L(c + "name", "") +
-                L(c + "phonenumbers.size()", "1") +
-                L(c + "phonenumbers[ 0 ]", "p") + L(c + "emails.size()", "0") +
-                L(c + "orgname", ""));
+  EXPECT_EQ(u.output_parameter(), L(c + "userid", "1") + L(c + "name", "") +
+                                      L(c + "phonenumbers.size()", "1") +
+                                      L(c + "phonenumbers[ 0 ]", "p") +
+                                      L(c + "emails.size()", "0") + L(c + "orgname", ""));
   st_entpriseInfo e;
   e.type = 2;
   e.status = 1;
   const std::string out = e.output_parameter();
   EXPECT_EQ(out.find(L("st_entpriseInfo::enterpriseID", "0")), 0u);
   EXPECT_NE(out.find(L("st_entpriseInfo::type", B(2))), std::string::npos);
-  EXPECT_NE(out.find(L("st_entpriseInfo::updatedDate", "0")),
-            std::string::npos);
+  EXPECT_NE(out.find(L("st_entpriseInfo::updatedDate", "0")), std::string::npos);
   st_orGroupinfo g;
   g.orderid = 5;
   EXPECT_EQ(g.output_parameter(),
             L("st_orGroupinfo::groupid", "0") + L("st_orGroupinfo::orderid", "5") +
-                L("st_orGroupinfo::groupname", "") +
-                L("st_orGroupinfo::orgname", ""));
+                L("st_orGroupinfo::groupname", "") + L("st_orGroupinfo::orgname", ""));
 }
 
 TEST(GroupValues, DefaultsResetAndCopy) {
@@ -76,8 +72,7 @@ TEST(GroupValues, DefaultsResetAndCopy) {
   EXPECT_TRUE(g.info.isSet_name);
   g._set_brief("b");
   st_groupBean copy = g;
-  EXPECT_TRUE(copy.info.isSet_name && copy.info.isSet_groupID &&
-              copy.info.isSet_srvName);
+  EXPECT_TRUE(copy.info.isSet_name && copy.info.isSet_groupID && copy.info.isSet_srvName);
   g.init();
   EXPECT_FALSE(g.isSet_info || g.isSet_brief);
   EXPECT_FALSE(g.info.isSet_name || g.info.isSet_groupID);
@@ -92,18 +87,16 @@ TEST(GroupValues, Dumps) {
   const std::string c = "st_tinyGroupBean::";
   const std::string tiny =
       L(c + "memberNums", "0") + L(c + "level", "0") + L(c + "groupID", "0") +
-      L(c + "createrID", "0") + L(c + "createTime", "0") +
-      L(c + "relatedGroupID", "0") + L(c + "relatedEnt", "0") +
-      L(c + "name", "n") + L(c + "pinyin", "") + L(c + "icon", "");
+      L(c + "createrID", "0") + L(c + "createTime", "0") + L(c + "relatedGroupID", "0") +
+      L(c + "relatedEnt", "0") + L(c + "name", "n") + L(c + "pinyin", "") + L(c + "icon", "");
   EXPECT_EQ(t.output_parameter(), tiny);
   st_groupBean g;
   g.info = t;
   g.groupMessageContentMode = 2;
   const std::string d = "st_groupBean::";
   EXPECT_EQ(g.output_parameter(),
-            L(d + "isActive", "1") + L(d + "isSearch", "1") +
-                L(d + "serverInfo", "") + L(d + "brief", "") +
-                L(d + "groupType", "") + L(d + "bulletin", "") +
+            L(d + "isActive", "1") + L(d + "isSearch", "1") + L(d + "serverInfo", "") +
+                L(d + "brief", "") + L(d + "groupType", "") + L(d + "bulletin", "") +
                 L(d + "chatImage", "") + L(d + "extend", "") +
                 L(d + "groupMessageContentMode", B(2)) + L(d + "info", tiny));
 }

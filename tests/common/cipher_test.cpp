@@ -59,8 +59,8 @@ TEST(Base64, DecodeRows) {
     const char* text;
     const char* bytes;
   } rows[] = {
-      {"YQ==", "a"}, {"YWJj", "abc"}, {"YQ", "a"},     {"YWI=", "ab"},
-      {"YWI", "ab"}, {"YWJjZA==", "abcd"}, {"", ""}, {"Y", ""}, {"==", ""},
+      {"YQ==", "a"},        {"YWJj", "abc"}, {"YQ", "a"}, {"YWI=", "ab"}, {"YWI", "ab"},
+      {"YWJjZA==", "abcd"}, {"", ""},        {"Y", ""},   {"==", ""},
   };
   for (const auto& r : rows) EXPECT_EQ(base64Decoded(r.text), r.bytes) << r.text;
   EXPECT_EQ(base64Decoded(nullptr), "");
@@ -80,7 +80,7 @@ TEST(Base64, EncodeGroups) {
     unsigned int count;
     const char* out;
   } rows[] = {
-      {"a", 1, "YQ"}, {"ab", 2, "YWI"}, {"abc", 3, "YWJj"},
+      {"a", 1, "YQ"},   {"ab", 2, "YWI"},  {"abc", 3, "YWJj"},
       {"abc", 0, "YQ"}, {"abcd", 4, "YQ"},
   };
   for (const auto& r : rows) {
@@ -155,8 +155,10 @@ TEST(Rijndael, Sp80038aEcbAndCbc) {
   std::vector<uint8> key = unhex(kSpKey), iv = unhex(kSpIv), plain = unhex(kSpPlain);
   for (const auto& r : rows) {
     Rijndael enc, dec;
-    ASSERT_EQ(enc.init(r.mode, Rijndael::Encrypt, key.data(), Rijndael::Key16Bytes, iv.data()), 0);
-    ASSERT_EQ(dec.init(r.mode, Rijndael::Decrypt, key.data(), Rijndael::Key16Bytes, iv.data()), 0);
+    ASSERT_EQ(enc.init(r.mode, Rijndael::Encrypt, key.data(), Rijndael::Key16Bytes, iv.data()),
+              0);
+    ASSERT_EQ(dec.init(r.mode, Rijndael::Decrypt, key.data(), Rijndael::Key16Bytes, iv.data()),
+              0);
     uint8 c[64], p[64];
     // A trailing partial block is ignored; each call starts from the IV.
     for (int pass = 0; pass < 2; pass++) {
@@ -180,7 +182,9 @@ TEST(Rijndael, Sp80038aCfb1) {
   // 0110100010110011 (68b3); later bits do not affect earlier ones.
   std::vector<uint8> key = unhex(kSpKey), iv = unhex(kSpIv), plain = unhex(kSpPlain);
   Rijndael enc;
-  ASSERT_EQ(enc.init(Rijndael::CFB1, Rijndael::Encrypt, key.data(), Rijndael::Key16Bytes, iv.data()), 0);
+  ASSERT_EQ(
+      enc.init(Rijndael::CFB1, Rijndael::Encrypt, key.data(), Rijndael::Key16Bytes, iv.data()),
+      0);
   uint8 c[64], p[64];
   EXPECT_EQ(enc.blockEncrypt(plain.data(), 512, c), 512);
   EXPECT_EQ(hex(c, 2), "68b3");
@@ -188,7 +192,9 @@ TEST(Rijndael, Sp80038aCfb1) {
   EXPECT_EQ(enc.blockDecrypt(c, 512, p), 512);
   EXPECT_EQ(hex(p, 64), kSpPlain);
   Rijndael dec;
-  ASSERT_EQ(dec.init(Rijndael::CFB1, Rijndael::Decrypt, key.data(), Rijndael::Key16Bytes, iv.data()), 0);
+  ASSERT_EQ(
+      dec.init(Rijndael::CFB1, Rijndael::Decrypt, key.data(), Rijndael::Key16Bytes, iv.data()),
+      0);
   memset(p, 0, sizeof(p));
   EXPECT_EQ(dec.blockDecrypt(c, 512, p), 512);
   EXPECT_EQ(hex(p, 64), kSpPlain);
@@ -201,17 +207,16 @@ TEST(Rijndael, InitResultCodes) {
     bool nullKey;
     int rc;
   } rows[] = {
-      {0, 0, 0, false, 0},  {1, 1, 1, false, 0}, {2, 0, 2, false, 0},
-      {3, 0, 0, false, -1}, {0, 2, 0, false, -2}, {0, 0, 3, false, -3},
-      {0, 0, 0, true, -4},  {3, 2, 3, true, -1},  {0, 2, 3, true, -2},
-      {0, 0, 3, true, -3},
+      {0, 0, 0, false, 0},  {1, 1, 1, false, 0},  {2, 0, 2, false, 0}, {3, 0, 0, false, -1},
+      {0, 2, 0, false, -2}, {0, 0, 3, false, -3}, {0, 0, 0, true, -4}, {3, 2, 3, true, -1},
+      {0, 2, 3, true, -2},  {0, 0, 3, true, -3},
   };
   for (const auto& r : rows) {
     Rijndael aes;
-    EXPECT_EQ(aes.init(static_cast<Rijndael::Mode>(r.mode),
-                       static_cast<Rijndael::Direction>(r.dir), r.nullKey ? nullptr : key,
-                       static_cast<Rijndael::KeyLength>(r.len)),
-              r.rc)
+    EXPECT_EQ(
+        aes.init(static_cast<Rijndael::Mode>(r.mode), static_cast<Rijndael::Direction>(r.dir),
+                 r.nullKey ? nullptr : key, static_cast<Rijndael::KeyLength>(r.len)),
+        r.rc)
         << r.mode << r.dir << r.len << r.nullKey;
   }
 }
@@ -228,18 +233,30 @@ TEST(Rijndael, OperationResultCodes) {
     int len;
     int rc;
   } rows[] = {
-      {0, Rijndael::ECB, PadEnc, in, 16, -5},   {0, Rijndael::ECB, PadDec, in, 16, -5},
-      {0, Rijndael::ECB, BlockEnc, in, 128, -5}, {0, Rijndael::ECB, BlockDec, in, 128, -5},
-      {3, Rijndael::ECB, PadEnc, in, 16, -5},   {3, Rijndael::ECB, BlockDec, in, 128, -5},
-      {2, Rijndael::ECB, PadEnc, in, 16, -5},   {1, Rijndael::CFB1, PadEnc, in, 16, -1},
-      {1, Rijndael::ECB, PadDec, in, 16, -6},   {2, Rijndael::ECB, BlockEnc, in, 128, -6},
-      {2, Rijndael::CFB1, BlockEnc, in, 128, -6}, {1, Rijndael::CBC, BlockDec, in, 128, -6},
-      {2, Rijndael::ECB, PadDec, in, 17, -7},   {2, Rijndael::CFB1, PadDec, in, 16, -1},
-      {2, Rijndael::CFB1, PadDec, in, 15, -7},  {1, Rijndael::ECB, PadEnc, nullptr, 16, 0},
-      {1, Rijndael::ECB, PadEnc, in, 0, 0},     {2, Rijndael::ECB, PadDec, in, 0, 0},
-      {2, Rijndael::ECB, PadDec, nullptr, 16, 0}, {1, Rijndael::ECB, BlockEnc, in, 0, 0},
-      {1, Rijndael::ECB, BlockEnc, in, 127, 0}, {1, Rijndael::ECB, BlockEnc, in, 255, 128},
-      {2, Rijndael::ECB, BlockDec, nullptr, 128, 0}, {1, Rijndael::ECB, PadEnc, in, 16, 32},
+      {0, Rijndael::ECB, PadEnc, in, 16, -5},
+      {0, Rijndael::ECB, PadDec, in, 16, -5},
+      {0, Rijndael::ECB, BlockEnc, in, 128, -5},
+      {0, Rijndael::ECB, BlockDec, in, 128, -5},
+      {3, Rijndael::ECB, PadEnc, in, 16, -5},
+      {3, Rijndael::ECB, BlockDec, in, 128, -5},
+      {2, Rijndael::ECB, PadEnc, in, 16, -5},
+      {1, Rijndael::CFB1, PadEnc, in, 16, -1},
+      {1, Rijndael::ECB, PadDec, in, 16, -6},
+      {2, Rijndael::ECB, BlockEnc, in, 128, -6},
+      {2, Rijndael::CFB1, BlockEnc, in, 128, -6},
+      {1, Rijndael::CBC, BlockDec, in, 128, -6},
+      {2, Rijndael::ECB, PadDec, in, 17, -7},
+      {2, Rijndael::CFB1, PadDec, in, 16, -1},
+      {2, Rijndael::CFB1, PadDec, in, 15, -7},
+      {1, Rijndael::ECB, PadEnc, nullptr, 16, 0},
+      {1, Rijndael::ECB, PadEnc, in, 0, 0},
+      {2, Rijndael::ECB, PadDec, in, 0, 0},
+      {2, Rijndael::ECB, PadDec, nullptr, 16, 0},
+      {1, Rijndael::ECB, BlockEnc, in, 0, 0},
+      {1, Rijndael::ECB, BlockEnc, in, 127, 0},
+      {1, Rijndael::ECB, BlockEnc, in, 255, 128},
+      {2, Rijndael::ECB, BlockDec, nullptr, 128, 0},
+      {1, Rijndael::ECB, PadEnc, in, 16, 32},
       {1, Rijndael::CBC, PadEnc, in, 31, 32},
   };
   for (const auto& r : rows) {
@@ -278,8 +295,7 @@ TEST(Rijndael, PadDecryptRejectsBadPadding) {
       {"41414141414141414141414141414111", -7},  // 17
       {"414141414141414141414141414141ff", -7},  // 255
       {"41414141414141414141414141030203", -7},  // unequal bytes
-      {"41414141414141414141414141030303", 13},
-      {"41414141414141414141414141414101", 15},
+      {"41414141414141414141414141030303", 13}, {"41414141414141414141414141414101", 15},
       {"10101010101010101010101010101010", 0},
   };
   for (const auto& r : rows) {
@@ -297,7 +313,7 @@ namespace {
 // Runs "openssl enc -aes-128-ecb" with the hexadecimal key; no shell.
 int opensslEnc(const std::string& hexKey, const std::string& in, const std::string& out) {
   std::vector<std::string> args = {"openssl", "enc", "-aes-128-ecb", "-K", hexKey,
-                                   "-in", in, "-out", out};
+                                   "-in",     in,    "-out",         out};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -317,14 +333,17 @@ TEST(CAES, FileSizesAndRoundTrip) {
   const char* key = "0123456789abcdef";
   struct {
     size_t plain, cipher;
-  } rows[] = {{5, 16}, {16, 32}, {0, 0}, {1, 16}, {15, 16}, {17, 32}, {100000, 100000 / 16 * 16 + 16}};
+  } rows[] = {
+      {5, 16}, {16, 32}, {0, 0}, {1, 16}, {15, 16}, {17, 32}, {100000, 100000 / 16 * 16 + 16}};
   for (const auto& r : rows) {
     std::string content;
     for (size_t i = 0; i < r.plain; i++) content += static_cast<char>(i * 7 + 3);
     ASSERT_TRUE(dir.write("p", content));
-    EXPECT_EQ(aes.File_Aes_Go(true, key, dir.file("p").c_str(), dir.file("c").c_str(), nullptr), 0);
+    EXPECT_EQ(
+        aes.File_Aes_Go(true, key, dir.file("p").c_str(), dir.file("c").c_str(), nullptr), 0);
     EXPECT_EQ(dir.read("c").size(), r.cipher) << r.plain;
-    EXPECT_EQ(aes.File_Aes_Go(false, key, dir.file("c").c_str(), dir.file("d").c_str(), nullptr), 0);
+    EXPECT_EQ(
+        aes.File_Aes_Go(false, key, dir.file("c").c_str(), dir.file("d").c_str(), nullptr), 0);
     bool found = false;
     EXPECT_EQ(dir.read("d", &found), content) << r.plain;
     EXPECT_TRUE(found);
@@ -355,7 +374,9 @@ TEST(CAES, MatchesOpensslCommand) {
     std::string content(r.size, 'z');
     for (size_t i = 0; i < r.size; i++) content[i] = static_cast<char>(i * 31);
     ASSERT_TRUE(dir.write("p", content));
-    ASSERT_EQ(aes.File_Aes_Go(true, r.key, dir.file("p").c_str(), dir.file("ours").c_str(), nullptr), 0);
+    ASSERT_EQ(
+        aes.File_Aes_Go(true, r.key, dir.file("p").c_str(), dir.file("ours").c_str(), nullptr),
+        0);
     ASSERT_EQ(opensslEnc(r.hexKey, dir.file("p"), dir.file("theirs")), 0);
     EXPECT_EQ(dir.read("ours"), dir.read("theirs")) << r.key;
   }
@@ -367,25 +388,38 @@ TEST(CAES, FailuresLeaveNoOutput) {
   CAES aes;
   const char* key = "0123456789abcdef";
   ASSERT_TRUE(dir.write("p", "hello world"));
-  ASSERT_EQ(aes.File_Aes_Go(true, key, dir.file("p").c_str(), dir.file("c").c_str(), nullptr), 0);
+  ASSERT_EQ(aes.File_Aes_Go(true, key, dir.file("p").c_str(), dir.file("c").c_str(), nullptr),
+            0);
   ASSERT_TRUE(dir.write("c17", dir.read("c") + "x"));
   ASSERT_TRUE(dir.write("empty", ""));
 
-  EXPECT_EQ(aes.File_Aes_Go(true, key, dir.file("missing").c_str(), dir.file("o1").c_str(), nullptr), -1);
+  EXPECT_EQ(
+      aes.File_Aes_Go(true, key, dir.file("missing").c_str(), dir.file("o1").c_str(), nullptr),
+      -1);
   EXPECT_FALSE(dir.exists("o1"));
   // Wrong key: the padding check fails; the result is the bytes read.
-  EXPECT_EQ(aes.File_Aes_Go(false, "fedcba9876543210", dir.file("c").c_str(), dir.file("o2").c_str(), nullptr), 16);
+  EXPECT_EQ(aes.File_Aes_Go(false, "fedcba9876543210", dir.file("c").c_str(),
+                            dir.file("o2").c_str(), nullptr),
+            16);
   EXPECT_FALSE(dir.exists("o2"));
-  EXPECT_EQ(aes.File_Aes_Go(false, key, dir.file("c17").c_str(), dir.file("o3").c_str(), nullptr), 17);
+  EXPECT_EQ(
+      aes.File_Aes_Go(false, key, dir.file("c17").c_str(), dir.file("o3").c_str(), nullptr),
+      17);
   EXPECT_FALSE(dir.exists("o3"));
-  EXPECT_NE(aes.File_Aes_Go(true, nullptr, dir.file("p").c_str(), dir.file("o4").c_str(), nullptr), 0);
+  EXPECT_NE(
+      aes.File_Aes_Go(true, nullptr, dir.file("p").c_str(), dir.file("o4").c_str(), nullptr),
+      0);
   EXPECT_FALSE(dir.exists("o4"));
   // An output that cannot be created fails, also for an empty input.
-  EXPECT_EQ(aes.File_Aes_Go(true, key, dir.file("p").c_str(), dir.file("no/such").c_str(), nullptr), 11);
-  EXPECT_EQ(aes.File_Aes_Go(true, key, dir.file("empty").c_str(), dir.file("no/such").c_str(), nullptr),
+  EXPECT_EQ(
+      aes.File_Aes_Go(true, key, dir.file("p").c_str(), dir.file("no/such").c_str(), nullptr),
+      11);
+  EXPECT_EQ(aes.File_Aes_Go(true, key, dir.file("empty").c_str(), dir.file("no/such").c_str(),
+                            nullptr),
             CAES::kEmptyInputFailure);
   // A directory is not a readable input.
-  EXPECT_NE(aes.File_Aes_Go(true, key, dir.file("").c_str(), dir.file("o5").c_str(), nullptr), 0);
+  EXPECT_NE(aes.File_Aes_Go(true, key, dir.file("").c_str(), dir.file("o5").c_str(), nullptr),
+            0);
   EXPECT_FALSE(dir.exists("o5"));
 }
 
@@ -395,7 +429,9 @@ TEST(CAES, FailedWriteIsDetected) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   CAES aes;
   ASSERT_TRUE(dir.write("p", std::string(5000, 'q')));
-  EXPECT_EQ(aes.File_Aes_Go(true, "0123456789abcdef", dir.file("p").c_str(), "/dev/full", nullptr), 5000);
+  EXPECT_EQ(
+      aes.File_Aes_Go(true, "0123456789abcdef", dir.file("p").c_str(), "/dev/full", nullptr),
+      5000);
   EXPECT_EQ(access("/dev/full", F_OK), 0) << "a device must never be removed";
 }
 
@@ -422,21 +458,24 @@ TEST(CAES, MemoryCapacity) {
   len = sizeof(buf);
   EXPECT_FALSE(aes.FileMemory_Aes_Go(true, key, dir.file("missing").c_str(), buf, len));
   ASSERT_TRUE(dir.write("c", cipher));
-  EXPECT_FALSE(aes.FileMemory_Aes_Go(false, "wrongwrongwrong!", dir.file("c").c_str(), buf, len));
+  EXPECT_FALSE(
+      aes.FileMemory_Aes_Go(false, "wrongwrongwrong!", dir.file("c").c_str(), buf, len));
 }
 
 TEST(CAES, AesGoInMemory) {
   CAES aes;
   const unsigned char data[] = "abcdefghijklmnopq";
   int64 outLen = -1;
-  std::unique_ptr<unsigned char[]> c(aes.Aes_Go(true, "0123456789abcdef", data, 17, &outLen, nullptr));
+  std::unique_ptr<unsigned char[]> c(
+      aes.Aes_Go(true, "0123456789abcdef", data, 17, &outLen, nullptr));
   ASSERT_TRUE(c);
   EXPECT_EQ(outLen, 32);
   std::unique_ptr<unsigned char[]> longKey(
       aes.Aes_Go(true, "0123456789abcdefIGNORED", data, 17, &outLen, nullptr));
   ASSERT_TRUE(longKey);
   EXPECT_EQ(0, memcmp(c.get(), longKey.get(), 32));
-  std::unique_ptr<unsigned char[]> p(aes.Aes_Go(false, "0123456789abcdef", c.get(), 32, &outLen, nullptr));
+  std::unique_ptr<unsigned char[]> p(
+      aes.Aes_Go(false, "0123456789abcdef", c.get(), 32, &outLen, nullptr));
   ASSERT_TRUE(p);
   EXPECT_EQ(outLen, 17);
   EXPECT_EQ(0, memcmp(p.get(), data, 17));

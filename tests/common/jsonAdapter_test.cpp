@@ -45,8 +45,12 @@ TEST(JsonWriter, EscapesAsJsonRequires) {
 
 TEST(JsonWriter, BadUtf8IsReplacedNotThrown) {
   jsonWriter w;
-  w.setString("k", "a\xff" "b");
-  EXPECT_EQ(w.compact(), "{\"k\":\"a\xEF\xBF\xBD" "b\"}");
+  w.setString("k",
+              "a\xff"
+              "b");
+  EXPECT_EQ(w.compact(),
+            "{\"k\":\"a\xEF\xBF\xBD"
+            "b\"}");
 }
 
 TEST(JsonWriter, ArraysOfObjectsAndTheIndentedForm) {
@@ -55,12 +59,14 @@ TEST(JsonWriter, ArraysOfObjectsAndTheIndentedForm) {
   two.setString("addr", "h2").setInt("userid", 2);
   jsonWriter w;
   w.setArray("servers", {one, two});
-  EXPECT_EQ(w.compact(),
-            "{\"servers\":[{\"addr\":\"h1\",\"userid\":9007199254740993},{\"addr\":\"h2\",\"userid\":2}]}");
-  EXPECT_EQ(w.pretty(),
-            "{\n    \"servers\": [\n        {\n            \"addr\": \"h1\",\n            \"userid\": "
-            "9007199254740993\n        },\n        {\n            \"addr\": \"h2\",\n            "
-            "\"userid\": 2\n        }\n    ]\n}");
+  EXPECT_EQ(
+      w.compact(),
+      "{\"servers\":[{\"addr\":\"h1\",\"userid\":9007199254740993},{\"addr\":\"h2\",\"userid\":2}]}");
+  EXPECT_EQ(
+      w.pretty(),
+      "{\n    \"servers\": [\n        {\n            \"addr\": \"h1\",\n            \"userid\": "
+      "9007199254740993\n        },\n        {\n            \"addr\": \"h2\",\n            "
+      "\"userid\": 2\n        }\n    ]\n}");
   jsonWriter empty;
   empty.setArray("servers", {});
   EXPECT_EQ(empty.compact(), "{\"servers\":[]}");
@@ -129,7 +135,8 @@ TEST(JsonReader, ArraysInOrder) {
 }
 
 TEST(JsonReader, BadTextIsAFailedReadNeverAThrow) {
-  for (const char* text : {"", "{", "{\"a\":}", "nope", "{\"a\":1,}", "\"unterminated", "[1,2"}) {
+  for (const char* text :
+       {"", "{", "{\"a\":}", "nope", "{\"a\":1,}", "\"unterminated", "[1,2"}) {
     jsonReader r;
     EXPECT_FALSE(r.parse(text)) << text;
     EXPECT_FALSE(r.isObject());

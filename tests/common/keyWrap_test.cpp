@@ -54,8 +54,7 @@ TEST(KeyWrap, KnownWrap) {
   // MD5("pass1GLOOMabcdef"), as the openssl command computes it.
   unsigned char out[64];
   ASSERT_EQ(tools::getPk1("pass1", "abcdef", "dbkey-0123456789", out), 32);
-  EXPECT_EQ(hex(out, 32),
-            "489d9d30fb8918a8cbefee528b324144b8a3fa9f9564065aa13f4a9f32e2b1b2");
+  EXPECT_EQ(hex(out, 32), "489d9d30fb8918a8cbefee528b324144b8a3fa9f9564065aa13f4a9f32e2b1b2");
 }
 
 TEST(KeyWrap, RoundTripAndSizes) {
@@ -102,7 +101,8 @@ TEST(KeyWrap, WrongSecretsAndBadInput) {
   EXPECT_FALSE(tools::getPk(out, 31, "password", guid, key));
   EXPECT_FALSE(tools::getPk(nullptr, 32, "password", guid, key));
   std::vector<unsigned char> big(tools::kWrappedKeyMax + 16);
-  EXPECT_FALSE(tools::getPk(big.data(), static_cast<int32>(big.size()), "password", guid, key));
+  EXPECT_FALSE(
+      tools::getPk(big.data(), static_cast<int32>(big.size()), "password", guid, key));
   EXPECT_EQ(key, "unchanged");
   EXPECT_EQ(tools::getPk1("password", guid, "k", nullptr), 0);
   // The last wrapped block alone still unwraps (it carries the padding).

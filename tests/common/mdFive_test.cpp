@@ -102,8 +102,9 @@ TEST(Httoi, Rows) {
     const char* text;
     int value;
   } rows[] = {
-      {"0X1f", 31}, {"1F", 1},  {"0x1f", 0},  {"", 0},    {"ff", 255},
-      {"0X", 0},    {"zz", 0},  {"10 20", 16}, {"7fffffff", 0x7fffffff},
+      {"0X1f", 31}, {"1F", 1},     {"0x1f", 0},
+      {"", 0},      {"ff", 255},   {"0X", 0},
+      {"zz", 0},    {"10 20", 16}, {"7fffffff", 0x7fffffff},
   };
   for (const auto& r : rows) EXPECT_EQ(imsdk::_httoi(r.text), r.value) << r.text;
   EXPECT_EQ(imsdk::_httoi(nullptr), 0);

@@ -99,8 +99,8 @@ TEST(ObjectIdTest, RangesOfAnEnterprise) {
       {0x2000000000, OBJ_TYPE_APP, 0, 0},  // enterprise of kind OTHER
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "enterprise 0x" << std::hex << c.ent << " type "
-                                    << c.type);
+    SCOPED_TRACE(testing::Message()
+                 << "enterprise 0x" << std::hex << c.ent << " type " << c.type);
     int64 begin = -1;
     int64 end = -1;
     GetObjetRange(c.ent, c.type, begin, end);

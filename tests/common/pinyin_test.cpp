@@ -38,7 +38,8 @@ TEST_F(Pinyin, EntriesPerLeadByte) {
 TEST_F(Pinyin, TableRowsAreWellFormed) {
   for (int32 i = 0; i < kPinyinRowCount; i++) {
     const xxPinyinRow& r = kPinyinRows[i];
-    char ch[4] = {static_cast<char>(r.b0), static_cast<char>(r.b1), static_cast<char>(r.b2), 0};
+    char ch[4] = {static_cast<char>(r.b0), static_cast<char>(r.b1), static_cast<char>(r.b2),
+                  0};
     const xxPinyinEntry* e = xxGetCharPinyin(ch);
     ASSERT_NE(e, nullptr) << i;
     // No character is listed twice: the lookup finds this very row.
@@ -60,12 +61,12 @@ TEST_F(Pinyin, TellingRows) {
     int32 count;
     const char* py[3];
   } rows[] = {
-      {"啊", 1, {"a", "", ""}},          {"阿", 2, {"a", "e", ""}},
-      {"行", 2, {"xing", "hang", ""}},   {"重", 2, {"zhong", "chong", ""}},
-      {"了", 2, {"liao", "le", ""}},     {"和", 3, {"he", "huo", "hu"}},
+      {"啊", 1, {"a", "", ""}},           {"阿", 2, {"a", "e", ""}},
+      {"行", 2, {"xing", "hang", ""}},    {"重", 2, {"zhong", "chong", ""}},
+      {"了", 2, {"liao", "le", ""}},      {"和", 3, {"he", "huo", "hu"}},
       {"着", 3, {"zhuo", "zhe", "zhao"}}, {"咯", 4, {"ka", "ge", "lo"}},
-      {"麽", 4, {"me", "ma", "yao"}},    {"女", 1, {"nv", "", ""}},
-      {"齄", 1, {"zha", "", ""}},        {"焗", 1, {"ju", "", ""}},
+      {"麽", 4, {"me", "ma", "yao"}},     {"女", 1, {"nv", "", ""}},
+      {"齄", 1, {"zha", "", ""}},         {"焗", 1, {"ju", "", ""}},
       {"琯", 1, {"guan", "", ""}},
   };
   for (const auto& r : rows) {
@@ -110,9 +111,11 @@ TEST_F(Pinyin, Keys) {
       {"，你好", "nh$$nihao"},
       {"女", "n$$nv"},
       {"咯", "k$$ka"},
-      {"丌你", "n$$ni"},          // a character outside the table adds nothing
-      {"a\tb\x7f" "c", "abc$$abc"},  // control bytes are skipped
-      {"é😀x", "x$$x"},           // two- and four-byte characters too
+      {"丌你", "n$$ni"},  // a character outside the table adds nothing
+      {"a\tb\x7f"
+       "c",
+       "abc$$abc"},     // control bytes are skipped
+      {"é😀x", "x$$x"},  // two- and four-byte characters too
   };
   for (const auto& r : rows) EXPECT_EQ(tools::getPinYin(r.text), r.key) << r.text;
   EXPECT_EQ(tools::getPinYin(nullptr), "$$");
@@ -151,10 +154,14 @@ TEST_F(Pinyin, MalformedSequences) {
     const char* text;
     const char* key;
   } rows[] = {
-      {"\xE9\x93", "$$"},                  // cut short by the terminator
+      {"\xE9\x93", "$$"},  // cut short by the terminator
       {"\xE9", "$$"},
-      {"\xE9" "A\xB6", "a$$a"},            //银 with its second byte replaced
-      {"\xE9\x93" "B", "b$$b"},
+      {"\xE9"
+       "A\xB6",
+       "a$$a"},  //银 with its second byte replaced
+      {"\xE9\x93"
+       "B",
+       "b$$b"},
       {"\x93\xB6\xE9\x93\xB6", "y$$yin"},  // stray continuation bytes first
   };
   for (const auto& r : rows) EXPECT_EQ(tools::getPinYin(r.text), r.key) << r.key;
@@ -213,12 +220,18 @@ TEST(PinyinMatch, Rows) {
     const char* key;
     bool match;
   } rows[] = {
-      {"YX", "yx$$yinxing", true},   {"xing", "yx$$yinxing", true},
-      {"xy", "yx$$yinxing", false},  {"y.*x", "yx$$yinxing", true},
-      {"^x", "yx$$yinxing", false},  {"^wx", "wxm$$wangxiaoming", true},
-      {"ming$", "wxm$$wangxiaoming", true}, {"yx", "yxyinxing", false},
-      {"", "yx$$yinxing", true},     {"", "$$", false},
-      {"", "$$x", true},             {"Tom L", "tom lee$$tom lee", true},
+      {"YX", "yx$$yinxing", true},
+      {"xing", "yx$$yinxing", true},
+      {"xy", "yx$$yinxing", false},
+      {"y.*x", "yx$$yinxing", true},
+      {"^x", "yx$$yinxing", false},
+      {"^wx", "wxm$$wangxiaoming", true},
+      {"ming$", "wxm$$wangxiaoming", true},
+      {"yx", "yxyinxing", false},
+      {"", "yx$$yinxing", true},
+      {"", "$$", false},
+      {"", "$$x", true},
+      {"Tom L", "tom lee$$tom lee", true},
   };
   for (const auto& r : rows) {
     std::string q = r.query;

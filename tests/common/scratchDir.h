@@ -55,9 +55,7 @@ class ScratchDir {
     return out;
   }
 
-  bool exists(const std::string& name) const {
-    return access(file(name).c_str(), F_OK) == 0;
-  }
+  bool exists(const std::string& name) const { return access(file(name).c_str(), F_OK) == 0; }
 
  private:
   std::string m_path;

@@ -117,12 +117,8 @@ TEST(ToolsTimeTest, DatesInAFixedZone) {
     int32 y, m, d;
     int64 midnight;
   } cases[] = {
-      {2015, 1, 1, 1420066800},
-      {2000, 2, 29, 951778800},
-      {1970, 1, 2, 82800},
-      {0, 5, 1, 0},
-      {2015, 0, 1, 0},
-      {2015, 1, 0, 0},
+      {2015, 1, 1, 1420066800}, {2000, 2, 29, 951778800}, {1970, 1, 2, 82800}, {0, 5, 1, 0},
+      {2015, 0, 1, 0},          {2015, 1, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
@@ -176,14 +172,10 @@ TEST(ToolsNumberTest, DecimalTexts) {
     const char* text;
     int64 strto, stream;
   } cases[] = {
-      {"1001", 1001, 1001},
-      {"  -42x", -42, -42},
-      {"+5", 5, 5},
-      {"12a", 12, 12},
-      {"abc", 0, 0},
-      {"", 0, 0},
-      {nullptr, 0, 0},
-      {"9223372036854775807", INT64_MAX, INT64_MAX},
+      {"1001", 1001, 1001}, {"  -42x", -42, -42},
+      {"+5", 5, 5},         {"12a", 12, 12},
+      {"abc", 0, 0},        {"", 0, 0},
+      {nullptr, 0, 0},      {"9223372036854775807", INT64_MAX, INT64_MAX},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text == nullptr ? "(null)" : c.text);
@@ -287,9 +279,9 @@ TEST(ToolsListTest, VersionNumbers) {
     const char* text;
     int32 want;
   } cases[] = {
-      {"0.9.2", 90002},   {"1.2.3", 100020003}, {"1.2.3.4", 100020003}, {"", 0},
-      {nullptr, 0},       {"1.2", 0},           {"a.b.c", 0},           {"21.0.0", 2100000000},
-      {"1..3", 100000003},
+      {"0.9.2", 90002}, {"1.2.3", 100020003},   {"1.2.3.4", 100020003},
+      {"", 0},          {nullptr, 0},           {"1.2", 0},
+      {"a.b.c", 0},     {"21.0.0", 2100000000}, {"1..3", 100000003},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text == nullptr ? "(null)" : c.text);
@@ -338,7 +330,7 @@ TEST(ToolsTextTest, MatchStr) {
     const char* text;
     int want;
   } cases[] = {
-      {"abc", "xxabcxx", 1}, {"^abc", "xxabc", 0}, {"abc$", "xxabc", 1}, {"a.c", "abc", 1},
+      {"abc", "xxabcxx", 1}, {"^abc", "xxabc", 0}, {"abc$", "xxabc", 1},  {"a.c", "abc", 1},
       {"ab*c", "ac", 1},     {"ab*c", "abbbc", 1}, {"^a.*z$", "abcz", 1}, {"", "x", 1},
       {"", "", 0},           {"^$", "", 0},        {"x", nullptr, 0},     {"$", "abc", 1},
       {"^", "a", 1},         {"abc$", "abcx", 0},  {"^abc", "abcd", 1},   {"a^b", "a^b", 1},
@@ -477,8 +469,9 @@ TEST(ToolsPathTest, NameFromPath) {
     bool ok;
     const char* name;
   } cases[] = {
-      {"a/b.jpg", true, "b.jpg"},  {"/x/y/z.png", true, "z.png"}, {"/top", true, "top"},
-      {"b.jpg", false, ""},        {"a/", false, ""},             {"", false, ""},
+      {"a/b.jpg", true, "b.jpg"}, {"/x/y/z.png", true, "z.png"},
+      {"/top", true, "top"},      {"b.jpg", false, ""},
+      {"a/", false, ""},          {"", false, ""},
       {nullptr, false, ""},
   };
   for (const auto& c : cases) {
@@ -658,7 +651,8 @@ TEST_F(ToolsFileTest, CopyFileCopiesEmptyAndLargeFiles) {
   const struct {
     const char* name;
     std::string data;
-  } cases[] = {{"empty", ""}, {"one", "a"}, {"chunk", std::string(128, 'c')}, {"large", large}};
+  } cases[] = {
+      {"empty", ""}, {"one", "a"}, {"chunk", std::string(128, 'c')}, {"large", large}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string src = path(c.name);

@@ -62,8 +62,9 @@ req_LoginParamBean hostLogin() {
 }  // namespace
 
 TEST(HostCommands, OnlyTheFiveCredentialCommandsHashPasswords) {
-  const std::set<unsigned short> hashed = {logic_cmd_login, logic_cmd_offlineLogin, logic_cmd_reg2,
-                                           logic_cmd_resetPw2, logic_cmd_changePw};
+  const std::set<unsigned short> hashed = {logic_cmd_login, logic_cmd_offlineLogin,
+                                           logic_cmd_reg2, logic_cmd_resetPw2,
+                                           logic_cmd_changePw};
   for (unsigned cmd = 0; cmd < 400; cmd++)
     EXPECT_EQ(apiCom_hashesPassword(static_cast<unsigned short>(cmd)), hashed.count(cmd) == 1)
         << cmd;
@@ -74,12 +75,12 @@ TEST(HostCommands, KindsOfTellingNumbers) {
     unsigned short cmd;
     enHostCmd kind;
   } cases[] = {
-      {0, host_cmd_refused},   {1, host_cmd_refused},    {2, host_cmd_record},
-      {3, host_cmd_bare},      {5, host_cmd_record},     {8, host_cmd_refused},
-      {18, host_cmd_record},   {30, host_cmd_bare},      {87, host_cmd_record},
-      {99, host_cmd_refused},  {109, host_cmd_refused},  {110, host_cmd_record},
-      {156, host_cmd_record},  {157, host_cmd_bare},     {159, host_cmd_bare},
-      {160, host_cmd_refused}, {200, host_cmd_refused},  {11000, host_cmd_refused},
+      {0, host_cmd_refused},   {1, host_cmd_refused},   {2, host_cmd_record},
+      {3, host_cmd_bare},      {5, host_cmd_record},    {8, host_cmd_refused},
+      {18, host_cmd_record},   {30, host_cmd_bare},     {87, host_cmd_record},
+      {99, host_cmd_refused},  {109, host_cmd_refused}, {110, host_cmd_record},
+      {156, host_cmd_record},  {157, host_cmd_bare},    {159, host_cmd_bare},
+      {160, host_cmd_refused}, {200, host_cmd_refused}, {11000, host_cmd_refused},
   };
   for (auto& c : cases) EXPECT_EQ(apiCom_hostCmdKind(c.cmd), c.kind) << c.cmd;
   int withRecord = 0;
@@ -183,7 +184,8 @@ TEST_F(Conversion, RecordsCarryTheirRequestTypesSize) {
   }
   EXPECT_EQ(g_cmdData_size(logic_cmd_onlineState, true), 0);
   EXPECT_EQ(g_cmdData_size(logic_cmd_buddylist, true), 0);
-  EXPECT_EQ(g_cmdData_size(logic_cmd_buddylist, false), static_cast<int>(sizeof(resp_buddyList)));
+  EXPECT_EQ(g_cmdData_size(logic_cmd_buddylist, false),
+            static_cast<int>(sizeof(resp_buddyList)));
   EXPECT_EQ(g_cmdData_size(160, true), 0);
 }
 
@@ -214,7 +216,9 @@ TEST_F(Conversion, BareAndRefusedCommands) {
     unsigned short cmd;
     void* data;
   } cases[] = {
-      {logic_cmd_logout, nullptr}, {logic_cmd_buddylist, nullptr}, {logic_cmd_onlineState, nullptr},
+      {logic_cmd_logout, nullptr},
+      {logic_cmd_buddylist, nullptr},
+      {logic_cmd_onlineState, nullptr},
   };
   _sdkcmd_base any;
   for (auto& c : cases) {

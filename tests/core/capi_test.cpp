@@ -175,8 +175,9 @@ TEST_F(HostApi, AShortRequestRecordIsRefusedBeforeAnythingIsPosted) {
   req.localID = 3;
   resp_LoginResultBean result;
   result.code = 77;
-  EXPECT_EQ(sendRequest(m_id, logic_cmd_login, &req, static_cast<int>(sizeof(req)) - 1, &result),
-            err_sdk_erroCmd);
+  EXPECT_EQ(
+      sendRequest(m_id, logic_cmd_login, &req, static_cast<int>(sizeof(req)) - 1, &result),
+      err_sdk_erroCmd);
   EXPECT_EQ(sendRequest(m_id, logic_cmd_login, &req, 0, nullptr), err_sdk_erroCmd);
   EXPECT_EQ(result.code, 77);
   EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
@@ -224,7 +225,8 @@ TEST(HostPlugins, LoadedPerClientRefusedOnesReleasedStrayNamesIgnored) {
   EXPECT_EQ(low(tps_created), 1);
   EXPECT_EQ(low(tps_released), 1);  // refused: released at once
   EXPECT_EQ(low(tps_slotSet), 0);
-  EXPECT_EQ(dlopen((pluginDir() + "libstrayplugin.so.1").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_EQ(dlopen((pluginDir() + "libstrayplugin.so.1").c_str(), RTLD_NOW | RTLD_NOLOAD),
+            nullptr);
   std::string log = readFile(dayFile(root.path()));
   EXPECT_NE(log.find("plugin: LoadLibrary libtestplugin.so sucess"), std::string::npos);
   EXPECT_EQ(log.find("stray"), std::string::npos);

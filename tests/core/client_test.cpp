@@ -111,8 +111,8 @@ TEST_F(Clients, LogLineFormatMaskAndLength) {
   c->loglog(enlog_err, enlogm_comm, "app", "hello %d", 5);
   c->loglog(enlog_debug, enlogm_zuj, "z", "plug");
   ASSERT_EQ(log.lines().size(), 2u);
-  EXPECT_TRUE(std::regex_match(log.lines()[0],
-                               std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d<sdklog_err><comm><app> hello 5)")))
+  EXPECT_TRUE(std::regex_match(
+      log.lines()[0], std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d<sdklog_err><comm><app> hello 5)")))
       << log.lines()[0];
   EXPECT_NE(log.lines()[1].find("<sdklog_debug><zuj><z> plug"), std::string::npos);
 
@@ -224,7 +224,8 @@ TEST_F(Clients, StoppingDeliversTheResponsesOfQueuedJobs) {
   CountingSink sink;
   c->setReponseSink(&sink);
   const int kJobs = 300;
-  for (int i = 0; i < kJobs; i++) ASSERT_GT(c->sendtoRequest(logic_cmd_logout, nullptr, 0, false, 0), 0);
+  for (int i = 0; i < kJobs; i++)
+    ASSERT_GT(c->sendtoRequest(logic_cmd_logout, nullptr, 0, false, 0), 0);
   c->unInitialize();
   EXPECT_EQ(sink.n.load(), kJobs);
   EXPECT_EQ(c->sendtoRequest(logic_cmd_logout, nullptr, 0, false, 0), 0);
@@ -281,7 +282,8 @@ TEST_F(Clients, PullModeTakesTheOldestResponse) {
   // Both records went back to the pool: it hands them out again.
   void* one = c->getCmdData(logic_cmd_login, false);
   void* two = c->getCmdData(logic_cmd_login, false);
-  EXPECT_TRUE((one == records[0] && two == records[1]) || (one == records[1] && two == records[0]));
+  EXPECT_TRUE((one == records[0] && two == records[1]) ||
+              (one == records[1] && two == records[0]));
   c->freeCmdata(logic_cmd_login, two, false);
   c->freeCmdata(logic_cmd_login, one, false);
   // A synchronous sender returns once the pull ran its message; the pull

@@ -91,8 +91,7 @@ TEST(FileRecords, SendImageFromThePoolKeepsEverything) {
   r->thumb_path = "t";
   r->orgi_path = "o";
   pools.freeMem(logic_cmd_sendImg, r, true);
-  auto* again =
-      static_cast<req_sendImg*>(pools.getMem(logic_cmd_sendImg, true));
+  auto* again = static_cast<req_sendImg*>(pools.getMem(logic_cmd_sendImg, true));
   ASSERT_EQ(again, r);
   EXPECT_EQ(again->localID, 12);
   EXPECT_EQ(again->targetID, 13);
@@ -101,13 +100,12 @@ TEST(FileRecords, SendImageFromThePoolKeepsEverything) {
   pools.freeMem(logic_cmd_sendImg, again, true);
 }
 
-
 // A member record taken again from the pool after a buddy's details must
 // not show that buddy's personal data for the next member.
 TEST(MemberRecords, MemberInfoFromThePoolStartsEmpty) {
   cmdMemgr pools(nullptr);
-  auto* r = static_cast<resp_getGroupMemberInfo*>(
-      pools.getMem(logic_cmd_getGroupMemberInfo, false));
+  auto* r =
+      static_cast<resp_getGroupMemberInfo*>(pools.getMem(logic_cmd_getGroupMemberInfo, false));
   ASSERT_NE(r, nullptr);
   r->localID = 5;
   r->member.birthday = 19800101;
@@ -121,8 +119,8 @@ TEST(MemberRecords, MemberInfoFromThePoolStartsEmpty) {
   r->member.shield.groupid = 3;
   ASSERT_EQ(pools.freeMem(logic_cmd_getGroupMemberInfo, r, false), 1);
 
-  auto* again = static_cast<resp_getGroupMemberInfo*>(
-      pools.getMem(logic_cmd_getGroupMemberInfo, false));
+  auto* again =
+      static_cast<resp_getGroupMemberInfo*>(pools.getMem(logic_cmd_getGroupMemberInfo, false));
   ASSERT_EQ(again, r);
   EXPECT_EQ(again->localID, 0);
   EXPECT_EQ(again->member.birthday, 0);
@@ -138,7 +136,6 @@ TEST(MemberRecords, MemberInfoFromThePoolStartsEmpty) {
   EXPECT_EQ(again->member.shield.groupid, 0);
   pools.freeMem(logic_cmd_getGroupMemberInfo, again, false);
 }
-
 
 }  // namespace
 }  // namespace imsdk

@@ -40,15 +40,13 @@ TEST_F(CmdPools, DirectionsWithoutRecordGiveNull) {
 }
 
 TEST_F(CmdPools, ReturnedRecordComesBackReset) {
-  auto* r = static_cast<resp_LoginResultBean*>(
-      pools.getMem(logic_cmd_login, false));
+  auto* r = static_cast<resp_LoginResultBean*>(pools.getMem(logic_cmd_login, false));
   ASSERT_NE(r, nullptr);
   r->localID = 11;
   r->code = 1101;
   r->what = "kept by the base reset";
   pools.freeMem(logic_cmd_login, r, false);
-  auto* again = static_cast<resp_LoginResultBean*>(
-      pools.getMem(logic_cmd_login, false));
+  auto* again = static_cast<resp_LoginResultBean*>(pools.getMem(logic_cmd_login, false));
   EXPECT_EQ(again, r);
   EXPECT_EQ(again->localID, 0);
   EXPECT_EQ(again->code, 0);

@@ -6,7 +6,8 @@
 int KeepCallback::onMsg(unsigned short cmd, void* record, int len) {
   delivery d{cmd, record != nullptr, 0, 0, len};
   if (record != nullptr) {
-    auto* resp = static_cast<imsdk::_sdkrespcmd_base*>(static_cast<imsdk::_sdkcmd_base*>(record));
+    auto* resp =
+        static_cast<imsdk::_sdkrespcmd_base*>(static_cast<imsdk::_sdkcmd_base*>(record));
     d.code = resp->code;
     d.localID = resp->localID;
   }

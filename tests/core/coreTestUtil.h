@@ -26,8 +26,10 @@ class RootDir {
   }
   ~RootDir() {
     if (!m_path.empty())
-      nftw(m_path.c_str(), [](const char* f, const struct stat*, int, FTW*) { return remove(f); },
-           16, FTW_DEPTH | FTW_PHYS);
+      nftw(
+          m_path.c_str(),
+          [](const char* f, const struct stat*, int, FTW*) { return remove(f); }, 16,
+          FTW_DEPTH | FTW_PHYS);
   }
   RootDir(const RootDir&) = delete;
   RootDir& operator=(const RootDir&) = delete;

@@ -26,7 +26,9 @@ struct dispatchMgrPeer {
   static size_t threads(dispatchMgr& d, int channel) {
     return d.getChannel(channel)->m_threads.size();
   }
-  static bool inUse(dispatchMgr& d, int channel) { return d.getChannel(channel)->m_inUse.load(); }
+  static bool inUse(dispatchMgr& d, int channel) {
+    return d.getChannel(channel)->m_inUse.load();
+  }
   static bool running(dispatchMgr& d, int channel) {
     return d.getChannel(channel)->m_running.load();
   }
@@ -102,8 +104,8 @@ struct Sink {
     if (cmd == kGateCmd) sink->gate.pass();
     {
       std::lock_guard<std::mutex> lock(sink->m);
-      sink->seen.push_back(Seen{cmd, len, sync, data != nullptr,
-                                std::string(static_cast<char*>(data), len)});
+      sink->seen.push_back(
+          Seen{cmd, len, sync, data != nullptr, std::string(static_cast<char*>(data), len)});
     }
     sink->count.fetch_add(1);
     return true;
@@ -131,8 +133,8 @@ TEST(DispatchPostTest, ResultsAndRefusals) {
 
   // Accepted posts count up from 2; refusals return 0 and count nothing.
   const PostCase cases[] = {
-      {0, 1, 2},   {0, 2, 3},       {0, 0xFFFF, 0}, {100, 1, 0}, {-1, 1, 0},
-      {5, 1, 0},   {99, 1, 0},      {1, 1, 0},      {0, 3, 4},
+      {0, 1, 2}, {0, 2, 3},  {0, 0xFFFF, 0}, {100, 1, 0}, {-1, 1, 0},
+      {5, 1, 0}, {99, 1, 0}, {1, 1, 0},      {0, 3, 4},
   };
   for (const PostCase& c : cases) {
     EXPECT_EQ(d.postMessage(c.channel, c.cmd, nullptr, 0, 0), c.expected)
@@ -154,8 +156,14 @@ TEST(DispatchPostTest, SequenceNumbersStayPositive) {
     uint64_t counter;
     int expected;
   } cases[] = {
-      {2, 2}, {3, 3}, {kMax, INT_MAX}, {kMax + 1, 2}, {kMax + 2, 3}, {1ull << 32, 4},
-      {(1ull << 32) + 1, 5}, {~0ull, static_cast<int>(2 + (~0ull - 2) % (kMax - 1))},
+      {2, 2},
+      {3, 3},
+      {kMax, INT_MAX},
+      {kMax + 1, 2},
+      {kMax + 2, 3},
+      {1ull << 32, 4},
+      {(1ull << 32) + 1, 5},
+      {~0ull, static_cast<int>(2 + (~0ull - 2) % (kMax - 1))},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dispatchMgr::toPostResult(c.counter), c.expected) << c.counter;
@@ -226,7 +234,8 @@ TEST(DispatchPostTest, RefusesOnlyWhenTheRingIsFull) {
     SCOPED_TRACE(workers);
     Sink sink;
     dispatchMgr d(nullptr);
-    ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, static_cast<unsigned short>(workers)), 0);
+    ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, static_cast<unsigned short>(workers)),
+              0);
     for (int w = 0; w < workers; ++w) ASSERT_GT(d.postMessage(0, kGateCmd, nullptr, 0, 0), 0);
     ASSERT_TRUE(sink.gate.waitEntered(workers));
 
@@ -317,11 +326,13 @@ TEST_P(DispatchStopTest, IdleWorkersAreJoined) {
 INSTANTIATE_TEST_SUITE_P(Kinds, DispatchStopTest,
                          ::testing::Values(StopCase{5, false, false}, StopCase{5, true, false},
                                            StopCase{5, false, true}, StopCase{1, true, true},
-                                           StopCase{0, false, false}, StopCase{2, true, false}),
+                                           StopCase{0, false, false},
+                                           StopCase{2, true, false}),
                          [](const ::testing::TestParamInfo<StopCase>& info) {
                            const StopCase& c = info.param;
                            return std::to_string(c.workers) + "Workers" +
-                                  (c.immediate ? "Immediate" : "") + (c.paused ? "Paused" : "");
+                                  (c.immediate ? "Immediate" : "") +
+                                  (c.paused ? "Paused" : "");
                          });
 
 // A normal stop runs everything queued before the workers quit.
@@ -587,7 +598,8 @@ struct StressChannel {
     }
     ch->delivered[head.producer * kPerProducer + head.seq].fetch_add(1);
     if (ch->ordered) {
-      if (static_cast<int>(head.seq) != ch->lastSeq[head.producer] + 1) ch->outOfOrder.fetch_add(1);
+      if (static_cast<int>(head.seq) != ch->lastSeq[head.producer] + 1)
+        ch->outOfOrder.fetch_add(1);
       ch->lastSeq[head.producer] = static_cast<int>(head.seq);
     }
     return true;
@@ -609,7 +621,8 @@ std::vector<int> boundaryLengths() {
 }
 
 TEST(DispatchStressTest, ProducersWorkersAndSyncSendersAcrossChannels) {
-  for (size_t i = 0; i < sizeof(g_ramp); ++i) g_ramp[i] = static_cast<unsigned char>(i * 7 + 3);
+  for (size_t i = 0; i < sizeof(g_ramp); ++i)
+    g_ramp[i] = static_cast<unsigned char>(i * 7 + 3);
   const std::vector<int> lens = boundaryLengths();
 
   auto d = std::make_unique<dispatchMgr>(nullptr);
@@ -618,7 +631,8 @@ TEST(DispatchStressTest, ProducersWorkersAndSyncSendersAcrossChannels) {
   StressChannel channels[3];
   for (int c = 0; c < 3; ++c) {
     const std::string name = "stress" + std::to_string(c);
-    channels[c].id = d->regMsgchannle(name.c_str(), StressChannel::proc, &channels[c], workerCounts[c]);
+    channels[c].id =
+        d->regMsgchannle(name.c_str(), StressChannel::proc, &channels[c], workerCounts[c]);
     channels[c].ordered = workerCounts[c] == 1;
     ASSERT_EQ(channels[c].id, c);
   }
@@ -631,7 +645,8 @@ TEST(DispatchStressTest, ProducersWorkersAndSyncSendersAcrossChannels) {
       for (int seq = 0; seq < kPerProducer; ++seq) {
         const int len = lens[(seq + p) % lens.size()];
         StressHead head{static_cast<uint32_t>(p), static_cast<uint32_t>(seq),
-                        static_cast<uint32_t>(len), static_cast<uint32_t>((seq * 13 + p) % 4096)};
+                        static_cast<uint32_t>(len),
+                        static_cast<uint32_t>((seq * 13 + p) % 4096)};
         std::memcpy(buffer.data(), &head, sizeof(head));
         std::memcpy(buffer.data() + sizeof(head), g_ramp + head.fill, len - sizeof(head));
         for (StressChannel& ch : channels) {

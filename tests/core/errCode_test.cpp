@@ -30,8 +30,7 @@ TEST(ResultCodes, SignsAndValues) {
 
 TEST(SharedEnums, LogTablesAndKeys) {
   EXPECT_EQ(enlog_count, 5);
-  for (int lvl = 0; lvl < enlog_count; lvl++)
-    EXPECT_EQ(loglvl_sign[lvl], 1 << lvl);
+  for (int lvl = 0; lvl < enlog_count; lvl++) EXPECT_EQ(loglvl_sign[lvl], 1 << lvl);
   EXPECT_STREQ(loglvl_name[enlog_notice], "sdklog_notice");
   EXPECT_STREQ(LogModelName[enlogm_zuj], "zuj");
   EXPECT_EQ(enetState_Worker, 4);

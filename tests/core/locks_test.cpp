@@ -96,8 +96,12 @@ TEST(CSemerTest, WaitBlocksUntilPosted) {
 
 TEST(LockCounterTest, ConcurrentStepsBalance) {
   volatile int n = 0;
-  auto up = [&] { for (int i = 0; i < 100000; ++i) lock_inc(&n); };
-  auto down = [&] { for (int i = 0; i < 50000; ++i) lock_dec(&n); };
+  auto up = [&] {
+    for (int i = 0; i < 100000; ++i) lock_inc(&n);
+  };
+  auto down = [&] {
+    for (int i = 0; i < 50000; ++i) lock_dec(&n);
+  };
   std::thread a(up), b(up), c(down);
   a.join();
   b.join();

@@ -92,7 +92,6 @@ class PluginSlot : public ::testing::Test {
   std::vector<FakePlugin*> m_made;
 };
 
-
 }  // namespace
 
 TEST_F(PluginSlot, RangesAtOrBelow160AreRefusedSilently) {
@@ -121,8 +120,9 @@ TEST_F(PluginSlot, OverlapsAreRefusedWithTheirLogLine) {
     SCOPED_TRACE(c.min);
     FakePlugin* p = make("newplugin", c.min, c.max);
     EXPECT_EQ(m_slot->regPlugin(p), c.accepted);
-    EXPECT_EQ(m_log.count("<sdklog_warn><comm><LogTagpluginSlot> 和（newplugin）插件消息号重复"),
-              before + (c.accepted ? 0 : 1));
+    EXPECT_EQ(
+        m_log.count("<sdklog_warn><comm><LogTagpluginSlot> 和（newplugin）插件消息号重复"),
+        before + (c.accepted ? 0 : 1));
     if (c.accepted) m_slot->unregPlugin(p);
   }
 }
@@ -211,9 +211,15 @@ TEST(PluginLoader, OnlyContractNamesArePlugins) {
     const char* file;
     const char* name;
   } cases[] = {
-      {"libzujplugin.so", "zuj"},    {"libtestplugin.so", "test"}, {"libplugin.so", ""},
-      {"a.so", ""},                  {"b.txt", ""},                {"libzujplugin.so.1", ""},
-      {"zujplugin.so", ""},          {"xyzzujplugin.so", ""},      {"libzuj.so", ""},
+      {"libzujplugin.so", "zuj"},
+      {"libtestplugin.so", "test"},
+      {"libplugin.so", ""},
+      {"a.so", ""},
+      {"b.txt", ""},
+      {"libzujplugin.so.1", ""},
+      {"zujplugin.so", ""},
+      {"xyzzujplugin.so", ""},
+      {"libzuj.so", ""},
   };
   for (auto& c : cases) EXPECT_EQ(pluginNameOf(c.file), c.name) << c.file;
 }

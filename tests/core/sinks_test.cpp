@@ -356,7 +356,8 @@ TEST(SyncWaits, ManyWaitersEachTakeTheirOwnAnswer) {
   std::vector<std::thread> waiters;
   for (int i = 0; i < kWaiters; i++) {
     ASSERT_TRUE(sync->regist(logic_cmd_getPwRule, 7, kBase + i, &records[i]));
-    waiters.emplace_back([&, i] { EXPECT_TRUE(sync->wait(logic_cmd_getPwRule, 7, kBase + i)); });
+    waiters.emplace_back(
+        [&, i] { EXPECT_TRUE(sync->wait(logic_cmd_getPwRule, 7, kBase + i)); });
   }
   for (int i = kWaiters - 1; i >= 0; i -= 2) {
     resp_commonResult answer;

@@ -37,8 +37,8 @@ class TestStore : public Database {
 // Counts through the interface also reach an override.
 class CountingStore : public TestStore {
  public:
-  using TestStore::TestStore;
   using TestStore::count;
+  using TestStore::TestStore;
   int count(eKeyType type, const std::string& value, int flag) override {
     lastValue = value;
     return TestStore::count(type, value, flag);
@@ -73,9 +73,14 @@ TEST_F(DatabaseTest, CountForms) {
     int flag;
     int expected;
   } cases[] = {
-      {eKeyAll, "", 0, 5},         {eKeyMsgId, "", 0, -1},     {eKeyTime, "1", 0, -1},
-      {eKeyMsgId, "5", 0, 1},      {eKeyMsgId, "5", 1, 4},     {eKeyMsgId, "5", -1, 2},
-      {eKeyMainName, "O'Brien", 0, 1}, {eKeyMainName, "' or '1'='1", 0, 0},
+      {eKeyAll, "", 0, 5},
+      {eKeyMsgId, "", 0, -1},
+      {eKeyTime, "1", 0, -1},
+      {eKeyMsgId, "5", 0, 1},
+      {eKeyMsgId, "5", 1, 4},
+      {eKeyMsgId, "5", -1, 2},
+      {eKeyMainName, "O'Brien", 0, 1},
+      {eKeyMainName, "' or '1'='1", 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(store->count(c.type, c.value, c.flag), c.expected) << c.type << " " << c.value;
@@ -109,7 +114,8 @@ TEST_F(DatabaseTest, GetDataByType) {
 }
 
 TEST_F(DatabaseTest, Updates) {
-  EXPECT_TRUE(store->updateOneData(eKeyMainName, std::string("O'Brien"), std::string("it's'; drop table im_test; --")));
+  EXPECT_TRUE(store->updateOneData(eKeyMainName, std::string("O'Brien"),
+                                   std::string("it's'; drop table im_test; --")));
   EXPECT_EQ(rowsWhere("name = 'it''s''; drop table im_test; --'"), 1);
   EXPECT_TRUE(store->updateOneData(eKeyMsgId, int64(7), int64(70)));
   EXPECT_EQ(rowsWhere("msgID = 70"), 1);

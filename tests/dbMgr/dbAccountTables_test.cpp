@@ -54,7 +54,7 @@ TEST_F(AccountTablesTest, OwnProfile) {
   EXPECT_EQ(dbtest::rowCount(db, "im_user"), 1);
 
   st_userBean back;
-  back.info.pinyin = "kept";  // not stored
+  back.info.pinyin = "kept";    // not stored
   back.info.isSet_sign = true;  // presence flags are the caller's
   ASSERT_TRUE(users.request(eGetData, &back, nullptr));
   EXPECT_TRUE(back.info.isSet_sign);
@@ -185,7 +185,8 @@ TEST_F(AccountTablesTest, ExtendedFieldDictionary) {
   Entry missing;
   EXPECT_EQ(dict.getData("' or '1'='1", missing), 0);
 
-  std::vector<Entry> batch = {{3, 0, "a", "k3", ""}, {4, 0, "b", "k2", ""}, {5, 0, "c", "k5", ""}};
+  std::vector<Entry> batch = {
+      {3, 0, "a", "k3", ""}, {4, 0, "b", "k2", ""}, {5, 0, "c", "k5", ""}};
   EXPECT_EQ(dict.insertDatas(batch), 0);  // stops at the stored key
   EXPECT_EQ(dbtest::rowCount(db, "im_dbExtendedField where dickey = 'k3'"), 1);
   EXPECT_EQ(dbtest::rowCount(db, "im_dbExtendedField where dickey = 'k5'"), 0);

@@ -85,7 +85,8 @@ TEST_P(CodecFormatTest, EngineFileDecryptsWithReferenceCipher) {
   EXPECT_EQ(dbtest::plainQuery(plain, "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(dbtest::plainQuery(plain, "select count(*) from t"), "300");
   if (GetParam().pageSize > 0) {
-    EXPECT_EQ(dbtest::plainQuery(plain, "PRAGMA page_size"), std::to_string(GetParam().pageSize));
+    EXPECT_EQ(dbtest::plainQuery(plain, "PRAGMA page_size"),
+              std::to_string(GetParam().pageSize));
   }
 }
 
@@ -93,7 +94,8 @@ TEST_P(CodecFormatTest, EngineFileDecryptsWithReferenceCipher) {
 TEST_P(CodecFormatTest, ReferenceEncryptedFileOpensInEngine) {
   std::string plain = dir.file("plain.db"), path = dir.file("enc.db");
   makeDb(plain, nullptr, 50, "row-", GetParam().pageSize);
-  dbtest::writeFile(path, dbtest::referenceCipher(dbtest::readFile(plain), GetParam().pass, true));
+  dbtest::writeFile(path,
+                    dbtest::referenceCipher(dbtest::readFile(plain), GetParam().pass, true));
   dbUtils db;
   ASSERT_TRUE(db.open(path.c_str(), GetParam().pass));
   EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
@@ -101,7 +103,8 @@ TEST_P(CodecFormatTest, ReferenceEncryptedFileOpensInEngine) {
   ASSERT_TRUE(db.excuteNonQuery("insert into t(body) values('more')"));
   db.close();
   std::string back = dir.file("back.db");
-  dbtest::writeFile(back, dbtest::referenceCipher(dbtest::readFile(path), GetParam().pass, false));
+  dbtest::writeFile(back,
+                    dbtest::referenceCipher(dbtest::readFile(path), GetParam().pass, false));
   EXPECT_EQ(dbtest::plainQuery(back, "select count(*) from t"), "51");
 }
 
@@ -144,7 +147,8 @@ TEST_F(CodecTest, UnalignedTransfersRoundToBlocks) {
   dbUtils db;
   ASSERT_TRUE(db.open(path.c_str(), "k"));
   sqlite3_file* f = nullptr;
-  ASSERT_EQ(sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &f), SQLITE_OK);
+  ASSERT_EQ(sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &f),
+            SQLITE_OK);
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(f->pMethods->xWrite(f, "abc", 3, 2), SQLITE_OK);
   ASSERT_EQ(f->pMethods->xWrite(f, "HELLO", 5, 19), SQLITE_OK);  // extends the file
@@ -242,7 +246,7 @@ TEST_F(CodecTest, RekeyChangesKeyAndTurnsPlain) {
     dbUtils db;
     ASSERT_TRUE(db.open(path.c_str(), nullptr));
     ASSERT_EQ(sqlite3_rekey(db.handle(), "one", 3), SQLITE_OK);  // plain -> key
-    EXPECT_EQ(queryText(db, "select count(*) from t"), "20");     // connection goes on
+    EXPECT_EQ(queryText(db, "select count(*) from t"), "20");    // connection goes on
     ASSERT_TRUE(db.excuteNonQuery("insert into t(body) values('after')"));
   }
   EXPECT_EQ(dbtest::readFile(path).substr(0, 16),
@@ -396,9 +400,10 @@ TEST_P(CodecAttachTest, AttachedFileInheritsMainKey) {
     ASSERT_TRUE(db.detach("aux"));
   }
   std::string raw = dbtest::readFile(other);
-  std::string header = key != nullptr && *key
-                           ? dbtest::referenceCipher(std::string("SQLite format 3\0", 16), key, true)
-                           : std::string("SQLite format 3\0", 16);
+  std::string header =
+      key != nullptr && *key
+          ? dbtest::referenceCipher(std::string("SQLite format 3\0", 16), key, true)
+          : std::string("SQLite format 3\0", 16);
   EXPECT_EQ(raw.substr(0, 16), header);
   dbUtils db;
   ASSERT_TRUE(db.open(other.c_str(), key));
@@ -406,7 +411,8 @@ TEST_P(CodecAttachTest, AttachedFileInheritsMainKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CodecAttachTest,
-                         ::testing::Values(AttachCase{"main-key", false}, AttachCase{"main-key", true},
+                         ::testing::Values(AttachCase{"main-key", false},
+                                           AttachCase{"main-key", true},
                                            AttachCase{nullptr, false}, AttachCase{"", true}),
                          caseName<AttachCase>);
 

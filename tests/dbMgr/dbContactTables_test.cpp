@@ -150,7 +150,8 @@ TEST_F(ContactTablesTest, BuddyCopyRecomputesPinyinFromEitherLayout) {
 }
 
 TEST_F(ContactTablesTest, BuddyReaderRefusesAnUnknownLayout) {
-  ASSERT_TRUE(db.excuteNonQuery("create table im_buddy(a INTEGER, b INTEGER, buddyID BIGINT)"));
+  ASSERT_TRUE(
+      db.excuteNonQuery("create table im_buddy(a INTEGER, b INTEGER, buddyID BIGINT)"));
   ASSERT_TRUE(db.excuteNonQuery("insert into im_buddy values(1, 2, 3)"));
   dbBuddy buddies(&db);
   std::vector<Buddy> rows;
@@ -220,11 +221,13 @@ TEST_F(ContactTablesTest, RecentContactsCopiedToAnotherConnection) {
   std::vector<st_dbReContactBean> all;
   ASSERT_EQ(copied.getAllReContacts(all), 1);
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0].targetID == 1 ? all[0].msgProp : all[1].msgProp, "keep");  // current layout: kept
+  EXPECT_EQ(all[0].targetID == 1 ? all[0].msgProp : all[1].msgProp,
+            "keep");  // current layout: kept
 }
 
 TEST_F(ContactTablesTest, RecentContactRebuildLeavesAnUnknownLayoutAlone) {
-  ASSERT_TRUE(db.excuteNonQuery("create table im_reContact(a INTEGER, b INTEGER, targetID BIGINT)"));
+  ASSERT_TRUE(
+      db.excuteNonQuery("create table im_reContact(a INTEGER, b INTEGER, targetID BIGINT)"));
   ASSERT_TRUE(db.excuteNonQuery("insert into im_reContact values(1, 2, 3)"));
   EXPECT_FALSE(dbReContact::transferDB(&db, &db));
   EXPECT_EQ(dbtest::rowCount(db, "im_reContact"), 1);

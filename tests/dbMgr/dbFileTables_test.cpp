@@ -44,7 +44,8 @@ TEST_F(FileTablesTest, SetFindAndList) {
   ASSERT_TRUE(files.request(eInsertDatas, &first, nullptr));
   st_dbFileInfoBean changed = sampleFile(1, 10, 20, "d1b");
   changed.name = "renamed";
-  std::vector<st_dbFileInfoBean> set = {sampleFile(0, 1, 1, "skip"), sampleFile(2, 11, 30, "d2'"), changed,
+  std::vector<st_dbFileInfoBean> set = {sampleFile(0, 1, 1, "skip"),
+                                        sampleFile(2, 11, 30, "d2'"), changed,
                                         sampleFile(3, 30, 12, "d3")};
   ASSERT_TRUE(files.request(eSetDatas, &set, nullptr));
   EXPECT_EQ(dbtest::rowCount(db, "im_fileInfo"), 3);
@@ -87,7 +88,8 @@ TEST_F(FileTablesTest, SetFindAndList) {
   EXPECT_EQ(ids, (std::vector<int64>{2, 3}));
 
   std::vector<st_dbFileInfoBean> page;
-  std::string select = "select * from " + files.getName() + " where toID = 20 order by msgID desc limit 0,10";
+  std::string select =
+      "select * from " + files.getName() + " where toID = 20 order by msgID desc limit 0,10";
   ASSERT_TRUE(files.request(eGetDataBySql, &page, &select));
   ASSERT_EQ(page.size(), 1u);
 
@@ -100,7 +102,9 @@ TEST_F(FileTablesTest, SetFindAndList) {
 TEST_F(FileTablesTest, BatchStopsAtAStoredId) {
   dbFileInfo files(&db);
   ASSERT_EQ(files.insertFileInfos({sampleFile(2, 1, 1, "")}), 1);
-  EXPECT_EQ(files.insertFileInfos({sampleFile(1, 1, 1, ""), sampleFile(2, 1, 1, ""), sampleFile(3, 1, 1, "")}), 0);
+  EXPECT_EQ(files.insertFileInfos(
+                {sampleFile(1, 1, 1, ""), sampleFile(2, 1, 1, ""), sampleFile(3, 1, 1, "")}),
+            0);
   EXPECT_EQ(dbtest::rowCount(db, "im_fileInfo"), 2);
   EXPECT_EQ(dbtest::rowCount(db, "im_fileInfo where msgID = 3"), 0);
   dbFileInfo none(&closed);
@@ -116,9 +120,13 @@ TEST_F(FileTablesTest, OlderLayoutReader) {
     int result;
     std::string md5;
   } cases[] = {
-      {"0.2.8", "create table im_fileInfo(_id INTEGER PRIMARY KEY AUTOINCREMENT, msgID BIGINT, fromID BIGINT, toID BIGINT, operType INTEGER, fileType INTEGER, name VARCHAR(64), size BIGINT, time BIGINT, y INTEGER, m INTEGER, d INTEGER, path VARCHAR(256), objName VARCHAR(256), srcType INTEGER, rpath VARCHAR(256), secretKey VARCHAR(256), backupOne VARCHAR(64))", 0, ""},
+      {"0.2.8",
+       "create table im_fileInfo(_id INTEGER PRIMARY KEY AUTOINCREMENT, msgID BIGINT, fromID BIGINT, toID BIGINT, operType INTEGER, fileType INTEGER, name VARCHAR(64), size BIGINT, time BIGINT, y INTEGER, m INTEGER, d INTEGER, path VARCHAR(256), objName VARCHAR(256), srcType INTEGER, rpath VARCHAR(256), secretKey VARCHAR(256), backupOne VARCHAR(64))",
+       0, ""},
       {"current", nullptr, 0, "dg"},
-      {"unknown", "create table im_fileInfo(a INTEGER, b INTEGER, msgID BIGINT, backupOne VARCHAR(64))", -1, ""},
+      {"unknown",
+       "create table im_fileInfo(a INTEGER, b INTEGER, msgID BIGINT, backupOne VARCHAR(64))",
+       -1, ""},
   };
   for (const Case& c : cases) {
     dbtest::TempDir other;
@@ -128,9 +136,10 @@ TEST_F(FileTablesTest, OlderLayoutReader) {
       ASSERT_TRUE(odb.excuteNonQuery(c.create));
     }
     dbFileInfo files(&odb);
-    ASSERT_TRUE(odb.excuteNonQuery(c.result == 0
-        ? "insert into im_fileInfo(msgID,fromID,toID,name,secretKey,backupOne) values(7,1,2,'n''m','k','dg')"
-        : "insert into im_fileInfo(msgID,backupOne) values(7,'dg')"));
+    ASSERT_TRUE(odb.excuteNonQuery(
+        c.result == 0
+            ? "insert into im_fileInfo(msgID,fromID,toID,name,secretKey,backupOne) values(7,1,2,'n''m','k','dg')"
+            : "insert into im_fileInfo(msgID,backupOne) values(7,'dg')"));
     std::vector<st_dbFileInfoBean> out;
     EXPECT_EQ(files.getAllDbFileInfofor028(out), c.result) << c.layout;
     if (c.result != 0) {
@@ -165,7 +174,9 @@ TEST_F(FileTablesTest, FilePageTimestamps) {
   EXPECT_TRUE(pages.request(eUpdateDatas, &notStored, nullptr));
   std::vector<st_dbGroupTmstamp> upd = {{1, 1, 555}};
   ASSERT_EQ(pages.updateGMTs(upd), 1);
-  EXPECT_EQ(dbtest::scalar(db, "select timestamp from im_dbFileTsp where groupID = 1 and pageID = 1"), "555");
+  EXPECT_EQ(dbtest::scalar(
+                db, "select timestamp from im_dbFileTsp where groupID = 1 and pageID = 1"),
+            "555");
   ASSERT_EQ(pages.delGMIs(upd), 1);
   EXPECT_EQ(dbtest::rowCount(db, "im_dbFileTsp"), 2);
   EXPECT_EQ(pages.count(eKeyGroupId, int64(1), 0), -1);  // no key columns

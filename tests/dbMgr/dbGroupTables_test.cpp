@@ -93,7 +93,8 @@ TEST_F(GroupTablesTest, GroupsOfTheLayoutWithoutPasswordAndTheirCopy) {
   xxInitPinyinDB();
   ASSERT_TRUE(db.excuteNonQuery(
       "create table im_group( groupID BIGINT NOT NULL PRIMARY KEY, groupName VARCHAR(64), pinyin VARCHAR(100), groupIcon VARCHAR(128), groupBulletin VARCHAR(255), level_ INTEGER, createrID BIGINT, createTime BIGINT, memberNum INTEGER, relatedGroupID BIGINT,relatedEnterpriseID BIGINT,extends VARCHAR(256),chatImage VARCHAR(256),msgSet INTEGER, msgPeriodTime  VARCHAR(256), brief VARCHAR(256), groupType VARCHAR(128), serverInfo  VARCHAR(128))"));
-  ASSERT_TRUE(db.excuteNonQuery("insert into im_group(groupID,groupName,memberNum,serverInfo) values(9,'银行',3,'s')"));
+  ASSERT_TRUE(db.excuteNonQuery(
+      "insert into im_group(groupID,groupName,memberNum,serverInfo) values(9,'银行',3,'s')"));
   dbGroup groups(&db);
   std::vector<st_dbGroupBean> old;
   ASSERT_EQ(groups.getAllGroupsFrom_0_6_0(old), 1);
@@ -113,15 +114,18 @@ TEST_F(GroupTablesTest, GroupsOfTheLayoutWithoutPasswordAndTheirCopy) {
 
   ASSERT_EQ(copied.insertGroup(sampleGroup(10, "x")), 1);
   std::vector<st_dbGroupBean> current;
-  ASSERT_EQ(copied.getAllGroupsFrom_0_6_0(current), 1);  // the current layout keeps its password
+  ASSERT_EQ(copied.getAllGroupsFrom_0_6_0(current),
+            1);  // the current layout keeps its password
   ASSERT_EQ(current.size(), 2u);
-  EXPECT_EQ(current[0].groupID == 10 ? current[0].privateMsgPwd : current[1].privateMsgPwd, "secret'");
+  EXPECT_EQ(current[0].groupID == 10 ? current[0].privateMsgPwd : current[1].privateMsgPwd,
+            "secret'");
 }
 
 TEST_F(GroupTablesTest, MemberTablesPerGroup) {
   dbGroupMember g7(&db, 7), g9(&db, 9);
   EXPECT_EQ(g7.getName(), "im_gmb_7");
-  std::vector<st_dbGroupMemberBean> seven = {sampleMember(7, 1, "a"), sampleMember(7, 2, "O'B")};
+  std::vector<st_dbGroupMemberBean> seven = {sampleMember(7, 1, "a"),
+                                             sampleMember(7, 2, "O'B")};
   std::vector<st_dbGroupMemberBean> nine = {sampleMember(9, 1, "z")};
   ASSERT_TRUE(g7.request(eInsertDatas, &seven, nullptr));
   ASSERT_TRUE(g9.request(eSetDatas, &nine, nullptr));
@@ -135,8 +139,8 @@ TEST_F(GroupTablesTest, MemberTablesPerGroup) {
   EXPECT_TRUE(got.isSame(seven[1]));
   EXPECT_EQ(g7.getDataByType(eKeyUserId, 2, eKeyMainName), "O'B");
 
-  std::vector<st_dbGroupMemberBean> batch = {sampleMember(7, 3, "c"), sampleMember(7, 1, "dup"),
-                                             sampleMember(7, 4, "d")};
+  std::vector<st_dbGroupMemberBean> batch = {
+      sampleMember(7, 3, "c"), sampleMember(7, 1, "dup"), sampleMember(7, 4, "d")};
   EXPECT_EQ(g7.insertGroupMembers(batch), 0);
   EXPECT_EQ(dbtest::rowCount(db, "im_gmb_7"), 3);  // 3 written, 4 not
 
@@ -191,7 +195,9 @@ TEST_F(GroupTablesTest, MemberPageTimestamps) {
     EXPECT_TRUE(pages.request(c.op, &c.stamps, nullptr)) << c.what;
     EXPECT_EQ(dbtest::rowCount(db, "im_grpmemTs"), c.rowsAfter) << c.what;
   }
-  EXPECT_EQ(dbtest::scalar(db, "select timestamp from im_grpmemTs where groupID = 1 and pageID = 1"), "999");
+  EXPECT_EQ(
+      dbtest::scalar(db, "select timestamp from im_grpmemTs where groupID = 1 and pageID = 1"),
+      "999");
   ASSERT_TRUE(pages.delData(eKeyGroupId, int64(1)));
   EXPECT_EQ(dbtest::rowCount(db, "im_grpmemTs"), 0);
 }

@@ -62,7 +62,7 @@ TEST_F(MessageStoreTest, SingleInsertMirrorsUserTypesOnlyBatchMirrorsAll) {
     bool batch;
     bool inHistory;
   };
-  const Case cases[] = {{2, false, true},   {254, false, true}, {255, false, false},
+  const Case cases[] = {{2, false, true},    {254, false, true}, {255, false, false},
                         {300, false, false}, {300, true, true},  {2, true, true}};
   int64 id = 1;
   for (const Case& c : cases) {
@@ -218,8 +218,8 @@ TEST_F(MessageStoreTest, ReadableMarkFollowsTheChainOverTheNewestTen) {
   };
   const Case cases[] = {
       {{{11, 10}, {12, 11}, {13, 12}}, 10, 13},
-      {{{11, 10}, {13, 12}}, 10, 11},           // 12 is missing
-      {{{11, 0}, {12, 0}}, 10, 12},             // no predecessor known
+      {{{11, 10}, {13, 12}}, 10, 11},  // 12 is missing
+      {{{11, 0}, {12, 0}}, 10, 12},    // no predecessor known
       {{}, 10, 10},
   };
   int64 target = 500;
@@ -365,11 +365,12 @@ TEST_F(MessageStoreTest, TransferCopiesOldLayoutInPagesOf500) {
   ASSERT_TRUE(src->beginTransaction());
   for (int id = 10; id < 10 + 1001; ++id) {
     std::string row = "insert into im_msg_88 values(1, 2, 'b', 2, " + std::to_string(id) +
-                      ", 0, " + std::to_string(id) + ", 0, 4, 88, 3, 2026, 1, 2, '', '', 0, 0, " +
-                      std::to_string(id) + ")";
+                      ", 0, " + std::to_string(id) +
+                      ", 0, 4, 88, 3, 2026, 1, 2, '', '', 0, 0, " + std::to_string(id) + ")";
     ASSERT_TRUE(src->excuteNonQuery(row.c_str()));
   }
-  ASSERT_TRUE(src->excuteNonQuery("insert into im_msg_88 values(1, 2, 'sys', 20, 5000, 0, 1, 0, 4, 88, 3, 0, 0, 0, '', '', 0, 0, 0)"));
+  ASSERT_TRUE(src->excuteNonQuery(
+      "insert into im_msg_88 values(1, 2, 'sys', 20, 5000, 0, 1, 0, 4, 88, 3, 0, 0, 0, '', '', 0, 0, 0)"));
   ASSERT_TRUE(src->commitTransaction());
 
   dbtest::TempDir other;

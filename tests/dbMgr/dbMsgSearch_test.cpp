@@ -130,10 +130,10 @@ TEST_F(MsgSearchTest, ExtremeTimeBoundsSaturate) {
     int64 end;
     int hits;
   } cases[] = {
-      {1, kMax, 2},                  // 5000 and the latest time
-      {kMax / 1000 + 1, kMax, 1},    // the start saturates to the latest time
+      {1, kMax, 2},                // 5000 and the latest time
+      {kMax / 1000 + 1, kMax, 1},  // the start saturates to the latest time
       {kMax / 100, kMax / 10, 1},
-      {kMin, -1, 1},                 // -5000 only
+      {kMin, -1, 1},  // -5000 only
       {kMin, kMin / 10, 0},
       {-10, kMax, 3},
   };
@@ -176,7 +176,8 @@ TEST_F(MsgSearchTest, NamesComeFromTheHost) {
   members[0].memberName = "Mia";
   members[0].memberIcon = "http://h/mia.png";
   members[0].sex = 2;
-  ASSERT_TRUE(names.searchStore(eGroupMember, kGroupTarget)->request(eInsertDatas, &members, nullptr));
+  ASSERT_TRUE(
+      names.searchStore(eGroupMember, kGroupTarget)->request(eInsertDatas, &members, nullptr));
 
   add(100001, 1, "hello");
   add(100002, 1, "hello");
@@ -262,7 +263,8 @@ TEST_F(MsgSearchTest, ConversationStoreServesBothSearchCodes) {
 
 TEST_F(MsgSearchTest, DetailSearchPagesByMessageId) {
   const char* texts[] = {"hello", "no", "shell", "bell", "none", "cell", "well"};
-  for (int i = 0; i < 7; i++) add(kGroupTarget, 10 + i, texts[i], 0, 2, i % 2 == 0 ? 100100 : 100200);
+  for (int i = 0; i < 7; i++)
+    add(kGroupTarget, 10 + i, texts[i], 0, 2, i % 2 == 0 ? 100100 : 100200);
   std::vector<st_msgBean> msgs;
   rec::senderInfoMap senders;
   int64 target = kGroupTarget;

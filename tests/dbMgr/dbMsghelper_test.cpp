@@ -28,9 +28,10 @@ TEST_F(MsgHelperTest, TableTextAndKey) {
   std::string sql;
   ASSERT_TRUE(r.read());
   r.getColumnValue(0, sql);
-  EXPECT_EQ(sql,
-            "CREATE TABLE im_msgHelper(targetID INTEGER NOT NULL PRIMARY KEY, maxReadedID BIGINT "
-            ",maxCansetReaded BIGINT,                    backUp1 BIGINT,backup2 VARCHAR(128))");
+  EXPECT_EQ(
+      sql,
+      "CREATE TABLE im_msgHelper(targetID INTEGER NOT NULL PRIMARY KEY, maxReadedID BIGINT "
+      ",maxCansetReaded BIGINT,                    backUp1 BIGINT,backup2 VARCHAR(128))");
   EXPECT_TRUE(marks.isFindDb(kTarget));
   EXPECT_EQ(marks.getTbl(), "im_msgHelper");
 }

@@ -122,15 +122,17 @@ class PatchFixture : public ::testing::Test {
   void storeVersion(const std::string& version) {
     imsdk::dbUtils db;
     openFile(db, "dbpatch");
-    exec(db, "create table if not exists im_dbPatch(version VARCHAR(32) PRIMARY KEY, _time BIGINT)");
+    exec(
+        db,
+        "create table if not exists im_dbPatch(version VARCHAR(32) PRIMARY KEY, _time BIGINT)");
     exec(db, "insert into im_dbPatch values('" + version + "'," +
                  std::to_string(imsdk::tools::getVerNumber(version.c_str())) + ")");
   }
 
   // count messages of one conversation with ids from first; time grows with
   // the id. layout: one of the kMsgCreate texts.
-  void addMessages(imsdk::dbUtils& db, const char* layout, int64_t target, int count, int64_t first,
-                   bool layout024 = false) {
+  void addMessages(imsdk::dbUtils& db, const char* layout, int64_t target, int count,
+                   int64_t first, bool layout024 = false) {
     const std::string table = msgTable(target);
     if (!hasTable(db, table)) exec(db, withName(layout, table));
     ASSERT_TRUE(db.beginTransaction());
@@ -138,17 +140,19 @@ class PatchFixture : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       const int64_t id = first + i;
       std::string props = layout024 ? "3" : "'{}'";
-      exec(db, "insert into " + table + "(toUserID,fromeUserID,body,msgType,msgID,time_,targetID," + cols +
-                   ") values(4242," + std::to_string(target) + ",'m" + std::to_string(id) + "',2," +
-                   std::to_string(id) + "," + std::to_string(1000 + id) + "," + std::to_string(target) + "," +
-                   props + ")");
+      exec(db, "insert into " + table +
+                   "(toUserID,fromeUserID,body,msgType,msgID,time_,targetID," + cols +
+                   ") values(4242," + std::to_string(target) + ",'m" + std::to_string(id) +
+                   "',2," + std::to_string(id) + "," + std::to_string(1000 + id) + "," +
+                   std::to_string(target) + "," + props + ")");
     }
     ASSERT_TRUE(db.commitTransaction());
   }
 
-
  public:
-  static bool hasTable(imsdk::dbUtils& db, const std::string& table) { return db.hasTable(table) == 1; }
+  static bool hasTable(imsdk::dbUtils& db, const std::string& table) {
+    return db.hasTable(table) == 1;
+  }
 
   static int64_t count(imsdk::dbUtils& db, const std::string& tableAndWhere) {
     imsdk::dbDataReader r = db.excuteQuery(("select count(*) from " + tableAndWhere).c_str());
@@ -168,7 +172,6 @@ class PatchFixture : public ::testing::Test {
     return out;
   }
 
-
  protected:
   // The versions recorded in "dbpatch", oldest first.
   std::vector<std::string> recordedVersions() {
@@ -181,13 +184,16 @@ class PatchFixture : public ::testing::Test {
   // and groups in their older layouts, enterprise tables still present.
   void accountFile060(imsdk::dbUtils& db) {
     exec(db, kBuddyCreateOld);
-    exec(db, "insert into im_buddy(buddyID,buddyName,remark) values(" + std::to_string(kPeerA) +
-                 ",'甲','a'),(" + std::to_string(kPeerB) + ",'乙','b')");
+    exec(db, "insert into im_buddy(buddyID,buddyName,remark) values(" +
+                 std::to_string(kPeerA) + ",'甲','a'),(" + std::to_string(kPeerB) +
+                 ",'乙','b')");
     exec(db, kReContactCreateOld);
-    exec(db, "insert into im_reContact(targetID,lastMsgid,time,type,lastMsg) values(" + std::to_string(kPeerA) +
-                 ",10,100,1,'hi'),(" + std::to_string(kGroupId) + ",20,200,2,'all')");
+    exec(db, "insert into im_reContact(targetID,lastMsgid,time,type,lastMsg) values(" +
+                 std::to_string(kPeerA) + ",10,100,1,'hi'),(" + std::to_string(kGroupId) +
+                 ",20,200,2,'all')");
     exec(db, kGroupCreateOld);
-    exec(db, "insert into im_group(groupID,groupName,memberNum) values(" + std::to_string(kGroupId) + ",'群',3)");
+    exec(db, "insert into im_group(groupID,groupName,memberNum) values(" +
+                 std::to_string(kGroupId) + ",'群',3)");
     for (const char* t : {"im_enterprise", "im_entuser", "im_org", "im_orgtimstamp"}) {
       exec(db, std::string("create table ") + t + "(id BIGINT)");
     }

@@ -16,8 +16,8 @@
 #include "dbMgr/dbBuddy/dbBuddy.h"
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbPatch/dbPatchFiles.h"
-#include "dbMgr/dbPatch/dbPatchSql.h"
 #include "dbMgr/dbPatch/dbPatchMgr.h"
+#include "dbMgr/dbPatch/dbPatchSql.h"
 #include "dbMgr/dbPatch/dbPatch_0_6_0_9.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "dbPatchFixtures.h"
@@ -41,8 +41,9 @@ std::vector<std::string> stepNames(int ver) {
   return names;
 }
 
-const std::vector<std::string> kAllSteps = {"0.2.5", "0.2.6", "0.2.8", "0.2.9", "0.3.0", "0.3.1",
-                                            "0.3.2", "0.3.3", "0.3.4", "0.6.0", "0.9.1", "0.9.2"};
+const std::vector<std::string> kAllSteps = {"0.2.5", "0.2.6", "0.2.8", "0.2.9",
+                                            "0.3.0", "0.3.1", "0.3.2", "0.3.3",
+                                            "0.3.4", "0.6.0", "0.9.1", "0.9.2"};
 
 std::vector<std::string> tail(size_t n) {
   return std::vector<std::string>(kAllSteps.end() - static_cast<long>(n), kAllSteps.end());
@@ -71,7 +72,8 @@ const int kCrashed = 42;
 // Ends the process, as a power cut would, when a statement starting with
 // g_crashAt begins to run.
 int crashOnStatement(unsigned, void*, void*, void* text) {
-  if (strncasecmp(static_cast<const char*>(text), g_crashAt, strlen(g_crashAt)) == 0) _exit(kCrashed);
+  if (strncasecmp(static_cast<const char*>(text), g_crashAt, strlen(g_crashAt)) == 0)
+    _exit(kCrashed);
   return 0;
 }
 
@@ -175,7 +177,8 @@ class dbPatchTest : public dbtest::PatchFixture {
       _exit(0);
     }
     int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == kCrashed;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == kCrashed;
   }
 
   // A fresh user folder for one case of a table-driven test.
@@ -211,10 +214,12 @@ class dbPatchTest : public dbtest::PatchFixture {
     const std::string t = msgTable(target);
     EXPECT_EQ(count(back, t), total) << t;
     EXPECT_EQ(count(msg, t), working) << t;
-    EXPECT_EQ(count(msg, t + " where msgID < " + std::to_string(firstId + total - working)), 0) << t;
+    EXPECT_EQ(count(msg, t + " where msgID < " + std::to_string(firstId + total - working)), 0)
+        << t;
     EXPECT_EQ(count(back, t + " where sourceID is null"), total);
     EXPECT_EQ(count(msg, t + " where sourceID is null"), working);
-    EXPECT_TRUE(column(msg, "select tbl_name from sqlite_master where tbl_name like 'back%'").empty());
+    EXPECT_TRUE(
+        column(msg, "select tbl_name from sqlite_master where tbl_name like 'back%'").empty());
   }
 };
 
@@ -299,7 +304,8 @@ TEST_F(dbPatchTest, Step091StopsAtAnUnreadableContactTable) {
       openFile(user, "imuser.db");
       exec(user, c.buddyCreate);
       exec(user, dbtest::kGroupCreateOld);
-      exec(user, "insert into im_group(groupID,groupName) values(" + std::to_string(kGroupId) + ",'g')");
+      exec(user, "insert into im_group(groupID,groupName) values(" + std::to_string(kGroupId) +
+                     ",'g')");
     }
     dbPatch_0_9_1 step;
     step.setLogic(&host);
@@ -307,8 +313,9 @@ TEST_F(dbPatchTest, Step091StopsAtAnUnreadableContactTable) {
     dbUtils user;
     openFile(user, "imuser.db");
     EXPECT_EQ(dbtest::schemaColumn0(user, "im_buddy"), c.groupsRebuilt ? "buddyID" : "a");
-    EXPECT_EQ(dbpatchsql::hasColumn(dbpatchsql::columns(&user, "main", "im_group"), "privateMsgPwd"),
-              c.groupsRebuilt);
+    EXPECT_EQ(
+        dbpatchsql::hasColumn(dbpatchsql::columns(&user, "main", "im_group"), "privateMsgPwd"),
+        c.groupsRebuilt);
     EXPECT_EQ(count(user, "im_group"), 1);
   }
 }
@@ -331,7 +338,8 @@ TEST_F(dbPatchTest, From024PlainFilesBecomeEncryptedWithNothingLost) {
   }
   dbUtils msg;
   openFile(msg, "backimsg.db");
-  EXPECT_EQ(dbtest::PatchFixture::count(msg, msgTable(kPeerB) + " where msgProperties = '{\"deviceType\":3}'"),
+  EXPECT_EQ(dbtest::PatchFixture::count(
+                msg, msgTable(kPeerB) + " where msgProperties = '{\"deviceType\":3}'"),
             600);
   // The plain files are kept, encrypted, in the backup folder.
   const std::string backup = dbDir() + "backup/0_2_4/";
@@ -359,7 +367,8 @@ TEST_F(dbPatchTest, PlainVersionFileKeepsThePluginRows) {
   EXPECT_EQ(recordedVersions(), (std::vector<std::string>{"0.6.0", "0.9.1", "0.9.2"}));
   dbUtils patch;
   openFile(patch, "dbpatch");
-  EXPECT_EQ(column(patch, "select version from im_zujplugin"), std::vector<std::string>{"1.2.3"});
+  EXPECT_EQ(column(patch, "select version from im_zujplugin"),
+            std::vector<std::string>{"1.2.3"});
   EXPECT_EQ(host.events, (std::vector<int>{0, 1}));
 }
 
@@ -432,7 +441,7 @@ TEST_F(dbPatchTest, CrashInsideARebuildLosesNothing) {
 
 TEST_F(dbPatchTest, CrashWhilePlainFilesAreConvertedLosesNothing) {
   const char* points[] = {"insert or ignore into im_msg_",  // copying the messages
-                          "insert into im_buddy",           // imsg.db converted, imuser.db not yet
+                          "insert into im_buddy",  // imsg.db converted, imuser.db not yet
                           "drop table if exists im_gtimestamp"};  // both converted, 0.2.6
   for (const char* point : points) {
     SCOPED_TRACE(point);
@@ -452,8 +461,8 @@ TEST(dbPatchFilesTest, DatabaseIsRemovedBeforeItsJournal) {
   dbtest::TempDir dir;
   const struct {
     const char* what;
-    bool db;         // a database file to remove
-    bool stuck;      // a database that cannot be removed (a non-empty folder)
+    bool db;     // a database file to remove
+    bool stuck;  // a database that cannot be removed (a non-empty folder)
     bool removed;
     bool journalLeft;
   } cases[] = {
@@ -484,7 +493,10 @@ TEST(dbPatchSql, ConversationTableTextIsTheMessageStoresText) {
   ASSERT_TRUE(byPatch.open(dir.file("b.db").c_str(), "k"));
   dbMessage store(kPeerA, &byStore, nullptr);
   ASSERT_TRUE(byPatch.excuteNonQuery(dbpatchsql::messageTableSql(msgTable(kPeerA)).c_str()));
-  const std::string sql = "select sql from sqlite_master where name = '" + msgTable(kPeerA) + "'";
-  EXPECT_EQ(dbtest::PatchFixture::column(byPatch, sql), dbtest::PatchFixture::column(byStore, sql));
-  EXPECT_EQ(dbpatchsql::columns(&byPatch, "main", msgTable(kPeerA)), dbpatchsql::messageColumns());
+  const std::string sql =
+      "select sql from sqlite_master where name = '" + msgTable(kPeerA) + "'";
+  EXPECT_EQ(dbtest::PatchFixture::column(byPatch, sql),
+            dbtest::PatchFixture::column(byStore, sql));
+  EXPECT_EQ(dbpatchsql::columns(&byPatch, "main", msgTable(kPeerA)),
+            dbpatchsql::messageColumns());
 }

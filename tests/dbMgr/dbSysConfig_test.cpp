@@ -22,7 +22,8 @@ class SysConfigTest : public ::testing::Test {
   std::string root() const { return dir.path() + "/"; }
   int64_t rows(const std::string& where) {
     dbUtils db;
-    EXPECT_TRUE(db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::passPhrase().c_str()));
+    EXPECT_TRUE(
+        db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::passPhrase().c_str()));
     return dbtest::rowCount(db, "sys_config where " + where);
   }
   static st_dbSysConfigBean row(int64 user, int8 type, const std::string& value) {
@@ -43,7 +44,7 @@ TEST_F(SysConfigTest, SetGetAndFind) {
     int8 type;
     std::string value;
   } cases[] = {
-      {0, 4, "first"},          {0, 4, "it's {\"a\":\"b\"}"}, {7, 4, "user seven"},
+      {0, 4, "first"},         {0, 4, "it's {\"a\":\"b\"}"}, {7, 4, "user seven"},
       {7, 122, "server list"}, {0, 125, "p1 ' \" %s"},       {0, 9, std::string(2000, 'x')},
   };
   for (const Case& c : cases) {
@@ -92,17 +93,22 @@ TEST_F(SysConfigTest, ConcurrentSetsLeaveOneRowPerPair) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&cfg, t] {
-      for (int i = 0; i < kPairs; ++i) cfg.setSysConfig(row(i, static_cast<int8>(i % 3), "t" + std::to_string(t)));
+      for (int i = 0; i < kPairs; ++i)
+        cfg.setSysConfig(row(i, static_cast<int8>(i % 3), "t" + std::to_string(t)));
     });
   }
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(rows("1"), kPairs);
-  EXPECT_EQ(rows("rowid in (select max(rowid) from sys_config group by userID, type having count(*) > 1)"), 0);
+  EXPECT_EQ(
+      rows(
+          "rowid in (select max(rowid) from sys_config group by userID, type having count(*) > 1)"),
+      0);
 }
 
 TEST_F(SysConfigTest, PrintMasksSecretTypes) {
   dbSysConfig cfg(root());
-  for (int type : {1, 2, 122, 124, 125}) cfg.setSysConfig(row(0, static_cast<int8>(type), "secret-" + std::to_string(type)));
+  for (int type : {1, 2, 122, 124, 125})
+    cfg.setSysConfig(row(0, static_cast<int8>(type), "secret-" + std::to_string(type)));
   cfg.setSysConfig(row(5, 4, "visible"));
   FILE* out = tmpfile();
   ASSERT_NE(out, nullptr);
@@ -115,9 +121,12 @@ TEST_F(SysConfigTest, PrintMasksSecretTypes) {
   EXPECT_EQ(text.find("secret-"), std::string::npos) << text;
   EXPECT_TRUE(dbtest::contains(text, "**** 0: 122 , ******\n")) << text;
   EXPECT_TRUE(dbtest::contains(text, "**** 5: 4 , visible\n")) << text;
-  EXPECT_EQ(text.rfind("========================print start=========================\n", 0), 0u);
-  EXPECT_TRUE(dbtest::contains(text, "========================print finish=========================\n"));
-  for (int type : {0, 3, 4, 121, 123, 126}) EXPECT_FALSE(dbSysConfig::isSecretType(type)) << type;
+  EXPECT_EQ(text.rfind("========================print start=========================\n", 0),
+            0u);
+  EXPECT_TRUE(dbtest::contains(
+      text, "========================print finish=========================\n"));
+  for (int type : {0, 3, 4, 121, 123, 126})
+    EXPECT_FALSE(dbSysConfig::isSecretType(type)) << type;
 }
 
 TEST_F(SysConfigTest, PassPhraseIsASettingWithAPrintableDefault) {
@@ -129,8 +138,9 @@ TEST_F(SysConfigTest, PassPhraseIsASettingWithAPrintableDefault) {
     ASSERT_EQ(cfg.setSysConfig(row(0, 4, "v")), 1);
   }
   // Written under the default phrase: encrypted, unreadable without it.
-  EXPECT_TRUE(dbtest::contains(dbtest::plainQuery(dir.file("public/imsys.db"), "select 1 from sqlite_master"),
-                               "<error"));
+  EXPECT_TRUE(dbtest::contains(
+      dbtest::plainQuery(dir.file("public/imsys.db"), "select 1 from sqlite_master"),
+      "<error"));
   dbSysConfig::setPassPhrase("another phrase");
   {
     dbSysConfig wrong(root());

@@ -30,7 +30,9 @@ st_dbSysMsgBean sampleMsg(int64 id, int32 type, int64 time, const std::string& n
 
 class SysMsgTest : public dbtest::StoreTest {
  protected:
-  int64 count(const std::string& where) { return dbtest::rowCount(db, "im_sysMsg where " + where); }
+  int64 count(const std::string& where) {
+    return dbtest::rowCount(db, "im_sysMsg where " + where);
+  }
 };
 
 TEST_F(SysMsgTest, RequestAndAnswerWithOneIdStayTwoRows) {
@@ -70,7 +72,8 @@ TEST_F(SysMsgTest, ArgumentVectorsOfTheWrongLength) {
     eFunctType op;
     void* data;
     std::vector<int64> key;
-  } cases[] = {{eGetData, &got, {1}}, {eGetData, &got, {1, 2, 3}}, {eSetSysMsgOpera, &type, {1}}};
+  } cases[] = {
+      {eGetData, &got, {1}}, {eGetData, &got, {1, 2, 3}}, {eSetSysMsgOpera, &type, {1}}};
   for (Case& c : cases) EXPECT_FALSE(msgs.request(c.op, c.data, &c.key)) << c.op;
   std::vector<void*> one = {&ids};
   std::vector<st_dbSysMsgBean> out;
@@ -89,8 +92,9 @@ TEST_F(SysMsgTest, BoxQueries) {
   EXPECT_TRUE(msgs.request(eGetLastSysMsgId, &lastId, &type1));
   EXPECT_EQ(lastId, -7);
 
-  std::vector<st_dbSysMsgBean> rows = {sampleMsg(1, 1, 10), sampleMsg(2, 1, 30), sampleMsg(3, 1, 20),
-                                       sampleMsg(2, 2, 40), sampleMsg(4, 3, 5)};
+  std::vector<st_dbSysMsgBean> rows = {sampleMsg(1, 1, 10), sampleMsg(2, 1, 30),
+                                       sampleMsg(3, 1, 20), sampleMsg(2, 2, 40),
+                                       sampleMsg(4, 3, 5)};
   ASSERT_EQ(msgs.insertSysMsgs(rows), 1);
   ASSERT_EQ(msgs.getLastMsg(last), 1);
   EXPECT_EQ(last.msgID, 2);
@@ -157,7 +161,9 @@ TEST_F(SysMsgTest, PagedCopy) {
     ASSERT_TRUE(dbSysMsg::transferDB(&src, &dst)) << c.rows;
     EXPECT_EQ(dbtest::rowCount(dst, "im_sysMsg"), static_cast<int64_t>(rows.size())) << c.rows;
     if (c.rows > 0) {  // the smallest id is copied too
-      EXPECT_EQ(dbtest::rowCount(dst, "im_sysMsg where msgID = " + std::to_string(1001 - c.rows)), 1);
+      EXPECT_EQ(
+          dbtest::rowCount(dst, "im_sysMsg where msgID = " + std::to_string(1001 - c.rows)),
+          1);
     }
   }
 }

@@ -33,7 +33,9 @@ class TempDir {
   const std::string& path() const { return m_path; }
 
  private:
-  static int removeEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
+  static int removeEntry(const char* p, const struct stat*, int, struct FTW*) {
+    return ::remove(p);
+  }
   std::string m_path;
 };
 
@@ -58,7 +60,8 @@ inline std::vector<unsigned char> referenceKey(const std::string& pass) {
 }
 
 // AES-256-ECB over every whole 16-byte block of bytes.
-inline std::string referenceCipher(const std::string& bytes, const std::string& pass, bool encrypt) {
+inline std::string referenceCipher(const std::string& bytes, const std::string& pass,
+                                   bool encrypt) {
   std::vector<unsigned char> key = referenceKey(pass);
   std::string out(bytes.size(), '\0');
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -67,7 +70,8 @@ inline std::string referenceCipher(const std::string& bytes, const std::string& 
   int n = 0;
   size_t whole = bytes.size() - bytes.size() % 16;
   EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(&out[0]), &n,
-                   reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(whole));
+                   reinterpret_cast<const unsigned char*>(bytes.data()),
+                   static_cast<int>(whole));
   EVP_CIPHER_CTX_free(ctx);
   return out;
 }

@@ -16,12 +16,14 @@ class TimestampTest : public dbtest::StoreTest {};
 
 TEST_F(TimestampTest, SetReadAndCompare) {
   dbTimestamp stamps(&db);
-  std::vector<st_dbTimestampBean> rows = {
-      {STAMP_TYPE_BUDDY, 10, "buddy1"}, {STAMP_TYPE_BUDDY, 20, "buddy2"},
-      {STAMP_TYPE_GROUP, 30, "<<group>>"}, {STAMP_TYPE_USER, 40, MyselfTs},
-      {STAMP_TYPE_OUTGROUP, 50, "it's \"quoted\""}};
+  std::vector<st_dbTimestampBean> rows = {{STAMP_TYPE_BUDDY, 10, "buddy1"},
+                                          {STAMP_TYPE_BUDDY, 20, "buddy2"},
+                                          {STAMP_TYPE_GROUP, 30, "<<group>>"},
+                                          {STAMP_TYPE_USER, 40, MyselfTs},
+                                          {STAMP_TYPE_OUTGROUP, 50, "it's \"quoted\""}};
   ASSERT_TRUE(stamps.request(eSetDatas, &rows, nullptr));
-  std::vector<st_dbTimestampBean> again = {{STAMP_TYPE_BUDDY, 11, "buddy1"}, {STAMP_TYPE_EXTENDEDFIELD, 60, ExtendedField}};
+  std::vector<st_dbTimestampBean> again = {{STAMP_TYPE_BUDDY, 11, "buddy1"},
+                                           {STAMP_TYPE_EXTENDEDFIELD, 60, ExtendedField}};
   ASSERT_EQ(stamps.setTimestamp(again), 1);
   EXPECT_EQ(dbtest::rowCount(db, "im_gtimestamp"), 6);
   EXPECT_EQ(dbtest::rowCount(db, "im_gtimestamp where stampName = 'buddy1'"), 1);
@@ -44,7 +46,7 @@ TEST_F(TimestampTest, SetReadAndCompare) {
     int64 ts;
     bool same;
   } cases[] = {
-      {"myslef", 40, true}, {"myslef", 41, false}, {"missing", 40, false},
+      {"myslef", 40, true},          {"myslef", 41, false},      {"missing", 40, false},
       {"it's \"quoted\"", 50, true}, {"' or '1'='1", 50, false}, {"extendedField", 60, true},
   };
   for (const Case& c : cases) {

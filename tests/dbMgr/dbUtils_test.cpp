@@ -19,7 +19,8 @@ class DbUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
-    ASSERT_TRUE(db.excuteNonQuery("create table t(id INTEGER PRIMARY KEY, name TEXT UNIQUE, v)"));
+    ASSERT_TRUE(
+        db.excuteNonQuery("create table t(id INTEGER PRIMARY KEY, name TEXT UNIQUE, v)"));
   }
   int64 count() {
     dbDataReader r = db.excuteQuery("select count(*) from t");

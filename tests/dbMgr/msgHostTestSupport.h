@@ -21,7 +21,8 @@ class MsgFilesHost : public imsdk::IMsgStoreHost {
   // Opens "imsg.db" and "backimsg.db" in folder (ending with "/"); plain
   // for an empty key.
   bool open(const std::string& folder, const char* key = "") {
-    return msg.open((folder + "imsg.db").c_str(), key) && back.open((folder + "backimsg.db").c_str(), key);
+    return msg.open((folder + "imsg.db").c_str(), key) &&
+           back.open((folder + "backimsg.db").c_str(), key);
   }
   imsdk::dbUtils* getMsgDbUtils() override { return &msg; }
   imsdk::dbUtils* getBackMsgDbUtils() override { return &back; }

@@ -17,8 +17,10 @@
 namespace dbtest {
 
 // The SQL text SQLite keeps for an object; empty when there is none.
-inline std::string schemaSql(imsdk::dbUtils& db, const std::string& type, const std::string& name) {
-  std::string sql = "select sql from sqlite_master where type = '" + type + "' and name = '" + name + "'";
+inline std::string schemaSql(imsdk::dbUtils& db, const std::string& type,
+                             const std::string& name) {
+  std::string sql =
+      "select sql from sqlite_master where type = '" + type + "' and name = '" + name + "'";
   imsdk::dbDataReader r = db.excuteQuery(sql.c_str());
   std::string text;
   if (r.read()) r.getColumnValue(0, text);
@@ -27,8 +29,8 @@ inline std::string schemaSql(imsdk::dbUtils& db, const std::string& type, const 
 
 // The names of the indexes on a table, sorted.
 inline std::vector<std::string> indexesOf(imsdk::dbUtils& db, const std::string& table) {
-  std::string sql = "select name from sqlite_master where type = 'index' and tbl_name = '" + table +
-                    "' and sql is not null order by name";
+  std::string sql = "select name from sqlite_master where type = 'index' and tbl_name = '" +
+                    table + "' and sql is not null order by name";
   imsdk::dbDataReader r = db.excuteQuery(sql.c_str());
   std::vector<std::string> names;
   while (r.read()) {

@@ -15,11 +15,15 @@ namespace {
 enum { T_I64 = 10, T_STRING = 11, T_STRUCT = 12 };
 
 std::string pollMessage(int64_t sid, const std::string& ticket, int64_t notifyID) {
-  return wire().msg("SendEmptyRequest", 1, 0)
+  return wire()
+      .msg("SendEmptyRequest", 1, 0)
       .field(T_STRUCT, 1)
-      .field(T_I64, 1).i64(sid)
-      .field(T_STRING, 2).str(ticket)
-      .field(T_I64, 3).i64(notifyID)
+      .field(T_I64, 1)
+      .i64(sid)
+      .field(T_STRING, 2)
+      .str(ticket)
+      .field(T_I64, 3)
+      .i64(notifyID)
       .stop()
       .stop();
 }

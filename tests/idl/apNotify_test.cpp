@@ -60,7 +60,9 @@ class recordingHandler : public APNotifyIf {
   IM_PUSH(notifyExitFaceAddBuddy, ExitFaceJoinGroupBean)
   IM_PUSH(notifyFaceAddBuddyConfirm, CreateFaceGroupSuccessBean)
 #undef IM_PUSH
-  void notifyError(const int64_t c, const int32_t code) override { take("notifyError", c, std::to_string(code)); }
+  void notifyError(const int64_t c, const int32_t code) override {
+    take("notifyError", c, std::to_string(code));
+  }
   void noticePullOutSideGroupInfo(const int64_t c, const int64_t groupID) override {
     take("noticePullOutSideGroupInfo", c, std::to_string(groupID));
   }
@@ -104,7 +106,8 @@ T make(F fill) {
 
 // A push of a structure argument, sent through the generated client.
 template <class T>
-pushCase push(const char* name, void (APNotifyClient::*op)(const int64_t, const T&), T sample) {
+pushCase push(const char* name, void (APNotifyClient::*op)(const int64_t, const T&),
+              T sample) {
   return {name, [op, sample](APNotifyClient& c, int64_t cur) { (c.*op)(cur, sample); },
           imtest::serialize(sample)};
 }
@@ -113,62 +116,98 @@ std::vector<pushCase> pushCases() {
   using C = APNotifyClient;
   using com::yox::im::service::MessageStorageBean;
   return {
-    push("notifySendMessage", &C::notifySendMessage, make<MessageStorageBean>([](MessageStorageBean& b) {
-           b.__set_messageID(31); b.__set_message("hi"); b.__set_relatedUsers({3, 1}); })),
-    push("notifyPresent", &C::notifyPresent, make<PresentBean>([](PresentBean& b) {
-           b.__set_userID(7); b.__set_deviceType(2); b.__set_deviceInfo("dev"); })),
-    push("notifyReqBuddy", &C::notifyReqBuddy,
-         make<BuddyReqVerifyboxBean>([](BuddyReqVerifyboxBean& b) { b.__set_timestamp(11); })),
-    push("notifyRespBuddy", &C::notifyRespBuddy,
-         make<BuddyRespVerifyboxBean>([](BuddyRespVerifyboxBean& b) { b.__set_timestamp(12); })),
-    push("notifyPushMessage", &C::notifyPushMessage,
-         make<PushMessageBean>([](PushMessageBean& b) { b.__set_previousMsgID(13); })),
-    push("notifyOperateBuddy", &C::notifyOperateBuddy, make<OperateBuddyInfo>([](OperateBuddyInfo& b) {
-           b.__set_operType(1); b.__set_timestamp(14); })),
-    push("notifyOperateUser", &C::notifyOperateUser,
-         make<OperateUserInfo>([](OperateUserInfo& b) { b.__set_timestamp(15); })),
-    push("notifyReqGroup", &C::notifyReqGroup, make<GroupReqBean>([](GroupReqBean& b) { b.__set_timestamp(16); })),
-    push("notifyRespGroup", &C::notifyRespGroup,
-         make<GroupRespBean>([](GroupRespBean& b) { b.__set_timestamp(17); })),
-    push("noticeAdminRespGroupDone", &C::noticeAdminRespGroupDone,
-         make<GroupRespDoneBean>([](GroupRespDoneBean& b) { b.__set_reqID(18); })),
-    push("notifyGroupRefresh", &C::notifyGroupRefresh, make<GroupRefreshBean>([](GroupRefreshBean& b) {
-           b.__set_operType(2); b.__set_timestamp(19); })),
-    push("notifyTransferGroup", &C::notifyTransferGroup, make<GroupTransferBean>([](GroupTransferBean& b) {
-           b.__set_groupPageTimeStampMap({{0, 6}, {-1, 5}}); })),
-    push("notifyGroupMemberInfoRefresh", &C::notifyGroupMemberInfoRefresh,
-         make<GroupMemberInfoRefreshBean>([](GroupMemberInfoRefreshBean& b) {
-           b.__set_page(3); b.__set_groupID(20); })),
-    push("notifyGroupMembersRefresh", &C::notifyGroupMembersRefresh,
-         make<GroupMembersRefreshBean>([](GroupMembersRefreshBean& b) {
-           b.__set_operType(1); b.__set_groupPageTimeStampMap({{1, 2}}); })),
-    push("notifyEnterpriseRegisterMessage", &C::notifyEnterpriseRegisterMessage,
-         make<EnterpriseRegisterBean>([](EnterpriseRegisterBean& b) {
-           b.__set_code(1); b.__set_message("ok"); b.__set_registerUserID(21); })),
-    push("notifyTransferMessage", &C::notifyTransferMessage,
-         make<MessageStorageBean>([](MessageStorageBean& b) { b.__set_sendUserID(32); })),
-    push("notifyReqResource", &C::notifyReqResource, make<ResourceBean>([](ResourceBean& b) {
-           b.__set_appID(22); b.__set_resourceType(1); })),
-    {"notifyError", [](C& c, int64_t cur) { c.notifyError(cur, -3); }, "-3"},
-    {"noticePullOutSideGroupInfo", [](C& c, int64_t cur) { c.noticePullOutSideGroupInfo(cur, 99); }, "99"},
-    {"noticeReply", [](C& c, int64_t cur) { c.noticeReply(cur); }, ""},
-    push("notifyMessageStatusStatsInfo", &C::notifyMessageStatusStatsInfo,
-         make<MessageStatusStatsBean>([](MessageStatusStatsBean& b) {
-           b.__set_messageID(23); b.__set_statusMap({{2, 3}, {-1, 1}}); })),
-    push("notifyFaceJoinGroup", &C::notifyFaceJoinGroup,
-         make<FaceJoinGroupBean>([](FaceJoinGroupBean& b) { b.__set_roomID("r1"); })),
-    push("notifyExitFaceJoinGroup", &C::notifyExitFaceJoinGroup,
-         make<ExitFaceJoinGroupBean>([](ExitFaceJoinGroupBean& b) {
-           b.__set_roomID("r2"); b.__set_userID(24); b.__set_deleteRoom(1); })),
-    push("notifyCreateFaceGroupSuccess", &C::notifyCreateFaceGroupSuccess,
-         make<CreateFaceGroupSuccessBean>([](CreateFaceGroupSuccessBean& b) {
-           b.__set_roomID("r3"); b.__set_groupID(25); })),
-    push("notifyFaceAddBuddy", &C::notifyFaceAddBuddy,
-         make<FaceJoinGroupBean>([](FaceJoinGroupBean& b) { b.__set_roomID("r4"); })),
-    push("notifyExitFaceAddBuddy", &C::notifyExitFaceAddBuddy,
-         make<ExitFaceJoinGroupBean>([](ExitFaceJoinGroupBean& b) { b.__set_userID(26); })),
-    push("notifyFaceAddBuddyConfirm", &C::notifyFaceAddBuddyConfirm,
-         make<CreateFaceGroupSuccessBean>([](CreateFaceGroupSuccessBean& b) { b.__set_joinFlag(1); })),
+      push("notifySendMessage", &C::notifySendMessage,
+           make<MessageStorageBean>([](MessageStorageBean& b) {
+             b.__set_messageID(31);
+             b.__set_message("hi");
+             b.__set_relatedUsers({3, 1});
+           })),
+      push("notifyPresent", &C::notifyPresent, make<PresentBean>([](PresentBean& b) {
+             b.__set_userID(7);
+             b.__set_deviceType(2);
+             b.__set_deviceInfo("dev");
+           })),
+      push("notifyReqBuddy", &C::notifyReqBuddy,
+           make<BuddyReqVerifyboxBean>(
+               [](BuddyReqVerifyboxBean& b) { b.__set_timestamp(11); })),
+      push("notifyRespBuddy", &C::notifyRespBuddy,
+           make<BuddyRespVerifyboxBean>(
+               [](BuddyRespVerifyboxBean& b) { b.__set_timestamp(12); })),
+      push("notifyPushMessage", &C::notifyPushMessage,
+           make<PushMessageBean>([](PushMessageBean& b) { b.__set_previousMsgID(13); })),
+      push("notifyOperateBuddy", &C::notifyOperateBuddy,
+           make<OperateBuddyInfo>([](OperateBuddyInfo& b) {
+             b.__set_operType(1);
+             b.__set_timestamp(14);
+           })),
+      push("notifyOperateUser", &C::notifyOperateUser,
+           make<OperateUserInfo>([](OperateUserInfo& b) { b.__set_timestamp(15); })),
+      push("notifyReqGroup", &C::notifyReqGroup,
+           make<GroupReqBean>([](GroupReqBean& b) { b.__set_timestamp(16); })),
+      push("notifyRespGroup", &C::notifyRespGroup,
+           make<GroupRespBean>([](GroupRespBean& b) { b.__set_timestamp(17); })),
+      push("noticeAdminRespGroupDone", &C::noticeAdminRespGroupDone,
+           make<GroupRespDoneBean>([](GroupRespDoneBean& b) { b.__set_reqID(18); })),
+      push("notifyGroupRefresh", &C::notifyGroupRefresh,
+           make<GroupRefreshBean>([](GroupRefreshBean& b) {
+             b.__set_operType(2);
+             b.__set_timestamp(19);
+           })),
+      push("notifyTransferGroup", &C::notifyTransferGroup,
+           make<GroupTransferBean>([](GroupTransferBean& b) {
+             b.__set_groupPageTimeStampMap({{0, 6}, {-1, 5}});
+           })),
+      push("notifyGroupMemberInfoRefresh", &C::notifyGroupMemberInfoRefresh,
+           make<GroupMemberInfoRefreshBean>([](GroupMemberInfoRefreshBean& b) {
+             b.__set_page(3);
+             b.__set_groupID(20);
+           })),
+      push("notifyGroupMembersRefresh", &C::notifyGroupMembersRefresh,
+           make<GroupMembersRefreshBean>([](GroupMembersRefreshBean& b) {
+             b.__set_operType(1);
+             b.__set_groupPageTimeStampMap({{1, 2}});
+           })),
+      push("notifyEnterpriseRegisterMessage", &C::notifyEnterpriseRegisterMessage,
+           make<EnterpriseRegisterBean>([](EnterpriseRegisterBean& b) {
+             b.__set_code(1);
+             b.__set_message("ok");
+             b.__set_registerUserID(21);
+           })),
+      push("notifyTransferMessage", &C::notifyTransferMessage,
+           make<MessageStorageBean>([](MessageStorageBean& b) { b.__set_sendUserID(32); })),
+      push("notifyReqResource", &C::notifyReqResource, make<ResourceBean>([](ResourceBean& b) {
+             b.__set_appID(22);
+             b.__set_resourceType(1);
+           })),
+      {"notifyError", [](C& c, int64_t cur) { c.notifyError(cur, -3); }, "-3"},
+      {"noticePullOutSideGroupInfo",
+       [](C& c, int64_t cur) { c.noticePullOutSideGroupInfo(cur, 99); }, "99"},
+      {"noticeReply", [](C& c, int64_t cur) { c.noticeReply(cur); }, ""},
+      push("notifyMessageStatusStatsInfo", &C::notifyMessageStatusStatsInfo,
+           make<MessageStatusStatsBean>([](MessageStatusStatsBean& b) {
+             b.__set_messageID(23);
+             b.__set_statusMap({{2, 3}, {-1, 1}});
+           })),
+      push("notifyFaceJoinGroup", &C::notifyFaceJoinGroup,
+           make<FaceJoinGroupBean>([](FaceJoinGroupBean& b) { b.__set_roomID("r1"); })),
+      push("notifyExitFaceJoinGroup", &C::notifyExitFaceJoinGroup,
+           make<ExitFaceJoinGroupBean>([](ExitFaceJoinGroupBean& b) {
+             b.__set_roomID("r2");
+             b.__set_userID(24);
+             b.__set_deleteRoom(1);
+           })),
+      push("notifyCreateFaceGroupSuccess", &C::notifyCreateFaceGroupSuccess,
+           make<CreateFaceGroupSuccessBean>([](CreateFaceGroupSuccessBean& b) {
+             b.__set_roomID("r3");
+             b.__set_groupID(25);
+           })),
+      push("notifyFaceAddBuddy", &C::notifyFaceAddBuddy,
+           make<FaceJoinGroupBean>([](FaceJoinGroupBean& b) { b.__set_roomID("r4"); })),
+      push("notifyExitFaceAddBuddy", &C::notifyExitFaceAddBuddy,
+           make<ExitFaceJoinGroupBean>([](ExitFaceJoinGroupBean& b) { b.__set_userID(26); })),
+      push("notifyFaceAddBuddyConfirm", &C::notifyFaceAddBuddyConfirm,
+           make<CreateFaceGroupSuccessBean>(
+               [](CreateFaceGroupSuccessBean& b) { b.__set_joinFlag(1); })),
   };
 }
 
@@ -209,14 +248,24 @@ TEST(APNotifyProcessor, MissingOrMistypedFieldsArriveAsZero) {
     pushRecord expect;
   };
   const std::vector<lenientCase> cases = {
-    {"notifyError with code as i64", wire().msg("notifyError", 4, 0)
-         .field(T_I64, 1).i64(5).field(T_I64, 2).i64(77).stop(), {"notifyError", 5, "0"}},
-    {"noticeReply with an extra field 2", wire().msg("noticeReply", 4, 0)
-         .field(T_I64, 1).i64(6).field(T_STRING, 2).str("x").stop(), {"noticeReply", 6, ""}},
-    {"push without a cursor", wire().msg("noticePullOutSideGroupInfo", 4, 0)
-         .field(T_I64, 2).i64(8).stop(), {"noticePullOutSideGroupInfo", 0, "8"}},
-    {"push without its bean", wire().msg("notifyFaceJoinGroup", 4, 0).field(T_I64, 1).i64(9).stop(),
-     {"notifyFaceJoinGroup", 9, imtest::serialize(FaceJoinGroupBean())}},
+      {"notifyError with code as i64",
+       wire().msg("notifyError", 4, 0).field(T_I64, 1).i64(5).field(T_I64, 2).i64(77).stop(),
+       {"notifyError", 5, "0"}},
+      {"noticeReply with an extra field 2",
+       wire()
+           .msg("noticeReply", 4, 0)
+           .field(T_I64, 1)
+           .i64(6)
+           .field(T_STRING, 2)
+           .str("x")
+           .stop(),
+       {"noticeReply", 6, ""}},
+      {"push without a cursor",
+       wire().msg("noticePullOutSideGroupInfo", 4, 0).field(T_I64, 2).i64(8).stop(),
+       {"noticePullOutSideGroupInfo", 0, "8"}},
+      {"push without its bean",
+       wire().msg("notifyFaceJoinGroup", 4, 0).field(T_I64, 1).i64(9).stop(),
+       {"notifyFaceJoinGroup", 9, imtest::serialize(FaceJoinGroupBean())}},
   };
   for (const lenientCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,10 +284,13 @@ TEST(APNotifyProcessor, UnknownNameGetsInvalidMethodException) {
     processorRig rig;
     ASSERT_TRUE(rig.process(wire().msg(name, 4, 9).field(T_I64, 1).i64(1).stop()));
     EXPECT_TRUE(rig.handler->seen.empty());
-    const std::string expected = wire().msg(name, 3, 9)
-        .field(T_STRING, 1).str(std::string("Invalid method name: '") + name + "'")
-        .field(T_I32, 2).i32(1)
-        .stop();
+    const std::string expected = wire()
+                                     .msg(name, 3, 9)
+                                     .field(T_STRING, 1)
+                                     .str(std::string("Invalid method name: '") + name + "'")
+                                     .field(T_I32, 2)
+                                     .i32(1)
+                                     .stop();
     EXPECT_EQ(imtest::hex(rig.out->getBufferAsString()), imtest::hex(expected));
     EXPECT_EQ(rig.out->writeEnds, 1);
     EXPECT_EQ(rig.out->flushes, 1);
@@ -248,7 +300,8 @@ TEST(APNotifyProcessor, UnknownNameGetsInvalidMethodException) {
 TEST(APNotifyProcessor, ReplyOrExceptionMessageIsRefused) {
   for (uint8_t type : {uint8_t(2), uint8_t(3)}) {
     processorRig rig;
-    EXPECT_FALSE(rig.process(wire().msg("notifyError", type, 0).field(T_I64, 1).i64(1).stop()));
+    EXPECT_FALSE(
+        rig.process(wire().msg("notifyError", type, 0).field(T_I64, 1).i64(1).stop()));
     EXPECT_TRUE(rig.handler->seen.empty());
     EXPECT_EQ(rig.out->getBufferAsString(), "");
   }
@@ -257,8 +310,10 @@ TEST(APNotifyProcessor, ReplyOrExceptionMessageIsRefused) {
 TEST(APNotifyProcessor, ThrowingHandlerDoesNotStopProcessing) {
   processorRig rig;
   rig.handler->throwNext = true;
-  EXPECT_TRUE(rig.process(wire().msg("notifyError", 4, 0).field(T_I64, 1).i64(1).field(T_I32, 2).i32(4).stop()));
-  EXPECT_TRUE(rig.process(wire().msg("notifyError", 4, 0).field(T_I64, 1).i64(2).field(T_I32, 2).i32(5).stop()));
+  EXPECT_TRUE(rig.process(
+      wire().msg("notifyError", 4, 0).field(T_I64, 1).i64(1).field(T_I32, 2).i32(4).stop()));
+  EXPECT_TRUE(rig.process(
+      wire().msg("notifyError", 4, 0).field(T_I64, 1).i64(2).field(T_I32, 2).i32(5).stop()));
   ASSERT_EQ(rig.handler->seen.size(), 2u);
   EXPECT_EQ(rig.handler->seen[1].cursor, 2);
   EXPECT_EQ(rig.out->getBufferAsString(), "");

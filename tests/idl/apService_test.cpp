@@ -22,8 +22,17 @@ using imtest::wire;
 
 namespace {
 
-enum { T_BOOL = 2, T_BYTE = 3, T_I16 = 6, T_I32 = 8, T_I64 = 10, T_STRING = 11,
-       T_STRUCT = 12, T_MAP = 13, T_LIST = 15 };
+enum {
+  T_BOOL = 2,
+  T_BYTE = 3,
+  T_I16 = 6,
+  T_I32 = 8,
+  T_I64 = 10,
+  T_STRING = 11,
+  T_STRUCT = 12,
+  T_MAP = 13,
+  T_LIST = 15
+};
 
 // A client whose replies come from `in` and whose calls go to `out`, both
 // through the engine's own protocol factory.
@@ -43,7 +52,8 @@ SessionTicket ticket(int64_t sid, const std::string& t) {
 
 TEST(APServiceCall, LoginImWritesGoldenMessageWithOneWriteEndAndOneFlush) {
   clientRig rig;
-  rig.in->write(wire().msg("login_im", 2, 0).field(T_STRUCT, 0).field(T_I32, 1).i32(0).stop().stop());
+  rig.in->write(
+      wire().msg("login_im", 2, 0).field(T_STRUCT, 0).field(T_I32, 1).i32(0).stop().stop());
 
   LoginParam p;
   p.__set_userType(1);
@@ -57,17 +67,24 @@ TEST(APServiceCall, LoginImWritesGoldenMessageWithOneWriteEndAndOneFlush) {
   rig.client.login_im(r, p);
 
   const std::string golden = wire()
-      .msg("login_im", 1, 0)
-      .field(T_STRUCT, 1)
-      .field(T_BYTE, 1).u8(1)
-      .field(T_STRING, 2).str("u")
-      .field(T_STRING, 3).str("p")
-      .field(T_STRING, 4).str("m")
-      .field(T_BYTE, 5).u8(2)
-      .field(T_BYTE, 16).u8(3)
-      .field(T_STRING, 200).str("1.2.3.4")
-      .stop()
-      .stop();
+                                 .msg("login_im", 1, 0)
+                                 .field(T_STRUCT, 1)
+                                 .field(T_BYTE, 1)
+                                 .u8(1)
+                                 .field(T_STRING, 2)
+                                 .str("u")
+                                 .field(T_STRING, 3)
+                                 .str("p")
+                                 .field(T_STRING, 4)
+                                 .str("m")
+                                 .field(T_BYTE, 5)
+                                 .u8(2)
+                                 .field(T_BYTE, 16)
+                                 .u8(3)
+                                 .field(T_STRING, 200)
+                                 .str("1.2.3.4")
+                                 .stop()
+                                 .stop();
   EXPECT_EQ(imtest::hex(rig.out->getBufferAsString()), imtest::hex(golden));
   EXPECT_EQ(rig.out->writeEnds, 1);
   EXPECT_EQ(rig.out->flushes, 1);
@@ -81,8 +98,8 @@ struct replyCase {
   const char* what;
   std::string reply;
   outcome expect;
-  int exType;           // for appException
-  const char* exText;   // for appException; empty: the reply carried no text
+  int exType;          // for appException
+  const char* exText;  // for appException; empty: the reply carried no text
 };
 
 std::string loginResultBody() {
@@ -96,28 +113,46 @@ std::string okReply(int32_t seq) {
 std::vector<replyCase> replyCases() {
   std::string exBody = wire().field(T_STRING, 1).str("boom").field(T_I32, 2).i32(6).stop();
   return {
-    {"normal reply", okReply(0), outcome::ok, 0, ""},
-    {"non-zero sequence id", okReply(7), outcome::ok, 0, ""},
-    {"unversioned header (lenient read)",
-     wire().str("login_im").u8(2).i32(0).field(T_STRUCT, 0).raw(loginResultBody()).stop(),
-     outcome::ok, 0, ""},
-    {"fields beside field 0 are skipped",
-     wire().msg("login_im", 2, 0).field(T_STRUCT, 0).raw(loginResultBody())
-         .field(T_I32, 1).i32(9).field(T_LIST, 2).u8(T_I64).i32(1).i64(5).stop(),
-     outcome::ok, 0, ""},
-    {"call-type message skipped, next body read",
-     wire().msg("login_im", 1, 0).field(T_I32, 0).i32(1).stop()
-         .field(T_STRUCT, 0).raw(loginResultBody()).stop(),
-     outcome::ok, 0, ""},
-    {"exception reply", wire().msg("login_im", 3, 0).raw(exBody), outcome::appException, 6, "boom"},
-    {"empty exception reply", wire().msg("login_im", 3, 0).stop(), outcome::appException, 0, ""},
-    {"stop-only body", wire().msg("login_im", 2, 0).stop(), outcome::appException,
-     TApplicationException::MISSING_RESULT, "login_im failed: unknown result"},
-    {"field 0 of another type", wire().msg("login_im", 2, 0).field(T_I32, 0).i32(1).stop(),
-     outcome::appException, TApplicationException::MISSING_RESULT, "login_im failed: unknown result"},
-    {"reply named after another call, nothing after it",
-     wire().msg("logout", 2, 0).field(T_STRUCT, 0).raw(loginResultBody()).stop(),
-     outcome::transportException, 0, ""},
+      {"normal reply", okReply(0), outcome::ok, 0, ""},
+      {"non-zero sequence id", okReply(7), outcome::ok, 0, ""},
+      {"unversioned header (lenient read)",
+       wire().str("login_im").u8(2).i32(0).field(T_STRUCT, 0).raw(loginResultBody()).stop(),
+       outcome::ok, 0, ""},
+      {"fields beside field 0 are skipped",
+       wire()
+           .msg("login_im", 2, 0)
+           .field(T_STRUCT, 0)
+           .raw(loginResultBody())
+           .field(T_I32, 1)
+           .i32(9)
+           .field(T_LIST, 2)
+           .u8(T_I64)
+           .i32(1)
+           .i64(5)
+           .stop(),
+       outcome::ok, 0, ""},
+      {"call-type message skipped, next body read",
+       wire()
+           .msg("login_im", 1, 0)
+           .field(T_I32, 0)
+           .i32(1)
+           .stop()
+           .field(T_STRUCT, 0)
+           .raw(loginResultBody())
+           .stop(),
+       outcome::ok, 0, ""},
+      {"exception reply", wire().msg("login_im", 3, 0).raw(exBody), outcome::appException, 6,
+       "boom"},
+      {"empty exception reply", wire().msg("login_im", 3, 0).stop(), outcome::appException, 0,
+       ""},
+      {"stop-only body", wire().msg("login_im", 2, 0).stop(), outcome::appException,
+       TApplicationException::MISSING_RESULT, "login_im failed: unknown result"},
+      {"field 0 of another type", wire().msg("login_im", 2, 0).field(T_I32, 0).i32(1).stop(),
+       outcome::appException, TApplicationException::MISSING_RESULT,
+       "login_im failed: unknown result"},
+      {"reply named after another call, nothing after it",
+       wire().msg("logout", 2, 0).field(T_STRUCT, 0).raw(loginResultBody()).stop(),
+       outcome::transportException, 0, ""},
   };
 }
 
@@ -147,7 +182,8 @@ TEST(APServiceCall, LoginImReplyMatrix) {
     if (c.expect == outcome::ok) {
       EXPECT_EQ(r.ticket, "tk");
       EXPECT_TRUE(r.__isset.code);
-    } else if (c.expect == outcome::appException && c.exType != TApplicationException::MISSING_RESULT) {
+    } else if (c.expect == outcome::appException &&
+               c.exType != TApplicationException::MISSING_RESULT) {
       EXPECT_FALSE(r.__isset.ticket);
       EXPECT_FALSE(r.__isset.code);
     }
@@ -156,11 +192,17 @@ TEST(APServiceCall, LoginImReplyMatrix) {
 
 TEST(APServiceCall, TimestampTakesCodeFromField202) {
   clientRig rig;
-  rig.in->write(wire().msg("getAllTimeStamp", 2, 0).field(T_STRUCT, 0)
-                    .field(T_I32, 1).i32(99)     // a head in the usual place: myselfID is i64
-                    .field(T_I32, 202).i32(7)
-                    .field(T_STRING, 203).str("w")
-                    .stop().stop());
+  rig.in->write(wire()
+                    .msg("getAllTimeStamp", 2, 0)
+                    .field(T_STRUCT, 0)
+                    .field(T_I32, 1)
+                    .i32(99)  // a head in the usual place: myselfID is i64
+                    .field(T_I32, 202)
+                    .i32(7)
+                    .field(T_STRING, 203)
+                    .str("w")
+                    .stop()
+                    .stop());
   Timestamp ts;
   rig.client.getAllTimeStamp(ts, SessionTicket());
   EXPECT_EQ(ts.code, 7);
@@ -174,8 +216,14 @@ TEST(APServiceCall, GetNotifyMsgSizeReturnsBareI64) {
   rig.in->write(wire().msg("getNotifyMsgSize", 2, 0).field(T_I64, 0).i64(-1).stop());
   EXPECT_EQ(rig.client.getNotifyMsgSize(5, "", 9), -1);
   EXPECT_EQ(imtest::hex(rig.out->getBufferAsString()),
-            imtest::hex(wire().msg("getNotifyMsgSize", 1, 0)
-                            .field(T_I64, 1).i64(5).field(T_STRING, 2).str("").field(T_I64, 3).i64(9)
+            imtest::hex(wire()
+                            .msg("getNotifyMsgSize", 1, 0)
+                            .field(T_I64, 1)
+                            .i64(5)
+                            .field(T_STRING, 2)
+                            .str("")
+                            .field(T_I64, 3)
+                            .i64(9)
                             .stop()));
 
   clientRig wrongType;
@@ -201,47 +249,106 @@ std::vector<sendCase> sendCases() {
   const std::string unsetTicket = wire().field(T_STRUCT, 1).stop();
   std::map<int64_t, std::vector<int64_t>> verify{{7, {}}, {-1, {4}}, {3, {}}};
   return {
-    {"getServerTime: no arguments", [](APServiceClient& c) { c.send_getServerTime(); },
-     wire().msg("getServerTime", 1, 0).stop()},
-    {"get_password_stipulate: no arguments", [](APServiceClient& c) { c.send_get_password_stipulate(); },
-     wire().msg("get_password_stipulate", 1, 0).stop()},
-    {"getGroups with an unset ticket", [](APServiceClient& c) { c.send_getGroups(SessionTicket()); },
-     wire().msg("getGroups", 1, 0).raw(unsetTicket).stop()},
-    {"logout with a ticket", [](APServiceClient& c) { c.send_logout(ticket(5, "t")); },
-     wire().msg("logout", 1, 0).field(T_STRUCT, 1)
-         .field(T_I64, 1).i64(5).field(T_STRING, 2).str("t").stop().stop()},
-    {"getBuddy page 3", [](APServiceClient& c) { c.send_getBuddy(SessionTicket(), 3); },
-     wire().msg("getBuddy", 1, 0).raw(unsetTicket).field(T_I16, 2).i16(3).stop()},
-    {"getMembersOnline with an empty list",
-     [](APServiceClient& c) { c.send_getMembersOnline(SessionTicket(), {}); },
-     wire().msg("getMembersOnline", 1, 0).raw(unsetTicket).field(T_LIST, 2).u8(T_I64).i32(0).stop()},
-    {"getGroupRequestForUserID writes -1 as one byte",
-     [](APServiceClient& c) { c.send_getGroupRequestForUserID(SessionTicket(), -1); },
-     wire().msg("getGroupRequestForUserID", 1, 0).raw(unsetTicket).field(T_BYTE, 2).u8(0xFF).stop()},
-    {"transferMessage writes type -1 as the byte FF",
-     [](APServiceClient& c) { c.send_transferMessage(SessionTicket(), -1, com::yox::im::service::MessageBean()); },
-     wire().msg("transferMessage", 1, 0).raw(unsetTicket).field(T_BYTE, 2).u8(0xFF)
-         .field(T_STRUCT, 3).raw(imtest::serialize(com::yox::im::service::MessageBean())).stop()},
-    {"iosSetOnlineType writes a bool",
-     [](APServiceClient& c) { c.send_iosSetOnlineType(SessionTicket(), true); },
-     wire().msg("iosSetOnlineType", 1, 0).raw(unsetTicket).field(T_BOOL, 2).u8(1).stop()},
-    {"groupRequestForRead: map in ascending key order",
-     [verify](APServiceClient& c) { c.send_groupRequestForRead(SessionTicket(), {}, verify); },
-     wire().msg("groupRequestForRead", 1, 0).raw(unsetTicket)
-         .field(T_LIST, 2).u8(T_I64).i32(0)
-         .field(T_MAP, 3).u8(T_I64).u8(T_LIST).i32(3)
-         .i64(-1).u8(T_I64).i32(1).i64(4)
-         .i64(3).u8(T_I64).i32(0)
-         .i64(7).u8(T_I64).i32(0)
-         .stop()},
-    {"getSonOrg: organisation before enterprise",
-     [](APServiceClient& c) { c.send_getSonOrg(SessionTicket(), 1, 2); },
-     wire().msg("getSonOrg", 1, 0).raw(unsetTicket).field(T_I64, 2).i64(1).field(T_I64, 3).i64(2).stop()},
-    {"batch_add_list writes SettingList before the ids",
-     [](APServiceClient& c) { c.send_batch_add_list(SessionTicket(), SettingList(), {}); },
-     wire().msg("batch_add_list", 1, 0).raw(unsetTicket)
-         .field(T_STRUCT, 2).field(T_BYTE, 1).u8(0).stop()
-         .field(T_LIST, 3).u8(T_I64).i32(0).stop()},
+      {"getServerTime: no arguments", [](APServiceClient& c) { c.send_getServerTime(); },
+       wire().msg("getServerTime", 1, 0).stop()},
+      {"get_password_stipulate: no arguments",
+       [](APServiceClient& c) { c.send_get_password_stipulate(); },
+       wire().msg("get_password_stipulate", 1, 0).stop()},
+      {"getGroups with an unset ticket",
+       [](APServiceClient& c) { c.send_getGroups(SessionTicket()); },
+       wire().msg("getGroups", 1, 0).raw(unsetTicket).stop()},
+      {"logout with a ticket", [](APServiceClient& c) { c.send_logout(ticket(5, "t")); },
+       wire()
+           .msg("logout", 1, 0)
+           .field(T_STRUCT, 1)
+           .field(T_I64, 1)
+           .i64(5)
+           .field(T_STRING, 2)
+           .str("t")
+           .stop()
+           .stop()},
+      {"getBuddy page 3", [](APServiceClient& c) { c.send_getBuddy(SessionTicket(), 3); },
+       wire().msg("getBuddy", 1, 0).raw(unsetTicket).field(T_I16, 2).i16(3).stop()},
+      {"getMembersOnline with an empty list",
+       [](APServiceClient& c) { c.send_getMembersOnline(SessionTicket(), {}); },
+       wire()
+           .msg("getMembersOnline", 1, 0)
+           .raw(unsetTicket)
+           .field(T_LIST, 2)
+           .u8(T_I64)
+           .i32(0)
+           .stop()},
+      {"getGroupRequestForUserID writes -1 as one byte",
+       [](APServiceClient& c) { c.send_getGroupRequestForUserID(SessionTicket(), -1); },
+       wire()
+           .msg("getGroupRequestForUserID", 1, 0)
+           .raw(unsetTicket)
+           .field(T_BYTE, 2)
+           .u8(0xFF)
+           .stop()},
+      {"transferMessage writes type -1 as the byte FF",
+       [](APServiceClient& c) {
+         c.send_transferMessage(SessionTicket(), -1, com::yox::im::service::MessageBean());
+       },
+       wire()
+           .msg("transferMessage", 1, 0)
+           .raw(unsetTicket)
+           .field(T_BYTE, 2)
+           .u8(0xFF)
+           .field(T_STRUCT, 3)
+           .raw(imtest::serialize(com::yox::im::service::MessageBean()))
+           .stop()},
+      {"iosSetOnlineType writes a bool",
+       [](APServiceClient& c) { c.send_iosSetOnlineType(SessionTicket(), true); },
+       wire().msg("iosSetOnlineType", 1, 0).raw(unsetTicket).field(T_BOOL, 2).u8(1).stop()},
+      {"groupRequestForRead: map in ascending key order",
+       [verify](APServiceClient& c) {
+         c.send_groupRequestForRead(SessionTicket(), {}, verify);
+       },
+       wire()
+           .msg("groupRequestForRead", 1, 0)
+           .raw(unsetTicket)
+           .field(T_LIST, 2)
+           .u8(T_I64)
+           .i32(0)
+           .field(T_MAP, 3)
+           .u8(T_I64)
+           .u8(T_LIST)
+           .i32(3)
+           .i64(-1)
+           .u8(T_I64)
+           .i32(1)
+           .i64(4)
+           .i64(3)
+           .u8(T_I64)
+           .i32(0)
+           .i64(7)
+           .u8(T_I64)
+           .i32(0)
+           .stop()},
+      {"getSonOrg: organisation before enterprise",
+       [](APServiceClient& c) { c.send_getSonOrg(SessionTicket(), 1, 2); },
+       wire()
+           .msg("getSonOrg", 1, 0)
+           .raw(unsetTicket)
+           .field(T_I64, 2)
+           .i64(1)
+           .field(T_I64, 3)
+           .i64(2)
+           .stop()},
+      {"batch_add_list writes SettingList before the ids",
+       [](APServiceClient& c) { c.send_batch_add_list(SessionTicket(), SettingList(), {}); },
+       wire()
+           .msg("batch_add_list", 1, 0)
+           .raw(unsetTicket)
+           .field(T_STRUCT, 2)
+           .field(T_BYTE, 1)
+           .u8(0)
+           .stop()
+           .field(T_LIST, 3)
+           .u8(T_I64)
+           .i32(0)
+           .stop()},
   };
 }
 
@@ -274,26 +381,40 @@ struct limitCase {
 
 TEST(APServiceCall, HugeAnnouncedSizesRaiseProtocolExceptionAndClientStaysUsable) {
   const std::vector<limitCase> cases = {
-    {"list of 50,000,000 elements", wire().field(T_I32, 1).i32(0).field(T_LIST, 3).u8(T_I64).i32(50000000)},
-    {"map of 50,000,000 entries",
-     wire().field(T_I32, 1).i32(0).field(T_MAP, 4).u8(T_I64).u8(T_I64).i32(50000000)},
-    {"string above the string limit",
-     wire().field(T_I32, 1).i32(0).field(T_STRING, 2)
-         .i32(imsdk::limitedProtocolFactory::kMaxStringBytes + 1)},
+      {"list of 50,000,000 elements",
+       wire().field(T_I32, 1).i32(0).field(T_LIST, 3).u8(T_I64).i32(50000000)},
+      {"map of 50,000,000 entries",
+       wire().field(T_I32, 1).i32(0).field(T_MAP, 4).u8(T_I64).u8(T_I64).i32(50000000)},
+      {"string above the string limit",
+       wire()
+           .field(T_I32, 1)
+           .i32(0)
+           .field(T_STRING, 2)
+           .i32(imsdk::limitedProtocolFactory::kMaxStringBytes + 1)},
   };
   for (const limitCase& c : cases) {
     SCOPED_TRACE(c.what);
     clientRig rig;
-    rig.in->write(wire().msg("getEntOrgsTimestamp", 2, 0).field(T_STRUCT, 0).raw(c.resultBody));
+    rig.in->write(
+        wire().msg("getEntOrgsTimestamp", 2, 0).field(T_STRUCT, 0).raw(c.resultBody));
     CommonMapResult r;
     EXPECT_THROW(rig.client.getEntOrgsTimestamp(r, SessionTicket(), 1), TProtocolException);
 
     // The same client and protocol serve the next call normally.
     rig.in->resetBuffer();
-    rig.in->write(wire().msg("getEntOrgsTimestamp", 2, 0).field(T_STRUCT, 0)
-                      .field(T_I32, 1).i32(3)
-                      .field(T_MAP, 4).u8(T_I64).u8(T_I64).i32(1).i64(10).i64(20)
-                      .stop().stop());
+    rig.in->write(wire()
+                      .msg("getEntOrgsTimestamp", 2, 0)
+                      .field(T_STRUCT, 0)
+                      .field(T_I32, 1)
+                      .i32(3)
+                      .field(T_MAP, 4)
+                      .u8(T_I64)
+                      .u8(T_I64)
+                      .i32(1)
+                      .i64(10)
+                      .i64(20)
+                      .stop()
+                      .stop());
     CommonMapResult ok;
     rig.client.getEntOrgsTimestamp(ok, SessionTicket(), 1);
     EXPECT_EQ(ok.code, 3);

@@ -16,12 +16,22 @@ namespace imtest {
 // Builds a byte string field by field: wire().i32(0x80010001).str("logout").
 class wire {
  public:
-  wire& u8(uint8_t v) { s_.push_back(static_cast<char>(v)); return *this; }
+  wire& u8(uint8_t v) {
+    s_.push_back(static_cast<char>(v));
+    return *this;
+  }
   wire& i16(int16_t v) { return be(static_cast<uint16_t>(v), sizeof v); }
   wire& i32(int32_t v) { return be(static_cast<uint32_t>(v), sizeof v); }
   wire& i64(int64_t v) { return be(static_cast<uint64_t>(v), sizeof v); }
-  wire& str(const std::string& v) { i32(static_cast<int32_t>(v.size())); s_ += v; return *this; }
-  wire& raw(const std::string& v) { s_ += v; return *this; }
+  wire& str(const std::string& v) {
+    i32(static_cast<int32_t>(v.size()));
+    s_ += v;
+    return *this;
+  }
+  wire& raw(const std::string& v) {
+    s_ += v;
+    return *this;
+  }
   // Field header: type code and id.
   wire& field(uint8_t type, int16_t id) { return u8(type).i16(id); }
   wire& stop() { return u8(0); }
@@ -45,11 +55,18 @@ class countingBuffer : public apache::thrift::transport::TMemoryBuffer {
  public:
   countingBuffer() = default;
   explicit countingBuffer(const std::string& in) { write(in); }
-  uint32_t writeEnd() override { ++writeEnds; return TMemoryBuffer::writeEnd(); }
-  void flush() override { ++flushes; TMemoryBuffer::flush(); }
+  uint32_t writeEnd() override {
+    ++writeEnds;
+    return TMemoryBuffer::writeEnd();
+  }
+  void flush() override {
+    ++flushes;
+    TMemoryBuffer::flush();
+  }
   using TMemoryBuffer::write;
   void write(const std::string& b) {
-    TMemoryBuffer::write(reinterpret_cast<const uint8_t*>(b.data()), static_cast<uint32_t>(b.size()));
+    TMemoryBuffer::write(reinterpret_cast<const uint8_t*>(b.data()),
+                         static_cast<uint32_t>(b.size()));
   }
   int writeEnds = 0;
   int flushes = 0;

@@ -49,7 +49,8 @@ using BeanTypes = ::testing::Types<
     svc::SmallUserPage, svc::GroupFile, svc::SearchParam, svc::SearchOrgAndUserResult,
     svc::GroupPage, svc::GroupSearchParam, svc::FaceJoinGroup, svc::FaceJoinGroupResult,
     svc::EmoticonOPResult, svc::Emoticon, svc::EmoticonPackage, svc::EmoticonPackagePage,
-    svc::OperationLog, svc::OperationLogPage, svc::OperationLogArgs, svc::OperationLogArgsPage>;
+    svc::OperationLog, svc::OperationLogPage, svc::OperationLogArgs,
+    svc::OperationLogArgsPage>;
 TYPED_TEST_SUITE(AllBeans, BeanTypes);
 
 // Writes one sample value of `type`; structures and containers nest others,
@@ -90,7 +91,7 @@ void writeSample(TProtocol& p, TType type) {
   }
 }
 
-const TType kAllTypes[] = {T_BOOL, T_BYTE,   T_I16, T_I32, T_I64,
+const TType kAllTypes[] = {T_BOOL,   T_BYTE,   T_I16,    T_I32, T_I64,
                            T_DOUBLE, T_STRING, T_STRUCT, T_MAP, T_LIST};
 
 // One field header with a sample value of its type.
@@ -158,8 +159,7 @@ TEST(ApheadGolden, WritesExactBytes) {
       {"new AutoAttentionBean", [] { return toWire(svc::AutoAttentionBean()); },
        "0C 00 01  0B 00 01 00 00 00 00  0B 00 02 00 00 00 00  03 00 03 00  00"
        "  0C 00 02  0A 00 01 00 00 00 00 00 00 00 00  00  00"},
-      {"new Messages: empty list of structures",
-       [] { return toWire(svc::Messages()); },
+      {"new Messages: empty list of structures", [] { return toWire(svc::Messages()); },
        "0A 00 01 00 00 00 00 00 00 00 00  0F 00 02 0C 00 00 00 00"
        "  0A 00 03 00 00 00 00 00 00 00 00  00"},
       {"HandledContactBean with an empty pageTimestamp",
@@ -255,8 +255,10 @@ std::string freshWire() {
   return toWire(T());
 }
 
-#define FRESH(T, ...) \
-  FreshCase { #T, &freshWire<svc::T>, {__VA_ARGS__} }
+#define FRESH(T, ...)                         \
+  FreshCase {                                 \
+#T, &freshWire < svc::T>, { __VA_ARGS__ } \
+  }
 
 TEST(ApheadFresh, NewStructureWritesOnlyItsDefaultFields) {
   const std::vector<FreshCase> cases = {
@@ -303,8 +305,7 @@ TEST(ApheadFresh, NewStructureWritesOnlyItsDefaultFields) {
       FRESH(NoDisturbMode),
       FRESH(Result, {1, T_I32}),
       FRESH(RegisterParam),
-      FRESH(AccountBinding, {1, T_I64}, {2, T_STRUCT}, {3, T_BYTE}, {4, T_I64},
-            {5, T_STRING}),
+      FRESH(AccountBinding, {1, T_I64}, {2, T_STRUCT}, {3, T_BYTE}, {4, T_I64}, {5, T_STRING}),
       FRESH(EnterpriseUserQueryParam),
       FRESH(EnUserStruct, {1, T_LIST}, {2, T_I64}, {3, T_I64}),
       FRESH(GroupFile, {1, T_I64}, {2, T_I64}, {3, T_I64}, {5, T_STRING}, {6, T_STRING},
@@ -347,8 +348,8 @@ TEST(ApheadFlags, OptionalFieldFollowsItsFlagNotItsValue) {
   f.__set_SDKID(9);
   f.__set_operation(1);
   f.password = "secret";
-  EXPECT_EQ((std::vector<FieldTag>{{1, T_I64}, {2, T_DOUBLE}, {3, T_DOUBLE}, {5, T_I64},
-                                   {6, T_BYTE}}),
+  EXPECT_EQ((std::vector<FieldTag>{
+                {1, T_I64}, {2, T_DOUBLE}, {3, T_DOUBLE}, {5, T_I64}, {6, T_BYTE}}),
             topFields(toWire(f)));
 
   // Set to zero or empty through the setter: written.
@@ -400,8 +401,8 @@ TEST(ApheadFlags, ReadKeepsFieldsTheInputLacks) {
   svc::EnterpriseDictionary e;
   ASSERT_TRUE(fromWire(unhex("08 00 01 00 00 00 07 00"), e));
   EXPECT_FALSE(e.__isset.dickey);
-  EXPECT_EQ((std::vector<FieldTag>{{1, T_I32}, {2, T_I32}, {3, T_STRING}, {4, T_STRING},
-                                   {5, T_STRING}}),
+  EXPECT_EQ((std::vector<FieldTag>{
+                {1, T_I32}, {2, T_I32}, {3, T_STRING}, {4, T_STRING}, {5, T_STRING}}),
             topFields(toWire(e)));
 }
 
@@ -464,7 +465,8 @@ TEST(ApheadSkip, MistypedKnownFieldLeavesMemberAndFlag) {
        [] {
          svc::SmallUserBean u;
          u.birthday.year = 1999;
-         ASSERT_TRUE(fromWire(mistyped(15, T_STRING, unhex("0A 00 09 00 00 00 00 00 00 00 01")), u));
+         ASSERT_TRUE(
+             fromWire(mistyped(15, T_STRING, unhex("0A 00 09 00 00 00 00 00 00 00 01")), u));
          EXPECT_EQ(1999, u.birthday.year);
          EXPECT_FALSE(u.__isset.birthday);
          EXPECT_EQ(1, u.userID);
@@ -480,7 +482,8 @@ TEST(ApheadSkip, MistypedKnownFieldLeavesMemberAndFlag) {
       {"PersonalDataSwitch value as i32",
        [] {
          svc::PersonalDataSwitch s;
-         ASSERT_TRUE(fromWire(mistyped(2, T_I32, unhex("0A 00 03 00 00 00 00 00 00 00 2A")), s));
+         ASSERT_TRUE(
+             fromWire(mistyped(2, T_I32, unhex("0A 00 03 00 00 00 00 00 00 00 2A")), s));
          EXPECT_EQ(0, s.value);
          EXPECT_FALSE(s.__isset.value);
          EXPECT_EQ(42, s.SDKID);
@@ -522,7 +525,8 @@ TEST(ApheadSkip, MistypedKnownFieldLeavesMemberAndFlag) {
       {"OperationLog type as i64",
        [] {
          svc::OperationLog l;
-         ASSERT_TRUE(fromWire(mistyped(2, T_I64, unhex("0A 00 03 00 00 00 00 00 00 00 09")), l));
+         ASSERT_TRUE(
+             fromWire(mistyped(2, T_I64, unhex("0A 00 03 00 00 00 00 00 00 00 09")), l));
          EXPECT_FALSE(l.__isset.type);
          EXPECT_EQ(9, l.adminId);
        }},
@@ -530,14 +534,16 @@ TEST(ApheadSkip, MistypedKnownFieldLeavesMemberAndFlag) {
        [] {
          svc::SmallEntAppInfo a;
          a.__set_configItems({{"k", "v"}});
-         ASSERT_TRUE(fromWire(mistyped(8, T_LIST, unhex("0A 00 04 00 00 00 00 00 00 00 02")), a));
+         ASSERT_TRUE(
+             fromWire(mistyped(8, T_LIST, unhex("0A 00 04 00 00 00 00 00 00 00 02")), a));
          EXPECT_EQ(1u, a.configItems.size());
          EXPECT_EQ(2, a.appID);
        }},
       {"EnterpriseBean status as i32",
        [] {
          svc::EnterpriseBean e;
-         ASSERT_TRUE(fromWire(mistyped(19, T_I32, unhex("0A 00 01 00 00 00 00 00 00 00 05")), e));
+         ASSERT_TRUE(
+             fromWire(mistyped(19, T_I32, unhex("0A 00 01 00 00 00 00 00 00 00 05")), e));
          EXPECT_FALSE(e.__isset.status);
          EXPECT_EQ(5, e.enterpriseID);
        }},

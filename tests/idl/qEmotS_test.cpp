@@ -12,19 +12,28 @@
 #include "net/limitedProtocol.h"
 
 using namespace com::yox::im::ap;
+using apache::thrift::TApplicationException;
 using com::yox::im::service::Emoticon;
 using com::yox::im::service::EmoticonPackagePage;
-using apache::thrift::TApplicationException;
 using imtest::wire;
 
 namespace {
 
-enum { T_BYTE = 3, T_I16 = 6, T_I32 = 8, T_I64 = 10, T_STRING = 11, T_STRUCT = 12, T_LIST = 15 };
+enum {
+  T_BYTE = 3,
+  T_I16 = 6,
+  T_I32 = 8,
+  T_I64 = 10,
+  T_STRING = 11,
+  T_STRUCT = 12,
+  T_LIST = 15
+};
 
 struct emotRig {
   std::shared_ptr<imtest::countingBuffer> in = std::make_shared<imtest::countingBuffer>();
   std::shared_ptr<imtest::countingBuffer> out = std::make_shared<imtest::countingBuffer>();
-  APServiceClient client{imsdk::limitedProtocolFactory::make(in), imsdk::limitedProtocolFactory::make(out)};
+  APServiceClient client{imsdk::limitedProtocolFactory::make(in),
+                         imsdk::limitedProtocolFactory::make(out)};
 };
 
 std::string okReply(const std::string& emotRetBody) {
@@ -36,11 +45,13 @@ TEST(qEmotS, EmptyParameterIsWrittenAsABareStop) {
   rig.in->write(okReply(wire().field(T_I32, 1).i32(0).stop()));
   EmotRet r;
   rig.client.qEmotS(r, SessionTicket(), EmotParam());
-  EXPECT_EQ(imtest::hex(rig.out->getBufferAsString()),
-            imtest::hex(wire().msg("qEmotS", 1, 0)
-                            .field(T_STRUCT, 1).stop()
-                            .field(T_STRUCT, 2).stop()
-                            .stop()));
+  EXPECT_EQ(imtest::hex(rig.out->getBufferAsString()), imtest::hex(wire()
+                                                                       .msg("qEmotS", 1, 0)
+                                                                       .field(T_STRUCT, 1)
+                                                                       .stop()
+                                                                       .field(T_STRUCT, 2)
+                                                                       .stop()
+                                                                       .stop()));
   EXPECT_EQ(rig.out->writeEnds, 1);
   EXPECT_EQ(rig.out->flushes, 1);
 }
@@ -60,31 +71,61 @@ TEST(qEmotS, ParameterFieldsAreWrittenInIdOrderWhenFlagged) {
   st.__set_ticket("t");
   EmotRet r;
   rig.client.qEmotS(r, st, p);
-  EXPECT_EQ(imtest::hex(rig.out->getBufferAsString()),
-            imtest::hex(wire().msg("qEmotS", 1, 0)
-                            .field(T_STRUCT, 1).field(T_I64, 1).i64(9).field(T_STRING, 2).str("t").stop()
-                            .field(T_STRUCT, 2)
-                            .field(T_BYTE, 1).u8(0xFE)
-                            .field(T_STRING, 2).str("v")
-                            .field(T_STRUCT, 3).field(T_I32, 1).i32(3).field(T_I64, 6).i64(0).stop()
-                            .field(T_STRUCT, 4).stop()
-                            .stop()
-                            .stop()));
+  EXPECT_EQ(imtest::hex(rig.out->getBufferAsString()), imtest::hex(wire()
+                                                                       .msg("qEmotS", 1, 0)
+                                                                       .field(T_STRUCT, 1)
+                                                                       .field(T_I64, 1)
+                                                                       .i64(9)
+                                                                       .field(T_STRING, 2)
+                                                                       .str("t")
+                                                                       .stop()
+                                                                       .field(T_STRUCT, 2)
+                                                                       .field(T_BYTE, 1)
+                                                                       .u8(0xFE)
+                                                                       .field(T_STRING, 2)
+                                                                       .str("v")
+                                                                       .field(T_STRUCT, 3)
+                                                                       .field(T_I32, 1)
+                                                                       .i32(3)
+                                                                       .field(T_I64, 6)
+                                                                       .i64(0)
+                                                                       .stop()
+                                                                       .field(T_STRUCT, 4)
+                                                                       .stop()
+                                                                       .stop()
+                                                                       .stop()));
 }
 
 TEST(qEmotS, ReplyFillsEveryFieldWithItsFlagAndSkipsTheRest) {
   emotRig rig;
   rig.in->write(okReply(wire()
-                            .field(T_I32, 1).i32(7)
-                            .field(T_STRING, 2).str("w")
-                            .field(T_STRUCT, 3).field(T_I32, 1).i32(1).stop()
-                            .field(T_STRUCT, 4).field(T_STRING, 8).str("pkg").stop()
-                            .field(T_STRUCT, 5).field(T_I16, 2).i16(20).stop()
-                            .field(T_LIST, 6).u8(T_STRUCT).i32(2)
-                            .field(T_STRING, 1).str("a").stop()
+                            .field(T_I32, 1)
+                            .i32(7)
+                            .field(T_STRING, 2)
+                            .str("w")
+                            .field(T_STRUCT, 3)
+                            .field(T_I32, 1)
+                            .i32(1)
                             .stop()
-                            .field(T_I32, 2).i32(5)   // known id, another wire type
-                            .field(T_I64, 99).i64(1)  // unknown id
+                            .field(T_STRUCT, 4)
+                            .field(T_STRING, 8)
+                            .str("pkg")
+                            .stop()
+                            .field(T_STRUCT, 5)
+                            .field(T_I16, 2)
+                            .i16(20)
+                            .stop()
+                            .field(T_LIST, 6)
+                            .u8(T_STRUCT)
+                            .i32(2)
+                            .field(T_STRING, 1)
+                            .str("a")
+                            .stop()
+                            .stop()
+                            .field(T_I32, 2)
+                            .i32(5)  // known id, another wire type
+                            .field(T_I64, 99)
+                            .i64(1)  // unknown id
                             .stop()));
   EmotRet r;
   rig.client.qEmotS(r, SessionTicket(), EmotParam());
@@ -109,10 +150,16 @@ struct failureCase {
 TEST(qEmotS, FailedRepliesThrowTheApplicationException) {
   const std::vector<failureCase> cases = {
       {"exception reply",
-       wire().msg("qEmotS", 3, 0).field(T_STRING, 1).str("refused").field(T_I32, 2).i32(6).stop(), 6,
-       "refused"},
-      {"result without field 0", wire().msg("qEmotS", 2, 0).stop(), TApplicationException::MISSING_RESULT,
-       "qEmotS failed: unknown result"},
+       wire()
+           .msg("qEmotS", 3, 0)
+           .field(T_STRING, 1)
+           .str("refused")
+           .field(T_I32, 2)
+           .i32(6)
+           .stop(),
+       6, "refused"},
+      {"result without field 0", wire().msg("qEmotS", 2, 0).stop(),
+       TApplicationException::MISSING_RESULT, "qEmotS failed: unknown result"},
       {"field 0 of another type", wire().msg("qEmotS", 2, 0).field(T_I32, 0).i32(1).stop(),
        TApplicationException::MISSING_RESULT, "qEmotS failed: unknown result"},
   };

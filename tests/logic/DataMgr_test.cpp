@@ -60,11 +60,13 @@ TEST_F(DataMgrTest, AHandOutRecreatesADroppedTable) {
 }
 
 TEST_F(DataMgrTest, KindsWithoutStoreAndStoreTypeNone) {
-  for (eDataType k : {eEnterprise, eEntUser, eOrg, eOrgtimestamp, ePushMsg, eSysConfig, eMax}) {
+  for (eDataType k :
+       {eEnterprise, eEntUser, eOrg, eOrgtimestamp, ePushMsg, eSysConfig, eMax}) {
     EXPECT_EQ(dm.create(k, 0), nullptr) << k;
   }
-  for (eDataType k : {eBuddy, eGroup, eGroupMemTsp, eFileInfo, eFileTsp, eLocalSetting, eSysMsg,
-                      eRecontact, eServer, eStranger, eTimestamp, eUser, eExtendedField}) {
+  for (eDataType k :
+       {eBuddy, eGroup, eGroupMemTsp, eFileInfo, eFileTsp, eLocalSetting, eSysMsg, eRecontact,
+        eServer, eStranger, eTimestamp, eUser, eExtendedField}) {
     EXPECT_NE(dm.create(k, 0), nullptr) << k;
   }
   dm.setDataStore(eNone);

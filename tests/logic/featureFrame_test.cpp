@@ -24,10 +24,13 @@ static_assert(!validCodeLine("no conversion"), "one conversion is needed");
 static_assert(!validCodeLine("%ld %ld"), "only one conversion");
 static_assert(!validCodeLine("%s %ld"), "no other conversion");
 
-const remoteOp kUpdate{net_cmd_iosSetOnlineType, LogTagGroup, "update group conmunication fail!",
-                       "update group code = %ld"};
-const remoteOp kAnswer{net_cmd_iosSetOnlineType, LogTagBuddy, "answer conmunication fail!",
-                       "answer code!=0, code = %ld", {142, 144, 146, 151, 160}};
+const remoteOp kUpdate{net_cmd_iosSetOnlineType, LogTagGroup,
+                       "update group conmunication fail!", "update group code = %ld"};
+const remoteOp kAnswer{net_cmd_iosSetOnlineType,
+                       LogTagBuddy,
+                       "answer conmunication fail!",
+                       "answer code!=0, code = %ld",
+                       {142, 144, 146, 151, 160}};
 
 class FeatureFrame : public ::testing::Test {
  protected:
@@ -72,7 +75,8 @@ TEST_F(FeatureFrame, ABareTicketIsTheParameterItself) {
   });
   SessionTicket param;
   CommonDataResult result;
-  const remoteOp logout{net_cmd_logout, LogTagAuth, "logout conmunication fail!", "code = %ld"};
+  const remoteOp logout{net_cmd_logout, LogTagAuth, "logout conmunication fail!",
+                        "code = %ld"};
   EXPECT_TRUE(runRemote(logic(), logout, param, result, nullptr));
   EXPECT_EQ(seen.sessionID, 77);
   EXPECT_EQ(seen.ticket, "T-1");
@@ -87,8 +91,8 @@ TEST_F(FeatureFrame, ARecordWithoutTicketIsSentAsFilled) {
   st_verifyImage_string param;
   param.user = "alice";
   com::yox::im::ap::GetVerifyResult result;
-  const remoteOp captcha{net_cmd_verifyImageForLogin, LogTagAuth, "captcha conmunication fail!",
-                         "code = %ld"};
+  const remoteOp captcha{net_cmd_verifyImageForLogin, LogTagAuth,
+                         "captcha conmunication fail!", "code = %ld"};
   EXPECT_TRUE(runRemote(logic(), captcha, param, result, &response));
   EXPECT_EQ(seen.user, "alice");
 }
@@ -103,7 +107,8 @@ TEST_F(FeatureFrame, OutcomesOfOneCall) {
     int responseCode;
     const char* line;
   } cases[] = {
-      {"transport failure", &kUpdate, false, -1, false, -1, "update group conmunication fail!"},
+      {"transport failure", &kUpdate, false, -1, false, -1,
+       "update group conmunication fail!"},
       {"server refusal", &kUpdate, true, 1304, false, 1304, "update group code = 1304"},
       {"success", &kUpdate, true, 0, true, 0, nullptr},
       {"accepted code", &kAnswer, true, 146, true, 0, nullptr},

@@ -117,7 +117,8 @@ TEST_F(LogicApi, SignedInCommandsWithoutHandlerAndTheCancel) {
   m_client->setNetStat(enetState_Worker);
   // 20 cannot come from the host; posted on the channel it is answered,
   // by its number alone (it has no response record).
-  EXPECT_EQ(sendRequest(m_id, logic_cmd_transferMessage, nullptr, 0, nullptr), err_sdk_erroCmd);
+  EXPECT_EQ(sendRequest(m_id, logic_cmd_transferMessage, nullptr, 0, nullptr),
+            err_sdk_erroCmd);
   m_client->getDispatchMgr()->sendtoRequest(logic_cmd_transferMessage, nullptr, 0, false, 0);
   ASSERT_TRUE(waitFor(m_callback, 1));
   EXPECT_EQ(m_callback.got()[0].cmd, logic_cmd_transferMessage);
@@ -157,9 +158,9 @@ TEST_F(LogicApi, SignedInCommandsWithoutHandlerAndTheCancel) {
 // Each refusal carries the localID of the request it answers.
 TEST_F(LogicApi, EveryRefusalCarriesItsLocalId) {
   const long long kBase = 9000;
-  std::vector<unsigned short> cmds = {logic_cmd_setMyself, logic_cmd_changePw, logic_cmd_getBuddyInfo,
-                                      logic_cmd_sendImg, logic_cmd_getHistoryMsg, logic_cmd_getPwRule,
-                                      logic_cmd_getPwRule};
+  std::vector<unsigned short> cmds = {
+      logic_cmd_setMyself,     logic_cmd_changePw,  logic_cmd_getBuddyInfo, logic_cmd_sendImg,
+      logic_cmd_getHistoryMsg, logic_cmd_getPwRule, logic_cmd_getPwRule};
   for (size_t i = 0; i < cmds.size(); i++) {
     void* req = g_cmdData_func(cmds[i], true);
     static_cast<_sdkcmd_base*>(req)->localID = kBase + static_cast<long long>(i);

@@ -174,8 +174,9 @@ TEST_F(ConfigStore, ProxyRoundTripAndStoredForm) {
   p.user = "u";
   p.pw = "p\"w";
   ASSERT_EQ(logic_setConfig(nullptr, cfg_netproxy, &p), 1);
-  EXPECT_EQ(rowValue(0, cfg_netproxy),
-            "{\"type\":\"4\",\"port\":\"1080\",\"addr\":\"proxy.example\",\"user\":\"u\",\"pw\":\"p\\\"w\"}");
+  EXPECT_EQ(
+      rowValue(0, cfg_netproxy),
+      "{\"type\":\"4\",\"port\":\"1080\",\"addr\":\"proxy.example\",\"user\":\"u\",\"pw\":\"p\\\"w\"}");
   st_netProxy back;
   ASSERT_EQ(logic_getConfig(nullptr, cfg_netproxy, &back), 1);
   EXPECT_EQ(back.type, 4);
@@ -209,7 +210,8 @@ TEST_F(ConfigStore, LanguagePathsAndItemsWithoutEffect) {
   EXPECT_EQ(path, logicTestRoot());
   EXPECT_EQ(logic_getConfig(nullptr, cfg_net, nullptr), 1);
   EXPECT_EQ(logic_setConfig(nullptr, cfg_net, nullptr), 1);
-  for (int item : {int(cfg_plugPower), int(cfg_userVideoPath), int(cfg_appName), int(cfg_Export_max), 120, 125}) {
+  for (int item : {int(cfg_plugPower), int(cfg_userVideoPath), int(cfg_appName),
+                   int(cfg_Export_max), 120, 125}) {
     EXPECT_EQ(logic_getConfig(nullptr, item, &path), 0) << item;
     EXPECT_EQ(logic_setConfig(nullptr, item, &path), 0) << item;
   }
@@ -230,7 +232,7 @@ TEST_F(ConfigStore, OlderVersionRecordsAreReplaced) {
     const char* stored;
     const char* after;
   } cases[] = {
-      {"", "0.9.2"},       {"0.2.0", "0.9.2"}, {"0.2.2", "0.9.2"}, {"0.10.1", "0.9.2"},
+      {"", "0.9.2"},      {"0.2.0", "0.9.2"}, {"0.2.2", "0.9.2"}, {"0.10.1", "0.9.2"},
       {"0.9.2", "0.9.2"}, {"0.3.0", "0.3.0"}, {"0.2.3", "0.2.3"}, {"1.0.0", "1.0.0"},
   };
   for (auto& c : cases) {

@@ -56,7 +56,8 @@ class LogicMgr : public ::testing::Test {
   FakeClient client;
 };
 
-void expectOneAnswer(const std::vector<answer>& got, unsigned short cmd, int code, long long localID) {
+void expectOneAnswer(const std::vector<answer>& got, unsigned short cmd, int code,
+                     long long localID) {
   ASSERT_EQ(got.size(), 1u) << cmd;
   EXPECT_EQ(got[0].cmd, cmd);
   EXPECT_TRUE(got[0].hasRecord) << cmd;
@@ -82,7 +83,8 @@ TEST_F(LogicMgr, BeforeLoginTheWhitelistedCommandsPass) {
       {logic_cmd_getHistoryMsg, err_sdk_dbNoAccess},  // the same, with a record
       {logic_cmd_reg1, err_sdk_noAchieve},            // first list, "net", no handler yet
       {logic_cmd_downloadFile, err_sdk_noAchieve},    // both lists, "other"
-      {logic_cmd_offlineLogin, err_sdk_mustNetLogin}, // run by the gate itself: no offline data
+      {logic_cmd_offlineLogin,
+       err_sdk_mustNetLogin},  // run by the gate itself: no offline data
   };
   for (auto& c : cases) {
     client.clearAnswers();
@@ -223,7 +225,8 @@ TEST_F(LogicMgr, FailureAnswersReadAsFailedInEveryResultField) {
   client.keepRecords = true;
   client.request(logic_cmd_getPwRule, 8);
   ASSERT_EQ(client.kept.size(), 1u);
-  auto* rule = static_cast<resp_pwRuleResult*>(static_cast<_sdkcmd_base*>(client.kept[0].second));
+  auto* rule =
+      static_cast<resp_pwRuleResult*>(static_cast<_sdkcmd_base*>(client.kept[0].second));
   EXPECT_EQ(rule->code, err_sdk_noAchieve);
   EXPECT_EQ(static_cast<_sdkrespcmd_base*>(rule)->code, err_sdk_noAchieve);
   EXPECT_EQ(rule->localID, 8);
@@ -249,7 +252,8 @@ TEST_F(LogicMgr, PluginCommandsNoPluginTookAreRefused) {
 TEST_F(LogicMgr, NotificationsWithoutHandlerGiveTheirRecordBack) {
   int record = 0;
   innerMsg msg = payloadOf(&record);
-  for (unsigned short type : {145, 159, 186, 187, 60000}) logic()->onNotify(type, &msg, msg.size(), false);
+  for (unsigned short type : {145, 159, 186, 187, 60000})
+    logic()->onNotify(type, &msg, msg.size(), false);
   logic()->onNotify(150, nullptr, 0, false);
   EXPECT_EQ(client.net.freed, (std::vector<int>{145, 159, 186, 187, 60000}));
   EXPECT_EQ(client.logged("onNotify erro, msg = 187"), 1u);
@@ -272,11 +276,15 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
   struct {
     int16 type;
     int code;
-  } cases[] = {{99, err_sdk_param}, {logic_cmd_sendFiles, 0}, {logic_cmd_recvFiles, 0}, {logic_cmd_login, 0}};
+  } cases[] = {{99, err_sdk_param},
+               {logic_cmd_sendFiles, 0},
+               {logic_cmd_recvFiles, 0},
+               {logic_cmd_login, 0}};
   long long id = 40;
   for (auto& c : cases) {
     client.clearAnswers();
-    auto* req = static_cast<req_cancleExec*>(static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_cancleExec, true)));
+    auto* req = static_cast<req_cancleExec*>(
+        static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_cancleExec, true)));
     req->localID = ++id;
     req->cmdType = c.type;
     req->cmdLocalID = 7000 + id;
@@ -354,7 +362,8 @@ TEST_F(LogicMgr, TheUpgradesHostIsTheClient) {
   ASSERT_EQ(client.kept.size(), 2u);
   for (int i = 0; i < 2; i++) {
     EXPECT_EQ(client.kept[i].first, logic_cmd_dbUpdateNotifyer);
-    auto* event = static_cast<resp_commonResult*>(static_cast<_sdkcmd_base*>(client.kept[i].second));
+    auto* event =
+        static_cast<resp_commonResult*>(static_cast<_sdkcmd_base*>(client.kept[i].second));
     EXPECT_EQ(event->value_byte, i);
   }
   EXPECT_FALSE(host->isNeedUpdataPluginDb());

@@ -26,18 +26,20 @@ std::vector<unsigned short> range(unsigned short from, unsigned short to) {
   return out;
 }
 
-const cmdSet kNet = {2,   3,   4,   5,   7,   8,   9,   10,  11,  12,  13,  15,  16,  17,  18,
-                     19,  21,  24,  25,  28,  29,  33,  34,  35,  61,  62,  63,  64,  66,  68,
-                     70,  71,  72,  73,  76,  79,  81,  82,  86,  87,  91,  94,  95,  96,  97,
-                     99,  100, 101, 106, 107, 110, 113, 114, 115, 116, 124, 125, 126, 139, 140,
-                     141, 142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 153, 154, 155, 156};
+const cmdSet kNet = {2,   3,   4,   5,   7,   8,   9,   10,  11,  12,  13,  15,  16,
+                     17,  18,  19,  21,  24,  25,  28,  29,  33,  34,  35,  61,  62,
+                     63,  64,  66,  68,  70,  71,  72,  73,  76,  79,  81,  82,  86,
+                     87,  91,  94,  95,  96,  97,  99,  100, 101, 106, 107, 110, 113,
+                     114, 115, 116, 124, 125, 126, 139, 140, 141, 142, 143, 144, 145,
+                     146, 147, 148, 149, 150, 151, 153, 154, 155, 156};
 const cmdSet kDb = {6,  14, 22, 27, 30,  31,  32,  58,  65,  67,  69,  78,
                     84, 85, 88, 89, 104, 108, 117, 119, 120, 127, 128, 157};
 const cmdSet kOther = {37, 38, 60, 74, 75, 118, 121, 122, 132};
 const cmdSet kHere = {23, 105, 129, 130, 131};
 
 cmdSet noRoute() {
-  cmdSet out = {0, 1, 20, 26, 36, 59, 77, 80, 83, 90, 92, 93, 98, 102, 103, 109, 111, 112, 123, 152, 158, 159};
+  cmdSet out = {0,  1,  20,  26,  36,  59,  77,  80,  83,  90,  92,
+                93, 98, 102, 103, 109, 111, 112, 123, 152, 158, 159};
   for (unsigned short c : range(39, 57)) out.insert(c);
   for (unsigned short c : range(133, 138)) out.insert(c);
   return out;
@@ -45,10 +47,10 @@ cmdSet noRoute() {
 
 // Minimum intervals in milliseconds; every other command is unlimited.
 std::map<int, int> intervals() {
-  std::map<int, int> out = {{2, 500},  {3, 100},  {4, 100},  {5, 500},  {6, 100},  {7, 100},
-                            {15, 100}, {16, 200}, {17, 10},  {18, 10},  {19, 100}, {20, 100},
-                            {22, 200}, {29, 100}, {33, 200}, {34, 200}, {37, 100}, {66, 200},
-                            {67, 100}, {73, 200}, {76, 200}, {80, 200}, {81, 200}, {83, 200},
+  std::map<int, int> out = {{2, 500},  {3, 100},   {4, 100},  {5, 500},  {6, 100},  {7, 100},
+                            {15, 100}, {16, 200},  {17, 10},  {18, 10},  {19, 100}, {20, 100},
+                            {22, 200}, {29, 100},  {33, 200}, {34, 200}, {37, 100}, {66, 200},
+                            {67, 100}, {73, 200},  {76, 200}, {80, 200}, {81, 200}, {83, 200},
                             {84, 100}, {110, 200}, {118, 10}};
   for (auto r : {range(9, 14), range(24, 26), range(60, 64), range(68, 71), range(85, 90),
                  range(104, 108), range(113, 116)})
@@ -102,7 +104,8 @@ TEST(LogicTables, RoutesPartitionTheCommandNumbers) {
 TEST(LogicTables, WhitelistsBeforeLogin) {
   logicMgrTablesInit();
   EXPECT_EQ(keysOf(g_specMsgMap), (cmdSet{2, 3, 4, 5, 9, 10, 11, 12, 87, 91, 110, 118}));
-  EXPECT_EQ(keysOf(g_specMsgMapEx), (cmdSet{6, 7, 14, 19, 31, 32, 65, 67, 69, 78, 84, 91, 118}));
+  EXPECT_EQ(keysOf(g_specMsgMapEx),
+            (cmdSet{6, 7, 14, 19, 31, 32, 65, 67, 69, 78, 84, 91, 118}));
   for (auto& e : g_specMsgMap) EXPECT_EQ(e.second, 0);
 }
 
@@ -125,13 +128,15 @@ TEST_F(RateLimit, IntervalsOfEveryCommand) {
     auto it = want.find(cmd);
     EXPECT_EQ(rates.interval(cmd), it == want.end() ? 0 : it->second) << cmd;
   }
-  for (int cmd : {21, 28, 30, 31, 32, 38, 58, 65, 74, 75, 77, 78, 79}) EXPECT_EQ(rates.interval(cmd), 0) << cmd;
+  for (int cmd : {21, 28, 30, 31, 32, 38, 58, 65, 74, 75, 77, 78, 79})
+    EXPECT_EQ(rates.interval(cmd), 0) << cmd;
 }
 
 // Calls cmd and checks the result wherever the clock makes it certain (a
 // slow machine may pass the interval in real time): the stamp of the last
 // accepted call lies between stampLo and stampHi. The call's result.
-bool expectRefusedIfWithin(CallFrequency& rates, int cmd, int gap, int64 stampLo, int64 stampHi) {
+bool expectRefusedIfWithin(CallFrequency& rates, int cmd, int gap, int64 stampLo,
+                           int64 stampHi) {
   int64 before = tools::get_Startmsec();
   bool ok = rates.canCallInClient(cmd);
   int64 after = tools::get_Startmsec();

@@ -18,9 +18,9 @@
 #include "core/IPluginSlot.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
+#include "core/InetMgr.h"
 #include "core/innerMsg.h"
 #include "logic/logicMgr.h"
-#include "core/InetMgr.h"
 #include "support/stubClient.h"
 
 namespace logictest {
@@ -252,8 +252,8 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
       copy = *static_cast<innerMsg*>(data);
       payload = &copy;
     }
-    ((*logic).*entry)(static_cast<unsigned short>(cmd), payload, static_cast<unsigned int>(len),
-                      sync);
+    ((*logic).*entry)(static_cast<unsigned short>(cmd), payload,
+                      static_cast<unsigned int>(len), sync);
     return 1;
   }
 

@@ -25,7 +25,8 @@ class PostingClient : public stubClient, public IdispatchMgr {
     bool sync;
   };
   ~PostingClient() {
-    for (const post& p : posts) g_cmdData_free(static_cast<unsigned short>(p.cmd), p.record, false);
+    for (const post& p : posts)
+      g_cmdData_free(static_cast<unsigned short>(p.cmd), p.record, false);
   }
   IdispatchMgr* getDispatchMgr() override { return this; }
   void* getCmdData(unsigned short cmd, bool bisReq) override {

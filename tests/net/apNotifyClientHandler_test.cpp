@@ -61,8 +61,8 @@ bool sameBean(const void* record, const Bean& sent) {
 }
 
 template <class Bean>
-callRow beanRow(const char* call, unsigned short type, void (APNotifyClient::*send)(int64_t, const Bean&),
-                Bean value) {
+callRow beanRow(const char* call, unsigned short type,
+                void (APNotifyClient::*send)(int64_t, const Bean&), Bean value) {
   return {call, type, [send, value](APNotifyClient& c, int64_t id) { (c.*send)(id, value); },
           [value](const void* record) { return sameBean(record, value); }};
 }
@@ -83,18 +83,28 @@ std::vector<callRow> callTable() {
   svc::GroupMemberInfo member;
   member.__set_userID(31);
   return {
-      beanRow("notifySendMessage", net_notify_msgStore, &APNotifyClient::send_notifySendMessage, message),
+      beanRow("notifySendMessage", net_notify_msgStore,
+              &APNotifyClient::send_notifySendMessage, message),
       beanRow("notifyPresent", net_notify_Present, &APNotifyClient::send_notifyPresent,
-              made<PresentBean>([](PresentBean& b) { b.__set_userID(46); b.__set_deviceType(2); })),
-      beanRow("notifyReqBuddy", net_notify_buddyreqVerBox, &APNotifyClient::send_notifyReqBuddy,
-              made<BuddyReqVerifyboxBean>([](BuddyReqVerifyboxBean& b) { b.__set_timestamp(47); })),
+              made<PresentBean>([](PresentBean& b) {
+                b.__set_userID(46);
+                b.__set_deviceType(2);
+              })),
+      beanRow("notifyReqBuddy", net_notify_buddyreqVerBox,
+              &APNotifyClient::send_notifyReqBuddy,
+              made<BuddyReqVerifyboxBean>(
+                  [](BuddyReqVerifyboxBean& b) { b.__set_timestamp(47); })),
       beanRow("notifyRespBuddy", net_notify_respBuddy, &APNotifyClient::send_notifyRespBuddy,
-              made<BuddyRespVerifyboxBean>([](BuddyRespVerifyboxBean& b) { b.__set_timestamp(48); })),
-      beanRow("notifyPushMessage", net_notify_pushMessage, &APNotifyClient::send_notifyPushMessage,
+              made<BuddyRespVerifyboxBean>(
+                  [](BuddyRespVerifyboxBean& b) { b.__set_timestamp(48); })),
+      beanRow("notifyPushMessage", net_notify_pushMessage,
+              &APNotifyClient::send_notifyPushMessage,
               made<PushMessageBean>([](PushMessageBean& b) { b.__set_previousMsgID(49); })),
-      beanRow("notifyOperateBuddy", net_notify_operateBuddy, &APNotifyClient::send_notifyOperateBuddy,
+      beanRow("notifyOperateBuddy", net_notify_operateBuddy,
+              &APNotifyClient::send_notifyOperateBuddy,
               made<OperateBuddyInfo>([](OperateBuddyInfo& b) { b.__set_operType(3); })),
-      beanRow("notifyOperateUser", net_notify_operateUser, &APNotifyClient::send_notifyOperateUser,
+      beanRow("notifyOperateUser", net_notify_operateUser,
+              &APNotifyClient::send_notifyOperateUser,
               made<OperateUserInfo>([](OperateUserInfo& b) { b.__set_timestamp(51); })),
       beanRow("notifyReqGroup", net_notify_reqGroup, &APNotifyClient::send_notifyReqGroup,
               made<GroupReqBean>([](GroupReqBean& b) { b.__set_timestamp(52); })),
@@ -103,9 +113,11 @@ std::vector<callRow> callTable() {
       beanRow("noticeAdminRespGroupDone", net_notify_adminRespGroupDone,
               &APNotifyClient::send_noticeAdminRespGroupDone,
               made<GroupRespDoneBean>([](GroupRespDoneBean& b) { b.__set_timestamp(54); })),
-      beanRow("notifyGroupRefresh", net_notify_groupRefresh, &APNotifyClient::send_notifyGroupRefresh,
+      beanRow("notifyGroupRefresh", net_notify_groupRefresh,
+              &APNotifyClient::send_notifyGroupRefresh,
               made<GroupRefreshBean>([](GroupRefreshBean& b) { b.__set_timestamp(55); })),
-      beanRow("notifyTransferGroup", net_notify_transferGroup, &APNotifyClient::send_notifyTransferGroup,
+      beanRow("notifyTransferGroup", net_notify_transferGroup,
+              &APNotifyClient::send_notifyTransferGroup,
               made<GroupTransferBean>([](GroupTransferBean& b) {
                 svc::SmallUserBean user;
                 user.__set_userID(56);
@@ -126,37 +138,53 @@ std::vector<callRow> callTable() {
               })),
       beanRow("notifyEnterpriseRegisterMessage", net_notify_enterpriseRegisterMessage,
               &APNotifyClient::send_notifyEnterpriseRegisterMessage,
-              made<EnterpriseRegisterBean>([](EnterpriseRegisterBean& b) { b.__set_message("welcome"); })),
-      beanRow("notifyTransferMessage", net_notify_transferMessage, &APNotifyClient::send_notifyTransferMessage,
-              transferred),
-      beanRow("notifyReqResource", net_notify_reqResource, &APNotifyClient::send_notifyReqResource,
+              made<EnterpriseRegisterBean>(
+                  [](EnterpriseRegisterBean& b) { b.__set_message("welcome"); })),
+      beanRow("notifyTransferMessage", net_notify_transferMessage,
+              &APNotifyClient::send_notifyTransferMessage, transferred),
+      beanRow("notifyReqResource", net_notify_reqResource,
+              &APNotifyClient::send_notifyReqResource,
               made<ResourceBean>([](ResourceBean& b) { b.__set_appID(61); })),
-      {"notifyError", net_notify_error, [](APNotifyClient& c, int64_t id) { c.send_notifyError(id, 1304); },
+      {"notifyError", net_notify_error,
+       [](APNotifyClient& c, int64_t id) { c.send_notifyError(id, 1304); },
        [](const void* record) { return *static_cast<const int32_t*>(record) == 1304; }},
       {"noticePullOutSideGroupInfo", net_notify_PullOutSideGroupInfo,
        [](APNotifyClient& c, int64_t id) { c.send_noticePullOutSideGroupInfo(id, 5000); },
        [](const void* record) { return *static_cast<const int64_t*>(record) == 5000; }},
-      {"noticeReply", 0, [](APNotifyClient& c, int64_t id) { c.send_noticeReply(id); }, nullptr},
+      {"noticeReply", 0, [](APNotifyClient& c, int64_t id) { c.send_noticeReply(id); },
+       nullptr},
       beanRow("notifyMessageStatusStatsInfo", net_notify_MessageStatusStatsInfo,
               &APNotifyClient::send_notifyMessageStatusStatsInfo,
               made<MessageStatusStatsBean>([](MessageStatusStatsBean& b) {
                 b.__set_messageID(64);
                 b.__set_statusMap({{1, 10}, {2, 20}});
               })),
-      beanRow("notifyFaceJoinGroup", net_notify_faceJoinGroup, &APNotifyClient::send_notifyFaceJoinGroup,
-              made<FaceJoinGroupBean>([](FaceJoinGroupBean& b) { b.__set_roomID("room-65"); })),
-      beanRow("notifyExitFaceJoinGroup", net_notify_exitFaceJoinGroup, &APNotifyClient::send_notifyExitFaceJoinGroup,
-              made<ExitFaceJoinGroupBean>([](ExitFaceJoinGroupBean& b) { b.__set_roomID("room-66"); b.__set_userID(66); })),
+      beanRow(
+          "notifyFaceJoinGroup", net_notify_faceJoinGroup,
+          &APNotifyClient::send_notifyFaceJoinGroup,
+          made<FaceJoinGroupBean>([](FaceJoinGroupBean& b) { b.__set_roomID("room-65"); })),
+      beanRow("notifyExitFaceJoinGroup", net_notify_exitFaceJoinGroup,
+              &APNotifyClient::send_notifyExitFaceJoinGroup,
+              made<ExitFaceJoinGroupBean>([](ExitFaceJoinGroupBean& b) {
+                b.__set_roomID("room-66");
+                b.__set_userID(66);
+              })),
       beanRow("notifyCreateFaceGroupSuccess", net_notify_createFaceGroupSuccess,
               &APNotifyClient::send_notifyCreateFaceGroupSuccess,
-              made<CreateFaceGroupSuccessBean>([](CreateFaceGroupSuccessBean& b) { b.__set_groupID(67); })),
-      beanRow("notifyFaceAddBuddy", net_notify_faceAddBuddy, &APNotifyClient::send_notifyFaceAddBuddy,
-              made<FaceJoinGroupBean>([](FaceJoinGroupBean& b) { b.__set_roomID("room-68"); })),
-      beanRow("notifyExitFaceAddBuddy", net_notify_exitFaceAddBuddy, &APNotifyClient::send_notifyExitFaceAddBuddy,
-              made<ExitFaceJoinGroupBean>([](ExitFaceJoinGroupBean& b) { b.__set_userID(69); })),
+              made<CreateFaceGroupSuccessBean>(
+                  [](CreateFaceGroupSuccessBean& b) { b.__set_groupID(67); })),
+      beanRow(
+          "notifyFaceAddBuddy", net_notify_faceAddBuddy,
+          &APNotifyClient::send_notifyFaceAddBuddy,
+          made<FaceJoinGroupBean>([](FaceJoinGroupBean& b) { b.__set_roomID("room-68"); })),
+      beanRow(
+          "notifyExitFaceAddBuddy", net_notify_exitFaceAddBuddy,
+          &APNotifyClient::send_notifyExitFaceAddBuddy,
+          made<ExitFaceJoinGroupBean>([](ExitFaceJoinGroupBean& b) { b.__set_userID(69); })),
       beanRow("notifyFaceAddBuddyConfirm", net_notify_faceAddBuddyConfirmp,
               &APNotifyClient::send_notifyFaceAddBuddyConfirm,
-              made<CreateFaceGroupSuccessBean>([](CreateFaceGroupSuccessBean& b) { b.__set_roomID("room-70"); })),
+              made<CreateFaceGroupSuccessBean>(
+                  [](CreateFaceGroupSuccessBean& b) { b.__set_roomID("room-70"); })),
   };
 }
 
@@ -168,7 +196,8 @@ class apNotifyClientHandlerTest : public ::testing::Test {
 
   // Writes one call as the server does and lets the processor hand it to a
   // handler given the channel (or no channel).
-  void deliver(const std::function<void(APNotifyClient&, int64_t)>& send, int64_t id, bool attached = true) {
+  void deliver(const std::function<void(APNotifyClient&, int64_t)>& send, int64_t id,
+               bool attached = true) {
     auto buffer = std::make_shared<TMemoryBuffer>();
     auto protocol = std::make_shared<TBinaryProtocol>(buffer);
     APNotifyClient writer(protocol);

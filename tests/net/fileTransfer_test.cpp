@@ -24,8 +24,8 @@ using imtest::fileServer;
 class NetFileTest : public FileServerTest {
  protected:
   // Runs 171 for url into the folder's file target.
-  bool download(const std::string& remote, const std::string& target, st_recvFileResult& result,
-                bool progress = false, int64 localID = 7) {
+  bool download(const std::string& remote, const std::string& target,
+                st_recvFileResult& result, bool progress = false, int64 localID = 7) {
     st_recvFileParam param;
     param.localID = localID;
     param.bProgress = progress ? 1 : 0;
@@ -34,7 +34,8 @@ class NetFileTest : public FileServerTest {
     return net.sendRequst(net_download_file, &param, &result);
   }
 
-  st_sendFilesParam sendParam(const std::vector<std::string>& names, const char* type = "prichatimg") {
+  st_sendFilesParam sendParam(const std::vector<std::string>& names,
+                              const char* type = "prichatimg") {
     st_sendFilesParam param;
     param.pType = type;
     param.localID = 9;
@@ -234,8 +235,8 @@ TEST_F(NetFileTest, UploadSendsEachFileAsTheSendfilePartToItsUrl) {
   const char* names[] = {"one.jpg", "two.bin"};
   for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(names[i]);
-    EXPECT_THAT(got[i].query, ::testing::MatchesRegex(
-                                  "servicetype=grochatimg&uid=4242&uploadid=[0-9]+"));
+    EXPECT_THAT(got[i].query,
+                ::testing::MatchesRegex("servicetype=grochatimg&uid=4242&uploadid=[0-9]+"));
     int64 uploadId = std::stoll(got[i].params["uploadid"]);
     EXPECT_GE(uploadId, before);
     EXPECT_LE(uploadId, after);
@@ -299,7 +300,8 @@ TEST_F(NetFileTest, UploadFailuresAreTransportFailures) {
       {"dropped reply", fileServer::fault::dropped, server.baseUrl()},
       {"over-long reply", fileServer::fault::longReply, server.baseUrl()},
       {"file scheme", fileServer::fault::none, "file:///tmp"},
-      {"ftp scheme", fileServer::fault::none, "ftp://127.0.0.1:" + std::to_string(server.port())},
+      {"ftp scheme", fileServer::fault::none,
+       "ftp://127.0.0.1:" + std::to_string(server.port())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,13 +71,15 @@ size_t occurrences(const std::string& text, const std::string& what) {
 
 TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   static RootDir root;  // the first client fixes the process's root
-  setServerRootCert(imtest::loopbackTlsServer::readFile(imtest::loopbackTlsServer::certPath("dev-ca.pem")));
+  setServerRootCert(
+      imtest::loopbackTlsServer::readFile(imtest::loopbackTlsServer::certPath("dev-ca.pem")));
   imtest::localServerOptions options;
   options.pushIdleMs = 60000;
   imtest::localServer server(options);
   ASSERT_TRUE(server.start());
   server.addAccount("bob", "hunter2");
-  com::yox::im::ap::SessionTicket session = imtest::rawServiceClient(server.servicePort()).login("bob", "hunter2");
+  com::yox::im::ap::SessionTicket session =
+      imtest::rawServiceClient(server.servicePort()).login("bob", "hunter2");
   ASSERT_NE(session.sessionID, 0);
 
   noticeCallback callback;
@@ -103,12 +105,15 @@ TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   com::yox::im::service::MessageStorageBean mb;
   mb.__set_message("pushed");
   server.hub().queue(session.sessionID, "notifySendMessage",
-                     [mb](com::yox::im::ap::APNotifyClient& c, int64_t n) { c.send_notifySendMessage(n, mb); });
+                     [mb](com::yox::im::ap::APNotifyClient& c, int64_t n) {
+                       c.send_notifySendMessage(n, mb);
+                     });
   ASSERT_TRUE(server.log().waitFor("SendEmptyRequest", 2, 5000));  // the next poll, held
   EXPECT_NE(net->getNotifyChannel().getNoftifyID(), 0);
   EXPECT_TRUE(waitUntil([&] { return !callback.notices().empty(); }));
   // The record went through the logic manager, which gave it back.
-  EXPECT_TRUE(waitUntil([&] { return occurrences(dayFiles(root.path()), "onNotify erro, msg = 145") == 1; }));
+  EXPECT_TRUE(waitUntil(
+      [&] { return occurrences(dayFiles(root.path()), "onNotify erro, msg = 145") == 1; }));
 
   uninitClient(id);
   const std::string atReturn = dayFiles(root.path());

@@ -14,8 +14,8 @@
 
 #include "cmd/serverParams.h"
 #include "common/tools.h"
-#include "core/errCode.h"
 #include "core/coreTestUtil.h"
+#include "core/errCode.h"
 #include "core/torvane.h"
 #include "net/netServerTest.h"
 
@@ -115,21 +115,26 @@ TEST_F(netMgrTest, FailuresEscapingTheCallAreFailedCallsAndTheStackIsRebuilt) {
     const char* logLine;
   };
   const escapeCase cases[] = {
-      {"exception reply", [this] { server.script().fault("sendMessage", callFault::exception); },
+      {"exception reply",
+       [this] { server.script().fault("sendMessage", callFault::exception); },
        "netMgr::sendRequst App 30 "},
       {"list beyond the protocol's limit",
        [this] { server.script().fault("sendMessage", callFault::hugeList); },
        "netMgr::sendRequst T 30 "},
       {"plug-in raising an application exception",
        [this] {
-         plugins.serve([](short, void*, void*) -> bool { throw apache::thrift::TApplicationException("plug"); });
+         plugins.serve([](short, void*, void*) -> bool {
+           throw apache::thrift::TApplicationException("plug");
+         });
        },
        "netMgr::sendRequst App 30 plug"},
       {"plug-in running out of memory",
        [this] { plugins.serve([](short, void*, void*) -> bool { throw std::bad_alloc(); }); },
        "netMgr::sendRequst E 30 "},
       {"plug-in failing otherwise",
-       [this] { plugins.serve([](short, void*, void*) -> bool { throw std::runtime_error("odd"); }); },
+       [this] {
+         plugins.serve([](short, void*, void*) -> bool { throw std::runtime_error("odd"); });
+       },
        "netMgr::sendRequst E 30 odd"},
   };
   ASSERT_TRUE(preLogin());
@@ -223,7 +228,8 @@ TEST_F(netMgrTest, FailedProbeIsReportedOnceAndSpacesTheNextProbe) {
   imsdk::clockOffset::advance(imsdk::netMgr::kProbeSpacingMs + 1 - 5000);
   EXPECT_FALSE(clientKey());
   EXPECT_EQ(client.loggedCount("--------connect "), 2u);
-  EXPECT_EQ(client.dispatch.notices(), (std::vector<int>{0, -1}));  // still down: no new notice
+  EXPECT_EQ(client.dispatch.notices(),
+            (std::vector<int>{0, -1}));  // still down: no new notice
 }
 
 TEST_F(netMgrTest, NetworkNoticesArePostedOnChangesOnly) {
@@ -243,7 +249,8 @@ TEST_F(netMgrTest, NetworkNoticesArePostedOnChangesOnly) {
     netTestClient owner;
     fakePluginHook none;
     imsdk::netMgr manager(&owner, &none);
-    for (int state : c.states) manager.getNotifyChannel().sendNetNotifer(static_cast<signed char>(state));
+    for (int state : c.states)
+      manager.getNotifyChannel().sendNetNotifer(static_cast<signed char>(state));
     EXPECT_EQ(owner.dispatch.notices(), c.posted);
   }
 }
@@ -255,14 +262,16 @@ TEST_F(netMgrTest, PreLoginOnDemandSendsTheFixedQueryAndMovesToTheServer) {
   ASSERT_TRUE(net.getPreLoginData(result));
   const auto queries = server.preLogin().queries();
   ASSERT_EQ(queries.size(), 1u);
-  EXPECT_EQ(queries[0].target,
-            "/pre?UID=0&AcCount=&LoginType=1&Version=999.999.999&Device=a%20b%26c&NetType=&MacAddr=&Local="
-            "&Mark=a%20b%26c");
+  EXPECT_EQ(
+      queries[0].target,
+      "/pre?UID=0&AcCount=&LoginType=1&Version=999.999.999&Device=a%20b%26c&NetType=&MacAddr=&Local="
+      "&Mark=a%20b%26c");
   EXPECT_EQ(result.ResType, "Perlogin");
   EXPECT_EQ(result.result.login.host.Loginport, server.servicePort());
   EXPECT_FALSE(result.oriJson.empty());
   EXPECT_TRUE(clientKey());  // the request channel now serves the named server
-  EXPECT_TRUE(plugins.offered().size() == 1u);  // the pre-login on demand bypasses the plug-ins
+  EXPECT_TRUE(plugins.offered().size() ==
+              1u);  // the pre-login on demand bypasses the plug-ins
 }
 
 TEST_F(netMgrTest, NotificationStartRequiresOnlineModeAndNoHostStop) {
@@ -326,8 +335,9 @@ TEST_F(netMgrTest, HostReadsThePreLoginAnswerThroughTheConfigurationItem) {
   uninitClient(id);
   const auto queries = server.preLogin().queries();
   ASSERT_EQ(queries.size(), 1u);
-  EXPECT_EQ(queries[0].target,
-            "/pre?UID=0&AcCount=&LoginType=1&Version=999.999.999&Device=comm&NetType=&MacAddr=&Local=&Mark=comm");
+  EXPECT_EQ(
+      queries[0].target,
+      "/pre?UID=0&AcCount=&LoginType=1&Version=999.999.999&Device=comm&NetType=&MacAddr=&Local=&Mark=comm");
   EXPECT_EQ(ex.eName, "local");
   EXPECT_EQ(ex.bReg, 1);
   EXPECT_EQ(ex.oriJson, server.preLogin().replyText());

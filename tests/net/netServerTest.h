@@ -27,7 +27,8 @@ namespace imtest {
 class netServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    imsdk::setServerRootCert(loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
+    imsdk::setServerRootCert(
+        loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
     ASSERT_TRUE(server.start());
     alice = server.addAccount("alice", "secret");
     ASSERT_TRUE(net.initialize());
@@ -76,8 +77,8 @@ class netServerTest : public ::testing::Test {
     using apache::thrift::transport::TMemoryBuffer;
     namespace proto = apache::thrift::protocol;
     auto buffer = std::make_shared<TMemoryBuffer>(
-        reinterpret_cast<uint8_t*>(const_cast<char*>(call.body.data())), static_cast<uint32_t>(call.body.size()),
-        TMemoryBuffer::OBSERVE);
+        reinterpret_cast<uint8_t*>(const_cast<char*>(call.body.data())),
+        static_cast<uint32_t>(call.body.size()), TMemoryBuffer::OBSERVE);
     proto::TBinaryProtocolT<TMemoryBuffer> p(buffer);
     std::string name;
     proto::TMessageType type;

@@ -20,9 +20,9 @@
 #include "core/IClientMgr.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
+#include "core/IlogicMgr.h"
 #include "core/innerMsg.h"
 #include "core/torvane.h"
-#include "core/IlogicMgr.h"
 #include "net/InetPluginHook.h"
 #include "support/stubClient.h"
 

@@ -45,7 +45,8 @@ class notifyChannelTest : public notifyFixture {
 };
 
 TEST_F(notifyChannelTest, PushedNotificationsArriveInOrderAndEachPollCarriesTheLastCursor) {
-  const std::vector<int64> ids = {queueMessage("one"), queueMessage("two"), queueMessage("three")};
+  const std::vector<int64> ids = {queueMessage("one"), queueMessage("two"),
+                                  queueMessage("three")};
   start();
   ASSERT_TRUE(waitPosts(3));
   ASSERT_TRUE(waitPolls(4));
@@ -70,7 +71,8 @@ TEST_F(notifyChannelTest, PushedNotificationsArriveInOrderAndEachPollCarriesTheL
     EXPECT_EQ(req.sessionID, session.sessionID);
     EXPECT_EQ(req.ticket, session.ticket);
   }
-  EXPECT_EQ(relay->connections(), static_cast<int>(all.size()));  // one new connection per poll
+  EXPECT_EQ(relay->connections(),
+            static_cast<int>(all.size()));  // one new connection per poll
   EXPECT_EQ(client.events(), (std::vector<int>{0, -1}));
   EXPECT_EQ(host.probes.load(), 1);
   for (const std::string& line : client.logLines()) {
@@ -96,11 +98,13 @@ struct faultCase {
   const char* logLine;              // a line the channel logged
 };
 
-class notifyFaultTest : public notifyChannelTest, public ::testing::WithParamInterface<faultCase> {
+class notifyFaultTest : public notifyChannelTest,
+                        public ::testing::WithParamInterface<faultCase> {
  public:
   // Test bodies of the table reach the fixture through these.
   void startChannel() { start(); }
   using notifyChannelTest::advanceUntil;
+  using notifyChannelTest::channel;
   using notifyChannelTest::client;
   using notifyChannelTest::host;
   using notifyChannelTest::onFirstPost;
@@ -112,7 +116,6 @@ class notifyFaultTest : public notifyChannelTest, public ::testing::WithParamInt
   using notifyChannelTest::waitPolls;
   using notifyChannelTest::waitPosts;
   using notifyChannelTest::waitQuit;
-  using notifyChannelTest::channel;
 };
 
 std::string cert(const char* name) { return imtest::loopbackTlsServer::certPath(name); }
@@ -127,7 +130,8 @@ void afterAGoodRound(notifyFaultTest& t, std::function<void()> action) {
 }
 
 void untilQuit(notifyFaultTest& t) {
-  ASSERT_TRUE(t.advanceUntil(notifyListener::kErrorWaitMs + 1, [&] { return t.client.logged("notify quit!!!!"); }));
+  ASSERT_TRUE(t.advanceUntil(notifyListener::kErrorWaitMs + 1,
+                             [&] { return t.client.logged("notify quit!!!!"); }));
 }
 
 const std::vector<faultCase>& faultCases() {
@@ -139,16 +143,29 @@ const std::vector<faultCase>& faultCases() {
          ASSERT_TRUE(t.waitPosts(1));
          ASSERT_TRUE(t.waitPolls(2));
        },
-       {net_notify_msgStore}, {}, {0}, true, 0, 2, "notify session = ******. m_strTicket = ******"},
+       {net_notify_msgStore},
+       {},
+       {0},
+       true,
+       0,
+       2,
+       "notify session = ******. m_strTicket = ******"},
       {"NoticeReplyMovesTheCursorOnly",
        [](notifyFaultTest& t) {
-         const int64 id = t.server->hub().queue(t.session.sessionID, "noticeReply",
-                                                [](APNotifyClient& c, int64_t n) { c.send_noticeReply(n); });
+         const int64 id = t.server->hub().queue(
+             t.session.sessionID, "noticeReply",
+             [](APNotifyClient& c, int64_t n) { c.send_noticeReply(n); });
          t.startChannel();
          ASSERT_TRUE(waitUntil([&] { return t.channel->getNoftifyID() == id; }));
          ASSERT_TRUE(t.waitPolls(2));
        },
-       {}, {}, {0}, true, 0, 2, "notify设置超时"},
+       {},
+       {},
+       {0},
+       true,
+       0,
+       2,
+       "notify设置超时"},
       {"HoldsWithoutAnswering",
        [](notifyFaultTest& t) {
          t.server->script().delay("SendEmptyRequest", 600000);
@@ -156,23 +173,42 @@ const std::vector<faultCase>& faultCases() {
          ASSERT_TRUE(t.waitPolls(1));
          // The receive time-out is 120 s of the engine's clock: the long
          // poll expires and the next one follows at once.
-         ASSERT_TRUE(t.advanceUntil(notifyChannel::kRecvTimeoutMs + 1000, [&] { return t.polls().size() >= 2; }));
+         ASSERT_TRUE(t.advanceUntil(notifyChannel::kRecvTimeoutMs + 1000,
+                                    [&] { return t.polls().size() >= 2; }));
        },
-       {}, {}, {0}, true, 0, 2, "notify timeout"},
+       {},
+       {},
+       {0},
+       true,
+       0,
+       2,
+       "notify timeout"},
       {"ClosesWithoutAnswering",
        [](notifyFaultTest& t) {
          t.server->script().fault("SendEmptyRequest", callFault::drop);
          t.startChannel();
          ASSERT_TRUE(t.waitQuit());
        },
-       {}, {}, {0, -1}, false, 1, 1, "notify other error 0 connection ended"},
+       {},
+       {},
+       {0, -1},
+       false,
+       1,
+       1,
+       "notify other error 0 connection ended"},
       {"Http500",
        [](notifyFaultTest& t) {
          t.server->script().fault("SendEmptyRequest", callFault::http500);
          t.startChannel();
          ASSERT_TRUE(t.waitQuit());
        },
-       {}, {}, {0, -1}, false, 1, 1, "notify other error 0 Bad Status"},
+       {},
+       {},
+       {0, -1},
+       false,
+       1,
+       1,
+       "notify other error 0 Bad Status"},
       {"PortRefusedAfterAGoodRound",
        [](notifyFaultTest& t) {
          afterAGoodRound(t, [&t] { t.relay->refuse(); });
@@ -180,7 +216,13 @@ const std::vector<faultCase>& faultCases() {
          EXPECT_FALSE(t.client.logged("notify quit!!!!"));  // waits, then tries once more
          untilQuit(t);
        },
-       {net_notify_msgStore}, {}, {0, 1}, false, 1, 1, "notify other error 1"},
+       {net_notify_msgStore},
+       {},
+       {0, 1},
+       false,
+       1,
+       1,
+       "notify other error 1"},
       {"PortRefusedBeyondTheSessionTimeout",
        [](notifyFaultTest& t) {
          afterAGoodRound(t, [&t] {
@@ -189,31 +231,59 @@ const std::vector<faultCase>& faultCases() {
          });
          ASSERT_TRUE(t.waitQuit());
        },
-       {net_notify_msgStore, net_notify_error}, {err_sessionLost}, {0, 1}, false, 1, 1,
+       {net_notify_msgStore, net_notify_error},
+       {err_sessionLost},
+       {0, 1},
+       false,
+       1,
+       1,
        "biger than sessionTimeout"},
       {"TlsFailureAfterAGoodRound",
        [](notifyFaultTest& t) {
-         afterAGoodRound(t, [&t] { ASSERT_TRUE(t.server->switchCertificate(cert("other-leaf.pem"), cert("other-leaf.key"))); });
+         afterAGoodRound(t, [&t] {
+           ASSERT_TRUE(
+               t.server->switchCertificate(cert("other-leaf.pem"), cert("other-leaf.key")));
+         });
          ASSERT_TRUE(waitUntil([&] { return t.client.logged("notify other error 7"); }));
          EXPECT_FALSE(t.client.logged("notify quit!!!!"));  // waits 10 s like any error
          untilQuit(t);
        },
-       {net_notify_msgStore}, {}, {0, 7}, false, 1, 1, "notify other error 7"},
+       {net_notify_msgStore},
+       {},
+       {0, 7},
+       false,
+       1,
+       1,
+       "notify other error 7"},
       {"TlsFailureOnTheFirstPoll",
        [](notifyFaultTest& t) {
-         ASSERT_TRUE(t.server->switchCertificate(cert("other-leaf.pem"), cert("other-leaf.key")));
+         ASSERT_TRUE(
+             t.server->switchCertificate(cert("other-leaf.pem"), cert("other-leaf.key")));
          t.startChannel();
          ASSERT_TRUE(t.waitQuit());
        },
-       {}, {}, {}, false, 1, 0, "SSL_connect"},
+       {},
+       {},
+       {},
+       false,
+       1,
+       0,
+       "SSL_connect"},
       {"MalformedAnswer",
        [](notifyFaultTest& t) {
          t.server->script().fault("SendEmptyRequest", callFault::garbage);
          t.startChannel();
          ASSERT_TRUE(waitUntil([&] { return t.client.logged("notify answer error"); }));
-         ASSERT_TRUE(t.advanceUntil(notifyListener::kErrorWaitMs + 1, [&] { return t.polls().size() >= 2; }));
+         ASSERT_TRUE(t.advanceUntil(notifyListener::kErrorWaitMs + 1,
+                                    [&] { return t.polls().size() >= 2; }));
        },
-       {}, {}, {0}, true, 0, 2, "notify answer error"},
+       {},
+       {},
+       {0},
+       true,
+       0,
+       2,
+       "notify answer error"},
       {"MalformedAnswerAfterTheHeartbeatWentStale",
        [](notifyFaultTest& t) {
          callRule rule;
@@ -228,7 +298,13 @@ const std::vector<faultCase>& faultCases() {
          ASSERT_TRUE(t.waitPosts(1));
          ASSERT_TRUE(t.waitPolls(2));  // at once, without the 10 s wait
        },
-       {net_notify_error}, {err_net}, {0}, true, 0, 2, "notify answer error"},
+       {net_notify_error},
+       {err_net},
+       {0},
+       true,
+       0,
+       2,
+       "notify answer error"},
       {"HostSwitchesNotificationsOffDuringABlockedRead",
        [](notifyFaultTest& t) {
          t.server->setPushIdle(60000);
@@ -240,12 +316,19 @@ const std::vector<faultCase>& faultCases() {
          t.channel->stopNotify();
          EXPECT_FALSE(t.channel->isRun());
          ASSERT_TRUE(t.waitQuit(3000));
-         EXPECT_LT(clk::now() - began, std::chrono::milliseconds(2500));  // released within a read round
+         EXPECT_LT(clk::now() - began,
+                   std::chrono::milliseconds(2500));  // released within a read round
          // A pull afterwards does not start what the host switched off.
          t.channel->pullNotifyMsg();
          EXPECT_FALSE(t.channel->isRun());
        },
-       {}, {}, {0, -1}, false, 1, 1, "notifyChannel::stopNotify11"},
+       {},
+       {},
+       {0, -1},
+       false,
+       1,
+       1,
+       "notifyChannel::stopNotify11"},
   };
   return cases;
 }
@@ -286,7 +369,8 @@ TEST_P(notifyFaultTest, EndsAsTheRulesSay) {
     // The next poll carries the cursor.
     EXPECT_TRUE(waitUntil([&] {
       const auto now = polls();
-      return now.back().args<APHold_SendEmptyRequest_args>().req.notifyID == channel->getNoftifyID();
+      return now.back().args<APHold_SendEmptyRequest_args>().req.notifyID ==
+             channel->getNoftifyID();
     }));
   } else {
     EXPECT_EQ(all.size(), c.polls);  // no poll after the thread left
@@ -294,11 +378,14 @@ TEST_P(notifyFaultTest, EndsAsTheRulesSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, notifyFaultTest, ::testing::ValuesIn(faultCases()),
-                         [](const ::testing::TestParamInfo<faultCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<faultCase>& info) {
+                           return info.param.name;
+                         });
 
 // ---- restarts, probe, notices ----------------------------------------------------
 
-TEST_F(notifyChannelTest, ARestartWithTheSameSessionKeepsTheCursorAndRetiresTheOldThreadSilently) {
+TEST_F(notifyChannelTest,
+       ARestartWithTheSameSessionKeepsTheCursorAndRetiresTheOldThreadSilently) {
   const int64 id = queueMessage("kept");
   start();
   ASSERT_TRUE(waitPosts(1));

@@ -84,7 +84,8 @@ TEST_F(notifyPullTest, ALostSessionAsksForALoginAndThePullingFlagIsCleared) {
   EXPECT_EQ(host.getlastNetSuccCode(), 1101);
   // The listening thread polls on: it waits only while a pull runs.
   const size_t before = polls().size();
-  EXPECT_TRUE(advanceUntil(notifyListener::kErrorWaitMs + 1, [&] { return polls().size() >= before + 2; }));
+  EXPECT_TRUE(advanceUntil(notifyListener::kErrorWaitMs + 1,
+                           [&] { return polls().size() >= before + 2; }));
 }
 
 TEST_F(notifyPullTest, ALostSessionWhileLoggingInChangesNothing) {

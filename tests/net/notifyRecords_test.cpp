@@ -35,7 +35,8 @@ TEST(notifyRecords, EveryTypeWithARecordGivesAFreshOneOfItsSize) {
     EXPECT_EQ(notifyRecords::length(r.type), r.length);
     notifyRecords::release(r.type, record);
   }
-  for (unsigned short type = net_notify_msgStore; type <= net_notify_faceAddBuddyConfirmp; ++type) {
+  for (unsigned short type = net_notify_msgStore; type <= net_notify_faceAddBuddyConfirmp;
+       ++type) {
     void* record = notifyRecords::make(type);
     EXPECT_NE(record, nullptr) << type;
     notifyRecords::release(type, record);
@@ -57,7 +58,8 @@ TEST(notifyRecords, AFreshRecordIsDefaultWithEveryPresenceFlagClear) {
   EXPECT_FALSE(error->bDown);
   notifyRecords::release(net_cmd_p2pError, error);
 
-  auto* request = static_cast<st_p2pSendFileReq*>(notifyRecords::make(net_notify_p2pSendFileReq));
+  auto* request =
+      static_cast<st_p2pSendFileReq*>(notifyRecords::make(net_notify_p2pSendFileReq));
   EXPECT_TRUE(request->text.empty());
   request->text = "a file name long enough to live on the heap, not in the string";
   notifyRecords::release(net_notify_p2pSendFileReq, request);

@@ -33,7 +33,8 @@ class notifyFixture : public ::testing::Test {
   void SetUp() override { SetUpWith(imtest::localServerOptions()); }
 
   void SetUpWith(imtest::localServerOptions options) {
-    setServerRootCert(imtest::loopbackTlsServer::readFile(imtest::loopbackTlsServer::certPath("dev-ca.pem")));
+    setServerRootCert(imtest::loopbackTlsServer::readFile(
+        imtest::loopbackTlsServer::certPath("dev-ca.pem")));
     options.pushIdleMs = kIdleMs;
     server = std::make_unique<imtest::localServer>(options);
     ASSERT_TRUE(server->start());

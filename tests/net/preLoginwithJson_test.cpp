@@ -107,13 +107,16 @@ TEST(preLoginAddress, AttemptsFollowThePortThatAnsweredLast) {
 TEST(preLoginAddress, AreaStoredAddressOrNameWithTheDomain) {
   const std::string domain = preLoginwithJson::domainSuffix();
   EXPECT_FALSE(domain.empty());
-  EXPECT_EQ(preLoginwithJson::preLoginAddress("10.1.2.3:8080", "10.1.2.3:8080", "stored", 81), "10.1.2.3:8080");
-  EXPECT_EQ(preLoginwithJson::preLoginAddress("im.example.test", "im.example.test", "stored", 81),
-            "im.example.test");
+  EXPECT_EQ(preLoginwithJson::preLoginAddress("10.1.2.3:8080", "10.1.2.3:8080", "stored", 81),
+            "10.1.2.3:8080");
+  EXPECT_EQ(
+      preLoginwithJson::preLoginAddress("im.example.test", "im.example.test", "stored", 81),
+      "im.example.test");
   EXPECT_EQ(preLoginwithJson::preLoginAddress("corp", "corp", "stored.example.test", 81),
             "stored.example.test:81");
   EXPECT_EQ(preLoginwithJson::preLoginAddress("corp", "corp", "", 81), "corp" + domain);
-  EXPECT_EQ(preLoginwithJson::preLoginAddress("", "fromdomain", "", 81), "fromdomain" + domain);
+  EXPECT_EQ(preLoginwithJson::preLoginAddress("", "fromdomain", "", 81),
+            "fromdomain" + domain);
 }
 
 TEST(preLoginReplyBuffer, ChunksThatDoNotFitAreDroppedAndSoIsEverythingAfterThem) {
@@ -137,7 +140,9 @@ TEST(preLoginReplyBuffer, ChunksThatDoNotFitAreDroppedAndSoIsEverythingAfterThem
 
 class preLoginTest : public netServerTest {
  protected:
-  bool run(preLoginwithJson& pre, const std::string& mark = "comm") { return pre.login(mark, fullParam()); }
+  bool run(preLoginwithJson& pre, const std::string& mark = "comm") {
+    return pre.login(mark, fullParam());
+  }
   size_t queries() { return server.preLogin().queries().size(); }
 };
 
@@ -149,9 +154,10 @@ TEST_F(preLoginTest, QueryArrivesByteForByteAndDecodesToTheValuesSent) {
   EXPECT_EQ(q[0].target, preLoginwithJson::query("m&k", fullParam(), false));
   const PreloginParam p = fullParam();
   const std::multimap<std::string, std::string> expected = {
-      {"UID", "12345"},    {"AcCount", p.uaccount}, {"LoginType", "2"}, {"Version", p.version},
-      {"Device", p.device}, {"NetType", p.netType},  {"MacAddr", p.macaddr}, {"Local", p.local},
-      {"Mark", "m&k"},      {"CookieT", p.cookieT}};
+      {"UID", "12345"},       {"AcCount", p.uaccount}, {"LoginType", "2"},
+      {"Version", p.version}, {"Device", p.device},    {"NetType", p.netType},
+      {"MacAddr", p.macaddr}, {"Local", p.local},      {"Mark", "m&k"},
+      {"CookieT", p.cookieT}};
   EXPECT_EQ(q[0].params, expected);
   EXPECT_EQ(pre.result().ResType, "Perlogin");
   EXPECT_EQ(pre.result().oriJson, server.preLogin().replyText());
@@ -166,8 +172,10 @@ TEST_F(preLoginTest, LogLinesNeverShowTheSecretsNorTheAnswerAboveDebugLevel) {
     EXPECT_EQ(line.find("00%3A11"), std::string::npos) << line;
     EXPECT_EQ(line.find("c%3D1"), std::string::npos) << line;
   }
-  EXPECT_TRUE(client.logged("url = http://" + server.preLoginAddress() + "/pre?UID=12345&AcCount=***"));
-  EXPECT_TRUE(client.logged("get reponse = {"));  // at debug level; the stub client keeps every level
+  EXPECT_TRUE(client.logged("url = http://" + server.preLoginAddress() +
+                            "/pre?UID=12345&AcCount=***"));
+  EXPECT_TRUE(
+      client.logged("get reponse = {"));  // at debug level; the stub client keeps every level
 }
 
 TEST_F(preLoginTest, FirstRunTriesTheFirstPortThenThePlainOneAndStoresTheOneThatAnswered) {
@@ -215,7 +223,8 @@ TEST_F(preLoginTest, AnswersThatAreNoJsonObjectFail) {
     const char* name;
     std::string body;
   };
-  const std::string padded = "{\"ResType\":\"Perlogin\",\"pad\":\"" + std::string(2030, 'x') + "\"}";
+  const std::string padded =
+      "{\"ResType\":\"Perlogin\",\"pad\":\"" + std::string(2030, 'x') + "\"}";
   const badCase cases[] = {
       {"not JSON", "<html>busy</html>"},
       {"cut short", "{\"ResType\":\"Perlogin\",\"Serverhost\":{\"LoginPort\":"},
@@ -231,7 +240,8 @@ TEST_F(preLoginTest, AnswersThatAreNoJsonObjectFail) {
     EXPECT_TRUE(pre.result().ResType.empty());
   }
   // 2047 bytes still arrive whole.
-  const std::string fits = "{\"ResType\":\"Perlogin\",\"pad\":\"" + std::string(2047 - 31, 'x') + "\"}";
+  const std::string fits =
+      "{\"ResType\":\"Perlogin\",\"pad\":\"" + std::string(2047 - 31, 'x') + "\"}";
   ASSERT_EQ(fits.size(), 2047u);
   server.preLogin().setBody(fits);
   preLoginwithJson pre(&client, server.preLoginAddress());
@@ -326,13 +336,14 @@ TEST(preLoginReply, SectionsFollowTheAnswersType) {
     bool upgradeRead;
   };
   const typeCase cases[] = {
-      {"Perlogin", true, false}, {"ForceUp", false, true}, {"AdviceUp", true, true},
+      {"Perlogin", true, false},     {"ForceUp", false, true}, {"AdviceUp", true, true},
       {"Maintenance", false, false}, {"", false, false},
   };
   for (const typeCase& c : cases) {
     SCOPED_TRACE(c.type);
     st_preJsonResult r;
-    const std::string head = *c.type == '\0' ? "{" : std::string("{\"ResType\":\"") + c.type + "\",";
+    const std::string head =
+        *c.type == '\0' ? "{" : std::string("{\"ResType\":\"") + c.type + "\",";
     ASSERT_TRUE(imsdk::parse_json(head + login + "," + upgrade + "}", r));
     EXPECT_EQ(r.ResType, c.type);
     const st_SrvHost& host = r.result.login.host;
@@ -356,11 +367,13 @@ TEST(preLoginReply, BooleansBecomeOneZeroOrMinusOne) {
     const char* value;  // null: the key is absent
     int expected;
   };
-  const flagCase cases[] = {{"true", 1}, {"false", 0}, {nullptr, -1}, {"\"true\"", -1}, {"1", -1}, {"null", -1}};
+  const flagCase cases[] = {{"true", 1},      {"false", 0}, {nullptr, -1},
+                            {"\"true\"", -1}, {"1", -1},    {"null", -1}};
   for (const flagCase& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "absent" : c.value);
-    const std::string field = c.value == nullptr ? "" : std::string(",\"err\":") + c.value +
-                                                            ",\"Logintype\":" + c.value;
+    const std::string field =
+        c.value == nullptr ? ""
+                           : std::string(",\"err\":") + c.value + ",\"Logintype\":" + c.value;
     st_preJsonResult r;
     ASSERT_TRUE(imsdk::parse_json("{\"ResType\":\"Perlogin\"" + field + "}", r));
     EXPECT_EQ(r.err, c.expected);
@@ -389,8 +402,9 @@ TEST(preLoginReply, DecimalsAreReadFromStringsAndFromNumbers) {
   for (const decimalCase& c : cases) {
     SCOPED_TRACE(c.value);
     st_preJsonResult r;
-    ASSERT_TRUE(imsdk::parse_json(std::string("{\"ResType\":\"Perlogin\",\"Service\":") + c.value +
-                                      ",\"Serverhost\":{\"LoginPort\":" + c.value + "}}",
+    ASSERT_TRUE(imsdk::parse_json(std::string("{\"ResType\":\"Perlogin\",\"Service\":") +
+                                      c.value + ",\"Serverhost\":{\"LoginPort\":" + c.value +
+                                      "}}",
                                   r));
     EXPECT_EQ(r.service, c.switchValue);
     EXPECT_EQ(r.result.login.host.Loginport, c.port);
@@ -404,7 +418,8 @@ TEST(preLoginReply, MissingKeysAndOtherTypesLeaveFieldsAsTheyWere) {
   r.result.login.host.Loginport = 81;
   r.result.update.file.name = "kept";
   ASSERT_TRUE(imsdk::parse_json(
-      "{\"ResType\":\"AdviceUp\",\"Ename\":7,\"Tools\":true,\"Serverhost\":\"none\",\"Files\":[]}", r));
+      "{\"ResType\":\"AdviceUp\",\"Ename\":7,\"Tools\":true,\"Serverhost\":\"none\",\"Files\":[]}",
+      r));
   EXPECT_EQ(r.eName, "kept");
   EXPECT_EQ(r.tools, 5);
   EXPECT_EQ(r.result.login.host.Loginport, 81);

@@ -35,7 +35,8 @@ struct expectRow {
 };
 
 template <class Req, class Res>
-expectRow expect(unsigned short cmd, const char* method, int args, lastIs last = lastIs::code) {
+expectRow expect(unsigned short cmd, const char* method, int args,
+                 lastIs last = lastIs::code) {
   return {cmd, method, args, last, [](imsdk::netMgr& net, unsigned short c, int32_t* code) {
             Req req{};
             Res res{};
@@ -104,11 +105,13 @@ const std::vector<expectRow>& expectedRows() {
       expect<st_groupVerifyResponse, GroupVerifyResponseResult>(58, "groupVerifyResponse", 2),
       expect<st_groupResponseForRead, CDR>(59, "groupResponseForRead", 2),
       expect<st_groupRequestForRead, GroupRequestForReadResult>(60, "groupRequestForRead", 3),
-      expect<st_getGroupRequestForUserID, GroupRequestResult>(61, "getGroupRequestForUserID", 2),
+      expect<st_getGroupRequestForUserID, GroupRequestResult>(61, "getGroupRequestForUserID",
+                                                              2),
       expect<ST, GroupResponseResult>(62, "getGroupResponseForUserID", 1),
       expect<ST, GetEnterpriseResult>(63, "getEnterpriseListByUser", 1),
       expect<st_getVisibleOrgUsers, OrgUserAndChildNodes>(64, "get_visible_org_users", 3),
-      expect<st_queryEnterpriseUserlist, QueryEnUserListResult>(65, "query_enterprise_userlist", 2),
+      expect<st_queryEnterpriseUserlist, QueryEnUserListResult>(
+          65, "query_enterprise_userlist", 2),
       expect<st_enterpriseID, CommonMapResult>(66, "getEntOrgsTimestamp", 2),
       expect<st_enterpriseID, GetEntAppResult>(67, "getEntApp", 2),
       expect<st_getAppInfo, GetAppInfoResult>(68, "getAppInfo", 2),
@@ -136,13 +139,15 @@ const std::vector<expectRow>& expectedRows() {
       expect<st_updateDelayMsg, CDR>(105, "updateDelayMsg", 2),
       expect<st_addGroupMember, AddGroupMemberResult>(106, "addGroupMember", 2),
       expect<st_addGroupMember, AddGroupMemberResult>(107, "inviteAddGroupMembers", 2),
-      expect<st_authenticationUserInfo, AuthenticationResult>(110, "authenticationUserInfo", 2),
+      expect<st_authenticationUserInfo, AuthenticationResult>(110, "authenticationUserInfo",
+                                                              2),
       expect<st_authenticationVerifyMessage, CDR>(111, "authenticationVerifyMessage", 2),
       expect<st_userAccountOperation, CDR>(112, "userAccountOperation", 2),
       expect<st_deleteGroupFile, CDR>(115, "deleteGroupFile", 3),
       expect<st_batchDeleteGroupFile, CDR>(116, "batchDeleteGroupFile", 3),
       expect<st_getGroupFiles, GroupFileQueryResult>(117, "getGroupFiles", 3),
-      expect<st_getAllGroupFilePagesTimestamp, CommonListResult>(118, "getAllGroupFilePagesTimestamp", 2),
+      expect<st_getAllGroupFilePagesTimestamp, CommonListResult>(
+          118, "getAllGroupFilePagesTimestamp", 2),
       expect<st_setLimitHistoryMessage, CDR>(119, "setLimitHistoryMessage", 2),
       expect<ST, CDR>(120, "clearUserMessage", 1),
       expect<st_setUserSetting, CDR>(121, "setUserSetting", 3),
@@ -156,7 +161,8 @@ const std::vector<expectRow>& expectedRows() {
       expect<st_updateShareOption, CDR>(129, "updateShareOption", 2),
       expect<st_getShareOptions, CommonListResult>(130, "getShareOptions", 2),
       expect<st_setUserToTargetSwitch, CDR>(131, "setUserToTargetSwitch", 2),
-      expect<st_getUserToTargetSwitch, CommonSettingServerResult>(132, "getUserToTargetSwitch", 3),
+      expect<st_getUserToTargetSwitch, CommonSettingServerResult>(132, "getUserToTargetSwitch",
+                                                                  3),
       expect<st_setPersonDataSwitch, CDR>(133, "setPersonDataSwitch", 2),
       expect<st_getPersonDataSwitch, CommonSettingServerResult>(134, "getPersonDataSwitch", 2),
       expect<st_setPersonDefinition, CDR>(135, "setPersonDefinition", 2),
@@ -183,7 +189,8 @@ const std::vector<expectRow>& expectedRows() {
 
 // The numbers that have a name but no route to the server.
 std::vector<unsigned> unroutedNumbers() {
-  std::vector<unsigned> n = {23, 33, 36, 37, 108, 109, 113, 114, 183, 184, 187, 200, 1000, 65535};
+  std::vector<unsigned> n = {23,  33,  36,  37,  108, 109,  113,
+                             114, 183, 184, 187, 200, 1000, 65535};
   for (unsigned c = 70; c <= 76; c++) n.push_back(c);
   for (unsigned c = 98; c <= 103; c++) n.push_back(c);
   for (unsigned c = 145; c <= 170; c++) n.push_back(c);
@@ -200,7 +207,8 @@ TEST(reqCallTableRows, EveryRoutedNumberHasOneRowAndNoOtherNumberHasOne) {
   routed.insert(97);
   EXPECT_EQ(routed.size(), 131u);  // the 130 rows and the link preview (176)
   EXPECT_EQ(static_cast<size_t>(imsdk::callRowsEnd() - imsdk::callRowsBegin()), routed.size());
-  for (unsigned cmd : routed) EXPECT_NE(imsdk::findCallRow(static_cast<unsigned short>(cmd)), nullptr) << cmd;
+  for (unsigned cmd : routed)
+    EXPECT_NE(imsdk::findCallRow(static_cast<unsigned short>(cmd)), nullptr) << cmd;
   for (unsigned cmd : unroutedNumbers())
     EXPECT_EQ(imsdk::findCallRow(static_cast<unsigned short>(cmd)), nullptr) << cmd;
   for (unsigned cmd : {0u, 171u, 172u, 174u, 180u})
@@ -242,8 +250,10 @@ TEST(reqCallTableRows, TraceTextsAndHandlingClassesAsPublished) {
     EXPECT_STREQ(row->tag, c.tag) << c.cmd;
     EXPECT_EQ(row->how, c.how) << c.cmd;
   }
-  for (unsigned cmd = 4; cmd <= 9; cmd++) EXPECT_EQ(imsdk::findCallRow(cmd)->how, rowHandling::D) << cmd;
-  for (unsigned cmd : {177u, 179u}) EXPECT_EQ(imsdk::findCallRow(cmd)->how, rowHandling::B) << cmd;
+  for (unsigned cmd = 4; cmd <= 9; cmd++)
+    EXPECT_EQ(imsdk::findCallRow(cmd)->how, rowHandling::D) << cmd;
+  for (unsigned cmd : {177u, 179u})
+    EXPECT_EQ(imsdk::findCallRow(cmd)->how, rowHandling::B) << cmd;
 }
 
 class reqCallTableTest : public netServerTest {};
@@ -314,8 +324,10 @@ TEST_F(reqCallTableTest, RemovingAnEmptyListClearsTheBlackListAndAFullOneRemoves
   ASSERT_TRUE(net.sendRequst(124, &request, &result));
   request.memList = {5, 6};
   ASSERT_TRUE(net.sendRequst(124, &request, &result));
-  EXPECT_EQ(server.log().names(), (std::vector<std::string>{"clearBlacklist", "batch_remove_list"}));
-  const auto removed = server.log().calls("batch_remove_list")[0].args<APService_batch_remove_list_args>();
+  EXPECT_EQ(server.log().names(),
+            (std::vector<std::string>{"clearBlacklist", "batch_remove_list"}));
+  const auto removed =
+      server.log().calls("batch_remove_list")[0].args<APService_batch_remove_list_args>();
   EXPECT_EQ(removed.targetUserIDList, (std::vector<int64_t>{5, 6}));
 }
 

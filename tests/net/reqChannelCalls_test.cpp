@@ -6,8 +6,8 @@
 
 #include <functional>
 #include <memory>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cmd/serverParams.h"
@@ -98,25 +98,44 @@ struct failureCase {
 const std::vector<failureCase>& failureCases() {
   static const std::vector<failureCase> cases = {
       {rowOf<SessionTicket, CommonListResult>("standard", 126, "getBlacklist"),
-       {0, kNet, kNet}, {0, kNet, kNet}, {0, kUntouched, 0}},
+       {0, kNet, kNet},
+       {0, kNet, kNet},
+       {0, kUntouched, 0}},
       {rowOf<int, CommonDataResult>("B", 175, "getServerTime"),
-       {0, kNet, kCert}, {0, kNet, 0}, {0, kUntouched, 0}},
+       {0, kNet, kCert},
+       {0, kNet, 0},
+       {0, kUntouched, 0}},
       {rowOf<st_resetHiddenPWD, CommonDataResult>("C", 93, "resetHiddenPWD"),
-       {0, kNet, kNet}, {0, kNet, kNet}, {0, kUntouched, 0}},
+       {0, kNet, kNet},
+       {0, kNet, kNet},
+       {0, kUntouched, 0}},
       {rowOf<SessionTicket, GetMyselfResult>("D", 4, "getMyself"),
-       {0, kNet, kCert}, {0, kNet, 0}, {0, kUntouched, 0}},
+       {0, kNet, kCert},
+       {0, kNet, 0},
+       {0, kUntouched, 0}},
       {rowOf<st_updateOnlineState, CommonDataResult>("online state", 10, "updateOnlineState"),
-       {0, kNet, kNet}, {0, kNet, 0}, {0, kUntouched, 0}},
+       {0, kNet, kNet},
+       {0, kNet, 0},
+       {0, kUntouched, 0}},
       {rowOf<st_sendMessage, SendMessageResult>("send message", 30, "sendMessage"),
-       {0, kNet, kCert}, {0, kNet, kNet}, {0, kUntouched, 0}},
+       {0, kNet, kCert},
+       {0, kNet, kNet},
+       {0, kUntouched, 0}},
       {rowOf<LoginParam, LoginResult>("login", 1, "login_im"),
-       {0, kCert, kCert}, {0, kNet, 0}, {0, kNet, 0}},
+       {0, kCert, kCert},
+       {0, kNet, 0},
+       {0, kNet, 0}},
       {rowOf<SessionTicket, CommonDataResult>("logout", 2, "logout"),
-       {0, kNet, kCert}, {0, kNet, 0}, {0, kUntouched, 0}},
+       {0, kNet, kCert},
+       {0, kNet, 0},
+       {0, kUntouched, 0}},
       {rowOf<st_getNotifyMsgSize, int64_t>("pending count", 84, "getNotifyMsgSize"),
-       {0, kUntouched, kCert}, {0, kUntouched, kNet}, {0, kUntouched, 0}},
+       {0, kUntouched, kCert},
+       {0, kUntouched, kNet},
+       {0, kUntouched, 0}},
       {rowOf<st_reportErrorLog, CommonDataResult>("no method", 97, ""),
-       {1, imsdk::err_sdk_noAchieve, kEarlier}, {1, imsdk::err_sdk_noAchieve, kEarlier},
+       {1, imsdk::err_sdk_noAchieve, kEarlier},
+       {1, imsdk::err_sdk_noAchieve, kEarlier},
        {1, imsdk::err_sdk_noAchieve, kEarlier}},
   };
   return cases;
@@ -204,7 +223,8 @@ TEST_F(reqChannelCallsTest, LogoutClosesTheConnectionSoTheNextCallReconnects) {
   EXPECT_FALSE(socketOpen(*ch));
   ASSERT_EQ(sendOn(*ch, 126, &st, &list), 1);
   EXPECT_TRUE(socketOpen(*ch));
-  EXPECT_EQ(server.log().names(), (std::vector<std::string>{"getBlacklist", "logout", "getBlacklist"}));
+  EXPECT_EQ(server.log().names(),
+            (std::vector<std::string>{"getBlacklist", "logout", "getBlacklist"}));
 }
 
 TEST_F(reqChannelCallsTest, PreLoginMovesTheChannelToTheServerItNames) {

@@ -35,14 +35,17 @@ std::string cert(const std::string& name) { return loopbackTlsServer::certPath(n
 
 class reqChannelTest : public ::testing::Test {
  protected:
-  void SetUp() override { imsdk::setServerRootCert(loopbackTlsServer::readFile(cert("dev-ca.pem"))); }
+  void SetUp() override {
+    imsdk::setServerRootCert(loopbackTlsServer::readFile(cert("dev-ca.pem")));
+  }
   void TearDown() override {
     imsdk::setServerRootCert("");
     imsdk::clockOffset::reset();
   }
 
   // One getServerTime through the channel, under its request lock.
-  reqChannel::callResult serverTime(reqChannel& ch, CommonDataResult& r, std::string* what = nullptr) {
+  reqChannel::callResult serverTime(reqChannel& ch, CommonDataResult& r,
+                                    std::string* what = nullptr) {
     imsdk::CLockHelper guard(&ch.reqLock(), true);
     return ch.call([&r](APServiceClient& c) { c.getServerTime(r); }, what);
   }
@@ -332,12 +335,16 @@ TEST_F(reqChannelTest, ExceptionsOfTheCallBecomeResults) {
   ASSERT_TRUE(pointAt(ch, "127.0.0.1", server.port()));
   imsdk::CLockHelper guard(&ch.reqLock(), true);
   std::string what;
-  EXPECT_EQ(ch.call([](APServiceClient&) { throw std::bad_alloc(); }, &what), reqChannel::call_other);
+  EXPECT_EQ(ch.call([](APServiceClient&) { throw std::bad_alloc(); }, &what),
+            reqChannel::call_other);
   EXPECT_EQ(what, "std::bad_alloc");
   EXPECT_FALSE(ch.isSocketOpen());
-  EXPECT_EQ(ch.call([](APServiceClient&) {
-              throw apache::thrift::TApplicationException(apache::thrift::TApplicationException::MISSING_RESULT, "x");
-            }, &what),
+  EXPECT_EQ(ch.call(
+                [](APServiceClient&) {
+                  throw apache::thrift::TApplicationException(
+                      apache::thrift::TApplicationException::MISSING_RESULT, "x");
+                },
+                &what),
             reqChannel::call_application);
   EXPECT_EQ(what, "x");
 }

@@ -66,7 +66,8 @@ class pipeTransport : public TVirtualTransport<pipeTransport> {
 };
 
 std::string httpReply(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
 }
 
 struct httpRig {
@@ -109,7 +110,8 @@ TEST(sdkHttpClient, WritesTheRequestHeadByteForByte) {
             "Content-Length: 26\r\n"
             "Accept: yox imsdk\r\n"
             "User-Agent: yox/0.9.1 (yox imsdk)\r\n"
-            "\r\n" + body);
+            "\r\n" +
+                body);
   EXPECT_EQ(body.size(), 26u);
 }
 
@@ -130,13 +132,17 @@ TEST(readLimits, ShortReplyAnnouncingManyStructuresFailsBeforeReserving) {
     const std::string body = wire()
                                  .msg("getOutsideGroupNoticeForUnread", 2, 0)
                                  .field(T_STRUCT, 0)
-                                 .field(T_LIST, 3).u8(T_STRUCT).i32(c.count);
+                                 .field(T_LIST, 3)
+                                 .u8(T_STRUCT)
+                                 .i32(c.count);
     ASSERT_EQ(body.size(), 53u);
     httpRig rig(httpReply(body));
     com::yox::im::ap::OutSideGroupNoticeResult r;
     size_t largest = 0;
     EXPECT_TRUE(throwsWhileTracking(
-        [&] { rig.client.getOutsideGroupNoticeForUnread(r, com::yox::im::ap::SessionTicket()); },
+        [&] {
+          rig.client.getOutsideGroupNoticeForUnread(r, com::yox::im::ap::SessionTicket());
+        },
         largest));
     EXPECT_EQ(r.notices.capacity(), 0u);
     EXPECT_LT(largest, 64u * 1024u);
@@ -148,16 +154,21 @@ TEST(readLimits, ShortPushAnnouncingManyRecordsFailsBeforeReserving) {
     SCOPED_TRACE(c.what);
     const std::string body = wire()
                                  .msg("notifyGroupMembersRefresh", 4, 0)
-                                 .field(T_I64, 1).i64(7)
+                                 .field(T_I64, 1)
+                                 .i64(7)
                                  .field(T_STRUCT, 2)
-                                 .field(T_LIST, 2).u8(T_STRUCT).i32(c.count);
+                                 .field(T_LIST, 2)
+                                 .u8(T_STRUCT)
+                                 .i32(c.count);
     ASSERT_EQ(body.size(), 59u);
     auto pipe = std::make_shared<pipeTransport>(httpReply(body));
     auto http = std::make_shared<imsdk::sdkHttpClient>(pipe, "127.0.0.1", "/");
     auto proto = imsdk::limitedProtocolFactory::over(http);
-    com::yox::im::ap::APNotifyProcessor processor(std::make_shared<com::yox::im::ap::APNotifyNull>());
+    com::yox::im::ap::APNotifyProcessor processor(
+        std::make_shared<com::yox::im::ap::APNotifyNull>());
     size_t largest = 0;
-    EXPECT_TRUE(throwsWhileTracking([&] { processor.process(proto, proto, nullptr); }, largest));
+    EXPECT_TRUE(
+        throwsWhileTracking([&] { processor.process(proto, proto, nullptr); }, largest));
     EXPECT_LT(largest, 64u * 1024u);
   }
 }
@@ -167,11 +178,22 @@ TEST(readLimits, ListsOfFixedSizeElementsCountTheirSize) {
   const std::string body = wire()
                                .msg("getGroupPages", 2, 0)
                                .field(T_STRUCT, 0)
-                               .field(T_LIST, 3).u8(T_I64).i32(10)
-                               .i64(1).i64(2).i64(3).i64(4).i64(5).i64(6).i64(7).i64(8).i64(9);
+                               .field(T_LIST, 3)
+                               .u8(T_I64)
+                               .i32(10)
+                               .i64(1)
+                               .i64(2)
+                               .i64(3)
+                               .i64(4)
+                               .i64(5)
+                               .i64(6)
+                               .i64(7)
+                               .i64(8)
+                               .i64(9);
   httpRig rig(httpReply(body));
   com::yox::im::ap::CommonListResult r;
-  EXPECT_THROW(rig.client.getGroupPages(r, com::yox::im::ap::SessionTicket(), 1), TTransportException);
+  EXPECT_THROW(rig.client.getGroupPages(r, com::yox::im::ap::SessionTicket(), 1),
+               TTransportException);
   EXPECT_EQ(r.list_i64.capacity(), 0u);
 }
 
@@ -179,8 +201,14 @@ TEST(readLimits, ListThatFitsTheBodyIsRead) {
   const std::string body = wire()
                                .msg("getGroupPages", 2, 0)
                                .field(T_STRUCT, 0)
-                               .field(T_I32, 1).i32(0)
-                               .field(T_LIST, 3).u8(T_I64).i32(3).i64(1).i64(2).i64(3)
+                               .field(T_I32, 1)
+                               .i32(0)
+                               .field(T_LIST, 3)
+                               .u8(T_I64)
+                               .i32(3)
+                               .i64(1)
+                               .i64(2)
+                               .i64(3)
                                .stop()
                                .stop();
   httpRig rig(httpReply(body));
@@ -203,8 +231,8 @@ TEST(readLimits, BodyLargerThanTheLargestMessageIsRefusedUnread) {
 
 TEST(sdkHttpClient, ConnectionEndingMidReplyIsAnUnknownTransportError) {
   const std::vector<std::string> replies = {
-      "",                                                      // nothing at all
-      "HTTP/1.1 200 OK\r\nContent-Le",                         // inside the head
+      "",                                                       // nothing at all
+      "HTTP/1.1 200 OK\r\nContent-Le",                          // inside the head
       "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n\x80\x01",  // inside the body
   };
   for (const std::string& reply : replies) {

@@ -20,8 +20,8 @@
 namespace {
 
 using apache::thrift::transport::TTransportException;
-using imtest::loopbackTlsServer;
 using imsdk::sdkSslSocket;
+using imtest::loopbackTlsServer;
 using clk = std::chrono::steady_clock;
 
 long long msSince(clk::time_point start) {
@@ -31,7 +31,8 @@ long long msSince(clk::time_point start) {
 class sslSocketTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    imsdk::setServerRootCert(loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
+    imsdk::setServerRootCert(
+        loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
   }
   void TearDown() override { imsdk::setServerRootCert(""); }
 
@@ -67,7 +68,8 @@ TEST_F(sslSocketTest, RdyCloseReleasesABlockedReadWithinARound) {
 TEST_F(sslSocketTest, RdyCloseUnderTheHttpClientIsAnUnknownTransportError) {
   server.setMode(imtest::serverMode::silent);
   auto socket = connect(5000);
-  auto buffered = std::make_shared<apache::thrift::transport::TBufferedTransport>(socket, 8196, 8196);
+  auto buffered =
+      std::make_shared<apache::thrift::transport::TBufferedTransport>(socket, 8196, 8196);
   auto http = std::make_shared<imsdk::sdkHttpClient>(buffered, "127.0.0.1", "/");
   const uint8_t body[] = {0};
   http->write(body, sizeof body);
@@ -157,14 +159,16 @@ TEST_F(sslSocketTest, WritingToAPeerThatHasGoneFailsWithoutSigpipe) {
   server.setMode(imtest::serverMode::hangUp);
   auto socket = connect(5000);
   const std::string request = "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
-  socket->write(reinterpret_cast<const uint8_t*>(request.data()), static_cast<uint32_t>(request.size()));
+  socket->write(reinterpret_cast<const uint8_t*>(request.data()),
+                static_cast<uint32_t>(request.size()));
   uint8_t buf[16];
   EXPECT_EQ(socket->read(buf, sizeof buf), 0u);  // the server hung up
   const std::string block(16384, 'x');
   bool failed = false;
   for (int i = 0; i < 50 && !failed; ++i) {
     try {
-      socket->write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()));
+      socket->write(reinterpret_cast<const uint8_t*>(block.data()),
+                    static_cast<uint32_t>(block.size()));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } catch (const TTransportException&) {
       failed = true;
@@ -182,7 +186,8 @@ struct handshakeCase {
 // The handshake itself refuses every server that does not authenticate,
 // before anything is sent, and closes the connection.
 TEST(sslHandshake, RefusesEveryServerThatDoesNotAuthenticate) {
-  imsdk::setServerRootCert(loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
+  imsdk::setServerRootCert(
+      loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
   const std::vector<handshakeCase> cases = {
       {"another authority", "other-leaf.pem", "other-leaf.key"},
       {"expired", "expired.pem", "expired.key"},

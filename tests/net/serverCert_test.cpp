@@ -34,7 +34,8 @@ x509Ptr loadCert(const std::string& name) {
 class serverCertTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    imsdk::setServerRootCert(loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
+    imsdk::setServerRootCert(
+        loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
   }
   void TearDown() override { imsdk::setServerRootCert(""); }
 };
@@ -70,7 +71,8 @@ TEST(serverRoot, CapacityBelowTheLengthCopiesNothing) {
 }
 
 TEST(serverRoot, SettingReplacesTheRootUntilCleared) {
-  const std::string other = loopbackTlsServer::readFile(loopbackTlsServer::certPath("other-ca.pem"));
+  const std::string other =
+      loopbackTlsServer::readFile(loopbackTlsServer::certPath("other-ca.pem"));
   imsdk::setServerRootCert(other);
   EXPECT_EQ(imsdk::serverRootPem(), other);
   EXPECT_TRUE(imsdk::___crtVerify(loadCert("other-leaf.pem").get()));
@@ -81,12 +83,15 @@ TEST(serverRoot, SettingReplacesTheRootUntilCleared) {
 }
 
 TEST(serverRoot, UnparsableRootVerifiesNothing) {
-  imsdk::setServerRootCert("-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n");
+  imsdk::setServerRootCert(
+      "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n");
   EXPECT_EQ(imsdk::___getRootCert(), nullptr);
-  const std::string dev = loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem"));
+  const std::string dev =
+      loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem"));
   imsdk::setServerRootCert(dev);
   EXPECT_TRUE(imsdk::___crtVerify(loadCert("server.pem").get()));
-  imsdk::setServerRootCert("-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n");
+  imsdk::setServerRootCert(
+      "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n");
   EXPECT_FALSE(imsdk::___crtVerify(loadCert("server.pem").get()));
   imsdk::setServerRootCert("");
 }

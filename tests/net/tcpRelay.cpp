@@ -63,7 +63,8 @@ void tcpRelay::acceptLoop() {
     if (client < 0) continue;
     int server = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr = loopback(m_target);
-    if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (server < 0 ||
+        ::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
       ::close(client);
       if (server >= 0) ::close(server);
       continue;
@@ -88,9 +89,12 @@ void tcpRelay::relay(int client, int server) {
         break;
       }
       for (ssize_t sent = 0; sent < n && open;) {
-        ssize_t w = ::send(fds[1 - i].fd, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-        if (w <= 0) open = false;
-        else sent += w;
+        ssize_t w =
+            ::send(fds[1 - i].fd, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+        if (w <= 0)
+          open = false;
+        else
+          sent += w;
       }
     }
   }

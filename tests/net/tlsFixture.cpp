@@ -211,14 +211,16 @@ bool loopbackTlsServer::writeAll(SSL* ssl, const std::string& bytes) {
 }
 
 std::string loopbackTlsServer::answer(APServiceProcessor& processor, const std::string& body) {
-  auto in = std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())),
-                                            static_cast<uint32_t>(body.size()));
+  auto in = std::make_shared<TMemoryBuffer>(
+      reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())),
+      static_cast<uint32_t>(body.size()));
   auto out = std::make_shared<TMemoryBuffer>();
   auto inProt = std::make_shared<TBinaryProtocol>(in);
   auto outProt = std::make_shared<TBinaryProtocol>(out);
   processor.process(inProt, outProt, nullptr);
   std::string reply = out->getBufferAsString();
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(reply.size()) + "\r\n\r\n" + reply;
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(reply.size()) + "\r\n\r\n" +
+         reply;
 }
 
 }  // namespace imtest

@@ -159,7 +159,7 @@ class fakeDirectory {
   }
 
   std::vector<service::EnterpriseBean> ents;
-  std::map<int64, std::vector<service::OrganizationBean>> orgs;  // by parent
+  std::map<int64, std::vector<service::OrganizationBean>> orgs;     // by parent
   std::map<int64, std::vector<service::EnterpriseUserBean>> users;  // by organisation
   std::map<int64_t, int64_t> stamps;
   std::set<unsigned short> failing;

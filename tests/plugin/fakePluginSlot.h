@@ -92,8 +92,8 @@ class fakePluginSlot : public IPluginSlot {
     }
     return m_server ? m_server(cmd, param, result) : false;
   }
-  void loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format, ...) override
-      __attribute__((format(printf, 5, 6))) {
+  void loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
+              ...) override __attribute__((format(printf, 5, 6))) {
     char text[2048];
     va_list args;
     va_start(args, format);
@@ -228,7 +228,8 @@ class fakePluginSlot : public IPluginSlot {
  private:
   int post(fakeChannel channel, short cmd, void* data, int len) {
     if (m_refusePosts) return 0;
-    posted p{channel, static_cast<unsigned short>(cmd), data != nullptr && len != 0, nullptr, 0};
+    posted p{channel, static_cast<unsigned short>(cmd), data != nullptr && len != 0, nullptr,
+             0};
     if (p.hasPayload) {
       p.record = static_cast<innerMsg*>(data)->pData;
       p.len = static_cast<innerMsg*>(data)->len;

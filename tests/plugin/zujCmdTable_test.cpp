@@ -146,7 +146,8 @@ TEST(ZujCmdTable, FactoryDefaults) {
 
 TEST(ZujCmdTable, OnlyCommandsWithFieldsNeedTheirRequest) {
   for (const cmdRow& row : kRows) {
-    bool fields = row.cmd == 11000 || (row.request != 0 && row.request != sizeof(_sdkcmd_base));
+    bool fields =
+        row.cmd == 11000 || (row.request != 0 && row.request != sizeof(_sdkcmd_base));
     EXPECT_EQ(zujNeedsRequest(row.cmd), fields) << row.cmd;
     EXPECT_EQ(zujOwnsRequest(row.cmd), row.request != 0) << row.cmd;
   }

@@ -217,7 +217,8 @@ TEST_F(ZujDb, TheHostsFilesAreOpenedForReadingOnly) {
   {
     CLockHelper guard(m_plugin.imuserDb().lock(), true);
     EXPECT_EQ(first(m_plugin.getImuserDbUtils(), "select userID from im_user"), "77");
-    EXPECT_FALSE(m_plugin.getImuserDbUtils()->excuteNonQuery("insert into im_user values(78)"));
+    EXPECT_FALSE(
+        m_plugin.getImuserDbUtils()->excuteNonQuery("insert into im_user values(78)"));
     EXPECT_FALSE(m_plugin.getImuserDbUtils()->excuteNonQuery("create table x(a)"));
   }
   {

@@ -9,9 +9,9 @@
 #include "cmd/recBuddy.h"
 #include "core/errCode.h"
 #include "fakeDirectory.h"
-#include "zujFixture.h"
 #include "plugin/entLogic.h"
 #include "plugin/recEnt.h"
+#include "zujFixture.h"
 
 using namespace imsdkzuj;
 using zujtest::fakeDirectory;
@@ -48,7 +48,8 @@ class ZujEntQuery : public zujtest::zujFixture {
     return ids;
   }
   std::string stamps() {
-    return zujValue("select group_concat(x) from (select orgID || ':' || orgTimeStamp as x from im_orgtimstamp order by orgID)");
+    return zujValue(
+        "select group_concat(x) from (select orgID || ':' || orgTimeStamp as x from im_orgtimstamp order by orgID)");
   }
   // Organisations and users as a finished synchronisation leaves them.
   void synchronised() {
@@ -228,13 +229,13 @@ TEST_F(ZujEntQuery, TheServersUserQuery) {
   m_slot.drain();
   m_server.codes[zuj_net_queryEnterpriseUserlist] = 77;
   page = run<resp_queryEnterpriseUserlist>(zuj_cmd_queryEnterpriseUserlist,
-                                            request<req_queryEnterpriseUserlist>());
+                                           request<req_queryEnterpriseUserlist>());
   EXPECT_EQ(page->code, 77);
   EXPECT_EQ(m_slot.logged("queryEnterpriseUserlist code = 77"), 1u);
   m_slot.drain();
   m_server.failing.insert(zuj_net_queryEnterpriseUserlist);
   page = run<resp_queryEnterpriseUserlist>(zuj_cmd_queryEnterpriseUserlist,
-                                            request<req_queryEnterpriseUserlist>());
+                                           request<req_queryEnterpriseUserlist>());
   EXPECT_EQ(page->code, -1);
   EXPECT_EQ(m_slot.logged("queryEnterpriseUserlist conmunication fail!"), 1u);
 }
@@ -247,11 +248,9 @@ TEST_F(ZujEntQuery, LocalLookUps) {
     const char* name;
     std::vector<int64> users;
   } cases[] = {
-      {0, 1, "", {101, 102}},
-      {1, 201, "", {201}},
+      {0, 1, "", {101, 102}},  {1, 201, "", {201}},
       {1, 404, "", {0}},  // one empty record
-      {2, 0, "O'Neil", {102}},
-      {2, 0, "O' OR '1'='1", {0}},
+      {2, 0, "O'Neil", {102}}, {2, 0, "O' OR '1'='1", {0}},
       {3, 1, "", {}},
   };
   for (const caseRow& c : cases) {

@@ -110,8 +110,9 @@ TEST_F(ZujEntStore, TablesAreCreatedWithTheirExactTexts) {
   };
   for (const caseRow& c : cases) {
     SCOPED_TRACE(c.table);
-    EXPECT_EQ(value(std::string("select sql from sqlite_master where name = '") + c.table + "'"),
-              kept(c.create));
+    EXPECT_EQ(
+        value(std::string("select sql from sqlite_master where name = '") + c.table + "'"),
+        kept(c.create));
   }
   EXPECT_EQ(value("select group_concat(sql, ';') from sqlite_master where type = 'index'"),
             "CREATE INDEX index_im_entuser on im_entuser(orgID)");
@@ -134,9 +135,10 @@ TEST_F(ZujEntStore, InsertThenUpdate) {
   EXPECT_EQ(got.departID, "d");
   EXPECT_EQ(got.departLevel, 2);
   EXPECT_EQ(got.orgNamePinyin, "py$$pinyin");
-  EXPECT_EQ(got.isHidden, 0);      // not stored
-  EXPECT_EQ(got.provinceID, 0);    // not stored
-  EXPECT_EQ(value("select orgUserNum || ',' || orgSubOrgNum from im_org where orgID = 1"), "60,4");
+  EXPECT_EQ(got.isHidden, 0);    // not stored
+  EXPECT_EQ(got.provinceID, 0);  // not stored
+  EXPECT_EQ(value("select orgUserNum || ',' || orgSubOrgNum from im_org where orgID = 1"),
+            "60,4");
 
   dbEntUser users(&m_db);
   EXPECT_EQ(users.setDbEntUser({user(10, 1, "x"), user(11, 2, "y")}), 0);
@@ -200,11 +202,15 @@ TEST_F(ZujEntStore, TheBatchRule) {
 TEST_F(ZujEntStore, InsertsRunBeforeUpdates) {
   dbOrg orgs(&m_db);
   ASSERT_EQ(orgs.setDbOrg({org(1, 0, "a")}), 0);
-  ASSERT_TRUE(m_db.excuteNonQuery("create table seen(n INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT)"));
-  ASSERT_TRUE(m_db.excuteNonQuery("create trigger i after insert on im_org begin insert into seen(what) values('i' || new.orgID); end"));
-  ASSERT_TRUE(m_db.excuteNonQuery("create trigger u after update on im_org begin insert into seen(what) values('u' || new.orgID); end"));
+  ASSERT_TRUE(m_db.excuteNonQuery(
+      "create table seen(n INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT)"));
+  ASSERT_TRUE(m_db.excuteNonQuery(
+      "create trigger i after insert on im_org begin insert into seen(what) values('i' || new.orgID); end"));
+  ASSERT_TRUE(m_db.excuteNonQuery(
+      "create trigger u after update on im_org begin insert into seen(what) values('u' || new.orgID); end"));
   EXPECT_EQ(orgs.setDbOrg({org(1, 0, "a2"), org(2, 0, "b")}), 0);
-  EXPECT_EQ(value("select group_concat(what) from (select what from seen order by n)"), "i2,u1");
+  EXPECT_EQ(value("select group_concat(what) from (select what from seen order by n)"),
+            "i2,u1");
 }
 
 TEST_F(ZujEntStore, LookUps) {

@@ -8,9 +8,9 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
 #include "fakeDirectory.h"
-#include "zujFixture.h"
 #include "plugin/entLogic.h"
 #include "plugin/recEnt.h"
+#include "zujFixture.h"
 
 using namespace imsdkzuj;
 using imsdk::resp_commonResult;
@@ -69,10 +69,14 @@ class ZujEntSync : public zujtest::zujFixture {
     event.whiteListTS = 3;
     EXPECT_TRUE(plugin().onOther(imsdk::inner_cmd_initEntOrg, &event, sizeof(event)));
   }
-  std::string list(const char* sql) { return zujValue(std::string("select group_concat(x) from (") + sql + ")"); }
+  std::string list(const char* sql) {
+    return zujValue(std::string("select group_concat(x) from (") + sql + ")");
+  }
   std::string orgs() { return list("select orgID as x from im_org order by orgID"); }
   std::string users() { return list("select userID as x from im_entuser order by userID"); }
-  std::string stamps() { return list("select orgID || ':' || orgTimeStamp as x from im_orgtimstamp order by orgID"); }
+  std::string stamps() {
+    return list("select orgID || ':' || orgTimeStamp as x from im_orgtimstamp order by orgID");
+  }
   std::map<int64, int64> oldStamps() {
     std::map<int64, int64> m;
     plugin().getOldOrgTimstamp(m);
@@ -113,7 +117,8 @@ TEST_F(ZujEntSync, FirstLoginWithAnEmptyDatabase) {
   }
   std::vector<zujtest::posted> updates = m_slot.postsOf(imsdk::logic_cmd_updatafinish);
   ASSERT_EQ(updates.size(), 1u);
-  EXPECT_EQ(static_cast<resp_commonResult*>(static_cast<_sdkcmd_base*>(updates[0].record))->code, 0);
+  EXPECT_EQ(
+      static_cast<resp_commonResult*>(static_cast<_sdkcmd_base*>(updates[0].record))->code, 0);
   EXPECT_EQ(updates[0].len, static_cast<int>(sizeof(resp_commonResult)));
 
   EXPECT_EQ(zujValue("select enterpriseID || fullName from im_enterprise"), "50Acme");
@@ -163,7 +168,10 @@ TEST_F(ZujEntSync, EnterpriseIdZeroDropsTheDirectory) {
   firstSession();
   initEvent(0);
   EXPECT_EQ(m_plugin.getEntID(), -1);
-  EXPECT_EQ(zujValue("select count(*) from sqlite_master where name in ('im_enterprise', 'im_org', 'im_entuser', 'im_orgtimstamp')"), "0");
+  EXPECT_EQ(
+      zujValue(
+          "select count(*) from sqlite_master where name in ('im_enterprise', 'im_org', 'im_entuser', 'im_orgtimstamp')"),
+      "0");
   auto* browse = request<req_getVisibleOrgUsers>();
   browse->orgID = 1;
   auto* resp = run<resp_getOrgUserAndChildNodes>(zuj_cmd_getVisibleOrgUsers, browse);
@@ -228,8 +236,10 @@ TEST_F(ZujEntSync, TheStoredEnterpriseWins) {
 // and is fetched again next time.
 TEST_F(ZujEntSync, ATimestampIsRecordedOnlyForStoredRows) {
   login();
-  ASSERT_TRUE(zujExec("create table im_entuser(userID BIGINT NOT NULL PRIMARY KEY, enterpriseID BIGINT, orgID BIGINT, roleID BIGINT, enName VARCHAR(64), duty VARCHAR(64), enMail VARCHAR(64), enMobile VARCHAR(64), status TINYINT, orderNum BIGINT, newOrgID BIGINT, orgName VARCHAR(128),extend VARCHAR(128),accountName VARCHAR(128), enNamePy VARCHAR(255), backupOne BIGINT,backupTwo VARCHAR(256),backupThree VARCHAR(512))"));
-  ASSERT_TRUE(zujExec("create trigger refuse before insert on im_entuser when new.orgID = 2 begin select raise(abort, 'refused'); end"));
+  ASSERT_TRUE(zujExec(
+      "create table im_entuser(userID BIGINT NOT NULL PRIMARY KEY, enterpriseID BIGINT, orgID BIGINT, roleID BIGINT, enName VARCHAR(64), duty VARCHAR(64), enMail VARCHAR(64), enMobile VARCHAR(64), status TINYINT, orderNum BIGINT, newOrgID BIGINT, orgName VARCHAR(128),extend VARCHAR(128),accountName VARCHAR(128), enNamePy VARCHAR(255), backupOne BIGINT,backupTwo VARCHAR(256),backupThree VARCHAR(512))"));
+  ASSERT_TRUE(zujExec(
+      "create trigger refuse before insert on im_entuser when new.orgID = 2 begin select raise(abort, 'refused'); end"));
   initEvent(50);
   EXPECT_EQ(stamps(), "1:10,11:30");
   EXPECT_EQ(oldStamps().count(2), 0u);
@@ -288,15 +298,21 @@ TEST_F(ZujEntSync, WhiteListTimestamps) {
     SCOPED_TRACE(c.what);
     hostExec("imuser.db", "drop table if exists im_gtimestamp");
     if (c.rows != nullptr) {
-      hostExec("imuser.db", "create table im_gtimestamp(_id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, stampName VARCHAR(64), timestamp BIGINT)");
+      hostExec(
+          "imuser.db",
+          "create table im_gtimestamp(_id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, stampName VARCHAR(64), timestamp BIGINT)");
       if (*c.rows != '\0')
-        hostExec("imuser.db", std::string("insert into im_gtimestamp(type, stampName, timestamp) values") + c.rows);
+        hostExec("imuser.db",
+                 std::string("insert into im_gtimestamp(type, stampName, timestamp) values") +
+                     c.rows);
     }
     reopen();
     ASSERT_TRUE(zujExec("create table if not exists im_org(orgID BIGINT)"));
     ASSERT_TRUE(zujExec("create table if not exists im_enterprise(enterpriseID BIGINT)"));
     EXPECT_TRUE(entLogic(&m_plugin).initWhiteListTS(c.whiteListTS));
-    EXPECT_EQ(zujValue("select count(*) from sqlite_master where name = 'im_org'"), c.dropped ? "0" : "1");
-    EXPECT_EQ(zujValue("select count(*) from sqlite_master where name = 'im_enterprise'"), "1");
+    EXPECT_EQ(zujValue("select count(*) from sqlite_master where name = 'im_org'"),
+              c.dropped ? "0" : "1");
+    EXPECT_EQ(zujValue("select count(*) from sqlite_master where name = 'im_enterprise'"),
+              "1");
   }
 }

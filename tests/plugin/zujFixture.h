@@ -45,7 +45,8 @@ class zujFixture : public ::testing::Test {
 
   // The host's files the plug-in reads; tests add to them first.
   virtual void hostFiles() {
-    hostExec("imuser.db", "create table im_user(_id INTEGER PRIMARY KEY AUTOINCREMENT, userID BIGINT)");
+    hostExec("imuser.db",
+             "create table im_user(_id INTEGER PRIMARY KEY AUTOINCREMENT, userID BIGINT)");
     hostExec("backimsg.db", "create table t(a)");
   }
   bool hostExec(const char* file, const std::string& sql) {
@@ -76,7 +77,8 @@ class zujFixture : public ::testing::Test {
     unsigned int size = record != nullptr ? msg.size() : 0;
     bool onNet = cmd == imsdkzuj::zuj_cmd_getVisibleOrgUsers ||
                  cmd == imsdkzuj::zuj_cmd_queryEnterpriseUserlist;
-    EXPECT_TRUE(onNet ? m_plugin.onNetRequest(cmd, data, size) : m_plugin.onDb(cmd, data, size));
+    EXPECT_TRUE(onNet ? m_plugin.onNetRequest(cmd, data, size)
+                      : m_plugin.onDb(cmd, data, size));
     std::vector<posted> out = m_slot.postsOf(cmd);
     if (out.empty()) return nullptr;
     return static_cast<Resp*>(static_cast<_sdkcmd_base*>(out.back().record));

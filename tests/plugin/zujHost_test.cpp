@@ -106,7 +106,8 @@ TEST_F(ZujHost, ASynchronousPluginCommandGetsItsAnswer) {
   request.localID = 9;
   request.roomID = 3;
   imsdkzuj::resp_getAllRooms result;
-  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, &request, sizeof(request), &result), 0);
+  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, &request, sizeof(request), &result),
+            0);
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.localID, 9);
   ASSERT_EQ(result.vtRoom.size(), 1u);  // no such room: an empty one
@@ -123,9 +124,9 @@ TEST_F(ZujHost, ASynchronousPluginCommandGetsItsAnswer) {
 TEST_F(ZujHost, AnswersReachTheCallbackWithTheRecordsOwnSize) {
   imsdkzuj::req_getVisibleOrgUsers request;
   request.localID = 21;
-  EXPECT_GT(
-      sendRequest(m_id, imsdkzuj::zuj_cmd_getVisibleOrgUsers, &request, sizeof(request), nullptr),
-      0);
+  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getVisibleOrgUsers, &request, sizeof(request),
+                        nullptr),
+            0);
   ASSERT_TRUE(waitFor(m_callback, 1));
   delivery got = m_callback.got()[0];
   EXPECT_EQ(got.cmd, imsdkzuj::zuj_cmd_getVisibleOrgUsers);
@@ -141,8 +142,8 @@ TEST_F(ZujHost, SendTaskMsgIsAnsweredAsTheEnginesSend) {
   req_sendMessage message;
   message.localID = 4;
   message.messageType = 5;
-  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &message, sizeof(message), nullptr),
-            0);
+  EXPECT_GT(
+      sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &message, sizeof(message), nullptr), 0);
   ASSERT_TRUE(waitFor(m_callback, 1));
   delivery got = m_callback.got()[0];
   EXPECT_EQ(got.cmd, logic_cmd_sendMessage);
@@ -225,8 +226,8 @@ TEST(ZujHostLifecycle, UninitClientLetsThePluginGoAndANewClientLoadsItAgain) {
     imsdkzuj::req_getMsgCount request;
     request.localID = round + 1;
     imsdk::resp_commonResult result;
-    EXPECT_GT(sendRequest(id, imsdkzuj::zuj_cmd_getMsgCount, &request, sizeof(request), &result),
-              0);
+    EXPECT_GT(
+        sendRequest(id, imsdkzuj::zuj_cmd_getMsgCount, &request, sizeof(request), &result), 0);
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.value_i32, 0);
     EXPECT_EQ(result.localID, round + 1);

@@ -32,7 +32,8 @@ class elfDynamic {
     std::stringstream all;
     all << in.rdbuf();
     m_bytes = all.str();
-    if (m_bytes.size() < sizeof(Elf64_Ehdr) || memcmp(m_bytes.data(), ELFMAG, SELFMAG) != 0) return;
+    if (m_bytes.size() < sizeof(Elf64_Ehdr) || memcmp(m_bytes.data(), ELFMAG, SELFMAG) != 0)
+      return;
     const auto* eh = at<Elf64_Ehdr>(0);
     for (int i = 0; i < eh->e_shnum; i++) {
       const auto* sh = at<Elf64_Shdr>(eh->e_shoff + i * eh->e_shentsize);
@@ -65,7 +66,8 @@ class elfDynamic {
   void readDynamic(const Elf64_Shdr* sh, const Elf64_Shdr* strings) {
     for (size_t off = 0; off + sizeof(Elf64_Dyn) <= sh->sh_size; off += sizeof(Elf64_Dyn)) {
       const auto* d = at<Elf64_Dyn>(sh->sh_offset + off);
-      if (d->d_tag == DT_NEEDED) needed.push_back(at<char>(strings->sh_offset + d->d_un.d_val));
+      if (d->d_tag == DT_NEEDED)
+        needed.push_back(at<char>(strings->sh_offset + d->d_un.d_val));
       if (d->d_tag == DT_FLAGS) flags = d->d_un.d_val;
       if (d->d_tag == DT_FLAGS_1) flags1 = d->d_un.d_val;
     }
@@ -105,8 +107,10 @@ TEST(ZujLibrary, LinksTheSystemSqliteAndNothingOfTheEngine) {
 TEST(ZujLibrary, CreatesAndReleasesItsPlugin) {
   void* lib = dlopen(pluginPath().c_str(), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
-  auto create = reinterpret_cast<imsdk::pluginCreateFunc>(dlsym(lib, "zujplugin_createPlugin"));
-  auto release = reinterpret_cast<imsdk::pluginReleaseFunc>(dlsym(lib, "zujplugin_releasePlugin"));
+  auto create =
+      reinterpret_cast<imsdk::pluginCreateFunc>(dlsym(lib, "zujplugin_createPlugin"));
+  auto release =
+      reinterpret_cast<imsdk::pluginReleaseFunc>(dlsym(lib, "zujplugin_releasePlugin"));
   ASSERT_NE(create, nullptr);
   ASSERT_NE(release, nullptr);
   EXPECT_EQ(dlsym(lib, "_ZN8imsdkzuj10zuj_pluginC1EPKNS_11zujFeaturesE"), nullptr);

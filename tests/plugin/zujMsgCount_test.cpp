@@ -6,9 +6,9 @@
 
 #include "common/tools.h"
 #include "core/CLockHelper.h"
-#include "zujFixture.h"
 #include "plugin/dbSdk.h"
 #include "plugin/recTask.h"
+#include "zujFixture.h"
 
 using namespace imsdkzuj;
 using imsdk::resp_commonResult;
@@ -25,28 +25,37 @@ const int64 kGroupEmpty = 0x800003;
 class ZujMsgCount : public zujtest::zujFixture {
  protected:
   void hostFiles() override {
-    hostExec("imuser.db", "create table im_user(_id INTEGER PRIMARY KEY AUTOINCREMENT, userID BIGINT)");
+    hostExec("imuser.db",
+             "create table im_user(_id INTEGER PRIMARY KEY AUTOINCREMENT, userID BIGINT)");
     hostExec("imuser.db", "insert into im_user(userID) values(" + std::to_string(kMe) + ")");
-    hostExec("imuser.db", "create table im_gtimestamp(_id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, stampName VARCHAR(64), timestamp BIGINT)");
-    hostExec("imuser.db", "insert into im_gtimestamp(type, stampName, timestamp) values(7, 'w', 11), (7, 'w', 12), (7, 'a', 3), (2, 'x', 4)");
+    hostExec(
+        "imuser.db",
+        "create table im_gtimestamp(_id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, stampName VARCHAR(64), timestamp BIGINT)");
+    hostExec(
+        "imuser.db",
+        "insert into im_gtimestamp(type, stampName, timestamp) values(7, 'w', 11), (7, 'w', 12), (7, 'a', 3), (2, 'x', 4)");
     table(9, {"", ""});
     table(10, {"", ""});
     table(kGroupA, {"1001", "5;1001;6", "11001", "10010;", "7"});
     table(kGroupB, {"1001;"});
     table(kGroupEmpty, {});
     // Tables that are no conversation's.
-    for (const char* name : {"im_msg_abc", "im_msg_12x", "im_msg_", "im_message", "im_user_9",
-                             "\"im_msg_1'2\""})
-      hostExec("backimsg.db", std::string("create table ") + name + "(msgID BIGINT, relatedUsers TEXT)");
-    hostExec("backimsg.db", "insert into im_msg_abc values(1, '1001'), (2, '1001'), (3, '1001')");
+    for (const char* name :
+         {"im_msg_abc", "im_msg_12x", "im_msg_", "im_message", "im_user_9", "\"im_msg_1'2\""})
+      hostExec("backimsg.db",
+               std::string("create table ") + name + "(msgID BIGINT, relatedUsers TEXT)");
+    hostExec("backimsg.db",
+             "insert into im_msg_abc values(1, '1001'), (2, '1001'), (3, '1001')");
     hostExec("backimsg.db", "insert into im_message values(1, '1001')");
   }
   void table(int64 id, const std::vector<std::string>& related) {
     std::string name = "im_msg_" + std::to_string(id);
-    hostExec("backimsg.db", "create table " + name + "(msgID BIGINT, relatedUsers VARCHAR(4096))");
+    hostExec("backimsg.db",
+             "create table " + name + "(msgID BIGINT, relatedUsers VARCHAR(4096))");
     int msg = 0;
     for (const std::string& r : related)
-      hostExec("backimsg.db", "insert into " + name + " values(" + std::to_string(++msg) + ", '" + r + "')");
+      hostExec("backimsg.db",
+               "insert into " + name + " values(" + std::to_string(++msg) + ", '" + r + "')");
   }
   resp_getMsgCountTopN* topN(int8 type, int32 n) {
     auto* r = request<req_getMsgCountTopN>(4);

@@ -3,8 +3,8 @@
 // flagged fields only, archiving, deleting, and a closed database.
 #include <gtest/gtest.h>
 
-#include "zujFixture.h"
 #include "plugin/recNote.h"
+#include "zujFixture.h"
 
 using namespace imsdkzuj;
 using imsdk::resp_commonResult;
@@ -74,10 +74,13 @@ class ZujNote : public zujtest::zujFixture {
 
 TEST_F(ZujNote, TheTableAndItsIndexes) {
   add("first");
-  EXPECT_EQ(zujValue("select sql from sqlite_master where name = 'im_note'"),
-            "CREATE TABLE im_note (_id INTEGER PRIMARY KEY AUTOINCREMENT, lastChgTime BIGINT ,sendUserId BIGINT, targetID BIGINT,type TINYINT,content VARCHAR(4096), title VARCHAR(256),_key VARCHAR(256),isArchive TINYINT,isReminder TINYINT,rmdTime BIGINT)");
-  EXPECT_EQ(zujValue("select group_concat(sql, ';') from (select sql from sqlite_master where tbl_name = 'im_note' and type = 'index' order by name)"),
-            "CREATE INDEX index__key on im_note(_key);CREATE INDEX index_title on im_note(title);CREATE INDEX index_type on im_note(type)");
+  EXPECT_EQ(
+      zujValue("select sql from sqlite_master where name = 'im_note'"),
+      "CREATE TABLE im_note (_id INTEGER PRIMARY KEY AUTOINCREMENT, lastChgTime BIGINT ,sendUserId BIGINT, targetID BIGINT,type TINYINT,content VARCHAR(4096), title VARCHAR(256),_key VARCHAR(256),isArchive TINYINT,isReminder TINYINT,rmdTime BIGINT)");
+  EXPECT_EQ(
+      zujValue(
+          "select group_concat(sql, ';') from (select sql from sqlite_master where tbl_name = 'im_note' and type = 'index' order by name)"),
+      "CREATE INDEX index__key on im_note(_key);CREATE INDEX index_title on im_note(title);CREATE INDEX index_type on im_note(type)");
 }
 
 TEST_F(ZujNote, AddedNotesReadBackWithoutFlags) {
@@ -154,8 +157,8 @@ TEST_F(ZujNote, EditsChangeFlaggedFieldsOnly) {
          n.isSet_rmdTime = true;
        },
        0, "100|1001|5|2|content of title|T2|K2|0|1|999"},
-      {"archive flag alone is nothing", [](st_baseNoteinfo& n) { n.isSet_isArchive = true; }, -2,
-       "100|1001|5|2|content of title|T2|K2|0|1|999"},
+      {"archive flag alone is nothing", [](st_baseNoteinfo& n) { n.isSet_isArchive = true; },
+       -2, "100|1001|5|2|content of title|T2|K2|0|1|999"},
       {"nothing flagged", [](st_baseNoteinfo&) {}, -2,
        "100|1001|5|2|content of title|T2|K2|0|1|999"},
       {"every field",
@@ -182,8 +185,10 @@ TEST_F(ZujNote, EditsChangeFlaggedFieldsOnly) {
     n.isArchive = 1;
     c.flag(n);
     EXPECT_EQ(run<resp_commonResult>(zuj_cmd_editNotes, r)->code, c.code);
-    EXPECT_EQ(zujValue("select lastChgTime||'|'||sendUserId||'|'||targetID||'|'||type||'|'||content||'|'||title||'|'||_key||'|'||isArchive||'|'||isReminder||'|'||rmdTime from im_note"),
-              c.row);
+    EXPECT_EQ(
+        zujValue(
+            "select lastChgTime||'|'||sendUserId||'|'||targetID||'|'||type||'|'||content||'|'||title||'|'||_key||'|'||isArchive||'|'||isReminder||'|'||rmdTime from im_note"),
+        c.row);
     m_slot.drain();
   }
 }

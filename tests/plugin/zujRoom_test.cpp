@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "ap_types.h"
-#include "zujFixture.h"
 #include "plugin/recTask.h"
+#include "zujFixture.h"
 
 using namespace imsdkzuj;
 using imsdk::resp_commonResult;
@@ -37,7 +37,8 @@ std::vector<std::string> filesIn(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return names;
   while (dirent* e = readdir(dir))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+      names.push_back(e->d_name);
   closedir(dir);
   return names;
 }
@@ -53,7 +54,8 @@ class ZujRoom : public zujtest::zujFixture {
     return folder + name;
   }
   std::string headFolder() { return m_root.path() + "public/head/"; }
-  int create(const std::string& name, std::vector<int64> members, const std::string& path = "") {
+  int create(const std::string& name, std::vector<int64> members,
+             const std::string& path = "") {
     auto* r = request<req_createRoom>();
     r->roomName = name;
     r->vtMember = members;

@@ -272,9 +272,9 @@ TEST_F(ZujRouting, HandlersLogBeginAndEnd) {
   m_slot.drain();
 
   run(zuj_cmd_queryEnterpriseUserlist, request(zuj_cmd_queryEnterpriseUserlist, 1));
-  EXPECT_EQ(
-      m_slot.logged("FILE: pluginNet.cpp,  FUNCTION: zuj_net_queryEnterpriseUserlist===>BEGIN"),
-      1u);
+  EXPECT_EQ(m_slot.logged(
+                "FILE: pluginNet.cpp,  FUNCTION: zuj_net_queryEnterpriseUserlist===>BEGIN"),
+            1u);
   EXPECT_EQ(m_slot.logged("FUNCTION: zuj_net_queryEnterpriseUserlist===>END"), 1u);
 }
 
@@ -376,7 +376,8 @@ TEST_F(ZujRouting, ATaskNobodySendsIsNotPending) {
   EXPECT_TRUE(m_plugin.onDb(zuj_cmd_sendTaskMsg, &msg, msg.size()));
   EXPECT_TRUE(m_plugin.getSendTasklocalID().empty());
   bool given = false;
-  for (const zujtest::returned& r : m_slot.returns()) given = given || (r.record == record && r.isRequest);
+  for (const zujtest::returned& r : m_slot.returns())
+    given = given || (r.record == record && r.isRequest);
   EXPECT_TRUE(given);
 }
 

@@ -7,8 +7,8 @@
 #include "ap_types.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
-#include "zujFixture.h"
 #include "plugin/recTask.h"
+#include "zujFixture.h"
 
 using namespace imsdkzuj;
 using com::yox::im::ap::MessageStorageResult;
@@ -19,7 +19,8 @@ using imsdk::resp_commonResult;
 
 namespace {
 
-const char kOpenTask[] = "{\"timeZone\":8,\"timeTask\":1700000000000,\"isFinish\":0,\"isTask\":1}";
+const char kOpenTask[] =
+    "{\"timeZone\":8,\"timeTask\":1700000000000,\"isFinish\":0,\"isTask\":1}";
 const char kDoneTask[] = "{\"timeZone\":-3.9,\"timeTask\":5,\"isFinish\":1,\"isTask\":1}";
 
 MessageStorageBean bean(int64 id, int64 from, int8 type, const std::string& props,
@@ -51,7 +52,8 @@ class ZujTask : public zujtest::zujFixture {
     msg.pData = record;
     msg.len = static_cast<int>(sizeof(req_sendMessage));
     EXPECT_TRUE(m_plugin.onDb(zuj_cmd_sendTaskMsg, &msg, msg.size()));
-    std::vector<zujtest::posted> net = m_slot.postsOf(imsdk::logic_cmd_sendMessage, zujtest::ch_net);
+    std::vector<zujtest::posted> net =
+        m_slot.postsOf(imsdk::logic_cmd_sendMessage, zujtest::ch_net);
     return net.empty() ? nullptr : net.back().record;
   }
   void confirm(int64 localID, int64 serverID, int code = 0) {
@@ -86,9 +88,13 @@ class ZujTask : public zujtest::zujFixture {
     for (const st_task& t : list(cmd)) out.push_back(t.msgID);
     return out;
   }
-  std::string rows() { return zujValue("select group_concat(msgID, ',') from (select msgID from im_task order by msgID)"); }
+  std::string rows() {
+    return zujValue(
+        "select group_concat(msgID, ',') from (select msgID from im_task order by msgID)");
+  }
   std::string column(const char* col, int64 msgID) {
-    return zujValue(std::string("select ") + col + " from im_task where msgID = " + std::to_string(msgID));
+    return zujValue(std::string("select ") + col +
+                    " from im_task where msgID = " + std::to_string(msgID));
   }
 };
 
@@ -98,7 +104,7 @@ TEST_F(ZujTask, SendingStoresTheTaskAndForwardsTheHostsRecord) {
   void* forwarded = send(31, 0x0111, kOpenTask, {5, 6});
   ASSERT_NE(forwarded, nullptr);
   EXPECT_EQ(static_cast<req_sendMessage*>(static_cast<_sdkcmd_base*>(forwarded))->localID, 31);
-  EXPECT_TRUE(m_slot.returns().empty());               // still the host's, on its way
+  EXPECT_TRUE(m_slot.returns().empty());                     // still the host's, on its way
   EXPECT_TRUE(m_slot.postsOf(zuj_cmd_sendTaskMsg).empty());  // the host answers as 19
   EXPECT_TRUE(m_slot.postsOf(imsdk::logic_cmd_sendMessage).empty());
   EXPECT_EQ(m_plugin.getSendTasklocalID(), std::vector<int64>{31});

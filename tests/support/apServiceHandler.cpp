@@ -51,7 +51,8 @@ svc::ShieldGroupMessageSet defaultShield() {
 // one page. messageIDOfLate names where the next page continues: the last
 // message of a forward page, the first of a backward page; 0 when the page
 // reaches the end.
-svc::Messages messagePage(const std::vector<serviceData::message>& msgs, int64_t messageID, int size) {
+svc::Messages messagePage(const std::vector<serviceData::message>& msgs, int64_t messageID,
+                          int size) {
   svc::Messages page;
   const auto byID = [](const serviceData::message& m, int64_t id) { return m.messageID < id; };
   if (size < 0) {
@@ -60,7 +61,8 @@ svc::Messages messagePage(const std::vector<serviceData::message>& msgs, int64_t
     page.messageList.assign(from, to);
     if (to != msgs.end() && to != from) page.messageIDOfLate = (to - 1)->messageID;
   } else if (size > 0) {
-    auto to = messageID == 0 ? msgs.end() : std::lower_bound(msgs.begin(), msgs.end(), messageID, byID);
+    auto to = messageID == 0 ? msgs.end()
+                             : std::lower_bound(msgs.begin(), msgs.end(), messageID, byID);
     auto from = to - std::min<long>(size, to - msgs.begin());
     page.messageList.assign(from, to);
     if (from != msgs.begin() && from != to) page.messageIDOfLate = from->messageID;
@@ -145,12 +147,14 @@ void apServiceHandler::getMyself(GetMyselfResult& r, const SessionTicket& st) {
 }
 
 void apServiceHandler::getClientKey(CommonDataResult& r, const SessionTicket& st) {
-  asUser(r, st, [&](serviceData&, serviceData::account& me) { r.__set_value_str(me.clientKey); });
+  asUser(r, st,
+         [&](serviceData&, serviceData::account& me) { r.__set_value_str(me.clientKey); });
 }
 
 void apServiceHandler::getBuddy(GetBuddyResult& r, const SessionTicket& st, int16_t page) {
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
-    const auto [first, last] = pageSlice(me.contacts.size(), page, serviceData::kBuddyPageSize);
+    const auto [first, last] =
+        pageSlice(me.contacts.size(), page, serviceData::kBuddyPageSize);
     std::vector<svc::TinyUserBean> tub;
     tub.reserve(last - first);
     for (size_t i = first; i < last; ++i) {
@@ -177,7 +181,8 @@ void apServiceHandler::getUser(GetUserResult& r, const SessionTicket& st, int64_
   });
 }
 
-GetGroupResult apServiceHandler::groupList(serviceData& d, const std::vector<int64_t>& ids, int64_t stamp) {
+GetGroupResult apServiceHandler::groupList(serviceData& d, const std::vector<int64_t>& ids,
+                                           int64_t stamp) {
   GetGroupResult list;
   std::vector<svc::TinyGroupInfo> groups;
   std::vector<svc::ShieldGroupMessageSet> shields;
@@ -194,12 +199,16 @@ GetGroupResult apServiceHandler::groupList(serviceData& d, const std::vector<int
 }
 
 void apServiceHandler::getGroups(GetGroupResult& r, const SessionTicket& st) {
-  asUser(r, st, [&](serviceData& d, serviceData::account& me) { r = groupList(d, me.groups, me.groupListStamp); });
+  asUser(r, st, [&](serviceData& d, serviceData::account& me) {
+    r = groupList(d, me.groups, me.groupListStamp);
+  });
 }
 
-void apServiceHandler::getGroupInfo(GroupInfoResult& r, const SessionTicket& st, int64_t groupID) {
+void apServiceHandler::getGroupInfo(GroupInfoResult& r, const SessionTicket& st,
+                                    int64_t groupID) {
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
-    const serviceData::group* g = d.isMember(groupID, me.userID) ? d.findGroup(groupID) : nullptr;
+    const serviceData::group* g =
+        d.isMember(groupID, me.userID) ? d.findGroup(groupID) : nullptr;
     if (g == nullptr) {
       r.code = kNoSuchTarget;
       return;
@@ -209,9 +218,11 @@ void apServiceHandler::getGroupInfo(GroupInfoResult& r, const SessionTicket& st,
   });
 }
 
-void apServiceHandler::getGroupPages(CommonListResult& r, const SessionTicket& st, int64_t groupID) {
+void apServiceHandler::getGroupPages(CommonListResult& r, const SessionTicket& st,
+                                     int64_t groupID) {
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
-    const serviceData::group* g = d.isMember(groupID, me.userID) ? d.findGroup(groupID) : nullptr;
+    const serviceData::group* g =
+        d.isMember(groupID, me.userID) ? d.findGroup(groupID) : nullptr;
     if (g == nullptr) {
       r.code = kNoSuchTarget;
       return;
@@ -220,15 +231,17 @@ void apServiceHandler::getGroupPages(CommonListResult& r, const SessionTicket& s
   });
 }
 
-void apServiceHandler::getGroupMembers(GroupMembersResult& r, const SessionTicket& st, int64_t groupID,
-                                       int16_t page) {
+void apServiceHandler::getGroupMembers(GroupMembersResult& r, const SessionTicket& st,
+                                       int64_t groupID, int16_t page) {
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
-    const serviceData::group* g = d.isMember(groupID, me.userID) ? d.findGroup(groupID) : nullptr;
+    const serviceData::group* g =
+        d.isMember(groupID, me.userID) ? d.findGroup(groupID) : nullptr;
     if (g == nullptr) {
       r.code = kNoSuchTarget;
       return;
     }
-    const auto [first, last] = pageSlice(g->members.size(), page, serviceData::kMemberPageSize);
+    const auto [first, last] =
+        pageSlice(g->members.size(), page, serviceData::kMemberPageSize);
     std::vector<svc::TinyGroupMemberInfo> members;
     std::vector<svc::SmallUserBean> users;
     for (size_t i = first; i < last; ++i) {
@@ -246,13 +259,15 @@ void apServiceHandler::getGroupMembers(GroupMembersResult& r, const SessionTicke
   });
 }
 
-void apServiceHandler::getAllOutterGroups(InterWorkingGetGroupResult& r, const SessionTicket& st) {
+void apServiceHandler::getAllOutterGroups(InterWorkingGetGroupResult& r,
+                                          const SessionTicket& st) {
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
     r.__set_oneGroup(groupList(d, me.outerGroups, me.groupListStamp));
   });
 }
 
-void apServiceHandler::getAllOutterGroupsTimestamps(InterWorkingGroupTimestamps& r, const SessionTicket& st) {
+void apServiceHandler::getAllOutterGroupsTimestamps(InterWorkingGroupTimestamps& r,
+                                                    const SessionTicket& st) {
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
     std::map<int64_t, int64_t> stamps;
     for (int64_t id : me.outerGroups) {
@@ -262,7 +277,8 @@ void apServiceHandler::getAllOutterGroupsTimestamps(InterWorkingGroupTimestamps&
   });
 }
 
-void apServiceHandler::getAllMessageCursors2(AllMessageCursorResult& r, const SessionTicket& st,
+void apServiceHandler::getAllMessageCursors2(AllMessageCursorResult& r,
+                                             const SessionTicket& st,
                                              const std::vector<int64_t>&) {
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
     std::vector<svc::MessageStorageCursor> cursors;
@@ -279,22 +295,25 @@ void apServiceHandler::getAllMessageCursors2(AllMessageCursorResult& r, const Se
   });
 }
 
-void apServiceHandler::getMessages(MessageStorageResult& r, const SessionTicket& st, int64_t targetID,
-                                   int64_t messageID, int16_t size) {
+void apServiceHandler::getMessages(MessageStorageResult& r, const SessionTicket& st,
+                                   int64_t targetID, int64_t messageID, int16_t size) {
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
-    if (d.isGroupID(targetID) ? !d.isMember(targetID, me.userID) : d.findAccount(targetID) == nullptr) {
+    if (d.isGroupID(targetID) ? !d.isMember(targetID, me.userID)
+                              : d.findAccount(targetID) == nullptr) {
       r.code = kNoSuchTarget;
       return;
     }
     const auto* msgs = d.conversation(me.userID, targetID);
-    svc::Messages page = msgs == nullptr ? svc::Messages() : messagePage(*msgs, messageID, size);
+    svc::Messages page =
+        msgs == nullptr ? svc::Messages() : messagePage(*msgs, messageID, size);
     auto mark = me.readMarks.find(targetID);
     page.maxReadID = mark == me.readMarks.end() ? 0 : mark->second;
     r.__set_msgs(std::move(page));
   });
 }
 
-void apServiceHandler::sendMessage(SendMessageResult& r, const SessionTicket& st, const svc::MessageBean& mb) {
+void apServiceHandler::sendMessage(SendMessageResult& r, const SessionTicket& st,
+                                   const svc::MessageBean& mb) {
   std::vector<int64_t> receivers;
   serviceData::message stored;
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
@@ -307,7 +326,8 @@ void apServiceHandler::sendMessage(SendMessageResult& r, const SessionTicket& st
     r.__set_sendTime(stored.sendTime);
     r.__set_localID(mb.localID);
     r.__set_lastMessageID(stored.lastMessageID);
-    std::vector<int64_t> users = d.isGroupID(mb.targetID) ? d.membersOf(mb.targetID) : std::vector<int64_t>{mb.targetID};
+    std::vector<int64_t> users = d.isGroupID(mb.targetID) ? d.membersOf(mb.targetID)
+                                                          : std::vector<int64_t>{mb.targetID};
     if (!d.isGroupID(mb.targetID)) users.push_back(me.userID);  // the sender's other devices
     for (int64_t u : users) {
       for (int64_t s : d.sessionsOf(u)) {
@@ -316,21 +336,24 @@ void apServiceHandler::sendMessage(SendMessageResult& r, const SessionTicket& st
     }
   });
   for (int64_t s : receivers) {
-    m_hub.queue(s, "notifySendMessage",
-                [stored](APNotifyClient& c, int64_t id) { c.send_notifySendMessage(id, stored); });
+    m_hub.queue(s, "notifySendMessage", [stored](APNotifyClient& c, int64_t id) {
+      c.send_notifySendMessage(id, stored);
+    });
   }
 }
 
-void apServiceHandler::setMessageForRead(CommonDataResult& r, const SessionTicket& st, int64_t targetID,
-                                         int64_t messageID) {
+void apServiceHandler::setMessageForRead(CommonDataResult& r, const SessionTicket& st,
+                                         int64_t targetID, int64_t messageID) {
   asUser(r, st, [&](serviceData&, serviceData::account& me) {
     int64_t& mark = me.readMarks[targetID];
     mark = std::max(mark, messageID);
   });
 }
 
-int64_t apServiceHandler::getNotifyMsgSize(int64_t sessionID, const std::string& ticket, int64_t notifyID) {
-  const bool live = m_state.with([&](serviceData& d) { return d.accountOfSession(sessionID, ticket) != nullptr; });
+int64_t apServiceHandler::getNotifyMsgSize(int64_t sessionID, const std::string& ticket,
+                                           int64_t notifyID) {
+  const bool live = m_state.with(
+      [&](serviceData& d) { return d.accountOfSession(sessionID, ticket) != nullptr; });
   return live ? m_hub.pending(sessionID, notifyID) : -1;
 }
 
@@ -341,14 +364,16 @@ void apServiceHandler::getBuddyReqVerifyBox(BuddyVerifyBoxResult& r, const Sessi
   });
 }
 
-void apServiceHandler::getBuddyRespVerifyBox(BuddyVerifyBoxResult& r, const SessionTicket& st) {
+void apServiceHandler::getBuddyRespVerifyBox(BuddyVerifyBoxResult& r,
+                                             const SessionTicket& st) {
   asUser(r, st, [&](serviceData&, serviceData::account& me) {
     r.__set_timestamp(me.respBoxStamp);
     r.__set_resBean(me.respBox);
   });
 }
 
-void apServiceHandler::getGroupRequestForUserID(GroupRequestResult& r, const SessionTicket& st, int8_t reqType) {
+void apServiceHandler::getGroupRequestForUserID(GroupRequestResult& r, const SessionTicket& st,
+                                                int8_t reqType) {
   asUser(r, st, [&](serviceData&, serviceData::account& me) {
     std::vector<svc::GroupRequest> kind;
     for (const auto& q : me.groupRequests) {
@@ -359,7 +384,8 @@ void apServiceHandler::getGroupRequestForUserID(GroupRequestResult& r, const Ses
   });
 }
 
-void apServiceHandler::getGroupResponseForUserID(GroupResponseResult& r, const SessionTicket& st) {
+void apServiceHandler::getGroupResponseForUserID(GroupResponseResult& r,
+                                                 const SessionTicket& st) {
   asUser(r, st, [&](serviceData&, serviceData::account& me) {
     r.__set_respTimestamp(me.groupResponseStamp);
     r.__set_groupResponses(me.groupResponses);

@@ -33,35 +33,46 @@ class apServiceHandler : public com::yox::im::ap::APServiceNull {
 
   using SessionTicket = com::yox::im::ap::SessionTicket;
 
-  void login_im(com::yox::im::ap::LoginResult& r, const com::yox::im::ap::LoginParam& p) override;
+  void login_im(com::yox::im::ap::LoginResult& r,
+                const com::yox::im::ap::LoginParam& p) override;
   void logout(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st) override;
   void getAllTimeStamp(com::yox::im::ap::Timestamp& r, const SessionTicket& st) override;
   void getMyself(com::yox::im::ap::GetMyselfResult& r, const SessionTicket& st) override;
   void getClientKey(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st) override;
-  void getBuddy(com::yox::im::ap::GetBuddyResult& r, const SessionTicket& st, int16_t page) override;
-  void getUser(com::yox::im::ap::GetUserResult& r, const SessionTicket& st, int64_t userID) override;
+  void getBuddy(com::yox::im::ap::GetBuddyResult& r, const SessionTicket& st,
+                int16_t page) override;
+  void getUser(com::yox::im::ap::GetUserResult& r, const SessionTicket& st,
+               int64_t userID) override;
   void getGroups(com::yox::im::ap::GetGroupResult& r, const SessionTicket& st) override;
-  void getGroupInfo(com::yox::im::ap::GroupInfoResult& r, const SessionTicket& st, int64_t groupID) override;
-  void getGroupPages(com::yox::im::ap::CommonListResult& r, const SessionTicket& st, int64_t groupID) override;
-  void getGroupMembers(com::yox::im::ap::GroupMembersResult& r, const SessionTicket& st, int64_t groupID,
-                       int16_t page) override;
-  void getAllOutterGroups(com::yox::im::ap::InterWorkingGetGroupResult& r, const SessionTicket& st) override;
+  void getGroupInfo(com::yox::im::ap::GroupInfoResult& r, const SessionTicket& st,
+                    int64_t groupID) override;
+  void getGroupPages(com::yox::im::ap::CommonListResult& r, const SessionTicket& st,
+                     int64_t groupID) override;
+  void getGroupMembers(com::yox::im::ap::GroupMembersResult& r, const SessionTicket& st,
+                       int64_t groupID, int16_t page) override;
+  void getAllOutterGroups(com::yox::im::ap::InterWorkingGetGroupResult& r,
+                          const SessionTicket& st) override;
   void getAllOutterGroupsTimestamps(com::yox::im::ap::InterWorkingGroupTimestamps& r,
                                     const SessionTicket& st) override;
-  void getAllMessageCursors2(com::yox::im::ap::AllMessageCursorResult& r, const SessionTicket& st,
+  void getAllMessageCursors2(com::yox::im::ap::AllMessageCursorResult& r,
+                             const SessionTicket& st,
                              const std::vector<int64_t>& groupids) override;
-  void getMessages(com::yox::im::ap::MessageStorageResult& r, const SessionTicket& st, int64_t targetID,
-                   int64_t messageID, int16_t size) override;
+  void getMessages(com::yox::im::ap::MessageStorageResult& r, const SessionTicket& st,
+                   int64_t targetID, int64_t messageID, int16_t size) override;
   void sendMessage(com::yox::im::ap::SendMessageResult& r, const SessionTicket& st,
                    const com::yox::im::service::MessageBean& mb) override;
-  void setMessageForRead(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st, int64_t targetID,
-                         int64_t messageID) override;
-  int64_t getNotifyMsgSize(int64_t sessionID, const std::string& ticket, int64_t notifyID) override;
-  void getBuddyReqVerifyBox(com::yox::im::ap::BuddyVerifyBoxResult& r, const SessionTicket& st) override;
-  void getBuddyRespVerifyBox(com::yox::im::ap::BuddyVerifyBoxResult& r, const SessionTicket& st) override;
-  void getGroupRequestForUserID(com::yox::im::ap::GroupRequestResult& r, const SessionTicket& st,
-                                int8_t reqType) override;
-  void getGroupResponseForUserID(com::yox::im::ap::GroupResponseResult& r, const SessionTicket& st) override;
+  void setMessageForRead(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st,
+                         int64_t targetID, int64_t messageID) override;
+  int64_t getNotifyMsgSize(int64_t sessionID, const std::string& ticket,
+                           int64_t notifyID) override;
+  void getBuddyReqVerifyBox(com::yox::im::ap::BuddyVerifyBoxResult& r,
+                            const SessionTicket& st) override;
+  void getBuddyRespVerifyBox(com::yox::im::ap::BuddyVerifyBoxResult& r,
+                             const SessionTicket& st) override;
+  void getGroupRequestForUserID(com::yox::im::ap::GroupRequestResult& r,
+                                const SessionTicket& st, int8_t reqType) override;
+  void getGroupResponseForUserID(com::yox::im::ap::GroupResponseResult& r,
+                                 const SessionTicket& st) override;
   void getServerTime(com::yox::im::ap::CommonDataResult& r) override;
 
  private:
@@ -70,7 +81,9 @@ class apServiceHandler : public com::yox::im::ap::APServiceNull {
   template <class Result, class Body>
   void asUser(Result& r, const SessionTicket& st, Body&& body);
   // Groups (own or outer) of the account as a group list result.
-  static com::yox::im::ap::GetGroupResult groupList(serviceData& d, const std::vector<int64_t>& ids, int64_t stamp);
+  static com::yox::im::ap::GetGroupResult groupList(serviceData& d,
+                                                    const std::vector<int64_t>& ids,
+                                                    int64_t stamp);
 
   serviceState& m_state;
   pushHub& m_hub;

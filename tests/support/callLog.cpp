@@ -51,7 +51,8 @@ std::vector<std::string> callLog::names() {
 bool callLog::waitFor(const std::string& name, size_t n, int timeoutMs) {
   testLock lock(m_mutex);
   return m_added.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [&]() IM_NO_THREAD_SAFETY_ANALYSIS { return countLocked(name) >= n; });
+                          [&]()
+                              IM_NO_THREAD_SAFETY_ANALYSIS { return countLocked(name) >= n; });
 }
 
 size_t callLog::countLocked(const std::string& name) {

@@ -18,7 +18,7 @@ struct callRecord {
   std::string endpoint;  // "service" or "push"
   std::string name;      // the call's name; empty when the body could not be read
   int32_t seqid = 0;
-  std::string body;      // the whole call message
+  std::string body;  // the whole call message
 
   // The call's arguments read into Args (a generated "_args" structure).
   // Throws the library's exception when the body does not hold them.
@@ -26,8 +26,8 @@ struct callRecord {
   Args args() const {
     using apache::thrift::transport::TMemoryBuffer;
     auto buffer = std::make_shared<TMemoryBuffer>(
-        reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())), static_cast<uint32_t>(body.size()),
-        TMemoryBuffer::OBSERVE);
+        reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())),
+        static_cast<uint32_t>(body.size()), TMemoryBuffer::OBSERVE);
     apache::thrift::protocol::TBinaryProtocolT<TMemoryBuffer> protocol(buffer);
     std::string name;
     apache::thrift::protocol::TMessageType type;

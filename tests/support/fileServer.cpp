@@ -121,29 +121,25 @@ bool fileServer::answerFault(const std::string& path, httplib::Response& res,
                              std::size_t bodySize) {
   pathScript s = scriptOf(path);
   switch (s.what) {
-    case fault::none:
-      return false;
-    case fault::htmlPage:
-      res.set_content(kHtmlPage, "text/html");
-      return true;
+    case fault::none: return false;
+    case fault::htmlPage: res.set_content(kHtmlPage, "text/html"); return true;
     case fault::status500:
       res.status = 500;
       res.set_content("internal error", "text/plain");
       return true;
-    case fault::redirect:
-      res.set_redirect(s.target);
-      return true;
+    case fault::redirect: res.set_redirect(s.target); return true;
     case fault::longReply:
       res.set_content(std::string(kLongReply, 'x'), "text/plain");
       return true;
     case fault::dropped: {
       std::size_t length = std::max<std::size_t>(bodySize, 2);
       auto half = std::make_shared<const std::string>(length / 2, 'd');
-      res.set_content_provider(length, "application/octet-stream",
-                               [half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                 if (offset >= half->size()) return false;
-                                 return sink.write(half->data() + offset, half->size() - offset);
-                               });
+      res.set_content_provider(
+          length, "application/octet-stream",
+          [half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset >= half->size()) return false;
+            return sink.write(half->data() + offset, half->size() - offset);
+          });
       return true;
     }
     case fault::stalled: {

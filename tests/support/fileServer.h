@@ -35,7 +35,8 @@ class fileServer {
     none,
     htmlPage,   // 200 with an HTML page ("<html><head>...") in place of the file
     status500,  // HTTP 500 with a short text body
-    dropped,    // headers announce the whole body, half of it is sent, then the connection closes
+    dropped,    // headers announce the whole body, half of it is sent, then the connection
+                // closes
     stalled,    // headers, then no byte until the server stops or 30 s pass
     redirect,   // 302 to the script's target
     longReply,  // upload only: a reply of 100 KiB
@@ -48,8 +49,8 @@ class fileServer {
     std::string partName;
     std::string fileName;
     std::string contentType;
-    std::string bytes;      // empty when bytes are not kept
-    std::size_t size = 0;   // number of bytes received
+    std::string bytes;     // empty when bytes are not kept
+    std::size_t size = 0;  // number of bytes received
   };
 
   fileServer();
@@ -104,7 +105,8 @@ class fileServer {
   // the server is stopping.
   bool pace(std::size_t chunk) const;
   pathScript scriptOf(const std::string& path) const;
-  std::string uploadReply(const std::string& fileName, std::size_t size, long long uploadId) const;
+  std::string uploadReply(const std::string& fileName, std::size_t size,
+                          long long uploadId) const;
 
   std::unique_ptr<httplib::Server> m_server;
   std::thread m_thread;

@@ -19,7 +19,9 @@ constexpr auto kStartLimit = std::chrono::seconds(10);
 }  // namespace
 
 httpEndpoint::httpEndpoint(std::string certFile, std::string keyFile, int keepAliveSeconds)
-    : m_certFile(std::move(certFile)), m_keyFile(std::move(keyFile)), m_keepAliveSeconds(keepAliveSeconds) {}
+    : m_certFile(std::move(certFile)),
+      m_keyFile(std::move(keyFile)),
+      m_keepAliveSeconds(keepAliveSeconds) {}
 
 httpEndpoint::~httpEndpoint() { stop(); }
 

@@ -5,9 +5,11 @@ namespace imtest {
 
 localServer::localServer(localServerOptions options)
     : m_options(std::move(options)),
-      m_service(std::make_shared<apServiceHandler>(m_state, m_hub, m_options.sessionTimeoutSec), m_script, m_log,
-                m_options.certFile, m_options.keyFile),
-      m_push(m_state, m_hub, m_script, m_log, m_options.certFile, m_options.keyFile, m_options.pushIdleMs),
+      m_service(
+          std::make_shared<apServiceHandler>(m_state, m_hub, m_options.sessionTimeoutSec),
+          m_script, m_log, m_options.certFile, m_options.keyFile),
+      m_push(m_state, m_hub, m_script, m_log, m_options.certFile, m_options.keyFile,
+             m_options.pushIdleMs),
       m_preLogin(m_script, [this] { return where(); }) {}
 
 localServer::~localServer() { stop(); }
@@ -16,8 +18,8 @@ bool localServer::start() {
   stop();
   m_script.arm();
   m_hub.arm();
-  const bool ok =
-      (!m_files || m_files->start()) && m_service.start() && m_push.start() && m_preLogin.start();
+  const bool ok = (!m_files || m_files->start()) && m_service.start() && m_push.start() &&
+                  m_preLogin.start();
   if (!ok) stop();
   return ok;
 }
@@ -50,13 +52,16 @@ bool localServer::switchCertificate(const std::string& certFile, const std::stri
 
 int localServer::filePort() const { return m_files ? m_files->port() : -1; }
 
-std::string localServer::preLoginAddress() const { return "127.0.0.1:" + std::to_string(preLoginPort()); }
+std::string localServer::preLoginAddress() const {
+  return "127.0.0.1:" + std::to_string(preLoginPort());
+}
 
 preLoginEndpoint::servers localServer::where() const {
   return preLoginEndpoint::servers{servicePort(), pushPort(), filePort()};
 }
 
-int64_t localServer::addAccount(const std::string& login, const std::string& password, const std::string& name) {
+int64_t localServer::addAccount(const std::string& login, const std::string& password,
+                                const std::string& name) {
   return m_state.with([&](serviceData& d) { return d.addAccount(login, password, name); });
 }
 

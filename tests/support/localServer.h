@@ -36,8 +36,8 @@ struct localServerOptions {
   // other-leaf, expired, wrongname, inter-leaf with inter-chain ...).
   std::string certFile = std::string(IMTEST_CERT_DIR) + "/server.pem";
   std::string keyFile = std::string(IMTEST_CERT_DIR) + "/server.key";
-  int pushIdleMs = 30000;        // how long a poll is held without news
-  int sessionTimeoutSec = 600;   // the session time-out a sign-in reports
+  int pushIdleMs = 30000;       // how long a poll is held without news
+  int sessionTimeoutSec = 600;  // the session time-out a sign-in reports
 };
 
 class localServer {
@@ -74,7 +74,8 @@ class localServer {
   void setFileEndpoint(std::unique_ptr<fileEndpoint> files) { m_files = std::move(files); }
 
   // Shorthands over state(): a new account (its id) and mutual contacts.
-  int64_t addAccount(const std::string& login, const std::string& password, const std::string& name = "");
+  int64_t addAccount(const std::string& login, const std::string& password,
+                     const std::string& name = "");
   void addContact(int64_t a, int64_t b);
 
   // Queues one APNotify call for every live session of userID; the number
@@ -85,8 +86,11 @@ class localServer {
   //   push(bob, "notifyError", &APNotifyClient::send_notifyError, 1304);
   template <class... Params, class... Values>
   int push(int64_t userID, const std::string& name,
-           void (com::yox::im::ap::APNotifyClient::*send)(int64_t, Params...), Values... values) {
-    return push(userID, name, [=](com::yox::im::ap::APNotifyClient& c, int64_t id) { (c.*send)(id, values...); });
+           void (com::yox::im::ap::APNotifyClient::*send)(int64_t, Params...),
+           Values... values) {
+    return push(userID, name, [=](com::yox::im::ap::APNotifyClient& c, int64_t id) {
+      (c.*send)(id, values...);
+    });
   }
 
  private:

@@ -75,9 +75,10 @@ void seed(imtest::localServer& server, const programOptions& o) {
 int main(int argc, char** argv) {
   programOptions options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key PEM] [--large]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key PEM] [--large]\n",
+        argv[0]);
     return 2;
   }
   // Every thread inherits the blocked signals; the main thread takes them.
@@ -92,8 +93,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the local server could not start\n");
     return 1;
   }
-  std::printf("prelogin %s\nservice %d\npush %d\n", server.preLoginAddress().c_str(), server.servicePort(),
-              server.pushPort());
+  std::printf("prelogin %s\nservice %d\npush %d\n", server.preLoginAddress().c_str(),
+              server.servicePort(), server.pushPort());
   seed(server, options);
   std::printf("ready\n");
   std::fflush(stdout);

@@ -6,8 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <dirent.h>
+#include <chrono>
 #include <thread>
 
 #include <thrift/TApplicationException.h>
@@ -72,13 +72,15 @@ TEST_F(LocalServerTest, RefusedSignInsOpenNoSession) {
     const char* user;
     const char* password;
   };
-  for (const refusal& c : {refusal{"alice", "wrong"}, refusal{"nobody", "secret"}, refusal{"alice", ""}}) {
+  for (const refusal& c :
+       {refusal{"alice", "wrong"}, refusal{"nobody", "secret"}, refusal{"alice", ""}}) {
     LoginResult r;
     client.login(c.user, c.password, &r);
     EXPECT_EQ(r.code, apServiceHandler::kBadCredentials) << c.user << "/" << c.password;
     EXPECT_FALSE(r.__isset.ticket);
   }
-  EXPECT_TRUE(server.state().with([&](serviceData& d) { return d.sessionsOf(alice).empty(); }));
+  EXPECT_TRUE(
+      server.state().with([&](serviceData& d) { return d.sessionsOf(alice).empty(); }));
 }
 
 TEST_F(LocalServerTest, ReloginWithTheTicketReplacesTheSession) {
@@ -132,7 +134,8 @@ TEST_F(LocalServerTest, ManyCallsShareOneKeepAliveConnection) {
 
 TEST_F(LocalServerTest, ContactsComeInPagesWithStamps) {
   server.state().with([&](serviceData& d) {
-    for (int i = 0; i < 249; ++i) d.addContact(alice, d.addAccount("c" + std::to_string(i), "x", ""));
+    for (int i = 0; i < 249; ++i)
+      d.addContact(alice, d.addAccount("c" + std::to_string(i), "x", ""));
   });
   rawServiceClient client(server.servicePort());
   const SessionTicket st = client.login("alice", "secret");
@@ -166,7 +169,8 @@ TEST_F(LocalServerTest, GroupsOuterGroupsAndMemberPages) {
   int64_t outer = 0;
   server.state().with([&](serviceData& d) {
     std::vector<int64_t> members{bob};
-    for (int i = 0; i < 60; ++i) members.push_back(d.addAccount("m" + std::to_string(i), "x", ""));
+    for (int i = 0; i < 60; ++i)
+      members.push_back(d.addAccount("m" + std::to_string(i), "x", ""));
     group = d.addGroup(alice, "team", members);
     outer = d.addGroup(bob, "partners", {alice}, true);
   });
@@ -362,8 +366,9 @@ TEST_F(LocalServerTest, ScriptedFaultsFailTheCallAndTheServerGoesOn) {
     callFault fault;
     const char* label;
   };
-  for (const faultCase& c : {faultCase{callFault::drop, "drop"}, faultCase{callFault::http500, "http500"},
-                             faultCase{callFault::garbage, "garbage"}}) {
+  for (const faultCase& c :
+       {faultCase{callFault::drop, "drop"}, faultCase{callFault::http500, "http500"},
+        faultCase{callFault::garbage, "garbage"}}) {
     server.script().fault("getBuddy", c.fault);
     rawServiceClient client(server.servicePort());
     const SessionTicket st = client.login("alice", "secret");
@@ -424,8 +429,8 @@ TEST_F(RawBodyTest, GarbageAndTruncatedCallsAnswer400) {
   args.write(&proto);
   const std::string whole = buffer->getBufferAsString();
 
-  const std::string cases[] = {"", "hello, server", std::string(3, '\x80'), call("login_im", whole.substr(0, 9)),
-                               call("login_im", "")};
+  const std::string cases[] = {"", "hello, server", std::string(3, '\x80'),
+                               call("login_im", whole.substr(0, 9)), call("login_im", "")};
   for (const std::string& body : cases) {
     auto res = post(body);
     ASSERT_TRUE(res) << "no answer";
@@ -509,7 +514,8 @@ TEST_F(LocalServerTest, BareConnectAndCloseProbesAreAccepted) {
     ::close(fd);
   }
   {
-    rawServiceClient handshakeOnly(server.servicePort());  // TCP open, closed before any request
+    rawServiceClient handshakeOnly(
+        server.servicePort());  // TCP open, closed before any request
   }
   rawServiceClient client(server.servicePort());
   LoginResult r;
@@ -572,7 +578,8 @@ TEST(LocalServerCertificates, SwitchingTheCertificateKeepsThePortsAndTheState) {
   CommonDataResult key;
   EXPECT_THROW(before->getClientKey(key, st), TException);  // the old connection was cut
   rawServiceClient foreign(port);
-  EXPECT_THROW(foreign->getClientKey(key, st), TException);  // the new certificate is not trusted
+  EXPECT_THROW(foreign->getClientKey(key, st),
+               TException);  // the new certificate is not trusted
   rawServiceClient trusting(port, dir + "/other-ca.pem");
   trusting->getClientKey(key, st);
   EXPECT_EQ(key.code, 0);  // same session
@@ -614,7 +621,8 @@ TEST(LocalServerLifecycle, StopCutsIdleAndDelayedConnectionsAndLeavesNoThread) {
   const auto started = std::chrono::steady_clock::now();
   server->stop();
   delayed.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));  // guards against a hang
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(20));  // guards against a hang
   EXPECT_EQ(server->servicePort(), -1);
   EXPECT_EQ(threadCount(), before);
 

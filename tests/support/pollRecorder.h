@@ -13,10 +13,11 @@
 
 namespace imtest {
 
-class pollRecorder : public com::yox::im::ap::APNotifyNull, public apache::thrift::TProcessorEventHandler {
+class pollRecorder : public com::yox::im::ap::APNotifyNull,
+                     public apache::thrift::TProcessorEventHandler {
  public:
-  std::string name;    // the call without the "APNotify." prefix
-  int64_t cursor = -1; // first argument of the calls below
+  std::string name;     // the call without the "APNotify." prefix
+  int64_t cursor = -1;  // first argument of the calls below
   int32_t code = 0;
   int64_t groupID = 0;
   com::yox::im::service::MessageStorageBean message;
@@ -29,7 +30,8 @@ class pollRecorder : public com::yox::im::ap::APNotifyNull, public apache::thrif
     return nullptr;
   }
 
-  void notifySendMessage(int64_t id, const com::yox::im::service::MessageStorageBean& mb) override {
+  void notifySendMessage(int64_t id,
+                         const com::yox::im::service::MessageStorageBean& mb) override {
     cursor = id;
     message = mb;
   }

@@ -17,7 +17,9 @@ using json = nlohmann::ordered_json;
 constexpr int kKeepAliveSeconds = 1;
 constexpr const char* kJsonType = "application/json";
 
-std::string base(int port) { return port > 0 ? "http://127.0.0.1:" + std::to_string(port) : std::string(); }
+std::string base(int port) {
+  return port > 0 ? "http://127.0.0.1:" + std::to_string(port) : std::string();
+}
 
 void addLoginSection(json& j, const preLoginEndpoint::servers& s) {
   j["Logintype"] = true;
@@ -29,8 +31,12 @@ void addLoginSection(json& j, const preLoginEndpoint::servers& s) {
   j["Bgimage"] = "";
   j["Ename"] = "local";
   j["LogoImage"] = "";
-  for (const char* key : {"Registrable", "Service", "Creategroup", "Tools", "private", "offline"}) j[key] = "1";
-  for (const char* key : {"Plan", "Activity", "Attention", "RedBag", "serverMessageContentMode"}) j[key] = "0";
+  for (const char* key :
+       {"Registrable", "Service", "Creategroup", "Tools", "private", "offline"})
+    j[key] = "1";
+  for (const char* key :
+       {"Plan", "Activity", "Attention", "RedBag", "serverMessageContentMode"})
+    j[key] = "0";
   j["Serverhost"] = {{"ServerName", "127.0.0.1"},
                      {"OutterIP", "127.0.0.1"},
                      {"LoginPort", std::to_string(s.loginPort)},
@@ -50,13 +56,16 @@ void addUpgradeSection(json& j, const preLoginEndpoint::servers& s) {
 
 std::string replyFor(preLoginReply kind, const preLoginEndpoint::servers& s) {
   static const char* const types[] = {"Perlogin", "ForceUp", "AdviceUp", "Maintenance"};
-  if (kind == preLoginReply::malformed) return "{\"ResType\":\"Perlogin\",\"Serverhost\":{\"LoginPort\":";
+  if (kind == preLoginReply::malformed)
+    return "{\"ResType\":\"Perlogin\",\"Serverhost\":{\"LoginPort\":";
   json j;
   j["ResType"] = types[static_cast<int>(kind)];
   j["err"] = false;
   j["ServerVersion"] = "1.0.0";
-  if (kind == preLoginReply::forceUp || kind == preLoginReply::adviceUp) addUpgradeSection(j, s);
-  if (kind == preLoginReply::perlogin || kind == preLoginReply::adviceUp) addLoginSection(j, s);
+  if (kind == preLoginReply::forceUp || kind == preLoginReply::adviceUp)
+    addUpgradeSection(j, s);
+  if (kind == preLoginReply::perlogin || kind == preLoginReply::adviceUp)
+    addLoginSection(j, s);
   return j.dump();
 }
 
@@ -64,7 +73,8 @@ std::string replyFor(preLoginReply kind, const preLoginEndpoint::servers& s) {
 
 preLoginEndpoint::preLoginEndpoint(callScript& script, std::function<servers()> where)
     : m_script(script), m_where(std::move(where)), m_http("", "", kKeepAliveSeconds) {
-  m_http.get("/pre", [this](const httplib::Request& req, httplib::Response& res) { onGet(req, res); });
+  m_http.get("/pre",
+             [this](const httplib::Request& req, httplib::Response& res) { onGet(req, res); });
 }
 
 void preLoginEndpoint::setReply(preLoginReply kind) {

@@ -34,7 +34,7 @@ class preLoginEndpoint {
   };
 
   struct query {
-    std::string target;                            // path and query as received
+    std::string target;                              // path and query as received
     std::multimap<std::string, std::string> params;  // decoded query keys
   };
 

@@ -42,7 +42,8 @@ TEST_F(PreLoginTest, PerloginNamesTheTlsPortsAndTheQueryIsRecorded) {
 
   const auto queries = server.preLogin().queries();
   ASSERT_EQ(queries.size(), 1u);
-  EXPECT_EQ(queries[0].target, "/pre?UID=42&AcCount=alice&LoginType=1&Version=1.2%203&Mark=comm");
+  EXPECT_EQ(queries[0].target,
+            "/pre?UID=42&AcCount=alice&LoginType=1&Version=1.2%203&Mark=comm");
   EXPECT_EQ(queries[0].params.find("Version")->second, "1.2 3");
   EXPECT_EQ(queries[0].params.find("AcCount")->second, "alice");
 }

@@ -31,7 +31,8 @@ pushEndpoint::pushEndpoint(serviceState& state, pushHub& hub, callScript& script
       m_log(log),
       m_idleMs(idleMs),
       m_http(std::move(certFile), std::move(keyFile), kKeepAliveSeconds) {
-  m_http.post("/", [this](const httplib::Request& req, httplib::Response& res) { onPoll(req, res); });
+  m_http.post(
+      "/", [this](const httplib::Request& req, httplib::Response& res) { onPoll(req, res); });
 }
 
 void pushEndpoint::onPoll(const httplib::Request& req, httplib::Response& res) {
@@ -43,7 +44,8 @@ void pushEndpoint::onPoll(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   if (poll.name != "SendEmptyRequest") {
-    res.set_content(wireReply::exception(poll.name, poll.seqid, apache::thrift::TApplicationException::UNKNOWN_METHOD,
+    res.set_content(wireReply::exception(poll.name, poll.seqid,
+                                         apache::thrift::TApplicationException::UNKNOWN_METHOD,
                                          "Invalid method name: '" + poll.name + "'"),
                     scriptedAnswer::kThriftType);
     return;
@@ -66,8 +68,9 @@ void pushEndpoint::onPoll(const httplib::Request& req, httplib::Response& res) {
 
 std::string pushEndpoint::answer(const callRecord& poll) {
   const auto req = poll.args<com::yox::im::ap::APHold_SendEmptyRequest_args>().req;
-  const bool live =
-      m_state.with([&](serviceData& d) { return d.accountOfSession(req.sessionID, req.ticket) != nullptr; });
+  const bool live = m_state.with([&](serviceData& d) {
+    return d.accountOfSession(req.sessionID, req.ticket) != nullptr;
+  });
   auto buffer = std::make_shared<TMemoryBuffer>();
   com::yox::im::ap::APNotifyClient client(
       std::make_shared<apache::thrift::protocol::TBinaryProtocolT<TMemoryBuffer>>(buffer));

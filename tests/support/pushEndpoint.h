@@ -25,8 +25,8 @@ class pushEndpoint {
  public:
   static constexpr int32_t kSessionLost = 1101;
 
-  pushEndpoint(serviceState& state, pushHub& hub, callScript& script, callLog& log, std::string certFile,
-               std::string keyFile, int idleMs);
+  pushEndpoint(serviceState& state, pushHub& hub, callScript& script, callLog& log,
+               std::string certFile, std::string keyFile, int idleMs);
 
   bool start(int port = 0) { return m_http.start(port); }
   void stop() { m_http.stop(); }

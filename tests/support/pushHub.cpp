@@ -62,9 +62,11 @@ std::optional<pushHub::delivery> pushHub::hold(int64_t sessionID, int64_t cursor
   box->cursor = cursor;
   while (!box->queue.empty() && box->queue.front().id <= cursor) box->queue.pop_front();
   ++box->held;
-  m_changed.wait_for(lock, std::chrono::milliseconds(idleMs), [&]() IM_NO_THREAD_SAFETY_ANALYSIS {
-    return m_stopping || find(sessionID) == nullptr || firstAfter(sessionID, cursor) != nullptr;
-  });
+  m_changed.wait_for(lock, std::chrono::milliseconds(idleMs),
+                     [&]() IM_NO_THREAD_SAFETY_ANALYSIS {
+                       return m_stopping || find(sessionID) == nullptr ||
+                              firstAfter(sessionID, cursor) != nullptr;
+                     });
   box = find(sessionID);  // the session may have closed meanwhile
   if (box == nullptr) return std::nullopt;
   --box->held;

@@ -80,7 +80,8 @@ TEST_F(PushTest, AnIdlePollIsAnsweredWithNoticeReplyAndItsOwnCursor) {
 TEST_F(PushTest, AHeldPollIsAnsweredByAMessageSentToTheSession) {
   server->setPushIdle(30000);
   rawPoller poller(server->pushPort());
-  auto held = std::async(std::launch::async, [&] { return poller.poll(b.sessionID, b.ticket, 0); });
+  auto held =
+      std::async(std::launch::async, [&] { return poller.poll(b.sessionID, b.ticket, 0); });
   waitForHeldPoll();
   const int64_t id = sendToBob("hi bob");
   const pollRecorder got = held.get();
@@ -92,7 +93,8 @@ TEST_F(PushTest, AHeldPollIsAnsweredByAMessageSentToTheSession) {
   EXPECT_EQ(got.message.senderSessionID, a.sessionID);
 
   server->setPushIdle(kShortIdleMs);
-  EXPECT_EQ(poller.poll(b.sessionID, b.ticket, got.cursor).name, "noticeReply");  // acknowledged
+  EXPECT_EQ(poller.poll(b.sessionID, b.ticket, got.cursor).name,
+            "noticeReply");  // acknowledged
 }
 
 TEST_F(PushTest, ANotificationStaysQueuedUntilACursorCoversIt) {
@@ -102,21 +104,25 @@ TEST_F(PushTest, ANotificationStaysQueuedUntilACursorCoversIt) {
   rawPoller poller(server->pushPort());
   const pollRecorder first = poller.poll(b.sessionID, b.ticket, 0);
   EXPECT_EQ(first.message.message, "one");
-  EXPECT_EQ(poller.poll(b.sessionID, b.ticket, 0).message.message, "one");  // answer lost: sent again
+  EXPECT_EQ(poller.poll(b.sessionID, b.ticket, 0).message.message,
+            "one");  // answer lost: sent again
   const pollRecorder second = poller.poll(b.sessionID, b.ticket, first.cursor);
   EXPECT_EQ(second.message.message, "two");
   EXPECT_EQ((*bobClient)->getNotifyMsgSize(b.sessionID, b.ticket, second.cursor), 0);
-  EXPECT_EQ((*aliceClient)->getNotifyMsgSize(a.sessionID, a.ticket, 0), 0);  // the sender's own session
+  EXPECT_EQ((*aliceClient)->getNotifyMsgSize(a.sessionID, a.ticket, 0),
+            0);  // the sender's own session
 }
 
 TEST_F(PushTest, AnyNotificationCallCanBeQueued) {
-  EXPECT_EQ(server->push(bob, "noticePullOutSideGroupInfo", &APNotifyClient::send_noticePullOutSideGroupInfo,
-                         int64_t{5000}),
+  EXPECT_EQ(server->push(bob, "noticePullOutSideGroupInfo",
+                         &APNotifyClient::send_noticePullOutSideGroupInfo, int64_t{5000}),
             1);
   PresentBean present;
   server->push(bob, "notifyPresent", &APNotifyClient::send_notifyPresent, present);
   EXPECT_EQ(server->push(bob, "notifyError", &APNotifyClient::send_notifyError, 1304), 1);
-  EXPECT_EQ(server->push(server->addAccount("carol", "x"), "noticeReply", &APNotifyClient::send_noticeReply), 0);
+  EXPECT_EQ(server->push(server->addAccount("carol", "x"), "noticeReply",
+                         &APNotifyClient::send_noticeReply),
+            0);
 
   rawPoller poller(server->pushPort());
   pollRecorder got = poller.poll(b.sessionID, b.ticket, 0);
@@ -140,7 +146,8 @@ TEST_F(PushTest, APollWithAnUnknownTicketGetsNotifyError1101) {
 TEST_F(PushTest, LogoutEndsAHeldPoll) {
   server->setPushIdle(30000);
   rawPoller poller(server->pushPort());
-  auto held = std::async(std::launch::async, [&] { return poller.poll(b.sessionID, b.ticket, 3); });
+  auto held =
+      std::async(std::launch::async, [&] { return poller.poll(b.sessionID, b.ticket, 3); });
   waitForHeldPoll();
   CommonDataResult r;
   (*bobClient)->logout(r, b);
@@ -163,7 +170,8 @@ TEST_F(PushTest, StopReleasesAHeldPoll) {
   server->stop();
   const std::string answer = held.get();
   EXPECT_TRUE(answer == "noticeReply" || answer == "cut") << answer;
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));  // guards against a hang
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(20));  // guards against a hang
 }
 
 TEST_F(PushTest, ScriptedPollFaults) {

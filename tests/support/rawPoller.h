@@ -22,7 +22,9 @@ namespace imtest {
 
 class rawPoller {
  public:
-  explicit rawPoller(int port) : m_port(port), m_factory(std::make_shared<apache::thrift::transport::TSSLSocketFactory>()) {
+  explicit rawPoller(int port)
+      : m_port(port),
+        m_factory(std::make_shared<apache::thrift::transport::TSSLSocketFactory>()) {
     m_factory->authenticate(true);
     m_factory->loadTrustedCertificates((std::string(IMTEST_CERT_DIR) + "/dev-ca.pem").c_str());
   }

@@ -20,7 +20,9 @@ namespace imtest {
 
 class rawServiceClient {
  public:
-  explicit rawServiceClient(int port, const std::string& caFile = std::string(IMTEST_CERT_DIR) + "/dev-ca.pem")
+  explicit rawServiceClient(int port,
+                            const std::string& caFile = std::string(IMTEST_CERT_DIR) +
+                                                        "/dev-ca.pem")
       : m_factory(std::make_shared<apache::thrift::transport::TSSLSocketFactory>()) {
     using namespace apache::thrift;
     m_factory->authenticate(true);

@@ -19,34 +19,31 @@ const std::string& noise() {
 
 }  // namespace
 
-bool scriptedAnswer::transportFault(const callRule& rule, const httplib::Request& req, httplib::Response& res) {
+bool scriptedAnswer::transportFault(const callRule& rule, const httplib::Request& req,
+                                    httplib::Response& res) {
   switch (rule.fault) {
-    case callFault::drop:
-      httpEndpoint::cut(req, res);
-      return true;
-    case callFault::http500:
-      res.status = 500;
-      return true;
+    case callFault::drop: httpEndpoint::cut(req, res); return true;
+    case callFault::http500: res.status = 500; return true;
     case callFault::garbage:
       res.set_content(rule.body.empty() ? noise() : rule.body, kThriftType);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
-bool scriptedAnswer::replyFault(const callRule& rule, const std::string& name, int32_t seqid, httplib::Response& res) {
+bool scriptedAnswer::replyFault(const callRule& rule, const std::string& name, int32_t seqid,
+                                httplib::Response& res) {
   switch (rule.fault) {
     case callFault::hugeList:
       res.set_content(wireReply::hugeList(name, seqid, rule.listField), kThriftType);
       return true;
     case callFault::exception:
-      res.set_content(wireReply::exception(name, seqid, apache::thrift::TApplicationException::INTERNAL_ERROR,
-                                           "scripted failure"),
+      res.set_content(wireReply::exception(
+                          name, seqid, apache::thrift::TApplicationException::INTERNAL_ERROR,
+                          "scripted failure"),
                       kThriftType);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

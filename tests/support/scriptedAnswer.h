@@ -18,9 +18,11 @@ class scriptedAnswer {
   static constexpr const char* kThriftType = "application/x-thrift";
 
   // drop, http500, garbage: answers res and returns true; false otherwise.
-  static bool transportFault(const callRule& rule, const httplib::Request& req, httplib::Response& res);
+  static bool transportFault(const callRule& rule, const httplib::Request& req,
+                             httplib::Response& res);
   // hugeList, exception: a reply to the call name/seqid; false otherwise.
-  static bool replyFault(const callRule& rule, const std::string& name, int32_t seqid, httplib::Response& res);
+  static bool replyFault(const callRule& rule, const std::string& name, int32_t seqid,
+                         httplib::Response& res);
 };
 
 }  // namespace imtest

@@ -53,17 +53,20 @@ void seedGenerator::seedGroups(const seedSpec& spec, seedResult& out) {
   size_t next = 0;
   auto membersFor = [&] {
     std::vector<int64_t> members;
-    for (int i = 0; i < others && !pool.empty(); ++i) members.push_back(pool[next++ % pool.size()]);
+    for (int i = 0; i < others && !pool.empty(); ++i)
+      members.push_back(pool[next++ % pool.size()]);
     return members;
   };
   for (int g = 1; g <= spec.groups; ++g) {
-    out.groups.push_back(m_data.addGroup(out.userID, spec.login + " group " + std::to_string(g), membersFor()));
+    out.groups.push_back(
+        m_data.addGroup(out.userID, spec.login + " group " + std::to_string(g), membersFor()));
   }
   for (int g = 1; g <= spec.outerGroups; ++g) {
     const int64_t owner = pool.empty() ? out.userID : pool[(g - 1) % pool.size()];
     std::vector<int64_t> members = membersFor();
     members.push_back(out.userID);
-    out.outerGroups.push_back(m_data.addGroup(owner, spec.login + " outer " + std::to_string(g), members, true));
+    out.outerGroups.push_back(
+        m_data.addGroup(owner, spec.login + " outer " + std::to_string(g), members, true));
   }
 }
 
@@ -73,7 +76,8 @@ void seedGenerator::seedConversations(const seedSpec& spec, const seedResult& ou
     const int64_t peer = out.contacts[c];
     for (int m = 0; m < spec.messagesPerConversation; ++m) {
       const bool mine = m % 2 == 0;
-      m_data.addMessage(mine ? out.userID : peer, mine ? peer : out.userID, "message " + std::to_string(m + 1));
+      m_data.addMessage(mine ? out.userID : peer, mine ? peer : out.userID,
+                        "message " + std::to_string(m + 1));
     }
   }
 }
@@ -83,7 +87,8 @@ void seedGenerator::seedBoxes(const seedSpec& spec, const seedResult& out) {
   for (int64_t a : askers) m_data.addBuddyRequest(a, out.userID, "hello");
   for (int i = 0; i < spec.groupInvitations && !out.contacts.empty(); ++i) {
     const int64_t owner = out.contacts[i % out.contacts.size()];
-    const int64_t g = m_data.addGroup(owner, spec.login + " invite " + std::to_string(i + 1), {});
+    const int64_t g =
+        m_data.addGroup(owner, spec.login + " invite " + std::to_string(i + 1), {});
     m_data.addGroupRequest(1, out.userID, g, "join us");
   }
 }

@@ -16,14 +16,14 @@ namespace imtest {
 struct seedSpec {
   std::string login;
   std::string password;
-  int contacts = 0;                  // mutual contacts, filler accounts "<login>-c<N>"
-  int groups = 0;                    // own groups
-  int membersPerGroup = 0;           // members of each group, the account included
-  int outerGroups = 0;               // groups of another enterprise the account is in
-  int conversations = 0;             // one-to-one conversations with the first contacts
-  int messagesPerConversation = 0;   // alternating between the two sides
-  int buddyRequests = 0;             // contact requests waiting in the account's box
-  int groupInvitations = 0;          // invitations into groups of its contacts
+  int contacts = 0;                 // mutual contacts, filler accounts "<login>-c<N>"
+  int groups = 0;                   // own groups
+  int membersPerGroup = 0;          // members of each group, the account included
+  int outerGroups = 0;              // groups of another enterprise the account is in
+  int conversations = 0;            // one-to-one conversations with the first contacts
+  int messagesPerConversation = 0;  // alternating between the two sides
+  int buddyRequests = 0;            // contact requests waiting in the account's box
+  int groupInvitations = 0;         // invitations into groups of its contacts
 };
 
 struct seedResult {

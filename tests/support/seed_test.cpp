@@ -25,7 +25,8 @@ TEST(SeedGenerator, LargePresetBuildsTheStatedSizes) {
   const auto targets = d.conversationTargets(r.userID);
   ASSERT_EQ(targets.size(), 200u);
   for (int64_t t : targets) ASSERT_EQ(d.conversation(r.userID, t)->size(), 100u);
-  EXPECT_EQ(seedGenerator(d).seed(seedGenerator::large("big", "pw")).userID, 0);  // login taken
+  EXPECT_EQ(seedGenerator(d).seed(seedGenerator::large("big", "pw")).userID,
+            0);  // login taken
 }
 
 TEST(SeedGenerator, IdsAreUsersAndGroupsOfTheirKind) {

@@ -55,7 +55,8 @@ int64_t serviceData::nowMs() {
 
 // ---- Population ----
 
-int64_t serviceData::addAccount(const std::string& login, const std::string& password, const std::string& name) {
+int64_t serviceData::addAccount(const std::string& login, const std::string& password,
+                                const std::string& name) {
   if (login.empty() || m_logins.count(login) != 0) return 0;
   account a;
   a.userID = m_nextUserID++;
@@ -74,7 +75,8 @@ int64_t serviceData::addAccount(const std::string& login, const std::string& pas
   return id;
 }
 
-void serviceData::restampPages(std::vector<int64_t>& stamps, size_t entries, size_t changedIndex, int pageSize) {
+void serviceData::restampPages(std::vector<int64_t>& stamps, size_t entries,
+                               size_t changedIndex, int pageSize) {
   const size_t pages = (entries + pageSize - 1) / pageSize;
   stamps.resize(pages);
   for (size_t p = changedIndex / pageSize; p < pages; ++p) stamps[p] = nextStamp();
@@ -86,7 +88,8 @@ void serviceData::addContact(int64_t a, int64_t b) {
   if (first == nullptr || second == nullptr || a == b) return;
   for (auto [self, other] : {std::pair{first, b}, std::pair{second, a}}) {
     const long index = insertSorted(self->contacts, other);
-    if (index >= 0) restampPages(self->buddyPageStamps, self->contacts.size(), index, kBuddyPageSize);
+    if (index >= 0)
+      restampPages(self->buddyPageStamps, self->contacts.size(), index, kBuddyPageSize);
   }
 }
 
@@ -101,7 +104,8 @@ void serviceData::joinGroup(group& g, int64_t userID) {
   a->groupListStamp = nextStamp();
 }
 
-int64_t serviceData::addGroup(int64_t owner, const std::string& name, const std::vector<int64_t>& members, bool outer) {
+int64_t serviceData::addGroup(int64_t owner, const std::string& name,
+                              const std::vector<int64_t>& members, bool outer) {
   if (findAccount(owner) == nullptr) return 0;
   group g;
   g.groupID = outer ? m_nextOuterGroupID++ : m_nextGroupID++;
@@ -176,7 +180,8 @@ int64_t serviceData::addBuddyRequest(int64_t from, int64_t to, const std::string
   return b.reqVerifyboxID;
 }
 
-int64_t serviceData::addBuddyResponse(int64_t responder, int64_t requester, bool agree, const std::string& reason) {
+int64_t serviceData::addBuddyResponse(int64_t responder, int64_t requester, bool agree,
+                                      const std::string& reason) {
   account* answering = findAccount(responder);
   account* asking = findAccount(requester);
   if (answering == nullptr || asking == nullptr) return 0;
@@ -192,7 +197,8 @@ int64_t serviceData::addBuddyResponse(int64_t responder, int64_t requester, bool
   return b.respVerifyboxID;
 }
 
-int64_t serviceData::addGroupRequest(int8_t kind, int64_t userID, int64_t groupID, const std::string& text) {
+int64_t serviceData::addGroupRequest(int8_t kind, int64_t userID, int64_t groupID,
+                                     const std::string& text) {
   group* g = findGroup(groupID);
   account* user = findAccount(userID);
   if (g == nullptr || user == nullptr || (kind != 1 && kind != 2)) return 0;
@@ -215,7 +221,8 @@ int64_t serviceData::addGroupRequest(int8_t kind, int64_t userID, int64_t groupI
   return r.reqID;
 }
 
-int64_t serviceData::addGroupResponse(int64_t requester, int64_t groupID, int8_t result, const std::string& reason) {
+int64_t serviceData::addGroupResponse(int64_t requester, int64_t groupID, int8_t result,
+                                      const std::string& reason) {
   group* g = findGroup(groupID);
   account* asking = findAccount(requester);
   account* owner = g == nullptr ? nullptr : findAccount(g->owner);
@@ -258,7 +265,8 @@ serviceData::group* serviceData::findGroup(int64_t groupID) {
   return it == m_groups.end() ? nullptr : &it->second;
 }
 
-serviceData::account* serviceData::accountOfSession(int64_t sessionID, const std::string& ticket) {
+serviceData::account* serviceData::accountOfSession(int64_t sessionID,
+                                                    const std::string& ticket) {
   auto it = m_sessions.find(sessionID);
   if (it == m_sessions.end() || it->second.ticket != ticket) return nullptr;
   return findAccount(it->second.userID);
@@ -274,7 +282,8 @@ serviceData::conversationKey serviceData::keyOf(int64_t userID, int64_t target) 
   return {std::min(userID, target), std::max(userID, target)};
 }
 
-const std::vector<serviceData::message>* serviceData::conversation(int64_t userID, int64_t target) const {
+const std::vector<serviceData::message>* serviceData::conversation(int64_t userID,
+                                                                   int64_t target) const {
   auto it = m_conversations.find(keyOf(userID, target));
   return it == m_conversations.end() ? nullptr : &it->second;
 }
@@ -285,7 +294,8 @@ std::vector<int64_t> serviceData::conversationTargets(int64_t userID) const {
     if (msgs.empty()) continue;
     if (key.second == 0) {
       auto g = m_groups.find(key.first);
-      if (g != m_groups.end() && containsSorted(g->second.members, userID)) targets.push_back(key.first);
+      if (g != m_groups.end() && containsSorted(g->second.members, userID))
+        targets.push_back(key.first);
     } else if (key.first == userID || key.second == userID) {
       targets.push_back(key.first == userID ? key.second : key.first);
     }

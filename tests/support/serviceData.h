@@ -40,16 +40,19 @@ class serviceData {
     std::string clientKey;
     std::string privateKey;  // the user's database key: the same in every session
     int64_t profileStamp = 0;
-    std::vector<int64_t> contacts;  // ascending ids; page k holds the k-th slice of kBuddyPageSize
+    std::vector<int64_t>
+        contacts;  // ascending ids; page k holds the k-th slice of kBuddyPageSize
     std::vector<int64_t> buddyPageStamps;
     std::vector<int64_t> groups;       // own groups, in joining order
     std::vector<int64_t> outerGroups;  // groups of another enterprise
     int64_t groupListStamp = 0;
-    std::vector<com::yox::im::service::BuddyReqBean> reqBox;    // contact requests to the user
-    std::vector<com::yox::im::service::BuddyRespBean> respBox;  // answers to the user's requests
+    std::vector<com::yox::im::service::BuddyReqBean> reqBox;  // contact requests to the user
+    std::vector<com::yox::im::service::BuddyRespBean>
+        respBox;  // answers to the user's requests
     int64_t reqBoxStamp = 0;
     int64_t respBoxStamp = 0;
-    std::vector<com::yox::im::service::GroupRequest> groupRequests;  // invitations (1) and join requests (2)
+    std::vector<com::yox::im::service::GroupRequest>
+        groupRequests;  // invitations (1) and join requests (2)
     std::vector<com::yox::im::service::GroupResponse> groupResponses;
     int64_t groupRequestStamp = 0;
     int64_t groupResponseStamp = 0;
@@ -77,24 +80,30 @@ class serviceData {
 
   // ---- Population (seeding and tests) ----
   // A new account; its password is kept as the hash the engine sends.
-  int64_t addAccount(const std::string& login, const std::string& password, const std::string& name);
+  int64_t addAccount(const std::string& login, const std::string& password,
+                     const std::string& name);
   // a and b become each other's contacts.
   void addContact(int64_t a, int64_t b);
   // A group of owner with the given members (the owner included anyway).
-  int64_t addGroup(int64_t owner, const std::string& name, const std::vector<int64_t>& members, bool outer = false);
+  int64_t addGroup(int64_t owner, const std::string& name, const std::vector<int64_t>& members,
+                   bool outer = false);
   void addMember(int64_t groupID, int64_t userID);
   // A message from `from` to a user or group, stored as if sent now by no
   // session; its id.
   int64_t addMessage(int64_t from, int64_t target, const std::string& text);
   // A message as sendMessage stores it; 0 when the target is neither a
   // user nor a group of the sender.
-  int64_t storeMessage(int64_t from, int64_t sessionID, const com::yox::im::service::MessageBean& mb);
+  int64_t storeMessage(int64_t from, int64_t sessionID,
+                       const com::yox::im::service::MessageBean& mb);
   int64_t addBuddyRequest(int64_t from, int64_t to, const std::string& text);
-  int64_t addBuddyResponse(int64_t responder, int64_t requester, bool agree, const std::string& reason);
+  int64_t addBuddyResponse(int64_t responder, int64_t requester, bool agree,
+                           const std::string& reason);
   // kind 1: userID is invited into the group; kind 2: userID asks the
   // group's owner to join.
-  int64_t addGroupRequest(int8_t kind, int64_t userID, int64_t groupID, const std::string& text);
-  int64_t addGroupResponse(int64_t requester, int64_t groupID, int8_t result, const std::string& reason);
+  int64_t addGroupRequest(int8_t kind, int64_t userID, int64_t groupID,
+                          const std::string& text);
+  int64_t addGroupResponse(int64_t requester, int64_t groupID, int8_t result,
+                           const std::string& reason);
 
   // ---- Look-ups ----
   account* findAccount(int64_t userID);
@@ -132,7 +141,8 @@ class serviceData {
 
   conversationKey keyOf(int64_t userID, int64_t target) const;
   int64_t nextStamp() { return ++m_stampClock; }
-  void restampPages(std::vector<int64_t>& stamps, size_t entries, size_t changedIndex, int pageSize);
+  void restampPages(std::vector<int64_t>& stamps, size_t entries, size_t changedIndex,
+                    int pageSize);
   void joinGroup(group& g, int64_t userID);
 
   std::map<int64_t, account> m_accounts;

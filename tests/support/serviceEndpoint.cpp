@@ -21,13 +21,15 @@ constexpr int kKeepAliveSeconds = 300;
 
 }  // namespace
 
-serviceEndpoint::serviceEndpoint(std::shared_ptr<com::yox::im::ap::APServiceIf> handler, callScript& script,
-                                 callLog& log, std::string certFile, std::string keyFile)
+serviceEndpoint::serviceEndpoint(std::shared_ptr<com::yox::im::ap::APServiceIf> handler,
+                                 callScript& script, callLog& log, std::string certFile,
+                                 std::string keyFile)
     : m_processor(std::move(handler)),
       m_script(script),
       m_log(log),
       m_http(std::move(certFile), std::move(keyFile), kKeepAliveSeconds) {
-  m_http.post("/", [this](const httplib::Request& req, httplib::Response& res) { onCall(req, res); });
+  m_http.post(
+      "/", [this](const httplib::Request& req, httplib::Response& res) { onCall(req, res); });
 }
 
 void serviceEndpoint::onCall(const httplib::Request& req, httplib::Response& res) {
@@ -61,8 +63,9 @@ void serviceEndpoint::onCall(const httplib::Request& req, httplib::Response& res
 
 bool serviceEndpoint::run(const std::string& body, std::string& reply) {
   const auto size = static_cast<int32_t>(body.size());
-  auto in = std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())),
-                                            static_cast<uint32_t>(body.size()), TMemoryBuffer::OBSERVE);
+  auto in = std::make_shared<TMemoryBuffer>(
+      reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())),
+      static_cast<uint32_t>(body.size()), TMemoryBuffer::OBSERVE);
   auto out = std::make_shared<TMemoryBuffer>();
   auto input = std::make_shared<wire>(in, size, size, false, true);
   auto output = std::make_shared<wire>(out);

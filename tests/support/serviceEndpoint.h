@@ -21,8 +21,8 @@ namespace imtest {
 
 class serviceEndpoint {
  public:
-  serviceEndpoint(std::shared_ptr<com::yox::im::ap::APServiceIf> handler, callScript& script, callLog& log,
-                  std::string certFile, std::string keyFile);
+  serviceEndpoint(std::shared_ptr<com::yox::im::ap::APServiceIf> handler, callScript& script,
+                  callLog& log, std::string certFile, std::string keyFile);
 
   bool start(int port = 0) { return m_http.start(port); }
   void stop() { m_http.stop(); }

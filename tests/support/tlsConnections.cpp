@@ -27,7 +27,8 @@ const exIndexes& indexes(CRYPTO_EX_free* onFree) {
 
 }  // namespace
 
-bool tlsConnections::prepare(SSL_CTX& ctx, const std::string& certFile, const std::string& keyFile) {
+bool tlsConnections::prepare(SSL_CTX& ctx, const std::string& certFile,
+                             const std::string& keyFile) {
   if (SSL_CTX_use_certificate_chain_file(&ctx, certFile.c_str()) != 1) return false;
   if (SSL_CTX_use_PrivateKey_file(&ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) return false;
   if (SSL_CTX_check_private_key(&ctx) != 1) return false;
@@ -52,7 +53,8 @@ void tlsConnections::onInfo(const SSL* ssl, int where, int /*ret*/) {
   if ((where & SSL_CB_HANDSHAKE_START) == 0) return;
   const exIndexes& ix = indexes(onFree);
   if (SSL_get_ex_data(ssl, ix.session) != nullptr) return;  // renegotiation or post-handshake
-  auto* owner = static_cast<tlsConnections*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ix.context));
+  auto* owner =
+      static_cast<tlsConnections*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ix.context));
   if (owner != nullptr) owner->track(const_cast<SSL*>(ssl));
 }
 

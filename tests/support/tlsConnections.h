@@ -40,7 +40,8 @@ class tlsConnections {
 
  private:
   static void onInfo(const SSL* ssl, int where, int ret);
-  static void onFree(void* parent, void* ptr, CRYPTO_EX_DATA* data, int index, long argl, void* argp);
+  static void onFree(void* parent, void* ptr, CRYPTO_EX_DATA* data, int index, long argl,
+                     void* argp);
   void track(SSL* ssl);
   void forget(int fd);
 

@@ -36,9 +36,11 @@ codeSlot codeSlotOf(const std::string& name) {
 // buffer. Reads are bounded by the bytes at hand.
 struct wireIn {
   explicit wireIn(const std::string& bytes)
-      : buffer(std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())),
-                                               static_cast<uint32_t>(bytes.size()), TMemoryBuffer::OBSERVE)),
-        protocol(buffer, static_cast<int32_t>(bytes.size()), static_cast<int32_t>(bytes.size()), false, true) {}
+      : buffer(std::make_shared<TMemoryBuffer>(
+            reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())),
+            static_cast<uint32_t>(bytes.size()), TMemoryBuffer::OBSERVE)),
+        protocol(buffer, static_cast<int32_t>(bytes.size()),
+                 static_cast<int32_t>(bytes.size()), false, true) {}
   std::shared_ptr<TMemoryBuffer> buffer;
   wire protocol;
 };
@@ -79,22 +81,68 @@ void copyValue(wire& in, wire& out, TType type, int depth) {
   using namespace apache::thrift::protocol;
   if (depth > kMaxDepth) throw TException("nesting too deep");
   switch (type) {
-    case T_BOOL: { bool v; in.readBool(v); out.writeBool(v); break; }
-    case T_BYTE: { int8_t v; in.readByte(v); out.writeByte(v); break; }
-    case T_I16: { int16_t v; in.readI16(v); out.writeI16(v); break; }
-    case T_I32: { int32_t v; in.readI32(v); out.writeI32(v); break; }
-    case T_I64: { int64_t v; in.readI64(v); out.writeI64(v); break; }
-    case T_DOUBLE: { double v; in.readDouble(v); out.writeDouble(v); break; }
-    case T_STRING: { std::string v; in.readBinary(v); out.writeBinary(v); break; }
+    case T_BOOL: {
+      bool v;
+      in.readBool(v);
+      out.writeBool(v);
+      break;
+    }
+    case T_BYTE: {
+      int8_t v;
+      in.readByte(v);
+      out.writeByte(v);
+      break;
+    }
+    case T_I16: {
+      int16_t v;
+      in.readI16(v);
+      out.writeI16(v);
+      break;
+    }
+    case T_I32: {
+      int32_t v;
+      in.readI32(v);
+      out.writeI32(v);
+      break;
+    }
+    case T_I64: {
+      int64_t v;
+      in.readI64(v);
+      out.writeI64(v);
+      break;
+    }
+    case T_DOUBLE: {
+      double v;
+      in.readDouble(v);
+      out.writeDouble(v);
+      break;
+    }
+    case T_STRING: {
+      std::string v;
+      in.readBinary(v);
+      out.writeBinary(v);
+      break;
+    }
     case T_STRUCT: copyStruct(in, out, depth); break;
-    case T_LIST: case T_SET: {
+    case T_LIST:
+    case T_SET: {
       TType elem;
       uint32_t n = 0;
-      if (type == T_LIST) { in.readListBegin(elem, n); out.writeListBegin(elem, n); }
-      else { in.readSetBegin(elem, n); out.writeSetBegin(elem, n); }
+      if (type == T_LIST) {
+        in.readListBegin(elem, n);
+        out.writeListBegin(elem, n);
+      } else {
+        in.readSetBegin(elem, n);
+        out.writeSetBegin(elem, n);
+      }
       copyElements(in, out, elem, n, depth);
-      if (type == T_LIST) { in.readListEnd(); out.writeListEnd(); }
-      else { in.readSetEnd(); out.writeSetEnd(); }
+      if (type == T_LIST) {
+        in.readListEnd();
+        out.writeListEnd();
+      } else {
+        in.readSetEnd();
+        out.writeSetEnd();
+      }
       break;
     }
     case T_MAP: {
@@ -110,12 +158,12 @@ void copyValue(wire& in, wire& out, TType type, int depth) {
       out.writeMapEnd();
       break;
     }
-    default:
-      throw TException("unknown field type");
+    default: throw TException("unknown field type");
   }
 }
 
-void writeCodeFields(wire& out, int16_t codeField, int32_t code, const std::optional<std::string>& what) {
+void writeCodeFields(wire& out, int16_t codeField, int32_t code,
+                     const std::optional<std::string>& what) {
   out.writeFieldBegin("code", apache::thrift::protocol::T_I32, codeField);
   out.writeI32(code);
   out.writeFieldEnd();
@@ -172,7 +220,8 @@ bool wireReply::readHead(const std::string& body, std::string& name, int32_t& se
     wireIn in(body);
     TMessageType type;
     in.protocol.readMessageBegin(name, type, seqid);
-    return type == apache::thrift::protocol::T_CALL || type == apache::thrift::protocol::T_ONEWAY;
+    return type == apache::thrift::protocol::T_CALL ||
+           type == apache::thrift::protocol::T_ONEWAY;
   } catch (const TException&) {
     return false;
   }
@@ -199,7 +248,8 @@ std::string wireReply::codeOnly(const std::string& name, int32_t seqid, int32_t 
   return out.bytes();
 }
 
-std::string wireReply::overwriteCode(const std::string& reply, int32_t code, const std::optional<std::string>& what) {
+std::string wireReply::overwriteCode(const std::string& reply, int32_t code,
+                                     const std::optional<std::string>& what) {
   using namespace apache::thrift::protocol;
   try {
     wireIn in(reply);
@@ -253,10 +303,12 @@ std::string wireReply::hugeList(const std::string& name, int32_t seqid, int16_t 
   return out.bytes();
 }
 
-std::string wireReply::exception(const std::string& name, int32_t seqid, int32_t type, const std::string& message) {
+std::string wireReply::exception(const std::string& name, int32_t seqid, int32_t type,
+                                 const std::string& message) {
   wireOut out;
   out.protocol.writeMessageBegin(name, apache::thrift::protocol::T_EXCEPTION, seqid);
-  TApplicationException(static_cast<TApplicationException::TApplicationExceptionType>(type), message)
+  TApplicationException(static_cast<TApplicationException::TApplicationExceptionType>(type),
+                        message)
       .write(&out.protocol);
   out.protocol.writeMessageEnd();
   return out.bytes();

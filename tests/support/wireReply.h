@@ -26,12 +26,14 @@ class wireReply {
                               const std::optional<std::string>& what);
   // reply with the code (and what) of its result replaced; an exception
   // reply or bytes that do not read as a reply come back unchanged.
-  static std::string overwriteCode(const std::string& reply, int32_t code, const std::optional<std::string>& what);
+  static std::string overwriteCode(const std::string& reply, int32_t code,
+                                   const std::optional<std::string>& what);
   // A reply to name whose result has code 0 and then, as field listField, a
   // list of structures announcing 2^31-1 elements, and nothing after that.
   static std::string hugeList(const std::string& name, int32_t seqid, int16_t listField);
   // An exception reply to name with a TApplicationException type and message.
-  static std::string exception(const std::string& name, int32_t seqid, int32_t type, const std::string& message);
+  static std::string exception(const std::string& name, int32_t seqid, int32_t type,
+                               const std::string& message);
 };
 
 }  // namespace imtest

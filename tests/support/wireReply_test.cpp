@@ -32,8 +32,9 @@ std::string replyOf(const std::string& name, Value& result) {
 
 template <class PResult, class Value>
 Value readReply(const std::string& bytes) {
-  auto buffer = std::make_shared<TMemoryBuffer>(reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())),
-                                                static_cast<uint32_t>(bytes.size()), TMemoryBuffer::OBSERVE);
+  auto buffer = std::make_shared<TMemoryBuffer>(
+      reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.data())),
+      static_cast<uint32_t>(bytes.size()), TMemoryBuffer::OBSERVE);
   TBinaryProtocol p(buffer);
   std::string name;
   apache::thrift::protocol::TMessageType type;
@@ -79,8 +80,10 @@ TEST(WireReply, TheTimestampCodeLivesInField202) {
 
 TEST(WireReply, TheNotifyCountIsTheResultItself) {
   int64_t count = 4;
-  const std::string reply = replyOf<APService_getNotifyMsgSize_result>("getNotifyMsgSize", count);
-  EXPECT_EQ((readReply<APService_getNotifyMsgSize_presult, int64_t>(wireReply::overwriteCode(reply, -1, std::nullopt))),
+  const std::string reply =
+      replyOf<APService_getNotifyMsgSize_result>("getNotifyMsgSize", count);
+  EXPECT_EQ((readReply<APService_getNotifyMsgSize_presult, int64_t>(
+                wireReply::overwriteCode(reply, -1, std::nullopt))),
             -1);
   EXPECT_EQ((readReply<APService_getNotifyMsgSize_presult, int64_t>(
                 wireReply::codeOnly("getNotifyMsgSize", 1, -1, std::nullopt))),

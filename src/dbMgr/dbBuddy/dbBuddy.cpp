@@ -24,8 +24,8 @@ typedef dbBuddy::Buddy Buddy;
 template <class B, class Fn>
 auto withColumns(B& b, Fn fn) {
   auto& i = b.info;
-  return fn(i.name, b.remark, i.avatar, i.sex, i.sign, i.phones, i.emails, i.pinyin, b.remarkPy,
-            b.isstar, i.timezone, b.page, i.srcAvatar, b.chatImage, i.nickID);
+  return fn(i.name, b.remark, i.avatar, i.sex, i.sign, i.phones, i.emails, i.pinyin,
+            b.remarkPy, b.isstar, i.timezone, b.page, i.srcAvatar, b.chatImage, i.nickID);
 }
 
 // A row whose buddyID stands at position first; the password follows the
@@ -51,9 +51,7 @@ bool bindUpdate(dbCommand& c, const Buddy& b) {
 
 dbBuddy::dbBuddy(dbUtils* db) : dbRowStore(db, "im_buddy", kCreate, "") {}
 
-std::string dbBuddy::getColName(eKeyType type) {
-  return type == eKeyUserId ? "buddyID" : "";
-}
+std::string dbBuddy::getColName(eKeyType type) { return type == eKeyUserId ? "buddyID" : ""; }
 
 bool dbBuddy::request(eFunctType type, void* data, void* extra) {
   typedef dbRequestTable<dbBuddy> T;

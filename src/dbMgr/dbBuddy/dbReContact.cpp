@@ -31,11 +31,15 @@ void readRow(dbDataReader& r, int first, int propCol, st_dbReContactBean& rc) {
 }
 
 bool bindUpdate(dbCommand& c, const st_dbReContactBean& rc) {
-  return withColumns(rc, [&](const auto&... f) { return dbfields::bindAll(c, f..., rc.msgProp, rc.targetID); });
+  return withColumns(rc, [&](const auto&... f) {
+    return dbfields::bindAll(c, f..., rc.msgProp, rc.targetID);
+  });
 }
 
 bool bindInsert(dbCommand& c, const st_dbReContactBean& rc) {
-  return withColumns(rc, [&](const auto&... f) { return dbfields::bindAll(c, rc.targetID, f..., rc.msgProp); });
+  return withColumns(rc, [&](const auto&... f) {
+    return dbfields::bindAll(c, rc.targetID, f..., rc.msgProp);
+  });
 }
 
 }  // namespace

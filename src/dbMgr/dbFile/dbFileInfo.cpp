@@ -14,8 +14,8 @@ const char* const kCreate =
 // The columns after msgID up to secretKey, in table order.
 template <class F, class Fn>
 auto withColumns(F& f, Fn fn) {
-  return fn(f.fromID, f.toID, f.operType, f.fileType, f.name, f.size, f.time, f.y, f.m, f.d, f.path,
-            f.objName, f.srcType, f.rpath, f.secretKey);
+  return fn(f.fromID, f.toID, f.operType, f.fileType, f.name, f.size, f.time, f.y, f.m, f.d,
+            f.path, f.objName, f.srcType, f.rpath, f.secretKey);
 }
 
 // A row whose msgID stands at position first; the digest from md5Col when
@@ -27,11 +27,10 @@ void readFile(dbDataReader& r, int first, int md5Col, st_dbFileInfoBean& file) {
 
 }  // namespace
 
-dbFileInfo::dbFileInfo(dbUtils* db) : dbRowStore(db, "im_fileInfo", kCreate, "fromID:toID:backupOne") {}
+dbFileInfo::dbFileInfo(dbUtils* db)
+    : dbRowStore(db, "im_fileInfo", kCreate, "fromID:toID:backupOne") {}
 
-std::string dbFileInfo::getColName(eKeyType type) {
-  return type == eKeyMsgId ? "msgID" : "";
-}
+std::string dbFileInfo::getColName(eKeyType type) { return type == eKeyMsgId ? "msgID" : ""; }
 
 bool dbFileInfo::request(eFunctType type, void* data, void* extra) {
   typedef dbRequestTable<dbFileInfo> T;
@@ -59,7 +58,8 @@ int dbFileInfo::getFileInfoByMd5(const std::string& md5, st_dbFileInfoBean& file
   return found ? 1 : 0;
 }
 
-int dbFileInfo::getFileInfoByMsgId(const std::vector<int64>& ids, std::vector<st_dbFileInfoBean>& out) {
+int dbFileInfo::getFileInfoByMsgId(const std::vector<int64>& ids,
+                                   std::vector<st_dbFileInfoBean>& out) {
   if (ids.empty() || !hasDb()) return 0;
   // One list rather than a chain of ORs: the chain's depth limits its length.
   std::string text = sql("select * from %s where msgID in (?");
@@ -93,7 +93,9 @@ int dbFileInfo::updateFileInfos(const std::vector<st_dbFileInfoBean>& files) {
   return runBatch(
       sql("update %s set fromID = ?,toID = ?,operType = ?,fileType = ?,name = ?,size = ?,time = ?,y = ?,m = ?,d = ?,path = ?,objName = ?,srcType = ?,rpath = ?,secretKey = ?,backupOne = ? where msgID = ? "),
       files, [](dbCommand& c, const st_dbFileInfoBean& file) {
-        return withColumns(file, [&](const auto&... f) { return dbfields::bindAll(c, f..., file.md5, file.msgID); });
+        return withColumns(file, [&](const auto&... f) {
+          return dbfields::bindAll(c, f..., file.md5, file.msgID);
+        });
       });
 }
 
@@ -101,7 +103,9 @@ int dbFileInfo::insertFileInfos(const std::vector<st_dbFileInfoBean>& files) {
   return runBatch(
       sql("insert into %s(msgID,fromID,toID,operType,fileType,name,size,time,y,m,d,path,objName,srcType,rpath,secretKey,backupOne) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
       files, [](dbCommand& c, const st_dbFileInfoBean& file) {
-        return withColumns(file, [&](const auto&... f) { return dbfields::bindAll(c, file.msgID, f..., file.md5); });
+        return withColumns(file, [&](const auto&... f) {
+          return dbfields::bindAll(c, file.msgID, f..., file.md5);
+        });
       });
 }
 

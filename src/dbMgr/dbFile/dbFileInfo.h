@@ -17,7 +17,7 @@ namespace imsdk {
 struct st_dbFileInfoBean {
   int64 msgID = 0;  // message that carried the file; primary key
   int64 fromID = 0;
-  int64 toID = 0;   // a user or a group
+  int64 toID = 0;  // a user or a group
   int32 operType = 0;
   int32 fileType = 0;
   std::string name;

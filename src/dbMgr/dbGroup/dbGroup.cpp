@@ -34,20 +34,22 @@ void readGroup(dbDataReader& r, int pwdCol, st_dbGroupBean& g) {
 }
 
 bool bindUpdate(dbCommand& c, const st_dbGroupBean& g) {
-  return withColumns(g, [&](const auto&... f) { return dbfields::bindAll(c, f..., g.privateMsgPwd, g.groupID); });
+  return withColumns(g, [&](const auto&... f) {
+    return dbfields::bindAll(c, f..., g.privateMsgPwd, g.groupID);
+  });
 }
 
 bool bindInsert(dbCommand& c, const st_dbGroupBean& g) {
-  return withColumns(g, [&](const auto&... f) { return dbfields::bindAll(c, g.groupID, f..., g.privateMsgPwd); });
+  return withColumns(g, [&](const auto&... f) {
+    return dbfields::bindAll(c, g.groupID, f..., g.privateMsgPwd);
+  });
 }
 
 }  // namespace
 
 dbGroup::dbGroup(dbUtils* db) : dbRowStore(db, "im_group", kCreate, "") {}
 
-std::string dbGroup::getColName(eKeyType type) {
-  return type == eKeyGroupId ? "groupID" : "";
-}
+std::string dbGroup::getColName(eKeyType type) { return type == eKeyGroupId ? "groupID" : ""; }
 
 bool dbGroup::request(eFunctType type, void* data, void* extra) {
   typedef dbRequestTable<dbGroup> T;

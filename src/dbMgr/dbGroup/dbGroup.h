@@ -28,7 +28,7 @@ struct st_dbGroupBean {
   int16 memberNum = 0;
   int64 relatedGroupID = 0;
   int64 relatedEnterpriseID = 0;
-  int32 msgSet = 0;  // the group's message-setting word, stored whole
+  int32 msgSet = 0;               // the group's message-setting word, stored whole
   std::string receiveTimePeriod;  // column msgPeriodTime
   std::string extends;
   std::string chatImage;

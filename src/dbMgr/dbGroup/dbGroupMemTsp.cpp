@@ -20,7 +20,8 @@ std::string dbGroupMemTsp::getColName(eKeyType type) {
 
 bool dbGroupMemTsp::request(eFunctType type, void* data, void* extra) {
   if (type == eGetAllDatas) {
-    return dbRequestTable<dbGroupMemTsp>::onData<&dbGroupMemTsp::getAllGMTs>(*this, data, extra);
+    return dbRequestTable<dbGroupMemTsp>::onData<&dbGroupMemTsp::getAllGMTs>(*this, data,
+                                                                             extra);
   }
   return dbPageTsp::request(type, data, extra);
 }

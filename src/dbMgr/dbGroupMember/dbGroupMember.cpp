@@ -28,19 +28,23 @@ auto withColumns(M& m, Fn fn) {
 }
 
 void readMember(dbDataReader& r, st_dbGroupMemberBean& m) {
-  withColumns(m, [&](auto&... f) { dbfields::readSeq(r, 0, m._id, m.groupID, m.memberID, f...); });
+  withColumns(
+      m, [&](auto&... f) { dbfields::readSeq(r, 0, m._id, m.groupID, m.memberID, f...); });
 }
 
 }  // namespace
 
 bool st_dbGroupMemberBean::isSame(const st_dbGroupMemberBean& o) const {
   auto tie = [](const st_dbGroupMemberBean& m) {
-    return withColumns(m, [&](const auto&... f) { return std::tie(m.groupID, m.memberID, f...); });
+    return withColumns(
+        m, [&](const auto&... f) { return std::tie(m.groupID, m.memberID, f...); });
   };
   return tie(*this) == tie(o);
 }
 
-std::string dbGroupMember::tableName(int64 groupID) { return kPrefix + std::to_string(groupID); }
+std::string dbGroupMember::tableName(int64 groupID) {
+  return kPrefix + std::to_string(groupID);
+}
 
 dbGroupMember::dbGroupMember(dbUtils* db, int64 groupID)
     : dbRowStore(db, tableName(groupID), createText(groupID), "") {}
@@ -89,7 +93,9 @@ int dbGroupMember::updateGroupMembers(const std::vector<st_dbGroupMemberBean>& m
       "update " + m_tablename +
           " set  _id=?, groupID=?,memberName=?,memberIcon=?,memberType=?,memberPinyin=?,memberRemark=?,memberRemarkPinyin=?,sex=?,page=? where memberID=?",
       members, [](dbCommand& c, const st_dbGroupMemberBean& m) {
-        return withColumns(m, [&](const auto&... f) { return dbfields::bindAll(c, m._id, m.groupID, f..., m.memberID); });
+        return withColumns(m, [&](const auto&... f) {
+          return dbfields::bindAll(c, m._id, m.groupID, f..., m.memberID);
+        });
       });
 }
 
@@ -98,7 +104,9 @@ int dbGroupMember::insertGroupMembers(const std::vector<st_dbGroupMemberBean>& m
       "insert into " + m_tablename +
           "(_id,groupID,memberID,memberName,memberIcon,memberType,memberPinyin,memberRemark,memberRemarkPinyin,sex,page) values(?,?,?,?,?,?,?,?,?,?,?)",
       members, [](dbCommand& c, const st_dbGroupMemberBean& m) {
-        return withColumns(m, [&](const auto&... f) { return dbfields::bindAll(c, m._id, m.groupID, m.memberID, f...); });
+        return withColumns(m, [&](const auto&... f) {
+          return dbfields::bindAll(c, m._id, m.groupID, m.memberID, f...);
+        });
       });
 }
 

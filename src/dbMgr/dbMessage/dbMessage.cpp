@@ -55,14 +55,16 @@ const int32 kTransferTypesBelow = 15;
 template <class M, class Fn>
 auto withColumns(M& m, Fn fn) {
   return fn(m.toUserID, m.fromeUserID, m.body, m.msgType, m.msgID, m.lateMsgID, m.time,
-            m.burnAfterReading, m.status, m.targetID, m.msgProperties, m.y, m.m, m.d, m.limitRange,
-            m.format, m.activeType, m.relatedMsgID, m.localID, m.relatedUsers, m.sourceID);
+            m.burnAfterReading, m.status, m.targetID, m.msgProperties, m.y, m.m, m.d,
+            m.limitRange, m.format, m.activeType, m.relatedMsgID, m.localID, m.relatedUsers,
+            m.sourceID);
 }
 template <class M, class Fn>
 auto withUpdateColumns(M& m, Fn fn) {
-  return fn(m.toUserID, m.fromeUserID, m.body, m.msgType, m.lateMsgID, m.time, m.burnAfterReading,
-            m.status, m.targetID, m.msgProperties, m.y, m.m, m.d, m.limitRange, m.format,
-            m.activeType, m.relatedMsgID, m.localID, m.relatedUsers, m.sourceID, m.msgID);
+  return fn(m.toUserID, m.fromeUserID, m.body, m.msgType, m.lateMsgID, m.time,
+            m.burnAfterReading, m.status, m.targetID, m.msgProperties, m.y, m.m, m.d,
+            m.limitRange, m.format, m.activeType, m.relatedMsgID, m.localID, m.relatedUsers,
+            m.sourceID, m.msgID);
 }
 
 // Reads columns 0.. into the fields; columns the table lacks (sourceID of
@@ -99,9 +101,9 @@ bool parseId(const std::string& piece, int64& id) {
 st_dbMessageBean readOldMessage(dbDataReader& r) {
   st_dbMessageBean m;
   int32 device = 0;
-  dbfields::readSeq(r, 0, m.toUserID, m.fromeUserID, m.body, m.msgType, m.msgID, m.lateMsgID, m.time,
-                    m.burnAfterReading, m.status, m.targetID, device, m.y, m.m, m.d, m.limitRange,
-                    m.format, m.activeType, m.relatedMsgID, m.localID);
+  dbfields::readSeq(r, 0, m.toUserID, m.fromeUserID, m.body, m.msgType, m.msgID, m.lateMsgID,
+                    m.time, m.burnAfterReading, m.status, m.targetID, device, m.y, m.m, m.d,
+                    m.limitRange, m.format, m.activeType, m.relatedMsgID, m.localID);
   m.msgProperties = "{\"deviceType\":" + std::to_string(device) + "}";
   return m;
 }
@@ -122,7 +124,9 @@ struct SqliteCloser {
 std::string dbMessage::tableName(int64 targetID) { return kPrefix + std::to_string(targetID); }
 
 dbMessage::dbMessage(int64 targetID, dbUtils* db, IMsgStoreHost* host)
-    : dbRowStore(db, tableName(targetID), createText(targetID), ""), m_host(host), m_targetID(targetID) {}
+    : dbRowStore(db, tableName(targetID), createText(targetID), ""),
+      m_host(host),
+      m_targetID(targetID) {}
 
 dbUtils* dbMessage::historyDb() {
   if (m_host == nullptr) return nullptr;
@@ -150,10 +154,10 @@ bool dbMessage::request(eFunctType type, void* data, void* extra) {
     }
     case eGetMsgByType:  // the type travels as 8 bits
       return data != nullptr && extra != nullptr &&
-             getMsgByType(*static_cast<int8*>(extra), *static_cast<std::vector<st_dbMessageBean>*>(data));
+             getMsgByType(*static_cast<int8*>(extra),
+                          *static_cast<std::vector<st_dbMessageBean>*>(data));
     case eMsgGlobalSearch:
-    case eMsgDetailSearch:
-      return search(type, data, extra);
+    case eMsgDetailSearch: return search(type, data, extra);
     default: break;
   }
   typedef dbRequestTable<dbMessage> T;
@@ -197,7 +201,8 @@ bool dbMessage::getMessage(int64 msgID, st_dbMessageBean& msg) {
              [&](dbDataReader& r) { readMessage(r, msg); }) >= 0;
 }
 
-bool dbMessage::getDbMessageBySQL(const std::string& text, std::vector<st_dbMessageBean>& msgs) {
+bool dbMessage::getDbMessageBySQL(const std::string& text,
+                                  std::vector<st_dbMessageBean>& msgs) {
   return readRows(text, msgs) >= 0;
 }
 
@@ -251,8 +256,9 @@ bool dbMessage::getMsgByType(int32 type, std::vector<st_dbMessageBean>& msgs) {
 }
 
 bool dbMessage::getLastMsg(st_dbMessageBean& msg) {
-  std::string text = "select * from " + m_tablename + " where msgID in(select max(msgID) from " +
-                     m_tablename + " where msgType < 256)";
+  std::string text = "select * from " + m_tablename +
+                     " where msgID in(select max(msgID) from " + m_tablename +
+                     " where msgType < 256)";
   return eachRow(text, [&](dbDataReader& r) { readMessage(r, msg); }) > 0;
 }
 
@@ -279,7 +285,8 @@ bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
   if (hist != nullptr && count(eKeyMsgId, msg.msgID, 0) > 0) return true;
   dbCommand cmd(db, sql(kInsert).c_str());
   if (!insertRow(cmd, msg)) return false;
-  if (msg.msgType <= kLastMirroredType) mirror([&](dbMessage& back) { back.insertMessage(msg); });
+  if (msg.msgType <= kLastMirroredType)
+    mirror([&](dbMessage& back) { back.insertMessage(msg); });
   if (hist != nullptr) checkMsgCount();
   return true;
 }
@@ -292,7 +299,8 @@ bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs) {
     DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
     dbCommand cmd(db, sql(kInsert).c_str());
     for (const st_dbMessageBean& msg : msgs) {
-      if (msg.msgID != 0 && msg.targetID == m_targetID && !msg.body.empty()) insertRow(cmd, msg);
+      if (msg.msgID != 0 && msg.targetID == m_targetID && !msg.body.empty())
+        insertRow(cmd, msg);
     }
   }
   if (historyDb() != nullptr) checkMsgCount();
@@ -320,15 +328,16 @@ bool dbMessage::setMessages(const std::vector<st_dbMessageBean>& msgs) {
   return setBatch(
              eKeyMsgId, msgs, [](const st_dbMessageBean& m) { return m.msgID; },
              [this](const std::vector<st_dbMessageBean>& v) { return insertMessages(v); },
-             [this](const std::vector<st_dbMessageBean>& v) { return updateMessages(v); }) == 1;
+             [this](const std::vector<st_dbMessageBean>& v) { return updateMessages(v); }) ==
+         1;
 }
 
 bool dbMessage::updateMsgID(int64 oldId, const st_dbMessageBean& msg) {
   bool ok = runWrite(
       sql("update %s set msgID = ?, lastMsgID=?, msgType = ?, time_ = ? ,status = ? where LocalID = ?"),
       [&](dbCommand& c) {
-        return dbfields::bindAll(c, msg.msgID, msg.lateMsgID, msg.msgType, msg.time, msg.status,
-                                 oldId);
+        return dbfields::bindAll(c, msg.msgID, msg.lateMsgID, msg.msgType, msg.time,
+                                 msg.status, oldId);
       });
   // The history table may lack the row (types above 254 are not mirrored),
   // so its outcome does not decide.
@@ -418,7 +427,8 @@ int dbMessage::getDbMessageBySQLFor0_2_4(const std::string& text,
   return rows < 0 ? -1 : 0;
 }
 
-int dbMessage::getPageFor0_2_4(int64 afterId, int32 limit, std::vector<st_dbMessageBean>& msgs) {
+int dbMessage::getPageFor0_2_4(int64 afterId, int32 limit,
+                               std::vector<st_dbMessageBean>& msgs) {
   int rows = eachRow(
       sql("select * from %s where msgID > ? and msgType < ? order by msgID asc limit 0,?"),
       [&](dbCommand& c) { return dbfields::bindAll(c, afterId, kTransferTypesBelow, limit); },

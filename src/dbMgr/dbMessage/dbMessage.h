@@ -26,8 +26,8 @@ struct st_dbMessageBean {
   int64 toUserID = 0;
   int64 fromeUserID = 0;
   std::string body;
-  int32 msgType = 0;  // < 256: user messages; 2: text
-  int64 msgID = 0;    // server id, primary key
+  int32 msgType = 0;    // < 256: user messages; 2: text
+  int64 msgID = 0;      // server id, primary key
   int64 lateMsgID = 0;  // previous message of the conversation
   int64 time = 0;       // send time, milliseconds
   int32 burnAfterReading = 0;

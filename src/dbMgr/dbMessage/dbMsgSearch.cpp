@@ -105,12 +105,14 @@ bool dbMsgSearch::bodyMatches(const std::string& body, const std::string& key) {
   return bodyText(body, text) && text.find(key) != std::string::npos;
 }
 
-bool dbMsgSearch::msgGlobalSearch(std::vector<st_msgGlobalSearch>& msgs, const std::string& key,
-                                  int64& targetId, int count, int64 startTime, int64 endTime) {
+bool dbMsgSearch::msgGlobalSearch(std::vector<st_msgGlobalSearch>& msgs,
+                                  const std::string& key, int64& targetId, int count,
+                                  int64 startTime, int64 endTime) {
   if (m_db == nullptr || !m_db->isOpen() || endTime < startTime) return false;
   std::vector<std::string> tables;
   {
-    dbDataReader r = m_db->excuteQuery("select name from sqlite_master where type='table'  order by name");
+    dbDataReader r =
+        m_db->excuteQuery("select name from sqlite_master where type='table'  order by name");
     while (r.read()) {
       std::string name;
       r.getColumnValue(0, name);
@@ -160,9 +162,10 @@ int dbMsgSearch::searchAmountInTable(st_msgGlobalSearch& msgs, const std::string
   return hits;
 }
 
-bool dbMsgSearch::msgDetailSearch(std::vector<st_msgBean>& msgs, rec::senderInfoMap& senderInfos,
-                                  const std::string& key, int64& targetId, int64 msgId,
-                                  int count, int64 startTime, int64 endTime) {
+bool dbMsgSearch::msgDetailSearch(std::vector<st_msgBean>& msgs,
+                                  rec::senderInfoMap& senderInfos, const std::string& key,
+                                  int64& targetId, int64 msgId, int count, int64 startTime,
+                                  int64 endTime) {
   if (m_db == nullptr || !m_db->isOpen() || endTime < startTime) return false;
   int64 target = targetId;
   std::string sql = "select * from " + dbMessage::tableName(target) + " where " +
@@ -171,7 +174,8 @@ bool dbMsgSearch::msgDetailSearch(std::vector<st_msgBean>& msgs, rec::senderInfo
   dbCommand cmd(m_db, sql.c_str());
   cmd.bindParam(bindTimes(cmd, startTime, endTime), msgId);
   bool group = tools::isGroup(target);
-  DataStore* members = group && m_names != nullptr ? m_names->searchStore(eGroupMember, target) : nullptr;
+  DataStore* members =
+      group && m_names != nullptr ? m_names->searchStore(eGroupMember, target) : nullptr;
   int limit = count > 0 ? count : kDetailDefaultLimit;
   int64 next = 0;
   dbDataReader r = cmd.excuteReader();

@@ -21,8 +21,8 @@ dbMsghelper::~dbMsghelper() {}
 
 bool dbMsghelper::get(const int64& targetID, st_dbMsgHelper& msg) {
   if (usableDb() == nullptr) return false;
-  dbCommand cmd(m_db,
-                "select maxReadedID,maxCansetReaded,backUp1 from im_msgHelper where targetID = ?");
+  dbCommand cmd(
+      m_db, "select maxReadedID,maxCansetReaded,backUp1 from im_msgHelper where targetID = ?");
   if (!cmd.bindParam(1, targetID)) return false;
   dbDataReader reader = cmd.excuteReader();
   if (!reader.read()) return false;
@@ -72,8 +72,9 @@ bool dbMsghelper::updateMarks(const char* sql, int64 first, const int64* second,
 }
 
 void dbMsghelper::setAllID(const int64& targetID, const int64& msgID, const int64& canSetID) {
-  updateMarks("update im_msgHelper set maxReadedID = ? ,maxCansetReaded =? where targetID = ? ",
-              msgID, &canSetID, targetID);
+  updateMarks(
+      "update im_msgHelper set maxReadedID = ? ,maxCansetReaded =? where targetID = ? ", msgID,
+      &canSetID, targetID);
 }
 
 bool dbMsghelper::setMaxReadedID(const int64& targetID, const int64& msgID) {

@@ -11,7 +11,8 @@ namespace imsdk {
 namespace {
 
 const char kTable[] = "im_dbPatch";
-const char kCreate[] = "create table im_dbPatch(version VARCHAR(32) PRIMARY KEY, _time BIGINT);";
+const char kCreate[] =
+    "create table im_dbPatch(version VARCHAR(32) PRIMARY KEY, _time BIGINT);";
 const size_t kVersionMax = 31;
 
 }  // namespace
@@ -22,7 +23,8 @@ dbDbPatch::~dbDbPatch() {}
 
 std::string dbDbPatch::getdDbVersion() {
   if (m_db == nullptr || !initialize()) return std::string();
-  dbDataReader reader = m_db->excuteQuery("select version from im_dbPatch order by _time DESC limit 0, 1");
+  dbDataReader reader =
+      m_db->excuteQuery("select version from im_dbPatch order by _time DESC limit 0, 1");
   std::string version;
   if (reader.read()) reader.getColumnValue(0, version);
   if (version.size() > kVersionMax) version.resize(kVersionMax);

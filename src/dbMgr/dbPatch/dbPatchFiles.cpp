@@ -70,7 +70,8 @@ bool dbPatchFiles::removeDbFile(const std::string& path) {
 std::string dbPatchFiles::encryptedBackup(const std::string& source, const std::string& folder,
                                           const std::string& key) {
   size_t slash = source.find_last_of('/');
-  std::string target = folder + (slash == std::string::npos ? source : source.substr(slash + 1));
+  std::string target =
+      folder + (slash == std::string::npos ? source : source.substr(slash + 1));
   while (tools::fileExist(target.c_str())) target += "(1)";
   if (!tools::copyFile(source.c_str(), target.c_str())) {
     ::remove(target.c_str());

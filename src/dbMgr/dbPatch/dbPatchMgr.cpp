@@ -34,10 +34,12 @@ const struct {
   int32 threshold;
   IDbPatchDetail* (*make)();
 } kSteps[] = {
-    {20004, makeStep<dbPatch_0_2_5>}, {20006, makeStep<dbPatch_0_2_6>}, {20007, makeStep<dbPatch_0_2_8>},
-    {20008, makeStep<dbPatch_0_2_9>}, {20009, makeStep<dbPatch_0_3_0>}, {30000, makeStep<dbPatch_0_3_1>},
-    {30001, makeStep<dbPatch_0_3_2>}, {30002, makeStep<dbPatch_0_3_3>}, {30004, makeStep<dbPatch_0_3_4>},
-    {59999, makeStep<dbPatch_0_6_0>}, {90000, makeStep<dbPatch_0_9_1>}, {90001, makeStep<dbPatch_0_9_2>},
+    {20004, makeStep<dbPatch_0_2_5>}, {20006, makeStep<dbPatch_0_2_6>},
+    {20007, makeStep<dbPatch_0_2_8>}, {20008, makeStep<dbPatch_0_2_9>},
+    {20009, makeStep<dbPatch_0_3_0>}, {30000, makeStep<dbPatch_0_3_1>},
+    {30001, makeStep<dbPatch_0_3_2>}, {30002, makeStep<dbPatch_0_3_3>},
+    {30004, makeStep<dbPatch_0_3_4>}, {59999, makeStep<dbPatch_0_6_0>},
+    {90000, makeStep<dbPatch_0_9_1>}, {90001, makeStep<dbPatch_0_9_2>},
 };
 
 // Copies the plug-in's version table (its schema objects and every row,
@@ -51,17 +53,19 @@ bool copyPluginTable(dbUtils* from, dbUtils* to) {
     schema.getColumnValue(0, sql);
     if (!to->excuteNonQuery(sql.c_str())) return false;
   }
-  dbpatchsql::StmtPtr rows = dbpatchsql::prepare(from, std::string("select * from ") + kPluginTable);
+  dbpatchsql::StmtPtr rows =
+      dbpatchsql::prepare(from, std::string("select * from ") + kPluginTable);
   if (!rows) return false;
   const int n = sqlite3_column_count(rows.get());
   std::string marks;
   for (int i = 0; i < n; ++i) marks += i == 0 ? "?" : ",?";
-  dbpatchsql::StmtPtr insert =
-      dbpatchsql::prepare(to, std::string("insert into ") + kPluginTable + " values(" + marks + ")");
+  dbpatchsql::StmtPtr insert = dbpatchsql::prepare(
+      to, std::string("insert into ") + kPluginTable + " values(" + marks + ")");
   if (!insert) return false;
   int rc;
   while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-    for (int i = 0; i < n; ++i) sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(rows.get(), i));
+    for (int i = 0; i < n; ++i)
+      sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(rows.get(), i));
     if (!dbpatchsql::stepOnce(insert.get())) return false;
   }
   return rc == SQLITE_DONE;
@@ -112,8 +116,8 @@ int32 dbPatchMgr::adoptPlainVersionFile(const std::string& path, const std::stri
     ok = encrypted.open(tmp.c_str(), key.c_str());
     DbTranscationHelper tx(ok ? &encrypted : nullptr, DbTranscationHelper::rollbackOnExit);
     ok = ok && tx.isOwner() && dbDbPatch(&encrypted).initialize() &&
-         dbDbPatch(&encrypted).insert("0.6.0", endbPatch_0_6_0) && copyPluginTable(&plain, &encrypted) &&
-         tx.commit();
+         dbDbPatch(&encrypted).insert("0.6.0", endbPatch_0_6_0) &&
+         copyPluginTable(&plain, &encrypted) && tx.commit();
   }
   plain.close();
   if (!ok || !durableFile::replace(tmp, path)) {

@@ -54,7 +54,11 @@ class dbPatchMgr {
   // logic manager's upgrade gate.
   void start();
   void finish();
-  bool updateSqlite(const std::string pathname, const std::string key) { (void)pathname; (void)key; return true; }
+  bool updateSqlite(const std::string pathname, const std::string key) {
+    (void)pathname;
+    (void)key;
+    return true;
+  }
 
   dbPatchMgr(const dbPatchMgr&) = delete;
   dbPatchMgr& operator=(const dbPatchMgr&) = delete;

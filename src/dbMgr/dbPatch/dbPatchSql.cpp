@@ -40,14 +40,16 @@ std::vector<std::string> tables(dbUtils* db, const std::string& schema) {
 
 bool hasTable(dbUtils* db, const std::string& schema, const std::string& table) {
   if (db == nullptr || !usableSchema(schema)) return false;
-  std::string sql = "select 1 from " + schema + ".sqlite_master where type ='table' and name = ?";
+  std::string sql =
+      "select 1 from " + schema + ".sqlite_master where type ='table' and name = ?";
   dbCommand cmd(db, sql.c_str());
   if (!cmd.bindParam(1, table)) return false;
   dbDataReader reader = cmd.excuteReader();
   return reader.read();
 }
 
-std::vector<std::string> columns(dbUtils* db, const std::string& schema, const std::string& table) {
+std::vector<std::string> columns(dbUtils* db, const std::string& schema,
+                                 const std::string& table) {
   std::vector<std::string> cols;
   if (db == nullptr || !usableSchema(schema) || !dbUtils::isPlainName(table)) return cols;
   std::string sql = "PRAGMA " + schema + ".table_info(" + table + ")";
@@ -67,7 +69,8 @@ bool hasColumn(const std::vector<std::string>& cols, const std::string& name) {
   return false;
 }
 
-std::string sharedColumns(const std::vector<std::string>& from, const std::vector<std::string>& to) {
+std::string sharedColumns(const std::vector<std::string>& from,
+                          const std::vector<std::string>& to) {
   std::string list;
   for (const std::string& c : to) {
     if (!hasColumn(from, c) || !dbUtils::isPlainName(c)) continue;
@@ -77,13 +80,18 @@ std::string sharedColumns(const std::vector<std::string>& from, const std::vecto
   return list;
 }
 
-std::string messageTableSql(const std::string& name) { return "create table " + name + kMessageCreate; }
+std::string messageTableSql(const std::string& name) {
+  return "create table " + name + kMessageCreate;
+}
 
 const std::vector<std::string>& messageColumns() {
   static const std::vector<std::string> cols = {
-      "toUserID", "fromeUserID", "body",     "msgType",    "msgID",        "lastMsgID", "time_",
-      "burnAfterReading", "status", "targetID", "msgProperties", "year_", "mon", "day_",
-      "limitRange", "formate", "activeType", "relatedMsgID", "localID", "relatedUsers", "sourceID"};
+      "toUserID",   "fromeUserID",  "body",          "msgType",
+      "msgID",      "lastMsgID",    "time_",         "burnAfterReading",
+      "status",     "targetID",     "msgProperties", "year_",
+      "mon",        "day_",         "limitRange",    "formate",
+      "activeType", "relatedMsgID", "localID",       "relatedUsers",
+      "sourceID"};
   return cols;
 }
 
@@ -100,7 +108,8 @@ bool run(dbUtils* db, const std::vector<std::string>& statements) {
 
 bool dropTables(dbUtils* db, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    if (!dbUtils::isPlainName(name) || !run(db, {"drop table if exists " + name})) return false;
+    if (!dbUtils::isPlainName(name) || !run(db, {"drop table if exists " + name}))
+      return false;
   }
   return true;
 }

@@ -27,11 +27,13 @@ const int kWorkingMessages = 5000;
 std::vector<std::string> tables(dbUtils* db, const std::string& schema = "main");
 bool hasTable(dbUtils* db, const std::string& schema, const std::string& table);
 // The table's column names in order; empty when it does not exist.
-std::vector<std::string> columns(dbUtils* db, const std::string& schema, const std::string& table);
+std::vector<std::string> columns(dbUtils* db, const std::string& schema,
+                                 const std::string& table);
 bool hasColumn(const std::vector<std::string>& cols, const std::string& name);
 // The names of `from` that `to` has as well, in the order of `to`, joined by
 // ','; empty when they share none.
-std::string sharedColumns(const std::vector<std::string>& from, const std::vector<std::string>& to);
+std::string sharedColumns(const std::vector<std::string>& from,
+                          const std::vector<std::string>& to);
 // The CREATE statement of a conversation table in the current layout, for
 // the (possibly schema-qualified) name.
 std::string messageTableSql(const std::string& name);

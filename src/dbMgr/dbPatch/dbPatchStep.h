@@ -24,14 +24,14 @@ class dbPatchStep : public IDbPatchDetail {
 };
 
 // Declares a step with its body; each is defined in the file of its group.
-#define IMSDK_DB_PATCH_STEP(Name)                 \
-  class Name : public dbPatchStep {               \
-   public:                                        \
-    Name();                                       \
-    ~Name() override;                             \
-                                                  \
-   protected:                                     \
-    bool run(dbPatchFiles& files) override;       \
+#define IMSDK_DB_PATCH_STEP(Name)           \
+  class Name : public dbPatchStep {         \
+   public:                                  \
+    Name();                                 \
+    ~Name() override;                       \
+                                            \
+   protected:                               \
+    bool run(dbPatchFiles& files) override; \
   }
 
 }  // namespace imsdk

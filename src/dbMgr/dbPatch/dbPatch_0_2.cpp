@@ -48,7 +48,8 @@ int64 targetOf(const std::string& table) { return tools::atoint64(table.c_str() 
 // Binds one 0.2.4 row to kInsertMessage; false for rows the message store
 // refuses (no id, another conversation's target, an empty body).
 bool bindOldMessage(sqlite3_stmt* row, sqlite3_stmt* insert, int64 target) {
-  if (sqlite3_column_int64(row, kMsgIdColumn) == 0 || sqlite3_column_int64(row, kTargetColumn) != target ||
+  if (sqlite3_column_int64(row, kMsgIdColumn) == 0 ||
+      sqlite3_column_int64(row, kTargetColumn) != target ||
       sqlite3_column_bytes(row, kBodyColumn) == 0) {
     return false;
   }
@@ -58,20 +59,23 @@ bool bindOldMessage(sqlite3_stmt* row, sqlite3_stmt* insert, int64 target) {
     sqlite3_bind_value(insert, slot++, sqlite3_column_value(row, col));
   }
   char props[64];
-  snprintf(props, sizeof(props), "{\"deviceType\":%d}", sqlite3_column_int(row, kDeviceTypeColumn));
+  snprintf(props, sizeof(props), "{\"deviceType\":%d}",
+           sqlite3_column_int(row, kDeviceTypeColumn));
   sqlite3_bind_text(insert, slot, props, -1, SQLITE_TRANSIENT);
   return true;
 }
 
 // Copies one conversation in pages of kCopyPage rows by ascending id.
 bool copyConversation(dbUtils* from, dbUtils* to, const std::string& table) {
-  if (dbpatchsql::columns(from, "main", table).size() < static_cast<size_t>(kOldColumns)) return false;
+  if (dbpatchsql::columns(from, "main", table).size() < static_cast<size_t>(kOldColumns))
+    return false;
   if (!dbpatchsql::hasTable(to, "main", table) &&
       !dbpatchsql::run(to, {dbpatchsql::messageTableSql(table)})) {
     return false;
   }
   dbpatchsql::StmtPtr page = dbpatchsql::prepare(
-      from, "select * from " + table + " where msgID > ? and msgType < ? order by msgID asc limit 0,?");
+      from, "select * from " + table +
+                " where msgID > ? and msgType < ? order by msgID asc limit 0,?");
   dbpatchsql::StmtPtr insert = dbpatchsql::prepare(to, withTable(kInsertMessage, table));
   if (!page || !insert) return false;
   const int64 target = targetOf(table);
@@ -86,7 +90,8 @@ bool copyConversation(dbUtils* from, dbUtils* to, const std::string& table) {
     while ((rc = sqlite3_step(page.get())) == SQLITE_ROW) {
       ++rows;
       last = sqlite3_column_int64(page.get(), kMsgIdColumn);
-      if (bindOldMessage(page.get(), insert.get(), target) && !dbpatchsql::stepOnce(insert.get())) {
+      if (bindOldMessage(page.get(), insert.get(), target) &&
+          !dbpatchsql::stepOnce(insert.get())) {
         return false;
       }
     }
@@ -171,7 +176,8 @@ bool dbPatch_0_2_5::copyAccount(dbUtils* from, dbUtils* to) {
   std::vector<st_dbReContactBean> contacts;
   bool ok = dbReContact(from).getDbAllReContactFor060(contacts) >= 0;
   dbReContact contactsTo(to);
-  for (size_t i = 0; ok && i < contacts.size(); ++i) ok = contactsTo.insertRecontact(contacts[i]) == 1;
+  for (size_t i = 0; ok && i < contacts.size(); ++i)
+    ok = contactsTo.insertRecontact(contacts[i]) == 1;
   if (!ok) {
     log(enPatchLog_err, "最近联系人数据迁移失败");
     return false;
@@ -235,7 +241,8 @@ bool dbPatch_0_2_9::run(dbPatchFiles& files) {
   std::vector<st_dbFileInfoBean> rows;
   {
     dbFileInfo old(db);
-    if (old.getAllDbFileInfofor028(rows) < 0) return true;  // a layout it cannot read: unchanged
+    if (old.getAllDbFileInfofor028(rows) < 0)
+      return true;  // a layout it cannot read: unchanged
   }
   if (!dbpatchsql::dropTables(db, {"im_fileInfo"})) return false;
   dbFileInfo fresh(db);

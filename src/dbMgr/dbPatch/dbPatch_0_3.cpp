@@ -32,9 +32,9 @@ bool limitWorkingTable(dbUtils* db, const std::string& table) {
   const std::string back = kBackPrefix + table;
   if (hasTable(db, "main", back)) {
     std::string cols = sharedColumns(columns(db, "main", table), columns(db, "main", back));
-    if (cols.empty() ||
-        !run(db, {"insert or ignore into " + back + "(" + cols + ") select " + cols + " from " + table,
-                  "drop table " + table})) {
+    if (cols.empty() || !run(db, {"insert or ignore into " + back + "(" + cols + ") select " +
+                                      cols + " from " + table,
+                                  "drop table " + table})) {
       return false;
     }
   } else {
@@ -46,8 +46,8 @@ bool limitWorkingTable(dbUtils* db, const std::string& table) {
   }
   std::string cols = sharedColumns(columns(db, "main", back), dbpatchsql::messageColumns());
   if (cols.empty() || !run(db, {dbpatchsql::messageTableSql(table)})) return false;
-  std::string copy = "insert into " + table + "(" + cols + ") select " + cols + " from " + back +
-                     " order by time_ DESC limit 0, ?";
+  std::string copy = "insert into " + table + "(" + cols + ") select " + cols + " from " +
+                     back + " order by time_ DESC limit 0, ?";
   dbCommand cmd(db, copy.c_str());
   return cmd.bindParam(1, static_cast<int32>(dbpatchsql::kWorkingMessages)) && cmd.excute();
 }
@@ -60,10 +60,12 @@ bool moveToHistory(dbUtils* db, const std::string& back) {
   const std::string target = std::string(kHistory) + "." + table;
   DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
   if (!tx.isOwner()) return false;
-  if (!hasTable(db, kHistory, table) && !run(db, {dbpatchsql::messageTableSql(target)})) return false;
+  if (!hasTable(db, kHistory, table) && !run(db, {dbpatchsql::messageTableSql(target)}))
+    return false;
   std::string cols = sharedColumns(columns(db, "main", back), columns(db, kHistory, table));
   return !cols.empty() &&
-         run(db, {"insert or ignore into " + target + "(" + cols + ") select " + cols + " from " + back,
+         run(db, {"insert or ignore into " + target + "(" + cols + ") select " + cols +
+                      " from " + back,
                   "drop table " + back}) &&
          tx.commit();
 }
@@ -82,7 +84,8 @@ bool rebuildSysMsg(dbUtils* db) {
   DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
   if (!tx.isOwner()) return false;
   std::vector<st_dbSysMsgBean> rows;
-  if (dbSysMsg(db).getAllSysMsgs(rows) < 0 || !dbpatchsql::dropTables(db, {"im_sysMsg"})) return false;
+  if (dbSysMsg(db).getAllSysMsgs(rows) < 0 || !dbpatchsql::dropTables(db, {"im_sysMsg"}))
+    return false;
   return dbSysMsg(db).insertSysMsgs(rows) == 1 && tx.commit();
 }
 
@@ -157,7 +160,8 @@ dbPatch_0_3_4::~dbPatch_0_3_4() {}
 bool dbPatch_0_3_4::run(dbPatchFiles& files) {
   dbUtils* db = files.get(eUserHandle);
   DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
-  if (!tx.isOwner() || !dbpatchsql::dropTables(db, {"im_group", "im_gtimestamp"})) return false;
+  if (!tx.isOwner() || !dbpatchsql::dropTables(db, {"im_group", "im_gtimestamp"}))
+    return false;
   dbReContact contacts(db);
   if (!contacts.hasDb()) return false;
   // Read in whichever layout the table has: before 0.6.0 it is the older
@@ -165,7 +169,8 @@ bool dbPatch_0_3_4::run(dbPatchFiles& files) {
   std::vector<st_dbReContactBean> rows;
   if (contacts.getDbAllReContactFor060(rows) < 0) return false;
   for (const st_dbReContactBean& rc : rows) {
-    if (tools::isGroup(rc.targetID) && !contacts.delData(eKeyUserId, rc.targetID)) return false;
+    if (tools::isGroup(rc.targetID) && !contacts.delData(eKeyUserId, rc.targetID))
+      return false;
   }
   return tx.commit();
 }

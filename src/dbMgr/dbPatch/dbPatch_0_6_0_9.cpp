@@ -40,7 +40,8 @@ eRebuild rebuild(dbUtils* db, const char* table, Read read, Insert insert) {
 bool addSourceIds(dbUtils* db) {
   for (const std::string& table : dbpatchsql::tables(db)) {
     if (dbpatchsql::hasColumn(dbpatchsql::columns(db, "main", table), "sourceID")) continue;
-    if (!dbpatchsql::run(db, {"alter table " + table + " add column sourceID varchar(32)"})) return false;
+    if (!dbpatchsql::run(db, {"alter table " + table + " add column sourceID varchar(32)"}))
+      return false;
   }
   return true;
 }
@@ -54,15 +55,17 @@ bool dbPatch_0_6_0::run(dbPatchFiles& files) {
   dbUtils* db = files.get(eUserHandle);
   eRebuild contacts = rebuild<dbReContact, st_dbReContactBean>(
       db, "im_reContact",
-      [](dbReContact& s, std::vector<st_dbReContactBean>& rows) { return s.getDbAllReContactFor060(rows) >= 0; },
+      [](dbReContact& s, std::vector<st_dbReContactBean>& rows) {
+        return s.getDbAllReContactFor060(rows) >= 0;
+      },
       [](dbReContact& s, const std::vector<st_dbReContactBean>& rows) {
         for (const st_dbReContactBean& rc : rows) {
           if (s.insertRecontact(rc) != 1) return false;
         }
         return true;
       });
-  return contacts != eFailed &&
-         dbpatchsql::dropTables(db, {"im_enterprise", "im_entuser", "im_org", "im_orgtimstamp"});
+  return contacts != eFailed && dbpatchsql::dropTables(db, {"im_enterprise", "im_entuser",
+                                                            "im_org", "im_orgtimstamp"});
 }
 
 dbPatch_0_9_1::dbPatch_0_9_1() : dbPatchStep("0.9.1") {}
@@ -75,13 +78,18 @@ bool dbPatch_0_9_1::run(dbPatchFiles& files) {
   eRebuild buddies = rebuild<dbBuddy, dbBuddy::Buddy>(
       db, "im_buddy",
       [](dbBuddy& s, std::vector<dbBuddy::Buddy>& rows) { return s.getBuddys(rows) >= 0; },
-      [](dbBuddy& s, const std::vector<dbBuddy::Buddy>& rows) { return s.insertDatas(rows) == 1; });
+      [](dbBuddy& s, const std::vector<dbBuddy::Buddy>& rows) {
+        return s.insertDatas(rows) == 1;
+      });
   if (buddies != eRebuilt) return buddies == eUnreadable;
   return rebuild<dbGroup, st_dbGroupBean>(
              db, "im_group",
-             [](dbGroup& s, std::vector<st_dbGroupBean>& rows) { return s.getAllGroupsFrom_0_6_0(rows) == 1; },
-             [](dbGroup& s, const std::vector<st_dbGroupBean>& rows) { return s.insertGroups(rows) == 1; }) !=
-         eFailed;
+             [](dbGroup& s, std::vector<st_dbGroupBean>& rows) {
+               return s.getAllGroupsFrom_0_6_0(rows) == 1;
+             },
+             [](dbGroup& s, const std::vector<st_dbGroupBean>& rows) {
+               return s.insertGroups(rows) == 1;
+             }) != eFailed;
 }
 
 dbPatch_0_9_2::dbPatch_0_9_2() : dbPatchStep("0.9.2") {}
@@ -92,7 +100,8 @@ bool dbPatch_0_9_2::run(dbPatchFiles& files) {
   // Without a file table (dropped by earlier steps) there is nothing to
   // index; the store creates table and index together when it is next used.
   if (dbpatchsql::hasTable(user, "main", "im_fileInfo") &&
-      !dbpatchsql::run(user, {"create index if not exists index_backupOne on im_fileInfo(backupOne)"})) {
+      !dbpatchsql::run(
+          user, {"create index if not exists index_backupOne on im_fileInfo(backupOne)"})) {
     return false;
   }
   return addSourceIds(files.get(eMsgHanle)) && addSourceIds(files.get(eBackMsgHandle));

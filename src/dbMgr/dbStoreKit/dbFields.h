@@ -18,8 +18,12 @@ namespace dbfields {
 
 inline bool bindOne(dbCommand& c, int i, int64 v) { return c.bindParam(i, v); }
 inline bool bindOne(dbCommand& c, int i, int32 v) { return c.bindParam(i, v); }
-inline bool bindOne(dbCommand& c, int i, int16 v) { return c.bindParam(i, static_cast<int32>(v)); }
-inline bool bindOne(dbCommand& c, int i, int8 v) { return c.bindParam(i, static_cast<int32>(v)); }
+inline bool bindOne(dbCommand& c, int i, int16 v) {
+  return c.bindParam(i, static_cast<int32>(v));
+}
+inline bool bindOne(dbCommand& c, int i, int8 v) {
+  return c.bindParam(i, static_cast<int32>(v));
+}
 inline bool bindOne(dbCommand& c, int i, const std::string& v) { return c.bindParam(i, v); }
 inline bool bindOne(dbCommand& c, int i, const std::vector<std::string>& v) {
   return c.bindParam(i, tools::vector_String_To_String(v));

@@ -82,7 +82,8 @@ class dbRowStore : public Database {
   }
   template <class Row>
   int eachRow(const std::string& text, Row row) {
-    return eachRow(text, [](dbCommand&) { return true; }, row);
+    return eachRow(
+        text, [](dbCommand&) { return true; }, row);
   }
 
   // The "set" of a batch: records for which isStored(record) holds go to
@@ -100,7 +101,8 @@ class dbRowStore : public Database {
   // The same, a record being stored when count(type, key(record), 0) is at
   // least 1.
   template <class Rec, class Key, class Insert, class Update>
-  int setBatch(eKeyType type, const std::vector<Rec>& recs, Key key, Insert insert, Update update) {
+  int setBatch(eKeyType type, const std::vector<Rec>& recs, Key key, Insert insert,
+               Update update) {
     return setBatchBy(
         recs, [&](const Rec& rec) { return count(type, key(rec), 0) >= 1; }, insert, update);
   }

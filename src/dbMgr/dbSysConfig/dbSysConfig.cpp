@@ -80,7 +80,8 @@ bool dbSysConfig::request(eFunctType type, void* data, void* extra) {
     if (key == nullptr) return false;
     int8 kind = static_cast<int8>((*key)[1]);
     if (type == eIsFindSysConfig) return isfindSysConfig((*key)[0], kind) == 1;
-    return data != nullptr && getSysConfig((*key)[0], kind, *static_cast<st_dbSysConfigBean*>(data)) == 1;
+    return data != nullptr &&
+           getSysConfig((*key)[0], kind, *static_cast<st_dbSysConfigBean*>(data)) == 1;
   }
   typedef dbRequestTable<dbSysConfig> T;
   static const T::Row kRows[] = {
@@ -128,7 +129,8 @@ int dbSysConfig::insertSysConfig(const st_dbSysConfigBean& cfg) {
 int dbSysConfig::setSysConfig(const st_dbSysConfigBean& cfg) {
   if (!hasDb()) return 0;
   CLockHelper guard(&setLock(), true);
-  return isfindSysConfig(cfg.userID, cfg.type) == 1 ? updateSysConfig(cfg) : insertSysConfig(cfg);
+  return isfindSysConfig(cfg.userID, cfg.type) == 1 ? updateSysConfig(cfg)
+                                                    : insertSysConfig(cfg);
 }
 
 int dbSysConfig::isfindSysConfig(int64 userID, int8 type) {
@@ -144,8 +146,8 @@ void dbSysConfig::print(FILE* out) {
   getAllSysConfigs(rows);
   fprintf(out, "========================print start=========================\n");
   for (const st_dbSysConfigBean& cfg : rows) {
-    fprintf(out, "**** %lld: %d , %s\n", static_cast<long long>(cfg.userID), static_cast<int>(cfg.type),
-            isSecretType(cfg.type) ? kMask : cfg.value.c_str());
+    fprintf(out, "**** %lld: %d , %s\n", static_cast<long long>(cfg.userID),
+            static_cast<int>(cfg.type), isSecretType(cfg.type) ? kMask : cfg.value.c_str());
   }
   fprintf(out, "========================print finish=========================\n");
 }

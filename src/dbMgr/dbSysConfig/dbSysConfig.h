@@ -19,7 +19,7 @@ namespace imsdk {
 struct st_dbSysConfigBean {
   int32 _id = 0;  // not read or written
   int64 userID = 0;
-  int8 type = 0;  // kind of value (the cfg_* numbers and internal rows)
+  int8 type = 0;      // kind of value (the cfg_* numbers and internal rows)
   std::string value;  // JSON text where a value has several fields
 };
 

@@ -26,7 +26,9 @@ auto withTail(M& m, Fn fn) {
 }
 
 void readMsg(dbDataReader& r, st_dbSysMsgBean& m) {
-  withTail(m, [&](auto&... f) { dbfields::readSeq(r, 0, m.msgID, m.userID, m.groupID, m.msgType, f...); });
+  withTail(m, [&](auto&... f) {
+    dbfields::readSeq(r, 0, m.msgID, m.userID, m.groupID, m.msgType, f...);
+  });
 }
 
 bool bindInsert(dbCommand& c, const st_dbSysMsgBean& m) {
@@ -69,8 +71,9 @@ bool dbSysMsg::request(eFunctType type, void* data, void* extra) {
       const std::vector<int64>* key = pairArg<int64>(extra);
       if (key == nullptr || data == nullptr) return false;
       int16 msgType = static_cast<int16>((*key)[1]);
-      return (type == eGetData ? getSysMsg((*key)[0], msgType, *static_cast<st_dbSysMsgBean*>(data))
-                               : setSysMsgOpera((*key)[0], msgType, *static_cast<int8*>(data))) == 1;
+      return (type == eGetData
+                  ? getSysMsg((*key)[0], msgType, *static_cast<st_dbSysMsgBean*>(data))
+                  : setSysMsgOpera((*key)[0], msgType, *static_cast<int8*>(data))) == 1;
     }
     case eGetDatas:
     case eSetSysMsgRead: {
@@ -117,7 +120,8 @@ int dbSysMsg::getSysMsg(int64 msgID, int16 msgType, st_dbSysMsgBean& msg) {
   return rows < 0 ? 0 : 1;
 }
 
-int dbSysMsg::getSysMsgs(const std::vector<int64>& ids, int8 msgType, std::vector<st_dbSysMsgBean>& out) {
+int dbSysMsg::getSysMsgs(const std::vector<int64>& ids, int8 msgType,
+                         std::vector<st_dbSysMsgBean>& out) {
   if (ids.empty() || !hasDb()) return 0;
   // One list rather than a chain of ORs: the chain's depth limits its length.
   std::string text = sql("select * from %s where msgType = ? and msgID in (?");
@@ -127,7 +131,8 @@ int dbSysMsg::getSysMsgs(const std::vector<int64>& ids, int8 msgType, std::vecto
       text,
       [&](dbCommand& c) {
         bool ok = dbfields::bindAll(c, msgType);
-        for (size_t i = 0; ok && i < ids.size(); ++i) ok = c.bindParam(static_cast<int>(i + 2), ids[i]);
+        for (size_t i = 0; ok && i < ids.size(); ++i)
+          ok = c.bindParam(static_cast<int>(i + 2), ids[i]);
         return ok;
       },
       [&](dbDataReader& r) {
@@ -143,7 +148,9 @@ int dbSysMsg::getSysMsgBySql(const std::string& select, std::vector<st_dbSysMsgB
   return readAll(select, out);
 }
 
-int dbSysMsg::getAllSysMsgs(std::vector<st_dbSysMsgBean>& out) { return readAll(getAllDatasSql(), out); }
+int dbSysMsg::getAllSysMsgs(std::vector<st_dbSysMsgBean>& out) {
+  return readAll(getAllDatasSql(), out);
+}
 
 int dbSysMsg::updateSysMsg(const st_dbSysMsgBean& m) {
   return runOne(sql(kUpdateOne), [&](dbCommand& c) {
@@ -168,7 +175,8 @@ int dbSysMsg::insertSysMsgs(const std::vector<st_dbSysMsgBean>& msgs) {
 bool dbSysMsg::isStored(int64 msgID, int32 msgType) {
   int rows = eachRow(
       sql("select msgID from %s where msgID = ? and msgType = ?"),
-      [&](dbCommand& c) { return dbfields::bindAll(c, msgID, msgType); }, [](dbDataReader&) {});
+      [&](dbCommand& c) { return dbfields::bindAll(c, msgID, msgType); },
+      [](dbDataReader&) {});
   return rows > 0;
 }
 
@@ -211,8 +219,9 @@ int dbSysMsg::setSysMsgRead(const std::vector<int64>& ids, int8 msgType) {
 }
 
 int dbSysMsg::setSysMsgOpera(int64 msgID, int16 msgType, int8 operType) {
-  return runOne(sql("update %s set isResponse = ?, operType = ? where msgID = ? and msgType = ?"),
-                [&](dbCommand& c) { return dbfields::bindAll(c, int32(2), operType, msgID, msgType); });
+  return runOne(
+      sql("update %s set isResponse = ?, operType = ? where msgID = ? and msgType = ?"),
+      [&](dbCommand& c) { return dbfields::bindAll(c, int32(2), operType, msgID, msgType); });
 }
 
 bool dbSysMsg::transferDB(dbUtils* source, dbUtils* target) {
@@ -234,11 +243,16 @@ int dbSysMsg::transferDB_0_2_5(dbSysMsg& target) {
       readMsg(r, m);
       page.push_back(m);
     };
-    int rows = firstPage
-        ? eachRow(sql("select * from %s order by msgID asc, msgType asc limit 0,?"),
+    int rows =
+        firstPage
+            ? eachRow(
+                  sql("select * from %s order by msgID asc, msgType asc limit 0,?"),
                   [&](dbCommand& c) { return dbfields::bindAll(c, int32(kCopyPage)); }, add)
-        : eachRow(sql("select * from %s where msgID > ? or (msgID = ? and msgType > ?) order by msgID asc, msgType asc limit 0,?"),
-                  [&](dbCommand& c) { return dbfields::bindAll(c, lastID, lastID, lastType, int32(kCopyPage)); },
+            : eachRow(
+                  sql("select * from %s where msgID > ? or (msgID = ? and msgType > ?) order by msgID asc, msgType asc limit 0,?"),
+                  [&](dbCommand& c) {
+                    return dbfields::bindAll(c, lastID, lastID, lastType, int32(kCopyPage));
+                  },
                   add);
     if (rows < 0) return 0;
     if (page.empty()) return 1;

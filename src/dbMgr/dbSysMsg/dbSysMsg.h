@@ -20,11 +20,11 @@ struct st_dbSysMsgBean {
   int64 userID = 0;
   int64 groupID = 0;
   int32 msgType = 0;
-  int32 operType = 0;    // the user's answer
+  int32 operType = 0;  // the user's answer
   int64 time = 0;
   int32 isResponse = 0;  // 2 once the answer is recorded
   int32 isRead = 0;
-  int32 subType = 0;     // column subtype
+  int32 subType = 0;  // column subtype
   std::string name;
   std::string groupName;
   std::string portraitUrl;
@@ -55,7 +55,8 @@ class dbSysMsg : public dbRowStore {
   int getSysMsg(int64 msgID, int16 msgType, st_dbSysMsgBean& msg);
   // The messages of one type with those ids, filled with msgID, userID,
   // groupID and operType only; 0 for no ids.
-  int getSysMsgs(const std::vector<int64>& ids, int8 msgType, std::vector<st_dbSysMsgBean>& out);
+  int getSysMsgs(const std::vector<int64>& ids, int8 msgType,
+                 std::vector<st_dbSysMsgBean>& out);
   // Runs the caller's own SELECT over the table.
   int getSysMsgBySql(const std::string& select, std::vector<st_dbSysMsgBean>& out);
   int getAllSysMsgs(std::vector<st_dbSysMsgBean>& out);

@@ -16,14 +16,14 @@ namespace imsdk {
 
 // Kinds of timestamps.
 enum STAMP_TYPE {
-  STAMP_TYPE_BUDDY = 1,           // "buddy" + page number from 1, one per page
-  STAMP_TYPE_USER = 2,            // MyselfTs
+  STAMP_TYPE_BUDDY = 1,  // "buddy" + page number from 1, one per page
+  STAMP_TYPE_USER = 2,   // MyselfTs
   STAMP_TYPE_USERSETTING = 3,
-  STAMP_TYPE_GROUP = 4,           // "<<group>>"
+  STAMP_TYPE_GROUP = 4,  // "<<group>>"
   STAMP_TYPE_ENT = 5,
-  STAMP_TYPE_OUTGROUP = 6,        // the entry's 64-bit key in decimal
+  STAMP_TYPE_OUTGROUP = 6,  // the entry's 64-bit key in decimal
   STAMP_TYPE_WHITE = 7,
-  STAMP_TYPE_EXTENDEDFIELD = 8    // ExtendedField
+  STAMP_TYPE_EXTENDEDFIELD = 8  // ExtendedField
 };
 
 // Stamp names of the own profile and the extended-field dictionary.

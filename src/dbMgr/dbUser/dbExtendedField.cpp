@@ -11,21 +11,25 @@ namespace {
 const char* const kCreate =
     "create table im_dbExtendedField(id INTEGER NOT NULL,parentid INTEGER NOT NULL,dicvalue VARCHAR(256) NOT NULL,dickey VARCHAR(256) NOT NULL PRIMARY KEY,extend VARCHAR(256),UNIQUE(dickey));";
 const char* const kUpdate = "update %s set dicValue=? where dicKey =?";
-const char* const kInsert = "insert into %s(id,parentid,dicvalue,dickey,extend) values(?,?,?,?,?)";
+const char* const kInsert =
+    "insert into %s(id,parentid,dicvalue,dickey,extend) values(?,?,?,?,?)";
 
 typedef dbExtendedField::Entry Entry;
 
 void readEntry(dbDataReader& r, Entry& e) {
   dbfields::readSeq(r, 0, e.id, e.parentId, e.dicValue, e.dickey, e.extend);
 }
-bool bindUpdate(dbCommand& c, const Entry& e) { return dbfields::bindAll(c, e.dicValue, e.dickey); }
+bool bindUpdate(dbCommand& c, const Entry& e) {
+  return dbfields::bindAll(c, e.dicValue, e.dickey);
+}
 bool bindInsert(dbCommand& c, const Entry& e) {
   return dbfields::bindAll(c, e.id, e.parentId, e.dicValue, e.dickey, e.extend);
 }
 
 }  // namespace
 
-dbExtendedField::dbExtendedField(dbUtils* db) : dbRowStore(db, "im_dbExtendedField", kCreate, "") {}
+dbExtendedField::dbExtendedField(dbUtils* db)
+    : dbRowStore(db, "im_dbExtendedField", kCreate, "") {}
 
 std::string dbExtendedField::getColName(eKeyType type) {
   return type == eKeyMainName ? "dickey" : "";
@@ -48,12 +52,13 @@ bool dbExtendedField::request(eFunctType type, void* data, void* extra) {
 
 int dbExtendedField::getData(const std::string& key, Entry& entry) {
   bool found = false;
-  eachRow(sql("select * from %s where dickey = ?"),
-          [&](dbCommand& c) { return dbfields::bindAll(c, key); },
-          [&](dbDataReader& r) {
-            if (!found) readEntry(r, entry);
-            found = true;
-          });
+  eachRow(
+      sql("select * from %s where dickey = ?"),
+      [&](dbCommand& c) { return dbfields::bindAll(c, key); },
+      [&](dbDataReader& r) {
+        if (!found) readEntry(r, entry);
+        found = true;
+      });
   return found ? 1 : 0;
 }
 

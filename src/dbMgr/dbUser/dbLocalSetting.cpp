@@ -65,12 +65,16 @@ int dbLocalSetting::getAllLocalSetting(std::vector<st_dbLocalSettingBean>& out) 
 
 int dbLocalSetting::updateLocalSetting(const std::vector<st_dbLocalSettingBean>& settings) {
   return runBatch(sql("update %s set val = ?  where type = ? "), settings,
-                  [](dbCommand& c, const st_dbLocalSettingBean& s) { return dbfields::bindAll(c, s.val, s.type); });
+                  [](dbCommand& c, const st_dbLocalSettingBean& s) {
+                    return dbfields::bindAll(c, s.val, s.type);
+                  });
 }
 
 int dbLocalSetting::insertLocalSetting(const std::vector<st_dbLocalSettingBean>& settings) {
   return runBatch(sql("insert into %s(type,val) values(?,?)"), settings,
-                  [](dbCommand& c, const st_dbLocalSettingBean& s) { return dbfields::bindAll(c, s.type, s.val); });
+                  [](dbCommand& c, const st_dbLocalSettingBean& s) {
+                    return dbfields::bindAll(c, s.type, s.val);
+                  });
 }
 
 }  // namespace imsdk

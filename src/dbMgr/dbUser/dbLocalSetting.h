@@ -14,7 +14,7 @@ namespace imsdk {
 
 // One setting row.
 struct st_dbLocalSettingBean {
-  int32 _id = 0;  // generated
+  int32 _id = 0;     // generated
   std::string type;  // the setting's key
   std::string val;
 };
@@ -31,7 +31,8 @@ class dbLocalSetting : public dbRowStore {
 
   // Appends the rows whose key is one of keys or empty (so no keys select
   // the rows with an empty key); 1.
-  int getLocalSetting(const std::vector<std::string>& keys, std::vector<st_dbLocalSettingBean>& out);
+  int getLocalSetting(const std::vector<std::string>& keys,
+                      std::vector<st_dbLocalSettingBean>& out);
   int getAllLocalSetting(std::vector<st_dbLocalSettingBean>& out);
   // Batches in one transaction each, stopping at the first failing record.
   int updateLocalSetting(const std::vector<st_dbLocalSettingBean>& settings);

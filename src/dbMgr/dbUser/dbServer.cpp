@@ -16,9 +16,7 @@ const char* const kCreate =
 
 dbServer::dbServer(dbUtils* db) : dbRowStore(db, "im_server", kCreate, "") {}
 
-std::string dbServer::getColName(eKeyType type) {
-  return type == eKeyEntId ? "entID" : "";
-}
+std::string dbServer::getColName(eKeyType type) { return type == eKeyEntId ? "entID" : ""; }
 
 bool dbServer::request(eFunctType type, void* data, void* extra) {
   typedef dbRequestTable<dbServer> T;
@@ -40,9 +38,11 @@ int dbServer::getAllSrvInfo(std::map<int64, st_dbServerInfo>& servers) {
 }
 
 int dbServer::insertSrvInfo(int64 entID, const st_dbServerInfo& info) {
-  return runOne(sql("insert into %s(entID,srvInfo,srvName,tm) values(?,?,?,?)"), [&](dbCommand& c) {
-    return dbfields::bindAll(c, entID, info.serverInfo, info.srvName, tools::get_mill_sec());
-  });
+  return runOne(sql("insert into %s(entID,srvInfo,srvName,tm) values(?,?,?,?)"),
+                [&](dbCommand& c) {
+                  return dbfields::bindAll(c, entID, info.serverInfo, info.srvName,
+                                           tools::get_mill_sec());
+                });
 }
 
 }  // namespace imsdk

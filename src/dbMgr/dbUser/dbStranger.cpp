@@ -16,8 +16,9 @@ const char* const kCreate =
 // The sixteen data columns, in the order of the record and the table.
 template <class S, class Fn>
 auto withFields(S& s, Fn fn) {
-  return fn(s.userID, s.name, s.sex, s.status, s.portraitURL, s.oriPortraitURL, s.sign, s.qqNum,
-            s.match, s.phoneNums, s.emails, s.year, s.month, s.day, s.accountName, s.entExtend);
+  return fn(s.userID, s.name, s.sex, s.status, s.portraitURL, s.oriPortraitURL, s.sign,
+            s.qqNum, s.match, s.phoneNums, s.emails, s.year, s.month, s.day, s.accountName,
+            s.entExtend);
 }
 
 }  // namespace
@@ -48,7 +49,8 @@ bool dbStranger::request(eFunctType type, void* data, void* extra) {
 int dbStranger::getStanger(int64 userID, st_dbStranger& s) {
   bool found = false;
   eachRow(
-      sql("select * from %s where userID = ?"), [&](dbCommand& c) { return dbfields::bindAll(c, userID); },
+      sql("select * from %s where userID = ?"),
+      [&](dbCommand& c) { return dbfields::bindAll(c, userID); },
       [&](dbDataReader& r) {
         if (found) return;
         found = true;
@@ -58,17 +60,20 @@ int dbStranger::getStanger(int64 userID, st_dbStranger& s) {
 }
 
 int dbStranger::updateStranger(const st_dbStranger& s) {
-  return runOne(sql("update %s set userID = ?,name = ?,sex = ?,status = ?,avatar = ?,srcAvatar = ?,sign = ?,qqNum = ?,match = ?,phones = ?,emails = ?,year = ?,month = ?,day = ?,accountName = ?,entExtend = ? where userID = ? "),
-                [&](dbCommand& c) {
-                  return withFields(s, [&](const auto&... f) { return dbfields::bindAll(c, f..., s.userID); });
-                });
+  return runOne(
+      sql("update %s set userID = ?,name = ?,sex = ?,status = ?,avatar = ?,srcAvatar = ?,sign = ?,qqNum = ?,match = ?,phones = ?,emails = ?,year = ?,month = ?,day = ?,accountName = ?,entExtend = ? where userID = ? "),
+      [&](dbCommand& c) {
+        return withFields(
+            s, [&](const auto&... f) { return dbfields::bindAll(c, f..., s.userID); });
+      });
 }
 
 int dbStranger::insertStranger(const st_dbStranger& s) {
-  return runOne(sql("insert into %s(userID,name,sex,status,avatar,srcAvatar,sign,qqNum,match,phones,emails,year,month,day,accountName,entExtend) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                [&](dbCommand& c) {
-                  return withFields(s, [&](const auto&... f) { return dbfields::bindAll(c, f...); });
-                });
+  return runOne(
+      sql("insert into %s(userID,name,sex,status,avatar,srcAvatar,sign,qqNum,match,phones,emails,year,month,day,accountName,entExtend) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+      [&](dbCommand& c) {
+        return withFields(s, [&](const auto&... f) { return dbfields::bindAll(c, f...); });
+      });
 }
 
 int dbStranger::setStranger(const st_dbStranger& s) {

@@ -26,9 +26,7 @@ auto withColumns(U& u, Fn fn) {
 
 dbUser::dbUser(dbUtils* db) : dbRowStore(db, "im_user", kCreate, "") {}
 
-std::string dbUser::getColName(eKeyType type) {
-  return type == eKeyUserId ? "userID" : "";
-}
+std::string dbUser::getColName(eKeyType type) { return type == eKeyUserId ? "userID" : ""; }
 
 bool dbUser::request(eFunctType type, void* data, void* extra) {
   typedef dbRequestTable<dbUser> T;
@@ -52,19 +50,21 @@ int dbUser::getUser(st_userBean& u) {
 }
 
 int dbUser::updateUser(const st_userBean& u) {
-  return runOne(sql("update %s set userName = ?,sex = ?,birthday = ?,emails = ?,phones = ?,avatar = ?,srcAvatar = ?,sign = ?,timeZone = ?,extend = ?, nickID = ?,area = ?,entExtend = ? where userID = ? "),
-                [&](dbCommand& c) {
-                  return withColumns(
-                      u, [&](const auto&... f) { return bindAll(c, f..., u.info.userid); });
-                });
+  return runOne(
+      sql("update %s set userName = ?,sex = ?,birthday = ?,emails = ?,phones = ?,avatar = ?,srcAvatar = ?,sign = ?,timeZone = ?,extend = ?, nickID = ?,area = ?,entExtend = ? where userID = ? "),
+      [&](dbCommand& c) {
+        return withColumns(u,
+                           [&](const auto&... f) { return bindAll(c, f..., u.info.userid); });
+      });
 }
 
 int dbUser::insertUser(const st_userBean& u) {
-  return runOne(sql("insert into %s(userID,userName,sex,birthday,emails,phones,avatar,srcAvatar,sign,timeZone,extend,nickID,area,entExtend) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                [&](dbCommand& c) {
-                  return withColumns(
-                      u, [&](const auto&... f) { return bindAll(c, u.info.userid, f...); });
-                });
+  return runOne(
+      sql("insert into %s(userID,userName,sex,birthday,emails,phones,avatar,srcAvatar,sign,timeZone,extend,nickID,area,entExtend) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+      [&](dbCommand& c) {
+        return withColumns(u,
+                           [&](const auto&... f) { return bindAll(c, u.info.userid, f...); });
+      });
 }
 
 int dbUser::setUser(const st_userBean& u) {

@@ -69,7 +69,8 @@ void sdkHttpClient::flush() {
   uint32_t length;
   writeBuffer_.getBuffer(&body, &length);
   const std::string head = requestHead(host_, path_, length);
-  transport_->write(reinterpret_cast<const uint8_t*>(head.data()), static_cast<uint32_t>(head.size()));
+  transport_->write(reinterpret_cast<const uint8_t*>(head.data()),
+                    static_cast<uint32_t>(head.size()));
   transport_->write(body, length);
   transport_->flush();
   writeBuffer_.resetBuffer();
@@ -89,7 +90,8 @@ uint32_t sdkHttpClient::read(uint8_t* buf, uint32_t len) {
   try {
     got = THttpTransport::read(buf, len);
   } catch (const TTransportException& e) {
-    if (e.getType() == TTransportException::END_OF_FILE && std::strcmp(e.what(), kRefillFailed) == 0) {
+    if (e.getType() == TTransportException::END_OF_FILE &&
+        std::strcmp(e.what(), kRefillFailed) == 0) {
       throw TTransportException(TTransportException::UNKNOWN, "connection ended");
     }
     throw;

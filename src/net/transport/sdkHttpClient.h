@@ -26,11 +26,11 @@
 
 namespace imsdk {
 
-class sdkHttpClient
-    : public apache::thrift::transport::TVirtualTransport<sdkHttpClient,
-                                                         apache::thrift::transport::THttpClient> {
-  using base = apache::thrift::transport::TVirtualTransport<sdkHttpClient,
-                                                           apache::thrift::transport::THttpClient>;
+class sdkHttpClient : public apache::thrift::transport::TVirtualTransport<
+                          sdkHttpClient, apache::thrift::transport::THttpClient> {
+  using base =
+      apache::thrift::transport::TVirtualTransport<sdkHttpClient,
+                                                   apache::thrift::transport::THttpClient>;
 
  public:
   sdkHttpClient(std::shared_ptr<apache::thrift::transport::TTransport> transport,

@@ -39,8 +39,8 @@ int sendNoSignal(BIO* bio, const char* data, int length) {
 const BIO_METHOD* socketMethod() {
   static BIO_METHOD* method = [] {
     const BIO_METHOD* plain = BIO_s_socket();
-    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
-                                 "sdk socket");
+    BIO_METHOD* m = BIO_meth_new(
+        BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "sdk socket");
     BIO_meth_set_write(m, sendNoSignal);
     BIO_meth_set_read(m, BIO_meth_get_read(plain));
     BIO_meth_set_puts(m, BIO_meth_get_puts(plain));
@@ -73,7 +73,10 @@ bool isWait(int sslError) {
 }  // namespace
 
 sdkSslSocket::sdkSslSocket(std::shared_ptr<SSL_CTX> ctx, const std::string& host, int port)
-    : sdkSocket(host, port), m_ctx(std::move(ctx)), m_ssl(nullptr), m_handshakeDone(false),
+    : sdkSocket(host, port),
+      m_ctx(std::move(ctx)),
+      m_ssl(nullptr),
+      m_handshakeDone(false),
       m_running(false) {}
 
 sdkSslSocket::~sdkSslSocket() { close(); }
@@ -97,7 +100,8 @@ bool sdkSslSocket::peek() {
 
 void sdkSslSocket::open() {
   if (isOpen()) throw TTransportException(TTransportException::BAD_ARGS);
-  if (host_.empty()) throw TTransportException(TTransportException::NOT_OPEN, "no server host");
+  if (host_.empty())
+    throw TTransportException(TTransportException::NOT_OPEN, "no server host");
   m_running.store(true);
   sdkSocket::open();
 }
@@ -157,7 +161,8 @@ void sdkSslSocket::checkHandshake() {
   }
   long verified = SSL_get_verify_result(m_ssl);
   std::string text = tlsErrorText(sslError, sysErrno);
-  if (verified != X509_V_OK) text += std::string(" (") + X509_verify_cert_error_string(verified) + ")";
+  if (verified != X509_V_OK)
+    text += std::string(" (") + X509_verify_cert_error_string(verified) + ")";
   close();
   if (isWait(sslError)) {
     throw TTransportException(TTransportException::TIMED_OUT, "SSL_connect: timed out");
@@ -208,7 +213,8 @@ int sdkSslSocket::realRead(uint8_t* buf, uint32_t len) {
     // A record without application data (a session ticket), or the rest of
     // a record still on its way: wait again.
     if (isWait(sslError)) return -1;
-    if (sslError == SSL_ERROR_SYSCALL && sysErrno == EINTR && tries < maxRecvRetries_) continue;
+    if (sslError == SSL_ERROR_SYSCALL && sysErrno == EINTR && tries < maxRecvRetries_)
+      continue;
     throw TSSLException("SSL_read: " + tlsErrorText(sslError, sysErrno));
   }
 }

@@ -49,7 +49,8 @@ sdkSslSocketFactory::sdkSslSocketFactory() {
   ERR_clear_error();
 }
 
-std::shared_ptr<sdkSslSocket> sdkSslSocketFactory::createSocket(const std::string& host, int port) {
+std::shared_ptr<sdkSslSocket> sdkSslSocketFactory::createSocket(const std::string& host,
+                                                                int port) {
   return std::make_shared<sdkSslSocket>(m_ctx, host, port);
 }
 
