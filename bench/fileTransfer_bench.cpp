@@ -15,9 +15,9 @@
 
 #include "cmd/serverParams.h"
 #include "core/IlocalData.h"
-#include "net/InetPluginHook.h"
 #include "net/netCmd.h"
 #include "net/netMgr.h"
+#include "net/noPluginHook.h"
 #include "support/fileServer.h"
 #include "support/stubClient.h"
 
@@ -26,12 +26,6 @@ extern char** environ;
 namespace {
 
 using namespace imsdk;
-
-class noPlugins : public InetPluginHook {
- public:
-  bool onServer(short, void*, void*) override { return false; }
-  void postServer(unsigned short, void*) override {}
-};
 
 const size_t kFileSize = 100u * 1024 * 1024;
 const char kRemotePath[] = "/bench/100m.bin";
@@ -84,7 +78,7 @@ struct bench {
   std::string folder;
   imtest::fileServer server;
   benchClient client;
-  noPlugins plugins;
+  imtest::noPluginHook plugins;
   netMgr net{&client, &plugins};
 };
 

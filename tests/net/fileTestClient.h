@@ -21,7 +21,6 @@
 #include "common/tools.h"
 #include "core/IlocalData.h"
 #include "core/IlogicMgr.h"
-#include "net/InetPluginHook.h"
 #include "support/fileServer.h"
 #include "support/stubClient.h"
 
@@ -35,13 +34,6 @@ struct progressReport {
   int progress;
   std::string info;
   int64 at;  // tools::get_Startmsec when it was reported
-};
-
-// A client without plug-ins.
-class NoPlugins : public InetPluginHook {
- public:
-  bool onServer(short, void*, void*) override { return false; }
-  void postServer(unsigned short, void*) override {}
 };
 
 class FakeLogic : public IlogicMgr {

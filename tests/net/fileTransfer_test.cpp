@@ -15,6 +15,7 @@
 #include "net/fileTestClient.h"
 #include "net/netCmd.h"
 #include "net/netMgr.h"
+#include "net/noPluginHook.h"
 
 namespace filetest {
 namespace {
@@ -57,7 +58,7 @@ class NetFileTest : public FileServerTest {
     return net.sendRequst(net_cancle_file, &param, nullptr);
   }
 
-  NoPlugins plugins;
+  imtest::noPluginHook plugins;
   netMgr net{&client, &plugins};
 };
 
@@ -412,7 +413,7 @@ TEST_F(NetFileTest, WithoutNetworkNothingIsTransferred) {
 
 TEST(NetFileTables, EntriesAreReplacedRemovedAndCancelledByLocalId) {
   FakeClient client;
-  NoPlugins plugins;
+  imtest::noPluginHook plugins;
   netMgr net(&client, &plugins);
   std::atomic<bool> first{false}, second{false};
   int64 id = 3;
@@ -430,7 +431,7 @@ TEST(NetFileTables, EntriesAreReplacedRemovedAndCancelledByLocalId) {
 
 TEST(NetFileTables, PeerToPeerTaskIds) {
   FakeClient client;
-  NoPlugins plugins;
+  imtest::noPluginHook plugins;
   netMgr net(&client, &plugins);
   EXPECT_EQ(net.getLocalIDFromTask(5), 0);
   EXPECT_EQ(net.getTaskFromLocalID(50), 0);
