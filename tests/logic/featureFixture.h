@@ -1,0 +1,47 @@
+// The fixture of the feature-logic tests: a client whose channels run at
+// once and whose network answers as the test scripts it (ScriptNet), with
+// the user's real databases and caches open in a fresh folder, signed in
+// as kUser. Answers posted to the host are kept (client.got()).
+#ifndef IMSDK_TESTS_LOGIC_FEATUREFIXTURE_H
+#define IMSDK_TESTS_LOGIC_FEATUREFIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include "cacheMgr/cacheMgr.h"
+#include "common/clockOffset.h"
+#include "dbMgr/dbTestSupport.h"
+#include "logic/DataMgr.h"
+#include "scriptNet.h"
+
+namespace logictest {
+
+class featureFixture : public ::testing::Test {
+ protected:
+  static constexpr long long kUser = 100001;
+
+  void SetUp() override {
+    client.root = dir.path() + "/";
+    client.setLocalData(ld_userid, kUser);
+    client.setNetStat(enetState_Worker);
+    ASSERT_TRUE(logic()->openUserData());
+    client.clearAnswers();
+  }
+  void TearDown() override {
+    client.clearAnswers();
+    logic()->closeUserData();
+    clockOffset::reset();
+  }
+
+  logicMgr* logic() { return client.logic.get(); }
+  IlogicMgr* ilogic() { return client.logic.get(); }
+  cacheMgr* cache() { return logic()->getCacheMgr(); }
+  DataMgr* data() { return logic()->getDataMgr(); }
+  ScriptNet& net() { return client.script; }
+
+  dbtest::TempDir dir;
+  ScriptClient client;
+};
+
+}  // namespace logictest
+
+#endif
