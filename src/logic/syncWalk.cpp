@@ -8,7 +8,8 @@ pageStampChanges pageStampDiff(const std::map<int, int64>& stored,
   pageStampChanges out;
   for (size_t i = 0; i < server.size(); ++i) {
     auto it = stored.find(static_cast<int>(i));
-    if (it == stored.end() || it->second != server[i]) out.changed.push_back(static_cast<int>(i));
+    if (it == stored.end() || it->second != server[i])
+      out.changed.push_back(static_cast<int>(i));
   }
   for (const auto& entry : stored) {
     if (entry.first >= 0 && static_cast<size_t>(entry.first) >= server.size())

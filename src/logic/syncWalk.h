@@ -33,8 +33,8 @@ pageStampChanges pageStampDiff(const std::map<int, int64>& stored,
 // an id only the local list holds and serverOnly(serverItem) for one only
 // the server holds, in ascending id order. localId and serverId give an
 // element's id. Both lists must be sorted ascending by that id.
-template <class Local, class Server, class LocalId, class ServerId, class Both, class LocalOnly,
-          class ServerOnly>
+template <class Local, class Server, class LocalId, class ServerId, class Both,
+          class LocalOnly, class ServerOnly>
 void mergeWalk(const std::vector<Local>& local, const std::vector<Server>& server,
                LocalId localId, ServerId serverId, Both both, LocalOnly localOnly,
                ServerOnly serverOnly) {
