@@ -1,6 +1,7 @@
 // The contact page walk: which pages are fetched for which stamps, and the
 // buddies, stored rows, host pushes, stamps and recent contacts that result.
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,6 +130,8 @@ const walkCase kCases[] = {
      {{"buddy1", 11}},
      {B}},
 };
+
+void PrintTo(const walkCase& c, std::ostream* os) { *os << c.name; }
 
 class buddyWalk : public featureFixture, public ::testing::WithParamInterface<walkCase> {
  protected:

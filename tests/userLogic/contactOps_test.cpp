@@ -1,6 +1,7 @@
 // Contact requests and answers (success-code sets, the marked system
 // message), the address-book upload, face-to-face joining and the error
 // report.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ const codeCase kCodes[] = {
     {true, 142, 0, 0},  {true, 144, 0, 0}, {true, 146, 0, 0},     {true, 151, 0, 0},
     {true, 160, 0, 0},  {true, 0, 0, 0},   {true, 150, 150, -1},  {true, 136, 136, -1},
 };
+
+void PrintTo(const codeCase& c, std::ostream* os) {
+  *os << (c.response ? "answer" : "request") << ", server code " << c.serverCode;
+}
 
 class contactCodes : public featureFixture, public ::testing::WithParamInterface<codeCase> {
  protected:

@@ -1,6 +1,7 @@
 // The own profile and user lookups: the login-time refresh, the profile
 // change, lookups with and without a stranger row, online states, the own
 // online state and contact operations.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,10 @@ const opUserCase kOpUserCases[] = {
     {2, true, 154, 154, -1}, {3, true, 0, 0, 0},   {2, true, 9, 9, -1},
     {3, false, -1, -1, -1},
 };
+
+void PrintTo(const opUserCase& c, std::ostream* os) {
+  *os << "operType " << int(c.operType) << ", server code " << c.serverCode;
+}
 
 class opUser : public userOps, public ::testing::WithParamInterface<opUserCase> {};
 

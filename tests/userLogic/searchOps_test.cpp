@@ -1,5 +1,6 @@
 // The simple search: the type byte chooses the local or the server search
 // and the lists that are filled.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ const searchCase kCases[] = {
     {0x10, false, 1, 1, 0, 0, 0, 0, false}, {0x11, false, 1, 0, 0, 0, 0, 0, false},
     {0x12, false, 0, 1, 0, 0, 0, 0, false}, {0x13, false, 0, 0, 0, 0, 0, 0, false},
 };
+
+void PrintTo(const searchCase& c, std::ostream* os) { *os << "type " << c.type; }
 
 class search : public featureFixture, public ::testing::WithParamInterface<searchCase> {
  protected:
