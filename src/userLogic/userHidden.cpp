@@ -117,11 +117,11 @@ int userLogic::get_hidden_account_new(void* request, void* response) {
   auto& resp = *static_cast<resp_getHiddenAccountNew*>(response);
   ap::SessionTicket param;
   ap::HiddenPWDResult result;
-  if (!callAndCopyCode(_plogic, kGetHidden, enlog_warn, param, result, &resp)) return -1;
+  bool done = callAndCopyCode(_plogic, kGetHidden, enlog_warn, param, result, &resp);
   // Looked up whatever the code.
-  if (takeHiddenIds(result.haccounts, req.pwd, resp.hiddenIds)) resp.flag = 1;
+  if (done && takeHiddenIds(result.haccounts, req.pwd, resp.hiddenIds)) resp.flag = 1;
   clearSecret(req.pwd);
-  return result.code;
+  return done ? result.code : -1;
 }
 
 int userLogic::set_hidden_account_new(void* request, void* response) {
