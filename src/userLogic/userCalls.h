@@ -8,6 +8,7 @@
 #define IMSDK_USERLOGIC_USERCALLS_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmd/recBase.h"
@@ -61,8 +62,9 @@ inline int okOrFail(int code) { return code == 0 ? 0 : -1; }
 
 // ---- field copies by name ---------------------------------------------------
 
-// Record field to record field, and record field to a wire field through
-// its setter (so that the wire's presence flag is raised).
+// A field of the same name from a wire structure into a record, and from a
+// record into a wire structure through its setter (so that the wire's
+// presence flag is raised and the field is sent).
 #define IM_USERCALLS_COPY(type, name, ...) to.name = from.name;
 #define IM_USERCALLS_SET(type, name, ...) to.__set_##name(from.name);
 
@@ -85,7 +87,8 @@ void appendConverted(std::vector<Rec>& out, const std::vector<Wire>& in,
 // Overwrites a secret's bytes before the text is released.
 void clearSecret(std::string& text);
 
-// Equal texts, compared in a time that does not depend on where they differ.
+// Equal texts, compared in a time that does not depend on where they
+// differ (only a difference in length shows).
 bool sameSecret(const std::string& a, const std::string& b);
 
 }  // namespace imsdk
