@@ -14,6 +14,13 @@ class appLogic {
   explicit appLogic(IlogicMgr* logic);
   virtual ~appLogic();
 
+  // req_getAppinfo -> resp_getAppInfo: one application's details, its name
+  // in the client's language and its configuration as two lists in
+  // ascending key order. 1 when the server answered (whatever its code;
+  // the fields are copied anyway), 0 when the call did not complete
+  // (code -1, fields unchanged).
+  int getAppInfo(void* request, void* response);
+
   appLogic(const appLogic&) = delete;
   appLogic& operator=(const appLogic&) = delete;
 

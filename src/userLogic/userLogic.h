@@ -73,6 +73,84 @@ class userLogic {
   // errLogRequest (may be null: err_sdk_param) -> a base response (may be
   // null).
   int send_Errlog(void* request, void* response);
+  // ---- account, settings, hidden accounts, market and emoticons ----------
+  // Each takes the command's request and response records (types in the
+  // comments) and returns 0 for success, -1 when a call did not complete,
+  // or the server's code where noted. Passwords and verification codes
+  // never reach a log line.
+
+  // Registration and password reset, step 1 (req_regParam1 ->
+  // resp_regResult1): the pre-login, then the call; the result is copied
+  // whatever its code. Registration returns the code, reset 0.
+  int reg_param1(void* request, void* response);
+  int resetpwd_param1(void* request, void* response);
+  // Step 2 (req_regParam2 -> resp_regResult2): the code check when a code
+  // is given, then step 3 when it passed and a name is given.
+  int reg_param2(void* request, void* response);
+  int resetpwd_param2(void* request, void* response);
+  // Step 3: name and password.
+  int reg_param3(void* request, void* response);
+  int resetpwd_param3(void* request, void* response);
+  // req_Changepw -> resp_commonResult; returns the server's code.
+  int chgpwd(void* request, void* response);
+  // resp_pwRuleResult (the record's own code and its base code alike).
+  int get_PwRule(void* response);
+  // req_LoginParamBean -> resp_commonResult: the security-centre address
+  // (value_str), after a pre-login when not signed in; 0 in every case.
+  int get_Securl(void* request, void* response);
+  // The three binding steps; they return the server's code.
+  int bindPhoneNumberOrEmail1(void* request, void* response);
+  int bindPhoneNumberOrEmail2(void* request, void* response);
+  int bindPhoneNumberOrEmail3(void* request, void* response);
+
+  // req_localSetting -> resp_localSetting: types 0 insert, 1 read,
+  // 2 update, 3 delete over the local-setting store; 0 in every case.
+  int localSetting(void* request, void* response);
+  // req_PersonalData -> resp_commonResult (value_i16: items accepted) /
+  // resp_PersonalData; one call per item; 1 in every case.
+  int set_personalData(void* request, void* response);
+  int get_personalData(void* request, void* response);
+  int setUserSetting(void* request, void* response);
+  int getUserSetting(void* request, void* response);
+  int setNoDisturbMode(void* request, void* response);
+  int getNoDisturbMode(void* request, void* response);
+  int setUserToTargetSwitch(void* request, void* response);
+  // Type 0 asks for both switches (two calls).
+  int getUserToTargetSitch(void* request, void* response);
+  int updateShareOption(void* request, void* response);
+  int getShareOptions(void* request, void* response);
+  int setPersonDefinition(void* request, void* response);
+  int getPersonDefinition(void* request, void* response);
+
+  // Hidden accounts: the ids hidden under the request's password (looked
+  // up in the server's map, which is never kept, logged or dumped), hide,
+  // un-hide, verify, change the password; black and white lists. They
+  // return the server's code.
+  int get_hidden_account_new(void* request, void* response);
+  int set_hidden_account_new(void* request, void* response);
+  int delete_hidden_account_new(void* request, void* response);
+  int verify_hidden_info(void* request, void* response);
+  int reset_hidden_pwd(void* request, void* response);
+  int addToBWlist(void* request, void* response);
+  // An empty list clears the whole black list.
+  int removeFromBWlist(void* request, void* response);
+  int getBWlist(void* request, void* response);
+
+  // Login-time refresh of the extended-field dictionary when its stamp
+  // differs from the stored one; 0 when the stored dictionary is current
+  // afterwards, -1 otherwise (callers may ignore it).
+  int updateExtendedField(int64 timestamp);
+  // req_queryExtendedField -> resp_queryExtendedField from the store;
+  // returns the code.
+  int queryExtendedField(void* request, void* response);
+  // Market applications and emoticons: one call each.
+  int queryMarketApplication(void* request, void* response);
+  int addOrDeleteApplication(void* request, void* response);
+  int getInstalledApplication(void* request, void* response);
+  int queryEmoticon(void* request, void* response);
+  int singleQueryEmoticonPackage(void* request, void* response);
+  int pageQueryEmoticon(void* request, void* response);
+  int addOrDeleteCustomEmoticon(void* request, void* response);
 
   userLogic(const userLogic&) = delete;
   userLogic& operator=(const userLogic&) = delete;

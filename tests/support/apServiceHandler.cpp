@@ -397,4 +397,66 @@ void apServiceHandler::getServerTime(CommonDataResult& r) {
   r.__set_value_i64(serviceData::nowMs());
 }
 
+// ---- hidden accounts and black list -------------------------------------------
+
+void apServiceHandler::getHiddenAccountNew(HiddenPWDResult& r, const SessionTicket& st) {
+  asUser(r, st, [&](serviceData&, serviceData::account& me) {
+    r.__set_haccounts(me.hiddenAccounts);
+  });
+}
+
+void apServiceHandler::setHiddenAccountNew(HiddenPWDResult& r, const SessionTicket& st,
+                                           const std::string& pwd,
+                                           const std::vector<int64_t>& ids) {
+  asUser(r, st, [&](serviceData&, serviceData::account& me) {
+    std::vector<int64_t>& hidden = me.hiddenAccounts[pwd];
+    for (int64_t id : ids)
+      if (std::find(hidden.begin(), hidden.end(), id) == hidden.end()) hidden.push_back(id);
+  });
+}
+
+void apServiceHandler::deleteHiddenAccountNew(HiddenPWDResult& r, const SessionTicket& st,
+                                              const std::string& pwd,
+                                              const std::vector<int64_t>& ids) {
+  asUser(r, st, [&](serviceData&, serviceData::account& me) {
+    auto it = me.hiddenAccounts.find(pwd);
+    if (it == me.hiddenAccounts.end()) return;
+    std::vector<int64_t>& hidden = it->second;
+    for (int64_t id : ids)
+      hidden.erase(std::remove(hidden.begin(), hidden.end(), id), hidden.end());
+    if (hidden.empty()) me.hiddenAccounts.erase(it);
+  });
+}
+
+void apServiceHandler::batch_add_list(CommonDataResult& r, const SessionTicket& st,
+                                      const SettingList& list,
+                                      const std::vector<int64_t>& ids) {
+  asUser(r, st, [&](serviceData&, serviceData::account& me) {
+    if (list.addType != 1) return;
+    for (int64_t id : ids)
+      if (std::find(me.blacklist.begin(), me.blacklist.end(), id) == me.blacklist.end())
+        me.blacklist.push_back(id);
+  });
+}
+
+void apServiceHandler::batch_remove_list(CommonDataResult& r, const SessionTicket& st,
+                                         const SettingList& list,
+                                         const std::vector<int64_t>& ids) {
+  asUser(r, st, [&](serviceData&, serviceData::account& me) {
+    if (list.addType != 1) return;
+    for (int64_t id : ids)
+      me.blacklist.erase(std::remove(me.blacklist.begin(), me.blacklist.end(), id),
+                         me.blacklist.end());
+  });
+}
+
+void apServiceHandler::clearBlacklist(CommonDataResult& r, const SessionTicket& st) {
+  asUser(r, st, [&](serviceData&, serviceData::account& me) { me.blacklist.clear(); });
+}
+
+void apServiceHandler::getBlacklist(CommonListResult& r, const SessionTicket& st) {
+  asUser(r, st,
+         [&](serviceData&, serviceData::account& me) { r.__set_list_i64(me.blacklist); });
+}
+
 }  // namespace imtest

@@ -75,6 +75,24 @@ class apServiceHandler : public com::yox::im::ap::APServiceNull {
                                  const SessionTicket& st) override;
   void getServerTime(com::yox::im::ap::CommonDataResult& r) override;
 
+  // Hidden accounts (ids kept per password, answered as the whole map) and
+  // the black list (batch_remove_list of the list type 1 only).
+  void getHiddenAccountNew(com::yox::im::ap::HiddenPWDResult& r,
+                           const SessionTicket& st) override;
+  void setHiddenAccountNew(com::yox::im::ap::HiddenPWDResult& r, const SessionTicket& st,
+                           const std::string& pwd, const std::vector<int64_t>& ids) override;
+  void deleteHiddenAccountNew(com::yox::im::ap::HiddenPWDResult& r, const SessionTicket& st,
+                              const std::string& pwd,
+                              const std::vector<int64_t>& ids) override;
+  void batch_add_list(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st,
+                      const com::yox::im::ap::SettingList& list,
+                      const std::vector<int64_t>& ids) override;
+  void batch_remove_list(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st,
+                         const com::yox::im::ap::SettingList& list,
+                         const std::vector<int64_t>& ids) override;
+  void clearBlacklist(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st) override;
+  void getBlacklist(com::yox::im::ap::CommonListResult& r, const SessionTicket& st) override;
+
  private:
   // Runs body(data, account) for the account of the ticket's session with
   // the result's code set to 0; sets code 1101 instead when there is none.

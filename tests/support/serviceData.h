@@ -58,6 +58,10 @@ class serviceData {
     int64_t groupResponseStamp = 0;
     std::map<int64_t, int64_t> readMarks;  // conversation target -> newest message read
     std::string lastTicket;                // the ticket a re-login must show
+    // Hidden accounts and black list: the ids hidden under each hidden-
+    // account password, and the blocked users in the order added.
+    std::map<std::string, std::vector<int64_t>> hiddenAccounts;
+    std::vector<int64_t> blacklist;
   };
 
   struct group {
