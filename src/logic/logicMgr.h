@@ -31,6 +31,7 @@
 #include "logic/CallFrequency.h"
 #include "logic/DataMgr.h"
 #include "logic/ReadedMsgStore.h"
+#include "logic/headImageTask.h"
 #include "logic/logicPatchHost.h"
 #include "net/netCmd.h"
 
@@ -230,6 +231,78 @@ class logicMgr : public IlogicMgr {
   std::atomic<int64> m_lastwakeUpTime;
   std::atomic<int64> m_lastFreeDataTime;
   std::atomic<short> m_reConnDelayID;
+
+  // ---- head and background images, file and image transfer ----------------
+  //      (logicHeadImages.cpp, logicFiles.cpp)
+ public:
+  // Head-image checks: each missing image (small, and large when
+  // bcheckBigHI is 1) is queued as task 163 on the "other" channel. False
+  // when a local path or an image address is too long for the task. An
+  // address whose last segment is no safe file name is not cached.
+  bool checkBuddyHI(const std::string& headPath, const st_buddyBean& ub, int8 bcheckBigHI);
+  bool checkBuddyHI_small(int64 userid, const std::string& headImg);
+  bool checkGroupHI_small(int64 groupID, const std::string& headImg);
+  bool checkGroupMemberHI_smail(int64 groupID, int64 memberID, const std::string& headImg);
+  bool checkBuddyHI_Box(int64 userid, const std::string& headImg,
+                        const std::string& srcHeadImg);
+  // Background image of a chat target, queued as task 164.
+  bool checkTargetBkimg(int64 targetID, const std::string& imgPath);
+  // Downloads one image on the calling thread; true only when the image
+  // is in place.
+  bool dlHeadImage(const st_dlHeadImage& image);
+  // Base address of the image server for an object, and of the file
+  // server for a conversation (bUp: uploads).
+  std::string getHeadUrl(int64 targetID);
+  std::string getFileUrl(int64 targetID, bool bUp);
+  // Events 59 and 152 with the bare file name.
+  bool sendUHIUpdatetoUI(int64 userid, const std::string& fileName);
+  bool sendBkimgUpdatetoUI(int64 targetID, const std::string& fileName);
+  // The folder of the head and background images, shared by all users.
+  std::string headImageFolder();
+
+  // Tasks of the "other" channel: 163, 164, 162 (refresh all), 169 (one
+  // group's members; the payload is the group id), 166 (gap repair).
+  bool other_dlHeadImage(void* data, unsigned int len, bool sync);
+  bool other_dlBkimg(void* data, unsigned int len, bool sync);
+  bool other_UpdateHeadImage(void* data, unsigned int len, bool sync);
+  bool other_CheckGMemberHeadImage(void* data, unsigned int len, bool sync);
+  bool other_Updatemsg(void* data, unsigned int len, bool sync);
+  // Host commands of the "other" channel: 37, 74, 60, 75, 38, 118.
+  bool other_sendFiles(void* data, unsigned int len, bool sync);
+  bool other_sendImg(void* data, unsigned int len, bool sync);
+  bool other_setHeadImg(void* data, unsigned int len, bool sync);
+  bool other_recvImg(void* data, unsigned int len, bool sync);
+  bool other_recvFiles(void* data, unsigned int len, bool sync);
+  bool other_downloadFile(void* data, unsigned int len, bool sync);
+
+ private:
+  // Passes the caches' head-image checks (pushes to the host) on.
+  class headImgChecker : public IheadImgCheck {
+   public:
+    explicit headImgChecker(logicMgr* logic);
+    void checkBuddyHI_small(int64 userid, const std::string& url) override;
+    void checkGroupHI_small(int64 groupID, const std::string& url) override;
+
+   private:
+    logicMgr* m_logic;
+  };
+
+  // Posts a download task (163 or 164) to the "other" channel.
+  bool postImageTask(unsigned short task, const st_dlHeadImage& image);
+  // Queues one image of headPath + its name when missing; see checkBuddyHI.
+  bool checkOneImage(unsigned short task, const std::string& headPath, int8 flag, int64 userid,
+                     const std::string& url);
+  // Runs task 163 or 164 (the task into image); the file name when the
+  // image is in place, else "".
+  std::string runImageTask(void* data, unsigned int len, st_dlHeadImage& image);
+  // The server of another enterprise's object into address: the cached
+  // entry, else the server's answer, then cached. False, leaving address,
+  // when none can be had. Callers ask only in interworking mode for
+  // objects of other enterprises.
+  bool foreignServer(int64 objectID, std::string& address);
+
+  // After m_cacheMgr: registers itself with it.
+  headImgChecker m_headImgChecker{this};
 };
 
 // The process-wide tables: command handlers and routes by command number,

@@ -37,11 +37,28 @@ namespace {
 
 // Handlers of the "other" channel for host commands: X(name) for a member
 // `name` of the form otherFunc, named so in the catalogue.
-#define IM_LOGIC_OTHER_HANDLERS(X)
+// clang-format off
+#define IM_LOGIC_OTHER_HANDLERS(X) \
+  /* file and image transfer */    \
+  X(other_sendFiles)               \
+  X(other_sendImg)                 \
+  X(other_setHeadImg)              \
+  X(other_recvImg)                 \
+  X(other_recvFiles)               \
+  X(other_downloadFile)
+// clang-format on
 
 // Handlers of the "other" channel for the engine's own posts (the login's
 // synchronisation, file lists, internal tasks): X(number, name).
-#define IM_LOGIC_INNER_HANDLERS(X)
+// clang-format off
+#define IM_LOGIC_INNER_HANDLERS(X)                                \
+  /* head images and the gap repair */                            \
+  X(inner_cmd_dlHeadImage, other_dlHeadImage)                     \
+  X(inner_cmd_dlBkimg, other_dlBkimg)                             \
+  X(inner_cmd_UpdateHeadImage, other_UpdateHeadImage)             \
+  X(inner_cmd_updateGMHead, other_CheckGMemberHeadImage)          \
+  X(inner_cmd_updateMsg, other_Updatemsg)
+// clang-format on
 
 // Notification handlers: X(notification type, name).
 #define IM_LOGIC_NOTIFY_HANDLERS(X) X(net_notify_Present, notify_Present)

@@ -82,7 +82,7 @@ TEST_F(LogicMgr, BeforeLoginTheWhitelistedCommandsPass) {
       {logic_cmd_buddylist, err_sdk_dbNoAccess},      // second list, "dataBase", closed
       {logic_cmd_getHistoryMsg, err_sdk_dbNoAccess},  // the same, with a record
       {logic_cmd_reg1, err_sdk_noAchieve},            // first list, "net", no handler yet
-      {logic_cmd_downloadFile, err_sdk_noAchieve},    // both lists, "other"
+      {logic_cmd_downloadFile, 0},                    // both lists, "other": fake transfer
       {logic_cmd_offlineLogin,
        err_sdk_mustNetLogin},  // run by the gate itself: no offline data
   };

@@ -6,6 +6,7 @@
 #define IMSDK_TESTS_LOGIC_LOGICTESTCLIENT_H
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -245,14 +246,15 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     return deliver(entry, cmd, data, len, sync);
   }
 
+  // The payload is copied byte for byte, as the channels do: an innerMsg
+  // or a task structure posted by value.
   int deliver(entryFunc entry, short cmd, void* data, int len, bool sync) {
-    innerMsg copy;
-    void* payload = nullptr;
+    std::unique_ptr<char[]> copy;
     if (len != 0) {
-      copy = *static_cast<innerMsg*>(data);
-      payload = &copy;
+      copy.reset(new char[static_cast<size_t>(len)]);
+      std::memcpy(copy.get(), data, static_cast<size_t>(len));
     }
-    ((*logic).*entry)(static_cast<unsigned short>(cmd), payload,
+    ((*logic).*entry)(static_cast<unsigned short>(cmd), copy.get(),
                       static_cast<unsigned int>(len), sync);
     return 1;
   }

@@ -59,7 +59,9 @@ class ScriptNet : public FakeNet {
 class ScriptClient : public FakeClient {
  public:
   InetMgr* getNetMgr() override { return &script; }
+  bool hasHL() override { return interworking; }
   ScriptNet script;
+  bool interworking = false;  // enterprises interwork (hasHL)
 };
 
 }  // namespace logictest

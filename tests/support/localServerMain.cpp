@@ -7,15 +7,20 @@
 //                   [--cert PEM --key PEM] [--large]
 //
 // Output, one item a line: "prelogin 127.0.0.1:PORT", "service PORT",
-// "push PORT", "account LOGIN USERID" for each seeded account, then "ready".
+// "push PORT", "files PORT", "account LOGIN USERID" for each seeded
+// account, then "ready". The file endpoint serves the uploads' and the
+// pre-login's file addresses.
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
+#include "support/fileEndpointOf.h"
+#include "support/fileServer.h"
 #include "support/localServer.h"
 #include "support/seedGenerator.h"
 
@@ -88,13 +93,15 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  imtest::fileServer files;
   imtest::localServer server(options.server);
+  server.setFileEndpoint(std::make_unique<imtest::fileEndpointOf<imtest::fileServer>>(files));
   if (!server.start()) {
     std::fprintf(stderr, "the local server could not start\n");
     return 1;
   }
-  std::printf("prelogin %s\nservice %d\npush %d\n", server.preLoginAddress().c_str(),
-              server.servicePort(), server.pushPort());
+  std::printf("prelogin %s\nservice %d\npush %d\nfiles %d\n", server.preLoginAddress().c_str(),
+              server.servicePort(), server.pushPort(), server.filePort());
   seed(server, options);
   std::printf("ready\n");
   std::fflush(stdout);

@@ -80,6 +80,29 @@ int dbFileInfo::getFileInfoByMsgId(const std::vector<int64>& ids,
   return rows < 0 ? 0 : 1;
 }
 
+int dbFileInfo::getFileList(const fileListQuery& query, std::vector<st_dbFileInfoBean>& out) {
+  // Indexed by [has a conversation][forwards].
+  static const char* const kQueries[2][2] = {
+      {"select * from %s where msgID <= ? order by msgID DESC limit 0,? ",
+       "select * from %s where msgID >= ? order by msgID ASC limit 0,? "},
+      {"select * from %s where toID = ? and msgID <= ? order by msgID DESC limit 0,? ",
+       "select * from %s where toID = ? and msgID >= ? order by msgID ASC limit 0,? "}};
+  bool oneConversation = query.toID != 0;
+  int rows = eachRow(
+      sql(kQueries[oneConversation ? 1 : 0][query.forwards ? 1 : 0]),
+      [&](dbCommand& c) {
+        int64 count = query.count;
+        return oneConversation ? dbfields::bindAll(c, query.toID, query.beginID, count)
+                               : dbfields::bindAll(c, query.beginID, count);
+      },
+      [&](dbDataReader& r) {
+        st_dbFileInfoBean f;
+        readFile(r, 0, -1, f);
+        out.push_back(f);
+      });
+  return rows < 0 ? 0 : 1;
+}
+
 int dbFileInfo::getFileInfos(const std::string& select, std::vector<st_dbFileInfoBean>& out) {
   int rows = eachRow(select, [&](dbDataReader& r) {
     st_dbFileInfoBean f;

@@ -34,6 +34,16 @@ struct st_dbFileInfoBean {
   std::string md5;  // column backupOne; written, not read back by the row reads
 };
 
+// One page of the file list: the files of conversation toID (0: of every
+// conversation) from message id beginID on, forwards (ascending ids) or
+// backwards (descending), at most count of them.
+struct fileListQuery {
+  int64 toID = 0;
+  int64 beginID = 0;
+  int32 count = 0;
+  bool forwards = false;
+};
+
 class dbFileInfo : public dbRowStore {
  public:
   explicit dbFileInfo(dbUtils* db);
@@ -50,6 +60,8 @@ class dbFileInfo : public dbRowStore {
   int getFileInfoByMd5(const std::string& md5, st_dbFileInfoBean& file);
   // The stored files among ids; 0 for no ids.
   int getFileInfoByMsgId(const std::vector<int64>& ids, std::vector<st_dbFileInfoBean>& out);
+  // The page of query, every value bound; 0 when the query fails.
+  int getFileList(const fileListQuery& query, std::vector<st_dbFileInfoBean>& out);
   // Runs the caller's own SELECT over the table.
   int getFileInfos(const std::string& select, std::vector<st_dbFileInfoBean>& out);
   int updateFileInfos(const std::vector<st_dbFileInfoBean>& files);

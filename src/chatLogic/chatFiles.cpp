@@ -1,0 +1,216 @@
+// chatLogic: the file lists of conversations (one page of the file table;
+// for a group after its changed pages were fetched from the server), the
+// files behind chosen messages, and the file servers of other enterprises.
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "cacheMgr/cacheMgr.h"
+#include "chatLogic/chatLogic.h"
+#include "cmd/recFile.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "dbMgr/dbFile/dbFileInfo.h"
+#include "dbMgr/dbFile/dbFileTsp.h"
+#include "dbMgr/dbUser/dbServer.h"
+#include "logic/DataMgr.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+#include "logic/syncWalk.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace {
+
+using ::com::yox::im::ap::CommonListResult;
+using ::com::yox::im::ap::EnterpriseImagelResult;
+using ::com::yox::im::ap::GroupFileQueryResult;
+
+// A backwards page from message 0 starts at the newest file.
+const int64 kNewestFile = 0x0FFFFFFFFFFFFFFFLL;
+// Rows of the server's group files.
+const int32 kGroupFileOper = 0;
+const int32 kFileTypeFile = 1;
+const int32 kSrcGroupServer = 3;
+
+DataStore* storeOf(IlogicMgr* logic, eDataType kind, int64 target) {
+  return getLogicMgr(logic)->getDataMgr()->create(kind, target);
+}
+
+// The name of a file's sender as the conversation knows it: the member
+// name in a group, else the buddy's name.
+std::string senderName(IlogicMgr* logic, cacheMgr* cache, const st_dbFileInfoBean& row) {
+  if (tools::isGroup(row.toID)) {
+    DataStore* members = storeOf(logic, eGroupMember, row.toID);
+    return members != nullptr ? members->getDataByType(eKeyUserId, row.fromID, eKeyMainName)
+                              : std::string();
+  }
+  return cache != nullptr ? cache->getBuddyName(row.fromID) : std::string();
+}
+
+st_Fileinfo fileInfoOf(IlogicMgr* logic, cacheMgr* cache, const st_dbFileInfoBean& row) {
+  st_Fileinfo info;
+  info.fromName = senderName(logic, cache, row);
+  info.isEncrypt = 1;
+  info.fileID = row.msgID;
+  info.userID = row.fromID;
+  info.targetID = row.toID;
+  info.fileSize = row.size;
+  info.uploadTime = row.time;
+  info.fileName = row.name;
+  info.fileUrl = row.rpath;
+  info.secretKey = row.secretKey;
+  info.filePath = row.path;
+  return info;
+}
+
+// A file the server lists for a group, as a row of the file table.
+st_dbFileInfoBean rowOf(const ::com::yox::im::service::GroupFile& file) {
+  st_dbFileInfoBean row;
+  row.msgID = file.fileID;
+  row.fromID = file.userID;
+  row.toID = file.groupID;
+  row.operType = kGroupFileOper;
+  row.fileType = kFileTypeFile;
+  row.name = file.fileName;
+  row.size = file.fileSize;
+  row.time = file.uploadTime;
+  int64 seconds = file.uploadTime / 1000;
+  row.y = tools::getYear(seconds);
+  row.m = tools::getMonth(seconds);
+  row.d = tools::getDay(seconds);
+  row.srcType = kSrcGroupServer;
+  row.rpath = file.fileUrl;
+  row.secretKey = file.secretKey;
+  return row;
+}
+
+// The first entry of the server's answer for one enterprise; false on a
+// failed call, a refusal or no entry.
+bool askEnterprise(IlogicMgr* logic, int64 entID, const char* tag,
+                   ::com::yox::im::ap::OutSideEntInfo& entry) {
+  st_getEnterpriseImages param;
+  param.orgids.push_back(entID);
+  EnterpriseImagelResult result;
+  copyTicket(logic, param);
+  if (!sendToServer(logic, net_cmd_getEnterpriseImages, &param, &result)) {
+    featureLog(logic, enlog_warn, tag, "getEntFServer failed!");
+    return false;
+  }
+  if (result.code != 0 || result.entInfos.empty()) return false;
+  entry = result.entInfos.front();
+  return true;
+}
+
+}  // namespace
+
+int chatLogic::getFileList(void* request, void* response) {
+  auto* req = static_cast<req_getFileList*>(static_cast<_sdkcmd_base*>(request));
+  auto* resp = static_cast<resp_getFileList*>(static_cast<_sdkrespcmd_base*>(response));
+  auto* files =
+      dynamic_cast<dbFileInfo*>(static_cast<Database*>(storeOf(_plogic, eFileInfo, 0)));
+  if (files == nullptr) return 0;
+  fileListQuery query;
+  query.toID = req->targetID;
+  query.forwards = req->offsetFlag != 0;
+  query.beginID = !query.forwards && req->msgBeginID == 0 ? kNewestFile : req->msgBeginID;
+  query.count = req->msgOffset;
+  std::vector<st_dbFileInfoBean> rows;
+  if (files->getFileList(query, rows) == 0) {
+    featureLog(_plogic, enlog_warn, LogTagFileInfo, " get filelist failed!!! ");
+    return 0;
+  }
+  for (const st_dbFileInfoBean& row : rows)
+    resp->_vt.push_back(fileInfoOf(_plogic, _cache, row));
+  return 1;
+}
+
+int chatLogic::getGroupFileList(void* request, void* response) {
+  auto* req = static_cast<req_getFileList*>(static_cast<_sdkcmd_base*>(request));
+  auto* resp = static_cast<_sdkrespcmd_base*>(response);
+  int64 groupID = req->targetID;
+  DataStore* stamps = storeOf(_plogic, eFileTsp, 0);
+  DataStore* files = storeOf(_plogic, eFileInfo, 0);
+
+  // What is stored: the page stamps and the ids of the group's files.
+  std::vector<st_dbGroupTmstamp> storedStamps;
+  std::vector<int64> storedIds;
+  if (stamps != nullptr) stamps->request(eGetDatas, &storedStamps, &groupID);
+  if (files != nullptr) files->request(eGetFileIdByTarget, &storedIds, &groupID);
+  std::map<int, int64> stored;
+  for (const st_dbGroupTmstamp& s : storedStamps) stored[s.page] = s.timestamp;
+
+  st_getAllGroupFilePagesTimestamp stampParam;
+  stampParam.groupID = groupID;
+  CommonListResult serverStamps;
+  copyTicket(_plogic, stampParam);
+  if (!sendToServer(_plogic, net_cmd_getAllGroupFilePagesTimestamp, &stampParam,
+                    &serverStamps)) {
+    setRespCode(resp, -1);
+    return 0;
+  }
+
+  std::vector<int> changed = pageStampDiff(stored, serverStamps.list_i64).changed;
+  std::vector<st_dbGroupTmstamp> updates, inserts;
+  std::vector<int64> known(storedIds);
+  for (int page : changed) {
+    st_getGroupFiles pageParam;
+    pageParam.groupID = groupID;
+    pageParam.page = static_cast<int16>(page + 1);
+    GroupFileQueryResult pageFiles;
+    copyTicket(_plogic, pageParam);
+    if (!sendToServer(_plogic, net_cmd_getGroupFiles, &pageParam, &pageFiles)) {
+      // The page keeps its rows and its stamp; the others go on.
+      setRespCode(resp, -1);
+      continue;
+    }
+    std::vector<st_dbFileInfoBean> fresh;
+    for (const auto& file : pageFiles.files) {
+      if (std::find(known.begin(), known.end(), file.fileID) != known.end()) continue;
+      known.push_back(file.fileID);
+      fresh.push_back(rowOf(file));
+    }
+    if (!fresh.empty() && files != nullptr) files->request(eSetDatas, &fresh, nullptr);
+    st_dbGroupTmstamp stamp;
+    stamp.groupid = groupID;
+    stamp.page = page;
+    stamp.timestamp = serverStamps.list_i64[static_cast<size_t>(page)];
+    // Each (group, page) keeps one stamp: rewritten when stored, else added.
+    (stored.count(page) != 0 ? updates : inserts).push_back(stamp);
+  }
+  if (stamps != nullptr) {
+    if (!updates.empty()) stamps->request(eUpdateDatas, &updates, nullptr);
+    if (!inserts.empty()) stamps->request(eInsertDatas, &inserts, nullptr);
+  }
+  return getFileList(request, response);
+}
+
+int chatLogic::getFileInfos(void* request, void* response) {
+  auto* req = static_cast<req_getFileInfos*>(static_cast<_sdkcmd_base*>(request));
+  auto* resp = static_cast<resp_getFileInfos*>(static_cast<_sdkrespcmd_base*>(response));
+  DataStore* files = storeOf(_plogic, eFileInfo, 0);
+  if (files == nullptr) return 0;
+  std::vector<st_dbFileInfoBean> rows;
+  files->request(eGetDatas, &rows, &req->fileMsgIds);
+  for (const st_dbFileInfoBean& row : rows)
+    resp->fileInfos[row.msgID] = fileInfoOf(_plogic, _cache, row);
+  return 0;
+}
+
+bool chatLogic::getSrvInfo(int64 entID, st_dbServerInfo& info) {
+  ::com::yox::im::ap::OutSideEntInfo entry;
+  if (!askEnterprise(_plogic, entID, LogTagOther, entry)) return false;
+  info.serverInfo = entry.serverInfo;
+  if (info.serverInfo.empty()) return false;
+  info.srvName = entry.entName;
+  return true;
+}
+
+std::string chatLogic::getEntFServer(int64 entID, bool bName) {
+  ::com::yox::im::ap::OutSideEntInfo entry;
+  if (!askEnterprise(_plogic, entID, LogTagEnt, entry)) return std::string();
+  return bName ? entry.entName : entry.serverInfo;
+}
+
+}  // namespace imsdk

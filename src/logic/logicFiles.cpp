@@ -1,0 +1,429 @@
+// logicMgr: file and image transfer on the "other" channel - chat files
+// (37, deduplicated by content digest for groups, optionally encrypted),
+// chat images as thumbnail and full image (74), the own head image (60),
+// received images (75) and files (38), plain downloads (118) - the file
+// server of a conversation, the file rows written after a transfer, and
+// the gap repair of the message stream (166). The transfers themselves are
+// the network layer's (171, 172), which also reports their progress.
+#include <cerrno>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recFile.h"
+#include "cmd/recMessage.h"
+#include "cmd/recProfile.h"
+#include "cmd/serverParams.h"
+#include "common/CAES.h"
+#include "common/mdFive.h"
+#include "common/tools.h"
+#include "core/IClient.h"
+#include "core/IlocalData.h"
+#include "core/InetMgr.h"
+#include "core/errCode.h"
+#include "dbMgr/dbFile/dbFileInfo.h"
+#include "logic/cmdAnswer.h"
+#include "logic/fileDescription.h"
+#include "logic/handlerTrace.h"
+#include "logic/logicMgr.h"
+#include "logic/tempFile.h"
+#include "logic/textCoding.h"
+
+namespace imsdk {
+
+namespace {
+
+const char kFileTag[] = "fileInfo";
+const char kUploadFailed[] = "net_upload_file 失败！";
+// Upload service types.
+const char kGroupType[] = "grochatimg";
+const char kUserType[] = "prichatimg";
+const char kPhotoType[] = "photoimage";
+// File rows: direction and kind.
+const int32 kOperSent = 2;
+const int32 kOperReceived = 1;
+const int32 kFileTypeFile = 1;
+
+// Byte buffer the cipher may write its error text into.
+struct cipherError {
+  char text[256] = {};
+};
+
+// A row of the file table for a file moved now; size from the file at
+// localPath.
+st_dbFileInfoBean transferRow(int64 msgID, int64 fromID, int64 toID, int32 operType,
+                              const std::string& localPath) {
+  st_dbFileInfoBean row;
+  row.msgID = msgID;
+  row.fromID = fromID;
+  row.toID = toID;
+  row.operType = operType;
+  row.fileType = kFileTypeFile;
+  row.size = tools::getFileSize(localPath.c_str());
+  row.time = tools::get_mill_sec();
+  int64 seconds = row.time / 1000;
+  row.y = tools::getYear(seconds);
+  row.m = tools::getMonth(seconds);
+  row.d = tools::getDay(seconds);
+  return row;
+}
+
+// The code a transfer answers: the network layer's, -1 when the call did
+// not complete without one.
+int32 transferCode(bool done, int32 code) { return !done && code == 0 ? -1 : code; }
+
+}  // namespace
+
+// ---- the server of a conversation ------------------------------------------------
+
+std::string logicMgr::getFileUrl(int64 targetID, bool bUp) {
+  IlocalData* local = m_pCli->getLData();
+  std::string address = local->getLocalData(bUp ? ld_login_upurl : ld_login_downUrl);
+  // Uploads to a user always go to the own server.
+  if (bUp && tools::isUser(targetID)) return address;
+  if (m_pCli->hasHL() && !m_cacheMgr.isSameEnt(targetID)) {
+    log(enlog_trace, kFileTag, "not same ent：　%lld, %lld",
+        static_cast<long long>(m_cacheMgr.getMyselfID()), static_cast<long long>(targetID));
+    foreignServer(targetID, address);
+  }
+  log(enlog_trace, kFileTag, "getFileUrl    %lld,  %s", static_cast<long long>(targetID),
+      address.c_str());
+  return address;
+}
+
+// ---- sending -------------------------------------------------------------------
+
+bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
+  handlerTrace trace(this, "other_sendFiles");
+  cmdAnswer answer(this, logic_cmd_sendFiles, data, len, sync);
+  auto* request = requestOf<req_sendFiles>(data, len);
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return false;
+  }
+  DataStore* fileStore = m_dataMgr.create(eFileInfo, 0);
+  bool group = tools::isGroup(request->targetID);
+
+  // Group files whose digest is recorded are on the server already: they
+  // are described from their rows and answered first.
+  std::vector<std::string> answers;
+  std::vector<st_sendFile> done, upload;
+  std::vector<std::string> digests;
+  bool lastFound = false;
+  for (const st_sendFile& file : request->_vt) {
+    if (group) {
+      std::string digest = mdFive().md5File(file.localPath.c_str());
+      st_dbFileInfoBean row;
+      // An unreadable file has no digest and matches no row.
+      lastFound = !digest.empty() && fileStore != nullptr &&
+                  fileStore->request(eGetData, &row, &digest);
+      if (lastFound) {
+        answers.push_back(send_file_json(row.rpath, row.name, static_cast<int32>(row.size)));
+        done.push_back(file);
+        continue;
+      }
+    }
+    upload.push_back(file);
+  }
+  done.insert(done.end(), upload.begin(), upload.end());
+
+  // Encrypted copies go to temporary files that are removed afterwards; a
+  // file that cannot be encrypted ends the list.
+  st_sendFilesParam param;
+  param.pType = group ? kGroupType : kUserType;
+  param.localID = request->localID;
+  param.targetID = request->targetID;
+  std::vector<std::unique_ptr<tempFile>> copies;
+  for (const st_sendFile& file : upload) {
+    std::string localPath = textCodingIn(file.localPath.c_str());
+    std::string sendPath = localPath;
+    if (!request->encryptKey.empty()) {
+      copies.emplace_back(new tempFile(getPath(user_filePath), localPath));
+      cipherError error;
+      if (!copies.back()->ok() ||
+          CAES().File_Aes_Go(true, request->encryptKey.c_str(), localPath.c_str(),
+                             copies.back()->path().c_str(), error.text) != 0) {
+        log(enlog_warn, kFileTag, "%s　加密失败！ %s", localPath.c_str(), error.text);
+        break;
+      }
+      sendPath = copies.back()->path();
+    }
+    st_sendFileinfo info;
+    info.bProgress = 1;
+    info.fileSign = file.fileSign;
+    info.localPath = sendPath;
+    param._vt.push_back(info);
+  }
+  param.strAddr = getFileUrl(request->targetID, true);
+  st_sendFilesResult result;
+  if (!param._vt.empty() && !net()->sendRequst(net_upload_file, &param, &result))
+    log(enlog_warn, kFileTag, "%s\n", kUploadFailed);
+  answers.insert(answers.end(), result.retVt.begin(), result.retVt.end());
+
+  auto* resp = answer.as<resp_sendFiles>();
+  if (resp != nullptr) {
+    resp->targetID = request->targetID;
+    resp->jsonVt = answers;
+  }
+  answer.setCode(result.code);
+  answer.send();
+  copies.clear();
+  if (!lastFound && result.code != 0) return false;
+
+  st_userBean me = m_cacheMgr.getMyself();
+  std::vector<st_dbFileInfoBean> rows;
+  for (size_t i = 0; i < done.size() && i < answers.size(); ++i) {
+    std::string localPath = textCodingIn(done[i].localPath.c_str());
+    st_dbFileInfoBean row =
+        transferRow(request->localID, me.info.userid, request->targetID, kOperSent, localPath);
+    row.name = tools::getNameByUrl(done[i].localPath);
+    row.path = done[i].localPath;
+    row.objName = me.info.name;
+    row.srcType = 0;
+    send_file_ending(answers[i], row.rpath);
+    row.secretKey = request->encryptKey;
+    if (group) row.md5 = mdFive().md5File(done[i].localPath.c_str());
+    rows.push_back(row);
+  }
+  if (fileStore != nullptr && !rows.empty()) fileStore->request(eSetDatas, &rows, nullptr);
+  return true;
+}
+
+bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
+  handlerTrace trace(this, "other_sendImg");
+  cmdAnswer answer(this, logic_cmd_sendImg, data, len, sync);
+  auto* request = requestOf<req_sendImg>(data, len);
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return false;
+  }
+  std::string folder = getPath(user_imgPath);
+  std::string thumb = textCodingIn(request->thumb_path.c_str());
+  std::string full = textCodingIn(request->orgi_path.c_str());
+  tempFile thumbCopy(folder, thumb);
+  tempFile fullCopy(folder, full);
+  auto* resp = answer.as<resp_sendImg>();
+  if (resp != nullptr) resp->targetID = request->targetID;
+
+  // Both images are uploaded from copies of their own (encrypted when a
+  // key is given), which become the local copies under the server's names.
+  bool ready = thumbCopy.ok() && fullCopy.ok();
+  const std::pair<const std::string*, tempFile*> images[] = {{&thumb, &thumbCopy},
+                                                             {&full, &fullCopy}};
+  for (const auto& image : images) {
+    if (!ready) break;
+    const std::string& source = *image.first;
+    const std::string& copy = image.second->path();
+    if (request->encryptKey.empty()) {
+      ready = tools::copyFile(source.c_str(), copy.c_str());
+      continue;
+    }
+    cipherError error;
+    ready = CAES().File_Aes_Go(true, request->encryptKey.c_str(), source.c_str(), copy.c_str(),
+                               error.text) == 0;
+    if (!ready) log(enlog_warn, kFileTag, "%s　加密失败！ %s", source.c_str(), error.text);
+  }
+  if (!ready) {
+    // Nothing is uploaded; both copies go.
+    answer.setCode(-1);
+    return true;
+  }
+
+  st_sendFilesParam param;
+  param.pType = tools::isGroup(request->targetID) ? kGroupType : kUserType;
+  param.localID = request->localID;
+  param.strAddr = getFileUrl(request->targetID, true);
+  st_sendFileinfo thumbInfo;
+  thumbInfo.localPath = thumbCopy.path();
+  st_sendFileinfo fullInfo;
+  fullInfo.bProgress = 1;
+  fullInfo.localPath = fullCopy.path();
+  param._vt = {thumbInfo, fullInfo};
+  st_sendFilesResult result;
+  if (!net()->sendRequst(net_upload_file, &param, &result))
+    log(enlog_warn, kFileTag, "%s", kUploadFailed);
+  answer.setCode(result.code);
+  // A failed upload leaves its copies in the image folder.
+  thumbCopy.keep();
+  fullCopy.keep();
+  if (result.retVt.size() >= 2) {
+    for (size_t i = 0; i < 2; ++i) {
+      std::string url;
+      send_file_ending(result.retVt[i], url);
+      std::string name = tools::getNameByUrl(url);
+      // Without a name from the server the copy keeps its own.
+      if (!name.empty()) (i == 0 ? thumbCopy : fullCopy).moveTo(folder + name);
+    }
+    if (resp != nullptr) {
+      resp->thumb_Json = result.retVt[0];
+      resp->orgi_json = result.retVt[1];
+    }
+  }
+  return true;
+}
+
+bool logicMgr::other_setHeadImg(void* data, unsigned int len, bool sync) {
+  cmdAnswer answer(this, logic_cmd_setHeadImg, data, len, sync);
+  auto* request = requestOf<req_setHeadImg>(data, len);
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return false;
+  }
+  std::string thumb = textCodingIn(request->thumb_path.c_str());
+  std::string full = textCodingIn(request->orgi_path.c_str());
+  log(enlog_trace, kFileTag, "%s %s", thumb.c_str(), full.c_str());
+  // Uploaded from where they are, to the login's upload address.
+  st_sendFilesParam param;
+  param.pType = kPhotoType;
+  st_sendFileinfo thumbInfo;
+  thumbInfo.localPath = thumb;
+  st_sendFileinfo fullInfo;
+  fullInfo.localPath = full;
+  param._vt = {thumbInfo, fullInfo};
+  st_sendFilesResult result;
+  if (!net()->sendRequst(net_upload_file, &param, &result))
+    log(enlog_warn, kFileTag, "%s", kUploadFailed);
+  answer.setCode(result.code);
+  auto* resp = answer.as<resp_setHeadImg>();
+  if (resp != nullptr && result.retVt.size() >= 2) {
+    resp->thumb_json = result.retVt[0];
+    resp->orgi_json = result.retVt[1];
+  }
+  return true;
+}
+
+// ---- receiving -----------------------------------------------------------------
+
+bool logicMgr::other_recvImg(void* data, unsigned int len, bool) {
+  handlerTrace trace(this, "other_recvImg");
+  // Posted without waiting for the host.
+  cmdAnswer answer(this, logic_cmd_recvImg, data, len, false);
+  auto* request = requestOf<req_recvImg>(data, len);
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return false;
+  }
+  std::string rPath = textCodingIn(request->rPath.c_str());
+  // The image is kept under the safe name of its address, or under its
+  // message's id when the address names no file.
+  std::string name = tools::getNameByUrl(rPath);
+  if (name.empty()) name = std::to_string(request->msgID);
+  std::string imagePath = getPath(user_imgPath) + name;
+  tempFile working(imagePath);
+
+  st_recvFileParam param;
+  param.localID = request->localID;
+  param.bProgress = 1;
+  param.sign = static_cast<int32>(request->localID & 0xFFFFFFFF);
+  param.remotePath = getFileUrl(request->targetID, false) + "/" + rPath;
+  param.localPath = working.path();
+  st_recvFileResult result;
+  bool done = working.ok() && net()->sendRequst(net_download_file, &param, &result) &&
+              result.code == 0;
+  int32 code = transferCode(done, result.code);
+  if (!done) {
+    log(enlog_warn, kFileTag, "net_download_file 失败！ %s", param.remotePath.c_str());
+    m_cacheMgr.updateMsgType(request->targetID, request->msgID,
+                             MSG_IMG | MSG_TYPEX_DOWNLOAD_FAILED);
+  } else {
+    log(enlog_warn, kFileTag, "下载成功！ %s", param.localPath.c_str());
+    m_cacheMgr.updateMsgType(request->targetID, request->msgID, MSG_IMG);
+    if (!working.moveTo(imagePath)) {
+      code = -1;
+      log(enlog_warn, kFileTag, "oriName（%d）！ %s", tools::getLastError(),
+          imagePath.c_str());
+    }
+  }
+  answer.setCode(code);
+  if (auto* resp = answer.as<resp_recvImg>()) {
+    resp->targetID = request->targetID;
+    resp->imgName = textCodingOut(name.c_str());
+  }
+  return true;
+}
+
+bool logicMgr::other_recvFiles(void* data, unsigned int len, bool sync) {
+  handlerTrace trace(this, "other_recvFiles");
+  cmdAnswer answer(this, logic_cmd_recvFiles, data, len, sync);
+  auto* request = requestOf<req_recvFiles>(data, len);
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return false;
+  }
+  st_recvFileParam param;
+  param.localID = request->localID;
+  param.bProgress = 1;
+  param.remotePath =
+      getFileUrl(request->targetID, false) + "/" + textCodingIn(request->remotePath.c_str());
+  param.localPath = textCodingIn(request->localPath.c_str());
+  st_recvFileResult result;
+  // A cancelled download (completed with a code) is no download either.
+  bool done = net()->sendRequst(net_download_file, &param, &result) && result.code == 0;
+  int32 code = transferCode(done, result.code);
+  if (!done) {
+    log(enlog_warn, kFileTag,
+        "net_download_file 失败！remotePath = %s, localPath = %s, error code = %d",
+        param.remotePath.c_str(), param.localPath.c_str(), code);
+  } else {
+    log(enlog_trace, kFileTag, "下载成功！ %s, localID = %lld \n", param.localPath.c_str(),
+        static_cast<long long>(request->localID));
+  }
+  m_cacheMgr.updateMsgType(request->targetID, request->msgID,
+                           done ? MSG_FILE : MSG_FILE | MSG_TYPEX_DOWNLOAD_FAILED);
+  answer.setCode(code);
+  if (auto* resp = answer.as<resp_recvFiles>()) {
+    resp->targetID = request->targetID;
+    resp->localPath = request->localPath;
+  }
+  answer.send();
+
+  // The row is written also after a failure.
+  st_userBean me = m_cacheMgr.getMyself();
+  int64 target = request->targetID;
+  st_dbFileInfoBean row =
+      transferRow(request->msgID, request->fromID, target, kOperReceived, param.localPath);
+  row.name = request->fileName;
+  row.path = request->localPath;
+  row.objName = me.info.name;
+  row.srcType = tools::isUser(target)      ? 1
+                : tools::isGroup(target)   ? 2
+                : target == me.info.userid ? 3
+                                           : 0;
+  row.rpath = request->remotePath;
+  row.secretKey = request->encryptKey;
+  std::vector<st_dbFileInfoBean> rows{row};
+  if (DataStore* fileStore = m_dataMgr.create(eFileInfo, 0))
+    fileStore->request(eSetDatas, &rows, nullptr);
+  return true;
+}
+
+bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
+  handlerTrace trace(this, "other_downloadFile");
+  cmdAnswer answer(this, logic_cmd_downloadFile, data, len, sync);
+  auto* request = requestOf<req_downloadFile>(data, len);
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return false;
+  }
+  st_recvFileParam param;
+  param.localID = request->localID;
+  param.bProgress = 1;
+  param.remotePath = textCodingIn(request->remotePath.c_str());
+  param.localPath = textCodingIn(request->localPath.c_str());
+  st_recvFileResult result;
+  bool done = net()->sendRequst(net_download_file, &param, &result);
+  if (!done)
+    log(enlog_warn, kFileTag, "other_downloadFile : net_download_file conmunication fail!");
+  answer.setCode(transferCode(done, result.code));
+  return true;
+}
+
+// ---- gap repair ----------------------------------------------------------------
+
+bool logicMgr::other_Updatemsg(void*, unsigned int, bool) {
+  if (m_pCli->getNetStat() != enetState_loging && !isUpdateData()) net()->pullNotifyMsg();
+  return true;
+}
+
+}  // namespace imsdk

@@ -1,0 +1,45 @@
+// tempFile: a working file of the transfers. It is created exclusively
+// (never an existing file) in a given folder under a fresh unpredictable
+// name that keeps the extension of the file it stands in for, and it is
+// removed when the object goes unless it was moved into place or kept.
+#ifndef IMSDK_LOGIC_TEMPFILE_H
+#define IMSDK_LOGIC_TEMPFILE_H
+
+#include <string>
+
+namespace imsdk {
+
+class tempFile {
+ public:
+  // An empty new file in folder (ends with "/") for a copy of source;
+  // ok() is false when none could be created.
+  tempFile(const std::string& folder, const std::string& source);
+  // A temporary name beside target (".", random letters, ".tmp") for a
+  // download that ends at target. Not created here: the download makes it
+  // when it completes. Its removal also removes the partial file that the
+  // network layer leaves after a failed download (the name less its last
+  // two characters), which the random name makes this transfer's own.
+  explicit tempFile(const std::string& target);
+  ~tempFile();
+
+  bool ok() const { return !m_path.empty(); }
+  const std::string& path() const { return m_path; }
+  // Renames the file to target; true when done (the file is then kept).
+  bool moveTo(const std::string& target);
+  // The file stays where it is.
+  void keep() { m_keep = true; }
+  // Removes the file now.
+  void remove();
+
+  tempFile(const tempFile&) = delete;
+  tempFile& operator=(const tempFile&) = delete;
+
+ private:
+  std::string m_path;
+  bool m_keep;
+  bool m_download;
+};
+
+}  // namespace imsdk
+
+#endif

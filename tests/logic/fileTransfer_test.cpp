@@ -1,0 +1,383 @@
+// File and image transfer against the local server's file endpoint: chat
+// files (deduplicated for groups, encrypted on request), chat images, the
+// own head image, received images and files, plain downloads, progress,
+// the file description and the gap repair.
+#include <gtest/gtest.h>
+
+#include "cmd/recFile.h"
+#include "cmd/recProfile.h"
+#include "core/errCode.h"
+#include "dbMgr/dbFile/dbFileInfo.h"
+#include "fileWorld.h"
+#include "logic/fileDescription.h"
+
+namespace logictest {
+namespace {
+
+const long long kFriend = 100042;
+const long long kGroup = 0x800001;
+
+class fileTransferTest : public fileWorld {
+ protected:
+  void SetUp() override {
+    fileWorld::SetUp();
+    ASSERT_TRUE(tools::isGroup(kGroup));
+    ASSERT_TRUE(tools::isUser(kFriend));
+    sources = dir.path() + "/src/";
+    ASSERT_TRUE(tools::createDir(sources.c_str()));
+  }
+
+  // Sends the files at paths to target as command 37.
+  void sendFiles(long long localID, long long target, const std::vector<std::string>& paths,
+                 const std::string& key = "") {
+    auto* req = record<req_sendFiles>(logic_cmd_sendFiles, localID);
+    req->targetID = target;
+    req->encryptKey = key;
+    for (const std::string& p : paths) {
+      st_sendFile f;
+      f.fileSign = 7;
+      f.localPath = p;
+      req->_vt.push_back(f);
+    }
+    runOther(logic_cmd_sendFiles, req);
+  }
+  std::string source(const std::string& name, const std::string& bytes) {
+    std::string path = sources + name;
+    EXPECT_TRUE(writeFile(path, bytes));
+    return path;
+  }
+  std::vector<st_dbFileInfoBean> rows(std::vector<int64> ids) {
+    std::vector<st_dbFileInfoBean> out;
+    data()->create(eFileInfo, 0)->request(eGetDatas, &out, &ids);
+    return out;
+  }
+  std::vector<std::string> uploadTypes() {
+    std::vector<std::string> types;
+    for (const auto& u : files->uploads()) types.push_back(u.params.at("servicetype"));
+    return types;
+  }
+
+  std::string sources;
+};
+
+// ---- the file description ----------------------------------------------------------
+
+TEST_F(fileTransferTest, fileTransferDescriptionKeepsTheFormAndEscapesTexts) {
+  EXPECT_EQ(send_file_json("/f/a b.txt", "a b.txt", 12),
+            "{\"files\":[{\"code\":0,\"msg\":\"\",\"filename\":\"a b.txt\",\"filesize\":12,"
+            "\"burstFlag\":0,\"url\":\"/f/a b.txt\"}]}");
+  std::string tricky = send_file_json("/f/x", "q\",\"url\":\"evil", 1);
+  std::string url;
+  ASSERT_TRUE(send_file_ending(tricky, url));
+  EXPECT_EQ(url, "/f/x");
+  url = "before";
+  EXPECT_FALSE(send_file_ending("not json", url));
+  EXPECT_FALSE(send_file_ending("{\"files\":[]}", url));
+  EXPECT_FALSE(send_file_ending("{\"files\":[{\"code\":0}]}", url));
+  EXPECT_EQ(url, "before");
+}
+
+// ---- 37 ------------------------------------------------------------------------------
+
+TEST_F(fileTransferTest, fileTransferSameFileTwiceToAGroupUploadsOnce) {
+  st_userBean me;
+  me.info.userid = kUser;
+  me.info.name = "Me";
+  cache()->setMyself(me, 1);
+  std::string path = source("doc one.txt", "group file body");
+  sendFiles(1, kGroup, {path});
+  sendFiles(2, kGroup, {path});
+  EXPECT_EQ(files->uploads().size(), 1u);
+  EXPECT_EQ(uploadTypes(), std::vector<std::string>{"grochatimg"});
+  auto answers = answersOf<resp_sendFiles>(logic_cmd_sendFiles);
+  ASSERT_EQ(answers.size(), 2u);
+  ASSERT_EQ(answers[0]->jsonVt.size(), 1u);
+  ASSERT_EQ(answers[1]->jsonVt.size(), 1u);
+  EXPECT_EQ(answers[1]->code, 0);
+  std::string first, second;
+  ASSERT_TRUE(send_file_ending(answers[0]->jsonVt[0], first));
+  ASSERT_TRUE(send_file_ending(answers[1]->jsonVt[0], second));
+  EXPECT_EQ(first, second);
+  EXPECT_NE(answers[1]->jsonVt[0].find("\"filename\":\"doc one.txt\""), std::string::npos);
+  // Both sends keep a row.
+  auto stored = rows({1, 2});
+  ASSERT_EQ(stored.size(), 2u);
+  for (const auto& r : stored) {
+    EXPECT_EQ(r.rpath, first);
+    EXPECT_EQ(r.operType, 2);
+    EXPECT_EQ(r.toID, kGroup);
+    EXPECT_EQ(r.size, 15);
+    EXPECT_EQ(r.fromID, kUser);
+    EXPECT_EQ(r.objName, "Me");
+  }
+}
+
+TEST_F(fileTransferTest, fileTransferToAUserNeverLooksUpDigests) {
+  std::string path = source("p.txt", "private");
+  sendFiles(3, kFriend, {path});
+  sendFiles(4, kFriend, {path});
+  EXPECT_EQ(uploadTypes(), (std::vector<std::string>{"prichatimg", "prichatimg"}));
+}
+
+TEST_F(fileTransferTest, fileTransferUnreadableGroupFileMatchesNoStoredRow) {
+  // A received file's row has no digest: it must not stand for a file
+  // whose digest cannot be made.
+  st_dbFileInfoBean row;
+  row.msgID = 99;
+  row.toID = kFriend;
+  row.rpath = "/f/other";
+  std::vector<st_dbFileInfoBean> one{row};
+  ASSERT_TRUE(data()->create(eFileInfo, 0)->request(eSetDatas, &one, nullptr));
+  sendFiles(5, kGroup, {sources + "missing.txt"});
+  auto answers = answersOf<resp_sendFiles>(logic_cmd_sendFiles);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_NE(answers[0]->code, 0);
+  EXPECT_TRUE(answers[0]->jsonVt.empty());
+}
+
+TEST_F(fileTransferTest, fileTransferEncryptedUploadRemovesItsTemporaryFile) {
+  std::string path = source("secret.txt", "plain text of the file");
+  sendFiles(6, kFriend, {path}, "0123456789abcdef");
+  auto uploads = files->uploads();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].size, 32u);
+  EXPECT_EQ(uploads[0].bytes.find("plain text"), std::string::npos);
+  EXPECT_TRUE(listFolder(fileFolder()).empty());
+  EXPECT_EQ(readFile(path), "plain text of the file");
+  auto answers = answersOf<resp_sendFiles>(logic_cmd_sendFiles);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->code, 0);
+}
+
+TEST_F(fileTransferTest, fileTransferEncryptionFailureUploadsOnlyTheFilesBefore) {
+  std::string a = source("a.txt", "aaa");
+  std::string c = source("c.txt", "ccc");
+  sendFiles(7, kFriend, {a, sources + "missing.txt", c}, "key");
+  EXPECT_EQ(files->uploads().size(), 1u);
+  EXPECT_TRUE(listFolder(fileFolder()).empty());
+}
+
+TEST_F(fileTransferTest, fileTransferFailedUploadAnswersTheCodeAndWritesNoRow) {
+  files->script("/upload.cgi", imtest::fileServer::fault::status500);
+  sendFiles(8, kFriend, {source("f.txt", "f")});
+  files->script("/upload.cgi", imtest::fileServer::fault::none);
+  auto answers = answersOf<resp_sendFiles>(logic_cmd_sendFiles);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->code, err_net);
+  EXPECT_TRUE(rows({8}).empty());
+}
+
+// ---- 74 and 60 --------------------------------------------------------------------------
+
+TEST_F(fileTransferTest, fileTransferImageUploadsThumbnailAndFullImage) {
+  auto* req = record<req_sendImg>(logic_cmd_sendImg, 10);
+  req->targetID = kGroup;
+  req->thumb_path = source("t.jpg", "thumb");
+  req->orgi_path = source("o.jpg", "original");
+  runOther(logic_cmd_sendImg, req);
+  auto uploads = files->uploads();
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(uploads[0].bytes, "thumb");
+  EXPECT_EQ(uploads[1].bytes, "original");
+  EXPECT_EQ(uploadTypes(), (std::vector<std::string>{"grochatimg", "grochatimg"}));
+  auto answers = answersOf<resp_sendImg>(logic_cmd_sendImg);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->code, 0);
+  EXPECT_EQ(answers[0]->targetID, kGroup);
+  std::string thumbUrl, fullUrl;
+  ASSERT_TRUE(send_file_ending(answers[0]->thumb_Json, thumbUrl));
+  ASSERT_TRUE(send_file_ending(answers[0]->orgi_json, fullUrl));
+  // The local copies carry the server's names.
+  EXPECT_EQ(readFile(imageFolder() + tools::getNameByUrl(thumbUrl)), "thumb");
+  EXPECT_EQ(readFile(imageFolder() + tools::getNameByUrl(fullUrl)), "original");
+}
+
+TEST_F(fileTransferTest, fileTransferImageEncryptionFailureAnswersMinusOne) {
+  auto* req = record<req_sendImg>(logic_cmd_sendImg, 11);
+  req->targetID = kFriend;
+  req->encryptKey = "key";
+  req->thumb_path = source("t2.jpg", "thumb");
+  req->orgi_path = sources + "missing.jpg";
+  runOther(logic_cmd_sendImg, req);
+  EXPECT_TRUE(files->uploads().empty());
+  auto answers = answersOf<resp_sendImg>(logic_cmd_sendImg);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->code, -1);
+  EXPECT_TRUE(answers[0]->thumb_Json.empty());
+  EXPECT_TRUE(listFolder(imageFolder()).empty());
+}
+
+TEST_F(fileTransferTest, fileTransferOwnHeadImageIsAPhotoImage) {
+  auto* req = record<req_setHeadImg>(logic_cmd_setHeadImg, 12);
+  req->thumb_path = source("me-s.png", "s");
+  req->orgi_path = source("me-l.png", "l");
+  runOther(logic_cmd_setHeadImg, req);
+  EXPECT_EQ(uploadTypes(), (std::vector<std::string>{"photoimage", "photoimage"}));
+  auto answers = answersOf<resp_setHeadImg>(logic_cmd_setHeadImg);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->code, 0);
+  EXPECT_EQ(answers[0]->localID, 12);
+  EXPECT_FALSE(answers[0]->thumb_json.empty());
+  EXPECT_FALSE(answers[0]->orgi_json.empty());
+}
+
+// ---- 75, 38, 118 ----------------------------------------------------------------------
+
+struct recvCase {
+  const char* what;
+  imtest::fileServer::fault fault;
+  bool stored;
+  int32 code;
+};
+
+TEST_F(fileTransferTest, fileTransferReceivedImageCodes) {
+  const recvCase cases[] = {
+      {"served", imtest::fileServer::fault::none, true, 0},
+      {"error status", imtest::fileServer::fault::status500, false, err_net},
+      {"web page", imtest::fileServer::fault::htmlPage, false, err_sdk_rcOverdue},
+      {"cut short", imtest::fileServer::fault::dropped, false, err_net},
+  };
+  long long localID = 20;
+  for (const recvCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    client.clearAnswers();
+    std::string name = std::string("img") + std::to_string(localID) + ".jpg";
+    files->putFile("/chat/" + name, std::string(4096, 'i'));
+    files->script("/chat/" + name, c.fault);
+    auto* req = record<req_recvImg>(logic_cmd_recvImg, localID);
+    req->targetID = kFriend;
+    req->msgID = 500 + localID;
+    req->rPath = "chat/" + name;
+    runOther(logic_cmd_recvImg, req);
+    auto answers = answersOf<resp_recvImg>(logic_cmd_recvImg);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->code, c.code);
+    EXPECT_EQ(answers[0]->localID, localID);
+    EXPECT_EQ(answers[0]->imgName, name);
+    EXPECT_EQ(tools::isFileExsit(imageFolder() + name), c.stored);
+    localID++;
+  }
+  // No temporary file is left behind.
+  for (const std::string& n : listFolder(imageFolder()))
+    EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+}
+
+TEST_F(fileTransferTest, fileTransferReceivedImageWithoutNameKeepsTheMessageId) {
+  files->putFile("/bare", "bare image");
+  auto* req = record<req_recvImg>(logic_cmd_recvImg, 30);
+  req->targetID = kFriend;
+  req->msgID = 777;
+  req->rPath = "bare";
+  runOther(logic_cmd_recvImg, req);
+  EXPECT_EQ(readFile(imageFolder() + "777"), "bare image");
+}
+
+TEST_F(fileTransferTest, fileTransferReceivedFileWritesItsRowEvenAfterAFailure) {
+  files->putFile("/files/r.bin", "received bytes");
+  std::string ok = dir.path() + "/r.bin";
+  std::string missing = dir.path() + "/m.bin";
+  const struct {
+    long long msgID;
+    const char* remote;
+    std::string local;
+    int32 code;
+  } cases[] = {{601, "files/r.bin", ok, 0}, {602, "files/none.bin", missing, err_net}};
+  for (const auto& c : cases) {
+    auto* req = record<req_recvFiles>(logic_cmd_recvFiles, c.msgID);
+    req->msgID = c.msgID;
+    req->targetID = kFriend;
+    req->fromID = kFriend;
+    req->fileName = "r.bin";
+    req->remotePath = c.remote;
+    req->localPath = c.local;
+    runOther(logic_cmd_recvFiles, req);
+  }
+  auto answers = answersOf<resp_recvFiles>(logic_cmd_recvFiles);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]->code, 0);
+  EXPECT_EQ(answers[0]->localPath, ok);
+  EXPECT_EQ(answers[1]->code, err_net);
+  EXPECT_EQ(readFile(ok), "received bytes");
+  EXPECT_FALSE(tools::isFileExsit(missing));
+  // The failed download leaves no working file either.
+  for (const std::string& n : listFolder(dir.path() + "/"))
+    EXPECT_NE(n.rfind("m.", 0), 0u) << n;
+  auto stored = rows({601, 602});
+  ASSERT_EQ(stored.size(), 2u);
+  for (const auto& r : stored) {
+    EXPECT_EQ(r.operType, 1);
+    EXPECT_EQ(r.srcType, 1);
+    EXPECT_EQ(r.name, "r.bin");
+  }
+}
+
+TEST_F(fileTransferTest, fileTransferPlainDownloadCodes) {
+  files->putFile("/d/plain.bin", "plain");
+  const struct {
+    std::string remote;
+    int32 code;
+  } cases[] = {{baseUrl() + "/d/plain.bin", 0}, {baseUrl() + "/d/none.bin", err_net}};
+  long long localID = 40;
+  for (const auto& c : cases) {
+    auto* req = record<req_downloadFile>(logic_cmd_downloadFile, localID++);
+    req->remotePath = c.remote;
+    req->localPath = dir.path() + "/plain" + std::to_string(localID);
+    runOther(logic_cmd_downloadFile, req);
+  }
+  auto answers = answersOf<resp_commonResult>(logic_cmd_downloadFile);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]->code, 0);
+  EXPECT_EQ(answers[1]->code, err_net);
+  EXPECT_EQ(readFile(dir.path() + "/plain41"), "plain");
+}
+
+TEST_F(fileTransferTest, fileTransferProgressAtMostOncePerSecond) {
+  const size_t size = 240 * 1024;
+  files->putFile("/slow/big.bin", std::string(size, 'b'));
+  files->setRate(100 * 1024);
+  auto* req = record<req_recvFiles>(logic_cmd_recvFiles, 50);
+  req->msgID = 50;
+  req->targetID = kFriend;
+  req->remotePath = "slow/big.bin";
+  req->localPath = dir.path() + "/big.bin";
+  int64 start = tools::get_Startmsec();
+  runOther(logic_cmd_recvFiles, req);
+  int64 took = tools::get_Startmsec() - start;
+  files->setRate(0);
+  auto reports = answersOf<resp_Progress>(logic_cmd_progress);
+  ASSERT_GE(reports.size(), 1u);
+  EXPECT_LE(static_cast<int64>(reports.size()), took / 1000 + 1);
+  for (auto* r : reports) {
+    EXPECT_EQ(r->localID, 50);
+    EXPECT_GE(r->progess, 0);
+    EXPECT_LE(r->progess, 100);
+  }
+}
+
+// ---- 166 ------------------------------------------------------------------------------
+
+TEST_F(fileTransferTest, fileTransferGapRepairOnlyWhenSignedInAndNotSynchronising) {
+  const struct {
+    const char* what;
+    enNetStat state;
+    bool updating;
+    int pulls;
+  } cases[] = {
+      {"working", enetState_Worker, false, 1},
+      {"logging in", enetState_loging, false, 0},
+      {"synchronising", enetState_Worker, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int before = net().pulled.load();
+    client.setNetStat(c.state);
+    if (c.updating) logic()->beginUpdate();
+    client.sendtoOther(inner_cmd_updateMsg, nullptr, 0, false, 0);
+    if (c.updating) logic()->endUpdate();
+    EXPECT_EQ(net().pulled.load() - before, c.pulls);
+  }
+  client.setNetStat(enetState_Worker);
+}
+
+}  // namespace
+}  // namespace logictest
