@@ -6,6 +6,7 @@
 
 #include "cacheMgr/cacheMgr.h"
 #include "cmd/cmdTable.h"
+#include "cmd/groupWord.h"
 #include "cmd/recGroup.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -16,10 +17,11 @@ namespace imsdk {
 
 namespace {
 
-// Bits of st_dbGroupBean::level.
-const int32 kOuterGroup = 0x10;       // a group of another enterprise
-const int32 kLocalLevelBits = 0x300;  // bits 8 and 9: local state
-const int8 kOperGroupRemoved = 32;    // resp_groupNotify::operType
+// Bits of st_dbGroupBean::level: outer group, and the local state that a
+// server refresh keeps.
+const int32 kOuterGroup = static_cast<int32>(groupWord::kOuter.mask());
+const int32 kLocalLevelBits = static_cast<int32>(groupWord::kPinned.mask());
+const int8 kOperGroupRemoved = 32;  // resp_groupNotify::operType
 
 auto fields(const st_dbGroupBean& g)
     -> decltype(std::tie(g.groupID, g.brief, g.groupType, g.serverInfo, g.groupName, g.pingyin,
@@ -222,45 +224,39 @@ bool cacheMgr::InitGroupMTs() {
 }
 
 void cacheMgr::setGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
-  std::vector<st_dbGroupTmstamp> ins;
-  std::vector<st_dbGroupTmstamp> upd;
+  // Pages new or changed are written insert-or-update by (group, page), so
+  // a row the cache did not know of is replaced, never stored twice.
+  std::vector<st_dbGroupTmstamp> set;
   std::vector<st_dbGroupTmstamp> del;
   {
     CLockHelper guard(&m_groupTsLocker, true);
-    auto it = m_vtMtsGroup.find(groupID);
-    if (it == m_vtMtsGroup.end()) {
-      m_vtMtsGroup[groupID] = vts;
-      ins = vts;
-    } else {
-      std::vector<st_dbGroupTmstamp>& cached = it->second;
-      for (const st_dbGroupTmstamp& in : vts) {
-        auto c = std::find_if(cached.begin(), cached.end(),
-                              [&in](const st_dbGroupTmstamp& t) { return t.page == in.page; });
-        if (c == cached.end()) {
-          cached.push_back(in);
-          ins.push_back(in);
-        } else if (c->timestamp != in.timestamp) {
-          c->timestamp = in.timestamp;
-          upd.push_back(in);
-        }
+    std::vector<st_dbGroupTmstamp>& cached = m_vtMtsGroup[groupID];
+    for (const st_dbGroupTmstamp& in : vts) {
+      auto c = std::find_if(cached.begin(), cached.end(),
+                            [&in](const st_dbGroupTmstamp& t) { return t.page == in.page; });
+      if (c == cached.end()) {
+        cached.push_back(in);
+        set.push_back(in);
+      } else if (c->timestamp != in.timestamp) {
+        c->timestamp = in.timestamp;
+        set.push_back(in);
       }
-      for (auto c = cached.begin(); c != cached.end();) {
-        bool listed = std::any_of(vts.begin(), vts.end(), [&c](const st_dbGroupTmstamp& t) {
-          return t.page == c->page;
-        });
-        if (listed) {
-          ++c;
-        } else {
-          del.push_back(*c);
-          c = cached.erase(c);
-        }
+    }
+    for (auto c = cached.begin(); c != cached.end();) {
+      bool listed = std::any_of(vts.begin(), vts.end(), [&c](const st_dbGroupTmstamp& t) {
+        return t.page == c->page;
+      });
+      if (listed) {
+        ++c;
+      } else {
+        del.push_back(*c);
+        c = cached.erase(c);
       }
     }
   }
   DataStore* s = store(eGroupMemTsp);
   if (s == nullptr) return;
-  if (!ins.empty()) s->request(eInsertDatas, &ins, nullptr);
-  if (!upd.empty()) s->request(eUpdateDatas, &upd, nullptr);
+  if (!set.empty()) s->request(eSetDatas, &set, nullptr);
   if (!del.empty()) s->request(eDeleteDatas, &del, nullptr);
 }
 

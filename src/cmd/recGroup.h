@@ -6,47 +6,18 @@
 //
 // Two packed words of a stored group reach these records. The level word
 // (st_tinyGroupBean::level) and the settings word are read with the
-// helpers of groupWord below.
+// helpers of groupWord (cmd/groupWord.h).
 #ifndef IMSDK_CMD_RECGROUP_H
 #define IMSDK_CMD_RECGROUP_H
 
 #include <string>
 #include <vector>
 
+#include "cmd/groupWord.h"
 #include "cmd/recBase.h"
 #include "cmd/recGroupValue.h"
 
 namespace imsdk {
-
-namespace groupWord {
-
-// Level word: bits 0-3 level (2 ordinary, else temporary), bit 4 taken from
-// the outside groups, 6-7 the user's vSign, 10-11 the user's own content
-// mode, 12-13 the group's content mode.
-inline int32 level(int32 w) { return w & 0xF; }
-inline bool isOrdinary(int32 w) { return level(w) == 2; }
-inline bool isOutside(int32 w) { return (w & 0x10) != 0; }
-inline int32 vSign(int32 w) { return (w >> 6) & 0x3; }
-inline int32 userContentMode(int32 w) { return (w >> 10) & 0x3; }
-inline int32 groupContentMode(int32 w) { return (w >> 12) & 0x3; }
-
-// Settings word: remind settings of PC (bits 0-7), phone (8-15) and web
-// (16-23) clients, then the active (24-27) and searchable (28-31) values.
-// The word is read as unsigned so that the top nibble does not sign-extend.
-inline int8 settingsByte(int32 w, int shift) {
-  return static_cast<int8>((static_cast<uint32_t>(w) >> shift) & 0xFFu);
-}
-inline int8 pcMsgSet(int32 w) { return settingsByte(w, 0); }
-inline int8 phoneMsgSet(int32 w) { return settingsByte(w, 8); }
-inline int8 htmlMsgSet(int32 w) { return settingsByte(w, 16); }
-inline int32 isActive(int32 w) {
-  return static_cast<int32>((static_cast<uint32_t>(w) >> 24) & 0xFu);
-}
-inline int32 isSearch(int32 w) {
-  return static_cast<int32>((static_cast<uint32_t>(w) >> 28) & 0xFu);
-}
-
-}  // namespace groupWord
 
 // ---- value records --------------------------------------------------------
 

@@ -1,8 +1,49 @@
-// groupLogic: construction; the operations follow in their own sources.
+// groupLogic: construction and what the group operations share - the cache,
+// the stores, the stored stamps, the group row and the head-image checks.
 #include "groupLogic/groupLogic.h"
+
+#include "cacheMgr/cacheMgr.h"
+#include "core/IClient.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbUtils.h"
+#include "groupLogic/groupShared.h"
+#include "logic/DataMgr.h"
+#include "logic/logicMgr.h"
 
 namespace imsdk {
 
 groupLogic::groupLogic(IlogicMgr* logic) : _plogic(logic) {}
+
+cacheMgr* groupLogic::cache() { return getCacheMgr(_plogic); }
+
+DataStore* groupLogic::store(int kind, int64 targetID) {
+  DataMgr* data = _plogic->getIClient()->getDataMgr();
+  if (data == nullptr) return nullptr;
+  // A store over a closed file (no user signed in) counts as none.
+  bool members = kind == eGroupMember || kind == eGroupMemTsp;
+  dbUtils* db = data->getHandle(members ? eGroupMemHandle : eUserHandle);
+  if (db == nullptr || !db->isOpen()) return nullptr;
+  return data->create(static_cast<eDataType>(kind), targetID);
+}
+
+void groupLogic::readStamps(STAMP_TYPE kind, std::map<std::string, int64>& stamps) {
+  DataStore* s = store(eTimestamp);
+  int type = kind;
+  if (s != nullptr) s->request(eGetDatas, &stamps, &type);
+}
+
+bool groupLogic::readGroupRow(int64 groupID, st_dbGroupBean& row) {
+  DataStore* s = store(eGroup);
+  return s != nullptr && s->request(eGetData, &row, &groupID);
+}
+
+namespace groupShared {
+
+// The logic manager's head-image checks download into the shared head
+// folder; until they are reachable from here nothing is checked.
+void checkGroupImage(IlogicMgr*, int64, const std::string&) {}
+void checkMemberImage(IlogicMgr*, int64, int64, const std::string&) {}
+
+}  // namespace groupShared
 
 }  // namespace imsdk

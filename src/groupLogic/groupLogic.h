@@ -1,22 +1,119 @@
 // groupLogic: groups and their members. One object is built on a
-// handler's stack per command (or per synchronisation step); its
-// operations return true for success. It reaches the cache through its
-// logic manager whenever it needs it.
+// handler's stack per command (or per synchronisation step) and keeps
+// nothing between calls; the groups live in the cache and "im_group", the
+// members in one table per group, the page and list stamps in their stamp
+// tables. It reaches the cache through its logic manager whenever it needs
+// it.
+//
+// Command operations take the command's request and response records as
+// void* and return 1 for success, 0 for failure (the host sees only the
+// response's code); setUserGroupImage and getUserGroupImage return the
+// response code instead. The packed level and settings words of a group
+// row are laid out in cmd/groupWord.h.
 #ifndef IMSDK_GROUPLOGIC_GROUPLOGIC_H
 #define IMSDK_GROUPLOGIC_GROUPLOGIC_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/imTypes.h"
+#include "dbMgr/dbGroup/dbGroup.h"
+#include "dbMgr/dbGroupMember/dbGroupMember.h"
+#include "dbMgr/dbTimestamp/dbTimestamp.h"
 
 namespace imsdk {
 
 class IlogicMgr;
+class cacheMgr;
+class DataStore;
 
 class groupLogic {
  public:
   explicit groupLogic(IlogicMgr* logic);
 
+  // ---- synchronisation of the group list and the group system messages --
+  // The own groups when the list stamp (groupListID of the server's
+  // Timestamp) is newer than the stored one or no group is cached, then
+  // the outer groups; the group list goes to the host when either was
+  // looked at on the server. Returns 1.
+  int updateGroups(int64 listStamp);
+  // The outer groups when a server stamp differs from the stored one;
+  // false when the stamps could not be fetched.
+  bool updateOutGroups();
+  // The groups of kind STAMP_TYPE_GROUP (own) or STAMP_TYPE_OUTGROUP
+  // (outer) as rows; false (rows empty) when the fetch failed or the
+  // server refused it, or for another kind.
+  bool getGroupfromNet(std::vector<st_dbGroupBean>& rows, STAMP_TYPE kind);
+  // pc | phone << 8 | html << 16, each as an unsigned byte.
+  static int32 buildGroupMsgSet(int8 pc, int8 phone, int8 html);
+  // Invitations, join requests and join answers from the newest stored one
+  // on, into the system messages. Each step runs whatever the others did.
+  void updateGroupReqAndResp();
+  // Group requests of kind 1 (invitations) or 2 (join requests) whose id is
+  // not below startId; false when the call failed or there is no store.
+  bool getGroupReqFromNet(int64 startId, int8 kind);
+  // Group answers whose id is not below startId.
+  bool getGroupRespFromNet(int64 startId);
+
+  // ---- members ---------------------------------------------------------
+  // Brings the group's member table in step with the server's pages;
+  // false when a server call did not complete.
+  bool getGroupMemListFromNet(int64 groupID);
+  // Fetches the stored pages listed (server page = stored page + 1) and
+  // sorts their members into added rows, changed rows (a member moved to
+  // another page included) and removed ids. Pages the server answered
+  // with a non-zero code go to failedPages when given. False when a call
+  // did not complete.
+  bool updateGrpMemFromNet(const std::vector<int>& pages, int64 groupID,
+                           std::vector<st_dbGroupMemberBean>& added,
+                           std::vector<st_dbGroupMemberBean>& changed,
+                           std::vector<int64>& removed,
+                           std::vector<int>* failedPages = nullptr);
+  // The stored members into resp_getGroupMemList; 1.
+  int get_GroupMemList(int64 groupID, void* response);
+
+  // ---- creation and membership (server calls) -------------------------
+  int createGroup(void* request, void* response);
+  int deleteGroup(void* request, void* response);
+  int transferGroup(void* request, void* response);
+  int setGroupInfo(void* request, void* response);
+  int applyIntoGroup(void* request, void* response);
+  int applyIntoGroupResp(void* request, void* response);
+  int inviteInGroup(void* request, void* response);
+  int removeGroupMember(void* request, void* response);
+
+  // ---- details and settings --------------------------------------------
+  // Local reads answer err_sdk_rcNoexsit without a store and -1 for a
+  // missing row.
+  int getGroupDetailInfo(void* request, void* response);
+  int getGroupVerifySet(void* request, void* response);
+  int setGroupVerifySet(void* request, void* response);
+  int getGroupMemDetailInfo(void* request, void* response);
+  int setGroupMemDetailInfo(void* request, void* response);
+  int setGroupMsgRemindType(void* request, void* response);
+  int getGroupMsgRemindType(void* request, void* response);
+  // Deletes the listed group files on the server, and locally those the
+  // server deleted.
+  int delGroupFiles(void* request, void* response);
+  int setUserGroupImage(void* request, void* response);
+  int getUserGroupImage(void* request, void* response);
+
   groupLogic(const groupLogic&) = delete;
   groupLogic& operator=(const groupLogic&) = delete;
 
  private:
+  cacheMgr* cache();
+  DataStore* store(int kind, int64 targetID = 0);
+  // Stamps of one kind from the timestamp store (none without a store).
+  void readStamps(STAMP_TYPE kind, std::map<std::string, int64>& stamps);
+  // The parts of getGroupMemDetailInfo filled for the user himself and
+  // for a buddy; true when they filled something.
+  bool getMyselfInfo(void* request, void* response);
+  bool getBuddyInfo(void* request, void* response);
+  // Reads the group's row; false without a store or row.
+  bool readGroupRow(int64 groupID, st_dbGroupBean& row);
+
   IlogicMgr* _plogic;
 };
 

@@ -188,8 +188,12 @@ TEST_F(GroupTablesTest, MemberPageTimestamps) {
   } cases[] = {
       {"update a pair not stored", eUpdateDatas, {{3, 0, 1}}, 3},
       {"update a stored pair", eUpdateDatas, {{1, 1, 999}}, 3},
-      {"delete a pair not stored", eDeleteDatas, {{1, 5, 0}}, 3},
-      {"delete a stored pair", eDeleteDatas, {{2, 0, 0}}, 2},
+      {"set a pair not stored", eSetDatas, {{1, 2, 1}}, 4},
+      {"set a stored pair", eSetDatas, {{1, 1, 555}}, 4},
+      {"insert a pair twice", eInsertDatas, {{1, 1, 1}}, 5},
+      {"set a pair stored twice leaves one row", eSetDatas, {{1, 1, 999}}, 4},
+      {"delete a pair not stored", eDeleteDatas, {{1, 5, 0}}, 4},
+      {"delete a stored pair", eDeleteDatas, {{2, 0, 0}}, 3},
   };
   for (Case& c : cases) {
     EXPECT_TRUE(pages.request(c.op, &c.stamps, nullptr)) << c.what;

@@ -459,4 +459,32 @@ void apServiceHandler::getBlacklist(CommonListResult& r, const SessionTicket& st
          [&](serviceData&, serviceData::account& me) { r.__set_list_i64(me.blacklist); });
 }
 
+// ---- group creation ----
+
+void apServiceHandler::addGroup(CommonDataResult& r, const SessionTicket& st,
+                                const svc::GroupInfo& groupInfo) {
+  asUser(r, st, [&](serviceData& d, serviceData::account& me) {
+    r.__set_value_i64(d.addGroup(me.userID, groupInfo.groupName, {}));
+  });
+}
+
+void apServiceHandler::groupInviteRequest(GroupInviteRequestResult& r, const SessionTicket& st,
+                                          const GroupInviteRequestBean& groupRequest) {
+  asUser(r, st, [&](serviceData& d, serviceData::account& me) {
+    if (!d.isMember(groupRequest.groupID, me.userID)) {
+      r.code = kNoSuchTarget;
+      return;
+    }
+    for (int64_t id : groupRequest.inviteUsers) d.addMember(groupRequest.groupID, id);
+  });
+}
+
+void apServiceHandler::activeGroup(CommonDataResult& r, const SessionTicket& st,
+                                   int64_t groupID) {
+  asUser(r, st, [&](serviceData& d, serviceData::account& me) {
+    const serviceData::group* g = d.findGroup(groupID);
+    if (g == nullptr || g->owner != me.userID) r.code = kNoSuchTarget;
+  });
+}
+
 }  // namespace imtest

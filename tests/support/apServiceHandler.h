@@ -4,7 +4,7 @@
 // contacts in pages, groups, outer groups and member pages, message cursors,
 // message pages, sending (which queues notifySendMessage for the receivers'
 // other sessions), read marks, the waiting-notification count and the
-// verification boxes. Every other call keeps the generated null answer: its
+// verification boxes, group creation. Every other call keeps the generated null answer: its
 // result with code 0 and no other field.
 //
 // A call whose session id and ticket name no live session answers code 1101.
@@ -92,6 +92,16 @@ class apServiceHandler : public com::yox::im::ap::APServiceNull {
                          const std::vector<int64_t>& ids) override;
   void clearBlacklist(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st) override;
   void getBlacklist(com::yox::im::ap::CommonListResult& r, const SessionTicket& st) override;
+  // Group creation: a new group of the caller (its id in value_i64), the
+  // invitees joining at once, and the activation of a group the caller
+  // owns.
+  void addGroup(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st,
+                const com::yox::im::service::GroupInfo& groupInfo) override;
+  void groupInviteRequest(
+      com::yox::im::ap::GroupInviteRequestResult& r, const SessionTicket& st,
+      const com::yox::im::ap::GroupInviteRequestBean& groupRequest) override;
+  void activeGroup(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st,
+                   int64_t groupID) override;
 
  private:
   // Runs body(data, account) for the account of the ticket's session with

@@ -27,6 +27,15 @@ int dbPageTsp::insertGMTs(const std::vector<st_dbGroupTmstamp>& stamps) {
                   });
 }
 
+int dbPageTsp::setGMTs(const std::vector<st_dbGroupTmstamp>& stamps) {
+  dbUtils* db = usableDb();
+  if (db == nullptr) return 0;
+  // One transaction: a pair is never left without its row.
+  DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
+  if (delGMIs(stamps) == 0 || insertGMTs(stamps) == 0) return 0;
+  return tx.commit() ? 1 : 0;
+}
+
 int dbPageTsp::delGMIs(const std::vector<st_dbGroupTmstamp>& stamps) {
   return runBatch(sql("delete from %s where groupID = ? and pageID = ? "), stamps,
                   [](dbCommand& c, const st_dbGroupTmstamp& s) {
@@ -39,6 +48,7 @@ bool dbPageTsp::request(eFunctType type, void* data, void* extra) {
   static const T::Row kRows[] = {
       {eUpdateDatas, T::onData<&dbPageTsp::updateGMTs>},
       {eInsertDatas, T::onData<&dbPageTsp::insertGMTs>},
+      {eSetDatas, T::onData<&dbPageTsp::setGMTs>},
       {eDeleteDatas, T::onData<&dbPageTsp::delGMIs>},
   };
   return T::run(*this, kRows, type, data, extra);

@@ -21,7 +21,7 @@ struct st_dbGroupTmstamp {
 
 class dbPageTsp : public dbRowStore {
  public:
-  // eUpdateDatas, eInsertDatas, eDeleteDatas (vectors); the derived
+  // eUpdateDatas, eInsertDatas, eSetDatas, eDeleteDatas (vectors); the derived
   // stores add their reads.
   bool request(eFunctType type, void* data, void* extra) override;
   // Batches in one transaction each; they stop at the first failing record
@@ -31,6 +31,9 @@ class dbPageTsp : public dbRowStore {
   int updateGMTs(const std::vector<st_dbGroupTmstamp>& stamps);
   // Adds rows without looking for an existing (group, page).
   int insertGMTs(const std::vector<st_dbGroupTmstamp>& stamps);
+  // Insert-or-update by (group, page): each pair ends with exactly one row,
+  // holding the record's timestamp (rows stored twice collapse into one).
+  int setGMTs(const std::vector<st_dbGroupTmstamp>& stamps);
   // Removes the rows of each (group, page).
   int delGMIs(const std::vector<st_dbGroupTmstamp>& stamps);
 

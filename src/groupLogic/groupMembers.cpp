@@ -1,0 +1,261 @@
+// groupLogic: a group's members in step with the server's member pages,
+// and the stored member list for the host.
+//
+// The server counts member pages from 1; the stored page stamps are indexed
+// from 0 (stamp page i is server page i + 1) and member rows carry the
+// server page. A page is fetched when its stamp is missing or differs
+// (matched by page number); each fetched page is merged with the stored
+// members of that page in one ordered walk.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "ap_types.h"
+#include "cacheMgr/cacheMgr.h"
+#include "cmd/recMember.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "dbMgr/DataStore.h"
+#include "groupLogic/groupLogic.h"
+#include "groupLogic/groupShared.h"
+#include "logic/featureFrame.h"
+#include "logic/syncWalk.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace {
+
+namespace ap = com::yox::im::ap;
+namespace svc = com::yox::im::service;
+
+// memberType of an application member.
+const int8 kAppMemberType = static_cast<int8>(0xF0);
+
+st_dbGroupMemberBean memberRow(const svc::TinyGroupMemberInfo& m, const svc::SmallUserBean& u,
+                               int64 groupID, int32 page) {
+  st_dbGroupMemberBean row;
+  row.groupID = groupID;
+  row.page = page;
+  row.memberID = m.userID;
+  row.memberName = u.name;
+  row.memberIcon = u.portraitURL;
+  row.memberType = m.userType;
+  row.sex = u.sex;
+  row.memberRemark = m.userName;
+  row.memberPinyin = tools::getPinYin(row.memberName.c_str());
+  if (!row.memberRemark.empty())
+    row.memberRemarkPinyin = tools::getPinYin(row.memberRemark.c_str());
+  return row;
+}
+
+st_dbGroupMemberBean memberRow(const svc::TinyGroupMemberInfo& m,
+                               const svc::SmallEntAppInfo& a, int64 groupID, int32 page) {
+  st_dbGroupMemberBean row;
+  row.groupID = groupID;
+  row.page = page;
+  row.memberID = m.userID;
+  row.memberName = a.appName;
+  row.memberIcon = a.appIcon;
+  row.memberType = kAppMemberType;
+  row.sex = 0;
+  row.memberRemark = m.userName.empty() ? a.appName : m.userName;
+  return row;
+}
+
+// One server page with its users and applications by id.
+class memberPage {
+ public:
+  memberPage(const ap::GroupMembersResult& answer, int64 groupID, int32 page)
+      : m_answer(answer), m_groupID(groupID), m_page(page) {
+    for (size_t i = 0; i < answer.users.size(); ++i) m_users[answer.users[i].userID] = i;
+    for (size_t i = 0; i < answer.apps.size(); ++i) m_apps[answer.apps[i].appID] = i;
+  }
+  // The row of a member entry: among the users first, then the
+  // applications; false when it is in neither.
+  bool build(const svc::TinyGroupMemberInfo& m, st_dbGroupMemberBean& row) const {
+    auto u = m_users.find(m.userID);
+    if (u != m_users.end()) {
+      row = memberRow(m, m_answer.users[u->second], m_groupID, m_page);
+      return true;
+    }
+    auto a = m_apps.find(m.userID);
+    if (a != m_apps.end()) {
+      row = memberRow(m, m_answer.apps[a->second], m_groupID, m_page);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  const ap::GroupMembersResult& m_answer;
+  int64 m_groupID;
+  int32 m_page;
+  std::unordered_map<int64, size_t> m_users;
+  std::unordered_map<int64, size_t> m_apps;
+};
+
+// The stored rows of one server page, by ascending member id.
+std::vector<st_dbGroupMemberBean> getPageGMs(int32 page,
+                                             const std::vector<st_dbGroupMemberBean>& all) {
+  std::vector<st_dbGroupMemberBean> out;
+  for (const st_dbGroupMemberBean& m : all)
+    if (m.page == page) out.push_back(m);
+  std::sort(out.begin(), out.end(),
+            [](const st_dbGroupMemberBean& a, const st_dbGroupMemberBean& b) {
+              return a.memberID < b.memberID;
+            });
+  return out;
+}
+
+st_tinyGroupMemberBean hostMember(const st_dbGroupMemberBean& row) {
+  st_tinyGroupMemberBean m;
+  bool remark = !row.memberRemark.empty();
+  m.userid = row.memberID;
+  m.userType = row.memberType;
+  m.sex = static_cast<int8>(row.sex);
+  m.memberName = remark ? row.memberRemark : row.memberName;
+  m.pinyin = remark ? row.memberRemarkPinyin : row.memberPinyin;
+  m.avatar = tools::getNameByUrl(row.memberIcon);
+  return m;
+}
+
+}  // namespace
+
+bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupID,
+                                     std::vector<st_dbGroupMemberBean>& added,
+                                     std::vector<st_dbGroupMemberBean>& changed,
+                                     std::vector<int64>& removed,
+                                     std::vector<int>* failedPages) {
+  std::vector<st_dbGroupMemberBean> stored;
+  DataStore* s = store(eGroupMember, groupID);
+  if (s != nullptr) s->request(eGetAllDatas, &stored, nullptr);
+  std::map<int64, const st_dbGroupMemberBean*> storedById;
+  for (const st_dbGroupMemberBean& m : stored) storedById[m.memberID] = &m;
+
+  // Ids placed on a fetched page in this run: not removed by the walk of
+  // their old page, whichever page is handled first.
+  std::set<int64> placed;
+  std::vector<int64> gone;
+  for (int stampPage : pages) {
+    st_getGroupMembers param;
+    param.groupID = groupID;
+    param.page = static_cast<int16>(stampPage + 1);
+    ap::GroupMembersResult answer;
+    copyTicket(_plogic, param);
+    if (!sendToServer(_plogic, net_cmd_getGroupMembers, &param, &answer)) {
+      featureLog(_plogic, enlog_warn, LogTagGroup, "net_cmd_getGroupMembers error!");
+      return false;
+    }
+    if (answer.code != 0) {
+      if (failedPages != nullptr) failedPages->push_back(stampPage);
+      continue;
+    }
+    int32 page = stampPage + 1;
+    memberPage reply(answer, groupID, page);
+    std::vector<svc::TinyGroupMemberInfo> server = answer.members;
+    std::sort(server.begin(), server.end(),
+              [](const svc::TinyGroupMemberInfo& a, const svc::TinyGroupMemberInfo& b) {
+                return a.userID < b.userID;
+              });
+    // A server entry new to this page: a member stored on another page
+    // moved here (its row is rewritten), any other is added.
+    auto arrive = [&](const svc::TinyGroupMemberInfo& m) {
+      st_dbGroupMemberBean row;
+      if (placed.count(m.userID) != 0 || !reply.build(m, row)) return;
+      placed.insert(m.userID);
+      auto old = storedById.find(m.userID);
+      if (old == storedById.end()) {
+        added.push_back(row);
+      } else {
+        row._id = old->second->_id;
+        changed.push_back(row);
+      }
+    };
+    mergeWalk(
+        getPageGMs(page, stored), server,
+        [](const st_dbGroupMemberBean& m) { return m.memberID; },
+        [](const svc::TinyGroupMemberInfo& m) { return m.userID; },
+        [&](const st_dbGroupMemberBean& local, const svc::TinyGroupMemberInfo& m) {
+          st_dbGroupMemberBean row;
+          if (placed.count(m.userID) != 0 || !reply.build(m, row)) return;
+          placed.insert(m.userID);
+          row._id = local._id;
+          if (!row.isSame(local)) changed.push_back(row);
+        },
+        [&](const st_dbGroupMemberBean& local) { gone.push_back(local.memberID); }, arrive);
+  }
+  for (int64 id : gone)
+    if (placed.count(id) == 0) removed.push_back(id);
+  return true;
+}
+
+bool groupLogic::getGroupMemListFromNet(int64 groupID) {
+  st_getGroupPages param;
+  param.groupID = groupID;
+  ap::CommonListResult answer;
+  copyTicket(_plogic, param);
+  if (!sendToServer(_plogic, net_cmd_getGroupPages, &param, &answer)) {
+    featureLog(_plogic, enlog_warn, LogTagGroup, "net_cmd_getGroupPages error!");
+    return false;
+  }
+  std::vector<st_dbGroupTmstamp> cached;
+  cache()->getGMTs(groupID, cached);
+  std::map<int, int64> stored;
+  for (const st_dbGroupTmstamp& t : cached) stored[t.page] = t.timestamp;
+  pageStampChanges diff = pageStampDiff(stored, answer.list_i64);
+  if (diff.changed.empty()) {
+    featureLog(_plogic, enlog_trace, LogTagGroup, "没有需要更新的页!");
+    return true;
+  }
+  featureLog(_plogic, enlog_trace, LogTagGroup, "需要更新的页 = %d!",
+             static_cast<int>(diff.changed.size()));
+  std::vector<st_dbGroupMemberBean> added, changed;
+  std::vector<int64> removed;
+  std::vector<int> failed;
+  if (!updateGrpMemFromNet(diff.changed, groupID, added, changed, removed, &failed))
+    return false;
+  featureLog(_plogic, enlog_trace, LogTagGroup, "new = %d, update = %d , del = %d",
+             static_cast<int>(added.size()), static_cast<int>(changed.size()),
+             static_cast<int>(removed.size()));
+
+  if (DataStore* s = store(eGroupMember, groupID)) {
+    if (!added.empty()) s->request(eInsertDatas, &added, nullptr);
+    if (!changed.empty()) s->request(eUpdateDatas, &changed, nullptr);
+    for (int64 id : removed) s->delData(eKeyUserId, id);
+    for (int page : diff.removed) s->delData(ekeyPage, static_cast<int64>(page + 1));
+  }
+  for (const st_dbGroupMemberBean& m : added)
+    groupShared::checkMemberImage(_plogic, groupID, m.memberID, m.memberIcon);
+  for (const st_dbGroupMemberBean& m : changed)
+    groupShared::checkMemberImage(_plogic, groupID, m.memberID, m.memberIcon);
+
+  // A page the server refused keeps the stamp it had (none when it had
+  // none), so the next run fetches it again.
+  std::vector<st_dbGroupTmstamp> stamps;
+  for (size_t i = 0; i < answer.list_i64.size(); ++i) {
+    int page = static_cast<int>(i);
+    int64 stamp = answer.list_i64[i];
+    if (std::find(failed.begin(), failed.end(), page) != failed.end()) {
+      auto old = stored.find(page);
+      if (old == stored.end()) continue;
+      stamp = old->second;
+    }
+    stamps.push_back(st_dbGroupTmstamp{groupID, page, stamp});
+  }
+  cache()->setGMTs(groupID, stamps);
+  return true;
+}
+
+int groupLogic::get_GroupMemList(int64 groupID, void* response) {
+  auto* resp = static_cast<resp_getGroupMemList*>(response);
+  std::vector<st_dbGroupMemberBean> rows;
+  if (DataStore* s = store(eGroupMember, groupID)) s->request(eGetAllDatas, &rows, nullptr);
+  for (const st_dbGroupMemberBean& row : rows) resp->_vt.push_back(hostMember(row));
+  setRespCode(resp, 0);
+  resp->groupID = groupID;
+  return 1;
+}
+
+}  // namespace imsdk

@@ -1,0 +1,238 @@
+// groupLogic: synchronisation of the own and outer group lists with their
+// stamps, the server group as a local row, and the group requests and
+// answers kept as system messages.
+#include <cstdio>
+
+#include "ap_types.h"
+#include "cacheMgr/cacheMgr.h"
+#include "cmd/groupWord.h"
+#include "cmd/recSysMsg.h"
+#include "cmd/serverParams.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbSysMsg/dbSysMsg.h"
+#include "groupLogic/groupLogic.h"
+#include "logic/featureFrame.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace {
+
+namespace ap = com::yox::im::ap;
+namespace svc = com::yox::im::service;
+
+const char kOwnGroupsStamp[] = "<<group>>";
+
+// A call whose only parameter is the session ticket; true when it
+// completed.
+template <class Result>
+bool callBare(IlogicMgr* logic, unsigned short cmd, Result& result) {
+  ap::SessionTicket st;
+  copyTicket(logic, st);
+  return sendToServer(logic, cmd, &st, &result);
+}
+
+// The local row of a server group, without its shield entry.
+st_dbGroupBean rowOf(const svc::TinyGroupInfo& g, bool outer) {
+  st_dbGroupBean row;
+  row.groupID = g.groupID;
+  row.brief = g.groupBrief;
+  row.groupName = g.groupName;
+  row.groupIcon = g.groupIcon;
+  row.groupBulletin = g.groupBulletin;
+  row.createrID = g.createUser;
+  row.createTime = g.createTime;
+  row.memberNum = static_cast<int16>(g.groupMemberNum);
+  row.relatedGroupID = g.relatedGroupID;
+  row.relatedEnterpriseID = g.relatedEnterpriseID;
+  row.chatImage = g.groupBackgroundURL;
+  row.extends = g.extendProperties;
+  row.msgSet = groupWord::put(row.msgSet, groupWord::kSearch, g.groupSearch);
+  row.level = groupWord::put(row.level, groupWord::kLevel, g.groupLevel);
+  row.level = groupWord::put(row.level, groupWord::kOuter, outer ? 1 : 0);
+  row.level =
+      groupWord::put(row.level, groupWord::kGroupContentMode, g.groupMessageContentMode);
+  return row;
+}
+
+// The user's own settings of the group from its shield entry.
+void applyShield(const svc::ShieldGroupMessageSet& s, st_dbGroupBean& row) {
+  row.msgSet |= groupLogic::buildGroupMsgSet(s.pcMsgSet, s.phoneMsgSet, s.htmlMsgSet);
+  row.receiveTimePeriod = s.receiveTimePeriod;
+  row.level = groupWord::put(row.level, groupWord::kVSign, s.vsign);
+  row.level =
+      groupWord::put(row.level, groupWord::kUserContentMode, s.groupMessageContentMode);
+}
+
+void appendRows(const ap::GetGroupResult& answer, bool outer,
+                std::vector<st_dbGroupBean>& rows) {
+  for (size_t i = 0; i < answer.groups.size(); ++i) {
+    st_dbGroupBean row = rowOf(answer.groups[i], outer);
+    if (i < answer.shieldList.size()) applyShield(answer.shieldList[i], row);
+    rows.push_back(row);
+  }
+}
+
+st_dbSysMsgBean sysMsgOf(const svc::GroupRequest& q, int8 kind) {
+  st_dbSysMsgBean m;
+  m.msgID = q.reqID;
+  m.userID = q.reqUserID;
+  m.groupID = q.groupID;
+  m.msgType = sys_groupreq;
+  m.operType = 0;
+  m.time = q.reqTime;
+  m.isResponse = 1;
+  m.isRead = 0;
+  m.subType = kind;
+  m.name = q.userBean.name;
+  m.groupName = q.groupInfo.groupName;
+  m.portraitUrl = q.groupInfo.groupIcon;
+  m.addInfo = q.verifyInfo;
+  return m;
+}
+
+st_dbSysMsgBean sysMsgOf(const svc::GroupResponse& r) {
+  st_dbSysMsgBean m;
+  m.msgID = r.respID;
+  m.userID = r.reqUserID;
+  m.groupID = r.groupID;
+  m.msgType = sys_groupresp;
+  m.operType = r.respResult;
+  m.time = r.respTime;
+  m.isResponse = 1;
+  m.isRead = 0;
+  m.subType = r.respType;
+  m.name = r.userBean.name;
+  m.groupName = r.groupInfo.groupName;
+  m.portraitUrl = r.groupInfo.groupIcon;
+  m.addInfo = r.refuseReason;
+  return m;
+}
+
+}  // namespace
+
+int32 groupLogic::buildGroupMsgSet(int8 pc, int8 phone, int8 html) {
+  return groupWord::msgSetOf(pc, phone, html);
+}
+
+bool groupLogic::getGroupfromNet(std::vector<st_dbGroupBean>& rows, STAMP_TYPE kind) {
+  ap::GetGroupResult answer;
+  if (kind == STAMP_TYPE_GROUP) {
+    if (!callBare(_plogic, net_cmd_getGroups, answer)) {
+      featureLog(_plogic, enlog_warn, LogTagGroup, "get groups error!");
+      return false;
+    }
+    featureLog(_plogic, enlog_trace, LogTagGroup, "getGroupfromNet获取群成员数 = %d",
+               static_cast<int>(answer.groups.size()));
+  } else if (kind == STAMP_TYPE_OUTGROUP) {
+    ap::InterWorkingGetGroupResult outer;
+    if (!callBare(_plogic, net_cmd_getAllOutterGroups, outer)) {
+      featureLog(_plogic, enlog_warn, LogTagGroup, "get groups error!");
+      return false;
+    }
+    answer.code = outer.code;
+    if (outer.__isset.oneGroup) {
+      answer.groups = outer.oneGroup.groups;
+      answer.shieldList = outer.oneGroup.shieldList;
+    } else {
+      for (const ap::GetGroupResult& part : outer.results) {
+        answer.groups.insert(answer.groups.end(), part.groups.begin(), part.groups.end());
+        answer.shieldList.insert(answer.shieldList.end(), part.shieldList.begin(),
+                                 part.shieldList.end());
+      }
+    }
+  } else {
+    return false;
+  }
+  if (answer.code != 0) return false;
+  appendRows(answer, kind == STAMP_TYPE_OUTGROUP, rows);
+  return true;
+}
+
+int groupLogic::updateGroups(int64 listStamp) {
+  std::map<std::string, int64> stored;
+  readStamps(STAMP_TYPE_GROUP, stored);
+  bool ownStale =
+      stored.empty() || stored.begin()->second < listStamp || cache()->getGroups().empty();
+  if (ownStale) {
+    std::vector<st_dbGroupBean> rows;
+    if (getGroupfromNet(rows, STAMP_TYPE_GROUP)) cache()->setInnerGroups(rows, listStamp);
+  }
+  bool outerLooked = updateOutGroups();
+  if (outerLooked || ownStale) cache()->sendGroupListtoUI(false);
+  return 1;
+}
+
+bool groupLogic::updateOutGroups() {
+  ap::InterWorkingGroupTimestamps stamps;
+  if (!callBare(_plogic, net_cmd_getAllOutterGroupsTimestamps, stamps)) return false;
+  std::map<std::string, int64> stored;
+  readStamps(STAMP_TYPE_OUTGROUP, stored);
+  bool stale = stored.empty();
+  // The server's map is ordered by ascending group id.
+  for (const auto& entry : stamps.groupTimestamps) {
+    if (stale) break;
+    auto it = stored.find(std::to_string(entry.first));
+    stale = it == stored.end() || it->second != entry.second;
+  }
+  if (stale) {
+    std::vector<st_dbGroupBean> rows;
+    if (getGroupfromNet(rows, STAMP_TYPE_OUTGROUP)) {
+      std::map<int64, int64> copy(stamps.groupTimestamps.begin(),
+                                  stamps.groupTimestamps.end());
+      cache()->setOuterGroups(rows, copy);
+    }
+  }
+  return true;
+}
+
+void groupLogic::updateGroupReqAndResp() {
+  int64 reqStart = 0;
+  int64 respStart = 0;
+  if (DataStore* s = store(eSysMsg)) {
+    int16 reqType = sys_groupreq;
+    int16 respType = sys_groupresp;
+    s->request(eGetLastSysMsgId, &reqStart, &reqType);
+    s->request(eGetLastSysMsgId, &respStart, &respType);
+  }
+  if (!getGroupReqFromNet(reqStart, groupReq_subtype_invite))
+    featureLog(_plogic, enlog_warn, LogTagGroup, "updateGroupViteFromNet error!");
+  if (!getGroupReqFromNet(reqStart, groupReq_subtype_verify))
+    featureLog(_plogic, enlog_warn, LogTagGroup, "updateGroupReqFromNet error!");
+  if (!getGroupRespFromNet(respStart))
+    featureLog(_plogic, enlog_warn, LogTagGroup, "updateGroupRespFromNet error!");
+}
+
+bool groupLogic::getGroupReqFromNet(int64 startId, int8 kind) {
+  st_getGroupRequestForUserID param;
+  param.reqType = kind;
+  ap::GroupRequestResult answer;
+  copyTicket(_plogic, param);
+  if (!sendToServer(_plogic, net_cmd_getGroupRequestForUserID, &param, &answer)) return false;
+  DataStore* s = store(eSysMsg);
+  if (s == nullptr) return false;
+  std::vector<st_dbSysMsgBean> rows;
+  for (const svc::GroupRequest& q : answer.groupRequests) {
+    if (q.reqID >= startId) rows.push_back(sysMsgOf(q, kind));
+  }
+  if (!rows.empty()) s->request(eSetDatas, &rows, nullptr);
+  return true;
+}
+
+bool groupLogic::getGroupRespFromNet(int64 startId) {
+  ap::GroupResponseResult answer;
+  if (!callBare(_plogic, net_cmd_getGroupResponseForUserID, answer)) {
+    featureLog(_plogic, enlog_warn, LogTagGroup, "net_cmd_getGroupResponseForUserID error!");
+    return false;
+  }
+  DataStore* s = store(eSysMsg);
+  if (s == nullptr) return false;
+  std::vector<st_dbSysMsgBean> rows;
+  for (const svc::GroupResponse& r : answer.groupResponses) {
+    if (r.respID >= startId) rows.push_back(sysMsgOf(r));
+  }
+  if (!rows.empty()) s->request(eSetDatas, &rows, nullptr);
+  return true;
+}
+
+}  // namespace imsdk

@@ -1,0 +1,335 @@
+// Member synchronisation by page stamps: which pages are fetched, how each
+// page merges into the member table, and which stamps are recorded.
+#include <gtest/gtest.h>
+
+#include "cmd/recMember.h"
+#include "common/tools.h"
+#include "groupFixture.h"
+
+using namespace grouptest;
+
+namespace {
+
+// A server page: its members (ids) or a refusal code.
+struct serverPage {
+  std::vector<int64> ids;
+  int code = 0;
+};
+
+struct memberCase {
+  const char* name;
+  std::map<int, int64> storedStamps;          // stamp page -> stamp
+  std::map<int64, int32> storedMembers;       // id -> server page
+  std::vector<int64> serverStamps;            // entry i: server page i + 1
+  std::map<int, serverPage> pages;            // server page -> content
+  std::vector<int> fetched;                   // server pages asked for, in order
+  std::map<int64, int32> members;             // afterwards: id -> page
+  std::vector<std::pair<int, int64>> stamps;  // afterwards, as stored
+};
+
+const std::vector<memberCase> kMemberCases = {
+    {"no stored stamps",
+     {},
+     {},
+     {10, 20, 30},
+     {{1, {{1, 2}}}, {2, {{3}}}, {3, {{4}}}},
+     {1, 2, 3},
+     {{1, 1}, {2, 1}, {3, 2}, {4, 3}},
+     {{0, 10}, {1, 20}, {2, 30}}},
+    {"stamps equal",
+     {{0, 10}, {1, 20}},
+     {{1, 1}, {3, 2}},
+     {10, 20},
+     {},
+     {},
+     {{1, 1}, {3, 2}},
+     {{0, 10}, {1, 20}}},
+    {"one page stale",
+     {{0, 10}, {1, 20}},
+     {{1, 1}, {3, 2}},
+     {10, 21},
+     {{2, {{3, 5}}}},
+     {2},
+     {{1, 1}, {3, 2}, {5, 2}},
+     {{0, 10}, {1, 21}}},
+    {"a gap in the stored stamps is fetched by its number",
+     {{0, 10}, {2, 30}},
+     {{1, 1}, {4, 3}},
+     {10, 20, 30},
+     {{2, {{2}}}},
+     {2},
+     {{1, 1}, {2, 2}, {4, 3}},
+     {{0, 10}, {1, 20}, {2, 30}}},
+    {"more stored stamps than server pages, all equal",
+     {{0, 10}, {1, 20}, {2, 30}, {4, 50}},
+     {{1, 1}, {9, 5}},
+     {10, 20, 30},
+     {},
+     {},
+     {{1, 1}, {9, 5}},
+     {{0, 10}, {1, 20}, {2, 30}, {4, 50}}},
+    {"a stored page the server dropped goes with a changed page",
+     {{0, 10}, {1, 20}},
+     {{1, 1}, {2, 2}},
+     {11},
+     {{1, {{1}}}},
+     {1},
+     {{1, 1}},
+     {{0, 11}}},
+    {"a member moved to a later page",
+     {{0, 10}, {1, 20}},
+     {{1, 1}, {2, 1}, {3, 2}},
+     {11, 21},
+     {{1, {{1}}}, {2, {{2, 3}}}},
+     {1, 2},
+     {{1, 1}, {2, 2}, {3, 2}},
+     {{0, 11}, {1, 21}}},
+    {"a member moved to an earlier page",
+     {{0, 10}, {1, 20}},
+     {{1, 1}, {3, 2}, {4, 2}},
+     {11, 21},
+     {{1, {{1, 4}}}, {2, {{3}}}},
+     {1, 2},
+     {{1, 1}, {3, 2}, {4, 1}},
+     {{0, 11}, {1, 21}}},
+    {"a member moved from a page not fetched",
+     {{0, 10}, {1, 20}},
+     {{1, 1}, {3, 2}},
+     {11, 20},
+     {{1, {{1, 3}}}},
+     {1},
+     {{1, 1}, {3, 1}},
+     {{0, 11}, {1, 20}}},
+    {"the last member of a page removed",
+     {{0, 10}},
+     {{1, 1}, {2, 1}},
+     {11},
+     {{1, {{1}}}},
+     {1},
+     {{1, 1}},
+     {{0, 11}}},
+    {"a member removed between others",
+     {{0, 10}},
+     {{1, 1}, {2, 1}, {3, 1}},
+     {11},
+     {{1, {{1, 3}}}},
+     {1},
+     {{1, 1}, {3, 1}},
+     {{0, 11}}},
+    {"a refused page keeps its old stamp",
+     {{0, 10}, {1, 20}},
+     {{1, 1}, {3, 2}},
+     {11, 21},
+     {{1, {{1, 2}}}, {2, {{}, 9}}},
+     {1, 2},
+     {{1, 1}, {2, 1}, {3, 2}},
+     {{0, 11}, {1, 20}}},
+    {"a refused new page records no stamp",
+     {{0, 10}},
+     {{1, 1}},
+     {10, 20},
+     {{2, {{}, 9}}},
+     {2},
+     {{1, 1}},
+     {{0, 10}}},
+    {"a stamp of page -1 is ignored",
+     {{-1, 5}, {0, 10}},
+     {{1, 1}},
+     {10},
+     {},
+     {},
+     {{1, 1}},
+     {{-1, 5}, {0, 10}}},
+};
+
+class groupMembers : public groupFixture {
+ protected:
+  // Scripts call 48 with stamps and call 49 with pages (users named
+  // "u<id>"); the pages asked for are recorded.
+  void scriptServer(const std::vector<int64>& stamps, const std::map<int, serverPage>& pages) {
+    answer<ap::CommonListResult>(
+        net_cmd_getGroupPages,
+        [stamps](void*, ap::CommonListResult& r) { r.list_i64 = stamps; });
+    asked.clear();
+    net().on(net_cmd_getGroupMembers, [this, pages](void* param, void* result) {
+      int page = static_cast<st_getGroupMembers*>(param)->page;
+      asked.push_back(page);
+      auto& r = *static_cast<ap::GroupMembersResult*>(result);
+      auto it = pages.find(page);
+      r.code = it == pages.end() ? 0 : it->second.code;
+      if (it == pages.end()) return true;
+      // Server order is not sorted.
+      for (auto id = it->second.ids.rbegin(); id != it->second.ids.rend(); ++id)
+        addUser(r, *id);
+      return true;
+    });
+  }
+
+  static void addUser(ap::GroupMembersResult& r, int64 id, const std::string& remark = "") {
+    svc::TinyGroupMemberInfo m;
+    m.__set_userID(id);
+    m.__set_userName(remark);
+    m.__set_userType(1);
+    r.members.push_back(m);
+    svc::SmallUserBean u;
+    u.userID = id;
+    u.name = "u" + std::to_string(id);
+    u.portraitURL = "http://h/p/" + std::to_string(id) + ".png";
+    r.users.push_back(u);
+  }
+
+  void seed(const memberCase& c) {
+    std::vector<st_dbGroupTmstamp> stamps;
+    for (const auto& s : c.storedStamps) stamps.push_back({kGroup, s.first, s.second});
+    cache()->setGMTs(kGroup, stamps);
+    std::vector<st_dbGroupMemberBean> rows;
+    for (const auto& m : c.storedMembers) {
+      st_dbGroupMemberBean row = memberRow(kGroup, m.first, m.second);
+      row.memberIcon = "http://h/p/" + std::to_string(m.first) + ".png";
+      row.memberType = 1;
+      row.memberPinyin = tools::getPinYin(row.memberName.c_str());
+      rows.push_back(row);
+    }
+    if (!rows.empty()) {
+      ASSERT_TRUE(members(kGroup)->request(eInsertDatas, &rows, nullptr));
+    }
+  }
+
+  std::vector<int> asked;
+};
+
+TEST_F(groupMembers, PageScenarios) {
+  for (const memberCase& c : kMemberCases) {
+    SCOPED_TRACE(c.name);
+    resetStores();
+    members(kGroup)->delAll();
+    seed(c);
+    scriptServer(c.serverStamps, c.pages);
+
+    EXPECT_TRUE(group().getGroupMemListFromNet(kGroup));
+
+    EXPECT_EQ(asked, c.fetched);
+    EXPECT_EQ(memberPages(kGroup), c.members);
+    EXPECT_EQ(storedStamps(kGroup), c.stamps);
+  }
+}
+
+TEST_F(groupMembers, RefusedPageIsFetchedAgainAndStoredOnce) {
+  std::map<int, serverPage> pages{{1, {{1}}}, {2, {{}, 9}}};
+  scriptServer({10, 20}, pages);
+  ASSERT_TRUE(group().getGroupMemListFromNet(kGroup));
+  EXPECT_EQ(asked, (std::vector<int>{1, 2}));
+
+  pages[2] = serverPage{{2}, 0};
+  scriptServer({10, 20}, pages);
+  ASSERT_TRUE(group().getGroupMemListFromNet(kGroup));
+  EXPECT_EQ(asked, (std::vector<int>{2}));
+  EXPECT_EQ(memberPages(kGroup), (std::map<int64, int32>{{1, 1}, {2, 2}}));
+  EXPECT_EQ(storedStamps(kGroup), (std::vector<std::pair<int, int64>>{{0, 10}, {1, 20}}));
+
+  scriptServer({10, 20}, pages);
+  ASSERT_TRUE(group().getGroupMemListFromNet(kGroup));
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(groupMembers, StampRowsUnknownToTheCacheAreReplaced) {
+  // A row written behind the cache's back (an older run, a second
+  // writer): recording the page again leaves one row for it.
+  std::vector<st_dbGroupTmstamp> behind{{kGroup, 0, 3}};
+  data()->create(eGroupMemTsp, 0)->request(eInsertDatas, &behind, nullptr);
+  scriptServer({10}, {{1, {{1}}}});
+  ASSERT_TRUE(group().getGroupMemListFromNet(kGroup));
+  EXPECT_EQ(storedStamps(kGroup), (std::vector<std::pair<int, int64>>{{0, 10}}));
+}
+
+TEST_F(groupMembers, TransportFailuresWriteNothing) {
+  net().fail<ap::CommonListResult>(net_cmd_getGroupPages);
+  EXPECT_FALSE(group().getGroupMemListFromNet(kGroup));
+  EXPECT_EQ(client.logged("net_cmd_getGroupPages error!"), 1u);
+
+  answer<ap::CommonListResult>(net_cmd_getGroupPages, [](void*, ap::CommonListResult& r) {
+    r.list_i64 = {1, 2};
+  });
+  net().fail<ap::GroupMembersResult>(net_cmd_getGroupMembers);
+  EXPECT_FALSE(group().getGroupMemListFromNet(kGroup));
+  EXPECT_EQ(client.logged("net_cmd_getGroupMembers error!"), 1u);
+  EXPECT_TRUE(memberPages(kGroup).empty());
+  EXPECT_TRUE(storedStamps(kGroup).empty());
+}
+
+TEST_F(groupMembers, RowsOfUsersAndApplications) {
+  answer<ap::CommonListResult>(net_cmd_getGroupPages,
+                               [](void*, ap::CommonListResult& r) { r.list_i64 = {1}; });
+  answer<ap::GroupMembersResult>(
+      net_cmd_getGroupMembers, [](void*, ap::GroupMembersResult& r) {
+        svc::TinyGroupMemberInfo withRemark, without, app, stray;
+        withRemark.__set_userID(1);
+        withRemark.__set_userName("Boss");
+        withRemark.__set_userType(3);
+        without.__set_userID(2);
+        without.__set_userType(1);
+        app.__set_userID(50);
+        stray.__set_userID(99);  // neither a user nor an application of the reply
+        r.members = {withRemark, without, app, stray};
+        svc::SmallUserBean a, b;
+        a.userID = 1;
+        a.name = "Alice";
+        a.__set_sex(2);
+        a.portraitURL = "http://h/a.png";
+        b.userID = 2;
+        b.name = "Bob";
+        r.users = {a, b};
+        svc::SmallEntAppInfo robot;
+        robot.appID = 50;
+        robot.appName = "Robot";
+        robot.appIcon = "http://h/r.png";
+        r.apps = {robot};
+      });
+  ASSERT_TRUE(group().getGroupMemListFromNet(kGroup));
+  EXPECT_EQ(memberPages(kGroup), (std::map<int64, int32>{{1, 1}, {2, 1}, {50, 1}}));
+
+  std::vector<st_dbGroupMemberBean> rows;
+  members(kGroup)->request(eGetAllDatas, &rows, nullptr);
+  std::map<int64, st_dbGroupMemberBean> byId;
+  for (const auto& m : rows) byId[m.memberID] = m;
+  EXPECT_EQ(byId[1].memberRemark, "Boss");
+  EXPECT_FALSE(byId[1].memberRemarkPinyin.empty());
+  EXPECT_EQ(byId[1].sex, 2);
+  EXPECT_EQ(byId[1].memberType, 3);
+  EXPECT_EQ(byId[2].memberRemark, "");
+  EXPECT_EQ(byId[2].memberRemarkPinyin, "");  // nothing carried over from member 1
+  EXPECT_EQ(byId[50].memberType, static_cast<int8>(0xF0));
+  EXPECT_EQ(byId[50].memberRemark, "Robot");
+  EXPECT_EQ(byId[50].memberPinyin, "");
+  EXPECT_EQ(byId[50].memberIcon, "http://h/r.png");
+
+  // The host's list: the remark wins over the name, the icon is a file name.
+  client.keepRecords = true;
+  resp_getGroupMemList list;
+  EXPECT_EQ(group().get_GroupMemList(kGroup, &list), 1);
+  EXPECT_EQ(list.code, 0);
+  EXPECT_EQ(list.groupID, kGroup);
+  ASSERT_EQ(list._vt.size(), 3u);
+  std::map<int64, st_tinyGroupMemberBean> hostById;
+  for (const auto& m : list._vt) hostById[m.userid] = m;
+  EXPECT_EQ(hostById[1].memberName, "Boss");
+  EXPECT_EQ(hostById[1].pinyin, byId[1].memberRemarkPinyin);
+  EXPECT_EQ(hostById[1].avatar, "a.png");
+  EXPECT_EQ(hostById[2].memberName, "Bob");
+  EXPECT_EQ(hostById[2].pinyin, byId[2].memberPinyin);
+  EXPECT_EQ(hostById[1].sex, 2);
+}
+
+TEST_F(groupMembers, UnchangedMembersAreNotRewritten) {
+  scriptServer({10}, {{1, {{1, 2}}}});
+  ASSERT_TRUE(group().getGroupMemListFromNet(kGroup));
+  std::vector<int> pages{0};
+  std::vector<st_dbGroupMemberBean> added, changed;
+  std::vector<int64> removed;
+  ASSERT_TRUE(group().updateGrpMemFromNet(pages, kGroup, added, changed, removed));
+  EXPECT_TRUE(added.empty());
+  EXPECT_TRUE(changed.empty());
+  EXPECT_TRUE(removed.empty());
+}
+
+}  // namespace
