@@ -1,8 +1,5 @@
 // chatLogic: sending a chat message and keeping its local row, and the two
 // message conversions the offline pull shares with it.
-#include <algorithm>
-#include <atomic>
-
 #include "cacheMgr/cacheMgr.h"
 #include "chatLogic/chatLogic.h"
 #include "chatLogic/msgConverter.h"
@@ -25,19 +22,6 @@ const int16 kResend = MSG_TYPEX_SEND_ERROR;            // 0x200
 // Types that may be kept on this device only.
 bool mayStayLocal(int16 type) {
   return type == MSG_AUDIO || type == MSG_IMG || type == MSG_FILE;
-}
-
-// A local message id: the time in milliseconds, but never one handed out
-// before in this process, so two rows made in the same millisecond do not
-// collide on the table's primary key.
-int64 nextLocalId() {
-  static std::atomic<int64> last{0};
-  int64 prev = last.load();
-  int64 next;
-  do {
-    next = std::max(tools::get_mill_sec(), prev + 1);
-  } while (!last.compare_exchange_weak(prev, next));
-  return next;
 }
 
 }  // namespace
@@ -136,7 +120,7 @@ void chatLogic::recordLocalDBTable(req_sendMessage* request,
 }
 
 void chatLogic::recordLocalDBTableEx(req_sendMessage* request) {
-  const int64 localId = nextLocalId();
+  const int64 localId = msgConverter::newLocalId();
   st_msgBean msg = msgConverter::fromRequest(*request);
   msg.messageID = localId;
   msg.sendTime = localId;

@@ -2,6 +2,9 @@
 // the local row and the server's storage form.
 #include "chatLogic/msgConverter.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "common/tools.h"
 
 namespace imsdk {
@@ -126,6 +129,16 @@ st_msgBean msgConverter::fromRequest(const req_sendMessage& req) {
   msg.localID = req.localID;
   msg.sourceID = req.sourceID;
   return msg;
+}
+
+int64 msgConverter::newLocalId() {
+  static std::atomic<int64> last{0};
+  int64 prev = last.load();
+  int64 next;
+  do {
+    next = std::max(tools::get_mill_sec(), prev + 1);
+  } while (!last.compare_exchange_weak(prev, next));
+  return next;
 }
 
 }  // namespace imsdk

@@ -44,6 +44,11 @@ class msgConverter {
   // A host's send request as a host record: the sender, receiver and
   // conversation, the whole type word and the request's own fields.
   static st_msgBean fromRequest(const req_sendMessage& req);
+  // The id of a row made on this device (a message not sent, or kept
+  // here only): the time in milliseconds, but never one handed out before
+  // in this process, so that two rows made in the same millisecond do not
+  // collide on the table's key.
+  static int64 newLocalId();
 
  private:
   options m_opt;

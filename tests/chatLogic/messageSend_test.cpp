@@ -166,7 +166,7 @@ TEST_F(messageSendOther, SendsTheLowByteTheSenderAndTheSdkId) {
   EXPECT_TRUE(sent.__isset.SDKID);
 }
 
-TEST_F(messageSendOther, LocalIdsAreUniqueWithinOneMillisecond) {
+TEST_F(messageSendOther, EveryFailedMessageKeepsARowOfItsOwn) {
   net().answerCode<SendMessageResult>(net_cmd_sendMessage, 113);
   client.keepRecords = true;
   for (int i = 0; i < 5; ++i) {
