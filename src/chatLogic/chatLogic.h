@@ -5,14 +5,19 @@
 #define IMSDK_CHATLOGIC_CHATLOGIC_H
 
 #include <string>
+#include <vector>
 
+#include "ap_types.h"
+#include "cmd/recMessage.h"
 #include "common/imTypes.h"
+#include "dbMgr/dbMessage/dbMessage.h"
 
 namespace imsdk {
 
 class IlogicMgr;
 class cacheMgr;
 struct st_dbServerInfo;
+class DataStore;
 
 class chatLogic {
  public:
@@ -32,11 +37,75 @@ class chatLogic {
   bool getSrvInfo(int64 entID, st_dbServerInfo& info);
   // Its address, or its name when bName is set; "" on any failure.
   std::string getEntFServer(int64 entID, bool bName);
+  // ---- messages: sending, offline pull, read marks, history, deletion ----
+  // Sends the host's message (19) and posts the answer as 19 with bsync;
+  // the row is kept locally with the server's ids, or with a local id when
+  // the send failed or the message is local only. True when the server
+  // accepted it or it was kept locally only.
+  bool sentMessage(void* request, void* response, bool bsync);
+  // The row of a sent message with the server's ids.
+  void recordLocalDBTable(req_sendMessage* request,
+                          com::yox::im::ap::SendMessageResult& result);
+  // The row of an unsent or local-only message under a new local id, which
+  // is handed back in request->targetID.
+  void recordLocalDBTableEx(req_sendMessage* request);
+  resp_msgBean __set_resp_msgBean(const com::yox::im::service::MessageStorageBean& msg);
+  void resp_toDBMsg(resp_msgBean& msg, st_dbMessageBean& row);
+
+  // Login synchronisation: every conversation's missed messages, marks and
+  // the events 56/57.
+  void updateOfflineMsgs();
+  int getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor,
+                     int64& localMaxSetReadedID, std::vector<resp_msgBean>& unReadMsgs,
+                     std::vector<resp_msgBean>& deviceMsgs);
+  int getMsgsFromNet(int64 targetID, int64 messageID, int size,
+                     com::yox::im::ap::MessageStorageResult& result);
+  int filterUnreadMsgs(const com::yox::im::service::Messages& page, int64 lowerBound,
+                       std::vector<com::yox::im::service::MessageStorageBean>& out);
+  void saveMsgtoDb(int64 targetID, int64& maxId, std::vector<resp_msgBean>& unreadMsgs,
+                   std::vector<resp_msgBean>& deviceMsgs);
+  int64 saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs);
+  void transMsgVtTagrgetid(std::vector<resp_msgBean>& msgs);
+  void getMaxIDMsg(std::vector<resp_msgBean>& msgs, st_ureadMsgList& entry);
+  int pullUnReadMsg(int64& targetID);
+
+  // Read marks (21) and system messages (78, 79).
+  bool setMsgReaded(void* request, void* response);
+  int setSysMsgReaded(void* request);
+  int getSysMsgList(void* request, void* response);
+
+  // Local history (31, 127, 27), searches (121, 122), import (132), pins
+  // (129).
+  bool getHistoryMsg(void* request, void* response);
+  int getAppointMsg(void* request, void* response);
+  void getMsgByType(void* request, void* response);
+  bool msgGlobalSearch(void* request, void* response);
+  bool msgDetailSearch(void* request, void* response);
+  void msgImport(void* request, void* response);
+  void chatTop(void* request, void* response);
+  // Orders messages by conversation (signed ids).
+  static bool cmpByTargetId(const st_msgBean& a, const st_msgBean& b);
+
+  // Delayed messages (139, 140) and deletion (128): local first, then the
+  // server.
+  int delDelayMessage(void* request, void* response);
+  int updateDelayMessage(void* request, void* response);
+  int delMessage(void* request, void* response);
+  void updateContactFromDelmsg(void* request);
+  // ---- end of messages ----
 
   chatLogic(const chatLogic&) = delete;
   chatLogic& operator=(const chatLogic&) = delete;
 
  private:
+  // ---- messages ----
+  DataStore* messageStore(int64 targetID);
+  DataStore* backStore(int64 targetID);
+  // Sends one queued or new read mark (32); true when the call completed.
+  bool sendReadMark(int64 targetID, int64 msgID, com::yox::im::ap::CommonDataResult& result);
+  void setLocalReadMark(int64 targetID, int64 msgID);
+  // ---- end of messages ----
+
   IlogicMgr* _plogic;
   cacheMgr* _cache;
 };

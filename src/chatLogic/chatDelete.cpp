@@ -1,0 +1,96 @@
+// chatLogic: changing stored messages - delayed messages removed or
+// rewritten, messages deleted. The local change comes first and stays
+// whatever the server answers.
+#include "cacheMgr/cacheMgr.h"
+#include "chatLogic/chatLogic.h"
+#include "chatLogic/msgConverter.h"
+#include "cmd/serverParams.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbMessage/IMsgStoreHost.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace {
+
+// The user's two message files as the message tables' deletion reaches
+// them.
+class cacheMsgFiles : public IMsgStoreHost {
+ public:
+  explicit cacheMsgFiles(cacheMgr* cache) : m_cache(cache) {}
+  dbUtils* getMsgDbUtils() override { return m_cache->getMsgDbUtils(); }
+  dbUtils* getBackMsgDbUtils() override { return m_cache->getBackMsgDbUtils(); }
+  IMsgSearchHost* getSearchHost() override { return m_cache; }
+
+ private:
+  cacheMgr* m_cache;
+};
+
+// One call whose server code is not examined: false and the line logged
+// when it did not complete; the code (-1 when it did not complete) into
+// code.
+template <class Param>
+bool sendLogged(IlogicMgr* logic, unsigned short cmd, Param& param, const char* failLine,
+                int32& code) {
+  com::yox::im::ap::CommonDataResult result;
+  copyTicket(logic, param);
+  bool done = sendToServer(logic, cmd, &param, &result);
+  if (!done) featureLog(logic, enlog_warn, LogTagChat, "%s", failLine);
+  code = done ? result.code : -1;
+  return done;
+}
+
+}  // namespace
+
+int chatLogic::delDelayMessage(void* request, void* response) {
+  auto* req = static_cast<req_delDelayMsg*>(request);
+  if (DataStore* store = messageStore(req->targetID)) store->delData(eKeyMsgId, req->msgID);
+  st_deleteDelayMsg param;
+  param.messageID = req->msgID;
+  int32 code = 0;
+  sendLogged(_plogic, net_cmd_deleteDelayMsg, param, "delete delay msg error", code);
+  setRespCode(static_cast<_sdkrespcmd_base*>(response), code);
+  return 1;
+}
+
+int chatLogic::updateDelayMessage(void* request, void* response) {
+  auto* req = static_cast<req_updateDelayMsg*>(request);
+  st_dbMessageBean row = msgConverter(msgConvert::kDelayRow).toRow(req->msg);
+  if (DataStore* store = messageStore(req->targetID))
+    store->request(eUpdateData, &row, nullptr);
+  st_updateDelayMsg param;
+  param.mb = msgConverter::toStorage(req->msg);
+  int32 code = 0;
+  sendLogged(_plogic, net_cmd_updateDelayMsg, param, "update delay msg error", code);
+  setRespCode(static_cast<_sdkrespcmd_base*>(response), code);
+  return 1;
+}
+
+int chatLogic::delMessage(void* request, void*) {
+  auto* req = static_cast<req_delMsg*>(request);
+  cacheMsgFiles files(_cache);
+  dbMessage::delMessage(&files, req->targetID, req->startTime, req->endTime, req->idVt);
+  // Only a whole conversation, or everything, is deleted on the server
+  // too; chosen ids or a time window stay local.
+  const bool whole = req->idVt.empty() && req->endTime == 0;
+  int32 code = 0;
+  if (req->bSyncSrv && whole && req->targetID == 0) {
+    com::yox::im::ap::SessionTicket ticket;
+    sendLogged(_plogic, net_cmd_clearUserMessage, ticket, "clear error", code);
+  } else if (req->bSyncSrv && whole) {
+    st_setLimitHistoryMessage param;
+    param.targetID = req->targetID;
+    sendLogged(_plogic, net_cmd_setLimitHistoryMessage, param, "setLimitHistory error", code);
+  }
+  updateContactFromDelmsg(request);
+  return 1;
+}
+
+void chatLogic::updateContactFromDelmsg(void* request) {
+  auto* req = static_cast<req_delMsg*>(request);
+  _cache->updateRecontact(req->targetID, req->idVt);
+}
+
+}  // namespace imsdk

@@ -1,0 +1,244 @@
+// chatLogic: the offline-message synchronisation of a login - one cursor per
+// conversation, the pages the device has not seen, their split into unread
+// and already-seen messages, the stored rows and the conversation marks.
+#include <algorithm>
+
+#include "cacheMgr/cacheMgr.h"
+#include "chatLogic/chatLogic.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recApp.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "core/IClient.h"
+#include "core/IdispatchMgr.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace {
+
+using com::yox::im::service::MessageStorageBean;
+
+// Page size of a pull; negative: the messages after the given id.
+const int kPullPage = -30;
+const int64 kMentionAll = -1;
+
+bool mentions(const st_msgBean& msg, int64 myID) {
+  const std::vector<int64>& rel = msg.relatedUsers;
+  return std::find(rel.begin(), rel.end(), kMentionAll) != rel.end() ||
+         std::find(rel.begin(), rel.end(), myID) != rel.end();
+}
+
+}  // namespace
+
+void chatLogic::updateOfflineMsgs() {
+  featureLog(_plogic, enlog_trace, LogTagChat, "enter chatLogic::updateOfflineMsgs");
+  dbMsghelper helper(_cache->getDbUtils());
+  helper.initialize();
+
+  st_getAllMessageCursors2 param;
+  _cache->getGroupIDs(param.groupids);
+  com::yox::im::ap::AllMessageCursorResult cursors;
+  copyTicket(_plogic, param);
+  if (!sendToServer(_plogic, net_cmd_getAllMessageCursors2, &param, &cursors)) {
+    featureLog(_plogic, enlog_warn, LogTagChat, "get getAllMessageCursors error!");
+    return;
+  }
+  featureLog(_plogic, enlog_trace, LogTagChat, "获取离线消息 cursor_size=%d",
+             static_cast<int>(cursors.cursors.size()));
+
+  std::vector<int64> unreadGroups;
+  for (const auto& cursor : cursors.cursors) {
+    int64 maxCanSetReadedID = helper.getMaxcanSetReaded(cursor.targetID);
+    std::vector<resp_msgBean> unread;
+    std::vector<resp_msgBean> device;
+    getOfflineMsgs(cursor, maxCanSetReadedID, unread, device);
+    if (!unread.empty() || !device.empty())
+      saveMsgtoDb(cursor.targetID, maxCanSetReadedID, unread, device);
+
+    struct {
+      std::vector<resp_msgBean>* list;
+      unsigned short cmd;
+      const char* line;
+    } const kinds[] = {
+        {&device, logic_cmd_devicemsgList, "获取离线消息, 对象:%lld 设备消息:%d"},
+        {&unread, logic_cmd_unReadmsgList, "获取离线消息, 对象:%lld unread消息:%d"},
+    };
+    for (const auto& kind : kinds) {
+      if (kind.list->empty()) continue;
+      st_ureadMsgList entry;
+      getMaxIDMsg(*kind.list, entry);
+      if (entry.msg.messageID <= maxCanSetReadedID) continue;
+      if (auto* event = takeEvent<resp_msgList>(_plogic, kind.cmd)) {
+        event->msglist.push_back(entry);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        featureLog(_plogic, enlog_trace, LogTagChat, kind.line,
+                   static_cast<long long>(cursor.targetID), entry.unReadCnt);
+#pragma GCC diagnostic pop
+        postEvent(_plogic, kind.cmd, event, false);
+      }
+      if (kind.cmd == logic_cmd_unReadmsgList && tools::isGroup(entry.msg.targetID))
+        unreadGroups.push_back(entry.msg.targetID);
+    }
+  }
+
+  for (int64 groupID : unreadGroups) {
+    st_double64 refresh;
+    refresh.targetID = groupID;
+    refresh.sendtoReponse = false;
+    refresh.append = 0;
+    _plogic->getIClient()->getDispatchMgr()->sendtoOther(
+        inner_cmd_getGroupmember, &refresh, static_cast<int>(sizeof(refresh)), false, 0);
+  }
+  featureLog(_plogic, enlog_trace, LogTagChat, "exit chatLogic::updateOfflineMsgs");
+}
+
+int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor,
+                              int64& localMaxSetReadedID,
+                              std::vector<resp_msgBean>& unReadMsgs,
+                              std::vector<resp_msgBean>& deviceMsgs) {
+  int64 start = std::max(cursor.maxReadID, localMaxSetReadedID);
+  int64 deviceReadID = 0;
+  std::vector<MessageStorageBean> collected;
+  while (start < cursor.maxUnreadID) {
+    com::yox::im::ap::MessageStorageResult page;
+    if (getMsgsFromNet(cursor.targetID, start, kPullPage, page) != 0) break;
+    if (page.msgs.messageList.empty()) break;
+    deviceReadID = std::max(deviceReadID, page.msgs.maxReadID);
+    filterUnreadMsgs(page.msgs, localMaxSetReadedID, collected);
+    if (collected.empty()) break;
+    const int64 late = page.msgs.messageIDOfLate;
+    // A cursor that does not move forward would ask for the same page for
+    // ever.
+    if (late == 0 || late <= start) break;
+    start = late;
+  }
+  const int64 myID = _cache->getMyselfID();
+  for (const MessageStorageBean& m : collected) {
+    bool unread = m.messageID > deviceReadID && m.sendUserID != myID;
+    (unread ? unReadMsgs : deviceMsgs).push_back(__set_resp_msgBean(m));
+  }
+  return 0;
+}
+
+int chatLogic::getMsgsFromNet(int64 targetID, int64 messageID, int size,
+                              com::yox::im::ap::MessageStorageResult& result) {
+  st_getMessages param;
+  param.targetID = targetID;
+  param.messageID = messageID;
+  param.size = size;
+  copyTicket(_plogic, param);
+  return sendToServer(_plogic, net_cmd_getMessages, &param, &result) ? 0 : -1;
+}
+
+int chatLogic::filterUnreadMsgs(const com::yox::im::service::Messages& page, int64 lowerBound,
+                                std::vector<MessageStorageBean>& out) {
+  for (const MessageStorageBean& m : page.messageList) {
+    if (m.messageID > lowerBound && !m.message.empty()) out.push_back(m);
+  }
+  return static_cast<int>(page.messageList.size());
+}
+
+void chatLogic::transMsgVtTagrgetid(std::vector<resp_msgBean>& msgs) {
+  const int64 myID = _cache->getMyselfID();
+  for (resp_msgBean& r : msgs) {
+    st_msgBean& m = r.msg;
+    bool ownSide = tools::isGroup(m.receTargetID) || m.sendUserID == myID;
+    m.targetID = ownSide ? m.receTargetID : m.sendUserID;
+  }
+}
+
+void chatLogic::getMaxIDMsg(std::vector<resp_msgBean>& msgs, st_ureadMsgList& entry) {
+  entry.unReadCnt = static_cast<int32>(msgs.size());
+  const resp_msgBean* newest = nullptr;
+  for (const resp_msgBean& r : msgs) {
+    if (newest == nullptr || r.msg.messageID > newest->msg.messageID) newest = &r;
+  }
+  if (newest != nullptr) entry.msg = newest->msg;
+}
+
+int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs) {
+  if (msgs.empty()) return 0;
+  transMsgVtTagrgetid(msgs);
+  _cache->getChatcache().delMsgFromCache(msgs.front().msg.targetID);
+  const int64 myID = _cache->getMyselfID();
+  std::vector<st_dbMessageBean> batch;
+  size_t newest = 0;
+  int64 atMsgID = 0;
+  for (resp_msgBean& r : msgs) {
+    const st_msgBean& m = r.msg;
+    if (m.messageID <= maxId) continue;
+    st_dbMessageBean row;
+    resp_toDBMsg(r, row);
+    if (store != nullptr && store->count(eKeyMsgId, m.messageID, 0) < 1) {
+      batch.push_back(row);
+      if (row.msgID > batch[newest].msgID) newest = batch.size() - 1;
+    }
+    if (atMsgID == 0 && tools::isGroup(m.targetID) && m.sendUserID != myID &&
+        mentions(m, myID))
+      atMsgID = m.messageID;
+  }
+  if (!batch.empty()) {
+    st_dbReContactBean entry = __set_st_dbRecontact(batch[newest]);
+    // A group conversation's entry is a group entry, as on the live path.
+    if (tools::isGroup(entry.targetID)) entry.type = 2;
+    _cache->setRecontact(entry);
+    store->request(eInsertDatas, &batch, nullptr);
+  }
+  return atMsgID;
+}
+
+void chatLogic::saveMsgtoDb(int64 targetID, int64& maxId,
+                            std::vector<resp_msgBean>& unreadMsgs,
+                            std::vector<resp_msgBean>& deviceMsgs) {
+  DataStore* store = messageStore(targetID);
+  int64 canReadID = maxId;
+  int64 atMsgID = saveMsgtoDb(store, canReadID, deviceMsgs);
+  int64 unreadAt = saveMsgtoDb(store, canReadID, unreadMsgs);
+  if (atMsgID == 0) atMsgID = unreadAt;
+  int64 maxMsgId = 0;
+  if (store != nullptr) store->request(eGetMaxMsgId, &maxMsgId, nullptr);
+
+  dbMsghelper helper(_cache->getDbUtils());
+  st_dbMsgHelper row;
+  if (!helper.get(targetID, row)) {
+    featureLog(_plogic, enlog_trace, LogTagChat, "saveMsgtoDb id = %lld, maxMsgId = %lld\n",
+               static_cast<long long>(targetID), static_cast<long long>(maxMsgId));
+    row.targetID = targetID;
+    row.maxReadedID = 0;
+    row.maxCansetReaded = std::max(maxMsgId, canReadID);
+    row.lastAtMsgID = atMsgID;
+    helper.add(row);
+    return;
+  }
+  if (maxMsgId > canReadID) {
+    featureLog(_plogic, enlog_trace, LogTagChat, "saveMsgtoDb canReadID = %lld\n",
+               static_cast<long long>(maxMsgId));
+  } else {
+    featureLog(_plogic, enlog_trace, LogTagChat, "saveMsgtoDb canReadID1 = %lld\n",
+               static_cast<long long>(canReadID));
+  }
+  // The settable mark only moves forward: a table that cannot say its
+  // newest id (none, or unreadable) leaves the old mark.
+  helper.setMaxcanSetReaded(targetID, std::max(maxMsgId, canReadID));
+  helper.setlastAtMsgID(targetID, atMsgID);
+}
+
+int chatLogic::pullUnReadMsg(int64& targetID) {
+  dbMsghelper helper(_cache->getDbUtils());
+  int64 start = helper.getMaxcanSetReaded(targetID);
+  for (;;) {
+    com::yox::im::ap::MessageStorageResult page;
+    if (getMsgsFromNet(targetID, start, kPullPage, page) != 0) return 0;
+    const int64 late = page.msgs.messageIDOfLate;
+    if (late == 0 || late <= start) return 1;
+    start = late;
+  }
+}
+
+}  // namespace imsdk

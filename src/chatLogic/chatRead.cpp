@@ -1,0 +1,164 @@
+// chatLogic: read marks of conversations (queued while the client cannot
+// send them) and the system messages' read flags and pages.
+#include <cstdio>
+
+#include "cacheMgr/cacheMgr.h"
+#include "cacheMgr/sysmsgConvert.h"
+#include "chatLogic/chatLogic.h"
+#include "cmd/recSysMsg.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "core/IClient.h"
+#include "core/errCode.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
+#include "dbMgr/dbSysMsg/dbSysMsg.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace {
+
+const int64 kNewest = 0x0FFFFFFFFFFFFFFFLL;
+
+const remoteOp kBuddyAnswersRead{net_cmd_buddyRespVerifyBoxForRead, LogTagSysMsg,
+                                 "group_SetSysMsgReaded conmunication fail!",
+                                 "serresp.code = %ld!"};
+const remoteOp kGroupAnswersRead{net_cmd_groupResponseForRead, LogTagSysMsg,
+                                 "group_SetSysMsgReaded conmunication fail!",
+                                 "serresp.code = %ld!"};
+static_assert(validCodeLine("serresp.code = %ld!"), "one %ld");
+
+}  // namespace
+
+bool chatLogic::setMsgReaded(void* request, void* response) {
+  auto* req = static_cast<req_setMsgReaded*>(request);
+  auto* resp = static_cast<_sdkrespcmd_base*>(response);
+  const int64 target = req->targetID;
+  int64 id = req->msgID;
+  dbMsghelper helper(_cache->getDbUtils());
+  st_dbMsgHelper row;
+  if (helper.get(target, row)) {
+    featureLog(_plogic, enlog_trace, LogTagChat, "set_Msg_Readed %lld %lld, %lld",
+               static_cast<long long>(target), static_cast<long long>(id),
+               static_cast<long long>(row.maxCansetReaded));
+    // A mark always goes to the newest stored message.
+    if (row.maxCansetReaded != 0) id = row.maxCansetReaded;
+    if (row.maxReadedID != 0 && row.maxReadedID >= id) {
+      setRespCode(resp, err_setMsgreaded_invalidMsgid);
+      return false;
+    }
+    if (row.lastAtMsgID != 0) helper.setlastAtMsgID(target, 0);
+  }
+
+  logicMgr* logic = getLogicMgr(_plogic);
+  ReadedMsgStore* queue = logic->getReadedMsgStore();
+  if (_plogic->getIClient()->getNetStat() != enetState_Worker) {
+    featureLog(_plogic, enlog_trace, LogTagChat, "set_Msg_Readed err %lld %lld",
+               static_cast<long long>(target), static_cast<long long>(id));
+    queue->addMsg(id, target);
+    // The command's one answer, sent by its handler.
+    setRespCode(resp, -1);
+    return true;
+  }
+  if (logic->isUpdateData()) {
+    featureLog(_plogic, enlog_trace, LogTagChat, "updateing store");
+    setRespCode(resp, 0);
+    queue->addMsg(id, target);
+    return true;
+  }
+
+  com::yox::im::ap::CommonDataResult result;
+  const bool done = sendReadMark(target, id, result);
+  const int32 code = done ? result.code : -1;
+  setRespCode(resp, code);
+  if (done && code != 0) {
+    featureLog(_plogic, enlog_warn, LogTagChat, "code!=0, code = %ld",
+               static_cast<long>(code));
+  }
+  if (code == 0) {
+    queue->delMsg(target);
+    if (queue->isunReadMsg()) {
+      for (const ReadedMsgStore::message& m : queue->getMsgs()) {
+        com::yox::im::ap::CommonDataResult each;
+        if (sendReadMark(m.targetId, m.msgID, each)) queue->delMsg(m.targetId);
+        setLocalReadMark(m.targetId, m.msgID);
+      }
+    }
+  }
+  setLocalReadMark(target, id);
+  return true;
+}
+
+bool chatLogic::sendReadMark(int64 targetID, int64 msgID,
+                             com::yox::im::ap::CommonDataResult& result) {
+  st_setMessageForRead param;
+  param.targetID = targetID;
+  param.messageID = msgID;
+  copyTicket(_plogic, param);
+  return sendToServer(_plogic, net_cmd_setMessageForRead, &param, &result);
+}
+
+void chatLogic::setLocalReadMark(int64 targetID, int64 msgID) {
+  dbMsghelper helper(_cache->getDbUtils());
+  if (helper.isFindDb(targetID)) {
+    featureLog(_plogic, enlog_trace, LogTagChat, "setMaxReadedID start");
+    helper.setMaxReadedID(targetID, msgID);
+    featureLog(_plogic, enlog_trace, LogTagChat, "setMaxReadedID end");
+    return;
+  }
+  st_dbMsgHelper row;
+  row.targetID = targetID;
+  row.maxReadedID = msgID;
+  helper.add(row);
+}
+
+int chatLogic::setSysMsgReaded(void* request) {
+  auto* req = static_cast<req_setSysMsgReaded*>(request);
+  if (DataStore* store = getLogicMgr(_plogic)->getDataMgr()->create(eSysMsg, 0)) {
+    std::vector<void*> which{&req->msgIDs, &req->type};
+    store->request(eSetSysMsgRead, nullptr, &which);
+  }
+  com::yox::im::ap::CommonDataResult result;
+  if (req->type == 2) {
+    st_buddyRespVerifyBoxForRead param;
+    param.respVerifyboxIDList = req->msgIDs;
+    return runRemote(_plogic, kBuddyAnswersRead, param, result, nullptr) ? 1 : 0;
+  }
+  if (req->type == 4) {
+    st_groupResponseForRead param;
+    param.respIDs = req->msgIDs;
+    return runRemote(_plogic, kGroupAnswersRead, param, result, nullptr) ? 1 : 0;
+  }
+  return 1;
+}
+
+int chatLogic::getSysMsgList(void* request, void* response) {
+  auto* req = static_cast<req_getSysMsgList*>(request);
+  auto* resp = static_cast<resp_getSysMsgList*>(response);
+  resp->type = req->type;
+  DataStore* store = getLogicMgr(_plogic)->getDataMgr()->create(eSysMsg, 0);
+  if (store == nullptr) return 0;
+  const bool backwards = req->offsetFlag == 0;
+  const int64 begin = backwards && req->msgBeginID == 0 ? kNewest : req->msgBeginID;
+  // Only numbers are formatted into the statement.
+  char text[256];
+  snprintf(text, sizeof(text),
+           backwards ? "select * from %s where time <= %lld order by time DESC limit 0,%d "
+                     : "select * from %s where time >= %lld order by time ASC limit 0,%d ",
+           store->getName().c_str(), static_cast<long long>(begin), req->msgOffset);
+  std::string select(text);
+  std::vector<st_dbSysMsgBean> rows;
+  store->request(eGetDataBySql, &rows, &select);
+  for (const st_dbSysMsgBean& row : rows) {
+    resp_SysMsg msg;
+    sysmsg_n2w(row, msg);
+    msg.portraitUrl = tools::getNameByUrl(row.portraitUrl);
+    resp->sysMsgVt.push_back(msg);
+  }
+  return 1;
+}
+
+}  // namespace imsdk

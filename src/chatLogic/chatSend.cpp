@@ -1,0 +1,152 @@
+// chatLogic: sending a chat message and keeping its local row, and the two
+// message conversions the offline pull shares with it.
+#include "cacheMgr/cacheMgr.h"
+#include "chatLogic/chatLogic.h"
+#include "chatLogic/msgConverter.h"
+#include "cmd/cmdTable.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "core/IClient.h"
+#include "logic/DataMgr.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace {
+
+const int16 kKeepLocalOnly = MSG_TYPEX_UPLOAD_FAILED;  // 0x100 in the type word
+const int16 kResend = MSG_TYPEX_SEND_ERROR;            // 0x200
+
+// Types that may be kept on this device only.
+bool mayStayLocal(int16 type) {
+  return type == MSG_AUDIO || type == MSG_IMG || type == MSG_FILE;
+}
+
+}  // namespace
+
+bool chatLogic::sentMessage(void* request, void* response, bool bsync) {
+  auto* req = static_cast<req_sendMessage*>(request);
+  auto* resp = static_cast<resp_sendMessage*>(response);
+  const int16 type = msgContentType(req->messageType);
+  const int16 flags = msgFailFlags(req->messageType);
+  const bool noStore = req->noStore != 0;
+
+  if (mayStayLocal(type) && flags == kKeepLocalOnly) {
+    recordLocalDBTableEx(req);
+    setRespCode(resp, 0);
+    resp->messageID = req->targetID;
+    resp->sendTime = req->targetID;
+    resp->localID = req->localID;
+    resp->lastMessageID = req->relatedMsgID;
+    postEvent(_plogic, logic_cmd_sendMessage, resp, bsync);
+    return true;
+  }
+
+  const bool resend = (flags & kResend) != 0;
+  if (req->userID == 0) req->userID = _cache->getMyselfID();
+
+  st_sendMessage param;
+  com::yox::im::service::MessageBean& mb = param.mb;
+  mb.__set_activeType(req->activeType);
+  mb.__set_format(req->format);
+  mb.__set_isBurn(req->isBurn);
+  mb.__set_limitRange(req->limitRange);
+  mb.__set_localID(req->localID);
+  mb.__set_maccode(req->maccode);
+  mb.__set_message(req->message);
+  mb.__set_messageType(static_cast<int8>(type));
+  mb.__set_msgProperties(req->msgProperties);
+  mb.__set_relatedMsgID(req->relatedMsgID);
+  mb.__set_relatedUsers(req->relatedUsers);
+  mb.__set_targetID(req->targetID);
+  mb.__set_userID(req->userID);
+  mb.__set_sourceID(req->sourceID);
+  mb.__set_SDKID(_cache->getSdkID());
+  com::yox::im::ap::SendMessageResult result;
+  copyTicket(_plogic, param);
+  const bool done = sendToServer(_plogic, net_cmd_sendMessage, &param, &result);
+
+  if (done && result.code == 0 && result.messageID != 0) {
+    setRespCode(resp, 0);
+    resp->what = result.what;
+    resp->messageID = result.messageID;
+    resp->sendTime = result.sendTime;
+    resp->localID = result.localID;
+    resp->lastMessageID = result.lastMessageID;
+    // The host hears first; the record belongs to the channel from here on.
+    postEvent(_plogic, logic_cmd_sendMessage, resp, bsync);
+    if (noStore) return true;
+    if (resend) {
+      featureLog(_plogic, enlog_trace, LogTagChat, "断线重新发送，clireq->localID=%lld",
+                 static_cast<long long>(req->localID));
+      _cache->updateMsgID(req, result.messageID, result.lastMessageID, result.sendTime, type);
+    } else {
+      recordLocalDBTable(req, result);
+    }
+    if (type == MSG_FILE) {
+      if (DataStore* files = getLogicMgr(_plogic)->getDataMgr()->create(eFileInfo, 0))
+        files->updateOneData(eKeyMsgId, req->localID, result.messageID);
+    }
+    return true;
+  }
+
+  featureLog(_plogic, enlog_warn, LogTagChat, "sent message conmunication fail! %d",
+             result.code);
+  setRespCode(resp, -1);
+  resp->what = result.what;
+  resp->localID = req->localID;
+  if (!resend && !noStore) {
+    req->messageType = static_cast<int16>(type | kResend);
+    recordLocalDBTableEx(req);
+    resp->messageID = req->targetID;
+    resp->sendTime = req->targetID;
+  }
+  postEvent(_plogic, logic_cmd_sendMessage, resp, bsync);
+  return false;
+}
+
+void chatLogic::recordLocalDBTable(req_sendMessage* request,
+                                   com::yox::im::ap::SendMessageResult& result) {
+  st_msgBean msg = msgConverter::fromRequest(*request);
+  msg.messageID = result.messageID;
+  msg.sendTime = result.sendTime;
+  msg.lastMessageID = result.lastMessageID;
+  msgConverter::options o = msgConvert::kSentRow;
+  o.calendarDate = true;
+  st_dbMessageBean row = msgConverter(o).toRow(msg);
+  _cache->insertMessage(request->targetID, row, nullptr);
+}
+
+void chatLogic::recordLocalDBTableEx(req_sendMessage* request) {
+  const int64 localId = msgConverter::newLocalId();
+  st_msgBean msg = msgConverter::fromRequest(*request);
+  msg.messageID = localId;
+  msg.sendTime = localId;
+  msg.lastMessageID = localId;
+  st_dbMessageBean row = msgConverter(msgConvert::kSentRow).toRow(msg);
+  _cache->insertMessage(request->targetID, row, nullptr);
+  request->targetID = localId;
+}
+
+resp_msgBean chatLogic::__set_resp_msgBean(
+    const com::yox::im::service::MessageStorageBean& msg) {
+  resp_msgBean out;
+  out.msg = msgConverter::fromStorage(msg);
+  return out;
+}
+
+void chatLogic::resp_toDBMsg(resp_msgBean& msg, st_dbMessageBean& row) {
+  row = msgConverter(msgConvert::kServerRow).toRow(msg.msg);
+}
+
+DataStore* chatLogic::messageStore(int64 targetID) {
+  return getLogicMgr(_plogic)->getDataMgr()->create(eMessage, targetID);
+}
+
+DataStore* chatLogic::backStore(int64 targetID) {
+  return getLogicMgr(_plogic)->getDataMgr()->create(eMessageBack, targetID);
+}
+
+}  // namespace imsdk

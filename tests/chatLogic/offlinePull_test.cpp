@@ -1,0 +1,247 @@
+// The offline pull after a login against a scripted server: cursors, pages
+// of 30, the unread / already-seen split, stored rows, marks and events.
+#include <map>
+
+#include "cmd/cmdTable.h"
+#include "cmd/serverParams.h"
+#include "messageFixture.h"
+#include "net/netCmd.h"
+
+using namespace chattest;
+using com::yox::im::ap::AllMessageCursorResult;
+using com::yox::im::ap::MessageStorageResult;
+using com::yox::im::service::MessageStorageBean;
+using com::yox::im::service::MessageStorageCursor;
+
+namespace {
+
+const long long kOther = 100003;
+
+// The server side of one test: conversations with their messages and the
+// user's read marks, answering cursors and pages as the service does.
+struct fakeConversations {
+  std::map<long long, std::vector<MessageStorageBean>> msgs;
+  std::map<long long, long long> readMark;
+  // Every page is the first one, wherever it was asked to start (a faulty
+  // server whose cursor never moves past the first page).
+  bool repeatFirstPage = false;
+
+  void add(long long target, long long id, long long from,
+           const std::string& text = "{\"t\":1}", std::vector<int64> related = {}) {
+    MessageStorageBean m;
+    m.sendUserID = from;
+    m.receTargetID = (target == kGroup || from == kMe) ? target : kMe;
+    m.sendTime = id * 1000;
+    m.__set_message(text);
+    m.messageType = 2;
+    m.messageID = id;
+    if (!related.empty()) m.__set_relatedUsers(related);
+    msgs[target].push_back(m);
+  }
+
+  void serve(logictest::ScriptNet& net) {
+    net.on(net_cmd_getAllMessageCursors2, [this](void*, void* r) {
+      auto* result = static_cast<AllMessageCursorResult*>(r);
+      for (auto& c : msgs) {
+        MessageStorageCursor cursor;
+        cursor.targetID = c.first;
+        cursor.maxReadID = readMark[c.first];
+        cursor.maxUnreadID = c.second.back().messageID;
+        result->cursors.push_back(cursor);
+      }
+      return true;
+    });
+    net.on(net_cmd_getMessages, [this](void* p, void* r) {
+      auto* param = static_cast<st_getMessages*>(p);
+      auto* result = static_cast<MessageStorageResult*>(r);
+      const auto& all = msgs[param->targetID];
+      const long long from = repeatFirstPage ? 0 : param->messageID;
+      size_t i = 0;
+      while (i < all.size() && all[i].messageID <= from) ++i;
+      size_t end = std::min(all.size(), i + static_cast<size_t>(-param->size));
+      result->msgs.messageList.assign(all.begin() + i, all.begin() + end);
+      result->msgs.messageIDOfLate = end < all.size() && end > i ? all[end - 1].messageID : 0;
+      result->msgs.maxReadID = readMark[param->targetID];
+      return true;
+    });
+  }
+};
+
+class offlinePullTest : public messageFixture {
+ protected:
+  void SetUp() override {
+    messageFixture::SetUp();
+    client.keepRecords = true;
+    server.serve(net());
+  }
+  std::vector<resp_msgList*> events(unsigned short cmd) { return kept<resp_msgList>(cmd); }
+  size_t groupRefreshes() { return client.logged("onOther erro, msg = 165"); }
+
+  fakeConversations server;
+};
+
+TEST_F(offlinePullTest, EqualCursorIdsFetchNoPage) {
+  server.add(kPeer, 10, kPeer);
+  server.readMark[kPeer] = 10;
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(calls(net_cmd_getAllMessageCursors2), 1u);
+  EXPECT_EQ(calls(net_cmd_getMessages), 0u);
+  EXPECT_TRUE(stored(kPeer).empty());
+  EXPECT_TRUE(client.got().empty());
+}
+
+TEST_F(offlinePullTest, APageOfEmptyTextsStopsTheConversation) {
+  for (int id = 1; id <= 40; ++id) server.add(kPeer, id, kPeer, "");
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(calls(net_cmd_getMessages), 1u);
+  EXPECT_TRUE(stored(kPeer).empty());
+  EXPECT_TRUE(client.got().empty());
+}
+
+TEST_F(offlinePullTest, PagesThroughEveryMessageAndReportsTheNewest) {
+  for (int id = 1; id <= 100; ++id) server.add(kPeer, id, kPeer);
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(calls(net_cmd_getMessages), 4u) << "pages of 30";
+  EXPECT_EQ(stored(kPeer).size(), 100u);
+  auto unread = events(logic_cmd_unReadmsgList);
+  ASSERT_EQ(unread.size(), 1u);
+  ASSERT_EQ(unread[0]->msglist.size(), 1u);
+  EXPECT_EQ(unread[0]->msglist[0].unReadCnt, 100);
+  EXPECT_EQ(unread[0]->msglist[0].msg.messageID, 100);
+  EXPECT_EQ(unread[0]->msglist[0].msg.targetID, kPeer);
+  EXPECT_TRUE(events(logic_cmd_devicemsgList).empty());
+  st_dbMsgHelper h = marks(kPeer);
+  EXPECT_EQ(h.maxCansetReaded, 100);
+  EXPECT_EQ(h.maxReadedID, 0);
+  EXPECT_EQ(groupRefreshes(), 0u) << "no group conversation";
+}
+
+TEST_F(offlinePullTest, MessagesReadElsewhereAndOwnMessagesAreAlreadySeen) {
+  for (int id = 1; id <= 6; ++id) server.add(kPeer, id, id == 6 ? kMe : kPeer);
+  // Read on another device up to 3; the start stays 0 since the cursor's
+  // mark is taken from a separate reply.
+  server.readMark[kPeer] = 0;
+  net().on(net_cmd_getMessages, [this](void* p, void* r) {
+    auto* result = static_cast<MessageStorageResult*>(r);
+    result->msgs.messageList = server.msgs[kPeer];
+    result->msgs.maxReadID = 3;
+    (void)p;
+    return true;
+  });
+  chat().updateOfflineMsgs();
+  auto seen = events(logic_cmd_devicemsgList);
+  auto unread = events(logic_cmd_unReadmsgList);
+  ASSERT_EQ(seen.size(), 1u);
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_EQ(seen[0]->msglist[0].unReadCnt, 4) << "1-3 read elsewhere, 6 sent by the user";
+  EXPECT_EQ(seen[0]->msglist[0].msg.messageID, 6);
+  EXPECT_EQ(unread[0]->msglist[0].unReadCnt, 2);
+  EXPECT_EQ(unread[0]->msglist[0].msg.messageID, 5);
+  EXPECT_EQ(stored(kPeer).size(), 6u);
+}
+
+TEST_F(offlinePullTest, AMentionOfEverybodyBecomesTheMentionMark) {
+  server.add(kGroup, 1, kOther);
+  server.add(kGroup, 2, kOther, "{\"t\":\"@all\"}", {-1});
+  server.add(kGroup, 3, kOther, "{\"t\":\"@me\"}", {kMe});
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(marks(kGroup).lastAtMsgID, 2);
+  EXPECT_EQ(stored(kGroup).size(), 3u);
+  EXPECT_EQ(groupRefreshes(), 1u) << "one member refresh per unread group";
+}
+
+TEST_F(offlinePullTest, OwnMentionsOfEverybodyAreNoMention) {
+  server.add(kGroup, 1, kMe, "{\"t\":\"@all\"}", {-1});
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(marks(kGroup).lastAtMsgID, 0);
+  EXPECT_EQ(groupRefreshes(), 0u) << "nothing unread";
+}
+
+TEST_F(offlinePullTest, ARepeatedPullInsertsNothing) {
+  for (int id = 1; id <= 40; ++id) server.add(kPeer, id, kPeer);
+  chat().updateOfflineMsgs();
+  ASSERT_EQ(stored(kPeer).size(), 40u);
+  // The marks are lost: the same messages come again.
+  helper().deleteByTarID(kPeer);
+  client.clearAnswers();
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(calls(net_cmd_getMessages), 4u) << "both pulls fetched";
+  EXPECT_EQ(stored(kPeer).size(), 40u);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 40);
+}
+
+TEST_F(offlinePullTest, ACursorThatDoesNotAdvanceEndsThePull) {
+  for (int id = 1; id <= 70; ++id) server.add(kPeer, id, kPeer);
+  server.repeatFirstPage = true;
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(calls(net_cmd_getMessages), 2u) << "the second page names the same cursor";
+  EXPECT_EQ(stored(kPeer).size(), 30u);
+}
+
+TEST_F(offlinePullTest, ACursorFailureSkipsTheWholePull) {
+  net().fail<AllMessageCursorResult>(net_cmd_getAllMessageCursors2);
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(calls(net_cmd_getMessages), 0u);
+  EXPECT_EQ(client.logged("get getAllMessageCursors error!"), 1u);
+}
+
+TEST_F(offlinePullTest, AFailingPageKeepsWhatCameBefore) {
+  for (int id = 1; id <= 50; ++id) server.add(kPeer, id, kPeer);
+  int pages = 0;
+  net().on(net_cmd_getMessages, [&](void* p, void* r) {
+    if (++pages == 2) return false;
+    auto* result = static_cast<MessageStorageResult*>(r);
+    const auto& all = server.msgs[kPeer];
+    result->msgs.messageList.assign(all.begin(), all.begin() + 30);
+    result->msgs.messageIDOfLate = 30;
+    (void)p;
+    return true;
+  });
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(stored(kPeer).size(), 30u);
+}
+
+TEST_F(offlinePullTest, TheSettableMarkNeverMovesBack) {
+  st_dbMsgHelper h;
+  h.targetID = kPeer;
+  h.maxCansetReaded = 50;
+  ASSERT_TRUE(helper().add(h));
+  // Messages that are all known already: the table says nothing newer
+  // than the mark, and the mark stays.
+  std::vector<resp_msgBean> unread(1);
+  unread[0].msg.messageID = 20;
+  unread[0].msg.sendUserID = kPeer;
+  unread[0].msg.receTargetID = kMe;
+  unread[0].msg.message = "x";
+  std::vector<resp_msgBean> none;
+  int64 maxId = 50;
+  chat().saveMsgtoDb(kPeer, maxId, unread, none);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 50);
+}
+
+TEST_F(offlinePullTest, TheNewestMessageWinsTiesByOrder) {
+  std::vector<resp_msgBean> list(3);
+  list[0].msg.messageID = 5;
+  list[0].msg.message = "first";
+  list[1].msg.messageID = 9;
+  list[1].msg.message = "newest";
+  list[2].msg.messageID = 9;
+  list[2].msg.message = "tie";
+  st_ureadMsgList entry;
+  chat().getMaxIDMsg(list, entry);
+  EXPECT_EQ(entry.unReadCnt, 3);
+  EXPECT_EQ(entry.msg.message, "newest");
+}
+
+TEST_F(offlinePullTest, PullUnreadStopsOnARepeatingCursor) {
+  for (int id = 1; id <= 70; ++id) server.add(kPeer, id, kPeer);
+  int64 target = kPeer;
+  EXPECT_EQ(chat().pullUnReadMsg(target), 1);
+  EXPECT_EQ(calls(net_cmd_getMessages), 3u);
+  server.repeatFirstPage = true;
+  EXPECT_EQ(chat().pullUnReadMsg(target), 1);
+  net().fail<MessageStorageResult>(net_cmd_getMessages);
+  EXPECT_EQ(chat().pullUnReadMsg(target), 0);
+}
+
+}  // namespace
