@@ -58,6 +58,9 @@ class serviceData {
     int64_t groupResponseStamp = 0;
     std::map<int64_t, int64_t> readMarks;  // conversation target -> newest message read
     std::string lastTicket;                // the ticket a re-login must show
+    // Post-login synchronisation: the enterprises whose directories the
+    // user sees (enterprise id -> organisation stamp), none by default.
+    std::map<int64_t, int64_t> enterpriseStamps;
   };
 
   struct group {
