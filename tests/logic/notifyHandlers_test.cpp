@@ -155,6 +155,18 @@ TEST_F(notifyHandlers, MessageDuringTheSynchronisationIsOnlyBuffered) {
   EXPECT_EQ(stored.msgID, 60);
 }
 
+TEST_F(notifyHandlers, MessageBufferedDuringTheSynchronisationIsStoredBeforeLogout) {
+  logic()->beginUpdate();
+  svc::MessageStorageBean m = message(kPeer, kUser, 61);
+  notify(net_notify_msgStore, m);
+  logic()->closeUserData();
+  logic()->endUpdate();
+  ASSERT_TRUE(logic()->openUserData());
+  st_dbMessageBean stored;
+  ASSERT_TRUE(data()->create(eMessage, kPeer)->request(eGetLastMsg, &stored, nullptr));
+  EXPECT_EQ(stored.msgID, 61);
+}
+
 // ---- 147, 148, 152, 153 ------------------------------------------------------------
 
 TEST_F(notifyHandlers, SystemMessagesOfEveryKindReachHostAndStore) {

@@ -3,8 +3,10 @@
 // fetch leaves, and the spacing of the head-image refresh.
 #include <gtest/gtest.h>
 
+#include "cmd/recSysMsg.h"
 #include "cmd/serverParams.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
+#include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "featureFixture.h"
 
 namespace logictest {
@@ -81,6 +83,32 @@ TEST_F(syncSteps, HeadImagesAreRefreshedAtMostEveryTenMinutes) {
   clockOffset::advance(600001);
   EXPECT_EQ(logic()->update_data(), 0);
   EXPECT_EQ(client.logged("onOther erro, msg = 162"), 2u);
+}
+
+TEST_F(syncSteps, NewestSystemMessageIsPushedWhileUnread) {
+  DataStore* box = data()->create(eSysMsg, 0);
+  st_dbSysMsgBean older;
+  older.msgID = 1;
+  older.msgType = 1;
+  older.time = 100;
+  st_dbSysMsgBean newest = older;
+  newest.msgID = 2;
+  newest.time = 200;
+  newest.name = "newest";
+  ASSERT_TRUE(box->request(eSetData, &older, nullptr));
+  ASSERT_TRUE(box->request(eSetData, &newest, nullptr));
+  client.keepRecords = true;
+  logic()->sendUnreadSysMsgtoUI();
+  ASSERT_EQ(client.kept.size(), 1u);
+  EXPECT_EQ(client.kept[0].first, logic_cmd_lastSysMsg);
+  auto* event = static_cast<resp_SysMsg*>(static_cast<_sdkcmd_base*>(client.kept[0].second));
+  EXPECT_EQ(event->msgID, 2);
+  EXPECT_EQ(event->name, "newest");
+  client.clearAnswers();
+  newest.isRead = 1;
+  ASSERT_TRUE(box->request(eSetData, &newest, nullptr));
+  logic()->sendUnreadSysMsgtoUI();
+  EXPECT_TRUE(client.got().empty());
 }
 
 }  // namespace
