@@ -75,6 +75,9 @@ int logicMgr::update_data() {
 }
 
 bool logicMgr::other_Login(void*, unsigned int, bool) {
+  // A channel still listening belongs to the session this login replaced:
+  // it must not report that session's end; the new one starts below.
+  if (net()->isNotifyRun()) net()->stopNotify();
   if (update_data() != 0) {
     // The next reConnect logs in again.
     m_pCli->setNetStat(enetState_ReLogin);

@@ -40,7 +40,7 @@ bool waitUntil(Pred done, int timeoutMs = 10000) {
 }
 
 // The end of the synchronisation's last step.
-bool waitSynced(loginFlow& f, size_t n = 1) { return f.waitLogged("catch readed = ", n); }
+bool waitSynced(loginFlow& f, size_t n = 1) { return f.waitLogged("onOther msg = 2", n); }
 
 // A plug-in that takes the organisation load (170) and nothing else.
 class orgPlugin : public IPlugin {
