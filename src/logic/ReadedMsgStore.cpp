@@ -25,6 +25,16 @@ void ReadedMsgStore::delMsg(long long targetId) {
   }
 }
 
+void ReadedMsgStore::delMsg(long long targetId, long long msgID) {
+  CLockHelper guard(&_lock, true);
+  for (auto it = _messages.begin(); it != _messages.end(); ++it) {
+    if (it->targetId == targetId && it->msgID == msgID) {
+      _messages.erase(it);
+      return;
+    }
+  }
+}
+
 std::vector<ReadedMsgStore::message> ReadedMsgStore::getMsgs() {
   CLockHelper guard(&_lock, true);
   return _messages;

@@ -25,6 +25,9 @@ class ReadedMsgStore {
   bool isunReadMsg();
   // Removes the first queued mark of the conversation targetId.
   void delMsg(long long targetId);
+  // Removes the first queued mark of exactly that conversation and message
+  // (a mark added meanwhile for the same conversation stays).
+  void delMsg(long long targetId, long long msgID);
   // A copy of the queue, oldest first.
   std::vector<message> getMsgs();
   void clear();

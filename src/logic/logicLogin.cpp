@@ -69,6 +69,12 @@ bool logicMgr::hasLastLogin() {
   return m_lastLoginParam.usrid != 0 || !m_lastLoginParam.user.empty();
 }
 
+bool logicMgr::isOtherAccount(const req_LoginParamBean& request) {
+  CLockHelper guard(&m_loginParamLock, true);
+  if (m_lastLoginParam.usrid == 0 && m_lastLoginParam.user.empty()) return false;
+  return request.usrid != m_lastLoginParam.usrid || request.user != m_lastLoginParam.user;
+}
+
 void logicMgr::killTimerIn(std::atomic<short>& slot) {
   short id = slot.exchange(-1);
   if (id >= 0) m_pCli->killTimer(id);
@@ -106,7 +112,6 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short answerCm
                         int len, bool sync) {
   loginStatusReset statusReset(m_loginStatus);
   log(enlog_trace, "other", "cmd_login BEGIN");
-  m_readedMsgStore->clear();
   int32 language = m_language.load();
   if (logic_getConfig(m_pCli, cfg_language, &language) == 1) m_language.store(language);
   enNetStat state = m_pCli->getNetStat();
@@ -124,6 +129,9 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short answerCm
   req_LoginParamBean* request = hostRequest;
   if (userLogin) {
     log(enlog_trace, "auth", "cmd_login重新连接1 %d", static_cast<int>(state));
+    // Queued read marks wait for the next login of their user; a login of
+    // another account drops them.
+    if (isOtherAccount(*request)) m_readedMsgStore->clear();
     m_reCount.store(0);
     IlocalData* ldata = m_pCli->getLData();
     ldata->setLocalData(ld_domain, request->area);

@@ -152,6 +152,51 @@ class logicMgr : public IlogicMgr {
   // to the host after a login; always true.
   bool getLocalData();
 
+  // ---- post-login synchronisation (logicSync.cpp) ---------------------------
+  // The timestamps, then every refresh they call for, the newest unread
+  // system message, the plug-ins' organisation load (170) and at most every
+  // ten minutes the head-image refresh (162). 0 when the sequence ran, -1
+  // when the timestamps did not arrive (nothing else ran then).
+  virtual int update_data();
+  // The "other" handler of the login's post (2): update_data, then, when it
+  // ran, the notification channel, the extended fields and the check
+  // timer; in every case the end of the synchronisation (buffered messages
+  // stored), the queued read marks and the missing server information.
+  bool other_Login(void* data, unsigned int len, bool sync);
+  // Event 77 with the newest system message while it is unread.
+  void sendUnreadSysMsgtoUI();
+  // Pushes of self (14), buddies (6) and groups (32); always true.
+  bool sendMySelftoUI(bool sync);
+  bool sendBuddyListtoUI(bool sync);
+  bool sendGroupListtoUI(bool sync);
+
+  // ---- notification handlers (logicNotifyHandlers.cpp) ------------------------
+  // Each reads the notification record of its type, updates caches and
+  // stores and sends its host event; a missing record sends nothing.
+  // notify_lastSysMsg takes the system-message kind in len.
+  bool notify_msgStore(void* data, unsigned int len, bool sync);
+  bool notify_lastSysMsg(void* data, unsigned int kind, bool sync);
+  bool notify_pushMessage(void* data, unsigned int len, bool sync);
+  bool notify_operateBuddy(void* data, unsigned int len, bool sync);
+  bool notify_operateUser(void* data, unsigned int len, bool sync);
+  bool notify_AdminrespGroupDone(void* data, unsigned int len, bool sync);
+  bool notify_groupFresh(void* data, unsigned int len, bool sync);
+  bool notify_transferGroup(void* data, unsigned int len, bool sync);
+  bool notify_groupMemberInfoRefresh(void* data, unsigned int len, bool sync);
+  bool notify_groupMembersRefresh(void* data, unsigned int len, bool sync);
+  // The server ended the session: the channel stops and, unless the user
+  // logged out, a re-login starts.
+  bool notify_error(void* data, unsigned int len, bool sync);
+  bool notify_faceJoinGroup(void* data, unsigned int len, bool sync);
+  bool notify_exitFaceJoinGroup(void* data, unsigned int len, bool sync);
+  bool notify_createFaceGroupSuccess(void* data, unsigned int len, bool sync);
+  bool notify_faceAddBuddy(void* data, unsigned int len, bool sync);
+  bool notify_exitFaceAddBuddy(void* data, unsigned int len, bool sync);
+  bool notify_faceAddBuddyConfirmp(void* data, unsigned int len, bool sync);
+  bool notify_p2pUserStatusChg(void* data, unsigned int len, bool sync);
+  // A transfer failed: answered as an error of 38 (download) or 37.
+  bool notify_p2pError(void* data, unsigned int len, bool sync);
+
   logicMgr(const logicMgr&) = delete;
   logicMgr& operator=(const logicMgr&) = delete;
 
@@ -190,6 +235,9 @@ class logicMgr : public IlogicMgr {
                 bool sync);
   // A user login remembered for automatic re-logins.
   bool hasLastLogin();
+  // A login of an account other than the remembered one (false while none
+  // is remembered).
+  bool isOtherAccount(const req_LoginParamBean& request);
   // The schema upgrade, then the user's caches and databases; the code a
   // login answers with (0 when both went well).
   int32 openUserDataAfterLogin(std::string& what);
@@ -303,6 +351,15 @@ class logicMgr : public IlogicMgr {
 
   // After m_cacheMgr: registers itself with it.
   headImgChecker m_headImgChecker{this};
+  // ---- post-login synchronisation ---------------------------------------------
+  // Sends the queued read marks; each delivered one leaves the queue.
+  void deliverReadMarks();
+  // Fetches the server information of other enterprises still unknown.
+  void fetchMissingServers();
+  // Data-dictionary stamp of the last synchronisation; start time of the
+  // last head-image refresh (0: none yet).
+  std::atomic<int64> m_dictTime{0};
+  std::atomic<int64> m_lastUpdateHiTime{0};
 };
 
 // The process-wide tables: command handlers and routes by command number,

@@ -57,11 +57,39 @@ namespace {
   X(inner_cmd_dlBkimg, other_dlBkimg)                             \
   X(inner_cmd_UpdateHeadImage, other_UpdateHeadImage)             \
   X(inner_cmd_updateGMHead, other_CheckGMemberHeadImage)          \
-  X(inner_cmd_updateMsg, other_Updatemsg)
+  X(inner_cmd_updateMsg, other_Updatemsg)                         \
+  /* post-login synchronisation */                                \
+  X(static_cast<int>(logic_cmd_login), other_Login)
 // clang-format on
 
 // Notification handlers: X(notification type, name).
-#define IM_LOGIC_NOTIFY_HANDLERS(X) X(net_notify_Present, notify_Present)
+// clang-format off
+#define IM_LOGIC_NOTIFY_HANDLERS(X)                                          \
+  X(net_notify_Present, notify_Present)                                      \
+  /* the other server notifications and the transfer events */               \
+  X(net_notify_msgStore, notify_msgStore)                                    \
+  X(net_notify_buddyreqVerBox, notify_lastSysMsg)                            \
+  X(net_notify_respBuddy, notify_lastSysMsg)                                 \
+  X(net_notify_pushMessage, notify_pushMessage)                              \
+  X(net_notify_operateBuddy, notify_operateBuddy)                            \
+  X(net_notify_operateUser, notify_operateUser)                              \
+  X(net_notify_reqGroup, notify_lastSysMsg)                                  \
+  X(net_notify_respGroup, notify_lastSysMsg)                                 \
+  X(net_notify_adminRespGroupDone, notify_AdminrespGroupDone)                \
+  X(net_notify_groupRefresh, notify_groupFresh)                              \
+  X(net_notify_transferGroup, notify_transferGroup)                          \
+  X(net_notify_groupMemberInfoRefresh, notify_groupMemberInfoRefresh)        \
+  X(net_notify_groupMembersRefresh, notify_groupMembersRefresh)              \
+  X(net_notify_error, notify_error)                                          \
+  X(net_notify_faceJoinGroup, notify_faceJoinGroup)                          \
+  X(net_notify_exitFaceJoinGroup, notify_exitFaceJoinGroup)                  \
+  X(net_notify_createFaceGroupSuccess, notify_createFaceGroupSuccess)        \
+  X(net_notify_faceAddBuddy, notify_faceAddBuddy)                            \
+  X(net_notify_exitFaceAddBuddy, notify_exitFaceAddBuddy)                    \
+  X(net_notify_faceAddBuddyConfirmp, notify_faceAddBuddyConfirmp)            \
+  X(net_notify_p2pUserStatuschg, notify_p2pUserStatusChg)                    \
+  X(net_cmd_p2pError, notify_p2pError)
+// clang-format on
 
 logicMgr::cmdFunc cmdHandlerOf(cmdHandler name) {
   switch (name) {

@@ -404,7 +404,12 @@ void screenOffAndOn(loginFlow& f) {
   EXPECT_EQ(f.logged("cmd_screen屏幕变亮."), 1u);
   EXPECT_EQ(f.state(), enetState_Worker);
   EXPECT_EQ(f.calls("login_im"), 1u);
-  // Past the session time-out the light screen signs in again.
+  // Past the session time-out the light screen signs in again. The host
+  // stops the notification channel first: it would keep the heartbeat fresh.
+  size_t quits = f.logged("notify quit!!!!");
+  int stopped = 0;
+  setConfig(f.id, cfg_notifyStatus, &stopped);
+  EXPECT_TRUE(f.waitLogged("notify quit!!!!", quits + 1));
   clockOffset::advance(601000);
   setConfig(f.id, cfg_screenStatus, &light);
   ASSERT_TRUE(f.waitCalls("login_im", 2));

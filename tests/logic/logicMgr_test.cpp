@@ -252,19 +252,19 @@ TEST_F(LogicMgr, PluginCommandsNoPluginTookAreRefused) {
 TEST_F(LogicMgr, NotificationsWithoutHandlerGiveTheirRecordBack) {
   int record = 0;
   innerMsg msg = payloadOf(&record);
-  for (unsigned short type : {145, 159, 186, 187, 60000})
+  for (unsigned short type : {161, 159, 186, 187, 60000})
     logic()->onNotify(type, &msg, msg.size(), false);
-  logic()->onNotify(150, nullptr, 0, false);
-  EXPECT_EQ(client.net.freed, (std::vector<int>{145, 159, 186, 187, 60000}));
+  logic()->onNotify(163, nullptr, 0, false);
+  EXPECT_EQ(client.net.freed, (std::vector<int>{161, 159, 186, 187, 60000}));
   EXPECT_EQ(client.logged("onNotify erro, msg = 187"), 1u);
-  EXPECT_EQ(client.logged("onNotify erro, msg = 150"), 1u);
+  EXPECT_EQ(client.logged("onNotify erro, msg = 163"), 1u);
   EXPECT_TRUE(client.got().empty());
 }
 
 TEST_F(LogicMgr, TheOtherChannelAnswersOnlyHostCommands) {
   logic()->onOther(inner_cmd_dlHeadImage, nullptr, 0, false);
   logic()->onOther(inner_cmd_initEntOrg, nullptr, 0, false);
-  logic()->onOther(logic_cmd_login, nullptr, 0, false);  // the synchronisation's own post
+  logic()->onOther(inner_cmd_screenLight, nullptr, 0, false);  // a "net" task
   logic()->onOther(60000, nullptr, 0, false);
   EXPECT_TRUE(client.got().empty());
   EXPECT_EQ(client.logged("onOther erro, msg = 170"), 1u);

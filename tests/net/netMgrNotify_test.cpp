@@ -113,7 +113,7 @@ TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   EXPECT_TRUE(waitUntil([&] { return !callback.notices().empty(); }));
   // The record went through the logic manager, which gave it back.
   EXPECT_TRUE(waitUntil(
-      [&] { return occurrences(dayFiles(root.path()), "onNotify erro, msg = 145") == 1; }));
+      [&] { return occurrences(dayFiles(root.path()), "onNotify msg = 145") == 1; }));
 
   uninitClient(id);
   const std::string atReturn = dayFiles(root.path());

@@ -131,6 +131,12 @@ void apServiceHandler::getAllTimeStamp(Timestamp& r, const SessionTicket& st) {
     r.groupResponID = me.groupResponseStamp;
     r.buddysID = me.buddyPageStamps;
     r.__set_serverTS(std::to_string(serviceData::nowMs()));
+    for (const auto& ent : me.enterpriseStamps) {
+      com::yox::im::ap::EnterpriseTimestamp stamp;
+      stamp.orgsTimestamp = ent.second;
+      r.enterprisesTs[ent.first] = stamp;
+      r.__isset.enterprisesTs = true;
+    }
   });
 }
 

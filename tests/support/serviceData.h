@@ -62,6 +62,9 @@ class serviceData {
     // account password, and the blocked users in the order added.
     std::map<std::string, std::vector<int64_t>> hiddenAccounts;
     std::vector<int64_t> blacklist;
+    // Post-login synchronisation: the enterprises whose directories the
+    // user sees (enterprise id -> organisation stamp), none by default.
+    std::map<int64_t, int64_t> enterpriseStamps;
   };
 
   struct group {

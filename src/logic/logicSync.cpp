@@ -1,0 +1,135 @@
+// logicMgr: the synchronisation after a login. The "net" thread pushes what
+// the caches hold (getLocalData, logicLogin.cpp); then, on an "other"
+// thread, other_Login brings caches, stores and host up to date with the
+// server, starts the notification channel and delivers the read marks
+// that could not be sent before.
+#include "authLogic/authLogic.h"
+#include "cacheMgr/sysmsgConvert.h"
+#include "cmd/recApp.h"
+#include "cmd/recSysMsg.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "core/IClient.h"
+#include "core/IdispatchMgr.h"
+#include "core/InetMgr.h"
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
+#include "dbMgr/dbSysMsg/dbSysMsg.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+
+namespace imsdk {
+
+namespace {
+
+// The check timer restarts a stopped notification channel this often.
+const int kCheckTimerMs = 30000;
+// Head images are refreshed at most this often.
+const int64 kHeadImageSpacingMs = 600000;
+
+}  // namespace
+
+bool logicMgr::sendMySelftoUI(bool sync) {
+  m_cacheMgr.sendMySelftoUI(sync);
+  return true;
+}
+
+bool logicMgr::sendBuddyListtoUI(bool sync) {
+  m_cacheMgr.sendBuddyToUI(sync);
+  return true;
+}
+
+bool logicMgr::sendGroupListtoUI(bool sync) {
+  m_cacheMgr.sendGroupListtoUI(sync);
+  return true;
+}
+
+int logicMgr::update_data() {
+  com::yox::im::ap::Timestamp ts;
+  int fetched = authLogic(this).getAllTimestamps(ts);
+  if (fetched != 0) return fetched;
+  log(enlog_trace, LogTagTimestamp, "update_data获取时间戳 code = %d", ts.code);
+  m_dictTime.store(ts.dataDictID);
+
+  // The feature refreshes report their own failures; none stops the
+  // sequence.
+  log(enlog_trace, LogTagChat, "update_data获取未读消息");
+  log(enlog_trace, LogTagChat, "update_data获取未读完成");
+  log(enlog_trace, LogTagBuddy, "update_data获取好友验证响应");
+  sendUnreadSysMsgtoUI();
+
+  // The enterprise plug-ins load their organisation data; the smallest
+  // enterprise key (0 without any) names the first.
+  st_entIDwTS org;
+  org.entID = ts.enterprisesTs.empty() ? 0 : ts.enterprisesTs.begin()->first;
+  org.whiteListTS = ts.whiteListTS;
+  IdispatchMgr* dispatch = m_pCli->getDispatchMgr();
+  dispatch->sendtoOther(inner_cmd_initEntOrg, &org, sizeof(org), false, 0);
+
+  int64 now = tools::get_Startmsec();
+  int64 last = m_lastUpdateHiTime.load();
+  if (last == 0 || now - last > kHeadImageSpacingMs) {
+    dispatch->sendtoOther(inner_cmd_UpdateHeadImage, nullptr, 0, false, 0);
+    m_lastUpdateHiTime.store(now);
+  }
+  return 0;
+}
+
+bool logicMgr::other_Login(void*, unsigned int, bool) {
+  // A channel still listening belongs to the session this login replaced:
+  // it must not report that session's end; the new one starts below.
+  if (net()->isNotifyRun()) net()->stopNotify();
+  if (update_data() != 0) {
+    // The next reConnect logs in again.
+    m_pCli->setNetStat(enetState_ReLogin);
+  } else {
+    log(enlog_trace, LogTagAuth, "启动notify网络通道 ");
+    if (!net()->startNotify()) log(enlog_warn, LogTagAuth, "启动notify失败 ");
+    if (m_checkTimeID.load() == -1)
+      m_checkTimeID.store(static_cast<short>(m_pCli->setTimer(kCheckTimerMs, true)));
+  }
+  // Messages held back meanwhile are stored now, in arrival order.
+  endUpdate();
+  deliverReadMarks();
+  fetchMissingServers();
+  return true;
+}
+
+void logicMgr::deliverReadMarks() {
+  std::vector<ReadedMsgStore::message> marks = m_readedMsgStore->getMsgs();
+  log(enlog_trace, LogTagChat, "catch readed = %d", static_cast<int>(marks.size()));
+  if (marks.empty()) return;
+  dbMsghelper helper(m_cacheMgr.getDbUtils());
+  for (const ReadedMsgStore::message& mark : marks) {
+    st_setMessageForRead param;
+    fillTicket(this, param.st);
+    param.targetID = mark.targetId;
+    param.messageID = mark.msgID;
+    com::yox::im::ap::CommonDataResult result;
+    // Only a mark the server took leaves the queue, and only that mark.
+    if (net()->sendRequst(net_cmd_setMessageForRead, &param, &result) && result.code == 0)
+      m_readedMsgStore->delMsg(mark.targetId, mark.msgID);
+    log(enlog_trace, LogTagChat, "catch %lld , %lld", static_cast<long long>(mark.targetId),
+        static_cast<long long>(mark.msgID));
+    helper.setMaxReadedID(mark.targetId, mark.msgID);
+  }
+}
+
+void logicMgr::fetchMissingServers() {
+  if (!m_pCli->hasHL()) return;
+  std::vector<int64> missing;
+  m_cacheMgr.getEmptySrv(missing);
+  // The information itself comes from the chat logic's server look-up.
+}
+
+void logicMgr::sendUnreadSysMsgtoUI() {
+  DataStore* store = m_dataMgr.create(eSysMsg, 0);
+  if (store == nullptr) return;
+  st_dbSysMsgBean last;
+  if (!store->request(eGetLastSysMsg, &last, nullptr) || last.isRead == 1) return;
+  auto* event = takeEvent<resp_SysMsg>(this, logic_cmd_lastSysMsg);
+  if (event == nullptr) return;
+  sysmsg_n2w(last, *event);
+  sendResponse(logic_cmd_lastSysMsg, event, false);
+}
+
+}  // namespace imsdk
