@@ -38,7 +38,12 @@ std::string olderRecordDump() {
   u.enName = "older";
   r->vtEntUser.push_back(u);
   std::string dump = r->output_parameter();
+  // Records have no virtual destructor by contract; r is of its concrete
+  // type.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
   delete r;
+#pragma GCC diagnostic pop
   return dump;
 }
 
