@@ -39,6 +39,15 @@ class buddyLogic {
   buddyLogic(const buddyLogic&) = delete;
   buddyLogic& operator=(const buddyLogic&) = delete;
 
+  // ---- older core (IM_LEGACY) ----
+#ifdef IM_LEGACY
+  // The older login synchronisation's hidden-account step: every cached
+  // buddy whose id the server lists as hidden gets the hidden mark, every
+  // other loses it; the buddies it marks or unmarks go back to the cache
+  // as updated. Applied only when the server answers with code 0.
+  void updateHiddenBuddys();
+#endif
+
  private:
   void updateVerifyBox(unsigned short cmd, int16 msgType);
 

@@ -28,6 +28,11 @@ class IuserDbHost {
   virtual DataMgr* getDataMgr() = 0;
   // Lets every plug-in open its own database, encrypted or not.
   virtual void initPluginDb(bool bEncrypt) = 0;
+#ifdef IM_LEGACY
+  // The older core: lets every plug-in close its database before the
+  // user's connections close.
+  virtual void unInitPluginDb() = 0;
+#endif
   // One log line of model "comm" with the given level and tag.
   virtual void logLine(int level, const char* tag, const std::string& text) = 0;
 

@@ -75,6 +75,13 @@ void cacheMgr::initPluginDb(bool bEncrypt) {
   if (IPluginSlot* slot = m_client->getPluginSlot()) slot->initPluginDb(bEncrypt);
 }
 
+#ifdef IM_LEGACY
+void cacheMgr::unInitPluginDb() {
+  if (m_client == nullptr) return;
+  if (IPluginSlot* slot = m_client->getPluginSlot()) slot->unInitPluginDb();
+}
+#endif
+
 void cacheMgr::logLine(int level, const char* tag, const std::string& text) {
   log(level, tag, "%s", text.c_str());
 }

@@ -244,6 +244,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::string getDbCryptKey() override;
   DataMgr* getDataMgr() override;
   void initPluginDb(bool bEncrypt) override;
+#ifdef IM_LEGACY
+  void unInitPluginDb() override;
+#endif
   void logLine(int level, const char* tag, const std::string& text) override;
 
   // IMsgSearchHost: display names of the message search.

@@ -157,6 +157,9 @@ bool userDb::initdb(bool enCryptDb) {
 }
 
 void userDb::unInitDb() {
+#ifdef IM_LEGACY
+  if (m_host != nullptr) m_host->unInitPluginDb();
+#endif
   for (dbUtils* db : {m_db.get(), m_groupMbrDb.get(), m_msgDb.get(), m_backmsgDb.get()}) {
     if (db->isOpen()) db->close();
   }

@@ -360,6 +360,7 @@ struct cmdFacts {
            interval,                                                                \
            pre_##login,                                                             \
            xfer_##transfer},
+#ifndef IM_LEGACY
 inline constexpr cmdFacts kCmdCatalog[] = {IM_CMD_CATALOG(IM_CMD_FACTS)};
 #undef IM_CMD_FACTS
 
@@ -372,6 +373,39 @@ constexpr bool catalogInOrder() {
   return true;
 }
 static_assert(catalogInOrder(), "catalogue rows stand in ascending order without gaps");
+#else
+// The older core's set of 155 numbers, derived from the rows above, which
+// stand by position for the newer numbers 0 to 159: the older number n
+// takes the row of the newer number newerRowOf(n), or none (-1).
+inline constexpr cmdFacts kNewerCatalogRows[] = {IM_CMD_CATALOG(IM_CMD_FACTS)};
+#undef IM_CMD_FACTS
+static_assert(sizeof(kNewerCatalogRows) / sizeof(kNewerCatalogRows[0]) == 160,
+              "one catalogue row per newer command number");
+
+constexpr int newerRowOf(unsigned short n) {
+  if (n >= 99 && n <= 101) return -1;      // no application-market commands
+  if (n == 153 || n == 154) return n + 4;  // the peer-to-peer lists
+  return n;
+}
+
+struct olderCatalog {
+  cmdFacts rows[logic_cmd_max];
+  constexpr const cmdFacts& operator[](unsigned short n) const { return rows[n]; }
+};
+
+constexpr olderCatalog makeOlderCatalog() {
+  olderCatalog c{};
+  for (unsigned short n = 0; n < logic_cmd_max; n++) {
+    int row = newerRowOf(n);
+    c.rows[n] = row < 0 ? cmdFacts{n, host_cmd_refused, route_none, cmdHandler::none,
+                                   0, pre_no,           xfer_no}
+                        : kNewerCatalogRows[row];
+    c.rows[n].cmd = n;
+  }
+  return c;
+}
+inline constexpr olderCatalog kCmdCatalog = makeOlderCatalog();
+#endif
 
 // The facts of a number from 160 up: refused, no route, no handler,
 // unlimited, never before login, no transfer.

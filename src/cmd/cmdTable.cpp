@@ -16,6 +16,9 @@
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
 #include "cmd/recSysMsg.h"
+#ifdef IM_LEGACY
+#include "legacy/recOlderEnt.h"
+#endif
 
 namespace imsdk {
 
@@ -99,9 +102,10 @@ cmdDataFunc g_logicCmdDataFunc[logic_cmd_max];
     return recPair<Req, Resp>::copy(d, s, bisReq);                                         \
   }                                                                                        \
   static int fac##_size(bool bisReq) { return recPair<Req, Resp>::size(bisReq); }
-IM_CMD_FACTORIES(IM_DEFINE_FACTORY)
+IM_CMD_FACTORIES_ALL(IM_DEFINE_FACTORY)
 #undef IM_DEFINE_FACTORY
 
+#ifndef IM_LEGACY
 void logicCmdDataFuncInit() {
   static std::once_flag filled;
   std::call_once(filled, [] {
@@ -115,6 +119,49 @@ void logicCmdDataFuncInit() {
 #undef IM_FILL_SLOT
   });
 }
+#else
+namespace {
+
+struct slotFuncs {
+  cmdDataFunc make;
+  cmdFreeFunc destroy;
+  cmdCopyFunc copy;
+  cmdSizeFunc size;
+};
+
+void setSlot(unsigned short cmd, const slotFuncs& f) {
+  g_logicCmdDataFunc[cmd] = f.make;
+  g_logicCmdDataFree[cmd] = f.destroy;
+  g_logicCmdDataCopy[cmd] = f.copy;
+  g_logicCmdDataSize[cmd] = f.size;
+}
+
+}  // namespace
+
+// The older set: each number takes the factory of the catalogue row it
+// derives from (cmdCatalog.h, newerRowOf), then its own enterprise
+// commands take their slots.
+void logicCmdDataFuncInit() {
+  static std::once_flag filled;
+  std::call_once(filled, [] {
+#define IM_ROW_FUNCS(cmd, fac, ...) slotFuncs{fac, fac##_free, fac##_copy, fac##_size},
+    static const slotFuncs rows[] = {IM_CMD_CATALOG(IM_ROW_FUNCS)};
+#undef IM_ROW_FUNCS
+    for (unsigned short n = 0; n < logic_cmd_max; n++) {
+      int row = newerRowOf(n);
+      setSlot(n, row < 0 ? slotFuncs{} : rows[row]);
+    }
+#define IM_OLDER_SLOT(cmd, fac) \
+  setSlot(cmd, slotFuncs{fac, fac##_free, fac##_copy, fac##_size});
+    IM_OLDER_SLOT(logic_cmd_getEnterpriseListByUser, cmd_getEnterpriseListByUser)
+    IM_OLDER_SLOT(logic_cmd_getOrgInfo, cmd_getOrgInfo)
+    IM_OLDER_SLOT(logic_cmd_getVisibleOrgUsers, cmd_getVisibleOrgUsers)
+    IM_OLDER_SLOT(logic_cmd_queryEnterpriseUserlist, cmd_queryEnterpriseUserlist)
+    IM_OLDER_SLOT(logic_cmd_qEnUS, cmd_qEnUS)
+#undef IM_OLDER_SLOT
+  });
+}
+#endif
 
 void* g_cmdData_func(unsigned short cmd, bool bisReq) {
   if (cmd >= logic_cmd_max) return nullptr;

@@ -17,7 +17,12 @@
 namespace imsdk {
 
 // Host commands and host-bound responses and events. 93, 98, 102, 103 and
-// 112 have no name.
+// 112 have no name. The older core (IM_LEGACY) numbers its own set: 155
+// entries, its enterprise commands at 93, 98, 102, 103 and 112, nothing at
+// 99 to 101, the peer-to-peer lists at 153 and 154 and no emoticon
+// commands; the newer commands it lacks keep their names beyond its table
+// (1000 plus the newer number), so that the one command catalogue
+// (cmdCatalog.h) serves both builds.
 enum enLogicCmd {
   logic_cmd_progress = 0,
   logic_cmd_upgrade = 1,
@@ -112,13 +117,26 @@ enum enLogicCmd {
   logic_cmd_perf = 90,
   logic_cmd_wakeUpStart = 91,
   logic_cmd_wakeUpfinish = 92,
+#ifdef IM_LEGACY
+  logic_cmd_getEnterpriseListByUser = 93,
+#endif
   logic_cmd_setNoDisturbMode = 94,
   logic_cmd_getNoDisturbMode = 95,
   logic_cmd_setUserToTargetSwitch = 96,
   logic_cmd_getUserToTargetSwitch = 97,
+#ifdef IM_LEGACY
+  logic_cmd_getOrgInfo = 98,
+  logic_cmd_getVisibleOrgUsers = 102,
+  logic_cmd_queryEnterpriseUserlist = 103,
+  logic_cmd_qEnUS = 112,
+  logic_cmd_queryMarketApplication = 1099,
+  logic_cmd_addOrDeleteApplication = 1100,
+  logic_cmd_getInstalledApplication = 1101,
+#else
   logic_cmd_queryMarketApplication = 99,
   logic_cmd_addOrDeleteApplication = 100,
   logic_cmd_getInstalledApplication = 101,
+#endif
   logic_cmd_delReContact = 104,
   logic_cmd_cancleExec = 105,
   logic_cmd_sendErrLog = 106,
@@ -167,6 +185,16 @@ enum enLogicCmd {
   logic_cmd_setUserGroupImage = 150,
   logic_cmd_getUserGroupImage = 151,
   logic_cmd_bkImgUpdate = 152,
+#ifdef IM_LEGACY
+  logic_cmd_getP2pUsers = 153,
+  logic_cmd_P2pUserStatusChg = 154,
+  logic_cmd_max = 155,  // number of entries of the factory table
+  logic_cmd_queryEmoticon = 1153,
+  logic_cmd_singleQueryEmoticonPackage = 1154,
+  logic_cmd_pageQueryEmoticon = 1155,
+  logic_cmd_addOrDeleteCustomEmoticon = 1156,
+  logic_cmd_p2pSendFilereq = 1159,
+#else
   logic_cmd_queryEmoticon = 153,
   logic_cmd_singleQueryEmoticonPackage = 154,
   logic_cmd_pageQueryEmoticon = 155,
@@ -175,6 +203,7 @@ enum enLogicCmd {
   logic_cmd_P2pUserStatusChg = 158,
   logic_cmd_p2pSendFilereq = 159,
   logic_cmd_max = 160,  // number of entries of the factory table
+#endif
 };
 
 // Internal tasks the engine posts to its own channels; no records here.
@@ -326,13 +355,27 @@ enum enInnerCmd {
   X(cmd_getP2pUsers, rec_none, resp_getP2pUser)                                               \
   X(cmd_P2pUserStatusChg, rec_none, resp_P2pUserStatusChg)
 
+#ifdef IM_LEGACY
+// The older set's own enterprise commands (records in legacy/recOlderEnt.h;
+// no handler, no route: the records serve the factory and the pools only).
+#define IM_CMD_FACTORIES_OLDER(X)                                                           \
+  X(cmd_getEnterpriseListByUser, rec_none, resp_getEnterpriseListByUser)                    \
+  X(cmd_getOrgInfo, req_getOrgInfo, resp_getOrgInfo)                                        \
+  X(cmd_getVisibleOrgUsers, req_getVisibleOrgUsers, resp_getOrgUserAndChildNodes)           \
+  X(cmd_queryEnterpriseUserlist, req_queryEnterpriseUserlist, resp_queryEnterpriseUserlist) \
+  X(cmd_qEnUS, req_qEnUS, resp_qEnUS)
+#define IM_CMD_FACTORIES_ALL(X) IM_CMD_FACTORIES(X) IM_CMD_FACTORIES_OLDER(X)
+#else
+#define IM_CMD_FACTORIES_ALL(X) IM_CMD_FACTORIES(X)
+#endif
+
 // A factory makes a new record of its command: the request record when
 // bisReq is true, else the response record; null where the direction has
 // none. The caller owns the record and frees it with g_cmdData_free.
 typedef void* (*cmdDataFunc)(bool bisReq);
 
 #define IM_DECLARE_FACTORY(fac, Req, Resp) void* fac(bool bisReq);
-IM_CMD_FACTORIES(IM_DECLARE_FACTORY)
+IM_CMD_FACTORIES_ALL(IM_DECLARE_FACTORY)
 #undef IM_DECLARE_FACTORY
 
 // The slot table, filled once per process by logicCmdDataFuncInit.

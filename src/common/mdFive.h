@@ -7,13 +7,18 @@
 #include <string>
 
 #include "common/imTypes.h"
+#include "common/takenByLegacy.h"
 
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 
+#ifdef IM_LEGACY
+#pragma push_macro("imsdk")
+#undef imsdk
+#endif
 namespace imsdk {
 
 // Working state of one digest; owns its libcrypto context.
-struct md5_context {
+struct IM_TAKEN_BY_LEGACY md5_context {
   md5_context();
   ~md5_context();
   md5_context(const md5_context&) = delete;
@@ -23,7 +28,7 @@ struct md5_context {
   uint64_t total;  // bytes hashed so far
 };
 
-class mdFive {
+class IM_TAKEN_BY_LEGACY mdFive {
  public:
   mdFive();
   virtual ~mdFive();
@@ -51,6 +56,12 @@ class mdFive {
   uint32_t m_data[4];  // last digest, in digest byte order
 };
 
+// The older core uses these from libtorvane.so.
+IM_TAKEN_INTO_LEGACY(md5_context)
+IM_TAKEN_INTO_LEGACY(mdFive)
 }  // namespace imsdk
+#ifdef IM_LEGACY
+#pragma pop_macro("imsdk")
+#endif
 
 #endif

@@ -56,6 +56,11 @@ class IPlugin {
   virtual bool isNeedUpdataPluginDb() = 0;
   virtual void updataPluginDb() = 0;
   virtual void initPluginDb(bool flag) = 0;
+#ifdef IM_LEGACY
+  // The older contract: closes the plug-in's database; the slot uses no
+  // result.
+  virtual void unInitPluginDb() = 0;
+#endif
   virtual void getCmdRange(st_msgRange& range) = 0;
   virtual void trans_reqAndroid(void* a, unsigned short cmd, void* b) = 0;
   virtual void trans_respAndroid(void* a, void* b, unsigned short cmd, void* c) = 0;

@@ -16,8 +16,11 @@ class IPlugin;
 class IPluginSlot {
  public:
   // Accepts a plug-in whose range lies above 160 and overlaps no other.
+  // (The older core's slot: above 155, and it has no unregPlugin.)
   virtual bool regPlugin(IPlugin* plugin) = 0;
+#ifndef IM_LEGACY
   virtual bool unregPlugin(IPlugin* plugin) = 0;
+#endif
   virtual IPlugin* getPlugin(std::string& name) = 0;
   virtual int getMaxCmd() = 0;
   virtual long long getSessionID() = 0;
@@ -51,6 +54,10 @@ class IPluginSlot {
   virtual bool isNeedUpdataPluginDb() = 0;
   virtual void updataPluginDb() = 0;
   virtual void initPluginDb(bool flag) = 0;
+#ifdef IM_LEGACY
+  // Asks every registered plug-in to close its database.
+  virtual void unInitPluginDb() = 0;
+#endif
   virtual int getClientID() = 0;
 
  protected:

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "cmd/cmdTable.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
@@ -16,7 +17,7 @@ namespace imsdk {
 
 namespace {
 
-const unsigned short kLowestPluginCmd = 160;  // plug-in ranges lie above it
+const unsigned short kLowestPluginCmd = logic_cmd_max;  // plug-in ranges lie above it
 const int kMaxCmd = 10240;
 const size_t kLogLineSize = 2048;
 
@@ -51,6 +52,7 @@ bool sdkPluginSlot::regPlugin(IPlugin* plugin) {
   return true;
 }
 
+#ifndef IM_LEGACY
 bool sdkPluginSlot::unregPlugin(IPlugin* plugin) {
   CLockHelper guard(&m_lock, true);
   for (auto it = m_plugins.begin(); it != m_plugins.end(); ++it) {
@@ -61,6 +63,7 @@ bool sdkPluginSlot::unregPlugin(IPlugin* plugin) {
   }
   return true;
 }
+#endif
 
 IPlugin* sdkPluginSlot::getPlugin(std::string& name) {
   for (size_t i = 0; IPlugin* plugin = at(i); i++)
@@ -234,6 +237,12 @@ void sdkPluginSlot::updataPluginDb() {
 void sdkPluginSlot::initPluginDb(bool flag) {
   for (size_t i = 0; IPlugin* plugin = at(i); i++) plugin->initPluginDb(flag);
 }
+
+#ifdef IM_LEGACY
+void sdkPluginSlot::unInitPluginDb() {
+  for (size_t i = 0; IPlugin* plugin = at(i); i++) plugin->unInitPluginDb();
+}
+#endif
 
 int sdkPluginSlot::getClientID() { return m_client->getClientID(); }
 

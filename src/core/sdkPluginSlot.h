@@ -36,7 +36,9 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   virtual ~sdkPluginSlot();
 
   bool regPlugin(IPlugin* plugin) override;
+#ifndef IM_LEGACY
   bool unregPlugin(IPlugin* plugin) override;
+#endif
   IPlugin* getPlugin(std::string& name) override;
   int getMaxCmd() override;
   long long getSessionID() override;
@@ -64,6 +66,9 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   bool isNeedUpdataPluginDb() override;
   void updataPluginDb() override;
   void initPluginDb(bool flag) override;
+#ifdef IM_LEGACY
+  void unInitPluginDb() override;
+#endif
   int getClientID() override;
 
   // The first registered plug-in whose range holds cmd, or null.

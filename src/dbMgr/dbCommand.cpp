@@ -1,14 +1,17 @@
 // dbCommand: prepared statement with typed bindings.
 #include "dbMgr/dbCommand.h"
 
+#include <cctype>
+
 #include "dbMgr/dbCodecVfs.h"
 #include "dbMgr/dbUtils.h"
 
 namespace imsdk {
 
-dbCommand::dbCommand(dbUtils* db) : m_db(db), m_stmt(nullptr) {}
+dbCommand::dbCommand(dbUtils* db) : m_db(db), m_stmt(nullptr), m_moreText(false) {}
 
-dbCommand::dbCommand(dbUtils* db, const char* sql) : m_db(db), m_stmt(nullptr) {
+dbCommand::dbCommand(dbUtils* db, const char* sql)
+    : m_db(db), m_stmt(nullptr), m_moreText(false) {
   setCommandText(sql);
 }
 
@@ -17,8 +20,17 @@ dbCommand::~dbCommand() { clear(); }
 bool dbCommand::setCommandText(const char* sql) {
   clear();
   if (sql == nullptr || m_db == nullptr || !m_db->isOpen()) return false;
-  return sqlite3_prepare_v2(m_db->handle(), sql, -1, &m_stmt, nullptr) == SQLITE_OK &&
-         m_stmt != nullptr;
+  const char* tail = nullptr;
+  bool ok = sqlite3_prepare_v2(m_db->handle(), sql, -1, &m_stmt, &tail) == SQLITE_OK &&
+            m_stmt != nullptr;
+  for (; ok && tail != nullptr && *tail != '\0'; ++tail) {
+    if (!isspace(static_cast<unsigned char>(*tail)) && *tail != ';') m_moreText = true;
+  }
+  return ok;
+}
+
+bool dbCommand::mayOnlyRead() const {
+  return m_stmt == nullptr || (!m_moreText && sqlite3_stmt_readonly(m_stmt) != 0);
 }
 
 bool dbCommand::bindParam(int index, const char* value) {
@@ -66,6 +78,7 @@ dbDataReader dbCommand::excuteReader() {
 void dbCommand::clear() {
   if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
   m_stmt = nullptr;
+  m_moreText = false;
 }
 
 }  // namespace imsdk

@@ -43,6 +43,11 @@ class dbCommand {
   dbDataReader excuteReader();
   // Finalises the statement if one is prepared.
   void clear();
+  // False when the prepared statement may write (SQLite's own verdict) or
+  // the text held another statement after it; true otherwise, also when
+  // nothing is prepared (running that reads nothing). The guard for SQL
+  // text that comes from a caller.
+  bool mayOnlyRead() const;
 
   dbCommand(const dbCommand&) = delete;
   dbCommand& operator=(const dbCommand&) = delete;
@@ -50,6 +55,7 @@ class dbCommand {
  private:
   dbUtils* m_db;
   sqlite3_stmt* m_stmt;
+  bool m_moreText;  // the prepared text went on after the first statement
 };
 
 }  // namespace imsdk

@@ -38,13 +38,20 @@
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
 #include "core/sdkEnums.h"
+#ifdef IM_LEGACY
+// The older core takes the transports from libtorvane.so: no declaration of
+// its own.
+#include "net/transport/sdkSslSocket.h"
+#endif
 
 namespace imsdk {
 
 class IClient;
 class notifyHost;
 class notifyChannel;
+#ifndef IM_LEGACY
 class sdkSslSocket;
+#endif
 
 // What a listening thread is started with; owned by the thread.
 struct st_listenParam {

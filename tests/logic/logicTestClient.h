@@ -72,7 +72,9 @@ class FakeNet : public InetMgr {
 class FakeSlot : public IPluginSlot {
  public:
   bool regPlugin(IPlugin*) override { return false; }
+#ifndef IM_LEGACY
   bool unregPlugin(IPlugin*) override { return false; }
+#endif
   IPlugin* getPlugin(std::string&) override { return nullptr; }
   int getMaxCmd() override { return 0; }
   long long getSessionID() override { return 0; }
@@ -103,6 +105,11 @@ class FakeSlot : public IPluginSlot {
   bool isNeedUpdataPluginDb() override { return needUpdate; }
   void updataPluginDb() override { updated++; }
   void initPluginDb(bool) override {}
+#ifdef IM_LEGACY
+  // The older contract's database shutdown, counted.
+  void unInitPluginDb() override { unInitialised++; }
+  int unInitialised = 0;
+#endif
   int getClientID() override { return 1; }
 
   std::vector<unsigned short> freed;

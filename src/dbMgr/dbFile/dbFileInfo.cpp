@@ -104,11 +104,14 @@ int dbFileInfo::getFileList(const fileListQuery& query, std::vector<st_dbFileInf
 }
 
 int dbFileInfo::getFileInfos(const std::string& select, std::vector<st_dbFileInfoBean>& out) {
-  int rows = eachRow(select, [&](dbDataReader& r) {
-    st_dbFileInfoBean f;
-    readFile(r, 0, -1, f);
-    out.push_back(f);
-  });
+  // The text is the caller's: only one statement that reads may run.
+  int rows = eachRow(
+      select, [](dbCommand& c) { return c.mayOnlyRead(); },
+      [&](dbDataReader& r) {
+        st_dbFileInfoBean f;
+        readFile(r, 0, -1, f);
+        out.push_back(f);
+      });
   return rows < 0 ? 0 : 1;
 }
 

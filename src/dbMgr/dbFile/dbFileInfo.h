@@ -62,8 +62,15 @@ class dbFileInfo : public dbRowStore {
   int getFileInfoByMsgId(const std::vector<int64>& ids, std::vector<st_dbFileInfoBean>& out);
   // The page of query, every value bound; 0 when the query fails.
   int getFileList(const fileListQuery& query, std::vector<st_dbFileInfoBean>& out);
-  // Runs the caller's own SELECT over the table.
+  // Runs the caller's own SELECT over the table: one statement that only
+  // reads, else nothing runs and the result is 0.
   int getFileInfos(const std::string& select, std::vector<st_dbFileInfoBean>& out);
+#ifdef IM_LEGACY
+  // The older core's name of the same operation; a truth value.
+  bool getDbFileInfos(const std::string& select, std::vector<st_dbFileInfoBean>& out) {
+    return getFileInfos(select, out) == 1;
+  }
+#endif
   int updateFileInfos(const std::vector<st_dbFileInfoBean>& files);
   int insertFileInfos(const std::vector<st_dbFileInfoBean>& files);
   // Records without a positive msgID skipped, new ids inserted, stored ones

@@ -24,10 +24,17 @@
 #include <thrift/transport/THttpClient.h>
 #include <thrift/transport/TVirtualTransport.h>
 
+#include "common/takenByLegacy.h"
+
+#ifdef IM_LEGACY
+#pragma push_macro("imsdk")
+#undef imsdk
+#endif
 namespace imsdk {
 
-class sdkHttpClient : public apache::thrift::transport::TVirtualTransport<
-                          sdkHttpClient, apache::thrift::transport::THttpClient> {
+class IM_TAKEN_BY_LEGACY sdkHttpClient
+    : public apache::thrift::transport::TVirtualTransport<
+          sdkHttpClient, apache::thrift::transport::THttpClient> {
   using base =
       apache::thrift::transport::TVirtualTransport<sdkHttpClient,
                                                    apache::thrift::transport::THttpClient>;
@@ -52,6 +59,11 @@ class sdkHttpClient : public apache::thrift::transport::TVirtualTransport<
   void dropReply();
 };
 
+// The older core uses these from libtorvane.so.
+IM_TAKEN_INTO_LEGACY(sdkHttpClient)
 }  // namespace imsdk
+#ifdef IM_LEGACY
+#pragma pop_macro("imsdk")
+#endif
 
 #endif

@@ -12,9 +12,15 @@
 
 #include <thrift/transport/TSocket.h>
 
+#include "common/takenByLegacy.h"
+
+#ifdef IM_LEGACY
+#pragma push_macro("imsdk")
+#undef imsdk
+#endif
 namespace imsdk {
 
-class sdkSocket : public apache::thrift::transport::TSocket {
+class IM_TAKEN_BY_LEGACY sdkSocket : public apache::thrift::transport::TSocket {
  public:
   sdkSocket();
   sdkSocket(const std::string& host, int port);
@@ -44,6 +50,11 @@ class sdkSocket : public apache::thrift::transport::TSocket {
   std::string m_proxyType;
 };
 
+// The older core uses these from libtorvane.so.
+IM_TAKEN_INTO_LEGACY(sdkSocket)
 }  // namespace imsdk
+#ifdef IM_LEGACY
+#pragma pop_macro("imsdk")
+#endif
 
 #endif

@@ -33,11 +33,18 @@
 
 #include "net/transport/sdkSocket.h"
 
+#include "common/takenByLegacy.h"
+
+#ifdef IM_LEGACY
+#pragma push_macro("imsdk")
+#undef imsdk
+#endif
 namespace imsdk {
 
 // The receive time-out passed without data. Of the library's transport
 // exception type INTERNAL_ERROR, like a TLS failure, but a type of its own.
-class sslReadTimeout : public apache::thrift::transport::TTransportException {
+class IM_TAKEN_BY_LEGACY sslReadTimeout
+    : public apache::thrift::transport::TTransportException {
  public:
   sslReadTimeout()
       : TTransportException(TTransportException::INTERNAL_ERROR, "TLS read timed out") {}
@@ -46,12 +53,12 @@ class sslReadTimeout : public apache::thrift::transport::TTransportException {
 // The server did not authenticate: its certificate failed verification, or
 // the TLS library refused the handshake (no certificate, no acceptable
 // protocol or cipher). The connection is closed.
-class sslCertRejected : public apache::thrift::transport::TSSLException {
+class IM_TAKEN_BY_LEGACY sslCertRejected : public apache::thrift::transport::TSSLException {
  public:
   explicit sslCertRejected(const std::string& message) : TSSLException(message) {}
 };
 
-class sdkSslSocket : public sdkSocket {
+class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
  public:
   sdkSslSocket(std::shared_ptr<SSL_CTX> ctx, const std::string& host, int port);
   ~sdkSslSocket() override;
@@ -89,6 +96,13 @@ class sdkSslSocket : public sdkSocket {
   std::atomic<bool> m_running;
 };
 
+// The older core uses these from libtorvane.so.
+IM_TAKEN_INTO_LEGACY(sslReadTimeout)
+IM_TAKEN_INTO_LEGACY(sslCertRejected)
+IM_TAKEN_INTO_LEGACY(sdkSslSocket)
 }  // namespace imsdk
+#ifdef IM_LEGACY
+#pragma pop_macro("imsdk")
+#endif
 
 #endif

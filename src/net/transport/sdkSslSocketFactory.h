@@ -17,9 +17,15 @@
 
 #include "net/transport/sdkSslSocket.h"
 
+#include "common/takenByLegacy.h"
+
+#ifdef IM_LEGACY
+#pragma push_macro("imsdk")
+#undef imsdk
+#endif
 namespace imsdk {
 
-class sdkSslSocketFactory {
+class IM_TAKEN_BY_LEGACY sdkSslSocketFactory {
  public:
   // Builds the context with the trust anchor in force now. Raises the
   // library's TSSLException when the TLS library cannot make a context.
@@ -31,6 +37,11 @@ class sdkSslSocketFactory {
   std::shared_ptr<SSL_CTX> m_ctx;
 };
 
+// The older core uses these from libtorvane.so.
+IM_TAKEN_INTO_LEGACY(sdkSslSocketFactory)
 }  // namespace imsdk
+#ifdef IM_LEGACY
+#pragma pop_macro("imsdk")
+#endif
 
 #endif
