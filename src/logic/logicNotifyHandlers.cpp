@@ -172,7 +172,9 @@ st_dbMessageBean messageRow(const svc::MessageStorageBean& m, int64 target) {
   row.format = m.format;
   row.activeType = m.activeType;
   row.relatedMsgID = m.relatedMsgID;
+#ifndef IM_LEGACY  // the older wire message has no source id
   row.sourceID = m.sourceID;
+#endif
   row.limitRange = tools::int64_To_String(m.limitRange, ";");
   row.relatedUsers = tools::int64_To_String(m.relatedUsers, ";");
   row.localID = 0;
@@ -241,7 +243,9 @@ bool logicMgr::notify_msgStore(void* data, unsigned int len, bool sync) {
     msg.activeType = m->activeType;
     msg.relatedUsers = m->relatedUsers;
     msg.relatedMsgID = m->relatedMsgID;
+#ifndef IM_LEGACY
     msg.sourceID = m->sourceID;
+#endif
     msg.targetID = target;
   }
   log(enlog_trace, LogTagChat, "msgid = %lld , sendUserid= %lld , userid = %lld",
