@@ -8,6 +8,7 @@
 
 #include "cmd/cmdCatalog.h"
 #include "common/pinyin.h"
+#include "logic/logicHandlerTemplates.h"
 #include "logic/logicMgr.h"
 
 namespace imsdk {
@@ -32,7 +33,19 @@ namespace {
   X(cmd_offLineLogin)            \
   X(cmd_setTokenAndOlState)      \
   X(cmd_setOLtype)               \
-  X(cmd_wakeUp)
+  X(cmd_wakeUp)                  \
+  /* composed command handlers */ \
+  X(cmd_buddy_list)              \
+  X(cmd_getServerTime)           \
+  X(cmd_getMySelf)               \
+  X(cmd_getReContactList)        \
+  X(cmd_getGroups)               \
+  X(cmd_getBuddyVerifyType)      \
+  X(cmd_getUrlInfo)              \
+  X(cmd_getClientKey)            \
+  X(cmd_delReContact)            \
+  X(cmd_transferOuterMsgDb)      \
+  X(cmd_getP2pUsers)
 // clang-format on
 
 // Handlers of the "other" channel for host commands: X(name) for a member
@@ -52,6 +65,12 @@ logicMgr::cmdFunc cmdHandlerOf(cmdHandler name) {
   case cmdHandler::name: return &logicMgr::name;
     IM_LOGIC_CMD_HANDLERS(IM_CMD_CASE)
 #undef IM_CMD_CASE
+    // Pass-through handlers: one template instance per row of
+    // logicHandlerRows.h.
+#define IM_PASS_CASE(handler, ...) \
+  case cmdHandler::handler: return &logicMgr::passThrough<passRow_##handler>;
+    IM_LOGIC_PASS_ROWS(IM_PASS_CASE)
+#undef IM_PASS_CASE
     default: return nullptr;
   }
 }

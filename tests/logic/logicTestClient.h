@@ -245,12 +245,15 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     return deliver(entry, cmd, data, len, sync);
   }
 
+  // The channel copies the payload's bytes, as the dispatcher does (an
+  // innerMsg for a command, a plain structure for an internal task).
   int deliver(entryFunc entry, short cmd, void* data, int len, bool sync) {
-    innerMsg copy;
+    std::vector<unsigned char> copy;
     void* payload = nullptr;
-    if (len != 0) {
-      copy = *static_cast<innerMsg*>(data);
-      payload = &copy;
+    if (len != 0 && data != nullptr) {
+      const auto* bytes = static_cast<const unsigned char*>(data);
+      copy.assign(bytes, bytes + len);
+      payload = copy.data();
     }
     ((*logic).*entry)(static_cast<unsigned short>(cmd), payload,
                       static_cast<unsigned int>(len), sync);
