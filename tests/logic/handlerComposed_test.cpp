@@ -344,3 +344,62 @@ TEST_F(composed, ListsAreAnsweredAlsoWhenTheCachesAreEmpty) {
 }  // namespace
 
 }  // namespace logictest
+
+namespace logictest {
+
+namespace {
+
+// ---- other enterprises' server names (28, 58, 67) ----------------------------------
+
+class serverNames : public handlerFixture {
+ protected:
+  void SetUp() override {
+    handlerFixture::SetUp();
+    scriptLookup::names.clear();
+    scriptLookup::asked = 0;
+    client.keepRecords = true;
+  }
+  // The server name that command 28 answers for user.
+  std::string nameOf(int64 user) {
+    client.clearAnswers();
+    auto* req = static_cast<req_getUserFromID*>(
+        static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_getUser, true)));
+    req->userid = user;
+    innerMsg msg;
+    msg.pData = req;
+    msg.len = g_cmdData_size(logic_cmd_getUser, true);
+    logic()->passThrough<scriptedRow<passRow_cmd_get_user>>(&msg, static_cast<int>(msg.size()),
+                                                             false);
+    g_cmdData_free(logic_cmd_getUser, req, true);
+    if (client.kept.empty()) return "<no answer>";
+    return static_cast<resp_getUserFromID*>(static_cast<_sdkcmd_base*>(client.kept[0].second))
+        ->user.srvName;
+  }
+};
+
+const int64 kEastUser = (int64{5} << 24) + 100001;
+const int64 kWestUser = (int64{7} << 24) + 100001;
+
+TEST_F(serverNames, AreAskedOncePerEnterpriseAndCached) {
+  client.interworking = true;
+  scriptLookup::names[5] = "east";
+  EXPECT_EQ(nameOf(kEastUser), "east");
+  EXPECT_EQ(nameOf(kEastUser), "east");
+  EXPECT_EQ(scriptLookup::asked, 1);
+  // An enterprise the server does not know: nothing is filled or cached.
+  EXPECT_EQ(nameOf(kWestUser), "");
+  EXPECT_EQ(nameOf(kWestUser), "");
+  EXPECT_EQ(scriptLookup::asked, 3);
+}
+
+TEST_F(serverNames, AreNotAskedForTheOwnEnterpriseOrWithoutInterworking) {
+  scriptLookup::names[5] = "east";
+  EXPECT_EQ(nameOf(kEastUser), "");
+  client.interworking = true;
+  EXPECT_EQ(nameOf(100002), "");
+  EXPECT_EQ(scriptLookup::asked, 0);
+}
+
+}  // namespace
+
+}  // namespace logictest

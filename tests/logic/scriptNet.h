@@ -59,7 +59,9 @@ class ScriptNet : public FakeNet {
 class ScriptClient : public FakeClient {
  public:
   InetMgr* getNetMgr() override { return &script; }
+  bool hasHL() override { return interworking; }
   ScriptNet script;
+  bool interworking = false;  // true: other enterprises' objects are reachable
 };
 
 }  // namespace logictest
