@@ -369,7 +369,7 @@ class serverNames : public handlerFixture {
     msg.pData = req;
     msg.len = g_cmdData_size(logic_cmd_getUser, true);
     logic()->passThrough<scriptedRow<passRow_cmd_get_user>>(&msg, static_cast<int>(msg.size()),
-                                                             false);
+                                                            false);
     g_cmdData_free(logic_cmd_getUser, req, true);
     if (client.kept.empty()) return "<no answer>";
     return static_cast<resp_getUserFromID*>(static_cast<_sdkcmd_base*>(client.kept[0].second))
