@@ -75,10 +75,13 @@ constexpr bool zeroIsSuccess() {
   X(cmd_online_State, logic_cmd_onlineState, userLogic, online_State, (q, p), noRecord, noRecord, plain, LogTagUser, "", none) \
   X(cmd_add_buddy_request, logic_cmd_addBuddyRequest, userLogic, add_Buddy_Request, (q, p), req_addBuddyRequest, resp_commonResult, plain, LogTagUser, "", none) \
   X(cmd_add_buddy_respose, logic_cmd_addBuddyResponse, userLogic, add_Buddy_Response, (q, p), req_addBuddyResponse, resp_commonResult, plain, LogTagUser, "", none) \
-  X(cmd_get_user, logic_cmd_getUser, userLogic, get_userByID, (q, p), req_getUserFromID, resp_getUserFromID, A, LogTagUser, "cmd_get_user communication with server fail!", userSrvName) \
   X(cmd_faceToFaceJoin, logic_cmd_faceToFaceJoin, userLogic, faceToFaceJoin, (q, p), req_faceToFaceJoin, resp_faceToFaceJoin, plain, LogTagUser, "", none) \
   X(cmd_sendErrLog, logic_cmd_sendErrLog, userLogic, send_Errlog, (q, p), noRecord, noRecord, plain, LogTagUser, "", none) \
   X(cmd_postContact, logic_cmd_postContact, userLogic, postContact, (q, p), req_postContact, resp_postContactResult, plain, LogTagUser, "", none)
+
+// userLogic: the user lookup, with the server name of another enterprise.
+#define IM_PASS_ROWS_PROFILE_NAMES(X) \
+  X(cmd_get_user, logic_cmd_getUser, userLogic, get_userByID, (q, p), req_getUserFromID, resp_getUserFromID, A, LogTagUser, "cmd_get_user communication with server fail!", userSrvName)
 
 // userLogic: account, settings, switches, hidden accounts, lists, market,
 // emoticons; appLogic: application information.
@@ -133,7 +136,6 @@ constexpr bool zeroIsSuccess() {
   X(cmd_group_Trans, logic_cmd_groupTrans, groupLogic, transferGroup, (q, p), req_groupTrans, resp_commonResult, plain, LogTagGroup, "", none) \
   X(cmd_group_UpdateInfo, logic_cmd_groupUpdateInfo, groupLogic, setGroupInfo, (q, p), req_groupInfoUpdate, resp_commonResult, plain, LogTagGroup, "", none) \
   X(cmd_group_RemoveMember, logic_cmd_removeGroupMember, groupLogic, removeGroupMember, (q, p), req_removeGroupMember, resp_commonResult, plain, LogTagGroup, "", none) \
-  X(cmd_group_GetDetailInfo, logic_cmd_getGroupInfo, groupLogic, getGroupDetailInfo, (q, p), req_groupCommonData, resp_getGroupInfo, plain, LogTagGroup, "", groupSrvName) \
   X(cmd_group_GetVerifySet, logic_cmd_getGroupSet, groupLogic, getGroupVerifySet, (q, p), req_groupCommonData, resp_getGroupSet, plain, LogTagGroup, "", none) \
   X(cmd_group_GetMemberDetailInfo, logic_cmd_getGroupMemberInfo, groupLogic, getGroupMemDetailInfo, (q, p), req_getMemberInfo, resp_getGroupMemberInfo, plain, LogTagGroup, "", none) \
   X(cmd_group_SetMemberDetailInfo, logic_cmd_setGroupMemberInfo, groupLogic, setGroupMemDetailInfo, (q, p), req_setGroupMemberInfo, resp_commonResult, plain, LogTagGroup, "", none) \
@@ -144,6 +146,11 @@ constexpr bool zeroIsSuccess() {
   X(cmd_group_GetGroupShieldMessage, logic_cmd_getShieldGroupMessage, groupLogic, getGroupMsgRemindType, (q, p), req_getGroupShieldInfo, resp_getGroupShieldInfo, plain, LogTagGroup, "", none) \
   X(cmd_setUserGroupImage, logic_cmd_setUserGroupImage, groupLogic, setUserGroupImage, (q, p), req_setUserGroupImage, resp_commonResult, plain, LogTagGroup, "", none) \
   X(cmd_getUserGroupImage, logic_cmd_getUserGroupImage, groupLogic, getUserGroupImage, (q, p), req_getUserGroupImage, resp_commonResult, plain, LogTagGroup, "", none)
+
+// groupLogic: the group details, with the server name of another
+// enterprise.
+#define IM_PASS_ROWS_GROUP_NAMES(X) \
+  X(cmd_group_GetDetailInfo, logic_cmd_getGroupInfo, groupLogic, getGroupDetailInfo, (q, p), req_groupCommonData, resp_getGroupInfo, plain, LogTagGroup, "", groupSrvName)
 
 // chatLogic: read marks, history, system messages, pins, delayed messages
 // and deletion.
@@ -165,18 +172,48 @@ constexpr bool zeroIsSuccess() {
 
 // clang-format on
 
-// The rows in the handler tables.
-#define IM_LOGIC_PASS_ROWS(X)
+// The handlers of their own that run feature operations, by the feature
+// operations they need: X(handler, member) for the command tables (the
+// catalogue's handler name, the logicMgr template instance), X(number,
+// member) for the engine's own posts to "other".
+#define IM_FEATURE_HANDLERS_PROFILE(X) X(cmd_simplesearch, simpleSearchWith<userLogic>)
+#define IM_FEATURE_HANDLERS_GROUP(X) X(cmd_getGroupMemList, groupMemListWith<groupLogic>)
+#define IM_INNER_HANDLERS_GROUP(X) \
+  X(inner_cmd_getGroupmember, groupMembersFromNetWith<groupLogic>)
+#define IM_FEATURE_HANDLERS_CHAT(X) X(cmd_send_message, sendMessageWith<chatLogic>)
+#define IM_OTHER_HANDLERS_CHAT(X)                          \
+  X(other_msgGlobalSearch, msgGlobalSearchWith<chatLogic>) \
+  X(other_msgDetailSearch, msgDetailSearchWith<chatLogic>) \
+  X(other_msgImport, msgImportWith<chatLogic>)
+#define IM_FEATURE_HANDLERS_FILES(X)             \
+  X(cmd_getBudddyinfo, buddyInfoWith<chatLogic>) \
+  X(cmd_getFileList, fileListWith<chatLogic>)
+#define IM_INNER_HANDLERS_FILES(X) X(logic_cmd_getFileList, groupFileListWith<chatLogic>)
 
-// Rows whose operations the feature classes do not offer yet: their
-// commands are answered with err_sdk_noAchieve until their group moves up
-// into IM_LOGIC_PASS_ROWS.
+// The rows and handlers in the tables.
+#define IM_LOGIC_PASS_ROWS(X)
+#define IM_LOGIC_FEATURE_CMD_HANDLERS(X)
+#define IM_LOGIC_FEATURE_OTHER_HANDLERS(X)
+#define IM_LOGIC_FEATURE_INNER_HANDLERS(X)
+
+// Rows and handlers whose operations the feature classes do not offer yet:
+// their commands are answered with err_sdk_noAchieve until their groups
+// move up into the lists above. The server names of 28 and 67 need the
+// file-server lookup (the files group) besides their own operations.
 #define IM_LOGIC_PASS_ROWS_WAITING(X) \
   IM_PASS_ROWS_PROFILE(X)             \
+  IM_PASS_ROWS_PROFILE_NAMES(X)       \
   IM_PASS_ROWS_ACCOUNT(X)             \
   IM_PASS_ROWS_GROUP(X)               \
+  IM_PASS_ROWS_GROUP_NAMES(X)         \
   IM_PASS_ROWS_CHAT(X)                \
   IM_PASS_ROWS_FILES(X)
+#define IM_LOGIC_FEATURE_HANDLERS_WAITING(X) \
+  IM_FEATURE_HANDLERS_PROFILE(X)             \
+  IM_FEATURE_HANDLERS_GROUP(X)               \
+  IM_FEATURE_HANDLERS_CHAT(X)                \
+  IM_OTHER_HANDLERS_CHAT(X)                  \
+  IM_FEATURE_HANDLERS_FILES(X)
 
 // Every row, wired or waiting.
 #define IM_LOGIC_PASS_ROWS_ALL(X) \

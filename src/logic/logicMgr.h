@@ -295,19 +295,6 @@ class logicMgr : public IlogicMgr {
   bool cmd_transferOuterMsgDb(void* data, int len, bool sync);  // 117, never answered
   bool cmd_getP2pUsers(void* data, int len, bool sync);         // 157
 
-  // The handlers of the tables that run the templates above with the
-  // engine's feature classes (logicHandlers.cpp).
-  bool cmd_send_message(void* data, int len, bool sync);                // 19
-  bool cmd_simplesearch(void* data, int len, bool sync);                // 29
-  bool cmd_getBudddyinfo(void* data, int len, bool sync);               // 58
-  bool cmd_getGroupMemList(void* data, int len, bool sync);             // 65
-  bool cmd_getFileList(void* data, int len, bool sync);                 // 84
-  bool other_getFileList(void* data, unsigned int len, bool sync);      // 84
-  bool other_getGMfromNet(void* data, unsigned int len, bool sync);     // 165
-  bool other_msgGlobalSearch(void* data, unsigned int len, bool sync);  // 121
-  bool other_msgDetailSearch(void* data, unsigned int len, bool sync);  // 122
-  bool other_msgImport(void* data, unsigned int len, bool sync);        // 132
-
   // Posts the member head-image check (169) of a group, at most once per
   // 30 s for the same group; the last group asked is remembered.
   void checkGMHead(int64 groupID);

@@ -71,6 +71,11 @@ logicMgr::cmdFunc cmdHandlerOf(cmdHandler name) {
   case cmdHandler::handler: return &logicMgr::passThrough<passRow_##handler>;
     IM_LOGIC_PASS_ROWS(IM_PASS_CASE)
 #undef IM_PASS_CASE
+    // Handlers of their own that run feature operations.
+#define IM_FEATURE_CASE(handler, member) \
+  case cmdHandler::handler: return &logicMgr::member;
+    IM_LOGIC_FEATURE_CMD_HANDLERS(IM_FEATURE_CASE)
+#undef IM_FEATURE_CASE
     default: return nullptr;
   }
 }
@@ -81,6 +86,11 @@ logicMgr::otherFunc otherHandlerOf(cmdHandler name) {
   case cmdHandler::name: return &logicMgr::name;
     IM_LOGIC_OTHER_HANDLERS(IM_OTHER_CASE)
 #undef IM_OTHER_CASE
+    // Searches and the import (logicHandlerRows.h).
+#define IM_FEATURE_OTHER_CASE(handler, member) \
+  case cmdHandler::handler: return &logicMgr::member;
+    IM_LOGIC_FEATURE_OTHER_HANDLERS(IM_FEATURE_OTHER_CASE)
+#undef IM_FEATURE_OTHER_CASE
     default: return nullptr;
   }
 }
@@ -120,6 +130,8 @@ void fillTables() {
   static_assert((number) < inner_cmd_max, "task beyond the other table"); \
   g_logicMgrotherFunc[number] = &logicMgr::name;
   IM_LOGIC_INNER_HANDLERS(IM_INNER_ROW)
+  // The group file list and the member refresh (logicHandlerRows.h).
+  IM_LOGIC_FEATURE_INNER_HANDLERS(IM_INNER_ROW)
 #undef IM_INNER_ROW
 #define IM_NOTIFY_ROW(type, name)                                            \
   static_assert((type) < net_cmd_max, "type beyond the notification table"); \

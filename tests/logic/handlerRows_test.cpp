@@ -200,3 +200,47 @@ TEST_F(handlerFixture, FailedVariantOperationsLogTheirLine) {
 }  // namespace
 
 }  // namespace logictest
+
+namespace logictest {
+namespace {
+
+// The command whose catalogue row names handler; 0 when none does.
+unsigned short commandOf(cmdHandler handler) {
+  for (const cmdFacts& row : kCmdCatalog)
+    if (row.handler == handler) return row.cmd;
+  return 0;
+}
+
+// Handlers of their own are in the tables exactly when their operations
+// exist; until then their commands are not achieved.
+TEST(handlerRows, FeatureHandlersAreInTheTablesWhenWired) {
+  logicMgrTablesInit();
+#define IM_WIRED_CMD(handler, member)                                                 \
+  EXPECT_TRUE(g_logicMgrcmdFunc[commandOf(cmdHandler::handler)] == &logicMgr::member) \
+      << #handler;
+  IM_LOGIC_FEATURE_CMD_HANDLERS(IM_WIRED_CMD)
+#undef IM_WIRED_CMD
+#define IM_WIRED_OTHER(handler, member)                                                 \
+  EXPECT_TRUE(g_logicMgrotherFunc[commandOf(cmdHandler::handler)] == &logicMgr::member) \
+      << #handler;
+  IM_LOGIC_FEATURE_OTHER_HANDLERS(IM_WIRED_OTHER)
+#undef IM_WIRED_OTHER
+#define IM_WIRED_INNER(number, member) \
+  EXPECT_TRUE(g_logicMgrotherFunc[number] == &logicMgr::member) << #number;
+  IM_LOGIC_FEATURE_INNER_HANDLERS(IM_WIRED_INNER)
+#undef IM_WIRED_INNER
+#define IM_WAITING(handler, member)                             \
+  {                                                             \
+    unsigned short cmd = commandOf(cmdHandler::handler);        \
+    EXPECT_NE(cmd, 0) << #handler;                              \
+    EXPECT_EQ(g_logicMgrcmdFunc[cmd], nullptr) << #handler;     \
+    if (cmdCatalog(cmd).route == route_other) {                 \
+      EXPECT_EQ(g_logicMgrotherFunc[cmd], nullptr) << #handler; \
+    }                                                           \
+  }
+  IM_LOGIC_FEATURE_HANDLERS_WAITING(IM_WAITING)
+#undef IM_WAITING
+}
+
+}  // namespace
+}  // namespace logictest
