@@ -273,6 +273,11 @@ bool logicMgr::fileListWith(void* data, int len, bool sync) {
     answer.setCode(err_sdk_param);
     return answer.send();
   }
+  // A group's list that could not go on to "other".
+  if (tools::isGroup(request->targetID)) {
+    answer.setCode(-1);
+    return answer.send();
+  }
   _sdkrespcmd_base* response = answer.record();
   if (response == nullptr) return answer.send();
   Chat chat(this);
