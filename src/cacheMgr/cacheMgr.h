@@ -95,6 +95,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   virtual ~cacheMgr();
 
   void setHeadImgCheck(IheadImgCheck* check) { m_imgCheck = check; }
+  // The check set by setHeadImgCheck, or null.
+  IheadImgCheck* getHeadImgCheck() { return m_imgCheck; }
 
   // ---- user files (the userDb) -------------------------------------------
   std::string getPath(int kind);

@@ -1,0 +1,135 @@
+// buddyLogic: the hidden marks of contacts and groups, and the contact
+// request and answer boxes stored as system messages.
+//
+// The hidden-account map pairs hidden-account passwords with the ids they
+// hide: only its ids are read here, and nothing of it is logged.
+#include <set>
+
+#include "buddyLogic/buddyLogic.h"
+#include "cacheMgr/cacheMgr.h"
+#include "common/tools.h"
+#include "core/IClient.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbSysMsg/dbSysMsg.h"
+#include "logic/DataMgr.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace ap = com::yox::im::ap;
+namespace svc = com::yox::im::service;
+
+namespace {
+
+const int32 kHiddenBuddyBit = 0x2000;
+const int32 kHiddenGroupBit = 0x4000;
+// System-message types of a contact request and of an answer.
+const int16 sys_buddyReq = 1;
+const int16 sys_buddyresp = 2;
+
+// Sets or clears bit in word; true when the word changed.
+bool markBit(int32& word, int32 bit, bool on) {
+  if (((word & bit) != 0) == on) return false;
+  word ^= bit;
+  return true;
+}
+
+// The boxes' entries from startID on, requests first, as system messages.
+void BuddyVerifyBoxResult2Sysmsg(const ap::BuddyVerifyBoxResult& box,
+                                 std::vector<st_dbSysMsgBean>& rows, int64 startID) {
+  for (const svc::BuddyReqBean& r : box.reqBean) {
+    if (r.reqVerifyboxID < startID) continue;
+    st_dbSysMsgBean m;
+    m.msgID = r.reqVerifyboxID;
+    m.userID = r.reqUserBean.userID;
+    m.msgType = sys_buddyReq;
+    m.time = r.requestTime;
+    m.isResponse = 1;
+    m.subType = static_cast<uint8_t>(r.requestType);
+    m.name = r.reqUserBean.name;
+    m.portraitUrl = r.reqUserBean.portraitURL;
+    if (!r.verifyInfo.empty()) m.addInfo = r.verifyInfo.front();
+    rows.push_back(m);
+  }
+  for (const svc::BuddyRespBean& r : box.resBean) {
+    if (r.respVerifyboxID < startID) continue;
+    st_dbSysMsgBean m;
+    m.msgID = r.respVerifyboxID;
+    m.userID = r.respUserBean.userID;
+    m.msgType = sys_buddyresp;
+    m.operType = static_cast<uint8_t>(r.isAgree);
+    m.time = r.responseTime;
+    m.name = r.respUserBean.name;
+    m.portraitUrl = r.respUserBean.portraitURL;
+    m.addInfo = r.refuseReason;
+    rows.push_back(m);
+  }
+}
+
+}  // namespace
+
+void buddyLogic::updateHiddenTargets() {
+  if (_logic == nullptr) return;
+  ap::SessionTicket ticket;
+  fillTicket(_logic, ticket);
+  ap::HiddenPWDResult result;
+  if (!sendToServer(_logic, net_cmd_getHiddenAccountNew, &ticket, &result)) {
+    featureLog(_logic, enlog_warn, LogTagBuddy, "get hiddenAccountNew error!");
+    return;
+  }
+  // A refusal carries no map: applying it would lift every hidden mark.
+  if (result.code != 0) {
+    featureLog(_logic, enlog_warn, LogTagBuddy, "get hiddenAccountNew code = %ld",
+               static_cast<long>(result.code));
+    return;
+  }
+  std::set<int64> buddies;
+  std::set<int64> groups;
+  for (const auto& entry : result.haccounts)
+    for (int64 id : entry.second) (tools::isGroup(id) ? groups : buddies).insert(id);
+
+  std::vector<st_buddyBean> changed;
+  for (auto& entry : _cache->getBuddys()) {
+    st_buddyBean& b = entry.second;
+    if (markBit(b.isstar, kHiddenBuddyBit, buddies.count(entry.first) != 0))
+      changed.push_back(b);
+  }
+  if (!changed.empty()) {
+    std::vector<st_buddyBean> none1;
+    std::vector<st_buddyBean> none2;
+    _cache->setBuddys(none1, none2, changed);
+  }
+  for (st_dbGroupBean& g : _cache->getGroups()) {
+    if (markBit(g.level, kHiddenGroupBit, groups.count(g.groupID) != 0)) _cache->setGroup(g);
+  }
+}
+
+void buddyLogic::updateBuddyReqVerifyBox() {
+  updateVerifyBox(net_cmd_getBuddyReqVerifyBox, sys_buddyReq);
+}
+
+void buddyLogic::updateBuddyRespVerifyBox() {
+  updateVerifyBox(net_cmd_getBuddyRespVerifyBox, sys_buddyresp);
+}
+
+void buddyLogic::updateVerifyBox(unsigned short cmd, int16 msgType) {
+  if (_logic == nullptr) return;
+  ap::SessionTicket ticket;
+  fillTicket(_logic, ticket);
+  ap::BuddyVerifyBoxResult box;
+  if (!sendToServer(_logic, cmd, &ticket, &box) || box.code != 0) return;
+  if (box.reqBean.empty() && box.resBean.empty()) return;
+  DataStore* store = _logic->getIClient()->getDataMgr()->create(eSysMsg, 0);
+  if (store == nullptr) return;
+  int64 startID = 0;
+  store->request(eGetLastSysMsgId, &startID, &msgType);
+  std::vector<st_dbSysMsgBean> rows;
+  BuddyVerifyBoxResult2Sysmsg(box, rows, startID);
+  if (rows.empty()) return;
+  if (!store->request(eSetDatas, &rows, nullptr))
+    featureLog(_logic, enlog_warn, LogTagSysMsg, "保存未读离线验证请求消息失败");
+}
+
+}  // namespace imsdk

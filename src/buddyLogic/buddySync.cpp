@@ -1,0 +1,198 @@
+// buddyLogic: the contact list's page synchronisation. Pages are chosen by
+// their stamps (pageStampDiff), each fetched page is merged with the cached
+// buddies of that page by one ordered walk (mergeWalk), and the result is
+// applied only after every page arrived: a contact that left one fetched
+// page for another is kept (as changed), never removed with its messages.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+
+#include "buddyLogic/buddyLogic.h"
+#include "cacheMgr/cacheMgr.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "core/IClient.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbTimestamp/dbTimestamp.h"
+#include "logic/DataMgr.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+#include "logic/syncWalk.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace ap = com::yox::im::ap;
+namespace svc = com::yox::im::service;
+
+namespace {
+
+// The buddy flag word: the star value, the application and hidden marks.
+const int32 kStarBits = 0x0F;
+const int32 kAppBit = 0x1000;
+const int32 kHiddenBit = 0x2000;
+const char* const kPagePrefix = "buddy";
+
+std::string pageStampName(size_t page) { return kPagePrefix + std::to_string(page); }
+
+// The stored page stamps by page index (from 0): "buddy" + page number in
+// plain decimal; other names are not page stamps.
+std::map<int, int64> storedPages(const std::map<std::string, int64>& named) {
+  std::map<int, int64> pages;
+  const std::string prefix = kPagePrefix;
+  for (const auto& entry : named) {
+    const std::string& name = entry.first;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0') continue;
+    if (!std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+      continue;
+    pages[std::stoi(digits) - 1] = entry.second;
+  }
+  return pages;
+}
+
+bool cmpBuddyById(const svc::TinyUserBean& a, const svc::TinyUserBean& b) {
+  return a.userID < b.userID;
+}
+
+// True when the cached buddy agrees with the server's entry in every
+// compared field.
+bool cmpBuddy(const st_buddyBean& b, const svc::TinyUserBean& t) {
+  const st_tinyUserBean& i = b.info;
+  return (b.isstar & kStarBits) == t.starBuddy && b.remark == t.remark &&
+         b.chatImage == t.backgroundURL && b.page == t.page && i.sex == t.sex &&
+         i.sign == t.sign && i.name == t.name && i.avatar == t.portraitURL &&
+         i.phones == t.phoneNums && i.emails == t.emails && i.nickID == t.accountName &&
+         i.userid == t.userID && i.timezone == t.timeZone && i.srcAvatar == t.oriPortraitURL;
+}
+
+// A fresh buddy from the server's entry, with both pinyin keys.
+st_buddyBean __set_st_buddyBean(const svc::TinyUserBean& t, int language) {
+  st_buddyBean b;
+  b.page = t.page;
+  b.isstar = t.starBuddy & kStarBits;
+  if (tools::isApp(t.userID)) b.isstar |= kAppBit;
+  b.remark = t.remark;
+  b.chatImage = t.backgroundURL;
+  b.info.userid = t.userID;
+  b.info.name = tools::isApp(t.userID) ? getNameByLanguage(language, t.name) : t.name;
+  b.info.sex = t.sex;
+  b.info.sign = t.sign;
+  b.info.avatar = t.portraitURL;
+  b.info.srcAvatar = t.oriPortraitURL;
+  b.info.phones = t.phoneNums;
+  b.info.emails = t.emails;
+  b.info.nickID = t.accountName;
+  b.info.timezone = t.timeZone;
+  if (!b.remark.empty()) b.remarkPy = tools::getPinYin(b.remark.c_str());
+  if (!b.info.name.empty()) b.info.pinyin = tools::getPinYin(b.info.name.c_str());
+  return b;
+}
+
+// The outcome of the fetched pages, applied once all of them arrived.
+struct buddyChanges {
+  std::vector<st_buddyBean> removed;
+  std::vector<st_buddyBean> added;
+  std::vector<st_buddyBean> changed;
+};
+
+// A cached buddy that a fetched page lists anew moved pages: it is changed,
+// not added, and it keeps its hidden mark. An id listed on any fetched page
+// is never removed.
+void settle(cacheMgr* cache, buddyChanges& c) {
+  std::set<int64> listed;
+  std::vector<st_buddyBean> added;
+  for (st_buddyBean& b : c.added) {
+    listed.insert(b.info.userid);
+    st_buddyBean held = cache->getBuddy(b.info.userid);
+    if (held.page == -1) {
+      added.push_back(b);
+      continue;
+    }
+    b.isstar |= held.isstar & kHiddenBit;
+    c.changed.push_back(b);
+  }
+  c.added.swap(added);
+  std::vector<st_buddyBean> removed;
+  for (const st_buddyBean& b : c.removed)
+    if (listed.count(b.info.userid) == 0) removed.push_back(b);
+  c.removed.swap(removed);
+}
+
+}  // namespace
+
+void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
+  if (_logic == nullptr) return;
+  featureLog(_logic, enlog_trace, LogTagBuddy, "enter updateBuddys!");
+  DataStore* store = _logic->getIClient()->getDataMgr()->create(eTimestamp, 0);
+  std::map<std::string, int64> named;
+  int type = STAMP_TYPE_BUDDY;
+  if (store != nullptr) store->request(eGetDatas, &named, &type);
+  std::map<int, int64> stored = storedPages(named);
+
+  std::vector<int64> pages;
+  std::vector<st_dbTimestampBean> inserts;
+  std::vector<st_dbTimestampBean> updates;
+  for (int i : pageStampDiff(stored, stamps).changed) {
+    st_dbTimestampBean row;
+    row.type = STAMP_TYPE_BUDDY;
+    row.stampName = pageStampName(static_cast<size_t>(i) + 1);
+    row.timestamp = stamps[static_cast<size_t>(i)];
+    (stored.count(i) != 0 ? updates : inserts).push_back(row);
+    pages.push_back(i + 1);
+  }
+  if (getBuddysfromNet(pages, static_cast<int>(stamps.size())) != 0) {
+    featureLog(_logic, enlog_warn, LogTagBuddy, "updateBuddys from net error!");
+  } else if (store != nullptr) {
+    if (!inserts.empty()) store->request(eInsertDatas, &inserts, nullptr);
+    if (!updates.empty()) store->request(eUpdateDatas, &updates, nullptr);
+  }
+  featureLog(_logic, enlog_trace, LogTagBuddy, "exit updateBuddys!");
+}
+
+int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount) {
+  if (pages.empty()) return 0;
+  if (_logic == nullptr) return -1;
+  std::vector<std::vector<st_buddyBean> > cached(static_cast<size_t>(std::max(pageCount, 0)));
+  _cache->getOrderedBuddys(cached);
+  int language = getLogicMgr(_logic)->getLanguage();
+  const std::vector<st_buddyBean> none;
+  buddyChanges changes;
+  for (int64 page : pages) {
+    st_getBuddyParam param;
+    fillTicket(_logic, param.st);
+    param.page = static_cast<int16>(page);
+    ap::GetBuddyResult result;
+    if (!sendToServer(_logic, net_cmd_getBuddy, &param, &result) || result.code != 0) {
+      featureLog(_logic, enlog_warn, LogTagBuddy, "get buddys error!");
+      return -1;
+    }
+    std::sort(result.tub.begin(), result.tub.end(), cmpBuddyById);
+    size_t index = static_cast<size_t>(page - 1);
+    const std::vector<st_buddyBean>& local =
+        page >= 1 && index < cached.size() ? cached[index] : none;
+    mergeWalk(
+        local, result.tub, [](const st_buddyBean& b) { return b.info.userid; },
+        [](const svc::TinyUserBean& t) { return t.userID; },
+        [&](const st_buddyBean& held, const svc::TinyUserBean& t) {
+          if (cmpBuddy(held, t)) return;
+          st_buddyBean b = __set_st_buddyBean(t, language);
+          b.isstar |= held.isstar & kHiddenBit;
+          changes.changed.push_back(b);
+        },
+        [&](const st_buddyBean& held) { changes.removed.push_back(held); },
+        [&](const svc::TinyUserBean& t) {
+          changes.added.push_back(__set_st_buddyBean(t, language));
+        });
+  }
+  settle(_cache, changes);
+  for (const st_buddyBean& b : changes.removed) _cache->delBuddy_Box(b.info.userid);
+  _cache->setBuddys(changes.removed, changes.added, changes.changed);
+  return 0;
+}
+
+}  // namespace imsdk

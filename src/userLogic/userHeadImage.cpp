@@ -1,0 +1,33 @@
+// userHeadImage: the safe-name gate in front of the head-image check.
+#include "userLogic/userHeadImage.h"
+
+#include "cacheMgr/cacheMgr.h"
+#include "common/safeName.h"
+#include "logic/featureFrame.h"
+#include "logic/logicMgr.h"
+
+namespace imsdk {
+
+bool askHeadImage(IlogicMgr* logic, int64 userID, const std::string& url) {
+  if (url.empty()) return false;
+  size_t slash = url.find_last_of('/');
+  std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
+  if (!safeName::isSafe(name)) {
+    featureLog(logic, enlog_warn, LogTagUser,
+               "head image skipped, unsafe file name, userID = %lld",
+               static_cast<long long>(userID));
+    return false;
+  }
+  IheadImgCheck* check = getCacheMgr(logic)->getHeadImgCheck();
+  if (check == nullptr) return false;
+  check->checkBuddyHI_small(userID, url);
+  return true;
+}
+
+void askHeadImages(IlogicMgr* logic, int64 userID, const std::string& url,
+                   const std::string& srcUrl) {
+  askHeadImage(logic, userID, url);
+  askHeadImage(logic, userID, srcUrl);
+}
+
+}  // namespace imsdk

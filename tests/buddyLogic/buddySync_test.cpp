@@ -1,0 +1,279 @@
+// The contact page walk: which pages are fetched for which stamps, and the
+// buddies, stored rows, host pushes, stamps and recent contacts that result.
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "buddyLogic/buddyLogic.h"
+#include "cmd/recBuddy.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbTimestamp/dbTimestamp.h"
+#include "logic/featureFixture.h"
+#include "net/netCmd.h"
+
+using namespace logictest;
+namespace ap = com::yox::im::ap;
+namespace svc = com::yox::im::service;
+
+namespace {
+
+const int64 A = 100101, B = 100102, C = 100103, D = 100104;
+
+struct entry {
+  int64 id;
+  int page;
+  std::string remark;
+};
+
+struct walkCase {
+  const char* name;
+  std::vector<entry> cached;
+  std::map<std::string, int64> storedStamps;
+  std::vector<int64> serverStamps;
+  std::map<int, std::vector<entry> > serverPages;  // a missing page is refused
+  std::vector<int> fetched;
+  std::map<int64, int> after;  // buddy id -> page
+  std::vector<int> pushes;     // list flags, in order
+  std::map<std::string, int64> stampsAfter;
+  std::set<int64> keepRecent;  // recent contacts that survive
+};
+
+svc::TinyUserBean wire(const entry& e) {
+  svc::TinyUserBean t;
+  t.__set_userID(e.id);
+  t.__set_name("n" + std::to_string(e.id));
+  t.__set_page(static_cast<int16>(e.page));
+  t.__set_remark(e.remark);
+  return t;
+}
+
+st_buddyBean held(const entry& e) {
+  st_buddyBean b;
+  b.page = e.page;
+  b.remark = e.remark;
+  b.info.userid = e.id;
+  b.info.name = "n" + std::to_string(e.id);
+  return b;
+}
+
+const walkCase kCases[] = {
+    {"NoStoredStamps",
+     {},
+     {},
+     {10},
+     {{1, {{A, 1, ""}, {B, 1, ""}}}},
+     {1},
+     {{A, 1}, {B, 1}},
+     {buddy_added},
+     {{"buddy1", 10}},
+     {}},
+    {"EqualStamps",
+     {{A, 1, ""}},
+     {{"buddy1", 10}},
+     {10},
+     {},
+     {},
+     {{A, 1}},
+     {},
+     {{"buddy1", 10}},
+     {A}},
+    {"OneStalePage",
+     {{A, 1, ""}, {C, 2, ""}},
+     {{"buddy1", 10}, {"buddy2", 20}},
+     {10, 21},
+     {{2, {{C, 2, "friend"}, {D, 2, ""}}}},
+     {2},
+     {{A, 1}, {C, 2}, {D, 2}},
+     {buddy_changed, buddy_added},
+     {{"buddy1", 10}, {"buddy2", 21}},
+     {A, C}},
+    {"StampOfASecondPageOnly",
+     {{C, 2, ""}},
+     {{"buddy2", 20}},
+     {10, 20},
+     {{1, {{A, 1, ""}}}},
+     {1},
+     {{A, 1}, {C, 2}},
+     {buddy_added},
+     {{"buddy1", 10}, {"buddy2", 20}},
+     {C}},
+    {"FailedPageAppliesNothing",
+     {{A, 1, ""}},
+     {{"buddy1", 10}},
+     {11, 20},
+     {{1, {{B, 1, ""}}}},
+     {1, 2},
+     {{A, 1}},
+     {},
+     {{"buddy1", 10}},
+     {A}},
+    {"ContactMovedBetweenPages",
+     {{A, 1, ""}, {B, 1, ""}, {C, 2, ""}},
+     {{"buddy1", 10}, {"buddy2", 20}},
+     {11, 21},
+     {{1, {{A, 1, ""}}}, {2, {{B, 2, ""}, {C, 2, ""}}}},
+     {1, 2},
+     {{A, 1}, {B, 2}, {C, 2}},
+     {buddy_changed},
+     {{"buddy1", 11}, {"buddy2", 21}},
+     {A, B, C}},
+    {"ContactRemoved",
+     {{A, 1, ""}, {B, 1, ""}, {C, 1, ""}},
+     {{"buddy1", 10}},
+     {11},
+     {{1, {{B, 1, ""}}}},
+     {1},
+     {{B, 1}},
+     {buddy_removed},
+     {{"buddy1", 11}},
+     {B}},
+};
+
+void PrintTo(const walkCase& c, std::ostream* os) { *os << c.name; }
+
+class buddyWalk : public featureFixture, public ::testing::WithParamInterface<walkCase> {
+ protected:
+  void seed(const walkCase& c) {
+    for (const entry& e : c.cached) {
+      st_buddyBean b = held(e);
+      cache()->setBuddy(b);
+      st_dbReContactBean recent;
+      recent.targetID = e.id;
+      recent.lastMsgid = 1;
+      recent.time = 1;
+      recent.type = 1;
+      recent.lastMsg = "hi";
+      cache()->setRecontact(recent);
+    }
+    std::vector<st_dbTimestampBean> rows;
+    for (const auto& s : c.storedStamps) {
+      st_dbTimestampBean row;
+      row.type = STAMP_TYPE_BUDDY;
+      row.stampName = s.first;
+      row.timestamp = s.second;
+      rows.push_back(row);
+    }
+    if (!rows.empty()) {
+      ASSERT_TRUE(stamps()->request(eInsertDatas, &rows, nullptr));
+    }
+    net().on(net_cmd_getBuddy, [this, c](void* param, void* result) {
+      int page = static_cast<st_getBuddyParam*>(param)->page;
+      fetched.push_back(page);
+      auto& r = *static_cast<ap::GetBuddyResult*>(result);
+      auto it = c.serverPages.find(page);
+      if (it == c.serverPages.end()) {
+        r.code = 5;
+        return true;
+      }
+      // Reversed, so the walk's own sort is needed.
+      for (auto e = it->second.rbegin(); e != it->second.rend(); ++e)
+        r.tub.push_back(wire(*e));
+      return true;
+    });
+    client.clearAnswers();
+    client.keepRecords = true;
+  }
+
+  DataStore* stamps() { return data()->create(eTimestamp, 0); }
+
+  std::vector<int> pushFlags() {
+    std::vector<int> flags;
+    for (auto& k : client.kept)
+      if (k.first == logic_cmd_buddylist)
+        flags.push_back(
+            static_cast<resp_buddyList*>(static_cast<_sdkcmd_base*>(k.second))->flag);
+    return flags;
+  }
+
+  std::vector<int> fetched;
+};
+
+TEST_P(buddyWalk, MergesThePagesWhoseStampChanged) {
+  const walkCase& c = GetParam();
+  seed(c);
+  buddyLogic(ilogic()).updateBuddys(c.serverStamps);
+
+  EXPECT_EQ(fetched, c.fetched);
+  std::map<int64, int> cached;
+  for (const auto& b : cache()->getBuddys()) cached[b.first] = b.second.page;
+  EXPECT_EQ(cached, c.after);
+  std::map<int64, st_buddyBean> rows;
+  ASSERT_TRUE(data()->create(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
+  std::map<int64, int> stored;
+  for (const auto& r : rows) stored[r.first] = r.second.page;
+  EXPECT_EQ(stored, c.after);
+  EXPECT_EQ(pushFlags(), c.pushes);
+  std::map<std::string, int64> stampsAfter;
+  int type = STAMP_TYPE_BUDDY;
+  ASSERT_TRUE(stamps()->request(eGetDatas, &stampsAfter, &type));
+  EXPECT_EQ(stampsAfter, c.stampsAfter);
+  std::set<int64> recent;
+  for (const auto& r : cache()->getRecontacts()) recent.insert(r.targetID);
+  EXPECT_EQ(recent, c.keepRecent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, buddyWalk, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<walkCase>& i) {
+                           return i.param.name;
+                         });
+
+class buddySync : public featureFixture {};
+
+TEST_F(buddySync, AChangedRemarkGivesOneChangedBuddyWithItsPinyin) {
+  st_buddyBean b = held({A, 1, ""});
+  cache()->setBuddy(b);
+  net().on(net_cmd_getBuddy, [](void*, void* result) {
+    static_cast<ap::GetBuddyResult*>(result)->tub.push_back(wire({A, 1, "abc"}));
+    return true;
+  });
+  EXPECT_EQ(buddyLogic(ilogic()).getBuddysfromNet({1}, 1), 0);
+  st_buddyBean now = cache()->getBuddy(A);
+  EXPECT_EQ(now.remark, "abc");
+  EXPECT_FALSE(now.remarkPy.empty());
+  EXPECT_FALSE(now.info.pinyin.empty());
+}
+
+TEST_F(buddySync, AHiddenBuddyKeepsItsMarkWhenItChanges) {
+  st_buddyBean b = held({A, 1, ""});
+  b.isstar = 0x2000;
+  cache()->setBuddy(b);
+  net().on(net_cmd_getBuddy, [](void*, void* result) {
+    static_cast<ap::GetBuddyResult*>(result)->tub.push_back(wire({A, 1, "abc"}));
+    return true;
+  });
+  EXPECT_EQ(buddyLogic(ilogic()).getBuddysfromNet({1}, 1), 0);
+  EXPECT_EQ(cache()->getBuddy(A).isstar & 0x2000, 0x2000);
+}
+
+TEST_F(buddySync, ATransportFailureAppliesNothing) {
+  net().fail<ap::GetBuddyResult>(net_cmd_getBuddy);
+  EXPECT_EQ(buddyLogic(ilogic()).getBuddysfromNet({1}, 1), -1);
+  EXPECT_EQ(client.logged("get buddys error!"), 1u);
+  EXPECT_TRUE(cache()->getBuddys().empty());
+}
+
+TEST_F(buddySync, NoPagesMeansNoCall) {
+  EXPECT_EQ(buddyLogic(ilogic()).getBuddysfromNet({}, 3), 0);
+  EXPECT_TRUE(net().sent.empty());
+}
+
+// An application contact's name is chosen for the client language.
+TEST_F(buddySync, AnApplicationContactGetsTheNameOfTheLanguage) {
+  const int64 app = 90001;
+  net().on(net_cmd_getBuddy, [app](void*, void* result) {
+    svc::TinyUserBean t;
+    t.__set_userID(app);
+    t.__set_page(1);
+    t.__set_name("{\"name\":\"A\",\"name_en\":\"B\"}");
+    static_cast<ap::GetBuddyResult*>(result)->tub.push_back(t);
+    return true;
+  });
+  EXPECT_EQ(buddyLogic(ilogic()).getBuddysfromNet({1}, 1), 0);
+  st_buddyBean b = cache()->getBuddy(app);
+  EXPECT_EQ(b.info.name, "A");  // language 1 until a login reads the setting
+  EXPECT_EQ(b.isstar & 0x1000, 0x1000);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The fuzz entry functions (see fuzzEntries.h). Every library exception is
+// an accepted outcome of bad input; crashes, hangs, leaks and sanitizer
+// reports are not.
+#include "fuzzEntries.h"
+
+#include <unistd.h>
+
+#include <thrift/TApplicationException.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "APNotify.h"
+#include "ap_types.h"
+#include "cmd/recConfig.h"
+#include "common/jsonAdapter.h"
+#include "core/apiCom.h"
+#include "dbMgr/dbUtils.h"
+#include "net/apNotifyClientHandler.h"
+#include "net/limitedProtocol.h"
+#include "net/preLoginwithJson.h"
+
+namespace imfuzz {
+
+namespace ap = com::yox::im::ap;
+using apache::thrift::TException;
+using apache::thrift::transport::TMemoryBuffer;
+
+namespace {
+
+std::shared_ptr<apache::thrift::protocol::TProtocol> protocolOver(const uint8_t* data,
+                                                                  size_t size) {
+  auto buffer =
+      std::make_shared<TMemoryBuffer>(const_cast<uint8_t*>(data), static_cast<uint32_t>(size));
+  imsdk::limitedProtocolFactory factory;
+  return factory.getProtocol(buffer);
+}
+
+template <class Result>
+void readAs(apache::thrift::protocol::TProtocol* protocol) {
+  Result result;
+  result.read(protocol);
+}
+
+using reader = void (*)(apache::thrift::protocol::TProtocol*);
+
+// The replies with the largest and most nested structures.
+const reader kReplies[] = {
+    readAs<ap::CommonDataResult>,
+    readAs<ap::CommonListResult>,
+    readAs<ap::CommonMapResult>,
+    readAs<ap::GetBuddyResult>,
+    readAs<ap::GroupMembersResult>,
+    readAs<ap::GetGroupResult>,
+    readAs<ap::MessageStorageResult>,
+    readAs<ap::GetMyselfResult>,
+    readAs<ap::Timestamp>,
+    readAs<ap::SearchResult>,
+    readAs<ap::HiddenPWDResult>,
+    readAs<ap::BuddyVerifyBoxResult>,
+    readAs<ap::GetAppInfoResult>,
+    readAs<ap::GroupFileQueryResult>,
+    readAs<ap::GetOrgUserResult>,
+    readAs<ap::SendMessageResult>,
+};
+
+// A folder of this process for the files of one input.
+std::string scratch(const char* name) {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/imfuzz.XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    return std::string(made != nullptr ? made : "/tmp");
+  }();
+  return dir + "/" + name;
+}
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+void serviceReply(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  reader read = kReplies[data[0] % (sizeof(kReplies) / sizeof(kReplies[0]))];
+  auto protocol = protocolOver(data + 1, size - 1);
+  try {
+    read(protocol.get());
+  } catch (const TException&) {
+  }
+}
+
+void notifyCall(const uint8_t* data, size_t size) {
+  auto handler = std::make_shared<ap::apNotifyClientHandler>();
+  ap::APNotifyProcessor processor(handler);
+  auto in = protocolOver(data, size);
+  auto out = protocolOver(nullptr, 0);
+  try {
+    processor.process(in, out, nullptr);
+  } catch (const TException&) {
+  }
+}
+
+void preLoginReply(const uint8_t* data, size_t size) {
+  st_preJsonResult result;
+  imsdk::parse_json(std::string(reinterpret_cast<const char*>(data), size), result);
+}
+
+void jsonText(const uint8_t* data, size_t size) {
+  imsdk::jsonReader reader;
+  if (!reader.parse(std::string(reinterpret_cast<const char*>(data), size))) return;
+  std::string text;
+  int64 number = 0;
+  reader.getString("name", text);
+  reader.getInt64("size", number);
+  for (const imsdk::jsonReader& item : reader.getArray("")) item.getString("name", text);
+}
+
+void encryptedOpen(const uint8_t* data, size_t size) {
+  if (size < 4) return;
+  uint32_t fileBytes = 0;
+  std::memcpy(&fileBytes, data, 4);
+  data += 4;
+  size -= 4;
+  if (fileBytes > size) fileBytes = static_cast<uint32_t>(size);
+  const std::string path = scratch("fuzz.db");
+  const std::string journal = path + "-journal";
+  writeFile(path, data, fileBytes);
+  std::remove(journal.c_str());
+  if (size > fileBytes) writeFile(journal, data + fileBytes, size - fileBytes);
+  {
+    imsdk::dbUtils db;
+    if (db.open(path.c_str(), "fuzz-key")) {
+      imsdk::dbDataReader check = db.excuteQuery("PRAGMA quick_check");
+      while (check.read()) {
+      }
+      imsdk::dbDataReader tables = db.excuteQuery("SELECT name, sql FROM sqlite_master");
+      while (tables.read()) {
+      }
+    }
+  }
+  std::remove(journal.c_str());
+  std::remove(path.c_str());
+}
+
+void decryptFile(const uint8_t* data, size_t size) {
+  const std::string in = scratch("fuzz.enc");
+  const std::string out = scratch("fuzz.dec");
+  writeFile(in, data, size);
+  imsdk::apiCom_decryptFile("fuzz-key", in.c_str(), out.c_str());
+  std::vector<char> dest(64 * 1024);
+  long long len = static_cast<long long>(dest.size());
+  imsdk::apiCom_decryptFileToMemory("fuzz-key", in.c_str(), dest.data(), len);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+}
+
+const std::vector<target>& targets() {
+  static const std::vector<target> all = {
+      {"serviceReply", serviceReply},   {"notifyCall", notifyCall},
+      {"preLoginReply", preLoginReply}, {"jsonText", jsonText},
+      {"encryptedOpen", encryptedOpen}, {"decryptFile", decryptFile},
+  };
+  return all;
+}
+
+}  // namespace imfuzz

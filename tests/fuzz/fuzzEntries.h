@@ -1,0 +1,41 @@
+// The entry functions of the fuzz targets: each takes one input of any
+// bytes and runs it through the engine's own reading code. The libFuzzer
+// targets (built with IM_FUZZ) and the seed replay test call the same
+// functions, so a committed seed that once crashed keeps being replayed in
+// every ordinary build.
+#ifndef IMSDK_TESTS_FUZZ_FUZZENTRIES_H
+#define IMSDK_TESTS_FUZZ_FUZZENTRIES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace imfuzz {
+
+// One service reply: the first byte picks the result structure, the rest
+// is read through the engine's limited binary protocol.
+void serviceReply(const uint8_t* data, size_t size);
+// One pushed APNotify call, read and dispatched by the notification
+// processor with the engine's handler.
+void notifyCall(const uint8_t* data, size_t size);
+// A pre-login reply text.
+void preLoginReply(const uint8_t* data, size_t size);
+// A JSON text through the engine's JSON reader and the JSON readers built
+// on it.
+void jsonText(const uint8_t* data, size_t size);
+// A database file and its journal ([4-byte little-endian length of the
+// file][file][journal]) opened under the engine's page encryption and read.
+void encryptedOpen(const uint8_t* data, size_t size);
+// An encrypted file decrypted to a file and to memory.
+void decryptFile(const uint8_t* data, size_t size);
+
+struct target {
+  const char* name;  // also the seed folder's name
+  void (*run)(const uint8_t* data, size_t size);
+};
+const std::vector<target>& targets();
+
+}  // namespace imfuzz
+
+#endif
