@@ -191,8 +191,8 @@ constexpr bool zeroIsSuccess() {
 #define IM_INNER_HANDLERS_FILES(X) X(logic_cmd_getFileList, groupFileListWith<chatLogic>)
 
 // The rows and handlers in the tables.
-#define IM_LOGIC_PASS_ROWS(X)
-#define IM_LOGIC_FEATURE_CMD_HANDLERS(X)
+#define IM_LOGIC_PASS_ROWS(X) IM_PASS_ROWS_PROFILE(X)
+#define IM_LOGIC_FEATURE_CMD_HANDLERS(X) IM_FEATURE_HANDLERS_PROFILE(X)
 #define IM_LOGIC_FEATURE_OTHER_HANDLERS(X)
 #define IM_LOGIC_FEATURE_INNER_HANDLERS(X)
 
@@ -201,7 +201,6 @@ constexpr bool zeroIsSuccess() {
 // move up into the lists above. The server names of 28 and 67 need the
 // file-server lookup (the files group) besides their own operations.
 #define IM_LOGIC_PASS_ROWS_WAITING(X) \
-  IM_PASS_ROWS_PROFILE(X)             \
   IM_PASS_ROWS_PROFILE_NAMES(X)       \
   IM_PASS_ROWS_ACCOUNT(X)             \
   IM_PASS_ROWS_GROUP(X)               \
@@ -209,7 +208,6 @@ constexpr bool zeroIsSuccess() {
   IM_PASS_ROWS_CHAT(X)                \
   IM_PASS_ROWS_FILES(X)
 #define IM_LOGIC_FEATURE_HANDLERS_WAITING(X) \
-  IM_FEATURE_HANDLERS_PROFILE(X)             \
   IM_FEATURE_HANDLERS_GROUP(X)               \
   IM_FEATURE_HANDLERS_CHAT(X)                \
   IM_OTHER_HANDLERS_CHAT(X)                  \
