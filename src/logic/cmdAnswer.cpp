@@ -42,4 +42,11 @@ void cmdAnswer::dismiss() {
   if (m_resp != nullptr) m_logic->getIClient()->freeCmdata(m_cmd, m_resp, false);
 }
 
+_sdkrespcmd_base* cmdAnswer::handOver() {
+  m_done = true;
+  _sdkrespcmd_base* resp = m_resp;
+  m_resp = nullptr;
+  return resp;
+}
+
 }  // namespace imsdk

@@ -35,6 +35,9 @@ class cmdAnswer {
   // The command is answered otherwise: the record goes back to its pool
   // and nothing is posted.
   void dismiss();
+  // The record goes to an operation that posts the answer itself: the
+  // guard neither posts nor frees it.
+  _sdkrespcmd_base* handOver();
 
   cmdAnswer(const cmdAnswer&) = delete;
   cmdAnswer& operator=(const cmdAnswer&) = delete;

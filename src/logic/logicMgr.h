@@ -360,6 +360,85 @@ class logicMgr : public IlogicMgr {
   // last head-image refresh (0: none yet).
   std::atomic<int64> m_dictTime{0};
   std::atomic<int64> m_lastUpdateHiTime{0};
+  // ---- command handlers (logicHandler*.cpp; templates in
+  //      logicHandlerTemplates.h, rows in logicHandlerRows.h) ----------------
+  // Handlers that run a feature operation are templates over the feature
+  // class (or the row naming it); the tables hold their instantiations with
+  // the real classes, tests instantiate them with scripted ones.
+ public:
+  // The pass-through handler of one row: takes the response record with
+  // the request's localID, runs the row's operation and answers once, as
+  // the row's variant says.
+  template <class Row>
+  bool passThrough(void* data, int len, bool sync);
+  // 19: the operation answers; a sent message restarts the push channel.
+  template <class Chat>
+  bool sendMessageWith(void* data, int len, bool sync);
+  // 29: an empty keyword is refused without a search; the keyword is
+  // trimmed.
+  template <class User>
+  bool simpleSearchWith(void* data, int len, bool sync);
+  // 58: the buddy from the cache (no server call).
+  template <class Chat>
+  bool buddyInfoWith(void* data, int len, bool sync);
+  // 65: answered from the store at once; the first request of a group in
+  // a session posts 165, which answers again after the refresh.
+  template <class Groups>
+  bool groupMemListWith(void* data, int len, bool sync);
+  // 165 on "other" (payload st_double64).
+  template <class Groups>
+  bool groupMembersFromNetWith(void* data, unsigned int len, bool sync);
+  // 84 on "dataBase": a group's list goes on to "other", a user's is
+  // answered here (0 or -1).
+  template <class Chat>
+  bool fileListWith(void* data, int len, bool sync);
+  // 84 on "other": a group's file list.
+  template <class Chat>
+  bool groupFileListWith(void* data, unsigned int len, bool sync);
+  // 121 and 122 on "other": an empty key is refused, the key trimmed;
+  // 0 when the search succeeded, -1 otherwise.
+  template <class Chat>
+  bool msgGlobalSearchWith(void* data, unsigned int len, bool sync);
+  template <class Chat>
+  bool msgDetailSearchWith(void* data, unsigned int len, bool sync);
+  // 132 on "other": -1 when some conversation could not be written.
+  template <class Chat>
+  bool msgImportWith(void* data, unsigned int len, bool sync);
+  // The display name of another enterprise's server for a user or group
+  // id, from the cache or asked through Chat::getSrvInfo (then cached);
+  // srvName is left alone without interworking, for the own enterprise or
+  // when the lookup fails.
+  template <class Chat>
+  void fillServerName(int64 objectID, std::string& srvName);
+
+  // Handlers that compose their answer without a feature operation.
+  bool cmd_buddy_list(void* data, int len, bool sync);          // 6
+  bool cmd_getServerTime(void* data, int len, bool sync);       // 8
+  bool cmd_getMySelf(void* data, int len, bool sync);           // 14
+  bool cmd_getReContactList(void* data, int len, bool sync);    // 30
+  bool cmd_getGroups(void* data, int len, bool sync);           // 32
+  bool cmd_getBuddyVerifyType(void* data, int len, bool sync);  // 61
+  bool cmd_getUrlInfo(void* data, int len, bool sync);          // 72
+  bool cmd_getClientKey(void* data, int len, bool sync);        // 89
+  bool cmd_delReContact(void* data, int len, bool sync);        // 104
+  bool cmd_transferOuterMsgDb(void* data, int len, bool sync);  // 117, never answered
+  bool cmd_getP2pUsers(void* data, int len, bool sync);         // 157
+
+  // Posts the member head-image check (169) of a group, at most once per
+  // 30 s for the same group; the last group asked is remembered.
+  void checkGMHead(int64 groupID);
+
+ private:
+  // 121 and 122: an empty key is refused, the key trimmed, search runs
+  // the operation; the answer is 0 when it succeeded, else -1 after
+  // failLine.
+  template <class Req, class Resp, class Search>
+  bool localSearch(unsigned short cmd, const char* name, const char* failLine, void* data,
+                   unsigned int len, bool sync, Search search);
+
+  CLocker m_gmHeadLock;
+  int64 m_lastCheckGMHiTime IM_GUARDED_BY(m_gmHeadLock) = 0;
+  int64 m_lastCKGroupID IM_GUARDED_BY(m_gmHeadLock) = 0;
 };
 
 // The process-wide tables: command handlers and routes by command number,

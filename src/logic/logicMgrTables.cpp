@@ -8,6 +8,7 @@
 
 #include "cmd/cmdCatalog.h"
 #include "common/pinyin.h"
+#include "logic/logicHandlerTemplates.h"
 #include "logic/logicMgr.h"
 
 namespace imsdk {
@@ -32,7 +33,19 @@ namespace {
   X(cmd_offLineLogin)            \
   X(cmd_setTokenAndOlState)      \
   X(cmd_setOLtype)               \
-  X(cmd_wakeUp)
+  X(cmd_wakeUp)                  \
+  /* composed command handlers */ \
+  X(cmd_buddy_list)              \
+  X(cmd_getServerTime)           \
+  X(cmd_getMySelf)               \
+  X(cmd_getReContactList)        \
+  X(cmd_getGroups)               \
+  X(cmd_getBuddyVerifyType)      \
+  X(cmd_getUrlInfo)              \
+  X(cmd_getClientKey)            \
+  X(cmd_delReContact)            \
+  X(cmd_transferOuterMsgDb)      \
+  X(cmd_getP2pUsers)
 // clang-format on
 
 // Handlers of the "other" channel for host commands: X(name) for a member
@@ -97,6 +110,17 @@ logicMgr::cmdFunc cmdHandlerOf(cmdHandler name) {
   case cmdHandler::name: return &logicMgr::name;
     IM_LOGIC_CMD_HANDLERS(IM_CMD_CASE)
 #undef IM_CMD_CASE
+    // Pass-through handlers: one template instance per row of
+    // logicHandlerRows.h.
+#define IM_PASS_CASE(handler, ...) \
+  case cmdHandler::handler: return &logicMgr::passThrough<passRow_##handler>;
+    IM_LOGIC_PASS_ROWS(IM_PASS_CASE)
+#undef IM_PASS_CASE
+    // Handlers of their own that run feature operations.
+#define IM_FEATURE_CASE(handler, member) \
+  case cmdHandler::handler: return &logicMgr::member;
+    IM_LOGIC_FEATURE_CMD_HANDLERS(IM_FEATURE_CASE)
+#undef IM_FEATURE_CASE
     default: return nullptr;
   }
 }
@@ -107,6 +131,11 @@ logicMgr::otherFunc otherHandlerOf(cmdHandler name) {
   case cmdHandler::name: return &logicMgr::name;
     IM_LOGIC_OTHER_HANDLERS(IM_OTHER_CASE)
 #undef IM_OTHER_CASE
+    // Searches and the import (logicHandlerRows.h).
+#define IM_FEATURE_OTHER_CASE(handler, member) \
+  case cmdHandler::handler: return &logicMgr::member;
+    IM_LOGIC_FEATURE_OTHER_HANDLERS(IM_FEATURE_OTHER_CASE)
+#undef IM_FEATURE_OTHER_CASE
     default: return nullptr;
   }
 }
@@ -146,6 +175,8 @@ void fillTables() {
   static_assert((number) < inner_cmd_max, "task beyond the other table"); \
   g_logicMgrotherFunc[number] = &logicMgr::name;
   IM_LOGIC_INNER_HANDLERS(IM_INNER_ROW)
+  // The group file list and the member refresh (logicHandlerRows.h).
+  IM_LOGIC_FEATURE_INNER_HANDLERS(IM_INNER_ROW)
 #undef IM_INNER_ROW
 #define IM_NOTIFY_ROW(type, name)                                            \
   static_assert((type) < net_cmd_max, "type beyond the notification table"); \

@@ -123,11 +123,12 @@ TEST_F(LogicApi, SignedInCommandsWithoutHandlerAndTheCancel) {
   ASSERT_TRUE(waitFor(m_callback, 1));
   EXPECT_EQ(m_callback.got()[0].cmd, logic_cmd_transferMessage);
   EXPECT_FALSE(m_callback.got()[0].hasRecord);
-  // A command that has a record but no handler yet.
-  req_setMySelf set;
+  // A command that has a record but whose handler waits for its feature
+  // operation.
+  req_regParam1 set;
   set.localID = 31;
-  resp_commonResult setResult;
-  ASSERT_GT(sendRequest(m_id, logic_cmd_setMyself, &set, sizeof(set), &setResult), 0);
+  resp_regResult1 setResult;
+  ASSERT_GT(sendRequest(m_id, logic_cmd_reg1, &set, sizeof(set), &setResult), 0);
   EXPECT_EQ(setResult.code, static_cast<int>(0xFF000015));
   EXPECT_EQ(setResult.localID, 31);
   // Cancel of an unknown kind of command.

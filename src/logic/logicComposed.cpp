@@ -1,0 +1,223 @@
+// logicMgr: the command handlers that compose their answer themselves -
+// pushes of the caches, server calls of their own, the client key, the
+// recent-contact removal, the peer list - and the member head-image check
+// of a group.
+#include "ap_types.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recBase.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recMessage.h"
+#include "cmd/serverParams.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+#include "core/IClient.h"
+#include "core/IdispatchMgr.h"
+#include "core/IlocalData.h"
+#include "core/InetMgr.h"
+#include "logic/cmdAnswer.h"
+#include "logic/featureFrame.h"
+#include "logic/logicHandlerTemplates.h"
+#include "logic/logicMgr.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+namespace {
+
+namespace ap = com::yox::im::ap;
+
+// The member head images of one group are checked at most this often.
+const int64 kGMHeadSpacingMs = 30000;
+// The switch that holds a user's verification type for contact requests.
+const int8 kBuddyVerifySwitch = 4;
+
+}  // namespace
+
+handlerTrace::handlerTrace(IlogicMgr* logic, const char* name) : m_logic(logic), m_name(name) {
+  featureLog(m_logic, enlog_trace, LogTagOther, "THIS:%d FILE: %s,  FUNCTION: %s===>BEGIN",
+             static_cast<int>(reinterpret_cast<intptr_t>(m_logic)), "../logicMgr.cpp", m_name);
+}
+
+handlerTrace::~handlerTrace() {
+  featureLog(m_logic, enlog_trace, LogTagOther, "THIS:%d FILE: %s,  FUNCTION: %s===>END",
+             static_cast<int>(reinterpret_cast<intptr_t>(m_logic)), "../logicMgr.cpp", m_name);
+}
+
+// ---- pushes of the caches -------------------------------------------------------
+
+bool logicMgr::cmd_buddy_list(void* data, int len, bool sync) {
+  // The push sends nothing for an empty list; the host still gets its
+  // answer, an empty whole list.
+  if (m_cacheMgr.getBuddys().empty()) {
+    cmdAnswer answer(this, logic_cmd_buddylist, data, static_cast<unsigned int>(len), sync);
+    if (auto* list = answer.as<resp_buddyList>()) list->flag = buddy_whole;
+    answer.setCode(0);
+    return answer.send();
+  }
+  m_cacheMgr.sendBuddyToUI(sync);
+  return true;
+}
+
+bool logicMgr::cmd_getMySelf(void* data, int len, bool sync) {
+  // The push sends nothing while the own record is unknown; the host is
+  // answered -1 then.
+  if (m_cacheMgr.getMyselfID() <= 0) {
+    cmdAnswer answer(this, logic_cmd_getMyself, data, static_cast<unsigned int>(len), sync);
+    answer.setCode(-1);
+    return answer.send();
+  }
+  m_cacheMgr.sendMySelftoUI(sync);
+  return true;
+}
+
+bool logicMgr::cmd_getReContactList(void*, int, bool) {
+  m_cacheMgr.sendContactoUI();
+  return true;
+}
+
+bool logicMgr::cmd_getGroups(void*, int, bool sync) {
+  m_cacheMgr.sendGroupListtoUI(sync);
+  return true;
+}
+
+// ---- server calls of the handlers themselves -------------------------------------
+
+bool logicMgr::cmd_getServerTime(void* data, int len, bool sync) {
+  handlerTrace trace(this, "cmd_getServerTime");
+  cmdAnswer answer(this, logic_cmd_getServerTime, data, static_cast<unsigned int>(len), sync);
+  auto* response = answer.as<resp_commonResult>();
+  if (response == nullptr) return answer.send();
+  ap::SessionTicket ticket;
+  fillTicket(this, ticket);
+  ap::CommonDataResult result;
+  if (!net()->sendRequst(net_cmd_serverTime, &ticket, &result)) {
+    log(enlog_warn, "chat", "getServerTime communication with server fail!");
+    answer.setCode(-1);
+    return answer.send();
+  }
+  response->value_i64 = result.value_i64;
+  answer.setCode(result.code);
+  return answer.send();
+}
+
+bool logicMgr::cmd_getBuddyVerifyType(void* data, int len, bool sync) {
+  handlerTrace trace(this, "cmd_getBuddyVerifyType");
+  cmdAnswer answer(this, logic_cmd_getBuddyVerifyType, data, static_cast<unsigned int>(len),
+                   sync);
+  auto* request = requestOf<req_getBuddyVerifyType>(data, len);
+  auto* response = answer.as<resp_getBuddyVerifyType>();
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return answer.send();
+  }
+  if (response == nullptr) return answer.send();
+  log(enlog_trace, "buddy", "获取好友验证方式。。。。。。");
+  st_getPersonDataSwitch param;
+  fillTicket(this, param.st);
+  param.param.__set_userID(request->userid);
+  param.param.__set_switchType(kBuddyVerifySwitch);
+  response->userid = request->userid;
+  log(enlog_trace, "buddy", "获取好友验证方式。userid = %lld",
+      static_cast<long long>(request->userid));
+  ap::CommonSettingServerResult result;
+  if (!net()->sendRequst(net_cmd_getPersonDataSwitch, &param, &result)) {
+    log(enlog_warn, "buddy", "获取好友验证方式。失败。。。。。");
+    answer.setCode(-1);
+  } else {
+    answer.setCode(result.code);
+    if (!result.dataSw_.empty()) response->type = result.dataSw_.front().value;
+  }
+  log(enlog_trace, "buddy", "获取好友验证方式。type = %d", static_cast<int>(response->type));
+  return answer.send();
+}
+
+bool logicMgr::cmd_getUrlInfo(void* data, int len, bool sync) {
+  handlerTrace trace(this, "cmd_getUrlInfo");
+  cmdAnswer answer(this, logic_cmd_getUrlInfo, data, static_cast<unsigned int>(len), sync);
+  auto* request = requestOf<req_getUrlInfo>(data, len);
+  auto* response = answer.as<resp_getUrlInfo>();
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return answer.send();
+  }
+  if (response == nullptr) return answer.send();
+  st_getUrlInfo param;
+  fillTicket(this, param.st);
+  param.url = request->url;
+  ap::WebUrlInfoResult result;
+  bool done = net()->sendRequst(net_cmd_getUrlInfo, &param, &result);
+  response->url = result.urlinfo.url;
+  response->title = result.urlinfo.title;
+  response->img = result.urlinfo.img;
+  response->desc = result.urlinfo.des;
+  if (done) {
+    answer.setCode(result.code);
+  } else {
+    log(enlog_warn, "user", "getUrlInfo falied!");
+    answer.setCode(-1);
+  }
+  return answer.send();
+}
+
+// ---- local answers ----------------------------------------------------------------
+
+bool logicMgr::cmd_getClientKey(void* data, int len, bool sync) {
+  handlerTrace trace(this, "cmd_getClientKey");
+  cmdAnswer answer(this, logic_cmd_getClientKey, data, static_cast<unsigned int>(len), sync);
+  if (auto* response = answer.as<resp_commonResult>())
+    response->value_str = m_pCli->getLData()->getLocalData(ld_clientKey);
+  answer.setCode(0);
+  return answer.send();
+}
+
+bool logicMgr::cmd_delReContact(void* data, int len, bool sync) {
+  handlerTrace trace(this, "cmd_delReContact");
+  cmdAnswer answer(this, logic_cmd_delReContact, data, static_cast<unsigned int>(len), sync);
+  auto* request = requestOf<req_delReContact>(data, len);
+  if (request == nullptr) {
+    answer.setCode(err_sdk_param);
+    return answer.send();
+  }
+  m_cacheMgr.delReContact(request->targetID);
+  answer.setCode(0);
+  return answer.send();
+}
+
+bool logicMgr::cmd_transferOuterMsgDb(void*, int, bool) {
+  // Nothing to transfer in this engine, and no answer.
+  handlerTrace trace(this, "cmd_transferOuterMsgDb");
+  return true;
+}
+
+bool logicMgr::cmd_getP2pUsers(void* data, int len, bool sync) {
+  handlerTrace trace(this, "cmd_getP2pUsers");
+  cmdAnswer answer(this, logic_cmd_getP2pUsers, data, static_cast<unsigned int>(len), sync);
+  auto* response = answer.as<resp_getP2pUser>();
+  if (response == nullptr) return answer.send();
+  st_p2pUsers users;
+  net()->sendRequst(net_cmd_getP2pUsers, nullptr, &users);
+  for (const st_netp2pUser& peer : users._vt) {
+    st_p2pUser user;
+    user.userid = peer.userid;
+    user.flag = peer.flag;
+    response->users.push_back(user);
+  }
+  answer.setCode(users.code);
+  return answer.send();
+}
+
+// ---- member head images -----------------------------------------------------------
+
+void logicMgr::checkGMHead(int64 groupID) {
+  int64 now = tools::get_Startmsec();
+  {
+    CLockHelper guard(&m_gmHeadLock, true);
+    if (groupID == m_lastCKGroupID && now - m_lastCheckGMHiTime <= kGMHeadSpacingMs) return;
+    m_lastCheckGMHiTime = now;
+    m_lastCKGroupID = groupID;
+  }
+  m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_updateGMHead, &groupID, sizeof(groupID),
+                                        false, 0);
+}
+
+}  // namespace imsdk
