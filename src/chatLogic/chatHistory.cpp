@@ -147,12 +147,14 @@ bool chatLogic::cmpByTargetId(const st_msgBean& a, const st_msgBean& b) {
   return a.targetID < b.targetID;
 }
 
-void chatLogic::msgImport(void* request, void*) {
+void chatLogic::msgImport(void* request, void* response) {
   auto* req = static_cast<req_msgImport*>(request);
-  if (req->messages.empty()) return;
   std::vector<st_msgBean> msgs = req->messages;
   std::stable_sort(msgs.begin(), msgs.end(), cmpByTargetId);
   const msgConverter conv(msgConvert::kImportRow);
+  // A conversation that cannot be written fails the import; the others are
+  // still written.
+  bool failed = false;
   size_t from = 0;
   while (from < msgs.size()) {
     const int64 target = msgs[from].targetID;
@@ -160,9 +162,13 @@ void chatLogic::msgImport(void* request, void*) {
     size_t to = from;
     for (; to < msgs.size() && msgs[to].targetID == target; ++to)
       rows.push_back(conv.toRow(msgs[to]));
-    if (DataStore* store = messageStore(target)) store->request(eSetDatas, &rows, nullptr);
+    DataStore* store = messageStore(target);
+    if (store == nullptr || !store->request(eSetDatas, &rows, nullptr)) failed = true;
     from = to;
   }
+  if (response != nullptr)
+    setRespCode(static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(response)),
+                failed ? -1 : 0);
 }
 
 void chatLogic::chatTop(void* request, void*) {

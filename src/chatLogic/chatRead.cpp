@@ -157,6 +157,7 @@ int chatLogic::getSysMsgList(void* request, void* response) {
     sysmsg_n2w(row, msg);
     msg.portraitUrl = tools::getNameByUrl(row.portraitUrl);
     resp->sysMsgVt.push_back(msg);
+    getLogicMgr(_plogic)->checkBuddyHI_small(row.userID, row.portraitUrl);
   }
   return 1;
 }

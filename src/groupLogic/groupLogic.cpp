@@ -40,9 +40,14 @@ bool groupLogic::readGroupRow(int64 groupID, st_dbGroupBean& row) {
 namespace groupShared {
 
 // The logic manager's head-image checks download into the shared head
-// folder; until they are reachable from here nothing is checked.
-void checkGroupImage(IlogicMgr*, int64, const std::string&) {}
-void checkMemberImage(IlogicMgr*, int64, int64, const std::string&) {}
+// folder.
+void checkGroupImage(IlogicMgr* logic, int64 groupID, const std::string& url) {
+  if (logic != nullptr) getLogicMgr(logic)->checkGroupHI_small(groupID, url);
+}
+
+void checkMemberImage(IlogicMgr* logic, int64 groupID, int64 memberID, const std::string& url) {
+  if (logic != nullptr) getLogicMgr(logic)->checkGroupMemberHI_smail(groupID, memberID, url);
+}
 
 }  // namespace groupShared
 

@@ -27,10 +27,11 @@ class handlerTrace {
   const char* m_function;
 };
 
-// The request record of a payload (an innerMsg), or null without one.
+// The request record of a payload (an innerMsg) of len bytes, or null
+// without one. len is the channel's length, signed or not.
 template <class T>
-T* requestOf(void* data, unsigned int len) {
-  if (len == 0 || data == nullptr) return nullptr;
+T* requestOf(void* data, long long len) {
+  if (len <= 0 || data == nullptr) return nullptr;
   void* record = static_cast<innerMsg*>(data)->pData;
   return record != nullptr ? static_cast<T*>(static_cast<_sdkcmd_base*>(record)) : nullptr;
 }

@@ -33,16 +33,6 @@ const int8 kBuddyVerifySwitch = 4;
 
 }  // namespace
 
-handlerTrace::handlerTrace(IlogicMgr* logic, const char* name) : m_logic(logic), m_name(name) {
-  featureLog(m_logic, enlog_trace, LogTagOther, "THIS:%d FILE: %s,  FUNCTION: %s===>BEGIN",
-             static_cast<int>(reinterpret_cast<intptr_t>(m_logic)), "../logicMgr.cpp", m_name);
-}
-
-handlerTrace::~handlerTrace() {
-  featureLog(m_logic, enlog_trace, LogTagOther, "THIS:%d FILE: %s,  FUNCTION: %s===>END",
-             static_cast<int>(reinterpret_cast<intptr_t>(m_logic)), "../logicMgr.cpp", m_name);
-}
-
 // ---- pushes of the caches -------------------------------------------------------
 
 bool logicMgr::cmd_buddy_list(void* data, int len, bool sync) {

@@ -191,32 +191,26 @@ constexpr bool zeroIsSuccess() {
 #define IM_INNER_HANDLERS_FILES(X) X(logic_cmd_getFileList, groupFileListWith<chatLogic>)
 
 // The rows and handlers in the tables.
-#define IM_LOGIC_PASS_ROWS(X) IM_PASS_ROWS_PROFILE(X)
-#define IM_LOGIC_FEATURE_CMD_HANDLERS(X) IM_FEATURE_HANDLERS_PROFILE(X)
-#define IM_LOGIC_FEATURE_OTHER_HANDLERS(X)
-#define IM_LOGIC_FEATURE_INNER_HANDLERS(X)
-
-// Rows and handlers whose operations the feature classes do not offer yet:
-// their commands are answered with err_sdk_noAchieve until their groups
-// move up into the lists above. The server names of 28 and 67 need the
-// file-server lookup (the files group) besides their own operations.
-#define IM_LOGIC_PASS_ROWS_WAITING(X) \
-  IM_PASS_ROWS_PROFILE_NAMES(X)       \
-  IM_PASS_ROWS_ACCOUNT(X)             \
-  IM_PASS_ROWS_GROUP(X)               \
-  IM_PASS_ROWS_GROUP_NAMES(X)         \
-  IM_PASS_ROWS_CHAT(X)                \
+#define IM_LOGIC_PASS_ROWS(X)   \
+  IM_PASS_ROWS_PROFILE(X)       \
+  IM_PASS_ROWS_PROFILE_NAMES(X) \
+  IM_PASS_ROWS_ACCOUNT(X)       \
+  IM_PASS_ROWS_GROUP(X)         \
+  IM_PASS_ROWS_GROUP_NAMES(X)   \
+  IM_PASS_ROWS_CHAT(X)          \
   IM_PASS_ROWS_FILES(X)
-#define IM_LOGIC_FEATURE_HANDLERS_WAITING(X) \
-  IM_FEATURE_HANDLERS_GROUP(X)               \
-  IM_FEATURE_HANDLERS_CHAT(X)                \
-  IM_OTHER_HANDLERS_CHAT(X)                  \
+#define IM_LOGIC_FEATURE_CMD_HANDLERS(X) \
+  IM_FEATURE_HANDLERS_PROFILE(X)         \
+  IM_FEATURE_HANDLERS_GROUP(X)           \
+  IM_FEATURE_HANDLERS_CHAT(X)            \
   IM_FEATURE_HANDLERS_FILES(X)
+#define IM_LOGIC_FEATURE_OTHER_HANDLERS(X) IM_OTHER_HANDLERS_CHAT(X)
+#define IM_LOGIC_FEATURE_INNER_HANDLERS(X) \
+  IM_INNER_HANDLERS_GROUP(X)               \
+  IM_INNER_HANDLERS_FILES(X)
 
-// Every row, wired or waiting.
-#define IM_LOGIC_PASS_ROWS_ALL(X) \
-  IM_LOGIC_PASS_ROWS(X)           \
-  IM_LOGIC_PASS_ROWS_WAITING(X)
+// Every row.
+#define IM_LOGIC_PASS_ROWS_ALL(X) IM_LOGIC_PASS_ROWS(X)
 
 // One type per row: passRow_<handler>. The operation is called through a
 // template, so a row compiles before its operation exists; only wiring it

@@ -21,33 +21,11 @@
 #include "core/innerMsg.h"
 #include "logic/cmdAnswer.h"
 #include "logic/featureFrame.h"
+#include "logic/handlerTrace.h"
 #include "logic/logicHandlerRows.h"
 #include "logic/logicMgr.h"
 
 namespace imsdk {
-
-// The request record of type T carried by a channel payload; null without
-// one.
-template <class T>
-T* requestOf(void* data, int len) {
-  if (len <= 0 || data == nullptr) return nullptr;
-  return static_cast<T*>(static_cast<_sdkcmd_base*>(static_cast<innerMsg*>(data)->pData));
-}
-
-// The BEGIN line of a handler at construction, its END line at the end of
-// the scope (after the answer).
-class handlerTrace {
- public:
-  handlerTrace(IlogicMgr* logic, const char* name);
-  ~handlerTrace();
-
-  handlerTrace(const handlerTrace&) = delete;
-  handlerTrace& operator=(const handlerTrace&) = delete;
-
- private:
-  IlogicMgr* m_logic;
-  const char* m_name;
-};
 
 // Whether an operation's result means success (see logicHandlerRows.h).
 template <bool ZeroOk, class Result>

@@ -19,6 +19,7 @@
 #include "core/innerMsg.h"
 #include "core/torvane.h"
 #include "dbMgr/dbPatch/dbPatchMgr.h"
+#include "logic/handlerTrace.h"
 #include "logic/cmdAnswer.h"
 #include "logic/featureFrame.h"
 #include "logic/logicConfig.h"
@@ -42,12 +43,6 @@ const int64 kPoolTrimSpacingMs = 600000;
 const int32 kScreenSettleMs = 1000;
 // User type of a login with the session ticket in place of the password.
 const int8 kTicketLogin = static_cast<int8>(255);
-
-template <class T>
-T* recordOf(void* data, int len) {
-  if (len == 0 || data == nullptr) return nullptr;
-  return static_cast<T*>(static_cast<_sdkcmd_base*>(static_cast<innerMsg*>(data)->pData));
-}
 
 // The login status goes back to "no login forwarded" on every way out of a
 // login, so a cancel can never hang over into a later one.
@@ -85,11 +80,11 @@ void logicMgr::finishWakeUp() {
 }
 
 bool logicMgr::cmd_login(void* data, int len, bool sync) {
-  return runLogin(recordOf<req_LoginParamBean>(data, len), logic_cmd_login, data, len, sync);
+  return runLogin(requestOf<req_LoginParamBean>(data, len), logic_cmd_login, data, len, sync);
 }
 
 bool logicMgr::cmd_login_auto(void* data, int len, bool sync) {
-  auto* request = recordOf<req_LoginParamBean>(data, len);
+  auto* request = requestOf<req_LoginParamBean>(data, len);
   if (request == nullptr) return false;
   request->userType = kTicketLogin;
   request->pwd = getLastRecord(request->usrid);
@@ -326,7 +321,7 @@ bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
 
 bool logicMgr::cmd_offLineLogin(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_offlineLogin, data, static_cast<unsigned int>(len), sync);
-  auto* request = recordOf<req_offlineLogin>(data, len);
+  auto* request = requestOf<req_offlineLogin>(data, len);
   bool ok = request != nullptr && answer.record() != nullptr &&
             authLogic(this).offlineLogin(request, answer.record());
   if (request == nullptr) answer.setCode(err_sdk_param);
@@ -352,7 +347,7 @@ bool logicMgr::cmd_offLineLogin(void* data, int len, bool sync) {
 
 bool logicMgr::cmd_Verfiyimg(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_verifyImg, data, static_cast<unsigned int>(len), sync);
-  auto* request = recordOf<req_verifyImg>(data, len);
+  auto* request = requestOf<req_verifyImg>(data, len);
   if (request == nullptr || answer.record() == nullptr) {
     answer.setCode(err_sdk_param);
     return false;
@@ -377,7 +372,7 @@ static_assert(validCodeLine("serresp.code = %ld!"), "one %ld");
 bool logicMgr::cmd_setTokenAndOlState(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_setTokenAndOlState, data, static_cast<unsigned int>(len),
                    sync);
-  auto* request = recordOf<req_setTokenAndOlState>(data, len);
+  auto* request = requestOf<req_setTokenAndOlState>(data, len);
   if (request == nullptr) {
     answer.setCode(err_sdk_param);
     return false;
@@ -392,7 +387,7 @@ bool logicMgr::cmd_setTokenAndOlState(void* data, int len, bool sync) {
 
 bool logicMgr::cmd_setOLtype(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_setOLtype, data, static_cast<unsigned int>(len), sync);
-  auto* request = recordOf<req_setOLtype>(data, len);
+  auto* request = requestOf<req_setOLtype>(data, len);
   if (request == nullptr) {
     answer.setCode(err_sdk_param);
     return false;

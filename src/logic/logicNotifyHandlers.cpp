@@ -53,14 +53,6 @@ T* notifyRecordOfKind(void* data) {
 std::string pinyinOf(const std::string& text) { return tools::getPinYin(text.c_str()); }
 std::string localImage(const std::string& url) { return tools::getNameByUrl(url); }
 
-// The head-image checks of the image part: each fetches a picture that is
-// missing locally. They reach the image part through these four lines.
-void checkBuddyBox(logicMgr*, int64, const std::string&, const std::string&) {}
-void checkBuddySmall(logicMgr*, int64, const std::string&) {}
-void checkGroupSmall(logicMgr*, int64, const std::string&) {}
-void checkMemberSmall(logicMgr*, int64, int64, const std::string&) {}
-void checkTargetBackground(logicMgr*, int64, const std::string&) {}
-
 // ---- system messages ---------------------------------------------------------
 
 // What a system-message notification carries, in the row's terms.
@@ -279,7 +271,7 @@ bool logicMgr::notify_lastSysMsg(void* data, unsigned int kind, bool sync) {
   row.groupName = v.groupName;
   row.portraitUrl = v.portraitURL;
   row.addInfo = v.addInfo;
-  checkBuddyBox(this, v.userID, v.portraitURL, v.oriPortraitURL);
+  checkBuddyHI_Box(v.userID, v.portraitURL, v.oriPortraitURL);
   if (auto* event = takeEvent<resp_SysMsg>(this, logic_cmd_lastSysMsg)) {
     sysmsg_n2w(row, *event);
     event->portraitUrl = localImage(v.portraitURL);
@@ -328,11 +320,11 @@ bool logicMgr::notify_operateBuddy(void* data, unsigned int len, bool sync) {
   if (has.emails) buddy.info.emails = t.emails;
   if (has.backgroundURL) {
     buddy.chatImage = t.backgroundURL;
-    checkTargetBackground(this, t.userID, t.backgroundURL);
+    checkTargetBkimg(t.userID, t.backgroundURL);
   }
   bool newPicture = has.portraitURL && rec->operType != 3;
   if (newPicture) {
-    checkBuddyBox(this, t.userID, t.portraitURL, t.oriPortraitURL);
+    checkBuddyHI_Box(t.userID, t.portraitURL, t.oriPortraitURL);
     buddy.info.avatar = t.portraitURL;
   }
   // The event's other fields come from the cached buddy; the raised flags
@@ -390,8 +382,8 @@ bool logicMgr::notify_operateUser(void* data, unsigned int len, bool sync) {
   }
   m_cacheMgr.setMyself(profile, rec->timestamp);
   int64 self = m_cacheMgr.getMyselfID();
-  if (has.portraitURL) checkBuddySmall(this, self, u.portraitURL);
-  if (has.oriPortraitURL) checkBuddySmall(this, self, u.oriPortraitURL);
+  if (has.portraitURL) checkBuddyHI_small(self, u.portraitURL);
+  if (has.oriPortraitURL) checkBuddyHI_small(self, u.oriPortraitURL);
   auto* event = takeEvent<resp_operUser>(this, logic_cmd_operateUser);
   if (event == nullptr) return false;
   event->user = profile;
@@ -425,14 +417,14 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
   }
   if (has.groupBackgroundURL) {
     row.chatImage = gi.groupBackgroundURL;
-    checkGroupSmall(this, row.groupID, gi.groupBackgroundURL);
+    checkGroupHI_small(row.groupID, gi.groupBackgroundURL);
   }
   // A group that is gone for this user keeps its icon.
   int8 op = rec->operType;
   bool newIcon = has.groupIcon && op != 31 && op != 32 && op != 33;
   if (newIcon) {
     row.groupIcon = gi.groupIcon;
-    checkGroupSmall(this, row.groupID, gi.groupIcon);
+    checkGroupHI_small(row.groupID, gi.groupIcon);
   }
 
   auto* event = takeEvent<resp_groupNotify>(this, logic_cmd_groupRefresh);
@@ -559,7 +551,7 @@ bool logicMgr::notify_groupMemberInfoRefresh(void* data, unsigned int len, bool 
   row.memberPinyin = pinyinOf(shown);
   if (!u.portraitURL.empty()) {
     row.memberIcon = u.portraitURL;
-    checkMemberSmall(this, groupID, memberID, u.portraitURL);
+    checkGroupMemberHI_smail(groupID, memberID, u.portraitURL);
   }
   info._set_avatar(localImage(row.memberIcon));
   if (t.__isset.vSign) info._set_vSign(t.vSign);
@@ -619,7 +611,7 @@ bool logicMgr::notify_groupMembersRefresh(void* data, unsigned int len, bool syn
       }
       row.memberIcon = u.portraitURL;
       info._set_avatar(localImage(u.portraitURL));
-      checkMemberSmall(this, groupID, row.memberID, u.portraitURL);
+      checkGroupMemberHI_smail(groupID, row.memberID, u.portraitURL);
       row.memberName = u.name.empty() ? m.userName : u.name;
       info._set_memberName(row.memberName);
       row.memberPinyin = pinyinOf(row.memberName);

@@ -4,6 +4,7 @@
 // server, starts the notification channel and delivers the read marks
 // that could not be sent before.
 #include "authLogic/authLogic.h"
+#include "buddyLogic/buddyLogic.h"
 #include "cacheMgr/sysmsgConvert.h"
 #include "cmd/recApp.h"
 #include "cmd/recSysMsg.h"
@@ -15,7 +16,10 @@
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "logic/featureFrame.h"
+#include "groupLogic/groupLogic.h"
+#include "chatLogic/chatLogic.h"
 #include "logic/logicMgr.h"
+#include "userLogic/userLogic.h"
 
 namespace imsdk {
 
@@ -52,9 +56,26 @@ int logicMgr::update_data() {
 
   // The feature refreshes report their own failures; none stops the
   // sequence.
+  {
+    userLogic user(this);
+    user.updateMyself(ts.myselfID);
+    user.get_ClientKey();
+  }
+  buddyLogic buddies(this);
+  buddies.updateBuddys(std::vector<int64>(ts.buddysID.begin(), ts.buddysID.end()));
+#ifdef IM_LEGACY
+  buddies.updateHiddenBuddys();
+#else
+  buddies.updateHiddenTargets();
+#endif
+  groupLogic(this).updateGroups(ts.groupListID);
   log(enlog_trace, LogTagChat, "update_data获取未读消息");
+  chatLogic(this).updateOfflineMsgs();
   log(enlog_trace, LogTagChat, "update_data获取未读完成");
+  groupLogic(this).updateGroupReqAndResp();
+  buddies.updateBuddyReqVerifyBox();
   log(enlog_trace, LogTagBuddy, "update_data获取好友验证响应");
+  buddies.updateBuddyRespVerifyBox();
   sendUnreadSysMsgtoUI();
 
   // The enterprise plug-ins load their organisation data; the smallest
@@ -84,6 +105,7 @@ bool logicMgr::other_Login(void*, unsigned int, bool) {
   } else {
     log(enlog_trace, LogTagAuth, "启动notify网络通道 ");
     if (!net()->startNotify()) log(enlog_warn, LogTagAuth, "启动notify失败 ");
+    userLogic(this).updateExtendedField(m_dictTime.load());
     if (m_checkTimeID.load() == -1)
       m_checkTimeID.store(static_cast<short>(m_pCli->setTimer(kCheckTimerMs, true)));
   }
@@ -118,7 +140,11 @@ void logicMgr::fetchMissingServers() {
   if (!m_pCli->hasHL()) return;
   std::vector<int64> missing;
   m_cacheMgr.getEmptySrv(missing);
-  // The information itself comes from the chat logic's server look-up.
+  chatLogic chat(this);
+  for (int64 id : missing) {
+    st_dbServerInfo info;
+    if (chat.getSrvInfo(id, info)) m_cacheMgr.addSrvInfo(id, info);
+  }
 }
 
 void logicMgr::sendUnreadSysMsgtoUI() {

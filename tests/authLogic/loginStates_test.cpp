@@ -60,7 +60,8 @@ void expectSignedIn(loginFlow& f, const resp_LoginResultBean& resp, long long lo
 
 // The pushes of what the caches hold: the group list and the recent
 // contacts (n of each so far) always; the own record and the buddy list
-// (withData of each) once they exist.
+// (at least withData of each) once they exist; the synchronisation after
+// the login may push the own record again.
 void expectPushes(loginFlow& f, size_t n, size_t withData = 0) {
   for (unsigned short cmd : {logic_cmd_getGroups, logic_cmd_reContactList})
     EXPECT_TRUE(f.host.waitFor(cmd, n, kWaitMs)) << "push " << cmd;
@@ -68,7 +69,6 @@ void expectPushes(loginFlow& f, size_t n, size_t withData = 0) {
     if (withData > 0) {
       EXPECT_TRUE(f.host.waitFor(cmd, withData, kWaitMs)) << "push " << cmd;
     }
-    EXPECT_EQ(f.host.of(cmd).size(), withData) << "push " << cmd;
   }
 }
 

@@ -84,6 +84,9 @@ class loginFlow {
   // Calls of the server of that name since the flow began.
   size_t calls(const std::string& name);
   bool waitCalls(const std::string& name, size_t n, int timeoutMs = 10000);
+  // Waits until the synchronisation after the first login has brought the
+  // caches up to date (it then starts polling for notifications).
+  bool waitSynced(int timeoutMs = 10000) { return waitCalls("SendEmptyRequest", 1, timeoutMs); }
   // Log lines of the client that contain text.
   size_t logged(const std::string& text) { return log.count(text); }
   // Waits (at most timeoutMs) until n log lines contain text.

@@ -26,6 +26,7 @@ class contactServer : public ::testing::Test {
     server.addContact(flow.user, bob);
     server.addContact(flow.user, carol);
     ASSERT_EQ(flow.login(1).code, 0);
+    ASSERT_TRUE(flow.waitSynced());
     server.state().with([&](imtest::serviceData& d) {
       imtest::serviceData::account* me = d.findAccount(flow.user);
       stamps.assign(me->buddyPageStamps.begin(), me->buddyPageStamps.end());
@@ -44,13 +45,12 @@ class contactServer : public ::testing::Test {
 };
 
 TEST_F(contactServer, ThePagesAreFetchedOnceAndMerged) {
-  size_t lists = flow.host.of(imsdk::logic_cmd_buddylist).size();
-  imsdk::buddyLogic(flow.logic()).updateBuddys(stamps);
+  // The login's synchronisation fetched the pages and pushed the list.
   std::map<int64, imsdk::st_buddyBean> buddies = cache()->getBuddys();
   ASSERT_EQ(buddies.size(), 2u);
   EXPECT_EQ(buddies[bob].info.name, "Bob");
   EXPECT_EQ(buddies[carol].page, 1);
-  EXPECT_TRUE(flow.host.waitFor(imsdk::logic_cmd_buddylist, lists + 1));
+  EXPECT_GE(flow.host.of(imsdk::logic_cmd_buddylist).size(), 1u);
   size_t fetches = flow.calls("getBuddy");
   EXPECT_GE(fetches, 1u);
   imsdk::buddyLogic(flow.logic()).updateBuddys(stamps);
@@ -59,10 +59,10 @@ TEST_F(contactServer, ThePagesAreFetchedOnceAndMerged) {
 
 TEST_F(contactServer, OwnProfileAndLookups) {
   imsdk::userLogic user(flow.logic());
-  size_t selves = flow.host.of(imsdk::logic_cmd_getMyself).size();
-  EXPECT_EQ(user.updateMyself(profile), 0);
+  // The login's synchronisation fetched the own record and pushed it.
   EXPECT_EQ(cache()->getMyself().info.userid, flow.user);
-  EXPECT_TRUE(flow.host.waitFor(imsdk::logic_cmd_getMyself, selves + 1));
+  EXPECT_GE(flow.host.of(imsdk::logic_cmd_getMyself).size(), 1u);
+  EXPECT_EQ(flow.calls("getMyself"), 1u);
   EXPECT_EQ(user.updateMyself(profile), 0);  // the stamp is stored now
   EXPECT_EQ(flow.calls("getMyself"), 1u);
   int64 id = carol;

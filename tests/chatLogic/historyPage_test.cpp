@@ -159,7 +159,10 @@ TEST_F(historyTest, ImportWritesEachConversation) {
     m.localID = 500 + id;
     req.messages.push_back(m);
   }
-  chat().msgImport(&req, nullptr);
+  resp_commonResult done;
+  done.code = 99;
+  chat().msgImport(&req, &done);
+  EXPECT_EQ(done.code, 0);
   EXPECT_EQ(storedIds(kPeer), (std::vector<int64>{1, 3, 5}));
   EXPECT_EQ(storedIds(kGroup), (std::vector<int64>{2, 4}));
   auto group = stored(kGroup);
@@ -168,6 +171,22 @@ TEST_F(historyTest, ImportWritesEachConversation) {
   // Importing again changes nothing.
   chat().msgImport(&req, nullptr);
   EXPECT_EQ(stored(kPeer).size(), 3u);
+}
+
+TEST_F(historyTest, AnImportThatCannotWriteAConversationAnswersMinusOne) {
+  req_msgImport req;
+  st_msgBean m;
+  m.targetID = kPeer;
+  m.receTargetID = kPeer;
+  m.sendUserID = kOtherSender;
+  m.messageID = 1;
+  m.message = "{\"t\":\"imported\"}";
+  req.messages.push_back(m);
+  logic()->closeUserData();  // no message store to write to
+  resp_commonResult done;
+  chat().msgImport(&req, &done);
+  EXPECT_EQ(done.code, -1);
+  ASSERT_TRUE(logic()->openUserData());
 }
 
 TEST_F(historyTest, PinningSetsAndClearsTheBits) {

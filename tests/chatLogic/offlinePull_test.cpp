@@ -1,5 +1,6 @@
 // The offline pull after a login against a scripted server: cursors, pages
 // of 30, the unread / already-seen split, stored rows, marks and events.
+#include <algorithm>
 #include <map>
 
 #include "cmd/cmdTable.h"
@@ -75,7 +76,11 @@ class offlinePullTest : public messageFixture {
     server.serve(net());
   }
   std::vector<resp_msgList*> events(unsigned short cmd) { return kept<resp_msgList>(cmd); }
-  size_t groupRefreshes() { return client.logged("onOther erro, msg = 165"); }
+  // Member refreshes run at once here; each begins with the page stamps.
+  size_t groupRefreshes() {
+    return static_cast<size_t>(
+        std::count(net().sent.begin(), net().sent.end(), net_cmd_getGroupPages));
+  }
 
   fakeConversations server;
 };

@@ -137,7 +137,7 @@ TEST_F(HostApi, AsynchronousCommandsReachTheCallback) {
   ASSERT_TRUE(waitFor(m_callback, 2));
   auto got = m_callback.got();
   EXPECT_EQ(got[0].cmd, logic_cmd_getPwRule);
-  EXPECT_EQ(got[0].code, err_sdk_noAchieve);
+  EXPECT_EQ(got[0].code, -1);  // no server to reach
   EXPECT_EQ(got[0].localID, 1234);
   EXPECT_EQ(got[0].len, static_cast<int>(sizeof(resp_pwRuleResult)));
   EXPECT_EQ(got[1].cmd, logic_cmd_logout);
@@ -151,7 +151,7 @@ TEST_F(HostApi, SynchronousCommandsFillTheResultRecord) {
   req.pwd = "pw";
   resp_commonResult result;
   EXPECT_GT(sendRequest(m_id, logic_cmd_getSecUrl, &req, sizeof(req), &result), 0);
-  EXPECT_EQ(result.code, err_sdk_noAchieve);
+  EXPECT_EQ(result.code, -1);  // no server to reach
   EXPECT_EQ(result.localID, 5);
   EXPECT_TRUE(m_callback.got().empty());
 }

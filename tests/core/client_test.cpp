@@ -196,7 +196,7 @@ TEST_F(Clients, NotifyStatusNeedsAWorkingClient) {
   c->setLogSink(nullptr);
 }
 
-TEST_F(Clients, UnhandledCommandsAreAnsweredOnceWithNoAchieve) {
+TEST_F(Clients, HandledAndUnhandledCommandsAreAnsweredOnce) {
   sdkClient* c = build();
   ASSERT_NE(c, nullptr);
   CountingSink sink;
@@ -211,7 +211,8 @@ TEST_F(Clients, UnhandledCommandsAreAnsweredOnceWithNoAchieve) {
   EXPECT_GT(c->sendtoRequest(logic_cmd_bkImgUpdate, nullptr, 0, true, 0), 0);
   c->unInitialize();  // runs what the channels hold
   ASSERT_EQ(sink.n.load(), 2);
-  EXPECT_EQ(sink.codes, (std::vector<int>{err_sdk_noAchieve, err_sdk_noAchieve}));
+  // The first failed to reach a server; the second has no handler.
+  EXPECT_EQ(sink.codes, (std::vector<int>{-1, err_sdk_noAchieve}));
   EXPECT_EQ(sink.localIDs, (std::vector<long long>{31, 0}));
   // The request record went back to its pool.
   EXPECT_EQ(c->getCmdData(logic_cmd_getPwRule, true), req);

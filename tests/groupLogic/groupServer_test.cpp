@@ -110,6 +110,7 @@ TEST(groupServer, RemindByteByLoginDeviceType) {
     req_LoginParamBean login = f.request(1);
     login.device_type = device;
     ASSERT_EQ(f.login(login).code, 0);
+    ASSERT_TRUE(f.waitSynced());
     cacheMgr* cache = f.logic()->getCacheMgr();
     st_dbGroupBean row;
     row.groupID = 0x800777;

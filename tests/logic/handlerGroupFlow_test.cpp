@@ -165,10 +165,12 @@ TEST_F(groupFlow, HeadChecksAreQueuedOncePerGroupPer30Seconds) {
   logic()->checkGMHead(kGroupB);
   logic()->checkGMHead(kGroupA);
   EXPECT_EQ(otherRuns(inner_cmd_updateGMHead), 3u);
-  clockOffset::advance(30000);
+  // The clock also moves on its own while the test runs: the margins keep
+  // the checks on their side of the 30 s.
+  clockOffset::advance(29000);
   logic()->checkGMHead(kGroupA);
   EXPECT_EQ(otherRuns(inner_cmd_updateGMHead), 3u);
-  clockOffset::advance(1);
+  clockOffset::advance(1001);
   logic()->checkGMHead(kGroupA);
   EXPECT_EQ(otherRuns(inner_cmd_updateGMHead), 4u);
 }

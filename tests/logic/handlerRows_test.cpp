@@ -65,10 +65,6 @@ std::vector<rowCase> allRows() {
                                            &logicMgr::passThrough<passRow_##handler>));
   IM_LOGIC_PASS_ROWS(IM_WIRED_CASE)
 #undef IM_WIRED_CASE
-#define IM_WAITING_CASE(handler, ...) \
-  rows.push_back(caseOf<passRow_##handler>(false, cmdHandler::handler, nullptr));
-  IM_LOGIC_PASS_ROWS_WAITING(IM_WAITING_CASE)
-#undef IM_WAITING_CASE
   return rows;
 }
 
@@ -229,17 +225,6 @@ TEST(handlerRows, FeatureHandlersAreInTheTablesWhenWired) {
   EXPECT_TRUE(g_logicMgrotherFunc[number] == &logicMgr::member) << #number;
   IM_LOGIC_FEATURE_INNER_HANDLERS(IM_WIRED_INNER)
 #undef IM_WIRED_INNER
-#define IM_WAITING(handler, member)                             \
-  {                                                             \
-    unsigned short cmd = commandOf(cmdHandler::handler);        \
-    EXPECT_NE(cmd, 0) << #handler;                              \
-    EXPECT_EQ(g_logicMgrcmdFunc[cmd], nullptr) << #handler;     \
-    if (cmdCatalog(cmd).route == route_other) {                 \
-      EXPECT_EQ(g_logicMgrotherFunc[cmd], nullptr) << #handler; \
-    }                                                           \
-  }
-  IM_LOGIC_FEATURE_HANDLERS_WAITING(IM_WAITING)
-#undef IM_WAITING
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(LogicApi, ASecondCommandWithinItsIntervalIsTooOften) {
   auto got = m_callback.got();
   ASSERT_NE(find(got, 1), nullptr);
   ASSERT_NE(find(got, 2), nullptr);
-  EXPECT_EQ(find(got, 1)->code, err_sdk_noAchieve);  // no handler yet
+  EXPECT_NE(find(got, 1)->code, static_cast<int>(0xFF00000B));  // ran (and failed: no server)
   EXPECT_EQ(find(got, 2)->code, static_cast<int>(0xFF00000B));
   // Synchronous, 200 ms after the first accepted one: passes.
   clockOffset::advance(200);
@@ -95,7 +95,7 @@ TEST_F(LogicApi, ASecondCommandWithinItsIntervalIsTooOften) {
   third.localID = 3;
   resp_regResult1 result;
   ASSERT_GT(sendRequest(m_id, logic_cmd_reg1, &third, sizeof(third), &result), 0);
-  EXPECT_EQ(result.code, err_sdk_noAchieve);
+  EXPECT_NE(result.code, static_cast<int>(0xFF00000B));
   EXPECT_EQ(result.localID, 3);
 }
 
@@ -123,14 +123,6 @@ TEST_F(LogicApi, SignedInCommandsWithoutHandlerAndTheCancel) {
   ASSERT_TRUE(waitFor(m_callback, 1));
   EXPECT_EQ(m_callback.got()[0].cmd, logic_cmd_transferMessage);
   EXPECT_FALSE(m_callback.got()[0].hasRecord);
-  // A command that has a record but whose handler waits for its feature
-  // operation.
-  req_regParam1 set;
-  set.localID = 31;
-  resp_regResult1 setResult;
-  ASSERT_GT(sendRequest(m_id, logic_cmd_reg1, &set, sizeof(set), &setResult), 0);
-  EXPECT_EQ(setResult.code, static_cast<int>(0xFF000015));
-  EXPECT_EQ(setResult.localID, 31);
   // Cancel of an unknown kind of command.
   req_cancleExec cancel;
   cancel.localID = 5;

@@ -81,7 +81,7 @@ TEST_F(LogicMgr, BeforeLoginTheWhitelistedCommandsPass) {
   } cases[] = {
       {logic_cmd_buddylist, err_sdk_dbNoAccess},      // second list, "dataBase", closed
       {logic_cmd_getHistoryMsg, err_sdk_dbNoAccess},  // the same, with a record
-      {logic_cmd_reg1, err_sdk_noAchieve},            // first list, "net", no handler yet
+      {logic_cmd_reg1, -1},                           // first list, "net": no server to reach
       {logic_cmd_downloadFile, 0},                    // both lists, "other": fake transfer
       {logic_cmd_offlineLogin,
        err_sdk_mustNetLogin},  // run by the gate itself: no offline data
@@ -102,7 +102,7 @@ TEST_F(LogicMgr, RateRefusalsAreAnsweredWithAndWithoutRecord) {
   client.request(logic_cmd_logout, 0, false);
   auto got = client.got();
   ASSERT_EQ(got.size(), 4u);
-  EXPECT_EQ(got[0].code, err_sdk_noAchieve);
+  EXPECT_EQ(got[0].code, -1);  // ran: no server to reach
   EXPECT_EQ(got[0].localID, 1);
   EXPECT_EQ(got[1].code, err_sdk_tooOften);
   EXPECT_EQ(got[1].localID, 2);
@@ -116,7 +116,7 @@ TEST_F(LogicMgr, RateRefusalsAreAnsweredWithAndWithoutRecord) {
   clockOffset::advance(200);
   client.clearAnswers();
   client.request(logic_cmd_reg1, 3);
-  expectOneAnswer(client.got(), logic_cmd_reg1, err_sdk_noAchieve, 3);
+  expectOneAnswer(client.got(), logic_cmd_reg1, -1, 3);
 }
 
 TEST_F(LogicMgr, TheUpgradeGateRefusesEvenLogin) {
@@ -198,7 +198,7 @@ TEST_F(LogicMgr, TheDatabaseChannelWaitsForTheUsersFiles) {
   openUserData();
   clockOffset::advance(200);
   client.request(logic_cmd_getFileInfos, 4);
-  expectOneAnswer(client.got(), logic_cmd_getFileInfos, err_sdk_noAchieve, 4);
+  expectOneAnswer(client.got(), logic_cmd_getFileInfos, 0, 4);
   logic()->closeUserData();
   clockOffset::advance(200);
   client.clearAnswers();
@@ -223,7 +223,11 @@ TEST_F(LogicMgr, ACommandThatCannotBeForwardedIsAnsweredAsCancelled) {
 
 TEST_F(LogicMgr, FailureAnswersReadAsFailedInEveryResultField) {
   client.keepRecords = true;
+  // Without its handler the command is not achieved.
+  logicMgr::cmdFunc handler = g_logicMgrcmdFunc[logic_cmd_getPwRule];
+  g_logicMgrcmdFunc[logic_cmd_getPwRule] = nullptr;
   client.request(logic_cmd_getPwRule, 8);
+  g_logicMgrcmdFunc[logic_cmd_getPwRule] = handler;
   ASSERT_EQ(client.kept.size(), 1u);
   auto* rule =
       static_cast<resp_pwRuleResult*>(static_cast<_sdkcmd_base*>(client.kept[0].second));

@@ -323,7 +323,11 @@ TEST_F(notifyHandlers, GroupRefreshAddingAGroupFetchesItsMembers) {
   op.groupInfo.__set_groupIcon("http://img/g/icon.png");
   op.userInfo.userID = kPeer;
   op.userInfo.name = "peer";
+  // The member fetch itself is left out: only its post is seen.
+  logicMgr::otherFunc fetch = g_logicMgrotherFunc[inner_cmd_getGroupmember];
+  g_logicMgrotherFunc[inner_cmd_getGroupmember] = nullptr;
   notify(net_notify_groupRefresh, op);
+  g_logicMgrotherFunc[inner_cmd_getGroupmember] = fetch;
 
   auto got = events<resp_groupNotify>(logic_cmd_groupRefresh);
   ASSERT_EQ(got.size(), 1u);

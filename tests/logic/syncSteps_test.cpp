@@ -77,12 +77,16 @@ TEST_F(syncSteps, SuccessStartsTheChannelAndPostsTheOrganisationLoad) {
 }
 
 TEST_F(syncSteps, HeadImagesAreRefreshedAtMostEveryTenMinutes) {
+  // The refresh itself is left out: only its posts are counted.
+  logicMgr::otherFunc refresh = g_logicMgrotherFunc[inner_cmd_UpdateHeadImage];
+  g_logicMgrotherFunc[inner_cmd_UpdateHeadImage] = nullptr;
   EXPECT_EQ(logic()->update_data(), 0);
   EXPECT_EQ(logic()->update_data(), 0);
   EXPECT_EQ(client.logged("onOther erro, msg = 162"), 1u);
   clockOffset::advance(600001);
   EXPECT_EQ(logic()->update_data(), 0);
   EXPECT_EQ(client.logged("onOther erro, msg = 162"), 2u);
+  g_logicMgrotherFunc[inner_cmd_UpdateHeadImage] = refresh;
 }
 
 TEST_F(syncSteps, NewestSystemMessageIsPushedWhileUnread) {

@@ -1,5 +1,6 @@
 // The simple search: the type byte chooses the local or the server search
 // and the lists that are filled.
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -84,7 +85,9 @@ TEST_P(search, TheTypeByteChoosesThePlaceAndTheLists) {
   req.keyword = "alpha";
   resp_SearchResult resp;
   EXPECT_EQ(userLogic(ilogic()).simple_search(&req, &resp), 0);
-  EXPECT_EQ(net().sent.size(), c.server ? 1u : 0u);
+  // (The head images of the users found may be fetched besides.)
+  EXPECT_EQ(std::count(net().sent.begin(), net().sent.end(), net_cmd_simpleSearchBuddy),
+            c.server ? 1 : 0);
   EXPECT_EQ(resp.vtub.size(), c.users);
   EXPECT_EQ(resp.vtgroup.size(), c.groups);
   EXPECT_EQ(resp.vtOrgroup.size(), c.orgGroups);
