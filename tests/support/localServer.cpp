@@ -33,6 +33,23 @@ void localServer::stop() {
   if (m_files) m_files->stop();
 }
 
+bool localServer::restart() {
+  const int preLoginPort = m_preLogin.port();
+  const int servicePort = m_service.port();
+  const int pushPort = m_push.port();
+  m_script.release();
+  m_hub.shutdown();
+  m_preLogin.stop();
+  m_push.stop();
+  m_service.stop();
+  m_script.arm();
+  m_hub.arm();
+  if (m_service.start(servicePort) && m_push.start(pushPort) && m_preLogin.start(preLoginPort))
+    return true;
+  stop();
+  return false;
+}
+
 bool localServer::switchCertificate(const std::string& certFile, const std::string& keyFile) {
   const int servicePort = m_service.port();
   const int pushPort = m_push.port();

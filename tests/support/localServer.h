@@ -50,6 +50,11 @@ class localServer {
   // Starts every endpoint; false, with nothing left running, when one fails.
   bool start();
   void stop();
+  // The server goes down as stop() leaves it and comes back on the same
+  // ports with its accounts and data (a restarted server process); the file
+  // endpoint, if any, is not touched. False when a port cannot be bound
+  // again (nothing is left running then).
+  bool restart();
   // Serves both TLS endpoints with another certificate chain and key from
   // now on, on the same ports: connections and held polls of the old
   // certificate are cut. False when the new certificate does not serve

@@ -1,0 +1,171 @@
+// Fault injection: a signed-in client meets a server that restarts during
+// a call or a poll, drops the connection, answers garbage, a list of 2^31
+// elements, HTTP 500 or an exception, answers slowly, shows a foreign
+// certificate, or refuses the login. In every case the engine neither
+// crashes nor hangs, answers every command exactly once, and ends signed in
+// again once the server behaves (or cleanly signed out when the login was
+// refused).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "authLogic/loginWorld.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recProfile.h"
+#include "common/clockOffset.h"
+#include "core/torvane.h"
+
+namespace logintest {
+namespace {
+
+using namespace imsdk;
+
+const int kWaitMs = 20000;
+// The call behind the command the suite sends (the online type).
+const char* const kCall = "iosSetOnlineType";
+
+// Posts the online-type command without waiting; its answer reaches the
+// host callback.
+void post(loginFlow& f, long long localID) {
+  req_setOLtype req;
+  req.localID = localID;
+  req.type = 1;
+  clockOffset::advance(1000);  // past the command's minimum interval
+  ASSERT_GT(sendRequest(f.id, logic_cmd_setOLtype, &req, sizeof(req), nullptr), 0);
+}
+
+// The host's answers to the command posted with localID.
+size_t answersTo(loginFlow& f, long long localID) {
+  size_t n = 0;
+  for (const hostEvent& e : f.host.of(logic_cmd_setOLtype))
+    if (e.localID == localID) n++;
+  return n;
+}
+
+// Waits for the answer to localID, then a little longer to see that no
+// second one follows.
+void expectOneAnswer(loginFlow& f, long long localID) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (answersTo(f, localID) == 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(answersTo(f, localID), 1u) << "answers to " << localID;
+}
+
+// Once the server behaves again a command succeeds and the client is signed
+// in: the engine probes, re-connects or signs in again on its own. Each
+// attempt moves the clock past the probe and re-login spacing.
+void expectRecovered(loginFlow& f) {
+  int code = -1;
+  for (int attempt = 0; attempt < 20 && code != 0; attempt++) {
+    clockOffset::advance(31000);
+    req_setOLtype req;
+    req.localID = 900 + attempt;
+    req.type = 1;
+    resp_commonResult resp;
+    ASSERT_GT(sendRequest(f.id, logic_cmd_setOLtype, &req, sizeof(req), &resp), 0);
+    code = resp.code;
+    if (code != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(f.waitLoginsDone());
+  EXPECT_EQ(f.state(), enetState_Worker);
+}
+
+// One scripted fault on the call behind a posted command.
+void faultyCall(loginFlow& f, imtest::callFault fault) {
+  worldServer().script().fault(kCall, fault);
+  post(f, 11);
+  expectOneAnswer(f, 11);
+  EXPECT_NE(f.host.of(logic_cmd_setOLtype).back().code, 0);
+  worldServer().script().clearAll();
+  expectRecovered(f);
+}
+
+struct scenario {
+  const char* name;
+  std::function<void(loginFlow&)> run;
+};
+
+const scenario kScenarios[] = {
+    {"DroppedConnection", [](loginFlow& f) { faultyCall(f, imtest::callFault::drop); }},
+    {"GarbageReply", [](loginFlow& f) { faultyCall(f, imtest::callFault::garbage); }},
+    {"HugeList", [](loginFlow& f) { faultyCall(f, imtest::callFault::hugeList); }},
+    {"Http500", [](loginFlow& f) { faultyCall(f, imtest::callFault::http500); }},
+    {"ExceptionReply", [](loginFlow& f) { faultyCall(f, imtest::callFault::exception); }},
+    {"ServerRestartedDuringACall",
+     [](loginFlow& f) {
+       worldServer().script().delay(kCall, 5000);
+       post(f, 12);
+       ASSERT_TRUE(f.waitCalls(kCall, 1));
+       ASSERT_TRUE(worldServer().restart());
+       expectOneAnswer(f, 12);
+       expectRecovered(f);
+     }},
+    {"ServerRestartedDuringAPoll",
+     [](loginFlow& f) {
+       ASSERT_TRUE(f.waitCalls("SendEmptyRequest", 1));
+       ASSERT_TRUE(worldServer().restart());
+       expectRecovered(f);
+       // The push channel polls again.
+       size_t before = f.calls("SendEmptyRequest");
+       clockOffset::advance(31000);
+       EXPECT_TRUE(f.waitCalls("SendEmptyRequest", before + 1, kWaitMs));
+     }},
+    {"SlowServer",
+     [](loginFlow& f) {
+       worldServer().script().delay(kCall, 2500);
+       post(f, 13);
+       expectOneAnswer(f, 13);
+       EXPECT_EQ(f.host.of(logic_cmd_setOLtype).back().code, 0);
+       EXPECT_EQ(f.state(), enetState_Worker);
+     }},
+    {"ForeignCertificate",
+     [](loginFlow& f) {
+       const std::string certs = IMTEST_CERT_DIR;
+       ASSERT_TRUE(worldServer().switchCertificate(certs + "/other-leaf.pem",
+                                                   certs + "/other-leaf.key"));
+       post(f, 14);
+       expectOneAnswer(f, 14);
+       EXPECT_NE(f.host.of(logic_cmd_setOLtype).back().code, 0);
+       ASSERT_TRUE(
+           worldServer().switchCertificate(certs + "/server.pem", certs + "/server.key"));
+       expectRecovered(f);
+     }},
+};
+
+class Faults : public ::testing::TestWithParam<scenario> {};
+
+TEST_P(Faults, EveryCommandAnsweredOnceAndTheClientRecovers) {
+  loginFlow f;
+  resp_LoginResultBean resp = f.login(10);
+  ASSERT_EQ(resp.code, 0) << resp.what;
+  GetParam().run(f);
+  worldServer().script().clearAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, Faults, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<scenario>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(FaultsAtLogin, ARefusedLoginLeavesTheClientSignedOut) {
+  loginFlow f;
+  worldServer().script().code("login_im", 1001);
+  resp_LoginResultBean resp = f.login(20);
+  EXPECT_EQ(resp.code, 1001);
+  EXPECT_EQ(resp.localID, 20);
+  EXPECT_TRUE(f.waitLoginsDone());
+  EXPECT_NE(f.state(), enetState_Worker);
+  // A command of a signed-in user is refused, answered once.
+  post(f, 21);
+  expectOneAnswer(f, 21);
+  EXPECT_EQ(f.host.of(logic_cmd_setOLtype).back().code, -1);
+  EXPECT_EQ(f.calls(kCall), 0u);
+}
+
+}  // namespace
+}  // namespace logintest
