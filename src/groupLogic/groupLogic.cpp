@@ -45,7 +45,8 @@ void checkGroupImage(IlogicMgr* logic, int64 groupID, const std::string& url) {
   if (logic != nullptr) getLogicMgr(logic)->checkGroupHI_small(groupID, url);
 }
 
-void checkMemberImage(IlogicMgr* logic, int64 groupID, int64 memberID, const std::string& url) {
+void checkMemberImage(IlogicMgr* logic, int64 groupID, int64 memberID,
+                      const std::string& url) {
   if (logic != nullptr) getLogicMgr(logic)->checkGroupMemberHI_smail(groupID, memberID, url);
 }
 

@@ -6,6 +6,7 @@
 #include "authLogic/authLogic.h"
 #include "buddyLogic/buddyLogic.h"
 #include "cacheMgr/sysmsgConvert.h"
+#include "chatLogic/chatLogic.h"
 #include "cmd/recApp.h"
 #include "cmd/recSysMsg.h"
 #include "cmd/serverParams.h"
@@ -15,9 +16,8 @@
 #include "core/InetMgr.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
-#include "logic/featureFrame.h"
 #include "groupLogic/groupLogic.h"
-#include "chatLogic/chatLogic.h"
+#include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
 #include "userLogic/userLogic.h"
 

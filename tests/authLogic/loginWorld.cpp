@@ -49,10 +49,22 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
   }
   {
     std::lock_guard<std::mutex> g(m_lock);
-    m_got.push_back(e);
+    m_counts[cmd]++;
+    if (!m_countOnly) m_got.push_back(e);
   }
   m_arrived.notify_all();
   return 0;
+}
+
+void HostLog::countOnly() {
+  std::lock_guard<std::mutex> g(m_lock);
+  m_countOnly = true;
+}
+
+size_t HostLog::count(unsigned short cmd) {
+  std::lock_guard<std::mutex> g(m_lock);
+  auto it = m_counts.find(cmd);
+  return it == m_counts.end() ? 0 : it->second;
 }
 
 std::vector<hostEvent> HostLog::got() {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,11 +41,17 @@ class HostLog : public imMsgCallBack {
   std::vector<hostEvent> of(unsigned short cmd);
   // Waits (at most timeoutMs) until n events of cmd arrived.
   bool waitFor(unsigned short cmd, size_t n, int timeoutMs = 10000);
+  // From now on only the number of deliveries per command is kept (a long
+  // run then does not grow with what it receives).
+  void countOnly();
+  size_t count(unsigned short cmd);
 
  private:
   std::mutex m_lock;
   std::condition_variable m_arrived;
   std::vector<hostEvent> m_got;
+  bool m_countOnly = false;
+  std::map<unsigned short, size_t> m_counts;
 };
 
 // The process's root folder (ends with "/") and server.
@@ -86,7 +93,9 @@ class loginFlow {
   bool waitCalls(const std::string& name, size_t n, int timeoutMs = 10000);
   // Waits until the synchronisation after the first login has brought the
   // caches up to date (it then starts polling for notifications).
-  bool waitSynced(int timeoutMs = 10000) { return waitCalls("SendEmptyRequest", 1, timeoutMs); }
+  bool waitSynced(int timeoutMs = 10000) {
+    return waitCalls("SendEmptyRequest", 1, timeoutMs);
+  }
   // Log lines of the client that contain text.
   size_t logged(const std::string& text) { return log.count(text); }
   // Waits (at most timeoutMs) until n log lines contain text.

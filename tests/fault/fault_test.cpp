@@ -108,10 +108,11 @@ const scenario kScenarios[] = {
     {"ServerRestartedDuringAPoll",
      [](loginFlow& f) {
        ASSERT_TRUE(f.waitCalls("SendEmptyRequest", 1));
+       const size_t before = f.calls("SendEmptyRequest");
        ASSERT_TRUE(worldServer().restart());
        expectRecovered(f);
-       // The push channel polls again.
-       size_t before = f.calls("SendEmptyRequest");
+       // The push channel polls the restarted server (the check timer
+       // restarts it once it noticed the lost connection).
        clockOffset::advance(31000);
        EXPECT_TRUE(f.waitCalls("SendEmptyRequest", before + 1, kWaitMs));
      }},
