@@ -111,6 +111,34 @@ TEST(syncLogin, TimestampsComeFirstThenTheNotificationChannel) {
   EXPECT_EQ(f.logged("启动notify失败"), 0u);
 }
 
+// The first login refreshes what the stamps call for, after the stamps and
+// before the polls; a second login with unchanged stamps refreshes nothing.
+TEST(syncLogin, StampsDriveTheRefreshesAndEqualStampsRefreshNothing) {
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "-peer", "x", "Peer");
+  worldServer().addContact(f.user, peer);
+  EXPECT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(waitSynced(f));
+  int stamps =
+      firstCall([](const imtest::callRecord& c) { return c.name == "getAllTimeStamp"; });
+  for (const char* refresh : {"getMyself", "getBuddy"}) {
+    int at = firstCall([&](const imtest::callRecord& c) { return c.name == refresh; });
+    EXPECT_GT(at, stamps) << refresh;
+  }
+  const size_t selves = f.calls("getMyself");
+  const size_t pages = f.calls("getBuddy");
+  EXPECT_EQ(selves, 1u);
+  EXPECT_GE(pages, 1u);
+
+  EXPECT_EQ(f.logout(), 0);
+  f.restartClient();
+  EXPECT_EQ(f.login(2).code, 0);
+  ASSERT_TRUE(waitSynced(f, 2));  // the log keeps the first client's lines
+  EXPECT_EQ(f.calls("getAllTimeStamp"), 2u);
+  EXPECT_EQ(f.calls("getMyself"), selves);
+  EXPECT_EQ(f.calls("getBuddy"), pages);
+}
+
 TEST(syncLogin, PasswordChangeCodeGivesNoSynchronisation) {
   loginFlow f;
   imtest::callRule rule;
