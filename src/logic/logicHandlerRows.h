@@ -209,9 +209,6 @@ constexpr bool zeroIsSuccess() {
   IM_INNER_HANDLERS_GROUP(X)               \
   IM_INNER_HANDLERS_FILES(X)
 
-// Every row.
-#define IM_LOGIC_PASS_ROWS_ALL(X) IM_LOGIC_PASS_ROWS(X)
-
 // One type per row: passRow_<handler>. The operation is called through a
 // template, so a row compiles before its operation exists; only wiring it
 // into the tables needs the operation.
@@ -235,7 +232,7 @@ constexpr bool zeroIsSuccess() {
       return f.op_ args_;                                                                     \
     }                                                                                         \
   };
-IM_LOGIC_PASS_ROWS_ALL(IM_PASS_ROW_TYPE)
+IM_LOGIC_PASS_ROWS(IM_PASS_ROW_TYPE)
 #undef IM_PASS_ROW_TYPE
 
 }  // namespace imsdk

@@ -72,7 +72,7 @@ namespace {
   X(inner_cmd_updateGMHead, other_CheckGMemberHeadImage)          \
   X(inner_cmd_updateMsg, other_Updatemsg)                         \
   /* post-login synchronisation */                                \
-  X(static_cast<int>(logic_cmd_login), other_Login)
+  X(logic_cmd_login, other_Login)
 // clang-format on
 
 // Notification handlers: X(notification type, name).
@@ -171,8 +171,8 @@ void fillCommandRow(unsigned short cmd, const cmdFacts& row) {
 void fillTables() {
   for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++)
     fillCommandRow(cmd, kCmdCatalog[cmd]);
-#define IM_INNER_ROW(number, name)                                        \
-  static_assert((number) < inner_cmd_max, "task beyond the other table"); \
+#define IM_INNER_ROW(number, name)                                                        \
+  static_assert(static_cast<int>(number) < inner_cmd_max, "task beyond the other table"); \
   g_logicMgrotherFunc[number] = &logicMgr::name;
   IM_LOGIC_INNER_HANDLERS(IM_INNER_ROW)
   // The group file list and the member refresh (logicHandlerRows.h).

@@ -25,7 +25,6 @@ struct rowCase {
   passVariant variant;
   bool hasRequest;
   bool hasResponse;
-  bool wired;
   cmdHandler catalogued;  // the catalogue's handler of cmd
   cmdHandler named;       // the row's handler name
   int requestSize;        // sizeof the row's records (0: none)
@@ -43,13 +42,12 @@ constexpr int sizeOfRecord() {
 }
 
 template <class Row>
-rowCase caseOf(bool wired, cmdHandler named, logicMgr::cmdFunc real) {
+rowCase caseOf(cmdHandler named, logicMgr::cmdFunc real) {
   return rowCase{Row::name,
                  Row::cmd,
                  Row::variant,
                  !std::is_same<typename Row::request, noRecord>::value,
                  !std::is_same<typename Row::response, noRecord>::value,
-                 wired,
                  cmdCatalog(Row::cmd).handler,
                  named,
                  sizeOfRecord<typename Row::request>(),
@@ -60,11 +58,11 @@ rowCase caseOf(bool wired, cmdHandler named, logicMgr::cmdFunc real) {
 
 std::vector<rowCase> allRows() {
   std::vector<rowCase> rows;
-#define IM_WIRED_CASE(handler, ...)                                   \
-  rows.push_back(caseOf<passRow_##handler>(true, cmdHandler::handler, \
+#define IM_ROW_CASE(handler, ...)                               \
+  rows.push_back(caseOf<passRow_##handler>(cmdHandler::handler, \
                                            &logicMgr::passThrough<passRow_##handler>));
-  IM_LOGIC_PASS_ROWS(IM_WIRED_CASE)
-#undef IM_WIRED_CASE
+  IM_LOGIC_PASS_ROWS(IM_ROW_CASE)
+#undef IM_ROW_CASE
   return rows;
 }
 
@@ -152,21 +150,12 @@ TEST_P(handlerRow, AnswersOnceWithTheVariantsCode) {
     refusesAMissingRequest(row);
     answersWithoutAResponseRecord(row);
   }
-  // Without its operation the row is not in the table: not achieved.
-  if (row.wired) return;
-  client.clearAnswers();
-  request(row.cmd, 77);
-  std::vector<answer> got = client.got();
-  ASSERT_EQ(got.size(), 1u);
-  if (row.hasResponse) {
-    EXPECT_EQ(got[0].code, static_cast<int>(err_sdk_noAchieve));
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(everyRow, handlerRow, ::testing::ValuesIn(allRows()), rowName);
 
 // Each row names the catalogue's handler of its command and the factory's
-// records, and is in the table exactly when its operation exists.
+// records, and is in the table.
 TEST(handlerRows, MatchCatalogueFactoryAndTables) {
   logicMgrTablesInit();
   for (const rowCase& row : allRows()) {
@@ -174,10 +163,7 @@ TEST(handlerRows, MatchCatalogueFactoryAndTables) {
     EXPECT_EQ(row.catalogued, row.named);
     EXPECT_EQ(row.requestSize, g_cmdData_size(row.cmd, true));
     EXPECT_EQ(row.responseSize, g_cmdData_size(row.cmd, false));
-    if (row.wired)
-      EXPECT_TRUE(g_logicMgrcmdFunc[row.cmd] == row.real);
-    else
-      EXPECT_EQ(g_logicMgrcmdFunc[row.cmd], nullptr);
+    EXPECT_TRUE(g_logicMgrcmdFunc[row.cmd] == row.real);
   }
 }
 
