@@ -206,11 +206,13 @@ bool cacheMgr::buildRecontact(st_reContact& rc) {
     }
   }
   rc.unreadCnt = 0;
-  rc.lastAtMsgID = 0;
   dbMsghelper helper(getDbUtils());
   st_dbMsgHelper marks{0, 0, 0, 0};
-  if (helper.get(rc.targetID, marks)) {
-    if (group) rc.lastAtMsgID = marks.lastAtMsgID;
+  bool marked = helper.get(rc.targetID, marks);
+#ifndef IM_LEGACY  // the older core's entry carries no mention mark
+  rc.lastAtMsgID = marked && group ? marks.lastAtMsgID : 0;
+#endif
+  if (marked) {
     int64 myID = getMyselfID();
     if (marks.maxReadedID < marks.maxCansetReaded && rc.targetID != myID) {
       log(enlog_trace, "chat", "本地未读 %s, %lld, %lld",

@@ -24,6 +24,17 @@ bool mayStayLocal(int16 type) {
   return type == MSG_AUDIO || type == MSG_IMG || type == MSG_FILE;
 }
 
+// Whether the host asked to keep the message out of the local store; the
+// older core's request cannot ask it.
+bool keptOutOfStore(const req_sendMessage& req) {
+#ifdef IM_LEGACY
+  (void)req;
+  return false;
+#else
+  return req.noStore != 0;
+#endif
+}
+
 }  // namespace
 
 bool chatLogic::sentMessage(void* request, void* response, bool bsync) {
@@ -31,7 +42,7 @@ bool chatLogic::sentMessage(void* request, void* response, bool bsync) {
   auto* resp = static_cast<resp_sendMessage*>(response);
   const int16 type = msgContentType(req->messageType);
   const int16 flags = msgFailFlags(req->messageType);
-  const bool noStore = req->noStore != 0;
+  const bool noStore = keptOutOfStore(*req);
 
   if (mayStayLocal(type) && flags == kKeepLocalOnly) {
     recordLocalDBTableEx(req);

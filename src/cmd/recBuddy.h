@@ -60,23 +60,24 @@ struct st_buddyBean {
   bool operator!=(const st_buddyBean& o) const { return !(*this == o); }
 };
 
-// One recent conversation; msgProp is never dumped.
-#define IM_FIELDS_st_reContact(F)                \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)        \
-  F(int64, lastMsgid, , PLAIN, DUMP, KEEP)       \
-  F(int64, time, , PLAIN, DUMP, KEEP)            \
-  F(int8, type, , PLAIN, DUMP, KEEP)             \
-  F(int8, status, , PLAIN, DUMP, KEEP)           \
-  F(int16, msgType, , PLAIN, DUMP, KEEP)         \
-  F(int32, activeType, , PLAIN, DUMP, KEEP)      \
-  F(int16, unreadCnt, , PLAIN, DUMP, KEEP)       \
-  F(std::string, avatar, , PLAIN, DUMP, KEEP)    \
-  F(std::string, nickName, , PLAIN, DUMP, KEEP)  \
-  F(std::string, lastMsg, , PLAIN, DUMP, KEEP)   \
-  F(std::string, whereFrom, , PLAIN, DUMP, KEEP) \
-  F(std::string, msgProp, , PLAIN, SKIP, KEEP)   \
-  F(std::string, sourceID, , PLAIN, DUMP, KEEP)  \
-  F(int64, lastAtMsgID, , PLAIN, DUMP, KEEP)
+// One recent conversation; msgProp is never dumped. The older core's
+// record ends with msgProp.
+#define IM_FIELDS_st_reContact(F)                             \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)                     \
+  F(int64, lastMsgid, , PLAIN, DUMP, KEEP)                    \
+  F(int64, time, , PLAIN, DUMP, KEEP)                         \
+  F(int8, type, , PLAIN, DUMP, KEEP)                          \
+  F(int8, status, , PLAIN, DUMP, KEEP)                        \
+  F(int16, msgType, , PLAIN, DUMP, KEEP)                      \
+  F(int32, activeType, , PLAIN, DUMP, KEEP)                   \
+  F(int16, unreadCnt, , PLAIN, DUMP, KEEP)                    \
+  F(std::string, avatar, , PLAIN, DUMP, KEEP)                 \
+  F(std::string, nickName, , PLAIN, DUMP, KEEP)               \
+  F(std::string, lastMsg, , PLAIN, DUMP, KEEP)                \
+  F(std::string, whereFrom, , PLAIN, DUMP, KEEP)              \
+  F(std::string, msgProp, , PLAIN, SKIP, KEEP)                \
+  IM_NEWER_ROW(F(std::string, sourceID, , PLAIN, DUMP, KEEP)) \
+  IM_NEWER_ROW(F(int64, lastAtMsgID, , PLAIN, DUMP, KEEP))
 #define IM_POLICY_st_reContact (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_reContact {

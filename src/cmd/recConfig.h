@@ -37,11 +37,14 @@ struct st_loginfoArray {
 };
 
 // One entry of the signed-in user's sub-server list (cfg_subserverInfo).
+// The older core's entry has no name and no picture.
 struct st_subSrv {
   std::string addr;
   int64 userid{0};
+#ifndef IM_LEGACY
   std::string name;
   std::string avatar;
+#endif
 };
 
 // The proxy through which the engine reaches the network (cfg_netproxy).

@@ -80,7 +80,8 @@ class resp_sendFiles : public _sdkrespcmd_base {
   IM_RECORD(resp_sendFiles)
 };
 
-// An empty encryptKey means a plain file. bisP2P is not read.
+// An empty encryptKey means a plain file. bisP2P is not read (the older
+// core has none).
 #define IM_FIELDS_req_recvFiles(F)                \
   F(int64, msgID, , PLAIN, DUMP, KEEP)            \
   F(int64, targetID, , PLAIN, DUMP, KEEP)         \
@@ -89,7 +90,7 @@ class resp_sendFiles : public _sdkrespcmd_base {
   F(std::string, remotePath, , PLAIN, DUMP, KEEP) \
   F(int64, fromID, , PLAIN, DUMP, KEEP)           \
   F(std::string, fileName, , PLAIN, DUMP, KEEP)   \
-  F(bool, bisP2P, , PLAIN, SKIP, KEEP)
+  IM_NEWER_ROW(F(bool, bisP2P, , PLAIN, SKIP, KEEP))
 #define IM_POLICY_req_recvFiles (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_recvFiles : public _sdkcmd_base {
@@ -133,13 +134,14 @@ class resp_sendImg : public _sdkrespcmd_base {
   IM_RECORD(resp_sendImg)
 };
 
-// The image is saved under the last part of rPath. isP2P is not read.
+// The image is saved under the last part of rPath. isP2P is not read (the
+// older core has none).
 #define IM_FIELDS_req_recvImg(F)               \
   F(int64, targetID, , PLAIN, DUMP, KEEP)      \
   F(int64, msgID, , PLAIN, DUMP, KEEP)         \
   F(std::string, imgName, , PLAIN, DUMP, KEEP) \
   F(std::string, rPath, , PLAIN, DUMP, KEEP)   \
-  F(bool, isP2P, , PLAIN, SKIP, KEEP)
+  IM_NEWER_ROW(F(bool, isP2P, , PLAIN, SKIP, KEEP))
 #define IM_POLICY_req_recvImg (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_recvImg : public _sdkcmd_base {

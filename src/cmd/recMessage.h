@@ -50,26 +50,28 @@ inline int16 msgFailFlags(int16 messageType) {
 // One chat message as the host sees it. targetID is the conversation (the
 // group, or the other party); messageType is the 16-bit type word; localID
 // is the number under which this client sent it. The sender's session id is
-// never dumped in the clear.
-#define IM_FIELDS_st_msgBean(F)                            \
-  F(int64, sendUserID, , PLAIN, DUMP, KEEP)                \
-  F(int64, receTargetID, , PLAIN, DUMP, KEEP)              \
-  F(int64, sendTime, , PLAIN, DUMP, KEEP)                  \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)                  \
-  F(std::string, message, , PLAIN, DUMP, KEEP)             \
-  F(int8, isBurn, , PLAIN, DUMP, KEEP)                     \
-  F(int16, messageType, , PLAIN, DUMP, KEEP)               \
-  F(int64, messageID, , PLAIN, DUMP, KEEP)                 \
-  F(std::string, format, , PLAIN, DUMP, KEEP)              \
-  F(int64, lastMessageID, , PLAIN, DUMP, KEEP)             \
-  F(int64, senderSessionID, , PLAIN, MASK, KEEP)           \
-  F(std::vector<int64>, limitRange, , PLAIN, DUMP, KEEP)   \
-  F(std::string, msgProperties, , PLAIN, DUMP, KEEP)       \
-  F(int8, activeType, , PLAIN, DUMP, KEEP)                 \
-  F(std::vector<int64>, relatedUsers, , PLAIN, DUMP, KEEP) \
-  F(int64, relatedMsgID, , PLAIN, DUMP, KEEP)              \
-  F(int64, localID, , PLAIN, DUMP, KEEP)                   \
-  F(std::string, sourceID, , PLAIN, DUMP, KEEP)
+// never dumped in the clear. The older core declares sourceID before
+// localID.
+#define IM_FIELDS_st_msgBean(F)                               \
+  F(int64, sendUserID, , PLAIN, DUMP, KEEP)                   \
+  F(int64, receTargetID, , PLAIN, DUMP, KEEP)                 \
+  F(int64, sendTime, , PLAIN, DUMP, KEEP)                     \
+  F(int64, targetID, , PLAIN, DUMP, KEEP)                     \
+  F(std::string, message, , PLAIN, DUMP, KEEP)                \
+  F(int8, isBurn, , PLAIN, DUMP, KEEP)                        \
+  F(int16, messageType, , PLAIN, DUMP, KEEP)                  \
+  F(int64, messageID, , PLAIN, DUMP, KEEP)                    \
+  F(std::string, format, , PLAIN, DUMP, KEEP)                 \
+  F(int64, lastMessageID, , PLAIN, DUMP, KEEP)                \
+  F(int64, senderSessionID, , PLAIN, MASK, KEEP)              \
+  F(std::vector<int64>, limitRange, , PLAIN, DUMP, KEEP)      \
+  F(std::string, msgProperties, , PLAIN, DUMP, KEEP)          \
+  F(int8, activeType, , PLAIN, DUMP, KEEP)                    \
+  F(std::vector<int64>, relatedUsers, , PLAIN, DUMP, KEEP)    \
+  F(int64, relatedMsgID, , PLAIN, DUMP, KEEP)                 \
+  IM_OLDER_ROW(F(std::string, sourceID, , PLAIN, DUMP, KEEP)) \
+  F(int64, localID, , PLAIN, DUMP, KEEP)                      \
+  IM_NEWER_ROW(F(std::string, sourceID, , PLAIN, DUMP, KEEP))
 #define IM_POLICY_st_msgBean (VAL, INIT_NONE, DUMP_OWN)
 
 struct st_msgBean {
@@ -117,13 +119,13 @@ typedef std::map<int64, st_simpleSearchInfo> senderInfoMap;
 // ---- requests and responses -----------------------------------------------
 
 // userID 0 is the signed-in user. noStore keeps the message out of the
-// local store.
+// local store; the older core has no such field and stores every message.
 #define IM_FIELDS_req_sendMessage(F)                        \
   F(int64, userID, , PLAIN, DUMP, RESET)                    \
   F(int64, targetID, , PLAIN, DUMP, RESET)                  \
   F(std::string, message, , PLAIN, DUMP, KEEP)              \
   F(int8, isBurn, , PLAIN, DUMP, RESET)                     \
-  F(int8, noStore, , PLAIN, DUMP, RESET)                    \
+  IM_NEWER_ROW(F(int8, noStore, , PLAIN, DUMP, RESET))      \
   F(int16, messageType, , PLAIN, DUMP, KEEP)                \
   F(std::string, maccode, , PLAIN, DUMP, KEEP)              \
   F(std::string, format, , PLAIN, DUMP, KEEP)               \

@@ -327,9 +327,11 @@ class resp_getPersonDefinitionResult : public _sdkrespcmd_base {
 };
 
 // With isSet_dicKey raised only that entry is read, otherwise every entry.
-#define IM_FIELDS_req_queryExtendedField(F) \
-  F(int8, type, , PLAIN, DUMP, KEEP)        \
-  F(std::string, dicKey, , FLAG, DUMP, KEEP)
+// The older core's dicKey has no flag: a non-empty key asks for its entry.
+#define IM_FIELDS_req_queryExtendedField(F)                \
+  F(int8, type, , PLAIN, DUMP, KEEP)                       \
+  IM_NEWER_ROW(F(std::string, dicKey, , FLAG, DUMP, KEEP)) \
+  IM_OLDER_ROW(F(std::string, dicKey, , PLAIN, DUMP, KEEP))
 #define IM_POLICY_req_queryExtendedField (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_queryExtendedField : public _sdkcmd_base {

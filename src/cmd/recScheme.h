@@ -82,6 +82,12 @@
 // record includes that header rather than declaring it again. Hand-written
 // operations (INIT_CUSTOM, DUMP_CUSTOM) use rec::dumper, so labels, the
 // separator and the secret mask stay the same everywhere.
+//
+// The older core (IM_LEGACY) declares a few records differently: a row
+// wrapped in IM_NEWER_ROW(...) exists only in the newer build, one wrapped
+// in IM_OLDER_ROW(...) only in the older build. Fields, their order, reset,
+// dump, copy and comparison all follow the list, so the row is the only
+// place that says it.
 #ifndef IMSDK_CMD_RECSCHEME_H
 #define IMSDK_CMD_RECSCHEME_H
 
@@ -190,6 +196,16 @@ class dumper {
 
 }  // namespace rec
 }  // namespace imsdk
+
+// ---- rows of one build ----------------------------------------------------
+
+#ifdef IM_LEGACY
+#define IM_NEWER_ROW(...)
+#define IM_OLDER_ROW(...) __VA_ARGS__
+#else
+#define IM_NEWER_ROW(...) __VA_ARGS__
+#define IM_OLDER_ROW(...)
+#endif
 
 // ---- field declaration ----------------------------------------------------
 

@@ -470,21 +470,25 @@ struct st_EmotParam {
 
 // ---- File transfer (net_upload_file, net_download_file, net_cancle_file) ----
 
-// One file of an upload.
+// One file of an upload. The older core's has no targetID.
 struct st_sendFileinfo {
-  int8 bProgress{};         // nonzero: report progress for this file
-  int32 fileSign{};         // the host's mark, returned with the progress
-  int64 targetID{};         // the conversation's target
+  int8 bProgress{};  // nonzero: report progress for this file
+  int32 fileSign{};  // the host's mark, returned with the progress
+#ifndef IM_LEGACY
+  int64 targetID{};  // the conversation's target
+#endif
   std::string localPath{};  // path of the file to send
 };
 
-// Parameter of net_upload_file.
+// Parameter of net_upload_file. The older core's has no peer-to-peer flag.
 struct st_sendFilesParam {
   const char* pType{};    // service type: "photoimage", "prichatimg" or "grochatimg"
   int64 localID{};        // correlation number of the host's request
   std::string strAddr{};  // address of the file server receiving the upload
   int64 targetID{};       // the conversation's target
-  bool isP2P{};           // transfer between peers instead of the file server
+#ifndef IM_LEGACY
+  bool isP2P{};  // transfer between peers instead of the file server
+#endif
   std::vector<st_sendFileinfo> _vt{};
 };
 
@@ -494,15 +498,20 @@ struct st_sendFilesResult {
   std::vector<std::string> retVt{};
 };
 
-// Parameter of net_download_file.
+// Parameter of net_download_file. The older core's has neither a task
+// number nor a peer-to-peer flag.
 struct st_recvFileParam {
-  int64 localID{};           // correlation number of the host's request
-  int8 bProgress{};          // nonzero: report progress
-  int32 sign{};              // the host's mark of this download
-  int64 taskID{};            // number of the transfer task
+  int64 localID{};   // correlation number of the host's request
+  int8 bProgress{};  // nonzero: report progress
+  int32 sign{};      // the host's mark of this download
+#ifndef IM_LEGACY
+  int64 taskID{};  // number of the transfer task
+#endif
   std::string localPath{};   // where to store the file
   std::string remotePath{};  // the file's address on the file server
-  bool bisP2P{};             // transfer between peers
+#ifndef IM_LEGACY
+  bool bisP2P{};  // transfer between peers
+#endif
 };
 
 // Result of net_download_file.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Rijndael.h"
+#include "common/tools.h"
 
 namespace imsdk {
 
@@ -27,13 +28,25 @@ struct FileCloser {
 };
 typedef std::unique_ptr<FILE, FileCloser> FilePtr;
 
+// Leaves a failure text, formatted with the thread's last system error
+// number, in the caller's buffer: only the older core does.
+void noteFailure(char* err, const char* format) {
+#ifdef IM_LEGACY
+  if (err != nullptr) snprintf(err, CAES::kErrTextSize, format, tools::getLastError());
+#else
+  (void)err;
+  (void)format;
+#endif
+}
+
 // The result of one Aes_Go call; wiped and released when it goes.
 class Result {
  public:
-  Result(CAES& aes, bool encrypt, const char* key, const std::vector<unsigned char>& input)
+  Result(CAES& aes, bool encrypt, const char* key, const std::vector<unsigned char>& input,
+         char* err)
       : m_capacity(input.size() + 16), m_len(0) {
-    m_data = aes.Aes_Go(encrypt, key, input.data(), static_cast<int64>(input.size()), &m_len,
-                        nullptr);
+    m_data =
+        aes.Aes_Go(encrypt, key, input.data(), static_cast<int64>(input.size()), &m_len, err);
   }
   ~Result() {
     if (m_data == nullptr) return;
@@ -85,10 +98,12 @@ bool readFile(const char* path, size_t maxLen, std::vector<unsigned char>& conte
 
 // Writes a whole file. On any failure a regular file it wrote to is
 // removed; anything else at the path (a device, say) is left alone.
-bool writeFile(const char* path, const unsigned char* data, size_t len) {
-  if (path == nullptr) return false;
-  FILE* f = fopen(path, "wb");
-  if (f == nullptr) return false;
+bool writeFile(const char* path, const unsigned char* data, size_t len, char* err) {
+  FILE* f = path != nullptr ? fopen(path, "wb") : nullptr;
+  if (f == nullptr) {
+    noteFailure(err, "wirte file error = %d");
+    return false;
+  }
   struct stat st;
   bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   bool ok = len == 0 || fwrite(data, 1, len, f) == len;
@@ -100,20 +115,22 @@ bool writeFile(const char* path, const unsigned char* data, size_t len) {
 }  // namespace
 
 unsigned char* CAES::Aes_Go(bool encrypt, const char* key, const unsigned char* data,
-                            int64 len, int64* outLen, char* /*err*/) {
+                            int64 len, int64* outLen, char* err) {
   // padEncrypt counts in int; the result needs 16 more bytes.
-  if (key == nullptr || len < 0 || static_cast<uint64_t>(len) > kMaxInput ||
-      (data == nullptr && len > 0))
+  if (len < 0 || static_cast<uint64_t>(len) > kMaxInput || (data == nullptr && len > 0))
     return nullptr;
   // A key shorter than 16 bytes is read only up to its end and padded with
-  // zeros; longer keys use their first 16 bytes.
+  // zeros; longer keys use their first 16 bytes. No key fails the set-up.
   uint8 keyBytes[kKeyBytes] = {0};
-  memcpy(keyBytes, key, strnlen(key, kKeyBytes));
+  if (key != nullptr) memcpy(keyBytes, key, strnlen(key, kKeyBytes));
   Rijndael aes;
-  int rc = aes.init(Rijndael::ECB, encrypt ? Rijndael::Encrypt : Rijndael::Decrypt, keyBytes,
-                    Rijndael::Key16Bytes);
+  int rc = aes.init(Rijndael::ECB, encrypt ? Rijndael::Encrypt : Rijndael::Decrypt,
+                    key != nullptr ? keyBytes : nullptr, Rijndael::Key16Bytes);
   OPENSSL_cleanse(keyBytes, sizeof(keyBytes));
-  if (rc != Rijndael::RIJNDAEL_SUCCESS) return nullptr;
+  if (rc != Rijndael::RIJNDAEL_SUCCESS) {
+    noteFailure(err, encrypt ? "aes.init = %d" : "decrypt init error = %d");
+    return nullptr;
+  }
   unsigned char* out = new (std::nothrow) unsigned char[len + 16];
   if (out == nullptr) return nullptr;
   int n = encrypt ? aes.padEncrypt(data, static_cast<int>(len), out)
@@ -121,6 +138,7 @@ unsigned char* CAES::Aes_Go(bool encrypt, const char* key, const unsigned char* 
   if (n < 0) {
     OPENSSL_cleanse(out, static_cast<size_t>(len + 16));
     delete[] out;
+    noteFailure(err, encrypt ? "aes.padEncrypt = %d" : "aes.padDecrypt error = %d");
     return nullptr;
   }
   if (outLen != nullptr) *outLen = n;
@@ -128,19 +146,22 @@ unsigned char* CAES::Aes_Go(bool encrypt, const char* key, const unsigned char* 
 }
 
 int CAES::File_Aes_Go(bool encrypt, const char* key, const char* inPath, const char* outPath,
-                      char* /*err*/) {
+                      char* err) {
   Wiped input;
   bool opened = false;
   bool readAll = readFile(inPath, kMaxInput, input.bytes, opened);
-  if (!opened) return -1;
+  if (!opened) {
+    noteFailure(err, "open infile error = %d");
+    return -1;
+  }
   // A failure must differ from 0 also when nothing was read.
   size_t got = input.bytes.size();
   int failure =
       got == 0 ? kEmptyInputFailure : static_cast<int>(got > INT_MAX ? INT_MAX : got);
   if (!readAll) return failure;
-  Result out(*this, encrypt, key, input.bytes);
+  Result out(*this, encrypt, key, input.bytes, err);
   if (!out.ok()) return failure;
-  if (!writeFile(outPath, out.data(), static_cast<size_t>(out.len()))) return failure;
+  if (!writeFile(outPath, out.data(), static_cast<size_t>(out.len()), err)) return failure;
   return 0;
 }
 
@@ -149,7 +170,7 @@ bool CAES::FileMemory_Aes_Go(bool encrypt, const char* key, const char* inPath, 
   Wiped input;
   bool opened = false;
   if (!readFile(inPath, kMaxInput, input.bytes, opened)) return false;
-  Result out(*this, encrypt, key, input.bytes);
+  Result out(*this, encrypt, key, input.bytes, nullptr);
   if (!out.ok()) return false;
   if (len < out.len() || (dest == nullptr && out.len() > 0)) {
     len = out.len();

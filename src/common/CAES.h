@@ -5,6 +5,8 @@
 #ifndef IMSDK_COMMON_CAES_H
 #define IMSDK_COMMON_CAES_H
 
+#include <cstddef>
+
 #include "common/imTypes.h"
 
 namespace imsdk {
@@ -14,6 +16,10 @@ class CAES {
   // File_Aes_Go's failure result for an input that read as empty (any
   // other failure past opening the input returns the bytes read).
   static constexpr int kEmptyInputFailure = -2;
+  // The older core (IM_LEGACY) writes a failure text with the thread's last
+  // system error number into a caller's err buffer, which must hold this
+  // many bytes; the newer build leaves err alone.
+  static constexpr size_t kErrTextSize = 64;
 
   CAES() {}
   virtual ~CAES() {}
@@ -21,8 +27,9 @@ class CAES {
   // Encrypts or decrypts len bytes of data into a new array of len + 16
   // bytes (release with delete[]) and stores the result length in outLen.
   // Null when the key is null, the length is negative or too large, or the
-  // cipher fails (a wrong key or a damaged input when decrypting). err is
-  // not used.
+  // cipher fails (a wrong key or a damaged input when decrypting). err:
+  // see kErrTextSize ("aes.init = %d", "decrypt init error = %d",
+  // "aes.padEncrypt = %d", "aes.padDecrypt error = %d").
   unsigned char* Aes_Go(bool encrypt, const char* key, const unsigned char* data, int64 len,
                         int64* outLen, char* err);
 
@@ -30,7 +37,8 @@ class CAES {
   // (an empty input gives an empty output); -1 when the input cannot be
   // opened; otherwise non-zero: the number of bytes read, or
   // kEmptyInputFailure when that is 0. A failure leaves no output file.
-  // err is not used.
+  // err: see kErrTextSize ("open infile error = %d", "wirte file error =
+  // %d", and Aes_Go's texts).
   int File_Aes_Go(bool encrypt, const char* key, const char* inPath, const char* outPath,
                   char* err);
 
@@ -38,6 +46,7 @@ class CAES {
   // bytes. True when the result was copied; false when the input cannot be
   // read or the cipher fails, or when dest is too small, in which case len
   // is set to the size needed. len holds the result length after success.
+  // It writes no failure text.
   bool FileMemory_Aes_Go(bool encrypt, const char* key, const char* inPath, char* dest,
                          int64& len);
 };

@@ -134,14 +134,27 @@ std::string proxyJson(const st_netProxy& p) {
   return w.compact();
 }
 
+// The name and picture of a sub-server entry; the older core's entry has
+// neither, so it writes none and reads none.
+#ifdef IM_LEGACY
+void putLook(jsonWriter&, const st_subSrv&) {}
+void getLook(const jsonReader&, st_subSrv&) {}
+#else
+void putLook(jsonWriter& o, const st_subSrv& s) {
+  o.setString("name", s.name).setString("avatar", s.avatar);
+}
+void getLook(const jsonReader& e, st_subSrv& s) {
+  e.getString("name", s.name);
+  e.getString("avatar", s.avatar);
+}
+#endif
+
 std::string subServersJson(const std::vector<st_subSrv>& list) {
   std::vector<jsonWriter> servers;
   for (const st_subSrv& s : list) {
     jsonWriter o;
-    o.setString("addr", s.addr)
-        .setInt("userid", s.userid)
-        .setString("name", s.name)
-        .setString("avatar", s.avatar);
+    o.setString("addr", s.addr).setInt("userid", s.userid);
+    putLook(o, s);
     servers.push_back(o);
   }
   jsonWriter w;
@@ -202,8 +215,7 @@ int getSubServers(IClient* client, std::vector<st_subSrv>& out) {
     st_subSrv s;
     e.getString("addr", s.addr);
     e.getInt64("userid", s.userid);
-    e.getString("name", s.name);
-    e.getString("avatar", s.avatar);
+    getLook(e, s);
     out.push_back(s);
   }
   return 1;

@@ -183,7 +183,9 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
     row.srcType = 0;
     send_file_ending(answers[i], row.rpath);
     row.secretKey = request->encryptKey;
+#ifndef IM_LEGACY  // the older core's row has no digest
     if (group) row.md5 = mdFive().md5File(done[i].localPath.c_str());
+#endif
     rows.push_back(row);
   }
   if (fileStore != nullptr && !rows.empty()) fileStore->request(eSetDatas, &rows, nullptr);

@@ -28,6 +28,16 @@ std::string uploadUrl(const std::string& base, const char* type, long long uid,
          "&uploadid=" + std::to_string(uploadId);
 }
 
+// Whether a transfer is to go between peers, which this engine cannot do.
+// The older core's transfer records have no such flag.
+#ifdef IM_LEGACY
+bool viaPeers(const st_recvFileParam&) { return false; }
+bool viaPeers(const st_sendFilesParam&) { return false; }
+#else
+bool viaPeers(const st_recvFileParam& p) { return p.bisP2P; }
+bool viaPeers(const st_sendFilesParam& p) { return p.isP2P; }
+#endif
+
 }  // namespace
 
 bool netMgr::isFileCmd(unsigned short cmd) {
@@ -41,14 +51,14 @@ bool netMgr::sendFileCmd(unsigned short cmd, void* param, void* result) {
     case net_download_file: {
       auto* request = static_cast<st_recvFileParam*>(param);
       auto* answer = static_cast<st_recvFileResult*>(result);
-      if (!request->bisP2P) return onRecvFile(request, answer);
+      if (!viaPeers(*request)) return onRecvFile(request, answer);
       answer->code = err_sdk_notHasp2p;
       return true;
     }
     case net_upload_file: {
       auto* request = static_cast<st_sendFilesParam*>(param);
       auto* answer = static_cast<st_sendFilesResult*>(result);
-      if (!request->isP2P) return onSendFile(request, answer);
+      if (!viaPeers(*request)) return onSendFile(request, answer);
       answer->code = err_sdk_notHasp2p;
       return true;
     }

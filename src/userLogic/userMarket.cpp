@@ -115,12 +115,26 @@ int userLogic::updateExtendedField(int64 timestamp) {
   return 0;
 }
 
+namespace {
+
+// Whether the query asks for one entry: by its flag, or in the older core,
+// whose key has none, by a non-empty key.
+bool asksOneEntry(const req_queryExtendedField& req) {
+#ifdef IM_LEGACY
+  return !req.dicKey.empty();
+#else
+  return req.isSet_dicKey;
+#endif
+}
+
+}  // namespace
+
 int userLogic::queryExtendedField(void* request, void* response) {
   auto& req = *static_cast<req_queryExtendedField*>(request);
   auto& resp = *static_cast<resp_queryExtendedField*>(response);
   DataStore* store = userStore(_plogic, eExtendedField);
   int32 code = err_sdk_rcNoexsit;
-  if (store != nullptr && req.isSet_dicKey) {
+  if (store != nullptr && asksOneEntry(req)) {
     st_enterpriseDictionary row;
     if (store->request(eGetData, &row, &req.dicKey)) {
       resp.listEnDic.push_back(row);

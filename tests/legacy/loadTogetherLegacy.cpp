@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "cmd/cmdTable.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recFile.h"
+#include "cmd/recMessage.h"
 #include "dbMgr/dbUtils.h"
 #include "legacy/dbPushMsg.h"
 #include "legacy/recOlderEnt.h"
@@ -45,6 +48,11 @@ std::string olderRecordDump() {
   delete r;
 #pragma GCC diagnostic pop
   return dump;
+}
+
+olderSizes olderRecordSizes() {
+  return {sizeof(imsdk::st_msgBean), sizeof(imsdk::st_reContact), sizeof(imsdk::req_recvImg),
+          sizeof(imsdk::req_recvFiles)};
 }
 
 const void* olderFactory() { return reinterpret_cast<const void*>(&imsdk::cmd_qEnUS); }

@@ -3,6 +3,7 @@
 #ifndef IMSDK_TESTS_LEGACY_LOADTOGETHERLEGACY_H
 #define IMSDK_TESTS_LEGACY_LOADTOGETHERLEGACY_H
 
+#include <cstddef>
 #include <string>
 
 namespace legacytest {
@@ -13,6 +14,14 @@ std::string pushMsgRoundTrip(const std::string& path);
 // The dump of an older enterprise answer with one user, made by the older
 // core's factory.
 std::string olderRecordDump();
+// Sizes of records whose older layout differs from the newer one.
+struct olderSizes {
+  size_t msgBean;    // st_msgBean: the same members, another order
+  size_t reContact;  // st_reContact: ends with msgProp
+  size_t recvImg;    // req_recvImg: no peer-to-peer flag
+  size_t recvFiles;  // req_recvFiles: no peer-to-peer flag
+};
+olderSizes olderRecordSizes();
 // The address of a function of the older core (its factory of the
 // enterprise user query), for dladdr.
 const void* olderFactory();

@@ -17,6 +17,9 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recFile.h"
+#include "cmd/recMessage.h"
 #include "core/torvane.h"
 #include "dbMgr/dbTestSupport.h"
 #include "loadTogetherLegacy.h"
@@ -166,6 +169,26 @@ TEST_F(loadedTogether, RecordsOfEachCoreDumpAsTheirOwn) {
                                    "resp_commonResult::value_str \xEF\xBC\x9D newer\n"));
   imsdk::g_cmdData_free(imsdk::logic_cmd_logout, newer, false);
   EXPECT_EQ(160, imsdk::logic_cmd_max);
+}
+
+// Byte offset of a member inside its record.
+template <class R, class M>
+size_t offsetIn(const R& record, const M& member) {
+  return static_cast<size_t>(reinterpret_cast<const char*>(&member) -
+                             reinterpret_cast<const char*>(&record));
+}
+
+// Each older record is the newer one cut before the members the older
+// build lacks; the message only orders its members otherwise.
+TEST(loadTogether, OlderRecordsEndWhereTheNewerOnesGrow) {
+  legacytest::olderSizes older = legacytest::olderRecordSizes();
+  imsdk::st_reContact rc;
+  imsdk::req_recvImg img;
+  imsdk::req_recvFiles files;
+  EXPECT_EQ(sizeof(imsdk::st_msgBean), older.msgBean);
+  EXPECT_EQ(offsetIn(rc, rc.sourceID), older.reContact);
+  EXPECT_EQ(offsetIn(img, img.isP2P), older.recvImg);
+  EXPECT_EQ(offsetIn(files, files.bisP2P), older.recvFiles);
 }
 
 class keepCommands : public imMsgCallBack {

@@ -18,11 +18,39 @@ auto withColumns(F& f, Fn fn) {
             f.path, f.objName, f.srcType, f.rpath, f.secretKey);
 }
 
+// The record's digest and the statements that write it. The older core's
+// record has none: its writes leave backupOne alone and its reads skip it.
+#ifdef IM_LEGACY
+const char* const kUpdate =
+    "update %s set fromID = ?,toID = ?,operType = ?,fileType = ?,name = ?,size = ?,time = ?,y = ?,m = ?,d = ?,path = ?,objName = ?,srcType = ?,rpath = ?,secretKey = ? where msgID = ? ";
+const char* const kInsert =
+    "insert into %s(msgID,fromID,toID,operType,fileType,name,size,time,y,m,d,path,objName,srcType,rpath,secretKey) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// The columns after msgID that a write binds, in table order.
+template <class F, class Fn>
+auto withStored(F& f, Fn fn) {
+  return withColumns(f, fn);
+}
+void readDigest(dbDataReader&, int, st_dbFileInfoBean&) {}
+#else
+const char* const kUpdate =
+    "update %s set fromID = ?,toID = ?,operType = ?,fileType = ?,name = ?,size = ?,time = ?,y = ?,m = ?,d = ?,path = ?,objName = ?,srcType = ?,rpath = ?,secretKey = ?,backupOne = ? where msgID = ? ";
+const char* const kInsert =
+    "insert into %s(msgID,fromID,toID,operType,fileType,name,size,time,y,m,d,path,objName,srcType,rpath,secretKey,backupOne) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// The columns after msgID that a write binds, in table order.
+template <class F, class Fn>
+auto withStored(F& f, Fn fn) {
+  return withColumns(f, [&](auto&... c) { return fn(c..., f.md5); });
+}
+void readDigest(dbDataReader& r, int md5Col, st_dbFileInfoBean& file) {
+  dbfields::readOne(r, md5Col, file.md5);
+}
+#endif
+
 // A row whose msgID stands at position first; the digest from md5Col when
 // that is not negative.
 void readFile(dbDataReader& r, int first, int md5Col, st_dbFileInfoBean& file) {
   withColumns(file, [&](auto&... f) { dbfields::readSeq(r, first, file.msgID, f...); });
-  if (md5Col >= 0) dbfields::readOne(r, md5Col, file.md5);
+  if (md5Col >= 0) readDigest(r, md5Col, file);
 }
 
 }  // namespace
@@ -116,23 +144,17 @@ int dbFileInfo::getFileInfos(const std::string& select, std::vector<st_dbFileInf
 }
 
 int dbFileInfo::updateFileInfos(const std::vector<st_dbFileInfoBean>& files) {
-  return runBatch(
-      sql("update %s set fromID = ?,toID = ?,operType = ?,fileType = ?,name = ?,size = ?,time = ?,y = ?,m = ?,d = ?,path = ?,objName = ?,srcType = ?,rpath = ?,secretKey = ?,backupOne = ? where msgID = ? "),
-      files, [](dbCommand& c, const st_dbFileInfoBean& file) {
-        return withColumns(file, [&](const auto&... f) {
-          return dbfields::bindAll(c, f..., file.md5, file.msgID);
-        });
-      });
+  return runBatch(sql(kUpdate), files, [](dbCommand& c, const st_dbFileInfoBean& file) {
+    return withStored(
+        file, [&](const auto&... f) { return dbfields::bindAll(c, f..., file.msgID); });
+  });
 }
 
 int dbFileInfo::insertFileInfos(const std::vector<st_dbFileInfoBean>& files) {
-  return runBatch(
-      sql("insert into %s(msgID,fromID,toID,operType,fileType,name,size,time,y,m,d,path,objName,srcType,rpath,secretKey,backupOne) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-      files, [](dbCommand& c, const st_dbFileInfoBean& file) {
-        return withColumns(file, [&](const auto&... f) {
-          return dbfields::bindAll(c, file.msgID, f..., file.md5);
-        });
-      });
+  return runBatch(sql(kInsert), files, [](dbCommand& c, const st_dbFileInfoBean& file) {
+    return withStored(
+        file, [&](const auto&... f) { return dbfields::bindAll(c, file.msgID, f...); });
+  });
 }
 
 int dbFileInfo::setDbFileInfos(const std::vector<st_dbFileInfoBean>& files) {

@@ -13,7 +13,8 @@
 
 namespace imsdk {
 
-// One transferred file.
+// One transferred file. The older core's record has no digest: its rows
+// leave backupOne as it is.
 struct st_dbFileInfoBean {
   int64 msgID = 0;  // message that carried the file; primary key
   int64 fromID = 0;
@@ -31,7 +32,9 @@ struct st_dbFileInfoBean {
   int32 srcType = 0;
   std::string rpath;
   std::string secretKey;
+#ifndef IM_LEGACY
   std::string md5;  // column backupOne; written, not read back by the row reads
+#endif
 };
 
 // One page of the file list: the files of conversation toID (0: of every
