@@ -1,6 +1,6 @@
-// Example host of libtorvane.so: creates a client in a temporary root
-// folder, reads and sets configuration items, sends one command
-// synchronously and one asynchronously, sends one command of the
+// Example host of libtorvane.so without a server: creates a client in a
+// temporary root folder, reads and sets configuration items, sends one
+// command synchronously and one asynchronously, sends one command of the
 // enterprise plug-in (loaded from "sdkplugins/" beside this program)
 // synchronously, encrypts and decrypts a file, and frees the client.
 // Everything it uses is public: the C functions of core/torvane.h, the
