@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -113,30 +114,34 @@ bool login(demoHost& host, const world& w, long long localID) {
   return answer.code == 0 || failed("the login of " + host.name());
 }
 
+// Waits for a delivery that matches; says what did not arrive.
+bool expect(demoHost& host, const std::function<bool(const hostEvent&)>& match,
+            const std::string& missing) {
+  return host.waitFor(match, kWaitMs) || failed(host.name() + " received no " + missing);
+}
+
 // Waits for a delivery of cmd that names id.
 bool waitNaming(demoHost& host, unsigned short cmd, long long id, const std::string& what) {
-  bool got = host.waitFor(
+  return expect(
+      host,
       [&](const hostEvent& e) {
         return e.cmd == cmd && std::find(e.ids.begin(), e.ids.end(), id) != e.ids.end();
       },
-      kWaitMs);
-  return got || failed(host.name() + " received no " + what);
+      what);
 }
 
 // The synchronisation after the login: the contact and the shared group
 // reach the callback, and the push channel comes up at its end.
 bool synced(demoHost& host, long long contact) {
-  bool grouped = host.waitFor(
-      [](const hostEvent& e) { return e.cmd == logic_cmd_getGroups && !e.ids.empty(); },
-      kWaitMs);
-  bool pushing = grouped && host.waitFor(
-                                [](const hostEvent& e) {
-                                  return e.cmd == logic_cmd_netNotifyer && e.state == 0;
-                                },
-                                kWaitMs);
   return waitNaming(host, logic_cmd_buddylist, contact, "contact list") &&
-         (grouped || failed(host.name() + " received no groups")) &&
-         (pushing || failed("the push channel of " + host.name() + " did not come up"));
+         expect(
+             host,
+             [](const hostEvent& e) { return e.cmd == logic_cmd_getGroups && !e.ids.empty(); },
+             "groups") &&
+         expect(
+             host,
+             [](const hostEvent& e) { return e.cmd == logic_cmd_netNotifyer && e.state == 0; },
+             "report of its push channel coming up");
 }
 
 // What arrived while the user was away, and the recent conversations as
@@ -162,19 +167,19 @@ bool message(demoHost& from, demoHost& to, long long toId, long long fromId,
   hostEvent answer;
   if (!from.waitAnswer(logic_cmd_sendMessage, localID, kWaitMs, &answer) || answer.code != 0)
     return failed("the message of " + from.name() + " was not accepted");
-  bool pushed = to.waitFor(
+  return expect(
+      to,
       [&](const hostEvent& e) {
         return e.cmd == logic_cmd_msgStore && e.from == fromId && e.text == text;
       },
-      kWaitMs);
-  return pushed || failed(to.name() + " did not receive the message");
+      "pushed message \"" + text + "\"");
 }
 
 // Waits for a transfer's answer; at least one progress event must precede it.
 bool transferred(demoHost& host, unsigned short cmd, long long localID, hostEvent& answer,
                  const std::string& what) {
   if (!host.waitAnswer(cmd, localID, kWaitMs, &answer) || answer.code != 0)
-    return failed("the " + what);
+    return failed("the " + what + " was not answered, or not with code 0");
   bool progressed = host.waitFor(
       [&](const hostEvent& e) { return e.cmd == logic_cmd_progress && e.localID == localID; },
       0);
