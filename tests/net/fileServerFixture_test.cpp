@@ -82,6 +82,26 @@ TEST(FileServerFixture, RecordsUploadsAndAnswersTheirDescription) {
   EXPECT_EQ(server.uploads().size(), 2u);
 }
 
+// An upload is served back at the address its description names, unless
+// its bytes are not kept.
+TEST(FileServerFixture, ServesAnUploadAtItsDescribedAddress) {
+  fileServer server;
+  ASSERT_TRUE(server.start());
+  httplib::Client http("127.0.0.1", server.port());
+  httplib::MultipartFormDataItems items = {{"sendfile", "round trip", "r.txt", "text/plain"}};
+  ASSERT_TRUE(http.Post("/upload.cgi?servicetype=prichatimg&uid=5&uploadid=78", items));
+  auto back = http.Get("/files/78/r.txt");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, 200);
+  EXPECT_EQ(back->body, "round trip");
+
+  server.keepUploadBytes(false);
+  ASSERT_TRUE(http.Post("/upload.cgi?servicetype=prichatimg&uid=5&uploadid=79", items));
+  auto none = http.Get("/files/79/r.txt");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 404);
+}
+
 TEST(FileServerFixture, StopEndsAStalledAnswer) {
   fileServer server;
   ASSERT_TRUE(server.start());

@@ -233,7 +233,13 @@ void fileServer::serveUpload(const httplib::Request& req, httplib::Response& res
     return;
   }
   long long uploadId = params.count("uploadid") ? std::atoll(params["uploadid"].c_str()) : 0;
+  // The described address serves the upload back (when its bytes are kept).
+  if (keep) putFile(uploadPath(file->fileName, uploadId), file->bytes);
   res.set_content(uploadReply(file->fileName, file->size, uploadId), "text/plain");
+}
+
+std::string fileServer::uploadPath(const std::string& fileName, long long uploadId) {
+  return "/files/" + std::to_string(uploadId) + "/" + fileName;
 }
 
 std::string fileServer::uploadReply(const std::string& fileName, std::size_t size,
@@ -244,7 +250,7 @@ std::string fileServer::uploadReply(const std::string& fileName, std::size_t siz
   entry["filename"] = fileName;
   entry["filesize"] = size;
   entry["burstFlag"] = 0;
-  entry["url"] = baseUrl() + "/files/" + std::to_string(uploadId) + "/" + fileName;
+  entry["url"] = baseUrl() + uploadPath(fileName, uploadId);
   nlohmann::ordered_json reply;
   reply["files"] = nlohmann::ordered_json::array({entry});
   return reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -1,7 +1,8 @@
 // fileServer: the local access server's plain-HTTP file endpoints for tests
 // and benchmarks. Serves stored files by GET, takes multipart uploads at
 // "/upload.cgi" (part "sendfile") and answers each with the JSON description
-// the engine reads the file's "url" from. Listens on 127.0.0.1 at a port the
+// the engine reads the file's "url" from; while upload bytes are kept, that
+// "url" serves the uploaded file back. Listens on 127.0.0.1 at a port the
 // system picks. Tests script faults per path: slow sending, an HTML page in
 // place of the file, HTTP 500, a dropped connection, a stalled answer, a
 // redirect or an over-long upload reply.
@@ -107,6 +108,8 @@ class fileServer {
   pathScript scriptOf(const std::string& path) const;
   std::string uploadReply(const std::string& fileName, std::size_t size,
                           long long uploadId) const;
+  // The URL path an upload is described and served under.
+  static std::string uploadPath(const std::string& fileName, long long uploadId);
 
   std::unique_ptr<httplib::Server> m_server;
   std::thread m_thread;

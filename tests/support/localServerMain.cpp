@@ -4,7 +4,10 @@
 // arrives or its time limit passes.
 //
 //   im_local_server [--time-limit SEC] [--push-idle MS] [--password PW]
-//                   [--cert PEM --key PEM] [--large]
+//                   [--cert PEM --key PEM] [--large] [--file-rate BYTES]
+//
+// --file-rate limits the file endpoint to about BYTES a second each way
+// (transfers then last long enough to report their progress).
 //
 // Output, one item a line: "prelogin 127.0.0.1:PORT", "service PORT",
 // "push PORT", "files PORT", "account LOGIN USERID" for each seeded
@@ -28,6 +31,7 @@ namespace {
 
 struct programOptions {
   int timeLimitSec = 600;
+  long fileRate = 0;
   bool large = false;
   std::string password = "secret";
   imtest::localServerOptions server;
@@ -41,6 +45,8 @@ bool parse(int argc, char** argv, programOptions& o) {
       o.large = true;
     } else if (arg == "--time-limit" && hasValue) {
       o.timeLimitSec = std::atoi(argv[++i]);
+    } else if (arg == "--file-rate" && hasValue) {
+      o.fileRate = std::atol(argv[++i]);
     } else if (arg == "--push-idle" && hasValue) {
       o.server.pushIdleMs = std::atoi(argv[++i]);
     } else if (arg == "--password" && hasValue) {
@@ -53,7 +59,7 @@ bool parse(int argc, char** argv, programOptions& o) {
       return false;
     }
   }
-  return o.timeLimitSec > 0 && o.server.pushIdleMs > 0;
+  return o.timeLimitSec > 0 && o.server.pushIdleMs > 0 && o.fileRate >= 0;
 }
 
 // alice (large with --large) and bob, contacts of each other, in one group,
@@ -82,7 +88,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, options)) {
     std::fprintf(
         stderr,
-        "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key PEM] [--large]\n",
+        "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key PEM] [--large] [--file-rate BYTES]\n",
         argv[0]);
     return 2;
   }
@@ -94,6 +100,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   imtest::fileServer files;
+  files.setRate(static_cast<std::size_t>(options.fileRate));
   imtest::localServer server(options.server);
   server.setFileEndpoint(std::make_unique<imtest::fileEndpointOf<imtest::fileServer>>(files));
   if (!server.start()) {
