@@ -4,15 +4,16 @@
 // example):
 //  - BM_loginToSynced: the first login on a fresh device of the large
 //    account (10,000 contacts, 1,000 groups of 50, 200 conversations of 100
-//    messages) up to the end of its synchronisation: answer, deliveries to
-//    the host and the server calls after it all done;
+//    offline messages) up to the end of its synchronisation: answer,
+//    deliveries to the host and the server calls after it all done;
 //  - BM_pushedMessages: messages the server pushes through the long poll,
 //    received, stored and delivered to the host callback;
 //  - BM_postedMessages: the same messages handed to the engine's "notify"
 //    channel as the poll's decoder hands them over, without the wire: what
 //    the engine itself takes per second;
-//  - BM_sentMessages: messages the host sends (asynchronous commands) until
-//    the server has acknowledged every one.
+//  - BM_sentMessages: messages the host sends, each a synchronous command
+//    answered once the server acknowledged it and the row is stored (the
+//    engine's one-send-per-100-ms rule is stepped over on its clock).
 // Every figure is a counter; timings are manual (wall time of the session
 // step only).
 #include <benchmark/benchmark.h>
@@ -56,6 +57,8 @@ const char* const kPassword = "secret";
 const char* const kLarge = "large";
 const char* const kReader = "reader";
 const char* const kPeer = "peer";
+// The engine's minimum interval between two accepted sends.
+const int kSendIntervalMs = 100;
 
 double secondsSince(clock_type::time_point begin, clock_type::time_point end) {
   return std::chrono::duration<double>(end - begin).count();
@@ -94,10 +97,14 @@ benchRoot& root() {
 // one.
 class sessionHost : public imMsgCallBack {
  public:
-  int onMsg(unsigned short cmd, void*, int) override {
+  int onMsg(unsigned short cmd, void* record, int) override {
+    const bool ok =
+        record != nullptr &&
+        static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record))->code == 0;
     {
       std::lock_guard<std::mutex> g(m_lock);
       ++m_counts[cmd];
+      if (ok) ++m_ok[cmd];
       ++m_total;
       m_last = clock_type::now();
     }
@@ -107,6 +114,11 @@ class sessionHost : public imMsgCallBack {
   size_t count(unsigned short cmd) {
     std::lock_guard<std::mutex> g(m_lock);
     return m_counts[cmd];
+  }
+  // Deliveries of cmd whose record carries code 0.
+  size_t succeeded(unsigned short cmd) {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_ok[cmd];
   }
   size_t total() {
     std::lock_guard<std::mutex> g(m_lock);
@@ -127,6 +139,7 @@ class sessionHost : public imMsgCallBack {
   std::mutex m_lock;
   std::condition_variable m_arrived;
   std::map<unsigned short, size_t> m_counts;
+  std::map<unsigned short, size_t> m_ok;
   size_t m_total = 0;
   clock_type::time_point m_last;
 };
@@ -461,16 +474,20 @@ void BM_sentMessages(benchmark::State& state) {
       req.targetID = world().peer;
       req.message = "{\"text\":\"sent " + std::to_string(i) + "\"}";
       req.messageType = MSG_TEXT;
-      if (sendRequest(s.client.id, logic_cmd_sendMessage, &req, sizeof(req), nullptr) <= 0) {
-        state.SkipWithError("a send was refused");
+      // The engine takes one send per 100 ms of its clock and refuses the
+      // others; the clock is moved past that rule before each send, so that
+      // the figure is the send path's (a synchronous send waits for the
+      // server's answer and the stored row).
+      clockOffset::advance(kSendIntervalMs);
+      resp_sendMessage resp;
+      resp.code = -1;
+      if (sendRequest(s.client.id, logic_cmd_sendMessage, &req, sizeof(req), &resp) <= 0 ||
+          resp.code != 0 || resp.messageID == 0) {
+        state.SkipWithError("a send was not acknowledged");
         return;
       }
     }
     sent += n;
-    if (!s.host.waitFor(logic_cmd_sendMessage, sent, 600000)) {
-      state.SkipWithError("not every sent message was answered");
-      return;
-    }
     const double took = secondsSince(begin, clock_type::now());
     state.SetIterationTime(took);
     seconds += took;
@@ -485,12 +502,12 @@ BENCHMARK(BM_pushedMessages)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(BM_postedMessages)
-    ->Arg(500)
+    ->Arg(200)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(BM_sentMessages)
-    ->Arg(500)
+    ->Arg(200)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
