@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cacheMgr/cacheMgr.h"
+#include "cacheMgr/msgStoreBatch.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
 #include "common/tools.h"
@@ -32,6 +33,9 @@ bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUs
     bufferMessage(targetID, msg, rel);
     return true;
   }
+  // The row in both tables, its marks and its recent contact: one commit
+  // per file rather than one per write.
+  msgStoreBatch commitOnce(*this);
   // Messages held back by a synchronisation that has ended go first, so
   // that the conversation keeps its arrival order.
   if (tmpMsgCount() != 0) commitTmpMsgToDB();
@@ -132,6 +136,7 @@ void cacheMgr::commitTmpMsgToDB() {
     all.swap(m_tmpMsgVt);
   }
   size_t dropped = 0;
+  msgStoreBatch commitOnce(*this);  // the whole buffer: one commit per file
   for (tmpMsg& t : all) {
     if (t.userID != owner) {
       ++dropped;

@@ -99,6 +99,16 @@ class chatLogic {
 
  private:
   // ---- messages ----
+  // One conversation of the offline pull between its fetch and its store.
+  struct pulledConversation {
+    int64 targetID = 0;
+    int64 maxCanSetReadedID = 0;  // the local settable mark before the store
+    std::vector<resp_msgBean> unread;
+    std::vector<resp_msgBean> device;
+  };
+  // Posts the conversation's events 56/57 (the newest message of each kind
+  // above the mark); unread group conversations are added to unreadGroups.
+  void reportOffline(pulledConversation& c, std::vector<int64>& unreadGroups);
   DataStore* messageStore(int64 targetID);
   DataStore* backStore(int64 targetID);
   // Sends one queued or new read mark (32); true when the call completed.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cacheMgr/cacheMgr.h"
+#include "cacheMgr/msgStoreBatch.h"
 #include "chatLogic/chatLogic.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
@@ -26,6 +27,9 @@ using com::yox::im::service::MessageStorageBean;
 // Page size of a pull; negative: the messages after the given id.
 const int kPullPage = -30;
 const int64 kMentionAll = -1;
+// Conversations of the pull stored per commit: bounds what is held in
+// memory between the fetch and the store.
+const size_t kConversationsPerCommit = 50;
 
 bool mentions(const st_msgBean& msg, int64 myID) {
   const std::vector<int64>& rel = msg.relatedUsers;
@@ -51,40 +55,28 @@ void chatLogic::updateOfflineMsgs() {
   featureLog(_plogic, enlog_trace, LogTagChat, "获取离线消息 cursor_size=%d",
              static_cast<int>(cursors.cursors.size()));
 
+  // The conversations are fetched a batch at a time; each batch is stored
+  // in one transaction per file, and only then reported to the host.
   std::vector<int64> unreadGroups;
-  for (const auto& cursor : cursors.cursors) {
-    int64 maxCanSetReadedID = helper.getMaxcanSetReaded(cursor.targetID);
-    std::vector<resp_msgBean> unread;
-    std::vector<resp_msgBean> device;
-    getOfflineMsgs(cursor, maxCanSetReadedID, unread, device);
-    if (!unread.empty() || !device.empty())
-      saveMsgtoDb(cursor.targetID, maxCanSetReadedID, unread, device);
-
-    struct {
-      std::vector<resp_msgBean>* list;
-      unsigned short cmd;
-      const char* line;
-    } const kinds[] = {
-        {&device, logic_cmd_devicemsgList, "获取离线消息, 对象:%lld 设备消息:%d"},
-        {&unread, logic_cmd_unReadmsgList, "获取离线消息, 对象:%lld unread消息:%d"},
-    };
-    for (const auto& kind : kinds) {
-      if (kind.list->empty()) continue;
-      st_ureadMsgList entry;
-      getMaxIDMsg(*kind.list, entry);
-      if (entry.msg.messageID <= maxCanSetReadedID) continue;
-      if (auto* event = takeEvent<resp_msgList>(_plogic, kind.cmd)) {
-        event->msglist.push_back(entry);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        featureLog(_plogic, enlog_trace, LogTagChat, kind.line,
-                   static_cast<long long>(cursor.targetID), entry.unReadCnt);
-#pragma GCC diagnostic pop
-        postEvent(_plogic, kind.cmd, event, false);
-      }
-      if (kind.cmd == logic_cmd_unReadmsgList && tools::isGroup(entry.msg.targetID))
-        unreadGroups.push_back(entry.msg.targetID);
+  const auto& all = cursors.cursors;
+  for (size_t first = 0; first < all.size(); first += kConversationsPerCommit) {
+    const size_t last = std::min(all.size(), first + kConversationsPerCommit);
+    std::vector<pulledConversation> batch;
+    for (size_t i = first; i < last; ++i) {
+      pulledConversation c;
+      c.targetID = all[i].targetID;
+      c.maxCanSetReadedID = helper.getMaxcanSetReaded(c.targetID);
+      getOfflineMsgs(all[i], c.maxCanSetReadedID, c.unread, c.device);
+      batch.push_back(std::move(c));
     }
+    {
+      msgStoreBatch commitOnce(*_cache);
+      for (pulledConversation& c : batch) {
+        if (!c.unread.empty() || !c.device.empty())
+          saveMsgtoDb(c.targetID, c.maxCanSetReadedID, c.unread, c.device);
+      }
+    }
+    for (pulledConversation& c : batch) reportOffline(c, unreadGroups);
   }
 
   for (int64 groupID : unreadGroups) {
@@ -96,6 +88,34 @@ void chatLogic::updateOfflineMsgs() {
         inner_cmd_getGroupmember, &refresh, static_cast<int>(sizeof(refresh)), false, 0);
   }
   featureLog(_plogic, enlog_trace, LogTagChat, "exit chatLogic::updateOfflineMsgs");
+}
+
+void chatLogic::reportOffline(pulledConversation& c, std::vector<int64>& unreadGroups) {
+  struct {
+    std::vector<resp_msgBean>* list;
+    unsigned short cmd;
+    const char* line;
+  } const kinds[] = {
+      {&c.device, logic_cmd_devicemsgList, "获取离线消息, 对象:%lld 设备消息:%d"},
+      {&c.unread, logic_cmd_unReadmsgList, "获取离线消息, 对象:%lld unread消息:%d"},
+  };
+  for (const auto& kind : kinds) {
+    if (kind.list->empty()) continue;
+    st_ureadMsgList entry;
+    getMaxIDMsg(*kind.list, entry);
+    if (entry.msg.messageID <= c.maxCanSetReadedID) continue;
+    if (auto* event = takeEvent<resp_msgList>(_plogic, kind.cmd)) {
+      event->msglist.push_back(entry);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+      featureLog(_plogic, enlog_trace, LogTagChat, kind.line,
+                 static_cast<long long>(c.targetID), entry.unReadCnt);
+#pragma GCC diagnostic pop
+      postEvent(_plogic, kind.cmd, event, false);
+    }
+    if (kind.cmd == logic_cmd_unReadmsgList && tools::isGroup(entry.msg.targetID))
+      unreadGroups.push_back(entry.msg.targetID);
+  }
 }
 
 int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor,

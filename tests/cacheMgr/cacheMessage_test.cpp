@@ -194,6 +194,43 @@ TEST_F(MessageTest, MessagesOfAnotherSessionAreDropped) {
   EXPECT_EQ(rowsOf(kPeer), 0);
 }
 
+// What storing a message writes is committed when insertMessage returns
+// (another connection sees it): the row in both message files, the marks
+// and the recent contact; a buffered burst the same, in arrival order.
+TEST_F(MessageTest, StoredMessagesAreCommittedInEveryFile) {
+  const std::string folder = dir.path() + "/" + std::to_string(kMe) + "/db/";
+  const std::string table = "im_msg_" + std::to_string(kPeer);
+  const std::string where = " where targetID = " + std::to_string(kPeer);
+  auto ids = [&](const char* file) {
+    return dbtest::plainQuery(
+        folder + file,
+        "select group_concat(msgID) from (select msgID from " + table + " order by msgID)");
+  };
+  st_dbMessageBean first = message(kPeer, 5, kPeer);
+  ASSERT_TRUE(cache.insertMessage(kPeer, first, nullptr));
+  EXPECT_EQ(ids("imsg.db"), "5");
+  EXPECT_EQ(ids("backimsg.db"), "5");
+  EXPECT_EQ(dbtest::plainQuery(folder + "imuser.db",
+                               "select maxCansetReaded from im_msgHelper" + where),
+            "5");
+  EXPECT_EQ(
+      dbtest::plainQuery(folder + "imuser.db", "select lastMsgid from im_reContact" + where),
+      "5");
+
+  logic.updating = true;
+  for (int64 id = 6; id <= 9; id++) {
+    st_dbMessageBean m = message(kPeer, id, kPeer, id - 1);
+    ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+  }
+  logic.updating = false;
+  cache.commitTmpMsgToDB();
+  EXPECT_EQ(ids("imsg.db"), "5,6,7,8,9");
+  EXPECT_EQ(ids("backimsg.db"), "5,6,7,8,9");
+  EXPECT_EQ(dbtest::plainQuery(folder + "imuser.db",
+                               "select maxCansetReaded from im_msgHelper" + where),
+            "9");
+}
+
 TEST_F(MessageTest, ResentMessagesTakeTheServerIds) {
   st_dbMessageBean local = message(kPeer, 777, kMe);
   local.localID = 777;

@@ -3,8 +3,10 @@
 // the client was away is stored once with its marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -55,6 +57,12 @@ class messageServerTest : public ::testing::Test {
   std::vector<st_dbMessageBean> rows(int64 target) {
     std::vector<st_dbMessageBean> out;
     if (DataStore* s = flow.logic()->getDataMgr()->create(eMessage, target))
+      s->request(eGetAllDatas, &out, nullptr);
+    return out;
+  }
+  std::vector<st_dbMessageBean> historyRows(int64 target) {
+    std::vector<st_dbMessageBean> out;
+    if (DataStore* s = flow.logic()->getDataMgr()->create(eMessageBack, target))
       s->request(eGetAllDatas, &out, nullptr);
     return out;
   }
@@ -143,6 +151,44 @@ TEST_F(messageServerTest, ThePullStoresWhatArrivedWhileAwayOnce) {
   chat->updateOfflineMsgs();
   EXPECT_EQ(rows(bob).size(), 45u);
   EXPECT_EQ(flow.calls("getMessages"), pages) << "the marks say nothing is new";
+}
+
+// The pull stores its conversations a batch at a time, one transaction
+// per file: more conversations than one batch holds, each over two pages,
+// all arrive once in both tables with their marks and one event each.
+TEST_F(messageServerTest, APullOverManyConversationsStoresEveryRowOnce) {
+  const int kConversations = 55;
+  const int kMessages = 35;
+  std::vector<int64_t> peers;
+  for (int i = 0; i < kConversations; ++i) peers.push_back(newPeer());
+  std::map<int64_t, std::vector<int64>> sent;
+  worldServer().state().with([&](imtest::serviceData& d) {
+    for (int64_t p : peers) {
+      for (int m = 0; m < kMessages; ++m)
+        sent[p].push_back(
+            d.addMessage(p, flow.user, "{\"t\":\"m" + std::to_string(m) + "\"}"));
+    }
+  });
+  const size_t eventsBefore = flow.host.of(logic_cmd_unReadmsgList).size();
+
+  chat->updateOfflineMsgs();
+
+  auto ids = [](const std::vector<st_dbMessageBean>& rows) {
+    std::vector<int64> out;
+    for (const st_dbMessageBean& r : rows) out.push_back(r.msgID);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (int64_t p : peers) {
+    EXPECT_EQ(ids(rows(p)), sent[p]) << "working table of " << p;
+    EXPECT_EQ(ids(historyRows(p)), sent[p]) << "history table of " << p;
+    EXPECT_EQ(marks(p).maxCansetReaded, sent[p].back());
+  }
+  EXPECT_TRUE(flow.host.waitFor(logic_cmd_unReadmsgList, eventsBefore + kConversations));
+  EXPECT_EQ(flow.host.of(logic_cmd_unReadmsgList).size(), eventsBefore + kConversations);
+
+  chat->updateOfflineMsgs();
+  for (int64_t p : peers) EXPECT_EQ(rows(p).size(), static_cast<size_t>(kMessages));
 }
 
 }  // namespace

@@ -70,15 +70,14 @@ void seedGenerator::seedGroups(const seedSpec& spec, seedResult& out) {
   }
 }
 
+// Every message comes from the contact: an own message would count the
+// conversation read up to it, and the account is to find them all unread.
 void seedGenerator::seedConversations(const seedSpec& spec, const seedResult& out) {
   const int count = std::min<int>(spec.conversations, static_cast<int>(out.contacts.size()));
   for (int c = 0; c < count; ++c) {
     const int64_t peer = out.contacts[c];
-    for (int m = 0; m < spec.messagesPerConversation; ++m) {
-      const bool mine = m % 2 == 0;
-      m_data.addMessage(mine ? out.userID : peer, mine ? peer : out.userID,
-                        "message " + std::to_string(m + 1));
-    }
+    for (int m = 0; m < spec.messagesPerConversation; ++m)
+      m_data.addMessage(peer, out.userID, "message " + std::to_string(m + 1));
   }
 }
 

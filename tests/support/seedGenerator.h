@@ -21,7 +21,7 @@ struct seedSpec {
   int membersPerGroup = 0;          // members of each group, the account included
   int outerGroups = 0;              // groups of another enterprise the account is in
   int conversations = 0;            // one-to-one conversations with the first contacts
-  int messagesPerConversation = 0;  // alternating between the two sides
+  int messagesPerConversation = 0;  // from the contact, all unread (offline messages)
   int buddyRequests = 0;            // contact requests waiting in the account's box
   int groupInvitations = 0;         // invitations into groups of its contacts
 };
@@ -41,7 +41,7 @@ class seedGenerator {
   seedResult seed(const seedSpec& spec);
 
   // The preset of the benchmarks: 10,000 contacts, 1,000 groups of 50
-  // members, 200 conversations of 100 messages.
+  // members, 200 conversations of 100 offline messages.
   static seedSpec large(const std::string& login, const std::string& password);
 
  private:

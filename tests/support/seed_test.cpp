@@ -24,7 +24,13 @@ TEST(SeedGenerator, LargePresetBuildsTheStatedSizes) {
   for (int64_t g : r.groups) ASSERT_EQ(d.findGroup(g)->members.size(), 50u);
   const auto targets = d.conversationTargets(r.userID);
   ASSERT_EQ(targets.size(), 200u);
-  for (int64_t t : targets) ASSERT_EQ(d.conversation(r.userID, t)->size(), 100u);
+  for (int64_t t : targets) {
+    const auto& msgs = *d.conversation(r.userID, t);
+    ASSERT_EQ(msgs.size(), 100u);
+    for (const auto& m : msgs)
+      ASSERT_EQ(m.sendUserID, t) << "an offline message of the contact";
+  }
+  EXPECT_TRUE(a.readMarks.empty()) << "nothing read yet";
   EXPECT_EQ(seedGenerator(d).seed(seedGenerator::large("big", "pw")).userID,
             0);  // login taken
 }
