@@ -90,8 +90,9 @@ class entLogic {
                        std::vector<st_entpriseUserInfo>& users);
 
  private:
-  // Stores a fetched organisation's children and users (pinyin added) and,
-  // when both were stored, its new timestamp.
+  // Stores a fetched organisation's children and its users (pinyin added),
+  // the users replacing the ones stored for it, all in one transaction that
+  // a failure undoes; then, when stored, its new timestamp.
   void storeFetched(int64 entID, int64 orgID, resp_getOrgUserAndChildNodes* response);
   bool callServer(unsigned short netCmd, void* param, void* result);
   void postUpdateFinish();

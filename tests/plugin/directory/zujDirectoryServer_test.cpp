@@ -497,3 +497,65 @@ TEST(ZujDirectoryServer, AFailedTimestampFetchKeepsTheStoredDirectory) {
     EXPECT_EQ(w.enterprises().vtEntpriseInfo.size(), 1u);
   }
 }
+
+// A changed organisation whose fetch fails keeps the users stored for it
+// (and its old stamp): the next session fetches it again and only then
+// replaces them.
+TEST(ZujDirectoryServer, AFailedOrganisationFetchKeepsItsStoredUsers) {
+  struct row {
+    const char* name;
+    imtest::callRule rule;
+  };
+  imtest::callRule dropped;
+  dropped.fault = imtest::callFault::drop;
+  imtest::callRule refused;
+  refused.code = 1401;
+  const row rows[] = {{"connection dropped", dropped}, {"error code", refused}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    directoryWorld w;
+    ASSERT_TRUE(w.firstSession());
+    w.server.state().with(
+        [](imtest::serviceData& d) { d.addEntUser(kEnt, kLab, 5005, "赵六"); });
+    w.server.script().set("get_visible_org_users", r.rule);
+    ASSERT_TRUE(w.nextSession());
+    ASSERT_TRUE(w.server.log().waitFor("get_visible_org_users", 1, 10000));
+    settle();
+    EXPECT_EQ(w.fetchedOrgs().front(), kLab);
+    EXPECT_EQ(userIDs(w.usersOf(kLab)), (std::vector<int64_t>{kZhang, kOneil}));
+
+    w.server.script().clearAll();
+    ASSERT_TRUE(w.nextSession());
+    EXPECT_TRUE(waitUntil([&] {
+      return userIDs(w.usersOf(kLab)) == std::vector<int64_t>{kZhang, kOneil, 5005};
+    }));
+    EXPECT_EQ(w.fetchedOrgs(), std::vector<int64_t>{kLab});
+  }
+}
+
+// Browsing a changed organisation fetches it and records its new stamp, so
+// no later refresh fetches it again: the fetched users replace the stored
+// ones there too, and a user who left is gone.
+TEST(ZujDirectoryServer, ABrowsedChangedOrganisationReplacesItsUsers) {
+  directoryWorld w;
+  ASSERT_TRUE(w.firstSession());
+  w.server.state().with([](imtest::serviceData& d) {
+    d.findEnterprise(kEnt)->users.erase(kOneil);
+    d.addEntUser(kEnt, kLab, 5005, "赵六");
+  });
+  w.server.script().fault("get_visible_org_users", imtest::callFault::drop, 1);
+  ASSERT_TRUE(w.nextSession());
+  ASSERT_TRUE(w.server.log().waitFor("get_visible_org_users", 1, 10000));
+  settle();
+  const std::vector<int64_t> now{kZhang, 5005};
+  EXPECT_EQ(userIDs(w.browse(kLab).vtEntUser), now);
+  EXPECT_EQ(w.fetchedOrgs(), (std::vector<int64_t>{kLab, kLab}));
+  EXPECT_EQ(userIDs(w.usersOf(kLab)), now);
+  EXPECT_EQ(w.user(kOneil).userID, 0);
+
+  ASSERT_TRUE(w.nextSession());
+  ASSERT_TRUE(waitUntil([&] { return w.delivered(logic_cmd_updatafinish) == 1; }));
+  settle();
+  EXPECT_TRUE(w.fetchedOrgs().empty());
+  EXPECT_EQ(userIDs(w.usersOf(kLab)), now);
+}
