@@ -168,9 +168,9 @@ class directoryWorld {
   }
 
   // ---- the plug-in's commands, answered synchronously ----
+  // (The plug-in's numbers have no minimum interval.)
   template <class Resp>
   Resp ask(unsigned short cmd, _sdkcmd_base* request, int size) {
-    clockOffset::advance(1000);
     Resp resp;
     resp.code = 12345;
     EXPECT_GT(sendRequest(id, cmd, request, size, &resp), 0) << cmd;
@@ -207,6 +207,7 @@ class directoryWorld {
     req_simpleSearch req;
     req.type = type;
     req.keyword = key;
+    clockOffset::advance(1000);  // past the search's minimum interval
     return ask<resp_SearchResult>(logic_cmd_simpleSearch, &req, sizeof(req));
   }
 
