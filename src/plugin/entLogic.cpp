@@ -103,10 +103,15 @@ void entLogic::init(int64 whiteListTS, int64 entID) {
   }
   m_plugin->setEntID(-1);
   dropAllEntTable(true);
+  // The timestamps described the dropped tables: a later directory of this
+  // plug-in object starts from nothing.
+  m_plugin->forgetOrgTimstamps();
 }
 
 bool entLogic::initEntIDandOrgTmp(int64 entID) {
-  if (m_plugin->getEntID() == 0) {
+  // Not set yet, or no enterprise any more (-1: the user joined one since).
+  int64 held = m_plugin->getEntID();
+  if (held == 0 || held == -1) {
     m_plugin->setEntID(entID);
     std::vector<st_entpriseInfo> ents;
     getEnterpriseListByUser(ents);

@@ -39,9 +39,10 @@ class entLogic {
   // The host's enterprise initialisation event: refresh the directory of
   // entID, or drop it when entID is 0.
   void init(int64 whiteListTS, int64 entID);
-  // The first enterprise fetch when no enterprise id is known, then the
-  // server's organisation timestamps and the event 123. True when the
-  // timestamps arrived.
+  // The first enterprise fetch when no enterprise id is known (none yet,
+  // or -1 since the user left an enterprise), then the server's
+  // organisation timestamps and the event 123. True when the timestamps
+  // arrived.
   bool initEntIDandOrgTmp(int64 entID);
   // False only when the server could not be reached.
   bool getEnterpriseListByUser(std::vector<st_entpriseInfo>& list);

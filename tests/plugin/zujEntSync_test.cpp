@@ -228,6 +228,22 @@ TEST_F(ZujEntSync, EnterpriseIdZeroDropsTheDirectory) {
   EXPECT_EQ(zujValue("select count(*) from im_org"), "0");
 }
 
+// Leaving the enterprise forgets the dropped directory's timestamps; joining
+// one again later in the same plug-in object fetches the whole directory.
+TEST_F(ZujEntSync, JoiningAgainAfterLeavingFetchesTheWholeDirectory) {
+  firstSession();
+  initEvent(0);
+  EXPECT_TRUE(oldStamps().empty());
+  m_server.calls.clear();
+  initEvent(50);
+  EXPECT_EQ(m_plugin.getEntID(), 50);
+  EXPECT_EQ(m_server.cmds(), (std::vector<unsigned short>{63, 66, 64, 64, 64, 64}));
+  EXPECT_EQ(m_server.fetchedOrgs(), (std::vector<int64>{0, 1, 2, 11}));
+  EXPECT_EQ(zujValue("select count(*) from im_enterprise"), "1");
+  EXPECT_EQ(users(), "101,102,111,201");
+  EXPECT_EQ(stamps(), "1:10,2:20,11:30");
+}
+
 TEST_F(ZujEntSync, AFailedTimestampFetch) {
   m_server.failing.insert(zuj_net_getEntOrgsTimestamp);
   login();

@@ -220,10 +220,11 @@ class directoryWorld {
   }
   // Signs in on an empty database and waits for the whole directory.
   bool firstSession() { return login() && waitStored(); }
-  // Signs out, starts a new client, clears the server's log and signs in.
-  bool nextSession() {
+  // Signs out, starts a new client (or keeps this one, as a host that
+  // stays up does), clears the server's log and signs in.
+  bool nextSession(bool newClient = true) {
     logout();
-    restartClient();
+    if (newClient) restartClient();
     server.log().clear();
     m_hostBefore = host.got().size();
     return login();
@@ -559,4 +560,22 @@ TEST(ZujDirectoryServer, ABrowsedChangedOrganisationReplacesItsUsers) {
   settle();
   EXPECT_TRUE(w.fetchedOrgs().empty());
   EXPECT_EQ(userIDs(w.usersOf(kLab)), now);
+}
+
+// A host that stays up while its user leaves the enterprise and joins it
+// again: the directory dropped on leaving is fetched whole again.
+TEST(ZujDirectoryServer, RejoiningTheEnterpriseBringsTheDirectoryBack) {
+  directoryWorld w;
+  ASSERT_TRUE(w.firstSession());
+  w.server.state().with(
+      [&](imtest::serviceData& d) { d.findAccount(w.me)->enterpriseStamps.clear(); });
+  ASSERT_TRUE(w.nextSession(false));
+  ASSERT_TRUE(waitUntil([&] { return w.usersOf(kLab).empty(); }));
+
+  w.server.state().with([&](imtest::serviceData& d) { d.joinEnterprise(w.me, kEnt); });
+  ASSERT_TRUE(w.nextSession(false));
+  EXPECT_TRUE(w.waitStored());
+  EXPECT_EQ(w.fetchedOrgs(), (std::vector<int64_t>{0, kHead, kLab}));
+  EXPECT_EQ(w.enterprises().vtEntpriseInfo.size(), 1u);
+  EXPECT_EQ(orgIDs(w.browse(0).vtOrgInfo), std::vector<int64_t>{kHead});
 }
