@@ -7,6 +7,7 @@
 #include "common/tools.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "plugin/dbEntUser.h"
 #include "plugin/dbEnterprise.h"
 #include "plugin/dbOrg.h"
@@ -20,6 +21,7 @@
 
 namespace imsdkzuj {
 
+using imsdk::DbTranscationHelper;
 using imsdk::enlog_err;
 using imsdk::enlog_trace;
 using imsdk::enlog_warn;
@@ -101,10 +103,15 @@ void entLogic::init(int64 whiteListTS, int64 entID) {
   }
   m_plugin->setEntID(-1);
   dropAllEntTable(true);
+  // The timestamps described the dropped tables: a later directory of this
+  // plug-in object starts from nothing.
+  m_plugin->forgetOrgTimstamps();
 }
 
 bool entLogic::initEntIDandOrgTmp(int64 entID) {
-  if (m_plugin->getEntID() == 0) {
+  // Not set yet, or no enterprise any more (-1: the user joined one since).
+  int64 held = m_plugin->getEntID();
+  if (held == 0 || held == -1) {
     m_plugin->setEntID(entID);
     std::vector<st_entpriseInfo> ents;
     getEnterpriseListByUser(ents);
@@ -212,11 +219,9 @@ bool entLogic::getAllOrgsAndUsersBefore() {
       it = known != old.end() && known->second == it->second ? fresh.erase(it) : std::next(it);
     }
   }
+  // A fetched organisation's users replace its stored ones (storeFetched);
+  // a failed fetch leaves them.
   for (const auto& stamp : fresh) {
-    if (!full) {
-      zujDbScope scope(m_plugin->zujDb());
-      dbEntUser(scope.db()).deleteDbEntUserByOgrID(stamp.first);
-    }
     req_getVisibleOrgUsers request;
     request.orgID = stamp.first;
     resp_getOrgUserAndChildNodes response;
@@ -322,8 +327,14 @@ void entLogic::storeFetched(int64 entID, int64 orgID, resp_getOrgUserAndChildNod
   bool stored = false;
   {
     zujDbScope scope(m_plugin->zujDb());
-    bool orgs = dbOrg(scope.db()).setDbOrg(response->vtOrgInfo) == 0;
-    stored = dbEntUser(scope.db()).setDbEntUser(response->vtEntUser) == 0 && orgs;
+    // The server's answer holds all of the organisation's users: they
+    // replace the stored ones as one change, which a failed store undoes.
+    DbTranscationHelper tx(scope.db(), DbTranscationHelper::rollbackOnExit);
+    dbEntUser users(scope.db());
+    bool ok = users.deleteDbEntUserByOgrID(orgID) == 0;
+    ok = dbOrg(scope.db()).setDbOrg(response->vtOrgInfo) == 0 && ok;
+    ok = users.setDbEntUser(response->vtEntUser) == 0 && ok;
+    stored = ok && tx.commit();
   }
   // Without its rows the organisation keeps its old timestamp and is
   // fetched again.

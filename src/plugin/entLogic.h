@@ -39,9 +39,10 @@ class entLogic {
   // The host's enterprise initialisation event: refresh the directory of
   // entID, or drop it when entID is 0.
   void init(int64 whiteListTS, int64 entID);
-  // The first enterprise fetch when no enterprise id is known, then the
-  // server's organisation timestamps and the event 123. True when the
-  // timestamps arrived.
+  // The first enterprise fetch when no enterprise id is known (none yet,
+  // or -1 since the user left an enterprise), then the server's
+  // organisation timestamps and the event 123. True when the timestamps
+  // arrived.
   bool initEntIDandOrgTmp(int64 entID);
   // False only when the server could not be reached.
   bool getEnterpriseListByUser(std::vector<st_entpriseInfo>& list);
@@ -90,8 +91,9 @@ class entLogic {
                        std::vector<st_entpriseUserInfo>& users);
 
  private:
-  // Stores a fetched organisation's children and users (pinyin added) and,
-  // when both were stored, its new timestamp.
+  // Stores a fetched organisation's children and its users (pinyin added),
+  // the users replacing the ones stored for it, all in one transaction that
+  // a failure undoes; then, when stored, its new timestamp.
   void storeFetched(int64 entID, int64 orgID, resp_getOrgUserAndChildNodes* response);
   bool callServer(unsigned short netCmd, void* param, void* result);
   void postUpdateFinish();

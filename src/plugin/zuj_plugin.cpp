@@ -239,6 +239,12 @@ void zuj_plugin::getNewOrgTimstamp(std::map<int64, int64>& stamps) {
   stamps = m_newOrgTs;
 }
 
+void zuj_plugin::forgetOrgTimstamps() {
+  setNewOrgTmp(std::map<int64, int64>());
+  CLockHelper guard(&m_oldTsLock, true);
+  m_oldOrgTs.clear();
+}
+
 void zuj_plugin::setNeedRekey() { m_needRekey = true; }
 
 bool zuj_plugin::isNeedRekey() { return m_needRekey; }
@@ -284,11 +290,7 @@ bool zuj_plugin::openUserDbs(const std::string& folder, const std::string& key) 
 // tasks may carry over.
 void zuj_plugin::forgetUser() {
   m_entID = 0;
-  setNewOrgTmp(std::map<int64, int64>());
-  {
-    CLockHelper guard(&m_oldTsLock, true);
-    m_oldOrgTs.clear();
-  }
+  forgetOrgTimstamps();
   CLockHelper guard(&m_taskLock, true);
   m_sendTasks.clear();
 }

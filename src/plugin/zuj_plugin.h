@@ -106,6 +106,8 @@ class zuj_plugin : public IPlugin {
   // New timestamps: set replaces them all.
   void setNewOrgTmp(const std::map<int64, int64>& stamps) IM_EXCLUDES(m_newTsLock);
   void getNewOrgTimstamp(std::map<int64, int64>& stamps) IM_EXCLUDES(m_newTsLock);
+  // Empties both timestamp maps (the directory they describe is gone).
+  void forgetOrgTimstamps() IM_EXCLUDES(m_oldTsLock, m_newTsLock);
 
   // The plain "zuj.db" is to be encrypted before its next open.
   void setNeedRekey();

@@ -164,6 +164,48 @@ TEST_F(ZujEntSync, OneChangedOrganisation) {
   EXPECT_EQ(oldStamps()[2], 21);
 }
 
+// A changed organisation's users are replaced only once its new users are
+// stored: a fetch without an answer, with an error code, or whose rows
+// cannot be stored leaves the old users and the old timestamp, and the next
+// session replaces them.
+enum refreshFailure { noAnswer, errorCode, refusedRow };
+
+class ZujEntRefreshFailure : public ZujEntSync,
+                             public ::testing::WithParamInterface<refreshFailure> {};
+
+TEST_P(ZujEntRefreshFailure, KeepsTheChangedOrganisationsUsersUntilTheNewOnesAreStored) {
+  firstSession();
+  m_server.stamps[2] = 21;
+  m_server.users[2].clear();
+  m_server.addUser(202, 2, "Han Meimei");
+  if (GetParam() == noAnswer) m_server.failing.insert(zuj_net_getVisibleOrgUsers);
+  if (GetParam() == errorCode) m_server.codes[zuj_net_getVisibleOrgUsers] = 1401;
+  if (GetParam() == refusedRow) {
+    ASSERT_TRUE(zujExec(
+        "create trigger refuse before insert on im_entuser when new.userID = 202 begin select raise(abort, 'refused'); end"));
+  }
+  restart();
+  loginNext();
+  initEventNext(50);
+  EXPECT_EQ(m_server.fetchedOrgs(), std::vector<int64>{2});
+  EXPECT_EQ(users(), "101,102,111,201");
+  EXPECT_EQ(stamps(), "1:10,2:20,11:30");
+  EXPECT_EQ(oldStamps()[2], 20);
+
+  m_server.failing.clear();
+  m_server.codes.clear();
+  ASSERT_TRUE(zujExec("drop trigger if exists refuse"));
+  restart();
+  loginNext();
+  initEventNext(50);
+  EXPECT_EQ(m_server.fetchedOrgs(), std::vector<int64>{2});
+  EXPECT_EQ(users(), "101,102,111,202");
+  EXPECT_EQ(stamps(), "1:10,2:21,11:30");
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ZujEntRefreshFailure,
+                         ::testing::Values(noAnswer, errorCode, refusedRow));
+
 TEST_F(ZujEntSync, EnterpriseIdZeroDropsTheDirectory) {
   firstSession();
   initEvent(0);
@@ -184,6 +226,22 @@ TEST_F(ZujEntSync, EnterpriseIdZeroDropsTheDirectory) {
   info->orgID = 1;
   EXPECT_EQ(run<resp_getOrgInfo>(zuj_cmd_getOrgInfo, info)->orgInfo.orgID, 0);
   EXPECT_EQ(zujValue("select count(*) from im_org"), "0");
+}
+
+// Leaving the enterprise forgets the dropped directory's timestamps; joining
+// one again later in the same plug-in object fetches the whole directory.
+TEST_F(ZujEntSync, JoiningAgainAfterLeavingFetchesTheWholeDirectory) {
+  firstSession();
+  initEvent(0);
+  EXPECT_TRUE(oldStamps().empty());
+  m_server.calls.clear();
+  initEvent(50);
+  EXPECT_EQ(m_plugin.getEntID(), 50);
+  EXPECT_EQ(m_server.cmds(), (std::vector<unsigned short>{63, 66, 64, 64, 64, 64}));
+  EXPECT_EQ(m_server.fetchedOrgs(), (std::vector<int64>{0, 1, 2, 11}));
+  EXPECT_EQ(zujValue("select count(*) from im_enterprise"), "1");
+  EXPECT_EQ(users(), "101,102,111,201");
+  EXPECT_EQ(stamps(), "1:10,2:20,11:30");
 }
 
 TEST_F(ZujEntSync, AFailedTimestampFetch) {

@@ -493,4 +493,69 @@ void apServiceHandler::activeGroup(CommonDataResult& r, const SessionTicket& st,
   });
 }
 
+// ---- enterprise directories ----
+
+void apServiceHandler::getEnterpriseListByUser(GetEnterpriseResult& r,
+                                               const SessionTicket& st) {
+  asUser(r, st, [&](serviceData& d, serviceData::account& me) {
+    std::vector<svc::EnterpriseBean> ents;
+    for (const auto& seen : me.enterpriseStamps)
+      if (const serviceData::enterprise* e = d.findEnterprise(seen.first))
+        ents.push_back(e->profile);
+    r.__set_ents(std::move(ents));
+  });
+}
+
+void apServiceHandler::getEntOrgsTimestamp(CommonMapResult& r, const SessionTicket& st,
+                                           int64_t enterpriseID) {
+  asUser(r, st, [&](serviceData& d, serviceData::account& me) {
+    const serviceData::enterprise* e = d.visibleEnterprise(me.userID, enterpriseID);
+    if (e == nullptr) {
+      r.code = kNoSuchTarget;
+      return;
+    }
+    r.__set_map_i64_i64(e->orgStamps);
+  });
+}
+
+void apServiceHandler::get_visible_org_users(OrgUserAndChildNodes& r, const SessionTicket& st,
+                                             int64_t enterpriseID, int64_t orgID) {
+  asUser(r, st, [&](serviceData& d, serviceData::account& me) {
+    const serviceData::enterprise* e = d.visibleEnterprise(me.userID, enterpriseID);
+    if (e == nullptr || (orgID != 0 && e->orgs.count(orgID) == 0)) {
+      r.code = kNoSuchTarget;
+      return;
+    }
+    r.__set_obeans(serviceData::childOrganisations(*e, orgID));
+    r.__set_users(serviceData::organisationUsers(*e, orgID));
+  });
+}
+
+void apServiceHandler::query_enterprise_userlist(QueryEnUserListResult& r,
+                                                 const SessionTicket& st,
+                                                 const svc::EnterpriseUserQueryParam& q) {
+  asUser(r, st, [&](serviceData& d, serviceData::account& me) {
+    const serviceData::enterprise* e = d.visibleEnterprise(me.userID, q.entID);
+    if (e == nullptr) {
+      r.code = kNoSuchTarget;
+      return;
+    }
+    std::vector<svc::EnterpriseUserBean> hits;
+    for (const auto& entry : e->users) {
+      const svc::EnterpriseUserBean& u = entry.second;
+      if ((q.entOrgID == 0 || u.orgID == q.entOrgID) &&
+          (q.entUserID == 0 || u.userID == q.entUserID) &&
+          u.Enname.find(q.username) != std::string::npos)
+        hits.push_back(u);
+    }
+    const int size = q.pageSize > 0 ? q.pageSize : static_cast<int>(hits.size());
+    const auto [first, last] = pageSlice(hits.size(), q.pageSize > 0 ? q.pageNo : 1, size);
+    svc::EnUserStruct es;
+    es.EnterpriseUserList.assign(hits.begin() + first, hits.begin() + last);
+    es.total = static_cast<int64_t>(hits.size());
+    es.totalPage = size > 0 ? (es.total + size - 1) / size : 0;
+    r.__set_es(std::move(es));
+  });
+}
+
 }  // namespace imtest

@@ -102,6 +102,22 @@ class apServiceHandler : public com::yox::im::ap::APServiceNull {
       const com::yox::im::ap::GroupInviteRequestBean& groupRequest) override;
   void activeGroup(com::yox::im::ap::CommonDataResult& r, const SessionTicket& st,
                    int64_t groupID) override;
+  // Enterprise directories: the enterprises the caller sees, one
+  // enterprise's organisation stamps (organisation id -> stamp), one
+  // organisation's child organisations and users (0: the root's), and the
+  // paged user query (a part of the name, an organisation, a user id; pages
+  // from 1, a page size of 0 or less: one page). An enterprise the caller
+  // does not see answers code 1401.
+  void getEnterpriseListByUser(com::yox::im::ap::GetEnterpriseResult& r,
+                               const SessionTicket& st) override;
+  void getEntOrgsTimestamp(com::yox::im::ap::CommonMapResult& r, const SessionTicket& st,
+                           int64_t enterpriseID) override;
+  void get_visible_org_users(com::yox::im::ap::OrgUserAndChildNodes& r,
+                             const SessionTicket& st, int64_t enterpriseID,
+                             int64_t orgID) override;
+  void query_enterprise_userlist(
+      com::yox::im::ap::QueryEnUserListResult& r, const SessionTicket& st,
+      const com::yox::im::service::EnterpriseUserQueryParam& queryParam) override;
 
  private:
   // Runs body(data, account) for the account of the ticket's session with

@@ -366,4 +366,107 @@ com::yox::im::service::GroupInfo serviceData::groupInfo(const group& g) {
   return info;
 }
 
+// ---- Enterprise directories ----
+
+void serviceData::addEnterprise(int64_t entID, const std::string& fullName) {
+  enterprise& e = m_enterprises[entID];
+  e.profile.__set_enterpriseID(entID);
+  e.profile.__set_fullName(fullName);
+  e.profile.__set_shortName(fullName.substr(0, 8));
+  e.profile.__set_status(1);
+  e.profile.__set_creationDate(nowMs());
+  e.profile.__set_updatedDate(nowMs());
+}
+
+bool serviceData::addOrganisation(int64_t entID, int64_t orgID, int64_t parentOrgID,
+                                  const std::string& name) {
+  enterprise* e = findEnterprise(entID);
+  if (e == nullptr || orgID == 0 || e->orgs.count(orgID) != 0 ||
+      (parentOrgID != 0 && e->orgs.count(parentOrgID) == 0))
+    return false;
+  com::yox::im::service::OrganizationBean& o = e->orgs[orgID];
+  o.__set_OrgID(orgID);
+  o.__set_enterpriseID(entID);
+  o.__set_orgName(name);
+  o.__set_orgCode("c" + std::to_string(orgID));
+  o.__set_leaf(1);
+  o.__set_parentOrgID(parentOrgID);
+  o.__set_orderNum(orgID);
+  o.__set_subOrgNum(0);
+  o.__set_subUserNum(0);
+  if (parentOrgID != 0) {
+    e->orgs[parentOrgID].__set_leaf(0);
+    e->orgs[parentOrgID].subOrgNum++;
+  }
+  touchOrganisation(entID, orgID);
+  if (parentOrgID != 0) touchOrganisation(entID, parentOrgID);
+  return true;
+}
+
+bool serviceData::addEntUser(int64_t entID, int64_t orgID, int64_t userID,
+                             const std::string& name) {
+  enterprise* e = findEnterprise(entID);
+  if (e == nullptr || (orgID != 0 && e->orgs.count(orgID) == 0)) return false;
+  com::yox::im::service::EnterpriseUserBean& u = e->users[userID];
+  u.__set_userID(userID);
+  u.__set_enterpriseID(entID);
+  u.__set_orgID(orgID);
+  u.__set_Enname(name);
+  u.__set_Enmail("u" + std::to_string(userID) + "@example.invalid");
+  u.__set_status(1);
+  u.__set_orderNum(userID);
+  u.__set_accountName("acc" + std::to_string(userID));
+  if (orgID != 0) {
+    u.__set_orgName(e->orgs[orgID].orgName);
+    e->orgs[orgID].subUserNum++;
+    touchOrganisation(entID, orgID);
+  }
+  return true;
+}
+
+int64_t serviceData::touchOrganisation(int64_t entID, int64_t orgID) {
+  enterprise* e = findEnterprise(entID);
+  if (e == nullptr || e->orgs.count(orgID) == 0) return 0;
+  const int64_t stamp = nextStamp();
+  e->orgStamps[orgID] = stamp;
+  for (auto& entry : m_accounts) {
+    auto seen = entry.second.enterpriseStamps.find(entID);
+    if (seen != entry.second.enterpriseStamps.end()) seen->second = stamp;
+  }
+  return stamp;
+}
+
+void serviceData::joinEnterprise(int64_t userID, int64_t entID) {
+  account* a = findAccount(userID);
+  if (a == nullptr || findEnterprise(entID) == nullptr) return;
+  a->enterpriseStamps[entID] = nextStamp();
+}
+
+serviceData::enterprise* serviceData::findEnterprise(int64_t entID) {
+  auto it = m_enterprises.find(entID);
+  return it == m_enterprises.end() ? nullptr : &it->second;
+}
+
+serviceData::enterprise* serviceData::visibleEnterprise(int64_t userID, int64_t entID) {
+  const account* a = findAccount(userID);
+  if (a == nullptr || a->enterpriseStamps.count(entID) == 0) return nullptr;
+  return findEnterprise(entID);
+}
+
+std::vector<com::yox::im::service::OrganizationBean> serviceData::childOrganisations(
+    const enterprise& e, int64_t orgID) {
+  std::vector<com::yox::im::service::OrganizationBean> children;
+  for (const auto& entry : e.orgs)
+    if (entry.second.parentOrgID == orgID) children.push_back(entry.second);
+  return children;
+}
+
+std::vector<com::yox::im::service::EnterpriseUserBean> serviceData::organisationUsers(
+    const enterprise& e, int64_t orgID) {
+  std::vector<com::yox::im::service::EnterpriseUserBean> users;
+  for (const auto& entry : e.users)
+    if (entry.second.orgID == orgID) users.push_back(entry.second);
+  return users;
+}
+
 }  // namespace imtest

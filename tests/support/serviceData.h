@@ -164,6 +164,46 @@ class serviceData {
   int64_t m_nextBoxID = 1;
   int64_t m_nextSessionID = 7000001;
   int64_t m_stampClock = 1000;
+
+  // ---- Enterprise directories ----
+  // An enterprise's profile, organisation tree and users, as the directory
+  // calls answer them. Organisation 0 is the root: its children are the
+  // organisations whose parent is 0. Every organisation carries the stamp
+  // of its last change (from the one clock); adding an organisation or a
+  // user changes the organisation it is added to. A user sees an
+  // enterprise when its enterpriseStamps hold it (joinEnterprise).
+ public:
+  struct enterprise {
+    com::yox::im::service::EnterpriseBean profile;
+    std::map<int64_t, com::yox::im::service::OrganizationBean> orgs;     // by id
+    std::map<int64_t, int64_t> orgStamps;                                // id -> stamp
+    std::map<int64_t, com::yox::im::service::EnterpriseUserBean> users;  // by user id
+  };
+
+  void addEnterprise(int64_t entID, const std::string& fullName);
+  // False when the enterprise is unknown, the id is taken or the parent is
+  // neither 0 nor one of its organisations.
+  bool addOrganisation(int64_t entID, int64_t orgID, int64_t parentOrgID,
+                       const std::string& name);
+  // False when the enterprise or the organisation (0 allowed) is unknown.
+  bool addEntUser(int64_t entID, int64_t orgID, int64_t userID, const std::string& name);
+  // The organisation changed: its new stamp, which also becomes the
+  // enterprise's stamp for every account that sees it; 0 when unknown.
+  int64_t touchOrganisation(int64_t entID, int64_t orgID);
+  // userID sees entID's directory from now on.
+  void joinEnterprise(int64_t userID, int64_t entID);
+  enterprise* findEnterprise(int64_t entID);
+  // The enterprise when userID sees it, else null.
+  enterprise* visibleEnterprise(int64_t userID, int64_t entID);
+  // The organisations whose parent is orgID and the users placed in orgID,
+  // in id order.
+  static std::vector<com::yox::im::service::OrganizationBean> childOrganisations(
+      const enterprise& e, int64_t orgID);
+  static std::vector<com::yox::im::service::EnterpriseUserBean> organisationUsers(
+      const enterprise& e, int64_t orgID);
+
+ private:
+  std::map<int64_t, enterprise> m_enterprises;
 };
 
 }  // namespace imtest
