@@ -53,6 +53,8 @@ void chatLogic::updateOfflineMsgs() {
 
   std::vector<int64> unreadGroups;
   for (const auto& cursor : cursors.cursors) {
+    // A logout closes the store these conversations are written to.
+    if (getLogicMgr(_plogic)->syncStopping()) break;
     int64 maxCanSetReadedID = helper.getMaxcanSetReaded(cursor.targetID);
     std::vector<resp_msgBean> unread;
     std::vector<resp_msgBean> device;
