@@ -3,7 +3,8 @@
 // whoever closes the files calls closeAndWait() first, which asks the
 // running synchronisation to stop at its next step and waits until it has
 // left. A synchronisation that has not entered when the files close does
-// not start: the gate stays shut until the next login opens it.
+// not start: the gate stays shut until the next login opens it. A new
+// gate is open.
 #ifndef IMSDK_LOGIC_SYNCGATE_H
 #define IMSDK_LOGIC_SYNCGATE_H
 
@@ -70,7 +71,7 @@ class syncGate {
 
   gateLock m_lock;
   std::condition_variable_any m_left;
-  bool m_open IM_GUARDED_BY(m_lock) = false;
+  bool m_open IM_GUARDED_BY(m_lock) = true;
   bool m_running IM_GUARDED_BY(m_lock) = false;
   std::thread::id m_runner IM_GUARDED_BY(m_lock);
 };
