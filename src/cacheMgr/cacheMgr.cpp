@@ -112,6 +112,7 @@ std::string cacheMgr::getPath(int kind) { return m_userDb->getPath(kind); }
 void cacheMgr::setPath(int kind, const std::string& path) { m_userDb->setPath(kind, path); }
 
 bool cacheMgr::initdb(bool enCryptDb) {
+  userDataLock::change reopening(m_dataLock);
   int64 uid = getUserId();
   // The files of another user close below: its buffered messages go first.
   if (m_dbUserID != 0 && m_dbUserID != uid) commitTmpMsgToDB();
@@ -121,6 +122,7 @@ bool cacheMgr::initdb(bool enCryptDb) {
 }
 
 void cacheMgr::unInitDb() {
+  userDataLock::change closing(m_dataLock);
   // Messages buffered for this user reach its files before they close.
   commitTmpMsgToDB();
   m_userDb->unInitDb();
@@ -137,6 +139,8 @@ bool cacheMgr::savePK1(unsigned char* pData, int len) { return m_userDb->savePK1
 int cacheMgr::getPK1(unsigned char* pData) { return m_userDb->getPK1(pData); }
 
 bool cacheMgr::initCacheMgr() {
+  // The caches fill from files no handler is using meanwhile.
+  userDataLock::change reopening(m_dataLock);
   unInitCacheMgr();
   if (getUserId() != getMyselfID()) unInitDb();
   if (!initdb(true) || !initMyself()) return false;

@@ -23,6 +23,7 @@
 
 #include "cacheMgr/IuserDbHost.h"
 #include "cacheMgr/chatCacheMgr.h"
+#include "cacheMgr/userDataLock.h"
 #include "cmd/recBase.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recUser.h"
@@ -108,6 +109,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // then closes the files.
   void unInitDb();
   bool initCacheMgr();
+  // Held shared by handlers that work in the user's files beside a logout
+  // or a login; opening and closing the files hold it exclusively.
+  userDataLock& dataLock() { return m_dataLock; }
   bool initOther();
   // Empties the caches (not the own record, ticket, table sets, sdk id or
   // buffered messages).
@@ -300,6 +304,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   IClient* m_client;
   IheadImgCheck* m_imgCheck;
   std::unique_ptr<userDb> m_userDb;
+  userDataLock m_dataLock;
   std::atomic<int64> m_dbUserID;  // user whose files are open; 0 while closed
 
   CLocker m_contaceLocker;

@@ -60,6 +60,8 @@ void chatLogic::updateOfflineMsgs() {
   std::vector<int64> unreadGroups;
   const auto& all = cursors.cursors;
   for (size_t first = 0; first < all.size(); first += kConversationsPerCommit) {
+    // A logout closes the store these conversations are written to.
+    if (getLogicMgr(_plogic)->syncStopping()) break;
     const size_t last = std::min(all.size(), first + kConversationsPerCommit);
     std::vector<pulledConversation> batch;
     for (size_t i = first; i < last; ++i) {

@@ -21,6 +21,8 @@
 #define IM_EXCLUDES(...) IM_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
 #define IM_ACQUIRE(...) IM_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define IM_RELEASE(...) IM_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+#define IM_ACQUIRE_SHARED(...) IM_THREAD_ANNOTATION(acquire_shared_capability(__VA_ARGS__))
+#define IM_RELEASE_SHARED(...) IM_THREAD_ANNOTATION(release_shared_capability(__VA_ARGS__))
 #define IM_TRY_ACQUIRE(...) IM_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
 #define IM_RETURN_CAPABILITY(x) IM_THREAD_ANNOTATION(lock_returned(x))
 #define IM_NO_THREAD_SAFETY_ANALYSIS IM_THREAD_ANNOTATION(no_thread_safety_analysis)

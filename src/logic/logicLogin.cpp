@@ -94,6 +94,9 @@ bool logicMgr::cmd_login_auto(void* data, int len, bool sync) {
 }
 
 int32 logicMgr::openUserDataAfterLogin(std::string& what) {
+  // The files may close and reopen for another user below: a
+  // synchronisation of the previous session must be out of them.
+  m_syncGate.closeAndWait();
   dbPatchMgr patch(getPatchHost());
   if (!patch.update()) {
     what = "本地数据库升级失败";
@@ -227,8 +230,10 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short answerCm
       }
       recordOffLoginInfo(password);
     }
-    if (m_lastLoginCode.load() == 0)
+    if (m_lastLoginCode.load() == 0) {
+      m_syncGate.open();
       m_pCli->getDispatchMgr()->sendtoOther(logic_cmd_login, nullptr, 0, false, 0);
+    }
   } else {
     finishWakeUp();
   }
@@ -264,6 +269,9 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
   killTimerIn(m_checkTimeID);
   log(enlog_trace, "auth", "m_blogOut m_bgetDB = true %d\n", bAuto ? 1 : 0);
   m_loginMode.store(enLogin_unkown);
+  // The logout closes the user's files: a running synchronisation stops
+  // and leaves them first.
+  m_syncGate.closeAndWait();
   return authLogic(this).logout(bAuto, sync) == 0;
 }
 
@@ -276,6 +284,8 @@ bool logicMgr::cmd_kickOff(void*, int, bool) {
   m_pCli->setNetStat(enetState_noLogin);
   killTimerIn(m_checkTimeID);
   net()->stopNotify();
+  // The session is over: its synchronisation must not refill the caches.
+  m_syncGate.closeAndWait();
   m_cacheMgr.unInitCacheMgr();
   return true;
 }

@@ -287,6 +287,7 @@ int logicMgr::onDb(unsigned short cmd, void* data, unsigned int len, bool bsync)
     log(enlog_trace, "other", "onDb msg = %d end", cmd);
     return refuse(cmd, data, len, err_sdk_noAchieve);
   }
+  userDataLock::use files(m_cacheMgr.dataLock());
   int done = runCmd(handler, cmd, data, len, bsync);
   log(enlog_trace, "other", "onDb msg = %d end1", cmd);
   return done;
@@ -362,6 +363,8 @@ int logicMgr::onNotify(unsigned short type, void* data, unsigned int len, bool b
     return 0;
   }
   unsigned int kind = sysmsgKind(type);
+  // A logout waits for the message being stored before the files close.
+  userDataLock::use files(m_cacheMgr.dataLock());
   bool done = (this->*handler)(data, kind != 0 ? kind : len, bsync);
   log(enlog_trace, "other", "onNotify msg = %d", type);
   if (record != nullptr) net()->freeNotifyData(type, record);
@@ -429,6 +432,7 @@ bool logicMgr::openUserData() {
 
 void logicMgr::closeUserData() {
   m_bgetDB.store(false);
+  m_syncGate.closeAndWait();
   m_cacheMgr.unInitCacheMgr();
   m_cacheMgr.unInitDb();
 }

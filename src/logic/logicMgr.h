@@ -33,6 +33,7 @@
 #include "logic/ReadedMsgStore.h"
 #include "logic/headImageTask.h"
 #include "logic/logicPatchHost.h"
+#include "logic/syncGate.h"
 #include "net/netCmd.h"
 
 namespace imsdk {
@@ -110,6 +111,9 @@ class logicMgr : public IlogicMgr {
   // "dataBase" channel serves commands from then on), closed at logout.
   bool openUserData();
   void closeUserData();
+  // True once the user's files are about to close: a running
+  // synchronisation stops at its next step (long loops ask between rounds).
+  bool syncStopping() { return m_syncGate.stopping(); }
   // The synchronisation starts (messages that arrive meanwhile are only
   // buffered) and ends or fails (the buffered messages are stored).
   void beginUpdate();
@@ -156,7 +160,9 @@ class logicMgr : public IlogicMgr {
   // The timestamps, then every refresh they call for, the newest unread
   // system message, the plug-ins' organisation load (170) and at most every
   // ten minutes the head-image refresh (162). 0 when the sequence ran, -1
-  // when the timestamps did not arrive (nothing else ran then).
+  // when the timestamps did not arrive (nothing else ran then),
+  // kSyncStopped when the user's files began to close meanwhile.
+  static const int kSyncStopped = 1;
   virtual int update_data();
   // The "other" handler of the login's post (2): update_data, then, when it
   // ran, the notification channel, the extended fields and the check
@@ -263,6 +269,9 @@ class logicMgr : public IlogicMgr {
   CLocker m_loginParamLock;
   req_LoginParamBean m_lastLoginParam IM_GUARDED_BY(m_loginParamLock);
   std::atomic<bool> m_bUpdate;
+  // The synchronisation and the closing of the user's files exclude each
+  // other.
+  syncGate m_syncGate;
   std::atomic<bool> m_bdbPatch;
   std::atomic<int32> m_loginStatus;
   std::unique_ptr<ReadedMsgStore> m_readedMsgStore;

@@ -3,6 +3,8 @@
 // thread, other_Login brings caches, stores and host up to date with the
 // server, starts the notification channel and delivers the read marks
 // that could not be sent before.
+#include <functional>
+
 #include "authLogic/authLogic.h"
 #include "buddyLogic/buddyLogic.h"
 #include "cacheMgr/sysmsgConvert.h"
@@ -55,28 +57,39 @@ int logicMgr::update_data() {
   m_dictTime.store(ts.dataDictID);
 
   // The feature refreshes report their own failures; none stops the
-  // sequence.
-  {
-    userLogic user(this);
-    user.updateMyself(ts.myselfID);
-    user.get_ClientKey();
-  }
+  // sequence. A logout does, between two steps.
+  userLogic user(this);
   buddyLogic buddies(this);
-  buddies.updateBuddys(std::vector<int64>(ts.buddysID.begin(), ts.buddysID.end()));
+  const std::function<void()> steps[] = {
+      [&] { user.updateMyself(ts.myselfID); },
+      [&] { user.get_ClientKey(); },
+      [&] {
+        buddies.updateBuddys(std::vector<int64>(ts.buddysID.begin(), ts.buddysID.end()));
+      },
 #ifdef IM_LEGACY
-  buddies.updateHiddenBuddys();
+      [&] { buddies.updateHiddenBuddys(); },
 #else
-  buddies.updateHiddenTargets();
+      [&] { buddies.updateHiddenTargets(); },
 #endif
-  groupLogic(this).updateGroups(ts.groupListID);
-  log(enlog_trace, LogTagChat, "update_data获取未读消息");
-  chatLogic(this).updateOfflineMsgs();
-  log(enlog_trace, LogTagChat, "update_data获取未读完成");
-  groupLogic(this).updateGroupReqAndResp();
-  buddies.updateBuddyReqVerifyBox();
-  log(enlog_trace, LogTagBuddy, "update_data获取好友验证响应");
-  buddies.updateBuddyRespVerifyBox();
-  sendUnreadSysMsgtoUI();
+      [&] { groupLogic(this).updateGroups(ts.groupListID); },
+      [&] {
+        log(enlog_trace, LogTagChat, "update_data获取未读消息");
+        chatLogic(this).updateOfflineMsgs();
+        log(enlog_trace, LogTagChat, "update_data获取未读完成");
+      },
+      [&] { groupLogic(this).updateGroupReqAndResp(); },
+      [&] {
+        buddies.updateBuddyReqVerifyBox();
+        log(enlog_trace, LogTagBuddy, "update_data获取好友验证响应");
+      },
+      [&] { buddies.updateBuddyRespVerifyBox(); },
+      [&] { sendUnreadSysMsgtoUI(); },
+  };
+  for (const auto& step : steps) {
+    if (m_syncGate.stopping()) return kSyncStopped;
+    step();
+  }
+  if (m_syncGate.stopping()) return kSyncStopped;
 
   // The enterprise plug-ins load their organisation data; the smallest
   // enterprise key (0 without any) names the first.
@@ -96,10 +109,25 @@ int logicMgr::update_data() {
 }
 
 bool logicMgr::other_Login(void*, unsigned int, bool) {
+  // The files closed before this synchronisation began (a logout right
+  // after the login): there is nothing left to bring up to date.
+  syncGate::pass pass(m_syncGate);
+  if (!pass.entered()) {
+    log(enlog_trace, LogTagAuth, "update_data skipped: logged out");
+    return true;
+  }
   // A channel still listening belongs to the session this login replaced:
   // it must not report that session's end; the new one starts below.
   if (net()->isNotifyRun()) net()->stopNotify();
-  if (update_data() != 0) {
+  int updated = update_data();
+  if (updated == kSyncStopped) {
+    // The files are closing: what was buffered is stored while they are
+    // still open; the logout has set the state.
+    log(enlog_trace, LogTagAuth, "update_data stopped: logged out");
+    endUpdate();
+    return true;
+  }
+  if (updated != 0) {
     // The next reConnect logs in again.
     m_pCli->setNetStat(enetState_ReLogin);
   } else {

@@ -15,6 +15,9 @@
 #include "core/IClientMgr.h"
 #include "core/IdispatchMgr.h"
 #include "core/cliMgr.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbMessage/dbMessage.h"
+#include "logic/DataMgr.h"
 #include "logic/sysConfigRows.h"
 
 namespace logintest {
@@ -253,6 +256,25 @@ bool loginFlow::hasRow(int64_t account, int type) {
 
 std::string loginFlow::keyFile() const {
   return worldRoot() + std::to_string(user) + "/pk.db";
+}
+
+com::yox::im::service::MessageStorageBean textMessage(int64_t from, int64_t to, int64_t id) {
+  com::yox::im::service::MessageStorageBean m;
+  m.sendUserID = from;
+  m.receTargetID = to;
+  m.sendTime = 1700000000000LL;
+  m.__set_message("pushed");
+  m.messageType = 2;
+  m.messageID = id;
+  m.format = "txt";
+  return m;
+}
+
+bool storedMessage(loginFlow& f, int64_t target, int64_t id) {
+  imsdk::DataStore* s = f.client->getDataMgr()->create(imsdk::eMessage, target);
+  imsdk::st_dbMessageBean row;
+  int64_t key = id;
+  return s != nullptr && s->request(imsdk::eGetData, &row, &key) && row.msgID == id;
 }
 
 }  // namespace logintest

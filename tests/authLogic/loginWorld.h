@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "aphead_types.h"
 #include "cmd/recAccount.h"
 #include "core/IClient.h"
 #include "core/coreTestUtil.h"
@@ -121,6 +122,13 @@ class loginFlow {
   size_t m_callsBefore = 0;
   imsdk::IlogSink* m_hostSink = nullptr;
 };
+
+// A text message from one user to another as the server stores and pushes
+// it.
+com::yox::im::service::MessageStorageBean textMessage(int64_t from, int64_t to, int64_t id);
+// True when the conversation with target holds the message id in the
+// flow's store.
+bool storedMessage(loginFlow& f, int64_t target, int64_t id);
 
 }  // namespace logintest
 

@@ -1,7 +1,8 @@
 // Fault injection: a signed-in client meets a server that restarts during
 // a call or a poll, drops the connection, answers garbage, a list of 2^31
 // elements, HTTP 500 or an exception, answers slowly, shows a foreign
-// certificate, or refuses the login. In every case the engine neither
+// certificate, refuses the login, or ends the session while the client
+// synchronises after a login (1101 on the calls). In every case the engine neither
 // crashes nor hangs, answers every command exactly once, and ends signed in
 // again once the server behaves (or cleanly signed out when the login was
 // refused).
@@ -12,11 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "APNotify.h"
 #include "authLogic/loginWorld.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recProfile.h"
 #include "common/clockOffset.h"
 #include "core/torvane.h"
+#include "support/serviceState.h"
 
 namespace logintest {
 namespace {
@@ -85,6 +88,36 @@ void faultyCall(loginFlow& f, imtest::callFault fault) {
   expectRecovered(f);
 }
 
+// The server ends the client's session while the synchronisation after a
+// second login waits on the offline-message cursors: the rest of the
+// synchronisation meets 1101, the push channel's first poll too, and the
+// client signs in again on its own. A message stored before is kept, the
+// command posted meanwhile is answered once.
+void sessionLostDuringTheSync(loginFlow& f) {
+  const int64_t peer = worldServer().addAccount(f.login_ + "-peer", kPassword);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_EQ(worldServer().push(f.user, "notifySendMessage",
+                               &com::yox::im::ap::APNotifyClient::send_notifySendMessage,
+                               textMessage(peer, f.user, 6161)),
+            1);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_msgStore, 1));
+  ASSERT_EQ(f.logout(), 0);
+
+  worldServer().script().delay("getAllMessageCursors2", 800);
+  const size_t cursors = f.calls("getAllMessageCursors2");
+  ASSERT_EQ(f.login(15).code, 0);
+  ASSERT_TRUE(f.waitCalls("getAllMessageCursors2", cursors + 1));
+  worldServer().state().with([&](imtest::serviceData& d) {
+    for (int64_t session : d.sessionsOf(f.user)) d.closeSession(session);
+  });
+  post(f, 16);
+  expectOneAnswer(f, 16);
+  const size_t logins = f.calls("login_im");
+  expectRecovered(f);
+  EXPECT_GT(f.calls("login_im"), logins);
+  EXPECT_TRUE(storedMessage(f, peer, 6161));
+}
+
 struct scenario {
   const char* name;
   std::function<void(loginFlow&)> run;
@@ -124,6 +157,7 @@ const scenario kScenarios[] = {
        EXPECT_EQ(f.host.of(logic_cmd_setOLtype).back().code, 0);
        EXPECT_EQ(f.state(), enetState_Worker);
      }},
+    {"SessionLostDuringTheSync", sessionLostDuringTheSync},
     {"ForeignCertificate",
      [](loginFlow& f) {
        const std::string certs = IMTEST_CERT_DIR;

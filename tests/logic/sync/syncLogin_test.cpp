@@ -217,25 +217,6 @@ TEST(syncLogin, UndeliveredReadMarkStaysQueued) {
   EXPECT_EQ(queue->getMsgs()[0].targetId, 999999);
 }
 
-com::yox::im::service::MessageStorageBean pushedMessage(int64_t from, int64_t to, int64_t id) {
-  com::yox::im::service::MessageStorageBean m;
-  m.sendUserID = from;
-  m.receTargetID = to;
-  m.sendTime = 1700000000000LL;
-  m.__set_message("pushed");
-  m.messageType = 2;
-  m.messageID = id;
-  m.format = "txt";
-  return m;
-}
-
-bool storedMessage(loginFlow& f, int64_t target, int64_t id) {
-  DataStore* s = f.client->getDataMgr()->create(eMessage, target);
-  st_dbMessageBean row;
-  int64_t key = id;
-  return s != nullptr && s->request(eGetData, &row, &key) && row.msgID == id;
-}
-
 TEST(syncLogin, MessagesPushedDuringTheSynchronisationAreStored) {
   loginFlow f;
   int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
@@ -244,7 +225,7 @@ TEST(syncLogin, MessagesPushedDuringTheSynchronisationAreStored) {
   EXPECT_EQ(f.login(7).code, 0);
   EXPECT_EQ(
       worldServer().push(f.user, "notifySendMessage", &APNotifyClient::send_notifySendMessage,
-                         pushedMessage(peer, f.user, 4242)),
+                         textMessage(peer, f.user, 4242)),
       1);
   ASSERT_TRUE(waitSynced(f));
   ASSERT_TRUE(f.host.waitFor(logic_cmd_msgStore, 1));
@@ -258,7 +239,7 @@ TEST(syncLogin, NotificationsReachTheHostAsTheirEvents) {
   ASSERT_TRUE(waitSynced(f));
   int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
   worldServer().push(f.user, "notifySendMessage", &APNotifyClient::send_notifySendMessage,
-                     pushedMessage(peer, f.user, 5151));
+                     textMessage(peer, f.user, 5151));
   com::yox::im::ap::OperateUserInfo me;
   me.ub.__set_name("renamed");
   worldServer().push(f.user, "notifyOperateUser", &APNotifyClient::send_notifyOperateUser, me);
@@ -316,6 +297,45 @@ TEST(syncLogin, ServerErrorLogsInAgain) {
   // answer went back with the synchronous command).
   ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1));
   EXPECT_EQ(f.host.of(logic_cmd_login).back().localID, 0);
+}
+
+// A logout while the synchronisation waits for the server: the logout
+// waits for the step under way, the steps after it never run, the files
+// close behind it, and the next login synchronises in full.
+TEST(syncLogin, LogoutDuringTheSynchronisationStopsItBeforeTheFilesClose) {
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "-peer", kPassword);
+  worldServer().addContact(f.user, peer);
+  worldServer().script().delay("getBuddy", 600);
+  EXPECT_EQ(f.login(11).code, 0);
+  ASSERT_TRUE(f.waitCalls("getBuddy", 1));
+  EXPECT_EQ(f.logout(), 0);
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  EXPECT_TRUE(f.waitLogged("update_data stopped: logged out", 1));
+  EXPECT_EQ(f.calls("getAllMessageCursors2"), 0u);
+  EXPECT_EQ(f.logged("onOther msg = 2"), 1u);
+
+  EXPECT_EQ(f.login(12).code, 0);
+  ASSERT_TRUE(waitSynced(f, 2));
+  EXPECT_EQ(f.calls("getAllMessageCursors2"), 1u);
+  EXPECT_EQ(f.state(), enetState_Worker);
+}
+
+// Logouts and logins racing the synchronisation at every point of it: each
+// command is answered, nothing crashes, and the last login ends synced.
+TEST(syncLogin, LogoutsAtAnyPointOfTheSynchronisationAreSafe) {
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "-peer", kPassword);
+  worldServer().addContact(f.user, peer);
+  for (int round = 0; round < 12; ++round) {
+    EXPECT_EQ(f.login(100 + round).code, 0) << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
+    EXPECT_EQ(f.logout(), 0) << round;
+  }
+  EXPECT_EQ(f.login(200).code, 0);
+  EXPECT_TRUE(f.waitLoginsDone());
+  EXPECT_TRUE(waitUntil([&] { return f.calls("SendEmptyRequest") > 0; }));
+  EXPECT_EQ(f.state(), enetState_Worker);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// syncGate: see syncGate.h.
+#include "logic/syncGate.h"
+
+namespace imsdk {
+
+void syncGate::open() {
+  hold guard(m_lock);
+  m_open = true;
+}
+
+bool syncGate::enter() {
+  hold guard(m_lock);
+  // One synchronisation at a time: a second login's waits for the first.
+  while (m_open && m_running) m_left.wait(m_lock);
+  if (!m_open) return false;
+  m_running = true;
+  m_runner = std::this_thread::get_id();
+  return true;
+}
+
+void syncGate::leave() {
+  {
+    hold guard(m_lock);
+    m_running = false;
+    m_runner = std::thread::id();
+  }
+  m_left.notify_all();
+}
+
+bool syncGate::stopping() {
+  hold guard(m_lock);
+  return m_running && !m_open;
+}
+
+void syncGate::closeAndWait() {
+  hold guard(m_lock);
+  m_open = false;
+  m_left.notify_all();
+  if (m_runner == std::this_thread::get_id()) return;
+  while (m_running) m_left.wait(m_lock);
+}
+
+}  // namespace imsdk
