@@ -59,12 +59,14 @@ void chatLogic::updateOfflineMsgs() {
   // in one transaction per file, and only then reported to the host.
   std::vector<int64> unreadGroups;
   const auto& all = cursors.cursors;
-  for (size_t first = 0; first < all.size(); first += kConversationsPerCommit) {
-    // A logout closes the store these conversations are written to.
-    if (getLogicMgr(_plogic)->syncStopping()) break;
+  // A logout closes the store these conversations are written to: what was
+  // fetched is stored, nothing more is fetched.
+  logicMgr* logic = getLogicMgr(_plogic);
+  for (size_t first = 0; first < all.size() && !logic->syncStopping();
+       first += kConversationsPerCommit) {
     const size_t last = std::min(all.size(), first + kConversationsPerCommit);
     std::vector<pulledConversation> batch;
-    for (size_t i = first; i < last; ++i) {
+    for (size_t i = first; i < last && !logic->syncStopping(); ++i) {
       pulledConversation c;
       c.targetID = all[i].targetID;
       c.maxCanSetReadedID = helper.getMaxcanSetReaded(c.targetID);
