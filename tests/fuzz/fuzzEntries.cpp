@@ -18,6 +18,7 @@
 #include "common/jsonAdapter.h"
 #include "core/apiCom.h"
 #include "dbMgr/dbUtils.h"
+#include "logic/fileDescription.h"
 #include "net/apNotifyClientHandler.h"
 #include "net/limitedProtocol.h"
 #include "net/preLoginwithJson.h"
@@ -110,9 +111,12 @@ void preLoginReply(const uint8_t* data, size_t size) {
 }
 
 void jsonText(const uint8_t* data, size_t size) {
-  imsdk::jsonReader reader;
-  if (!reader.parse(std::string(reinterpret_cast<const char*>(data), size))) return;
+  const std::string json(reinterpret_cast<const char*>(data), size);
   std::string text;
+  // The engine's own reader of file descriptions.
+  imsdk::send_file_ending(json, text);
+  imsdk::jsonReader reader;
+  if (!reader.parse(json)) return;
   int64 number = 0;
   reader.getString("name", text);
   reader.getInt64("size", number);
