@@ -5,9 +5,10 @@
 // is reserved for it:
 // - a string or binary value above kMaxStringBytes, or a container of more
 //   than kMaxContainerElements, is refused (TProtocolException SIZE_LIMIT);
-// - a container must also fit the bytes left in the message, each element
-//   counted at its fixed size and at least one byte (an empty structure is
-//   one stop byte), so a short message cannot make the reader reserve a
+// - a string or binary value (also a message name) must fit the bytes left
+//   in the message, and so must a container, each element counted at its
+//   fixed size and at least one byte (an empty structure is one stop byte),
+//   so a short message cannot make the reader reserve a long text or a
 //   large list (TTransportException END_OF_FILE "MaxMessageSize reached").
 //   The bytes left are what the transport knows: the HTTP client counts down
 //   the body's Content-Length; other transports start from the configured
@@ -60,9 +61,9 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
       if ((head & base::VERSION_MASK) != base::VERSION_1)
         throw TProtocolException(TProtocolException::BAD_VERSION, "Bad version identifier");
       kind = static_cast<int8_t>(head & 0xff);
-      result += this->readString(name);
+      result += readString_virt(name);
     } else {
-      result += this->readStringBody(name, head);
+      result += readBody(name, head);
       result += this->readByte(kind);
     }
     result += this->readI32(seqid);
@@ -106,6 +107,14 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
     this->checkReadBytesAvailable(set);
     return result;
   }
+
+  uint32_t readString_virt(std::string& str) override {
+    int32_t size = 0;
+    uint32_t result = this->readI32(size);
+    return result + readBody(str, size);
+  }
+
+  uint32_t readBinary_virt(std::string& str) override { return readString_virt(str); }
 
   // Skipping reads through the virtual, checked readers above (the
   // library's skip would call its own unchecked ones).
@@ -153,6 +162,15 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
       default: break;
     }
     throw TProtocolException(TProtocolException::INVALID_DATA, "invalid message type");
+  }
+
+  // A text of size bytes that the message still holds: the library reserves
+  // a buffer of the announced size before it reads, checking only the sign
+  // and the string limit (which it still does, first).
+  uint32_t readBody(std::string& str, int32_t size) {
+    const bool withinLimit = this->string_limit_ <= 0 || size <= this->string_limit_;
+    if (size > 0 && withinLimit) this->trans_->checkReadBytesAvailable(size);
+    return this->readStringBody(str, size);
   }
 
   // A container's element count, within the container limit.
