@@ -5,20 +5,26 @@
 // is reserved for it:
 // - a string or binary value above kMaxStringBytes, or a container of more
 //   than kMaxContainerElements, is refused (TProtocolException SIZE_LIMIT);
-// - a container must also fit the bytes left in the message, each element
-//   counted at its fixed size and at least one byte (an empty structure is
-//   one stop byte), so a short message cannot make the reader reserve a
+// - a string or binary value (also a message name) must fit the bytes left
+//   in the message, and so must a container, each element counted at its
+//   fixed size and at least one byte (an empty structure is one stop byte),
+//   so a short message cannot make the reader reserve a long text or a
 //   large list (TTransportException END_OF_FILE "MaxMessageSize reached").
 //   The bytes left are what the transport knows: the HTTP client counts down
 //   the body's Content-Length; other transports start from the configured
 //   largest message.
-// Both are TExceptions: the call fails like any other failed call instead of
-// exhausting memory.
+// - a type code (of a message, field or container element) must be one the
+//   protocol carries; any other byte is refused (TProtocolException
+//   INVALID_DATA or BAD_VERSION) before it becomes an enumerator, and
+//   skipping an unknown field goes through these same checked reads.
+// All are TExceptions: the call fails like any other failed call instead of
+// exhausting memory or reading undefined values.
 #ifndef IMSDK_NET_LIMITEDPROTOCOL_H
 #define IMSDK_NET_LIMITEDPROTOCOL_H
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <thrift/protocol/TBinaryProtocol.h>
 
@@ -41,6 +47,141 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
   int getMinSerializedSize(apache::thrift::protocol::TType type) override {
     int size = base::getMinSerializedSize(type);
     return size > 0 ? size : 1;
+  }
+
+  // The library's readers turn any byte into a type enumerator; these read
+  // the same wire format but check each code first.
+  uint32_t readMessageBegin_virt(std::string& name,
+                                 apache::thrift::protocol::TMessageType& messageType,
+                                 int32_t& seqid) override {
+    int32_t head = 0;
+    uint32_t result = this->readI32(head);
+    int8_t kind = 0;
+    if (head < 0) {
+      if ((head & base::VERSION_MASK) != base::VERSION_1)
+        throw TProtocolException(TProtocolException::BAD_VERSION, "Bad version identifier");
+      kind = static_cast<int8_t>(head & 0xff);
+      result += readString_virt(name);
+    } else {
+      result += readBody(name, head);
+      result += this->readByte(kind);
+    }
+    result += this->readI32(seqid);
+    messageType = messageTypeOf(kind);
+    return result;
+  }
+
+  uint32_t readFieldBegin_virt(std::string&, apache::thrift::protocol::TType& fieldType,
+                               int16_t& fieldId) override {
+    uint32_t result = readType(fieldType, true);
+    fieldId = 0;
+    if (fieldType != apache::thrift::protocol::T_STOP) result += this->readI16(fieldId);
+    return result;
+  }
+
+  uint32_t readMapBegin_virt(apache::thrift::protocol::TType& keyType,
+                             apache::thrift::protocol::TType& valType,
+                             uint32_t& size) override {
+    uint32_t result = readType(keyType, false);
+    result += readType(valType, false);
+    result += readSize(size);
+    apache::thrift::protocol::TMap map(keyType, valType, size);
+    this->checkReadBytesAvailable(map);
+    return result;
+  }
+
+  uint32_t readListBegin_virt(apache::thrift::protocol::TType& elemType,
+                              uint32_t& size) override {
+    uint32_t result = readType(elemType, false);
+    result += readSize(size);
+    apache::thrift::protocol::TList list(elemType, size);
+    this->checkReadBytesAvailable(list);
+    return result;
+  }
+
+  uint32_t readSetBegin_virt(apache::thrift::protocol::TType& elemType,
+                             uint32_t& size) override {
+    uint32_t result = readType(elemType, false);
+    result += readSize(size);
+    apache::thrift::protocol::TSet set(elemType, size);
+    this->checkReadBytesAvailable(set);
+    return result;
+  }
+
+  uint32_t readString_virt(std::string& str) override {
+    int32_t size = 0;
+    uint32_t result = this->readI32(size);
+    return result + readBody(str, size);
+  }
+
+  uint32_t readBinary_virt(std::string& str) override { return readString_virt(str); }
+
+  // Skipping reads through the virtual, checked readers above (the
+  // library's skip would call its own unchecked ones).
+  uint32_t skip_virt(apache::thrift::protocol::TType type) override {
+    return apache::thrift::protocol::skip(
+        static_cast<apache::thrift::protocol::TProtocol&>(*this), type);
+  }
+
+ private:
+  using TProtocolException = apache::thrift::protocol::TProtocolException;
+
+  // A field's or element's type code; the stop code only ends a structure.
+  uint32_t readType(apache::thrift::protocol::TType& type, bool stopAllowed) {
+    using namespace apache::thrift::protocol;
+    int8_t code = 0;
+    uint32_t result = this->readByte(code);
+    switch (code) {
+      case T_STOP:
+        if (!stopAllowed) break;
+        type = T_STOP;
+        return result;
+      case T_BOOL:
+      case T_BYTE:
+      case T_DOUBLE:
+      case T_I16:
+      case T_I32:
+      case T_I64:
+      case T_STRING:
+      case T_STRUCT:
+      case T_MAP:
+      case T_SET:
+      case T_LIST: type = static_cast<TType>(code); return result;
+      default: break;
+    }
+    throw TProtocolException(TProtocolException::INVALID_DATA, "invalid type code");
+  }
+
+  static apache::thrift::protocol::TMessageType messageTypeOf(int8_t code) {
+    using namespace apache::thrift::protocol;
+    switch (code) {
+      case T_CALL:
+      case T_REPLY:
+      case T_EXCEPTION:
+      case T_ONEWAY: return static_cast<TMessageType>(code);
+      default: break;
+    }
+    throw TProtocolException(TProtocolException::INVALID_DATA, "invalid message type");
+  }
+
+  // A text of size bytes that the message still holds: the library reserves
+  // a buffer of the announced size before it reads, checking only the sign
+  // and the string limit (which it still does, first).
+  uint32_t readBody(std::string& str, int32_t size) {
+    const bool withinLimit = this->string_limit_ <= 0 || size <= this->string_limit_;
+    if (size > 0 && withinLimit) this->trans_->checkReadBytesAvailable(size);
+    return this->readStringBody(str, size);
+  }
+
+  // A container's element count, within the container limit.
+  uint32_t readSize(uint32_t& size) {
+    int32_t count = 0;
+    uint32_t result = this->readI32(count);
+    if (count < 0) throw TProtocolException(TProtocolException::NEGATIVE_SIZE);
+    if (this->container_limit_ && count > this->container_limit_)
+      throw TProtocolException(TProtocolException::SIZE_LIMIT);
+    size = static_cast<uint32_t>(count);
+    return result;
   }
 };
 

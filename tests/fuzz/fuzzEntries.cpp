@@ -7,6 +7,7 @@
 
 #include <thrift/TApplicationException.h>
 #include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TVirtualTransport.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "common/jsonAdapter.h"
 #include "core/apiCom.h"
 #include "dbMgr/dbUtils.h"
+#include "logic/fileDescription.h"
 #include "net/apNotifyClientHandler.h"
 #include "net/limitedProtocol.h"
 #include "net/preLoginwithJson.h"
@@ -27,15 +29,36 @@ namespace imfuzz {
 namespace ap = com::yox::im::ap;
 using apache::thrift::TException;
 using apache::thrift::transport::TMemoryBuffer;
+using apache::thrift::transport::TVirtualTransport;
 
 namespace {
 
+// The body of one reply, read as the HTTP client reads one: the bytes left
+// in the message count down from the body's length when the length is known
+// (Content-Length), else from the configured largest message (chunked).
+class replyBody : public TVirtualTransport<replyBody> {
+ public:
+  replyBody(const uint8_t* data, size_t size, bool lengthKnown)
+      : m_buffer(const_cast<uint8_t*>(data), static_cast<uint32_t>(size)) {
+    if (lengthKnown) updateKnownMessageSize(static_cast<long>(size));
+  }
+  bool isOpen() const override { return true; }
+  uint32_t read(uint8_t* buf, uint32_t len) {
+    const uint32_t got = m_buffer.read(buf, len);
+    countConsumedMessageBytes(got);
+    return got;
+  }
+  void write(const uint8_t*, uint32_t) {}
+
+ private:
+  TMemoryBuffer m_buffer;
+};
+
 std::shared_ptr<apache::thrift::protocol::TProtocol> protocolOver(const uint8_t* data,
-                                                                  size_t size) {
-  auto buffer =
-      std::make_shared<TMemoryBuffer>(const_cast<uint8_t*>(data), static_cast<uint32_t>(size));
-  imsdk::limitedProtocolFactory factory;
-  return factory.getProtocol(buffer);
+                                                                  size_t size,
+                                                                  bool lengthKnown) {
+  return imsdk::limitedProtocolFactory::make(
+      std::make_shared<replyBody>(data, size, lengthKnown));
 }
 
 template <class Result>
@@ -85,8 +108,9 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size) {
 
 void serviceReply(const uint8_t* data, size_t size) {
   if (size == 0) return;
-  reader read = kReplies[data[0] % (sizeof(kReplies) / sizeof(kReplies[0]))];
-  auto protocol = protocolOver(data + 1, size - 1);
+  reader read = kReplies[(data[0] & 0x7f) % (sizeof(kReplies) / sizeof(kReplies[0]))];
+  const bool chunked = (data[0] & 0x80) != 0;
+  auto protocol = protocolOver(data + 1, size - 1, !chunked);
   try {
     read(protocol.get());
   } catch (const TException&) {
@@ -96,8 +120,8 @@ void serviceReply(const uint8_t* data, size_t size) {
 void notifyCall(const uint8_t* data, size_t size) {
   auto handler = std::make_shared<ap::apNotifyClientHandler>();
   ap::APNotifyProcessor processor(handler);
-  auto in = protocolOver(data, size);
-  auto out = protocolOver(nullptr, 0);
+  auto in = protocolOver(data, size, true);
+  auto out = imsdk::limitedProtocolFactory::make(std::make_shared<TMemoryBuffer>());
   try {
     processor.process(in, out, nullptr);
   } catch (const TException&) {
@@ -110,9 +134,12 @@ void preLoginReply(const uint8_t* data, size_t size) {
 }
 
 void jsonText(const uint8_t* data, size_t size) {
-  imsdk::jsonReader reader;
-  if (!reader.parse(std::string(reinterpret_cast<const char*>(data), size))) return;
+  const std::string json(reinterpret_cast<const char*>(data), size);
   std::string text;
+  // The engine's own reader of file descriptions.
+  imsdk::send_file_ending(json, text);
+  imsdk::jsonReader reader;
+  if (!reader.parse(json)) return;
   int64 number = 0;
   reader.getString("name", text);
   reader.getInt64("size", number);
@@ -151,7 +178,9 @@ void decryptFile(const uint8_t* data, size_t size) {
   const std::string out = scratch("fuzz.dec");
   writeFile(in, data, size);
   imsdk::apiCom_decryptFile("fuzz-key", in.c_str(), out.c_str());
-  std::vector<char> dest(64 * 1024);
+  // Room for about half the input, so that both a plain text that fits and
+  // one that does not are reached.
+  std::vector<char> dest(size / 2);
   long long len = static_cast<long long>(dest.size());
   imsdk::apiCom_decryptFileToMemory("fuzz-key", in.c_str(), dest.data(), len);
   std::remove(in.c_str());

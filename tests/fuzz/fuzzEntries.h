@@ -13,11 +13,13 @@
 
 namespace imfuzz {
 
-// One service reply: the first byte picks the result structure, the rest
-// is read through the engine's limited binary protocol.
+// One service reply: the first byte's low 7 bits pick the result
+// structure, its high bit a body of unknown length (chunked) instead of one
+// whose length is known; the rest is read through the engine's limited
+// binary protocol as the HTTP client reads a body.
 void serviceReply(const uint8_t* data, size_t size);
-// One pushed APNotify call, read and dispatched by the notification
-// processor with the engine's handler.
+// One pushed APNotify call (a body of known length), read and dispatched by
+// the notification processor with the engine's handler.
 void notifyCall(const uint8_t* data, size_t size);
 // A pre-login reply text.
 void preLoginReply(const uint8_t* data, size_t size);

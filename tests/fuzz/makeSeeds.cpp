@@ -72,8 +72,13 @@ void serviceReplies() {
   const std::string two("\x0c\x00\x00\x00\x02", 5);
   size_t at = page.find(two);
   if (at != std::string::npos) {
+    std::string chunked = page;
     page.replace(at, two.size(), std::string("\x0c\x7f\xff\xff\xff", 5));
     save("serviceReply", "hugeList", std::string(1, '\3') + page);
+    // A body of unknown length announcing 90,000 entries: within the limits
+    // until the entries run out.
+    chunked.replace(at, two.size(), std::string("\x0c\x00\x01\x5f\x90", 5));
+    save("serviceReply", "chunkedList", std::string(1, '\x83') + chunked);
   }
 
   ap::GroupMembersResult members;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ using apache::thrift::transport::TTransportException;
 using apache::thrift::transport::TVirtualTransport;
 using imtest::wire;
 
-enum { T_I32 = 8, T_I64 = 10, T_STRUCT = 12, T_LIST = 15 };
+enum { T_I32 = 8, T_I64 = 10, T_STRING = 11, T_STRUCT = 12, T_LIST = 15 };
 
 // Reads what the peer sent (`in`), keeps what is written (`out`).
 class pipeTransport : public TVirtualTransport<pipeTransport> {
@@ -169,6 +170,32 @@ TEST(readLimits, ShortPushAnnouncingManyRecordsFailsBeforeReserving) {
     size_t largest = 0;
     EXPECT_TRUE(
         throwsWhileTracking([&] { processor.process(proto, proto, nullptr); }, largest));
+    EXPECT_LT(largest, 64u * 1024u);
+  }
+}
+
+TEST(readLimits, ShortMessageAnnouncingALongTextFailsBeforeReserving) {
+  const int32_t announced = 16 * 1024 * 1024;  // within the string limit
+  const std::vector<std::pair<const char*, std::string>> bodies = {
+      {"reply member", wire()
+                           .msg("getServerTime", 2, 0)
+                           .field(T_STRUCT, 0)
+                           .field(T_STRING, 2)
+                           .i32(announced)
+                           .raw("ok")},
+      {"skipped member", wire()
+                             .msg("getServerTime", 2, 0)
+                             .field(T_STRUCT, 0)
+                             .field(T_STRING, 99)
+                             .i32(announced)},
+      {"message name of the old head", wire().i32(announced).raw("getServerTime")},
+  };
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(body.first);
+    httpRig rig(httpReply(body.second));
+    com::yox::im::ap::CommonDataResult r;
+    size_t largest = 0;
+    EXPECT_TRUE(throwsWhileTracking([&] { rig.client.getServerTime(r); }, largest));
     EXPECT_LT(largest, 64u * 1024u);
   }
 }
