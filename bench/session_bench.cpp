@@ -374,7 +374,11 @@ void reportRate(benchmark::State& state, double messages, double seconds) {
   state.counters["ms_per_msg"] = benchmark::Counter(seconds * 1000.0 / messages);
 }
 
-void BM_pushedMessages(benchmark::State& state) {
+// Hands state.range(0) messages of the peer to the signed-in reader through
+// deliver(session, message) each round and times them until every one is
+// stored and delivered to the host.
+template <class Deliver>
+void measureDelivery(benchmark::State& state, const char* failure, Deliver deliver) {
   const int n = static_cast<int>(state.range(0));
   if (!world().up) {
     state.SkipWithError("the local server did not start");
@@ -391,15 +395,10 @@ void BM_pushedMessages(benchmark::State& state) {
   for (auto _ : state) {
     const auto msgs = peerMessages(n);
     const auto begin = clock_type::now();
-    for (const auto& m : msgs) {
-      world().server.push(world().reader, "notifySendMessage",
-                          [m](com::yox::im::ap::APNotifyClient& c, int64_t id) {
-                            c.send_notifySendMessage(id, m);
-                          });
-    }
+    for (const auto& m : msgs) deliver(s, m);
     expected += msgs.size();
     if (!waitStored(s, expected, rows + static_cast<int>(expected), 600000)) {
-      state.SkipWithError("not every pushed message was stored and delivered");
+      state.SkipWithError(failure);
       return;
     }
     const double took = secondsSince(begin, clock_type::now());
@@ -409,47 +408,32 @@ void BM_pushedMessages(benchmark::State& state) {
   reportRate(state, static_cast<double>(expected), seconds);
 }
 
+void BM_pushedMessages(benchmark::State& state) {
+  measureDelivery(state, "not every pushed message was stored and delivered",
+                  [](readerSession&, const imtest::serviceData::message& m) {
+                    world().server.push(world().reader, "notifySendMessage",
+                                        [m](com::yox::im::ap::APNotifyClient& c, int64_t id) {
+                                          c.send_notifySendMessage(id, m);
+                                        });
+                  });
+}
+
 void BM_postedMessages(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  if (!world().up) {
-    state.SkipWithError("the local server did not start");
-    return;
-  }
-  readerSession s;
-  if (!s.ok) {
-    state.SkipWithError("the reader did not sign in");
-    return;
-  }
-  IdispatchMgr* dispatch = s.client.client->getDispatchMgr();
-  double seconds = 0;
-  size_t expected = 0;
-  const int rows = s.client.messageRows(world().peer);
-  for (auto _ : state) {
-    const auto msgs = peerMessages(n);
-    const auto begin = clock_type::now();
-    for (const auto& m : msgs) {
-      // As the poll's decoder posts a decoded call: the channel owns the
-      // record once it took it.
-      auto* record =
-          static_cast<imtest::serviceData::message*>(notifyRecords::make(net_notify_msgStore));
-      *record = m;
-      innerMsg msg;
-      msg.pData = record;
-      msg.len = notifyRecords::length(net_notify_msgStore);
-      if (dispatch->sendtoNotifyer(static_cast<short>(net_notify_msgStore), &msg, msg.size(),
-                                   false, 0) == 0)
-        notifyRecords::release(net_notify_msgStore, record);
-    }
-    expected += msgs.size();
-    if (!waitStored(s, expected, rows + static_cast<int>(expected), 600000)) {
-      state.SkipWithError("not every posted message was stored and delivered");
-      return;
-    }
-    const double took = secondsSince(begin, clock_type::now());
-    state.SetIterationTime(took);
-    seconds += took;
-  }
-  reportRate(state, static_cast<double>(expected), seconds);
+  measureDelivery(
+      state, "not every posted message was stored and delivered",
+      [](readerSession& s, const imtest::serviceData::message& m) {
+        // As the poll's decoder posts a decoded call: the channel owns the
+        // record once it took it.
+        auto* record = static_cast<imtest::serviceData::message*>(
+            notifyRecords::make(net_notify_msgStore));
+        *record = m;
+        innerMsg msg;
+        msg.pData = record;
+        msg.len = notifyRecords::length(net_notify_msgStore);
+        if (s.client.client->getDispatchMgr()->sendtoNotifyer(
+                static_cast<short>(net_notify_msgStore), &msg, msg.size(), false, 0) == 0)
+          notifyRecords::release(net_notify_msgStore, record);
+      });
 }
 
 void BM_sentMessages(benchmark::State& state) {
