@@ -70,9 +70,8 @@ int authLogic::logout(bool bAuto, bool bsync) {
   IClient* client = _logic->getIClient();
   client->setNetStat(enetState_noLogin);
   client->getNetMgr()->stopNotify();
-  cacheMgr* cache = getCacheMgr(_logic);
-  cache->unInitCacheMgr();
-  cache->unInitDb();
+  // Waits for a running synchronisation to leave the files first.
+  getLogicMgr(_logic)->closeUserData();
 
   if (bAuto) {
     if (resp != nullptr) client->freeCmdata(logic_cmd_logout, resp, false);

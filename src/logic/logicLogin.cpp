@@ -269,9 +269,6 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
   killTimerIn(m_checkTimeID);
   log(enlog_trace, "auth", "m_blogOut m_bgetDB = true %d\n", bAuto ? 1 : 0);
   m_loginMode.store(enLogin_unkown);
-  // The logout closes the user's files: a running synchronisation stops
-  // and leaves them first.
-  m_syncGate.closeAndWait();
   return authLogic(this).logout(bAuto, sync) == 0;
 }
 

@@ -108,7 +108,8 @@ class logicMgr : public IlogicMgr {
 
   // ---- hooks of the login and the post-login synchronisation -------------
   // The user's caches and databases: opened after a user login (the
-  // "dataBase" channel serves commands from then on), closed at logout.
+  // "dataBase" channel serves commands from then on), closed at logout
+  // once a running synchronisation has stopped and left them.
   bool openUserData();
   void closeUserData();
   // True once the user's files are about to close: a running
