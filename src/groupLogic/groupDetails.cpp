@@ -66,20 +66,25 @@ int32 plainCall(IlogicMgr* logic, const remoteOp& op, bool done, int32 code,
 
 }  // namespace
 
+bool groupLogic::answerGroupRow(int64 groupID, _sdkrespcmd_base* resp, st_dbGroupBean& row) {
+  if (store(eGroup) == nullptr) {
+    setRespCode(resp, err_sdk_rcNoexsit);
+    return false;
+  }
+  if (!readGroupRow(groupID, row)) {
+    setRespCode(resp, -1);
+    featureLog(_plogic, enlog_warn, LogTagGroup, "getDbGroupr failed!");
+    return false;
+  }
+  setRespCode(resp, 0);
+  return true;
+}
+
 int groupLogic::getGroupDetailInfo(void* request, void* response) {
   auto* req = static_cast<req_groupCommonData*>(request);
   auto* resp = static_cast<resp_getGroupInfo*>(response);
-  if (store(eGroup) == nullptr) {
-    setRespCode(resp, err_sdk_rcNoexsit);
-    return 0;
-  }
   st_dbGroupBean row;
-  if (!readGroupRow(req->groupid, row)) {
-    setRespCode(resp, -1);
-    featureLog(_plogic, enlog_warn, LogTagGroup, "getDbGroupr failed!");
-    return 0;
-  }
-  setRespCode(resp, 0);
+  if (!answerGroupRow(req->groupid, resp, row)) return 0;
   st_groupBean& g = resp->group;
   g.isActive = groupWord::isActive(row.msgSet);
   g.isSearch = groupWord::isSearch(row.msgSet);
@@ -251,17 +256,8 @@ int groupLogic::setGroupMsgRemindType(void* request, void* response) {
 int groupLogic::getGroupMsgRemindType(void* request, void* response) {
   auto* req = static_cast<req_getGroupShieldInfo*>(request);
   auto* resp = static_cast<resp_getGroupShieldInfo*>(response);
-  if (store(eGroup) == nullptr) {
-    setRespCode(resp, err_sdk_rcNoexsit);
-    return 0;
-  }
   st_dbGroupBean row;
-  if (!readGroupRow(req->groupid, row)) {
-    setRespCode(resp, -1);
-    featureLog(_plogic, enlog_warn, LogTagGroup, "getDbGroupr failed!");
-    return 0;
-  }
-  setRespCode(resp, 0);
+  if (!answerGroupRow(req->groupid, resp, row)) return 0;
   groupWord::field byte{};
   resp->receiveMsgType = groupWord::remindFieldOfDeviceKind(req->deviceType, byte)
                              ? static_cast<int8>(groupWord::get(row.msgSet, byte))

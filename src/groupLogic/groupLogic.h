@@ -27,6 +27,7 @@ namespace imsdk {
 class IlogicMgr;
 class cacheMgr;
 class DataStore;
+class _sdkrespcmd_base;
 
 class groupLogic {
  public:
@@ -113,6 +114,9 @@ class groupLogic {
   bool getBuddyInfo(void* request, void* response);
   // Reads the group's row; false without a store or row.
   bool readGroupRow(int64 groupID, st_dbGroupBean& row);
+  // The stored row for a local read that answers resp: code 0 with the row,
+  // else err_sdk_rcNoexsit without a store or -1 without the row (false).
+  bool answerGroupRow(int64 groupID, _sdkrespcmd_base* resp, st_dbGroupBean& row);
 
   IlogicMgr* _plogic;
 };
