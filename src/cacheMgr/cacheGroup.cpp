@@ -18,9 +18,11 @@ namespace imsdk {
 namespace {
 
 // Bits of st_dbGroupBean::level: outer group, and the local state that a
-// server refresh keeps.
+// server refresh keeps: the pin, and the hidden mark, which only the
+// hidden-account map sets and clears (a fetched group never carries it).
 const int32 kOuterGroup = static_cast<int32>(groupWord::kOuter.mask());
-const int32 kLocalLevelBits = static_cast<int32>(groupWord::kPinned.mask());
+const int32 kLocalLevelBits =
+    static_cast<int32>(groupWord::kPinned.mask() | groupWord::kHidden.mask());
 const int8 kOperGroupRemoved = 32;  // resp_groupNotify::operType
 
 auto fields(const st_dbGroupBean& g)

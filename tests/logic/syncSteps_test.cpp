@@ -1,8 +1,13 @@
 // The steps of the synchronisation after a login with real stores and a
 // scripted network: the read marks it delivers, what a failed timestamp
-// fetch leaves, and the spacing of the head-image refresh.
+// fetch leaves, the spacing of the head-image refresh, and a hidden group
+// kept hidden when the group list is fetched again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "cmd/groupWord.h"
+#include "cmd/recGroup.h"
 #include "cmd/recSysMsg.h"
 #include "cmd/serverParams.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
@@ -13,6 +18,7 @@ namespace logictest {
 namespace {
 
 namespace ap = ::com::yox::im::ap;
+namespace svc = ::com::yox::im::service;
 
 class syncSteps : public featureFixture {
  protected:
@@ -113,6 +119,63 @@ TEST_F(syncSteps, NewestSystemMessageIsPushedWhileUnread) {
   ASSERT_TRUE(box->request(eSetData, &newest, nullptr));
   logic()->sendUnreadSysMsgtoUI();
   EXPECT_TRUE(client.got().empty());
+}
+
+// The hidden-account map marks the group hidden a moment before the group
+// list, whose stamp moved, is fetched again: the group stays hidden in the
+// cache, in im_group and in the list the host receives.
+TEST_F(syncSteps, AHiddenGroupStaysHiddenWhenTheGroupListIsFetchedAgain) {
+  const int64 kHiddenGroup = 0x800001;
+  const int64 kListStamp = 100;
+  st_dbGroupBean held;
+  held.groupID = kHiddenGroup;
+  held.groupName = "g";
+  held.level = 2;
+  cache()->setGroup(held);
+  cache()->updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", kListStamp - 1);
+  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
+    auto& ts = *static_cast<ap::Timestamp*>(result);
+    ts.code = 0;
+    ts.groupListID = kListStamp;
+    return true;
+  });
+  net().on(net_cmd_getHiddenAccountNew, [](void*, void* result) {
+    auto& r = *static_cast<ap::HiddenPWDResult*>(result);
+    r.code = 0;
+    r.haccounts["hidden-pw"] = {kHiddenGroup};
+    return true;
+  });
+  net().on(net_cmd_getGroups, [](void*, void* result) {
+    auto& r = *static_cast<ap::GetGroupResult*>(result);
+    r.code = 0;
+    svc::TinyGroupInfo g;
+    g.__set_groupID(kHiddenGroup);
+    g.__set_groupName("g renamed");
+    g.__set_groupLevel(2);
+    r.groups = {g};
+    return true;
+  });
+  client.keepRecords = true;
+
+  ASSERT_EQ(logic()->update_data(), 0);
+
+  ASSERT_EQ(std::count(net().sent.begin(), net().sent.end(), net_cmd_getGroups), 1);
+  st_dbGroupBean cached = cache()->getGroup(kHiddenGroup);
+  EXPECT_EQ(cached.groupName, "g renamed");
+  EXPECT_TRUE(groupWord::isHidden(cached.level));
+  st_dbGroupBean stored;
+  int64 id = kHiddenGroup;
+  ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+  EXPECT_EQ(stored.groupName, "g renamed");
+  EXPECT_TRUE(groupWord::isHidden(stored.level));
+  const resp_getGroupList* list = nullptr;
+  for (const auto& k : client.kept)
+    if (k.first == logic_cmd_getGroups)
+      list = static_cast<resp_getGroupList*>(static_cast<_sdkcmd_base*>(k.second));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->groups.size(), 1u);
+  EXPECT_EQ(list->groups[0].name, "g renamed");
+  EXPECT_TRUE(groupWord::isHidden(list->groups[0].level));
 }
 
 }  // namespace
