@@ -261,8 +261,9 @@ bool authLogic::getVerifyKey(void* request, void* response) {
   param.vp.info = req.info;
   param.vp.nextImage = req.next;
   param.vp.__set_macaddr(req.macAddr);
-  featureLog(_logic, enlog_trace, LogTagAuth, "user = %s , mac = %s\n", req.usrName.c_str(),
-             req.macAddr.c_str());
+  // The account and the device's address stay out of the log, as in the
+  // pre-login's lines.
+  featureLog(_logic, enlog_trace, LogTagAuth, "user = %s , mac = %s\n", kLogMask, kLogMask);
   GetVerifyResult result;
   if (!sendToServer(_logic, net_cmd_verifyImageForLogin, &param, &result)) {
     featureLog(_logic, enlog_warn, LogTagGroup, "验证码请求失败");

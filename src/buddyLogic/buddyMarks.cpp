@@ -2,7 +2,8 @@
 // request and answer boxes stored as system messages.
 //
 // The hidden-account map pairs hidden-account passwords with the ids they
-// hide: only its ids are read here, and nothing of it is logged.
+// hide: only its ids are read here, nothing of it is logged, and its
+// passwords are overwritten as the ids are read.
 #include <set>
 
 #include "buddyLogic/buddyLogic.h"
@@ -15,6 +16,7 @@
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
 #include "net/netCmd.h"
+#include "userLogic/userCalls.h"
 
 namespace imsdk {
 
@@ -75,7 +77,13 @@ void buddyLogic::updateHiddenTargets() {
   ap::SessionTicket ticket;
   fillTicket(_logic, ticket);
   ap::HiddenPWDResult result;
-  if (!sendToServer(_logic, net_cmd_getHiddenAccountNew, &ticket, &result)) {
+  bool done = sendToServer(_logic, net_cmd_getHiddenAccountNew, &ticket, &result);
+  std::set<int64> buddies;
+  std::set<int64> groups;
+  drainHidden(result.haccounts, [&](const std::string&, std::vector<int64>& ids) {
+    for (int64 id : ids) (tools::isGroup(id) ? groups : buddies).insert(id);
+  });
+  if (!done) {
     featureLog(_logic, enlog_warn, LogTagBuddy, "get hiddenAccountNew error!");
     return;
   }
@@ -85,10 +93,6 @@ void buddyLogic::updateHiddenTargets() {
                static_cast<long>(result.code));
     return;
   }
-  std::set<int64> buddies;
-  std::set<int64> groups;
-  for (const auto& entry : result.haccounts)
-    for (int64 id : entry.second) (tools::isGroup(id) ? groups : buddies).insert(id);
 
   std::vector<st_buddyBean> changed;
   for (auto& entry : _cache->getBuddys()) {

@@ -7,6 +7,7 @@
 #ifndef IMSDK_USERLOGIC_USERCALLS_H
 #define IMSDK_USERLOGIC_USERCALLS_H
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,24 @@ void clearSecret(std::string& text);
 // Equal texts, compared in a time that does not depend on where they
 // differ (only a difference in length shows).
 bool sameSecret(const std::string& a, const std::string& b);
+
+// The server's map of hidden-account passwords to the ids they hide, as
+// every hidden-account answer carries it whole.
+using hiddenMap = std::map<std::string, std::vector<int64>>;
+
+// Hands every entry of the map to visit(password, ids), overwrites the
+// password and empties the map: no password outlives its reading.
+template <class Visit>
+void drainHidden(hiddenMap& accounts, Visit visit) {
+  while (!accounts.empty()) {
+    auto node = accounts.extract(accounts.begin());
+    visit(node.key(), node.mapped());
+    clearSecret(node.key());
+  }
+}
+
+// Overwrites every password of the map and empties it.
+void forgetHidden(hiddenMap& accounts);
 
 }  // namespace imsdk
 

@@ -47,23 +47,6 @@ const remoteOp kGetList = IM_HIDDEN_OP(
 
 #undef IM_HIDDEN_OP
 
-using hiddenMap = std::map<std::string, std::vector<int64>>;
-
-// Hands every entry of the map to visit(password, ids), overwrites the
-// password and empties the map.
-template <class Visit>
-void drainHidden(hiddenMap& accounts, Visit visit) {
-  while (!accounts.empty()) {
-    auto node = accounts.extract(accounts.begin());
-    visit(node.key(), node.mapped());
-    clearSecret(node.key());
-  }
-}
-
-void forgetHidden(hiddenMap& accounts) {
-  drainHidden(accounts, [](const std::string&, std::vector<int64>&) {});
-}
-
 // The ids under pwd (exact, case-sensitive); every entry is compared, so
 // the time taken does not tell where a match lies.
 bool takeHiddenIds(hiddenMap& accounts, const std::string& pwd, std::vector<int64>& ids) {
@@ -110,6 +93,10 @@ void clearSecret(std::string& text) {
 
 bool sameSecret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void forgetHidden(hiddenMap& accounts) {
+  drainHidden(accounts, [](const std::string&, std::vector<int64>&) {});
 }
 
 int userLogic::get_hidden_account_new(void* request, void* response) {

@@ -7,6 +7,7 @@
 #include "authLogic/authLogic.h"
 #include "cmd/recAccount.h"
 #include "cmd/recConfig.h"
+#include "cmd/serverParams.h"
 #include "common/tools.h"
 #include "core/errCode.h"
 #include "dbMgr/dbTestSupport.h"
@@ -18,6 +19,7 @@
 using namespace imsdk;
 using namespace logictest;
 using com::yox::im::ap::CommonDataResult;
+using com::yox::im::ap::GetVerifyResult;
 using com::yox::im::ap::LoginParam;
 using com::yox::im::ap::LoginResult;
 using com::yox::im::ap::Timestamp;
@@ -210,6 +212,27 @@ TEST_F(AuthLogic, ALoginThatDoesNotReachTheServer) {
   resp_LoginResultBean resp;
   EXPECT_EQ(authLogic(logic()).login(&req, &resp), -1);
   EXPECT_EQ(resp.what, "登录失败（网络请求失败）");
+}
+
+// The captcha request gives the account and the device's address to the
+// server only: its log line masks both, as the pre-login's do.
+TEST_F(AuthLogic, TheCaptchaRequestLogsNeitherAccountNorAddress) {
+  st_verifyImage_string sent;
+  client.script.on(net_cmd_verifyImageForLogin, [&sent](void* param, void* result) {
+    sent = *static_cast<st_verifyImage_string*>(param);
+    static_cast<GetVerifyResult*>(result)->code = 0;
+    return true;
+  });
+  req_verifyImg req;
+  req.usrName = "alice.account";
+  req.macAddr = "02:00:5e:10:00:01";
+  resp_verifyImg resp;
+  EXPECT_TRUE(authLogic(logic()).getVerifyKey(&req, &resp));
+  EXPECT_EQ(sent.user, "alice.account");
+  EXPECT_EQ(sent.vp.macaddr, "02:00:5e:10:00:01");
+  EXPECT_EQ(client.logged("alice.account"), 0u);
+  EXPECT_EQ(client.logged("02:00:5e:10:00:01"), 0u);
+  EXPECT_EQ(client.logged("user = ****** , mac = ******\n"), 1u);
 }
 
 TEST_F(AuthLogic, LogoutCodesAndTheLocalShutdown) {

@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include <tuple>
+
 #include "buddyLogic/buddyLogic.h"
+#include "cmd/recProfile.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
+#include "freedBlocks.h"
 #include "logic/featureFixture.h"
 #include "net/netCmd.h"
+#include "userLogic/userLogic.h"
 
 using namespace logictest;
 namespace ap = com::yox::im::ap;
@@ -74,6 +79,51 @@ TEST_F(hiddenMarks, ARefusalOrAFailureKeepsEveryMark) {
   EXPECT_EQ(cache()->getBuddy(B).isstar & 0x2000, 0x2000);
   EXPECT_EQ(cache()->getGroup(G2).level & 0x4000, 0x4000);
   EXPECT_EQ(client.logged("get hiddenAccountNew error!"), 1u);
+}
+
+// Both readers of the server's hidden-account map - the synchronisation's
+// marks and the host's look-up - overwrite its passwords before the memory
+// goes back: no block released while they run still holds one.
+struct mapReader {
+  const char* name;
+  void (*read)(IlogicMgr* logic);
+};
+
+const mapReader kMapReaders[] = {
+    {"updateHiddenTargets", [](IlogicMgr* logic) { buddyLogic(logic).updateHiddenTargets(); }},
+    {"get_hidden_account_new",
+     [](IlogicMgr* logic) {
+       req_getHiddenAccountNew req;
+       resp_getHiddenAccountNew resp;
+       userLogic(logic).get_hidden_account_new(&req, &resp);
+     }},
+};
+
+// Long enough to live in a block of its own, never in a string's inline
+// buffer; the map's keys are built straight from it, so that no copy of it
+// is released but theirs.
+const char kLongPassword[] = "hidden-account-password-0123456789";
+const char kOtherPassword[] = "another-hidden-password-9876543210";
+
+TEST_F(hiddenMarks, PasswordsOfTheServersMapAreOverwrittenBeforeRelease) {
+  net().on(net_cmd_getHiddenAccountNew, [](void*, void* result) {
+    auto& r = *static_cast<ap::HiddenPWDResult*>(result);
+    r.code = 0;
+    for (const char* pw : {kLongPassword, kOtherPassword})
+      r.haccounts.emplace(std::piecewise_construct, std::forward_as_tuple(pw),
+                          std::forward_as_tuple(1, pw == kLongPassword ? A : G1));
+    return true;
+  });
+  for (const mapReader& reader : kMapReaders) {
+    SCOPED_TRACE(reader.name);
+    for (const char* pw : {kLongPassword, kOtherPassword}) {
+      freedBlocks::watch(pw);
+      reader.read(ilogic());
+      EXPECT_EQ(freedBlocks::stop(), 0u) << pw;
+    }
+  }
+  EXPECT_EQ(cache()->getBuddy(A).isstar & 0x2000, 0x2000);
+  EXPECT_EQ(cache()->getGroup(G1).level & 0x4000, 0x4000);
 }
 
 svc::BuddyReqBean request(int64 box, int64 user, std::vector<std::string> verify) {
