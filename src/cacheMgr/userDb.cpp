@@ -120,7 +120,12 @@ bool userDb::initdb(bool enCryptDb) {
   if (m_host == nullptr) return false;
   bindDataMgr();
   std::string root = currentUserRoot();
-  if (isDbOpen() && root == m_openRoot) return true;
+  if (isDbOpen() && root == m_openRoot) {
+    // The files stayed open (a kick-off ends a session without closing
+    // them); the plug-ins closed theirs and open them for this login.
+    m_host->initPluginDb(enCryptDb);
+    return true;
+  }
   // Files of another user (or a partial set) never stay open beside the
   // current user's.
   unInitDb();

@@ -55,7 +55,7 @@ bool dbPatchMgr::isNeedUpdataPluginDb() {
   m_plugin->log(imsdk::enlog_err, "zujplugin version = %s", version.c_str());
   // Without a recorded version a "zuj.db" predates versioning and was
   // written plain; one that is not plain is left as it is.
-  if (number == 0 && isPlainSqliteFile(folder + kZujFile)) m_plugin->setNeedRekey();
+  if (number == 0 && isPlainSqliteFile(folder + kZujFile)) m_plugin->setNeedRekey(folder);
   store.insert(kZujDbVersion, kZujDbVersionNumber);
   return false;
 }

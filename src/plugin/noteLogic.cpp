@@ -36,9 +36,9 @@ int noteLogic::zuj_db_getNotes(req_getNotes* request, unsigned int, resp_getNote
   {
     zujDbScope scope(m_plugin->zujDb());
     dbNote store(scope.db());
-    if (store.init())
-      store.query(static_cast<uint32_t>(request->noteBeginID), request->offsetFlag != 0,
-                  request->noteOffset, notes);
+    if (!store.init()) return 0;
+    store.query(static_cast<uint32_t>(request->noteBeginID), request->offsetFlag != 0,
+                request->noteOffset, notes);
   }
   for (const st_DbNoteinfo& note : notes) response->notes.push_back(withoutFlags(note));
   return 1;

@@ -20,7 +20,8 @@ class noteLogic {
   // Stores the note and writes its new id into request->noteInfo.id (0
   // when it could not be stored). 1.
   int zuj_db_AddNote(req_AddNote* request, unsigned int length);
-  // Appends one page of notes to response->notes. 1.
+  // Appends one page of notes to response->notes. 1; 0 when no notes can
+  // be read (the plug-in database is closed: nobody is signed in).
   int zuj_db_getNotes(req_getNotes* request, unsigned int length, resp_getNotes* response);
   // Deletes every listed note; ids that do not exist are no error. 1.
   int zuj_db_delNotes(req_delNotes* request, unsigned int length);

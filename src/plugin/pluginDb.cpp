@@ -48,11 +48,12 @@ void addNoteOp(zujCall& call) {
   if (id != 0) commonOf(call)->value_i64 = id;
 }
 
+// Without the user's notes to read (nobody signed in) the read fails.
 void getNotesOp(zujCall& call) {
-  noteLogic(call.plugin)
-      .zuj_db_getNotes(static_cast<req_getNotes*>(call.request), call.len,
-                       static_cast<resp_getNotes*>(call.response));
-  call.response->code = 0;
+  int read = noteLogic(call.plugin)
+                 .zuj_db_getNotes(static_cast<req_getNotes*>(call.request), call.len,
+                                  static_cast<resp_getNotes*>(call.response));
+  call.response->code = read != 0 ? 0 : -2;
 }
 
 void delNotesOp(zujCall& call) {

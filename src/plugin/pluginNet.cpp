@@ -72,12 +72,16 @@ void pluginNet::initDb() {
   if (auto push = plugin()->features().pushRooms) push(plugin());
 }
 
-// A login the server accepted, also one that asks for a new password.
+// A login the server accepted, also one that asks for a new password. The
+// rooms come from open files only, which are the files of this session's
+// user (a session's end closes them); a login after that pushes them once
+// the new user's files are open.
 void pluginNet::onpost_login(void* result) {
   const char* file = sourceName(__FILE__);
   logBegin(file, "onpost_login");
   int32 code = static_cast<com::yox::im::ap::LoginResult*>(result)->code;
-  if (code == imsdk::err_ok || code == imsdk::err_needChgPassWord) initDb();
+  bool accepted = code == imsdk::err_ok || code == imsdk::err_needChgPassWord;
+  if (accepted && plugin()->hasUserDbs()) initDb();
   logEnd(file, "onpost_login");
 }
 

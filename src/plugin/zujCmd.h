@@ -76,6 +76,10 @@ enum enZujHostNet {
   zuj_notify_msgStore = 145,
 };
 
+// The engine's kick-off task on its "net" channel: this user was signed in
+// elsewhere on the same kind of device, and the session is over.
+const unsigned short zuj_inner_kickOff = 171;
+
 // The message type of a task message (low byte of messageType).
 const int kZujTaskMsgType = 17;
 

@@ -3,12 +3,14 @@
 
 #include <type_traits>
 
+#include "cmd/recMessage.h"
 #include "plugin/recEnt.h"
 #include "plugin/recNote.h"
 #include "plugin/recTask.h"
 
 namespace imsdkzuj {
 
+using imsdk::req_sendMessage;
 using imsdk::resp_commonResult;
 
 namespace {
@@ -23,6 +25,7 @@ template <class T>
 struct recOf {
   static constexpr bool owned = true;
   static constexpr bool needed = !std::is_same<T, _sdkcmd_base>::value;
+  static constexpr int size = static_cast<int>(sizeof(T));
   static void* make() { return static_cast<_sdkcmd_base*>(new T()); }
   static void* copy(const void* app) {
     const T* from = static_cast<const T*>(static_cast<const _sdkcmd_base*>(app));
@@ -42,6 +45,8 @@ template <class Other>
 struct recNotOwned {
   static constexpr bool owned = false;
   static constexpr bool needed = std::is_same<Other, rec_hostSend>::value;
+  // The engine's send record is read from the host's object as well.
+  static constexpr int size = needed ? static_cast<int>(sizeof(req_sendMessage)) : 0;
   static void* make() { return nullptr; }
   static void* copy(const void*) { return nullptr; }
   static void destroy(void*) {}
@@ -60,11 +65,13 @@ struct recRow {
   bool ownsRequest;
   bool ownsResponse;
   bool needsRequest;
+  int requestSize;
 };
 
 #define ZUJ_REC_ROW(name, request, response)                                   \
   {&recOf<request>::copy, &recOf<request>::destroy, &recOf<response>::destroy, \
-   recOf<request>::owned, recOf<response>::owned,   recOf<request>::needed},
+   recOf<request>::owned, recOf<response>::owned,   recOf<request>::needed,    \
+   recOf<request>::size},
 
 const recRow kRecRows[kZujCmdCount] = {ZUJ_CMD_LIST(ZUJ_REC_ROW)};
 
@@ -112,6 +119,11 @@ bool zujOwnsRequest(unsigned short cmd) {
 bool zujNeedsRequest(unsigned short cmd) {
   const recRow* row = rowOf(cmd);
   return row != nullptr && row->needsRequest;
+}
+
+int zujRequestSize(unsigned short cmd) {
+  const recRow* row = rowOf(cmd);
+  return row != nullptr ? row->requestSize : 0;
 }
 
 bool zujDeleteRecord(unsigned short cmd, void* record, bool isRequest) {

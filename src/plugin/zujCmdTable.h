@@ -40,6 +40,10 @@ bool zujOwnsRequest(unsigned short cmd);
 // handler cannot run without the record.
 bool zujNeedsRequest(unsigned short cmd);
 
+// The bytes of the host application's object that the request of cmd is
+// read from: the size of its request record; 0 for commands without one.
+int zujRequestSize(unsigned short cmd);
+
 // Deletes a record of the plug-in through its concrete type: cmd's request
 // (true) or response (false) record. A null record, and a record of a
 // class the plug-in does not make, are left alone (false).

@@ -60,7 +60,6 @@ zuj_plugin::zuj_plugin(const zujFeatures* features)
       m_request(new pluginRequest(this)),
       m_entID(0),
       m_upgrading(false),
-      m_needRekey(false),
       m_features(features != nullptr ? features : &g_zujFeatures) {
   prepareLibrary();
 }
@@ -108,7 +107,14 @@ bool zuj_plugin::onOther(unsigned short type, void* data, unsigned int len) {
 }
 
 bool zuj_plugin::onNetRequest(unsigned short cmd, void* data, unsigned int len) {
-  if (m_slot == nullptr || !isZujCmd(cmd)) return false;
+  if (m_slot == nullptr) return false;
+  // The session ends on "net", the thread of every login: the files close
+  // before the next login can open another user's. The host handles both.
+  if (cmd == imsdk::logic_cmd_logout || cmd == zuj_inner_kickOff) {
+    closeUserDbs();
+    return false;
+  }
+  if (!isZujCmd(cmd)) return false;
   return m_net->onNet(cmd, data, len);
 }
 
@@ -144,10 +150,15 @@ void zuj_plugin::onpostServer(unsigned short netCmd, void* result, unsigned int)
   if (m_slot != nullptr) m_net->onpostServer(netCmd, result);
 }
 
-void* zuj_plugin::transData(unsigned short cmd, void* hostRequest, int) {
+void* zuj_plugin::transData(unsigned short cmd, void* hostRequest, int len) {
   if (!isZujCmd(cmd)) return kNoCommand;
+  if (hostRequest == nullptr) return nullptr;
+  // The host's object is read as the command's request record: one that
+  // is said to be shorter would be read past its end, and a length of 0
+  // would make a record that never travels.
+  if (len < zujRequestSize(cmd)) return kNoCommand;
   if (cmd != zuj_cmd_sendTaskMsg) return zujCopyRequest(cmd, hostRequest);
-  if (m_slot == nullptr || hostRequest == nullptr) return nullptr;
+  if (m_slot == nullptr) return nullptr;
   auto* pooled = static_cast<req_sendMessage*>(
       static_cast<_sdkcmd_base*>(m_slot->getCommonCmdData(kHostSend, true)));
   if (pooled == nullptr) return nullptr;
@@ -245,9 +256,15 @@ void zuj_plugin::forgetOrgTimstamps() {
   m_oldOrgTs.clear();
 }
 
-void zuj_plugin::setNeedRekey() { m_needRekey = true; }
+void zuj_plugin::setNeedRekey(const std::string& folder) {
+  CLockHelper guard(&m_userLock, true);
+  m_rekeyFolders.insert(folder);
+}
 
-bool zuj_plugin::isNeedRekey() { return m_needRekey; }
+bool zuj_plugin::isNeedRekey(const std::string& folder) {
+  CLockHelper guard(&m_userLock, true);
+  return m_rekeyFolders.count(folder) != 0;
+}
 
 void zuj_plugin::getUpDbVt(std::vector<IDbPatchDetail*>& patches) { patches = m_patches; }
 
@@ -262,13 +279,14 @@ bool zuj_plugin::initDbs(bool withKey) {
   if (m_slot == nullptr) return false;
   std::string folder = tools::GBToUTF8(m_slot->getDbPath().c_str());
   std::string key = withKey ? m_slot->getDbKey() : std::string();
-  m_zujDb.close();
-  m_imuserDb.close();
-  m_imsgDb.close();
+  CLockHelper guard(&m_userLock, true);
+  closeConnections();
   if (!m_dbFolder.empty() && folder != m_dbFolder) forgetUser();
   m_dbFolder = folder;
   std::string zujPath = folder + kZujFile;
-  if (m_needRekey.exchange(false) && !dbUtils::encrypt(zujPath.c_str(), key.c_str())) {
+  // Tried once: a failure is not repeated at every login.
+  bool convert = m_rekeyFolders.erase(folder) != 0;
+  if (convert && !dbUtils::encrypt(zujPath.c_str(), key.c_str())) {
     m_slot->loglog(imsdk::enlog_err, imsdk::enlogm_comm, kLogTag, "加密失败!");
     return false;
   }
@@ -286,8 +304,23 @@ bool zuj_plugin::openUserDbs(const std::string& folder, const std::string& key) 
          m_imsgDb.openForRead(folder + kImsgFile, key);
 }
 
-// Another user signs in: nothing of the previous user's directory or
-// tasks may carry over.
+void zuj_plugin::closeConnections() {
+  m_zujDb.close();
+  m_imuserDb.close();
+  m_imsgDb.close();
+}
+
+void zuj_plugin::closeUserDbs() {
+  CLockHelper guard(&m_userLock, true);
+  closeConnections();
+  forgetUser();
+  m_dbFolder.clear();
+}
+
+bool zuj_plugin::hasUserDbs() { return m_zujDb.isOpen(); }
+
+// Another user signs in, or the user signed out: nothing of the previous
+// user's directory or tasks may carry over.
 void zuj_plugin::forgetUser() {
   m_entID = 0;
   forgetOrgTimstamps();

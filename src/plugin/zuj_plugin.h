@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,10 @@ class zuj_plugin : public IPlugin {
   void onpostRespnse(unsigned short cmd, void* data, unsigned int len) override;
   bool onSendServer(unsigned short netCmd, void* request, void* result) override;
   void onpostServer(unsigned short netCmd, void* result, unsigned int len) override;
-  // The request record of a plug-in command, or (void*)-1 for a number of
-  // the range that is no command.
+  // The request record of a plug-in command made from the host's object of
+  // len bytes (null without an object or for a command without a request
+  // record), or (void*)-1 for a number of the range that is no command and
+  // for an object shorter than the command's request record.
   void* transData(unsigned short cmd, void* hostRequest, int len) override;
   void freeData(unsigned short cmd, void* record) override;
   bool isNeedUpdataPluginDb() override;
@@ -109,9 +112,10 @@ class zuj_plugin : public IPlugin {
   // Empties both timestamp maps (the directory they describe is gone).
   void forgetOrgTimstamps() IM_EXCLUDES(m_oldTsLock, m_newTsLock);
 
-  // The plain "zuj.db" is to be encrypted before its next open.
-  void setNeedRekey();
-  bool isNeedRekey();
+  // The plain "zuj.db" in folder is to be encrypted before its next open;
+  // the mark belongs to that folder alone.
+  void setNeedRekey(const std::string& folder) IM_EXCLUDES(m_userLock);
+  bool isNeedRekey(const std::string& folder) IM_EXCLUDES(m_userLock);
   void getUpDbVt(std::vector<IDbPatchDetail*>& patches);
   void setUpDbVt(const std::vector<IDbPatchDetail*>& patches);
   // True while the host reports its database upgrade.
@@ -124,7 +128,13 @@ class zuj_plugin : public IPlugin {
   // a different user than before also resets the enterprise id, the
   // timestamps and the pending tasks. False when a file could not be
   // opened (logged for "zuj.db").
-  bool initDbs(bool withKey);
+  bool initDbs(bool withKey) IM_EXCLUDES(m_userLock);
+  // The signed-in user's session ended (a logout or a kick-off): the three
+  // connections close and nothing of that user stays in memory, so that
+  // neither a command nor the next login reaches the user's files.
+  void closeUserDbs() IM_EXCLUDES(m_userLock);
+  // Whether a user's "zuj.db" is open.
+  bool hasUserDbs();
 
   // Answers cmd with code and localID without running it: the command's
   // own response record, or for sendTaskMsg the host's response of its
@@ -157,6 +167,8 @@ class zuj_plugin : public IPlugin {
 
  private:
   bool openUserDbs(const std::string& folder, const std::string& key);
+  // Closes the three connections.
+  void closeConnections();
   // Posts resp ({record, its size}) to the host's "reponse" channel as the
   // response of cmd; false when the channel took nothing.
   bool post(unsigned short cmd, _sdkrespcmd_base* resp);
@@ -181,11 +193,15 @@ class zuj_plugin : public IPlugin {
   std::map<int64, int64> m_newOrgTs IM_GUARDED_BY(m_newTsLock);
   std::atomic<bool> m_upgrading;
   std::vector<IDbPatchDetail*> m_patches;  // none in this version
-  std::atomic<bool> m_needRekey;
 
   const zujFeatures* m_features;
-  // The user folder opened last; set on the host's login path only.
-  std::string m_dbFolder;
+  // Opening and closing the user's files, one at a time. Lock order:
+  // before the connections' locks and the state locks above.
+  CLocker m_userLock;
+  // The user folder whose files are open; empty while nobody's are.
+  std::string m_dbFolder IM_GUARDED_BY(m_userLock);
+  // Folders whose plain "zuj.db" waits for its encryption.
+  std::set<std::string> m_rekeyFolders IM_GUARDED_BY(m_userLock);
 };
 
 // The plug-in object behind an IPlugin of this library, and its slot.

@@ -115,7 +115,9 @@ TEST_F(UserDbTest, SecondLoginOfTheSameUserKeepsFilesOpen) {
   host.dataMgr.setHandle(eMsgHanle, nullptr);
   EXPECT_TRUE(user.initdb(true));
   EXPECT_EQ(host.dataMgr.getHandle(eMsgHanle), before);  // bound again
-  EXPECT_EQ(host.pluginCalls.size(), 1u);
+  // The plug-ins are told again: a session that ended without closing the
+  // engine's files (a kick-off) closed theirs.
+  EXPECT_EQ(host.pluginCalls.size(), 2u);
   EXPECT_TRUE(user.getMsgDbUtils()->commitTransaction());
 }
 

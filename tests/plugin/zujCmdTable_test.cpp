@@ -234,6 +234,27 @@ TEST_F(ZujRecords, TransDataRefusesNumbersWithoutACommand) {
   EXPECT_EQ(m_slot.lent(), 0);
 }
 
+// The host's object is read as the command's request record: an object
+// said to be shorter, a length of 0 included, is refused unread and makes
+// no record. Commands without a request record read nothing.
+TEST_F(ZujRecords, TransDataRefusesAnObjectShorterThanItsRecord) {
+  alignas(16) unsigned char unread[1024] = {0};
+  for (const cmdRow& row : kRows) {
+    SCOPED_TRACE(row.cmd);
+    size_t size = row.cmd == zuj_cmd_sendTaskMsg ? sizeof(req_sendMessage) : row.request;
+    ASSERT_LE(size, sizeof(unread));
+    EXPECT_EQ(zujRequestSize(row.cmd), static_cast<int>(size));
+    if (size == 0) {
+      EXPECT_EQ(m_plugin.transData(row.cmd, unread, 0), nullptr);
+      continue;
+    }
+    for (int len : {0, 1, static_cast<int>(size) - 1})
+      EXPECT_EQ(m_plugin.transData(row.cmd, unread, len), kRefused) << len;
+  }
+  EXPECT_EQ(m_slot.lent(), 0);
+  EXPECT_EQ(zujRequestSize(11026), 0);
+}
+
 // A synchronous caller's record receives the whole response.
 TEST(ZujCmdTable, ResponsesCopyTheirWholePayload) {
   resp_getAllRooms rooms;

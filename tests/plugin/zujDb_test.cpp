@@ -1,13 +1,16 @@
 // The plug-in's databases in a temporary user folder: the version row in
 // "dbpatch", "zuj.db" created encrypted, a plain unversioned "zuj.db"
-// encrypted once, the host's files opened for reading only, failures and
-// their log lines, and a new user starting clean.
+// encrypted once (and only in its own folder), the host's files opened for
+// reading only, failures and their log lines, a new user starting clean,
+// and a session's end closing every file of its user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "ap_types.h"
+#include "cmd/cmdTable.h"
 #include "core/CLockHelper.h"
 #include "core/coreTestUtil.h"
 #include "dbMgr/dbUtils.h"
@@ -96,6 +99,22 @@ class ZujDb : public ::testing::Test {
     CLockHelper guard(m_plugin.zujDb().lock(), true);
     return m_plugin.getDbUtils()->excuteNonQuery(sql);
   }
+  // What a user's session leaves in the plug-in's memory.
+  void rememberUser() {
+    m_plugin.setEntID(9);
+    m_plugin.setOldOrgTmp({{1, 2}});
+    m_plugin.setNewOrgTmp({{3, 4}});
+    m_plugin.setSendTasklocalID(5);
+  }
+  void expectUserForgotten() {
+    EXPECT_EQ(m_plugin.getEntID(), 0);
+    EXPECT_TRUE(m_plugin.getSendTasklocalID().empty());
+    std::map<int64, int64> stamps;
+    m_plugin.getOldOrgTimstamp(stamps);
+    EXPECT_TRUE(stamps.empty());
+    m_plugin.getNewOrgTimstamp(stamps);
+    EXPECT_TRUE(stamps.empty());
+  }
   std::string versionRow() {
     return firstOf(m_folder + "dbpatch", kKey,
                    "select version || ',' || _time from im_zujplugin order by _time");
@@ -112,7 +131,7 @@ class ZujDb : public ::testing::Test {
 TEST_F(ZujDb, FirstLoginRecordsTheVersionAndCreatesAnEncryptedFile) {
   EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
   EXPECT_EQ(versionRow(), "0.0.1,1");
-  EXPECT_FALSE(m_plugin.isNeedRekey());
+  EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
   EXPECT_EQ(m_slot.logged("zujplugin version = "), 1u);
 
   ASSERT_TRUE(m_plugin.initDbs(true));
@@ -129,7 +148,7 @@ TEST_F(ZujDb, FirstLoginRecordsTheVersionAndCreatesAnEncryptedFile) {
   zuj_plugin next;
   next.setPlugSlot(&m_slot);
   EXPECT_FALSE(next.isNeedUpdataPluginDb());
-  EXPECT_FALSE(next.isNeedRekey());
+  EXPECT_FALSE(next.isNeedRekey(m_folder));
   EXPECT_EQ(versionRow(), "0.0.1,1");
   EXPECT_TRUE(dbPatchMgr(&next).update());
 }
@@ -140,9 +159,9 @@ TEST_F(ZujDb, APlainUnversionedFileIsEncryptedOnceAndKeepsItsRows) {
   ASSERT_TRUE(isPlainSqliteFile(zujPath()));
 
   EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
-  EXPECT_TRUE(m_plugin.isNeedRekey());
+  EXPECT_TRUE(m_plugin.isNeedRekey(m_folder));
   ASSERT_TRUE(m_plugin.initDbs(true));
-  EXPECT_FALSE(m_plugin.isNeedRekey());
+  EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
   EXPECT_FALSE(isPlainSqliteFile(zujPath()));
   {
     CLockHelper guard(m_plugin.zujDb().lock(), true);
@@ -154,7 +173,7 @@ TEST_F(ZujDb, APlainUnversionedFileIsEncryptedOnceAndKeepsItsRows) {
   zuj_plugin next(&kPushCounter);
   next.setPlugSlot(&m_slot);
   EXPECT_FALSE(next.isNeedUpdataPluginDb());
-  EXPECT_FALSE(next.isNeedRekey());
+  EXPECT_FALSE(next.isNeedRekey(m_folder));
   ASSERT_TRUE(next.initDbs(true));
   EXPECT_EQ(readAll(zujPath()), before);
   EXPECT_EQ(firstOf(zujPath(), kKey, "select _id from im_note"), "9");
@@ -165,16 +184,16 @@ TEST_F(ZujDb, AnUnversionedFileThatIsNotPlainIsLeftAlone) {
   ASSERT_TRUE(exec(zujPath(), kKey, "create table im_task(msgID BIGINT)"));
   std::string before = readAll(zujPath());
   EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
-  EXPECT_FALSE(m_plugin.isNeedRekey());
+  EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
   ASSERT_TRUE(m_plugin.initDbs(true));
   EXPECT_EQ(readAll(zujPath()), before);
 }
 
 TEST_F(ZujDb, AFailedConversionIsLoggedAndNotTriedAgain) {
   ASSERT_EQ(mkdir(zujPath().c_str(), 0700), 0);  // nothing can open it
-  m_plugin.setNeedRekey();
+  m_plugin.setNeedRekey(m_folder);
   EXPECT_FALSE(m_plugin.initDbs(true));
-  EXPECT_FALSE(m_plugin.isNeedRekey());
+  EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
   std::vector<zujtest::logLine> lines = m_slot.log();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].text, "加密失败!");
@@ -244,7 +263,7 @@ TEST_F(ZujDb, WithoutTheKeyEveryFileIsPlain) {
 TEST_F(ZujDb, AVersionFileThatCannotBeOpenedIsLogged) {
   m_slot.m_dbPath = m_root.path() + "nobody/db/";
   EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
-  EXPECT_FALSE(m_plugin.isNeedRekey());
+  EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
   std::vector<zujtest::logLine> lines = m_slot.log();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "dbPatchMgr::update()本地数据库打开失败:  " + m_slot.m_dbPath);
@@ -272,10 +291,7 @@ TEST_F(ZujDb, TheVersionStoreReadsWholeTextsAndKeepsItsRows) {
 // previous user's directory and tasks left.
 TEST_F(ZujDb, ANewUserStartsClean) {
   ASSERT_TRUE(m_plugin.initDbs(true));
-  m_plugin.setEntID(9);
-  m_plugin.setOldOrgTmp({{1, 2}});
-  m_plugin.setNewOrgTmp({{3, 4}});
-  m_plugin.setSendTasklocalID(5);
+  rememberUser();
   ASSERT_TRUE(m_plugin.initDbs(true));  // the same user again
   EXPECT_EQ(m_plugin.getEntID(), 9);
   EXPECT_EQ(m_plugin.getSendTasklocalID().size(), 1u);
@@ -283,14 +299,75 @@ TEST_F(ZujDb, ANewUserStartsClean) {
   std::string other = userFolder("654321");
   m_slot.m_dbPath = other;
   ASSERT_TRUE(m_plugin.initDbs(true));
-  EXPECT_EQ(m_plugin.getEntID(), 0);
-  EXPECT_TRUE(m_plugin.getSendTasklocalID().empty());
-  std::map<int64, int64> stamps;
-  m_plugin.getOldOrgTimstamp(stamps);
-  EXPECT_TRUE(stamps.empty());
-  m_plugin.getNewOrgTimstamp(stamps);
-  EXPECT_TRUE(stamps.empty());
+  expectUserForgotten();
   EXPECT_EQ(std::string(sqlite3_db_filename(m_plugin.getDbUtils()->handle(), "main")),
             other + "zuj.db");
   EXPECT_EQ(g_roomPushes, 3);
+}
+
+// The mark of a plain file to encrypt belongs to the folder it was found
+// in: another user's file is never converted, and the marked one is when
+// its user opens it.
+TEST_F(ZujDb, AConversionMarkBelongsToItsFolder) {
+  ASSERT_TRUE(exec(zujPath(), "", "create table im_note(_id INTEGER)"));
+  EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
+  ASSERT_TRUE(m_plugin.isNeedRekey(m_folder));
+
+  // Another user signs in before this one's files were ever opened.
+  std::string other = userFolder("654321");
+  ASSERT_TRUE(exec(other + "zuj.db", kKey, "create table im_room(roomID INTEGER)"));
+  ASSERT_TRUE(exec(other + "zuj.db", kKey, "insert into im_room values(3)"));
+  std::string otherBefore = readAll(other + "zuj.db");
+  m_slot.m_dbPath = other;
+  EXPECT_FALSE(m_plugin.isNeedRekey(other));
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  EXPECT_EQ(m_slot.logged("加密失败!"), 0u);
+  EXPECT_EQ(readAll(other + "zuj.db"), otherBefore);
+  {
+    CLockHelper guard(m_plugin.zujDb().lock(), true);
+    EXPECT_EQ(first(m_plugin.getDbUtils(), "select roomID from im_room"), "3");
+  }
+  EXPECT_TRUE(m_plugin.isNeedRekey(m_folder));
+
+  // The first user's file is converted when that user's files open.
+  m_slot.m_dbPath = m_folder;
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
+  EXPECT_FALSE(isPlainSqliteFile(zujPath()));
+  EXPECT_EQ(firstOf(zujPath(), kKey, "select count(*) from im_note"), "0");
+}
+
+// A logout and a kick-off pass the plug-in on the host's "net" channel: it
+// closes the user's three files, forgets what the user left in memory and
+// lets the host go on; a login then pushes no rooms until the next user's
+// files are open.
+TEST_F(ZujDb, ASessionEndClosesTheUsersFilesAndForgetsTheUser) {
+  com::yox::im::ap::LoginResult accepted;
+  accepted.code = 0;
+  for (unsigned short end :
+       {static_cast<unsigned short>(imsdk::logic_cmd_logout), zuj_inner_kickOff}) {
+    SCOPED_TRACE(end);
+    g_roomPushes = 0;
+    ASSERT_TRUE(m_plugin.initDbs(true));
+    rememberUser();
+    m_plugin.onpostServer(zuj_net_login, &accepted, 0);  // a re-login: same files
+    EXPECT_EQ(g_roomPushes, 2);
+
+    EXPECT_FALSE(m_plugin.onNetRequest(end, nullptr, 0));
+    EXPECT_FALSE(m_plugin.hasUserDbs());
+    EXPECT_FALSE(m_plugin.getDbUtils()->isOpen());
+    EXPECT_FALSE(m_plugin.getImuserDbUtils()->isOpen());
+    EXPECT_FALSE(m_plugin.getImsgDbUtils()->isOpen());
+    expectUserForgotten();
+
+    m_plugin.onpostServer(zuj_net_login, &accepted, 0);
+    EXPECT_EQ(g_roomPushes, 2);
+    EXPECT_EQ(m_slot.logged("FUNCTION: onpost_login===>END"), 2u);
+    m_slot.drain();
+  }
+  // Other traffic of "net" is the host's, as before.
+  EXPECT_FALSE(m_plugin.onNetRequest(imsdk::logic_cmd_login, nullptr, 0));
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  EXPECT_FALSE(m_plugin.onNetRequest(imsdk::logic_cmd_getMyself, nullptr, 0));
+  EXPECT_TRUE(m_plugin.hasUserDbs());
 }

@@ -1,16 +1,19 @@
 // The plug-in in the engine, end to end: initClient loads libzujplugin.so
 // from "sdkplugins/" beside the test program, plug-in commands reach its
 // handlers and their answers reach the host (synchronously and through the
-// callback), an overlapping plug-in is refused, the databases open through
+// callback), requests shorter than their records are refused unread, an
+// overlapping plug-in is refused, the databases open through
 // the client's slot with the plug-in's own codec, and uninitClient lets
 // the plug-in go.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -156,6 +159,49 @@ TEST_F(ZujHost, NumbersOfTheRangeWithoutACommandAreRefused) {
   imsdkzuj::resp_getAllRooms result;
   EXPECT_EQ(sendRequest(m_id, 11026, &request, sizeof(request), nullptr), err_sdk_erroCmd);
   EXPECT_EQ(sendRequest(m_id, 11999, &request, sizeof(request), &result), err_sdk_erroCmd);
+}
+
+// An object shorter than the command's request record, ending where the
+// process may not read, is refused with the code the engine's own short
+// requests get, before anything reads past its end - synchronously too,
+// also when it cannot even hold a localID.
+TEST_F(ZujHost, AnObjectShorterThanItsRecordIsRefusedUnread) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* area =
+      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(area) + page, page, PROT_NONE), 0);
+  for (int size : {16, 4}) {
+    char* object = static_cast<char*>(area) + page - size;
+    memset(object, 0, static_cast<size_t>(size));
+    for (bool sync : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (sync ? " sync" : " async"));
+      imsdk::resp_commonResult result;
+      result.code = 0;
+      EXPECT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_createRoom, object, size,
+                            sync ? &result : nullptr),
+                err_sdk_erroCmd);
+      if (sync) {
+        EXPECT_EQ(result.code, err_sdk_erroCmd);
+      }
+    }
+  }
+  munmap(area, 2 * page);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
+// A request with a length of 0 is refused like any short one: no record is
+// made that would never travel.
+TEST_F(ZujHost, RequestsOfLengthZeroAreRefusedWithoutARecord) {
+  imsdkzuj::req_createRoom room;
+  room.roomName = std::string(4096, 'r');
+  for (int i = 0; i < 10000; i++)
+    ASSERT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_createRoom, &room, 0, nullptr),
+              err_sdk_erroCmd)
+        << i;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(m_callback.got().empty());
 }
 
 TEST_F(ZujHost, AnOverlappingPluginIsRefused) {

@@ -36,7 +36,7 @@ class ZujNote : public zujtest::zujFixture {
     EXPECT_EQ(resp->code, -2);
     return 0;
   }
-  std::vector<st_baseNoteinfo> page(int64 begin, int32 count, int8 flag = 0) {
+  std::vector<st_baseNoteinfo> page(int64 begin, int32 count, int8 flag = 0, int code = 0) {
     auto* r = request<req_getNotes>();
     r->noteBeginID = begin;
     r->noteOffset = count;
@@ -44,7 +44,7 @@ class ZujNote : public zujtest::zujFixture {
     auto* resp = run<resp_getNotes>(zuj_cmd_getNotes, r);
     EXPECT_NE(resp, nullptr);
     if (resp == nullptr) return {};
-    EXPECT_EQ(resp->code, 0);
+    EXPECT_EQ(resp->code, code);
     return resp->notes;
   }
   std::vector<int64> pageIDs(int64 begin, int32 count, int8 flag = 0) {
@@ -212,7 +212,7 @@ TEST_F(ZujNote, AClosedDatabase) {
   add("n");
   m_plugin.zujDb().close();
   EXPECT_EQ(add("m"), 0);
-  EXPECT_TRUE(page(0, 10).empty());
+  EXPECT_TRUE(page(0, 10, 0, -2).empty());  // nothing to read is a failure
   EXPECT_EQ(del({1}), 0);
   EXPECT_EQ(archive(1, 1), -2);
   auto* r = request<req_editNotes>();

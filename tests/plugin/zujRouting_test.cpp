@@ -222,12 +222,13 @@ TEST_F(ZujRouting, APayloadIsForwardedAsAFreshCopyOfItsTwoWords) {
 
 // What a command answers without open databases and before the directory
 // knows its enterprise: the directory's queries that the directory is not
-// ready, a note that could not be written -2, everything else 0.
+// ready, a note that could not be written or read -2, everything else 0.
 int codeWithoutDatabase(unsigned short cmd) {
   switch (cmd) {
     case zuj_cmd_getVisibleOrgUsers:
     case zuj_cmd_queryEnterpriseUserlist: return imsdk::err_sdk_srvUpdate;
     case zuj_cmd_AddNote:
+    case zuj_cmd_getNotes:
     case zuj_cmd_editNotes:
     case zuj_cmd_archiveNotes: return -2;
     default: return 0;
@@ -488,13 +489,15 @@ TEST_F(ZujRouting, LoginResponseStartsTheDirectoryOnlyWithCodeZero) {
   EXPECT_EQ(g_calls.initEnt, 1);
 }
 
+// The rooms a login pushes come from open files only (zujDb_test has them
+// open); here nobody's are.
 TEST_F(ZujRouting, ServerCallHooks) {
   com::yox::im::ap::LoginResult login;
   for (int code : {0, 1303, -1, 1304}) {
     login.code = code;
     m_plugin.onpostServer(zuj_net_login, &login, 0);
   }
-  EXPECT_EQ(g_calls.pushRooms, 2);
+  EXPECT_EQ(g_calls.pushRooms, 0);
   EXPECT_EQ(m_slot.logged("FUNCTION: onpost_login===>BEGIN"), 4u);
   EXPECT_EQ(m_slot.logged("FUNCTION: onpost_login===>END"), 4u);
   int result = 0;

@@ -6,7 +6,6 @@
 // a host would (11014, 11015, 11016, 11024, 11025 and the local search),
 // and the server's call log shows what was fetched. Every case runs its own
 // server on 127.0.0.1.
-#include <ftw.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,18 +21,19 @@
 #include "cmd/recAccount.h"
 #include "cmd/recBuddy.h"
 #include "common/clockOffset.h"
-#include "core/IClient.h"
-#include "core/IClientMgr.h"
-#include "core/coreTestUtil.h"
 #include "core/torvane.h"
 #include "plugin/recEnt.h"
 #include "plugin/zujCmd.h"
+#include "pluginHost.h"
 #include "support/localServer.h"
 
 namespace {
 
 using namespace imsdk;
 using namespace imsdkzuj;
+using pluginhost::processRoot;
+using pluginhost::removeTree;
+using pluginhost::waitUntil;
 
 const char kPassword[] = "secret";
 // The seeded directory: enterprise kEnt, whose root holds the head office,
@@ -56,27 +56,6 @@ void seedDirectory(imtest::serviceData& d, int64_t member) {
   d.addEntUser(kEnt, kLab, kZhang, "张三");
   d.addEntUser(kEnt, kLab, kOneil, "O'Neil");
   d.joinEnterprise(member, kEnt);
-}
-
-// The engine keeps the first root folder of the process.
-const std::string& processRoot() {
-  static RootDir root;
-  return root.path();
-}
-
-void removeTree(const std::string& path) {
-  nftw(
-      path.c_str(), [](const char* f, const struct stat*, int, FTW*) { return remove(f); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
-
-template <class Pred>
-bool waitUntil(Pred done, int timeoutMs = 10000) {
-  for (int waited = 0; !done(); waited += 10) {
-    if (waited >= timeoutMs) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // Time for work that must not happen to show itself.
@@ -106,10 +85,10 @@ class directoryWorld {
     server.state().with([&](imtest::serviceData& d) { seedDirectory(d, me); });
     // Ids restart with every server; the root folder is the process's.
     removeTree(processRoot() + std::to_string(me));
-    startClient();
+    session.start();
   }
   ~directoryWorld() {
-    stopClient();
+    session.stop();
     server.stop();
     clockOffset::reset();
   }
@@ -119,37 +98,13 @@ class directoryWorld {
   // A fresh client (a new process of the host): the plug-in object starts
   // over and finds only what its database holds.
   void restartClient() {
-    stopClient();
-    startClient();
+    session.stop();
+    session.start();
   }
 
   // Signs in; true when the login answered 0 and ended.
-  bool login() {
-    req_LoginParamBean req;
-    req.localID = 1;
-    req.device_type = 1;
-    req.user = "ent-member";
-    req.pwd = kPassword;
-    req.area = server.preLoginAddress();
-    req.version = "1.0.0";
-    req.mac = "02:00:00:00:00:01";
-    req.device_info = "directory test";
-    req.net_type = "wifi";
-    req.local = "zh_CN";
-    clockOffset::advance(1000);
-    resp_LoginResultBean resp;
-    resp.code = 12345;
-    if (sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0)
-      return false;
-    // The answer goes out before the login's last steps.
-    const size_t ended = ++m_logins;
-    return waitUntil([&] { return log.count("cmd_login END") >= ended; });
-  }
-  void logout() {
-    clockOffset::advance(1000);
-    resp_commonResult resp;
-    EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &resp), 0);
-  }
+  bool login() { return session.login("ent-member"); }
+  void logout() { session.logout(); }
 
   // ---- what reached the host and the server ----
   // Deliveries of cmd to the host callback in this session.
@@ -168,13 +123,9 @@ class directoryWorld {
   }
 
   // ---- the plug-in's commands, answered synchronously ----
-  // (The plug-in's numbers have no minimum interval.)
   template <class Resp>
   Resp ask(unsigned short cmd, _sdkcmd_base* request, int size) {
-    Resp resp;
-    resp.code = 12345;
-    EXPECT_GT(sendRequest(id, cmd, request, size, &resp), 0) << cmd;
-    return resp;
+    return session.ask<Resp>(cmd, request, size);
   }
   std::vector<st_entpriseUserInfo> usersOf(int64_t orgID) {
     return qEnUS(0, orgID, "").vtEntUser;
@@ -232,9 +183,8 @@ class directoryWorld {
 
   imtest::localServer server;
   int64_t me = 0;
-  int id = 0;
   KeepCallback host;
-  CaptureLog log;
+  pluginhost::hostClient session{server, &host};
 
  private:
   resp_qEnUS qEnUS(int8 type, int64_t orgID, const std::string& name) {
@@ -248,23 +198,6 @@ class directoryWorld {
     EXPECT_EQ(resp.vtEntUser.size(), 1u);
     return resp.vtEntUser.empty() ? st_entpriseUserInfo() : resp.vtEntUser[0];
   }
-  void startClient() {
-    id = initClient(processRoot().c_str(), &host);
-    ASSERT_GT(id, 0);
-    IClient* client = getClientMgr()->getClient(id);
-    m_hostSink = client->getLogSink();
-    client->setLogSink(&log);
-    m_logins = log.count("cmd_login END");
-  }
-  void stopClient() {
-    if (id == 0) return;
-    getClientMgr()->getClient(id)->setLogSink(m_hostSink);  // the interface deletes its own
-    uninitClient(id);
-    id = 0;
-  }
-
-  IlogSink* m_hostSink = nullptr;
-  size_t m_logins = 0;
   size_t m_hostBefore = 0;
 };
 
