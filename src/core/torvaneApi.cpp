@@ -1,9 +1,9 @@
 // The C interface of libtorvane.so: the only symbols the library exports.
 // A thin layer over the client manager: it keeps the host's root path,
-// allows core dumps, gives each client its sinks and plug-ins, converts
-// host commands into pooled records and waits for synchronous results.
-#include <sys/resource.h>
-
+// gives each client its sinks and plug-ins, converts host commands into
+// pooled records and waits for synchronous results. The process's core
+// limit stays as the host set it: a core file would hold the session's
+// ticket, keys and message texts in the clear.
 #include <string>
 
 #include "cmd/recBase.h"
@@ -35,15 +35,6 @@ const unsigned short kHighestEngineCmd = 160;  // above: plug-in commands
 
 void* const kRefused = reinterpret_cast<void*>(-1);
 
-// Lets this process write core dumps up to its hard limit. Kernel settings
-// are left alone: the engine runs no shell and writes nothing under /proc.
-void allowCoreDumps() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_CORE, &limit) != 0) return;
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_CORE, &limit);
-}
-
 sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
 
 // The root path of the first initClient that gave one; the client manager
@@ -57,6 +48,12 @@ std::string firstRootPath(const char* rootPath) {
   return g_rootpath;
 }
 
+// A synchronous caller learns of a refusal in its record's code, as it
+// would of an answer.
+void refuseWaiter(_sdkrespcmd_base* waiter, int32 code) {
+  if (waiter != nullptr) waiter->setResult(code);
+}
+
 // Gives back a request record that will not travel.
 void dropRequest(IClient* client, unsigned short cmd, const innerMsg& msg) {
   if (cmd < kHighestEngineCmd && msg.pData != nullptr)
@@ -67,7 +64,8 @@ void dropRequest(IClient* client, unsigned short cmd, const innerMsg& msg) {
 innerMsg convert(sdkClient* client, unsigned short cmd, void* data, int len) {
   if (cmd > kHighestEngineCmd) {
     innerMsg msg;
-    msg.pData = client->getPluginSlot()->transData(cmd, data, len);
+    // A negative length describes no object: refused before a plug-in reads it.
+    msg.pData = len >= 0 ? client->getPluginSlot()->transData(cmd, data, len) : kRefused;
     if (msg.pData == kRefused) {
       client->loglog(enlog_warn, enlogm_comm, "app", "plugin cmd erro");
       return msg;
@@ -87,7 +85,6 @@ innerMsg convert(sdkClient* client, unsigned short cmd, void* data, int len) {
 using namespace imsdk;
 
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
-  allowCoreDumps();
   std::string root = firstRootPath(rootPath);
   std::string executable = GetExecutablePath();
   IClient* client = getClientMgr()->buildClient();
@@ -119,16 +116,21 @@ TORVANE_API void uninitClient(int id) {
 }
 
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result) {
-  sdkClient* client = clientOf(id);
-  if (client == nullptr) return 0;
   auto* waiter = static_cast<_sdkrespcmd_base*>(result);
+  sdkClient* client = clientOf(id);
+  if (client == nullptr) {
+    refuseWaiter(waiter, err_net);
+    return 0;
+  }
   SyncHelper* sync = SyncHelper::instance();
   // A plug-in's request record cannot be given back unposted, so a
   // synchronous plug-in command registers before it is converted, under the
   // localID of the host's record; an engine command registers after, under
   // the localID of its pooled record.
   bool early = waiter != nullptr && cmd > kHighestEngineCmd;
-  int64 localID = early && data != nullptr ? static_cast<_sdkcmd_base*>(data)->localID : 0;
+  // (Read only from an object long enough to hold it.)
+  bool holdsID = data != nullptr && len >= static_cast<int>(sizeof(_sdkcmd_base));
+  int64 localID = early && holdsID ? static_cast<_sdkcmd_base*>(data)->localID : 0;
   if (early && !sync->regist(cmd, id, localID, waiter)) {
     waiter->setResult(err_sdk_param);
     return err_sdk_param;
@@ -136,6 +138,7 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   innerMsg msg = convert(client, cmd, data, len);
   if (msg.pData == kRefused) {
     if (early) sync->withdraw(cmd, id, localID);
+    refuseWaiter(waiter, err_sdk_erroCmd);
     return err_sdk_erroCmd;
   }
   if (waiter != nullptr && !early) {
@@ -147,11 +150,14 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     }
   }
   short channelCmd = static_cast<short>(cmd);
-  int posted = msg.len != 0 ? client->sendtoRequest(channelCmd, &msg, msg.size(), false, 0)
-                            : client->sendtoRequest(channelCmd, nullptr, 0, false, 0);
+  // A record that was made travels, whatever length the host gave.
+  bool payload = msg.len != 0 || msg.pData != nullptr;
+  int posted = payload ? client->sendtoRequest(channelCmd, &msg, msg.size(), false, 0)
+                       : client->sendtoRequest(channelCmd, nullptr, 0, false, 0);
   if (posted == 0) {
     if (waiter != nullptr) sync->withdraw(cmd, id, localID);
     dropRequest(client, cmd, msg);
+    refuseWaiter(waiter, err_net);
     return 0;
   }
   if (waiter != nullptr && !sync->wait(cmd, id, localID)) waiter->setResult(err_net);

@@ -17,8 +17,10 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recMessage.h"
+#include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
+#include "core/sdkClient.h"
 #include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
 #include "coreTestUtil.h"
@@ -95,9 +97,16 @@ class HostApi : public ::testing::Test {
 
 }  // namespace
 
-TEST(HostStart, LeavesKernelSettingsAloneAndAllowsCoreDumps) {
+// A core file would hold the session's secrets in the clear: the host's
+// core limit and the kernel's settings stay as they were.
+TEST(HostStart, LeavesKernelSettingsAndTheCoreLimitAlone) {
   std::string before = readFile("/proc/sys/kernel/core_pattern");
   std::string pidBefore = readFile("/proc/sys/kernel/core_uses_pid");
+  rlimit hostLimit{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &hostLimit), 0);
+  rlimit none = hostLimit;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &none), 0);
   RootDir root;
   KeepCallback cb;
   int id = initClient(root.path().c_str(), &cb);
@@ -106,9 +115,11 @@ TEST(HostStart, LeavesKernelSettingsAloneAndAllowsCoreDumps) {
   EXPECT_EQ(readFile("/proc/sys/kernel/core_uses_pid"), pidBefore);
   rlimit core{};
   ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
-  EXPECT_EQ(core.rlim_cur, core.rlim_max);
+  EXPECT_EQ(core.rlim_cur, 0u);
+  EXPECT_EQ(core.rlim_max, hostLimit.rlim_max);
   EXPECT_EQ(access((root.path() + "public/coreDump").c_str(), F_OK), 0);
   uninitClient(id);
+  setrlimit(RLIMIT_CORE, &hostLimit);
 }
 
 TEST(HostStart, LaterClientsKeepTheFirstRootPath) {
@@ -179,8 +190,80 @@ TEST_F(HostApi, AShortRequestRecordIsRefusedBeforeAnythingIsPosted) {
       sendRequest(m_id, logic_cmd_login, &req, static_cast<int>(sizeof(req)) - 1, &result),
       err_sdk_erroCmd);
   EXPECT_EQ(sendRequest(m_id, logic_cmd_login, &req, 0, nullptr), err_sdk_erroCmd);
-  EXPECT_EQ(result.code, 77);
+  EXPECT_EQ(result.code, err_sdk_erroCmd);
   EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
+// Every way sendRequest refuses a command shows in a synchronous caller's
+// record as well as in the returned value; nobody is left waiting.
+struct refusalCase {
+  const char* name;
+  // Sends the case's command for the host's client id; may use a client
+  // of its own.
+  int (*send)(int id, resp_commonResult* result);
+  int returned;
+  int32 code;
+};
+
+int stoppedClient(resp_commonResult* result) {
+  RootDir root;
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  static_cast<sdkClient*>(getClientMgr()->getClient(id))->unInitialize();
+  _sdkcmd_base req;
+  int returned = sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), result);
+  uninitClient(id);
+  return returned;
+}
+
+const refusalCase kRefusals[] = {
+    {"an engine command the host may not send",
+     [](int id, resp_commonResult* r) { return sendRequest(id, 109, nullptr, 0, r); },
+     err_sdk_erroCmd, err_sdk_erroCmd},
+    {"a short engine request",
+     [](int id, resp_commonResult* r) {
+       req_LoginParamBean req;
+       return sendRequest(id, logic_cmd_login, &req, static_cast<int>(sizeof(req)) - 1, r);
+     },
+     err_sdk_erroCmd, err_sdk_erroCmd},
+    {"a plug-in number no plug-in claims",
+     [](int id, resp_commonResult* r) {
+       _sdkcmd_base req;
+       return sendRequest(id, 300, &req, sizeof(req), r);
+     },
+     err_sdk_erroCmd, err_sdk_erroCmd},
+    {"a command its plug-in refuses",
+     [](int id, resp_commonResult* r) {
+       _sdkcmd_base req;
+       return sendRequest(id, kTestPluginMax, &req, sizeof(req), r);
+     },
+     err_sdk_erroCmd, err_sdk_erroCmd},
+    {"a plug-in command with a negative length",
+     [](int id, resp_commonResult* r) {
+       _sdkcmd_base req;
+       return sendRequest(id, kTestPluginMin + 1, &req, -1, r);
+     },
+     err_sdk_erroCmd, err_sdk_erroCmd},
+    {"no such client",
+     [](int, resp_commonResult* r) {
+       return sendRequest(12345, logic_cmd_logout, nullptr, 0, r);
+     },
+     0, err_net},
+    {"a channel that takes nothing",
+     [](int, resp_commonResult* r) { return stoppedClient(r); }, 0, err_net},
+};
+
+TEST_F(HostApi, EveryRefusalShowsInTheResultRecord) {
+  for (const refusalCase& c : kRefusals) {
+    SCOPED_TRACE(c.name);
+    resp_commonResult result;
+    result.code = 0;
+    EXPECT_EQ(c.send(m_id, &result), c.returned);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(m_callback.got().empty());
 }
@@ -246,13 +329,30 @@ TEST(HostPlugins, LoadedPerClientRefusedOnesReleasedStrayNamesIgnored) {
   EXPECT_EQ(test(tps_released), 2);
 }
 
-TEST(HostPlugins, EveryStageSeesAPluginMessageOnce) {
-  PluginStats test("test");
-  ASSERT_TRUE(test.ok());
+// A client with the test plug-in, whose counts the test reads.
+class HostPluginClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test.ok());
+    id = initClient(root.path().c_str(), &cb);
+    ASSERT_GT(id, 0);
+  }
+  void TearDown() override {
+    if (id != 0) uninitClient(id);
+  }
+  // Frees the client now; the counts stay readable.
+  void release() {
+    uninitClient(id);
+    id = 0;
+  }
+
+  PluginStats test{"test"};
   RootDir root;
   KeepCallback cb;
-  int id = initClient(root.path().c_str(), &cb);
-  ASSERT_GT(id, 0);
+  int id = 0;
+};
+
+TEST_F(HostPluginClient, EveryStageSeesAPluginMessageOnce) {
   _sdkcmd_base req;
   req.localID = 77;
   EXPECT_GT(sendRequest(id, kTestPluginMin + 5, &req, sizeof(req), nullptr), 0);
@@ -260,13 +360,30 @@ TEST(HostPlugins, EveryStageSeesAPluginMessageOnce) {
   auto got = cb.got();
   EXPECT_EQ(got[0].cmd, kTestPluginMin + 5);
   EXPECT_EQ(got[0].localID, 77);
-  uninitClient(id);  // the response's release has run by now
+  release();  // the response's release has run by now
   EXPECT_EQ(test(tps_trans), 1);
   EXPECT_EQ(test(tps_stage0 + pt_request), 1);
   EXPECT_EQ(test(tps_stage0 + pt_preResponse), 1);
   EXPECT_EQ(test(tps_stage0 + pt_postResponse), 1);
   EXPECT_EQ(test(tps_freed), 1);
   for (int stage : {0, 1, 2, 4, 7}) EXPECT_EQ(test(tps_stage0 + stage), 0) << stage;
+}
+
+// A plug-in's record made for a request the host gave no length travels
+// like any other, so that the plug-in can release it: thousands of such
+// sends leave no record behind.
+TEST_F(HostPluginClient, RecordsOfLengthZeroRequestsAreReleased) {
+  int held = test(tps_requestsHeld);
+  _sdkcmd_base req;
+  req.localID = 0;
+  for (int i = 0; i < 2000; i++) {
+    testResp result;
+    ASSERT_GT(sendRequest(id, kTestPluginMin + 2, &req, 0, &result), 0) << i;
+    ASSERT_EQ(result.value, 2 * (kTestPluginMin + 2)) << i;
+  }
+  EXPECT_EQ(test(tps_requestsHeld), held);
+  release();
+  EXPECT_EQ(test(tps_requestsHeld), held);
 }
 
 TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {

@@ -31,8 +31,14 @@ std::atomic<int> g_stats[tps_count];
 void count(int what) { g_stats[what]++; }
 
 // The plug-in's own request record; its response record is shared with
-// the host (plugin/testPluginRecord.h).
-class testReq final : public _sdkcmd_base {};
+// the host (plugin/testPluginRecord.h). Every one alive is counted.
+class testReq final : public _sdkcmd_base {
+ public:
+  testReq() { count(tps_requestsHeld); }
+  ~testReq() { g_stats[tps_requestsHeld]--; }
+  testReq(const testReq&) = delete;
+  testReq& operator=(const testReq&) = delete;
+};
 
 class testPlugin final : public IPlugin {
  public:

@@ -9,7 +9,8 @@ enum testPluginStat {
   tps_slotSet,
   tps_trans,
   tps_freed,
-  tps_stage0,  // stages 0 to 7 follow
+  tps_requestsHeld,  // request records made by transData and not yet deleted
+  tps_stage0,        // stages 0 to 7 follow
   tps_count = tps_stage0 + 8,
 };
 
