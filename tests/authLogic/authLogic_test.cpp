@@ -230,8 +230,10 @@ TEST_F(AuthLogic, TheCaptchaRequestLogsNeitherAccountNorAddress) {
   EXPECT_TRUE(authLogic(logic()).getVerifyKey(&req, &resp));
   EXPECT_EQ(sent.user, "alice.account");
   EXPECT_EQ(sent.vp.macaddr, "02:00:5e:10:00:01");
-  EXPECT_EQ(client.logged("alice.account"), 0u);
-  EXPECT_EQ(client.logged("02:00:5e:10:00:01"), 0u);
+  for (const std::string& line : client.logLines()) {
+    EXPECT_EQ(line.find("alice.account"), std::string::npos) << line;
+    EXPECT_EQ(line.find("02:00:5e:10:00:01"), std::string::npos) << line;
+  }
   EXPECT_EQ(client.logged("user = ****** , mac = ******\n"), 1u);
 }
 
