@@ -2,6 +2,7 @@
 #include "dbMgr/dbCommand.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "dbMgr/dbCodecVfs.h"
 #include "dbMgr/dbUtils.h"
@@ -29,8 +30,40 @@ bool dbCommand::setCommandText(const char* sql) {
   return ok;
 }
 
+namespace {
+
+// The first word of sql after blanks, empty statements (";") and
+// comments, upper-cased.
+std::string firstWord(const char* sql) {
+  const char* p = sql;
+  for (;;) {
+    while (isspace(static_cast<unsigned char>(*p)) || *p == ';') ++p;
+    if (p[0] == '-' && p[1] == '-') {
+      while (*p != '\0' && *p != '\n') ++p;
+    } else if (p[0] == '/' && p[1] == '*') {
+      const char* end = strstr(p + 2, "*/");
+      p = end != nullptr ? end + 2 : p + strlen(p);
+    } else {
+      break;
+    }
+  }
+  std::string word;
+  for (; isalpha(static_cast<unsigned char>(*p)); ++p)
+    word += static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  return word;
+}
+
+}  // namespace
+
 bool dbCommand::mayOnlyRead() const {
-  return m_stmt == nullptr || (!m_moreText && sqlite3_stmt_readonly(m_stmt) != 0);
+  if (m_moreText) return false;
+  if (m_stmt == nullptr) return true;
+  // SQLite calls transaction control, ATTACH and DETACH read-only too, and
+  // a PRAGMA may change the connection while it answers a row: only a
+  // query that reads rows passes.
+  const std::string word = firstWord(sqlite3_sql(m_stmt));
+  return sqlite3_stmt_readonly(m_stmt) != 0 && sqlite3_column_count(m_stmt) > 0 &&
+         (word == "SELECT" || word == "WITH" || word == "VALUES");
 }
 
 bool dbCommand::bindParam(int index, const char* value) {

@@ -43,10 +43,13 @@ class dbCommand {
   dbDataReader excuteReader();
   // Finalises the statement if one is prepared.
   void clear();
-  // False when the prepared statement may write (SQLite's own verdict) or
-  // the text held another statement after it; true otherwise, also when
-  // nothing is prepared (running that reads nothing). The guard for SQL
-  // text that comes from a caller.
+  // True for one query that only reads rows: a SELECT, WITH or VALUES
+  // statement that SQLite holds read-only and that returns columns, with
+  // nothing but blanks and ";" after it; true also when nothing is
+  // prepared (running that reads nothing). False for everything else:
+  // writes, transaction control, ATTACH, DETACH, PRAGMA, a second
+  // statement. The guard for SQL text that comes from a caller, run on a
+  // connection that other threads share.
   bool mayOnlyRead() const;
 
   dbCommand(const dbCommand&) = delete;

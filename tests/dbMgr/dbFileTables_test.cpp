@@ -182,4 +182,61 @@ TEST_F(FileTablesTest, FilePageTimestamps) {
   EXPECT_EQ(pages.count(eKeyGroupId, int64(1), 0), -1);  // no key columns
 }
 
+// A caller's own query text (eGetDataBySql) runs on the connection that
+// other threads share: only a single statement that reads rows may run.
+// Transaction control, ATTACH and DETACH count as read-only to SQLite but
+// change the connection, and so may a PRAGMA that answers a row.
+struct CallerQuery {
+  const char* name;
+  std::string sql;
+  bool runs;
+};
+
+void PrintTo(const CallerQuery& q, std::ostream* out) { *out << q.sql; }
+
+class CallerQueryTest : public FileTablesTest,
+                        public ::testing::WithParamInterface<CallerQuery> {};
+
+TEST_P(CallerQueryTest, OnlyOneReadingStatementRuns) {
+  dbFileInfo files(&db);
+  ASSERT_EQ(files.insertFileInfos({sampleFile(1, 10, 20, "d1")}), 1);
+  // Another user of the connection is inside a transaction meanwhile.
+  ASSERT_TRUE(db.beginTransaction());
+  ASSERT_EQ(files.insertFileInfos({sampleFile(2, 10, 20, "d2")}), 1);
+
+  std::vector<st_dbFileInfoBean> out;
+  std::string sql = GetParam().sql;
+  EXPECT_EQ(files.request(eGetDataBySql, &out, &sql), GetParam().runs);
+
+  // The connection is as the other user left it: its transaction still
+  // open and undone by its own rollback, nothing attached, no limits set.
+  EXPECT_EQ(sqlite3_get_autocommit(db.handle()), 0);
+  EXPECT_TRUE(db.rollbackTransaction());
+  EXPECT_EQ(dbtest::rowCount(db, "im_fileInfo"), 1);
+  EXPECT_EQ(dbtest::rowCount(db, "pragma_database_list"), 1);  // main alone
+  EXPECT_EQ(files.insertFileInfos({sampleFile(3, 10, 20, "d3")}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, CallerQueryTest,
+    ::testing::Values(
+        CallerQuery{"Select", "select * from im_fileInfo where toID = 20", true},
+        CallerQuery{"SelectWithTrailingSemicolon", "SELECT * FROM im_fileInfo ;  ", true},
+        CallerQuery{"With", "WITH f AS (SELECT * FROM im_fileInfo) SELECT * FROM f", true},
+        CallerQuery{"CommentFirst", "-- the files\n/* all */ SELECT * FROM im_fileInfo", true},
+        CallerQuery{"Begin", "BEGIN", false}, CallerQuery{"Commit", "COMMIT", false},
+        CallerQuery{"Rollback", "ROLLBACK", false},
+        CallerQuery{"EmptyStatementFirst", "; ROLLBACK", false},
+        CallerQuery{"Savepoint", "SAVEPOINT s", false},
+        CallerQuery{"Release", "RELEASE s", false},
+        CallerQuery{"Attach", "ATTACH ':memory:' AS x", false},
+        CallerQuery{"Detach", "DETACH x", false},
+        CallerQuery{"Delete", "DELETE FROM im_fileInfo", false},
+        CallerQuery{"TrailingDelete", "SELECT * FROM im_fileInfo; DELETE FROM im_fileInfo",
+                    false},
+        CallerQuery{"TrailingSelect", "SELECT * FROM im_fileInfo; SELECT 1", false},
+        CallerQuery{"PragmaWithRow", "PRAGMA max_page_count = 1", false},
+        CallerQuery{"PragmaLockingMode", "PRAGMA locking_mode = EXCLUSIVE", false}),
+    [](const ::testing::TestParamInfo<CallerQuery>& info) { return info.param.name; });
+
 }  // namespace

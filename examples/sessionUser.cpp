@@ -1,6 +1,6 @@
-// demoHost: the client, the callback's transcript lines (one describer per
+// sessionUser: the client, the callback's transcript lines (one describer per
 // command in a table) and the bounded waits.
-#include "demoHost.h"
+#include "sessionUser.h"
 
 #include <chrono>
 #include <cstdio>
@@ -54,9 +54,9 @@ const R& as(const void* record) {
 
 }  // namespace
 
-demoHost::~demoHost() { free(); }
+sessionUser::~sessionUser() { free(); }
 
-bool demoHost::start(const std::string& root) {
+bool sessionUser::start(const std::string& root) {
   m_id = initClient(root.c_str(), this);
   if (m_id == 0) return false;
   int errorsOnly = 1 << 4;  // the engine's own console output: errors only
@@ -64,18 +64,18 @@ bool demoHost::start(const std::string& root) {
   return true;
 }
 
-void demoHost::free() {
+void sessionUser::free() {
   if (m_id == 0) return;
   uninitClient(m_id);
   m_id = 0;
 }
 
-void demoHost::say(const char* arrow, const std::string& text) const {
+void sessionUser::say(const char* arrow, const std::string& text) const {
   note(m_name + std::string(5 - std::min<size_t>(m_name.size(), 5), ' ') + " " + arrow + " " +
        text);
 }
 
-void demoHost::note(const std::string& text) {
+void sessionUser::note(const std::string& text) {
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - g_began).count();
   std::lock_guard<std::mutex> guard(g_printLock);
@@ -83,12 +83,12 @@ void demoHost::note(const std::string& text) {
   std::fflush(stdout);
 }
 
-std::string demoHost::nameOf(long long id) {
+std::string sessionUser::nameOf(long long id) {
   auto it = m_names.find(id);
   return it == m_names.end() ? std::to_string(id) : it->second;
 }
 
-int demoHost::onMsg(unsigned short cmd, void* record, int) {
+int sessionUser::onMsg(unsigned short cmd, void* record, int) {
   hostEvent e;
   e.cmd = cmd;
   std::string line;
@@ -111,39 +111,41 @@ int demoHost::onMsg(unsigned short cmd, void* record, int) {
 
 // Each row reads the record of its command into the event and says in one
 // line what arrived. Called under m_lock.
-std::string demoHost::describe(unsigned short cmd, const void* record, hostEvent& e) {
-  typedef std::string (*describer)(demoHost&, const void*, hostEvent&);
+std::string sessionUser::describe(unsigned short cmd, const void* record, hostEvent& e) {
+  typedef std::string (*describer)(sessionUser&, const void*, hostEvent&);
   struct row {
     unsigned short cmd;
     describer fn;
   };
   static const row rows[] = {
       {logic_cmd_progress,
-       [](demoHost&, const void* r, hostEvent& ev) {
-         // Without a share the login says that its pre-login is done.
+       [](sessionUser&, const void* r, hostEvent& ev) {
+         // The login reports its pre-login done without a share, under
+         // localID 2 whatever the login's own; a transfer reports its share
+         // under the localID of its request.
          const int share = as<resp_Progress>(r).progess;
          if (share < 0 && ev.localID == logic_cmd_login)
            return std::string("login progress: pre-login done");
-         return "progress of command " + std::to_string(ev.localID) + ": " +
+         return "progress of localID " + std::to_string(ev.localID) + ": " +
                 (share < 0 ? std::string("a step done") : std::to_string(share) + "%");
        }},
       {logic_cmd_login,
-       [](demoHost&, const void* r, hostEvent& ev) {
+       [](sessionUser&, const void* r, hostEvent& ev) {
          return "login answered: code " + std::to_string(ev.code) + ", user id " +
                 std::to_string(as<resp_LoginResultBean>(r).userid);
        }},
       {logic_cmd_logout,
-       [](demoHost&, const void*, hostEvent& ev) {
+       [](sessionUser&, const void*, hostEvent& ev) {
          return "logout answered: code " + std::to_string(ev.code);
        }},
       {logic_cmd_getMyself,
-       [](demoHost& h, const void* r, hostEvent&) {
+       [](sessionUser& h, const void* r, hostEvent&) {
          const auto& me = as<resp_getMyself>(r).user.info;
          h.m_names[me.userid] = me.name;
          return "own record: " + me.name + " (" + std::to_string(me.userid) + ")";
        }},
       {logic_cmd_buddylist,
-       [](demoHost& h, const void* r, hostEvent& ev) {
+       [](sessionUser& h, const void* r, hostEvent& ev) {
          std::vector<std::string> names;
          for (const st_tinyBuddyBean& b : as<resp_buddyList>(r).tub) {
            h.m_names[b.userid] = b.name;
@@ -153,7 +155,7 @@ std::string demoHost::describe(unsigned short cmd, const void* record, hostEvent
          return "contacts: " + listed(names);
        }},
       {logic_cmd_getGroups,
-       [](demoHost& h, const void* r, hostEvent& ev) {
+       [](sessionUser& h, const void* r, hostEvent& ev) {
          std::vector<std::string> names;
          for (const st_tinyGroupBean& g : as<resp_getGroupList>(r).groups) {
            h.m_names[g.groupID] = g.name;
@@ -164,7 +166,7 @@ std::string demoHost::describe(unsigned short cmd, const void* record, hostEvent
          return "groups: " + listed(names);
        }},
       {logic_cmd_reContactList,
-       [](demoHost&, const void* r, hostEvent& ev) {
+       [](sessionUser&, const void* r, hostEvent& ev) {
          std::vector<std::string> names;
          for (const st_reContact& c : as<resp_reContactList>(r)._vt) {
            ev.ids.push_back(c.targetID);
@@ -173,7 +175,7 @@ std::string demoHost::describe(unsigned short cmd, const void* record, hostEvent
          return "recent conversations: " + listed(names);
        }},
       {logic_cmd_unReadmsgList,
-       [](demoHost& h, const void* r, hostEvent& ev) {
+       [](sessionUser& h, const void* r, hostEvent& ev) {
          std::vector<std::string> items;
          for (const st_ureadMsgList& u : as<resp_msgList>(r).msglist) {
            ev.ids.push_back(u.msg.sendUserID);
@@ -184,7 +186,7 @@ std::string demoHost::describe(unsigned short cmd, const void* record, hostEvent
          return "unread messages: " + listed(items);
        }},
       {logic_cmd_msgStore,
-       [](demoHost& h, const void* r, hostEvent& ev) {
+       [](sessionUser& h, const void* r, hostEvent& ev) {
          const st_msgBean& m = as<resp_msgBean>(r).msg;
          ev.from = m.sendUserID;
          ev.text = m.message;
@@ -192,28 +194,28 @@ std::string demoHost::describe(unsigned short cmd, const void* record, hostEvent
                 std::to_string(m.messageID) + "): " + quoted(m.message);
        }},
       {logic_cmd_sendMessage,
-       [](demoHost&, const void* r, hostEvent& ev) {
+       [](sessionUser&, const void* r, hostEvent& ev) {
          return "message answered: code " + std::to_string(ev.code) + ", server id " +
                 std::to_string(as<resp_sendMessage>(r).messageID);
        }},
       {logic_cmd_sendFiles,
-       [](demoHost&, const void* r, hostEvent& ev) {
+       [](sessionUser&, const void* r, hostEvent& ev) {
          const auto& sent = as<resp_sendFiles>(r);
          if (!sent.jsonVt.empty()) ev.text = uploadAddress(sent.jsonVt.front());
          return "upload answered: code " + std::to_string(ev.code) + ", stored at " +
                 (ev.text.empty() ? std::string("(no address)") : ev.text);
        }},
       {logic_cmd_downloadFile,
-       [](demoHost&, const void*, hostEvent& ev) {
+       [](sessionUser&, const void*, hostEvent& ev) {
          return "download answered: code " + std::to_string(ev.code);
        }},
       {logic_cmd_present,
-       [](demoHost& h, const void* r, hostEvent&) {
+       [](sessionUser& h, const void* r, hostEvent&) {
          const auto& p = as<resp_present>(r);
          return "presence of " + h.nameOf(p.userID) + ": flag " + std::to_string(p.flag);
        }},
       {logic_cmd_netNotifyer,
-       [](demoHost&, const void* r, hostEvent& ev) {
+       [](sessionUser&, const void* r, hostEvent& ev) {
          ev.state = as<resp_netNotifyer>(r).type;
          return ev.state == 0 ? std::string("push channel up")
                               : "push channel down (" + std::to_string(ev.state) + ")";
@@ -226,15 +228,15 @@ std::string demoHost::describe(unsigned short cmd, const void* record, hostEvent
          ": code " + std::to_string(e.code);
 }
 
-bool demoHost::post(unsigned short cmd, void* request, int len, const std::string& what) {
+bool sessionUser::post(unsigned short cmd, void* request, int len, const std::string& what) {
   say("->", what);
   int posted = sendRequest(m_id, cmd, request, len, nullptr);
   if (posted <= 0) say("!!", "the engine did not take command " + std::to_string(cmd));
   return posted > 0;
 }
 
-bool demoHost::waitFor(const std::function<bool(const hostEvent&)>& match, int timeoutMs,
-                       hostEvent* got) {
+bool sessionUser::waitFor(const std::function<bool(const hostEvent&)>& match, int timeoutMs,
+                          hostEvent* got) {
   std::unique_lock<std::mutex> guard(m_lock);
   const hostEvent* found = nullptr;
   bool arrived = m_arrived.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
@@ -249,13 +251,13 @@ bool demoHost::waitFor(const std::function<bool(const hostEvent&)>& match, int t
   return arrived;
 }
 
-bool demoHost::waitAnswer(unsigned short cmd, long long localID, int timeoutMs,
-                          hostEvent* got) {
+bool sessionUser::waitAnswer(unsigned short cmd, long long localID, int timeoutMs,
+                             hostEvent* got) {
   return waitFor([&](const hostEvent& e) { return e.cmd == cmd && e.localID == localID; },
                  timeoutMs, got);
 }
 
-size_t demoHost::count(unsigned short cmd) {
+size_t sessionUser::count(unsigned short cmd) {
   std::lock_guard<std::mutex> guard(m_lock);
   size_t n = 0;
   for (const hostEvent& e : m_events) n += e.cmd == cmd ? 1 : 0;

@@ -1,10 +1,10 @@
-// demoHost: one user of the example host. It owns a client of
+// sessionUser: one user of the whole-session host. It owns a client of
 // libtorvane.so and is that client's callback: each delivery becomes one
 // transcript line and an event the session can wait for. Commands are
 // posted (their answers reach the callback too), and every wait is bounded.
 // Only the C interface and the public records are used.
-#ifndef IMSDK_EXAMPLES_DEMOHOST_H
-#define IMSDK_EXAMPLES_DEMOHOST_H
+#ifndef IMSDK_EXAMPLES_SESSIONUSER_H
+#define IMSDK_EXAMPLES_SESSIONUSER_H
 
 #include <condition_variable>
 #include <functional>
@@ -26,13 +26,13 @@ struct hostEvent {
   std::vector<long long> ids;  // the contacts, groups or conversations it names
 };
 
-class demoHost : public imMsgCallBack {
+class sessionUser : public imMsgCallBack {
  public:
-  explicit demoHost(std::string name) : m_name(std::move(name)) {}
+  explicit sessionUser(std::string name) : m_name(std::move(name)) {}
   // Frees the client when the session did not.
-  ~demoHost();
-  demoHost(const demoHost&) = delete;
-  demoHost& operator=(const demoHost&) = delete;
+  ~sessionUser();
+  sessionUser(const sessionUser&) = delete;
+  sessionUser& operator=(const sessionUser&) = delete;
 
   // Creates the client; false when none could be made.
   bool start(const std::string& root);

@@ -1,4 +1,4 @@
-// Example host of libtorvane.so without a server: creates a client in a
+// The no-server host of libtorvane.so: creates a client in a
 // temporary root folder, reads and sets configuration items, sends one
 // command synchronously and one asynchronously, sends one command of the
 // enterprise plug-in (loaded from "sdkplugins/" beside this program)
@@ -133,7 +133,7 @@ int run(const std::string& root) {
 }  // namespace
 
 int main() {
-  char tmpl[] = "/tmp/torvane_example_XXXXXX";
+  char tmpl[] = "/tmp/no_server_host_XXXXXX";
   if (mkdtemp(tmpl) == nullptr) {
     perror("mkdtemp");
     return 1;

@@ -1,9 +1,9 @@
-// Example host of libtorvane.so: a whole session of two users against the
-// local access server, through the public interface only (the C functions
-// of core/torvane.h, the command numbers and the request and response
-// records of cmd/).
+// The whole-session host of libtorvane.so: a session of two users against
+// the local access server from start to end, through the public interface
+// only (the C functions of core/torvane.h, the command numbers and the
+// request and response records of cmd/).
 //
-//   torvane_example SERVER_PROGRAM
+//   whole_session_host SERVER_PROGRAM
 //
 // It starts the server program (im_local_server, which seeds alice and bob),
 // runs the pre-login and the login of alice and shows what the
@@ -32,8 +32,8 @@
 #include "cmd/recFile.h"
 #include "cmd/recMessage.h"
 #include "core/torvane.h"
-#include "demoHost.h"
 #include "serverProcess.h"
+#include "sessionUser.h"
 
 using namespace imsdk;
 
@@ -56,7 +56,7 @@ struct world {
 
 // Prints what failed; false, for returning at once.
 bool failed(const std::string& what) {
-  demoHost::note("FAILED: " + what);
+  sessionUser::note("FAILED: " + what);
   return false;
 }
 
@@ -80,7 +80,7 @@ void removeTree(const std::string& path) {
 // ---- the steps -----------------------------------------------------------------------
 
 // The pre-login alone: the host asks which servers the area names.
-bool preLogin(demoHost& host, const world& w) {
+bool preLogin(sessionUser& host, const world& w) {
   host.say("->", "pre-login at " + w.preLogin);
   st_loginExData data;
   data.area = w.preLogin;
@@ -94,7 +94,7 @@ bool preLogin(demoHost& host, const world& w) {
   return true;
 }
 
-bool login(demoHost& host, const world& w, long long localID) {
+bool login(sessionUser& host, const world& w, long long localID) {
   req_LoginParamBean req;
   req.localID = localID;
   req.userType = 0;
@@ -115,13 +115,13 @@ bool login(demoHost& host, const world& w, long long localID) {
 }
 
 // Waits for a delivery that matches; says what did not arrive.
-bool expect(demoHost& host, const std::function<bool(const hostEvent&)>& match,
+bool expect(sessionUser& host, const std::function<bool(const hostEvent&)>& match,
             const std::string& missing) {
   return host.waitFor(match, kWaitMs) || failed(host.name() + " received no " + missing);
 }
 
 // Waits for a delivery of cmd that names id.
-bool waitNaming(demoHost& host, unsigned short cmd, long long id, const std::string& what) {
+bool waitNaming(sessionUser& host, unsigned short cmd, long long id, const std::string& what) {
   return expect(
       host,
       [&](const hostEvent& e) {
@@ -132,7 +132,7 @@ bool waitNaming(demoHost& host, unsigned short cmd, long long id, const std::str
 
 // The synchronisation after the login: the contact and the shared group
 // reach the callback, and the push channel comes up at its end.
-bool synced(demoHost& host, long long contact) {
+bool synced(sessionUser& host, long long contact) {
   return waitNaming(host, logic_cmd_buddylist, contact, "contact list") &&
          expect(
              host,
@@ -147,14 +147,14 @@ bool synced(demoHost& host, long long contact) {
 // What arrived while the user was away, and the recent conversations as
 // the synchronisation left them (those pushed at the login are the ones
 // stored on the device: none on a first login).
-bool conversations(demoHost& host, long long contact) {
+bool conversations(sessionUser& host, long long contact) {
   return waitNaming(host, logic_cmd_unReadmsgList, contact, "unread messages") &&
          host.post(logic_cmd_reContactList, nullptr, 0, "ask for the recent conversations") &&
          waitNaming(host, logic_cmd_reContactList, contact, "recent conversations");
 }
 
 // from sends text to to; to receives it through the push.
-bool message(demoHost& from, demoHost& to, long long toId, long long fromId,
+bool message(sessionUser& from, sessionUser& to, long long toId, long long fromId,
              const std::string& text, long long localID) {
   req_sendMessage req;
   req.localID = localID;
@@ -176,7 +176,7 @@ bool message(demoHost& from, demoHost& to, long long toId, long long fromId,
 }
 
 // Waits for a transfer's answer; at least one progress event must precede it.
-bool transferred(demoHost& host, unsigned short cmd, long long localID, hostEvent& answer,
+bool transferred(sessionUser& host, unsigned short cmd, long long localID, hostEvent& answer,
                  const std::string& what) {
   if (!host.waitAnswer(cmd, localID, kWaitMs, &answer) || answer.code != 0)
     return failed("the " + what + " was not answered, or not with code 0");
@@ -188,7 +188,7 @@ bool transferred(demoHost& host, unsigned short cmd, long long localID, hostEven
 
 // Uploads a file to the conversation with bob and downloads it again from
 // the address the upload answered.
-bool fileRoundTrip(demoHost& host, const world& w) {
+bool fileRoundTrip(sessionUser& host, const world& w) {
   const std::string source = w.root + "demo-file.bin", back = w.root + "demo-file.back";
   std::string bytes(kFileBytes, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
@@ -203,7 +203,8 @@ bool fileRoundTrip(demoHost& host, const world& w) {
   up._vt.push_back(file);
   if (!host.post(logic_cmd_sendFiles, &up, sizeof(up),
                  "upload demo-file.bin (" + std::to_string(kFileBytes) +
-                     " bytes) for the conversation with bob"))
+                     " bytes) for the conversation with bob, localID " +
+                     std::to_string(up.localID)))
     return false;
   hostEvent uploaded;
   if (!transferred(host, logic_cmd_sendFiles, up.localID, uploaded, "upload")) return false;
@@ -213,17 +214,18 @@ bool fileRoundTrip(demoHost& host, const world& w) {
   down.localID = 32;
   down.remotePath = uploaded.text;
   down.localPath = back;
-  if (!host.post(logic_cmd_downloadFile, &down, sizeof(down), "download it again"))
+  if (!host.post(logic_cmd_downloadFile, &down, sizeof(down),
+                 "download it again, localID " + std::to_string(down.localID)))
     return false;
   hostEvent downloaded;
   if (!transferred(host, logic_cmd_downloadFile, down.localID, downloaded, "download"))
     return false;
   if (readAll(back) != bytes) return failed("the downloaded file differs");
-  demoHost::note("host: the downloaded file equals the uploaded one");
+  sessionUser::note("host: the downloaded file equals the uploaded one");
   return true;
 }
 
-bool logout(demoHost& host) {
+bool logout(sessionUser& host) {
   if (!host.post(logic_cmd_logout, nullptr, 0, "logout")) return false;
   hostEvent answer;
   if (!host.waitAnswer(logic_cmd_logout, 0, kWaitMs, &answer))
@@ -232,10 +234,10 @@ bool logout(demoHost& host) {
 }
 
 bool session(const world& w) {
-  demoHost alice("alice"), bob("bob");
+  sessionUser alice("alice"), bob("bob");
   if (!alice.start(w.root) || !bob.start(w.root)) return failed("initClient");
-  demoHost::note("host: clients " + std::to_string(alice.id()) + " (alice) and " +
-                 std::to_string(bob.id()) + " (bob) started");
+  sessionUser::note("host: clients " + std::to_string(alice.id()) + " (alice) and " +
+                    std::to_string(bob.id()) + " (bob) started");
   bool ok = preLogin(alice, w) && login(alice, w, 1) && synced(alice, w.bob) &&
             conversations(alice, w.bob) && login(bob, w, 2) && synced(bob, w.alice) &&
             message(alice, bob, w.bob, w.alice, "hi bob, alice here", 11) &&
@@ -243,26 +245,26 @@ bool session(const world& w) {
             fileRoundTrip(alice, w) && logout(alice) && logout(bob);
   alice.free();
   bob.free();
-  demoHost::note("host: clients freed");
+  sessionUser::note("host: clients freed");
   return ok;
 }
 
 bool run(const std::string& serverProgram, world& w) {
   serverProcess server;
-  demoHost::note("host: starting " + serverProgram);
+  sessionUser::note("host: starting " + serverProgram);
   if (!server.start(serverProgram,
                     {"--time-limit", kServerTimeLimitSec, "--file-rate", kFileRate}, kWaitMs))
     return failed("the server did not become ready");
   w.preLogin = server.value("prelogin");
   w.alice = accountId(server, "alice");
   w.bob = accountId(server, "bob");
-  demoHost::note("host: server ready, pre-login at " + w.preLogin + ", alice is " +
-                 std::to_string(w.alice) + ", bob is " + std::to_string(w.bob));
+  sessionUser::note("host: server ready, pre-login at " + w.preLogin + ", alice is " +
+                    std::to_string(w.alice) + ", bob is " + std::to_string(w.bob));
   if (w.preLogin.empty() || w.alice == 0 || w.bob == 0)
     return failed("the server named no pre-login address or accounts");
   bool ok = session(w);
   if (!server.stop(kWaitMs)) return failed("the server did not stop cleanly");
-  demoHost::note("host: server stopped");
+  sessionUser::note("host: server stopped");
   return ok;
 }
 
@@ -294,9 +296,10 @@ int main(int argc, char** argv) {
   const bool ok = run(argv[1], w);
   if (ok) {
     removeTree(folder);
-    demoHost::note("demo passed");
+    sessionUser::note("demo passed");
   } else {
-    demoHost::note(std::string("demo failed; the clients' files and logs are in ") + folder);
+    sessionUser::note(std::string("demo failed; the clients' files and logs are in ") +
+                      folder);
   }
   return ok ? 0 : 1;
 }
