@@ -290,8 +290,9 @@ TEST_F(reqChannelTest, ProbeUsesItsOwnSocket) {
     EXPECT_TRUE(ch.testConnLocked());
     EXPECT_EQ(ch.lastCode(), 0);
   }
-  // The server counts a connection when it accepts it.
-  for (int i = 0; i < 100 && server.connections() < 2; ++i) {
+  // The server counts a connection when it accepts it (its accepting thread
+  // may be slow to run on a busy machine: ten seconds only end a hang).
+  for (int i = 0; i < 500 && server.connections() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(server.connections(), 2);

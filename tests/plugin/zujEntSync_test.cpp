@@ -208,8 +208,9 @@ TEST_P(ZujEntRefreshFailure, KeepsTheChangedOrganisationsUsersUntilTheNewOnesAre
 INSTANTIATE_TEST_SUITE_P(Failures, ZujEntRefreshFailure,
                          ::testing::Values(noAnswer, errorCode, refusedRow),
                          [](const ::testing::TestParamInfo<refreshFailure>& info) {
-                           const char* const names[] = {"NoAnswer", "ErrorCode", "RefusedRow"};
-                           return std::string(names[info.param]);
+                           return std::string(info.param == noAnswer    ? "NoAnswer"
+                                              : info.param == errorCode ? "ErrorCode"
+                                                                        : "RefusedRow");
                          });
 
 TEST_F(ZujEntSync, EnterpriseIdZeroDropsTheDirectory) {
