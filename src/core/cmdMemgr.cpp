@@ -26,7 +26,9 @@ cmdMemgr::~cmdMemgr() {
 void* cmdMemgr::getMem(unsigned short cmd, bool bisReq) {
   if (cmd >= logic_cmd_max) return nullptr;
   void* record = _getMem(cmd, bisReq);
-  if (record != nullptr) resetRecord(record);
+  if (record == nullptr) return nullptr;
+  resetRecord(record);
+  m_lent.fetch_add(1, std::memory_order_relaxed);
   return record;
 }
 
@@ -49,6 +51,7 @@ void* cmdMemgr::_getMem(unsigned short cmd, bool bisReq) {
 int cmdMemgr::freeMem(unsigned short cmd, void* record, bool bisReq) {
   if (cmd >= logic_cmd_max) return 0;
   if (record == nullptr) return 1;
+  m_lent.fetch_sub(1, std::memory_order_relaxed);
   resetRecord(record);
   tag_pool& pool = bisReq ? m_pools[cmd].req : m_pools[cmd].resp;
   {

@@ -6,6 +6,8 @@
 #ifndef IMSDK_CORE_CMDMEMGR_H
 #define IMSDK_CORE_CMDMEMGR_H
 
+#include <atomic>
+
 #include "cmd/cmdTable.h"
 #include "core/CLocker.h"
 
@@ -49,6 +51,9 @@ class cmdMemgr {
   void clear(unsigned short cmd, tag_memChannel& pools);
   // Clears every pool and logs "checkMem() end".
   void checkMem();
+  // Records handed out by getMem and not given back through freeMem yet: a
+  // count that keeps rising while the traffic stays the same is a leak.
+  long lentCount() const { return m_lent.load(std::memory_order_relaxed); }
 
   cmdMemgr(const cmdMemgr&) = delete;
   cmdMemgr& operator=(const cmdMemgr&) = delete;
@@ -56,6 +61,7 @@ class cmdMemgr {
  private:
   tag_memChannel m_pools[logic_cmd_max];
   IClient* m_client;
+  std::atomic<long> m_lent{0};
 };
 
 }  // namespace imsdk

@@ -285,7 +285,13 @@ void dispatchMgr::worker_proc(tag_Channel* ch) {
       continue;
     }
     tag_msg* msg = ch->takeMsg();
-    if (msg == nullptr) continue;
+    if (msg == nullptr) {
+      // A worker that slept through a pause may take a sender's wake-up
+      // that another reader (the client's pull of responses) waits for; it
+      // hands that wake-up on, since a paused worker leaves the message.
+      if (ch->m_paused.load(std::memory_order_acquire)) ch->wakeOne();
+      continue;
+    }
     if (msg->cmd == kQuitCmd) {
       m_memgr.freeBuffer(msg, msg->bufferSize());
       return;

@@ -61,7 +61,8 @@ class dispatchMgr {
     // or a stop wakes it and returns null (the caller checks running and
     // paused, then tries again). Senders wake only sleepers announced here,
     // so any other reader of the list (the client's pull of responses) must
-    // wait through this too: a bare wait on m_work could last for ever.
+    // wait through this too: a bare wait on m_work could last for ever. A
+    // paused worker that wakes here passes its wake-up on with wakeOne.
     tag_msg* takeMsg();
     // Wakes one reader sleeping in takeMsg, if any.
     void wakeOne();

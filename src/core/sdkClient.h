@@ -91,6 +91,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   netMgr* netManager() { return &m_netMgr; }
   dispatchMgr* dispatcher() { return &m_dispatch; }
   sdkPluginSlot* pluginSlot() { return &m_pluginSlot; }
+  cmdMemgr* recordPools() { return &m_cmdMem; }
   void setHL(bool on) { m_hasHL.store(on); }
   void setLogMask(int mask) { m_logMask.store(mask); }
   int getLogMask() { return m_logMask.load(); }

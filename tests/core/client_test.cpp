@@ -293,11 +293,11 @@ TEST_F(Clients, PullModeTakesTheOldestResponse) {
 }
 
 // A synchronous sender returns once the pull ran its message; the pull
-// waits for a message that is not there yet. Disabled: the pull reader can
-// miss the sender's wake-up (the sender posts only for workers that
-// announced they sleep) and then both wait for ever; seen about once in
-// five runs on a loaded machine.
-TEST_F(Clients, DISABLED_PullModeWaitsForASynchronousSender) {
+// waits for a message that is not there yet. The channel's worker went to
+// sleep before the pause and the sender sends only once both the worker and
+// the pull are asleep: the sender's one wake-up may reach the paused worker,
+// which must pass it on to the pull.
+TEST_F(Clients, PullModeWaitsForASynchronousSender) {
   sdkClient* c = build();
   ASSERT_NE(c, nullptr);
   CountingSink sink;
@@ -305,8 +305,15 @@ TEST_F(Clients, DISABLED_PullModeWaitsForASynchronousSender) {
   dispatchMgr* d = c->dispatcher();
   const int channel = d->regMsgchannle("reponse", nullptr, nullptr, 0);
   ASSERT_GE(channel, 0);
+  dispatchMgr::tag_Channel* ch = d->getChannel(channel);
+  auto idleReaders = [&](int n) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ch->m_idle.load() != n && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ch->m_idle.load() == n;
+  };
+  ASSERT_TRUE(idleReaders(1));  // the worker sleeps
   d->pauseChannel(channel, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::atomic<int> sent{-1};
   std::thread sender([&] {
     auto* r = static_cast<_sdkrespcmd_base*>(c->getCmdData(logic_cmd_login, false));
@@ -314,11 +321,13 @@ TEST_F(Clients, DISABLED_PullModeWaitsForASynchronousSender) {
     innerMsg msg;
     msg.pData = r;
     msg.len = r->getSize();
+    idleReaders(2);  // the pull sleeps too
     sent = c->sendtoReponse(logic_cmd_login, &msg, msg.size(), true, 0);
   });
   EXPECT_EQ(c->getReponse(nullptr, nullptr), 1);
   sender.join();
   EXPECT_EQ(sent.load(), 1);
+  ASSERT_EQ(sink.localIDs.size(), 1u);
   EXPECT_EQ(sink.localIDs.back(), 3);
   d->pauseChannel(channel, false);
   c->unInitialize();

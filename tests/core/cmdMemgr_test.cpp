@@ -98,6 +98,27 @@ TEST_F(CmdPools, CheckMemEmptiesThePoolsAndLogs) {
   pools.freeMem(logic_cmd_reg1, lent, false);
 }
 
+// The count of records lent out follows takes and returns, whether the
+// record came from a pool or was made, and whether the pool kept it; a null
+// record and a command beyond the table leave it alone.
+TEST_F(CmdPools, CountsTheRecordsLentOut) {
+  const unsigned short cmd = logic_cmd_logout;
+  std::vector<void*> taken;
+  for (int i = 0; i < 21; i++) taken.push_back(pools.getMem(cmd, false));
+  void* request = pools.getMem(cmd, true);
+  EXPECT_EQ(pools.lentCount(), 22);
+  for (void* r : taken) pools.freeMem(cmd, r, false);  // the 21st is destroyed
+  pools.freeMem(cmd, request, true);
+  EXPECT_EQ(pools.lentCount(), 0);
+  void* again = pools.getMem(cmd, false);
+  pools.freeMem(cmd, nullptr, false);
+  resp_commonResult foreign;
+  pools.freeMem(160, &foreign, false);
+  EXPECT_EQ(pools.lentCount(), 1);
+  pools.freeMem(cmd, again, false);
+  EXPECT_EQ(pools.lentCount(), 0);
+}
+
 // Records are lent to one borrower at a time, whichever threads take and
 // give them back.
 TEST_F(CmdPools, ConcurrentBorrowersNeverShareARecord) {

@@ -417,6 +417,49 @@ TEST(DispatchStopQueueTest, StopReleasesAPendingSyncSender) {
   }
 }
 
+// ---- another reader ------------------------------------------------------
+
+// A reader besides the workers (the client's pull of responses) takes
+// messages of a paused channel through takeMsg. Workers that slept before
+// the pause came are the first a sender wakes; each hands the wake-up on, so
+// the message reaches that reader instead of staying queued while all sleep.
+TEST(DispatchPauseTest, PausedWorkersHandASendersWakeUpOnToAnotherReader) {
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    Sink sink;
+    dispatchMgr d(nullptr);
+    ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, static_cast<unsigned short>(workers)),
+              0);
+    dispatchMgr::tag_Channel* ch = d.getChannel(0);
+    ASSERT_TRUE(waitUntil([&] { return ch->m_idle.load() == workers; }));
+    d.pauseChannel(0, true);
+    std::atomic<tag_msg*> taken{nullptr};
+    std::atomic<bool> giveUp{false};
+    std::thread reader([&] {
+      tag_msg* msg = nullptr;
+      while ((msg = ch->takeMsg()) == nullptr && !giveUp.load()) {
+      }
+      taken = msg;
+    });
+    ASSERT_TRUE(waitUntil([&] { return ch->m_idle.load() == workers + 1; }));
+    ASSERT_GT(d.postMessage(0, 7, nullptr, 0, 0), 0);
+    const bool reached = waitUntil([&] { return taken.load() != nullptr; });
+    EXPECT_TRUE(reached) << "the message stayed queued while its readers slept";
+    if (!reached) {
+      giveUp = true;  // wakes every sleeper, the reader among them
+      for (int i = 0; i <= workers; i++) ch->m_work.post();
+    }
+    reader.join();
+    if (tag_msg* msg = taken.load()) {
+      EXPECT_EQ(msg->cmd, 7);
+      d.getMemgr()->freeBuffer(msg, msg->bufferSize());
+    }
+    d.stopChannel(0, false);
+    EXPECT_EQ(sink.count.load(), 0);
+    EXPECT_EQ(d.getMemgr()->outCount(), 0);
+  }
+}
+
 // ---- lifecycle -----------------------------------------------------------
 
 TEST(DispatchLifecycleTest, StatusTransitions) {

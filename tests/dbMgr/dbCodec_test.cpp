@@ -20,11 +20,11 @@ using imsdk::dbUtils;
 
 namespace {
 
-// Parameterised cases are named by their position: their values hold
-// pointers and text that make poor test names.
+// Parameterised cases carry their own name: their values hold pointers and
+// text that make poor test names.
 template <class P>
 std::string caseName(const ::testing::TestParamInfo<P>& info) {
-  return "case" + std::to_string(info.index);
+  return info.param.name;
 }
 
 std::string queryText(dbUtils& db, const std::string& sql) {
@@ -68,6 +68,7 @@ TEST_F(CodecTest, NewFileStartsWithKnownCipherBlock) {
 }
 
 struct FormatCase {
+  const char* name;
   const char* pass;
   int pageSize;  // 0: SQLite's default
 };
@@ -109,8 +110,10 @@ TEST_P(CodecFormatTest, ReferenceEncryptedFileOpensInEngine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, CodecFormatTest,
-                         ::testing::Values(FormatCase{"abc", 0}, FormatCase{"abc", 1024},
-                                           FormatCase{"p'ass \"phrase\" \xe5\xaf\x86", 8192}),
+                         ::testing::Values(FormatCase{"DefaultPage", "abc", 0},
+                                           FormatCase{"Page1024", "abc", 1024},
+                                           FormatCase{"QuotedUtf8KeyPage8192",
+                                                      "p'ass \"phrase\" \xe5\xaf\x86", 8192}),
                          caseName<FormatCase>);
 
 TEST_F(CodecTest, WrongOrMissingKeyFailsAtFirstStatement) {
@@ -375,6 +378,7 @@ TEST_F(CodecTest, EncryptDecryptRoundTrip) {
 }
 
 struct AttachCase {
+  const char* name;
   const char* mainKey;
   bool rawSql;  // ATTACH written as SQL instead of dbUtils::attach
 };
@@ -411,9 +415,10 @@ TEST_P(CodecAttachTest, AttachedFileInheritsMainKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CodecAttachTest,
-                         ::testing::Values(AttachCase{"main-key", false},
-                                           AttachCase{"main-key", true},
-                                           AttachCase{nullptr, false}, AttachCase{"", true}),
+                         ::testing::Values(AttachCase{"KeyedMain", "main-key", false},
+                                           AttachCase{"KeyedMainRawSql", "main-key", true},
+                                           AttachCase{"PlainMain", nullptr, false},
+                                           AttachCase{"EmptyKeyRawSql", "", true}),
                          caseName<AttachCase>);
 
 TEST_F(CodecTest, AttachRejectsUnsafeAlias) {

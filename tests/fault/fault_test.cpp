@@ -60,10 +60,13 @@ void expectOneAnswer(loginFlow& f, long long localID) {
 
 // Once the server behaves again a command succeeds and the client is signed
 // in: the engine probes, re-connects or signs in again on its own. Each
-// attempt moves the clock past the probe and re-login spacing.
+// attempt moves the engine's clock past the probe and re-login spacing;
+// how many attempts the engine's own work takes depends on the machine's
+// load, so the attempts go on until one succeeds (kWaitMs only ends a hang).
 void expectRecovered(loginFlow& f) {
   int code = -1;
-  for (int attempt = 0; attempt < 20 && code != 0; attempt++) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  for (int attempt = 0; code != 0 && std::chrono::steady_clock::now() < limit; attempt++) {
     clockOffset::advance(31000);
     req_setOLtype req;
     req.localID = 900 + attempt;

@@ -2,15 +2,18 @@
 // protocol: golden bytes, which fields a new structure writes, presence
 // flags, tolerant reading of unknown or mistyped fields, maps and lists, and
 // round trips of nested and container-heavy structures.
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "aphead_types.h"
@@ -51,7 +54,18 @@ using BeanTypes = ::testing::Types<
     svc::EmoticonOPResult, svc::Emoticon, svc::EmoticonPackage, svc::EmoticonPackagePage,
     svc::OperationLog, svc::OperationLogPage, svc::OperationLogArgs,
     svc::OperationLogArgsPage>;
-TYPED_TEST_SUITE(AllBeans, BeanTypes);
+// Each case is named by its structure.
+struct beanName {
+  template <class T>
+  static std::string GetName(int) {
+    int status = 0;
+    char* full = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
+    const std::string name = full != nullptr ? full : typeid(T).name();
+    std::free(full);
+    return name.substr(name.rfind(':') + 1);
+  }
+};
+TYPED_TEST_SUITE(AllBeans, BeanTypes, beanName);
 
 // Writes one sample value of `type`; structures and containers nest others,
 // so that skipping them exercises the protocol's whole skip.

@@ -5,6 +5,8 @@
 // fetch, a store that fails, and the enterprise list push.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
 #include "fakeDirectory.h"
@@ -204,7 +206,12 @@ TEST_P(ZujEntRefreshFailure, KeepsTheChangedOrganisationsUsersUntilTheNewOnesAre
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, ZujEntRefreshFailure,
-                         ::testing::Values(noAnswer, errorCode, refusedRow));
+                         ::testing::Values(noAnswer, errorCode, refusedRow),
+                         [](const ::testing::TestParamInfo<refreshFailure>& info) {
+                           return std::string(info.param == noAnswer    ? "NoAnswer"
+                                              : info.param == errorCode ? "ErrorCode"
+                                                                        : "RefusedRow");
+                         });
 
 TEST_F(ZujEntSync, EnterpriseIdZeroDropsTheDirectory) {
   firstSession();

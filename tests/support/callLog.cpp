@@ -18,7 +18,7 @@ void callLog::add(callRecord record) {
 
 void callLog::clear() {
   testLock lock(m_mutex);
-  m_calls.clear();
+  std::vector<callRecord>().swap(m_calls);  // its memory too (the soak measures it)
 }
 
 std::vector<callRecord> callLog::calls() {

@@ -83,7 +83,11 @@ TEST_P(contactCodes, ServerCodeToResponseCode) {
   EXPECT_EQ(resp.code, c.respCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, contactCodes, ::testing::ValuesIn(kCodes));
+INSTANTIATE_TEST_SUITE_P(Codes, contactCodes, ::testing::ValuesIn(kCodes),
+                         [](const ::testing::TestParamInfo<codeCase>& info) {
+                           return std::string(info.param.response ? "Answer" : "Request") +
+                                  "Code" + std::to_string(info.param.serverCode);
+                         });
 
 class contactOps : public featureFixture {};
 

@@ -335,7 +335,13 @@ TEST_P(opUser, ServerCodeToResponseCode) {
   EXPECT_EQ(resp.code, c.respCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, opUser, ::testing::ValuesIn(kOpUserCases));
+INSTANTIATE_TEST_SUITE_P(Codes, opUser, ::testing::ValuesIn(kOpUserCases),
+                         [](const ::testing::TestParamInfo<opUserCase>& info) {
+                           const opUserCase& c = info.param;
+                           return "OperType" + std::to_string(c.operType) +
+                                  (c.completes ? "Code" + std::to_string(c.serverCode)
+                                               : std::string("NoAnswer"));
+                         });
 
 TEST_F(userOps, OpUserSendsOnlyRaisedOptionalFields) {
   ap::OperateBuddyBean sent;

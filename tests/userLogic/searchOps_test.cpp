@@ -103,7 +103,13 @@ TEST_P(search, TheTypeByteChoosesThePlaceAndTheLists) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, search, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Types, search, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<searchCase>& info) {
+                           const char* digits = "0123456789abcdef";
+                           const int t = info.param.type;
+                           return std::string("Type0x") + digits[(t >> 4) & 15] +
+                                  digits[t & 15];
+                         });
 
 class searchFields : public search {};
 
