@@ -157,7 +157,13 @@ void BM_pollRound(benchmark::State& state) {
   setServerRootCert("");
 }
 
-BENCHMARK(BM_pollRound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_pollRound)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->Repetitions(3);
 
 BENCHMARK(BM_pushToNotifyChannel)
     ->Arg(1000)

@@ -449,7 +449,6 @@ class wireOnlyPlugin : public IPlugin {
   bool isNeedUpdataPluginDb() override { return false; }
   void updataPluginDb() override {}
   void initPluginDb(bool) override {}
-  void unInitPluginDb() override {}
   void getCmdRange(st_msgRange& range) override { range = {400, 410}; }
   void trans_reqAndroid(void*, unsigned short, void*) override {}
   void trans_respAndroid(void*, void*, unsigned short, void*) override {}

@@ -96,12 +96,14 @@ void sdkSslSocket::keepSession() {
   if (!m_reuse || !m_handshakeDone) return;
   SSL_SESSION* session = SSL_get1_session(m_ssl);
   if (session == nullptr) return;
-  if (SSL_SESSION_is_resumable(session) != 1) {
-    SSL_SESSION_free(session);
-    return;
-  }
+  // A copy: the library marks the connection's own session unusable when
+  // the close below cuts the peer's close notify short.
+  SSL_SESSION* copy =
+      SSL_SESSION_is_resumable(session) == 1 ? SSL_SESSION_dup(session) : nullptr;
+  SSL_SESSION_free(session);
+  if (copy == nullptr) return;
   forgetSession();
-  m_saved = session;
+  m_saved = copy;
 }
 
 void sdkSslSocket::forgetSession() {
