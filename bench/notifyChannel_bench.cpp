@@ -3,7 +3,8 @@
 // channel (one new verified TLS connection per poll) brings them to the
 // "notify" channel. Reports messages per second (first queueing to last
 // post) and the median and 99th-percentile time from queueing to the post,
-// for 1,000 and 10,000 notifications.
+// for 1,000 and 10,000 notifications; and the cost of one poll round with
+// and without TLS session resumption.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +17,9 @@
 
 #include "APNotify.h"
 #include "common/tools.h"
+#include "net/apNotifyClientHandler.h"
 #include "net/notifyChannel.h"
+#include "net/notifyConnection.h"
 #include "net/notifyTestClient.h"
 #include "net/serverCert.h"
 #include "support/localServer.h"
@@ -106,6 +109,61 @@ void BM_pushToNotifyChannel(benchmark::State& state) {
   }
   setServerRootCert("");
 }
+
+// The cost of one poll of the listening thread: a fresh TLS connection to
+// the push port (a full handshake with the certificate check, or a resumed
+// one), the poll and its answer, measured with and without resumption in
+// the same run (argument 1: the previous connection's session resumed).
+// The server answers every poll at once with the same queued notification,
+// which the handler (no channel) leaves unacknowledged.
+void BM_pollRound(benchmark::State& state) {
+  const bool resume = state.range(0) != 0;
+  setServerRootCert(readFile(std::string(IMTEST_CERT_DIR) + "/dev-ca.pem"));
+  imtest::localServer server;
+  if (!server.start()) {
+    state.SkipWithError("the local server did not start");
+    return;
+  }
+  server.addAccount("bob", "hunter2");
+  const auto session = imtest::rawServiceClient(server.servicePort()).login("bob", "hunter2");
+  com::yox::im::service::MessageStorageBean mb;
+  mb.__set_message("benchmark");
+  server.hub().queue(session.sessionID, "notifySendMessage",
+                     [mb](com::yox::im::ap::APNotifyClient& c, int64_t id) {
+                       c.send_notifySendMessage(id, mb);
+                     });
+  notifyConnection conn("127.0.0.1", server.pushPort());
+  conn.setTimeouts(notifyChannel::kConnectTimeoutMs, notifyChannel::kSendTimeoutMs,
+                   notifyChannel::kRecvTimeoutMs);
+  conn.resumeSessions(resume);
+  auto handler = std::make_shared<com::yox::im::ap::apNotifyClientHandler>();
+  com::yox::im::ap::APNotifyProcessor processor(handler);
+  com::yox::im::ap::SendEmptyRequestReq req;
+  req.__set_sessionID(session.sessionID);
+  req.__set_ticket(session.ticket);
+  req.__set_notifyID(0);
+  int resumed = 0;
+  for (auto _ : state) {
+    conn.reopen();
+    resumed += conn.resumed() ? 1 : 0;
+    conn.poll(req);
+    conn.readAnswer(processor);
+  }
+  conn.close();
+  state.counters["polls_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["resumed"] = benchmark::Counter(static_cast<double>(resumed) /
+                                                 static_cast<double>(state.iterations()));
+  setServerRootCert("");
+}
+
+BENCHMARK(BM_pollRound)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->Repetitions(3);
 
 BENCHMARK(BM_pushToNotifyChannel)
     ->Arg(1000)

@@ -7,19 +7,29 @@
 //    offline messages) up to the end of its synchronisation: answer,
 //    deliveries to the host and the server calls after it all done;
 //  - BM_pushedMessages: messages the server pushes through the long poll,
-//    received, stored and delivered to the host callback;
+//    received, stored and delivered to the host callback, beside the same
+//    number through the wire alone (taken off the "notify" channel
+//    unstored) and their ratio, and the most messages the server had been
+//    told of ahead of the host;
 //  - BM_postedMessages: the same messages handed to the engine's "notify"
 //    channel as the poll's decoder hands them over, without the wire: what
-//    the engine itself takes per second;
+//    the engine itself takes per second, beside plain SQLite writing the
+//    same rows with the engine's batching and the disk's write+fdatasync
+//    rate (the engine's files write through a VFS that counts its syncs);
 //  - BM_sentMessages: messages the host sends, each a synchronous command
 //    answered once the server acknowledged it and the row is stored (the
 //    engine's one-send-per-100-ms rule is stepped over on its clock).
 // Every figure is a counter; timings are manual (wall time of the session
 // step only).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,19 +40,26 @@
 #include <thread>
 #include <vector>
 
+#include "cacheMgr/cacheMgr.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recMessage.h"
 #include "common/clockOffset.h"
 #include "core/IClient.h"
 #include "core/IClientMgr.h"
+#include "core/IPlugin.h"
+#include "core/IPluginSlot.h"
 #include "core/IdispatchMgr.h"
+#include "core/IlocalData.h"
 #include "core/IlogSink.h"
 #include "core/innerMsg.h"
 #include "core/torvane.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/dbMessage/dbMessage.h"
+#include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
 #include "logic/logicMgr.h"
+#include "logic/sync/slowDisk.h"
 #include "net/netCmd.h"
 #include "net/notifyRecords.h"
 #include "support/localServer.h"
@@ -52,6 +69,9 @@ using namespace imsdk;
 using clock_type = std::chrono::steady_clock;
 
 namespace {
+
+// The engine's files write through a VFS that counts their syncs.
+const bool kCountedSyncs = slowdisk::install();
 
 const char* const kPassword = "secret";
 const char* const kLarge = "large";
@@ -340,6 +360,11 @@ class readerSession {
     ok = client.client != nullptr && client.login(kReader) &&
          client.waitSettled(host, last, 200);
   }
+  int64_t sessionID() {
+    long long id = 0;
+    client.client->getLData()->getLocalData(ld_sessionid, id);
+    return id;
+  }
   sessionHost host;
   benchClient client;
   bool ok = false;
@@ -369,17 +394,251 @@ bool waitStored(readerSession& s, size_t n, int rows, int timeoutMs) {
   return true;
 }
 
+// Pushes each message to the reader; queued counts them as they are queued.
+void pushAll(const std::vector<imtest::serviceData::message>& msgs,
+             std::atomic<int64_t>* queued = nullptr) {
+  for (const auto& m : msgs) {
+    world().server.push(world().reader, "notifySendMessage",
+                        [m](com::yox::im::ap::APNotifyClient& c, int64_t id) {
+                          c.send_notifySendMessage(id, m);
+                        });
+    if (queued != nullptr) queued->fetch_add(1);
+  }
+}
+
+// As the poll's decoder posts a decoded call: the channel owns the record
+// once it took it; a full channel is waited for, as the handler does.
+void postAll(readerSession& s, const std::vector<imtest::serviceData::message>& msgs) {
+  for (const auto& m : msgs) {
+    auto* record =
+        static_cast<imtest::serviceData::message*>(notifyRecords::make(net_notify_msgStore));
+    *record = m;
+    innerMsg msg;
+    msg.pData = record;
+    msg.len = notifyRecords::length(net_notify_msgStore);
+    while (s.client.client->getDispatchMgr()->sendtoNotifyer(
+               static_cast<short>(net_notify_msgStore), &msg, msg.size(), false, 0) == 0)
+      sleepMs(1);
+  }
+}
+
+// The wire alone: a plug-in that takes every stored-message notification
+// off the "notify" channel before the logic manager would store it, and
+// only counts it.
+class wireOnlyPlugin : public IPlugin {
+ public:
+  void setPlugSlot(IPluginSlot*) override {}
+  std::string getName() override { return "wireonlybench"; }
+  bool onRequest(unsigned short, void*, unsigned int) override { return false; }
+  bool onNotify(unsigned short cmd, void* data, unsigned int len) override {
+    if (cmd != net_notify_msgStore || len == 0) return false;
+    notifyRecords::release(cmd, static_cast<innerMsg*>(data)->pData);
+    taken.fetch_add(1);
+    return true;
+  }
+  bool onDb(unsigned short, void*, unsigned int) override { return false; }
+  bool onOther(unsigned short, void*, unsigned int) override { return false; }
+  bool onNetRequest(unsigned short, void*, unsigned int) override { return false; }
+  void onTimer(short) override {}
+  void onpreResponse(unsigned short, void*, unsigned int) override {}
+  void onpostRespnse(unsigned short, void*, unsigned int) override {}
+  bool onSendServer(unsigned short, void*, void*) override { return false; }
+  void onpostServer(unsigned short, void*, unsigned int) override {}
+  void* transData(unsigned short, void*, int) override { return nullptr; }
+  void freeData(unsigned short, void*) override {}
+  bool isNeedUpdataPluginDb() override { return false; }
+  void updataPluginDb() override {}
+  void initPluginDb(bool) override {}
+  void getCmdRange(st_msgRange& range) override { range = {400, 410}; }
+  void trans_reqAndroid(void*, unsigned short, void*) override {}
+  void trans_respAndroid(void*, void*, unsigned short, void*) override {}
+
+  std::atomic<size_t> taken{0};
+};
+
+// The largest number of a burst's notifications that the server had been
+// told of (a poll's cursor acknowledges them) while the host had not yet
+// received them, sampled every millisecond from its construction, before
+// the burst is queued (queued counts the burst's notifications queued so
+// far; delivered is the host's count of 39 before the burst).
+class aheadSampler {
+ public:
+  aheadSampler(readerSession& s, const std::atomic<int64_t>& queued, size_t delivered)
+      : m_thread([this, &s, &queued, delivered] {
+          imtest::pushHub& hub = world().server.hub();
+          const int64_t session = s.sessionID();
+          const int64_t before = hub.pending(session, hub.lastCursor(session));
+          while (!m_stop.load()) {
+            const int64_t burst = queued.load();
+            const int64_t acked =
+                before + burst - hub.pending(session, hub.lastCursor(session));
+            const int64_t got =
+                static_cast<int64_t>(s.host.count(logic_cmd_msgStore) - delivered);
+            m_max = std::max(m_max.load(), acked - got);
+            sleepMs(1);
+          }
+        }) {}
+  ~aheadSampler() { stop(); }
+  int64_t stop() {
+    m_stop.store(true);
+    if (m_thread.joinable()) m_thread.join();
+    return m_max.load();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<int64_t> m_max{0};
+  std::thread m_thread;
+};
+
 void reportRate(benchmark::State& state, double messages, double seconds) {
   state.counters["msgs_per_s"] = benchmark::Counter(messages / seconds);
   state.counters["ms_per_msg"] = benchmark::Counter(seconds * 1000.0 / messages);
 }
 
-// Hands state.range(0) messages of the peer to the signed-in reader through
-// deliver(session, message) each round and times them until every one is
-// stored and delivered to the host.
-template <class Deliver>
-void measureDelivery(benchmark::State& state, const char* failure, Deliver deliver) {
-  const int n = static_cast<int>(state.range(0));
+// Commits of one of the engine's connections while it lives.
+class commitCounter {
+ public:
+  explicit commitCounter(sqlite3* db) : m_db(db) {
+    sqlite3_commit_hook(m_db, &commitCounter::onCommit, this);
+  }
+  ~commitCounter() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
+  int count() const { return m_count.load(); }
+
+ private:
+  static int onCommit(void* self) {
+    static_cast<commitCounter*>(self)->m_count.fetch_add(1);
+    return 0;
+  }
+  sqlite3* m_db;
+  std::atomic<int> m_count{0};
+};
+
+// The anchor of the posted messages: plain SQLite on plain files beside
+// the engine's, with the engine's own table definitions, writing what the
+// engine writes for each message (the row in the working and the history
+// table, the conversation's read marks and its recent contact) in batches
+// of perCommit messages, one transaction per file, committed history,
+// working set, main file. Seconds taken.
+double plainStore(readerSession& s, const std::vector<imtest::serviceData::message>& msgs,
+                  size_t perCommit) {
+  cacheMgr* cache = s.client.logic()->getCacheMgr();
+  const std::string table = dbMessage::tableName(world().peer);
+  auto createOf = [](dbUtils* db, const std::string& name) {
+    std::string sql;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db->handle(), "select sql from sqlite_master where name = ?", -1, &st,
+                       nullptr);
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+      sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return sql;
+  };
+  const std::string createMsg = createOf(cache->getMsgDbUtils(), table);
+  const std::string createMarks = createOf(cache->getDbUtils(), "im_msgHelper");
+  const std::string createContacts = createOf(cache->getDbUtils(), "im_reContact");
+  const std::string dir = root().path + "plain/";
+  removeTree(dir);
+  mkdir(dir.c_str(), 0700);
+  sqlite3* files[3] = {nullptr, nullptr, nullptr};  // main, working, history
+  const char* names[3] = {"imuser.db", "imsg.db", "backimsg.db"};
+  for (int i = 0; i < 3; ++i) {
+    sqlite3_open((dir + names[i]).c_str(), &files[i]);
+    sqlite3_exec(files[i], "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+  }
+  sqlite3_exec(files[0], createMarks.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(files[0], createContacts.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(files[1], createMsg.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(files[2], createMsg.c_str(), nullptr, nullptr, nullptr);
+  const std::string peer = std::to_string(world().peer);
+  sqlite3_exec(files[0],
+               ("insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,lastAtMsgID) "
+                "values(" +
+                peer + ",0,0,0)")
+                   .c_str(),
+               nullptr, nullptr, nullptr);
+  sqlite3_exec(files[0], ("insert into im_reContact(targetID) values(" + peer + ")").c_str(),
+               nullptr, nullptr, nullptr);
+  auto prepare = [](sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    return st;
+  };
+  const std::string insert = "insert into " + table +
+                             "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,"
+                             "targetID,msgProperties,formate) values(?,?,?,?,?,?,?,?,?,?)";
+  sqlite3_stmt* ins[2] = {prepare(files[1], insert), prepare(files[2], insert)};
+  sqlite3_stmt* mark = prepare(
+      files[0], "update im_msgHelper set maxCansetReaded = ? where targetID = " + peer);
+  sqlite3_stmt* contact = prepare(
+      files[0],
+      "update im_reContact set lastMsgid = ?, time = ?, type = 1, msgType = ?, lastMsg = ?, "
+      "msgProp = ? where targetID = " +
+          peer);
+  const auto begin = clock_type::now();
+  for (size_t from = 0; from < msgs.size(); from += perCommit) {
+    for (sqlite3* db : files) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (size_t i = from; i < std::min(msgs.size(), from + perCommit); ++i) {
+      const auto& m = msgs[i];
+      for (sqlite3_stmt* st : ins) {
+        sqlite3_bind_int64(st, 1, m.receTargetID);
+        sqlite3_bind_int64(st, 2, m.sendUserID);
+        sqlite3_bind_text(st, 3, m.message.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 4, m.messageType);
+        sqlite3_bind_int64(st, 5, m.messageID);
+        sqlite3_bind_int64(st, 6, m.lastMessageID);
+        sqlite3_bind_int64(st, 7, m.sendTime);
+        sqlite3_bind_int64(st, 8, world().peer);
+        sqlite3_bind_text(st, 9, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 10, m.format.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+      }
+      sqlite3_bind_int64(mark, 1, m.messageID);
+      sqlite3_step(mark);
+      sqlite3_reset(mark);
+      sqlite3_bind_int64(contact, 1, m.messageID);
+      sqlite3_bind_int64(contact, 2, m.sendTime);
+      sqlite3_bind_int(contact, 3, m.messageType);
+      sqlite3_bind_text(contact, 4, m.message.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(contact, 5, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(contact);
+      sqlite3_reset(contact);
+    }
+    for (int i = 2; i >= 0; --i) sqlite3_exec(files[i], "COMMIT", nullptr, nullptr, nullptr);
+  }
+  const double took = secondsSince(begin, clock_type::now());
+  for (sqlite3_stmt* st : {ins[0], ins[1], mark, contact}) sqlite3_finalize(st);
+  for (sqlite3* db : files) sqlite3_close(db);
+  removeTree(dir);
+  return took;
+}
+
+// The disk's limit beside it: rounds of one 4 KiB write and one fdatasync
+// on a file in the same folder; per second.
+double fdatasyncRate(int rounds) {
+  const std::string path = root().path + "fdatasync.probe";
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  if (fd < 0) return 0;
+  std::vector<char> block(4096, 'x');
+  const auto begin = clock_type::now();
+  for (int i = 0; i < rounds; ++i) {
+    if (::pwrite(fd, block.data(), block.size(), 0) < 0 || ::fdatasync(fd) != 0) break;
+  }
+  const double took = secondsSince(begin, clock_type::now());
+  ::close(fd);
+  ::unlink(path.c_str());
+  return rounds / took;
+}
+
+// Pushed messages: each round brings state.range(0) messages through the
+// wire alone (the wire-only plug-in takes them off the "notify" channel),
+// then the same number through the wire, the store and the host; the ratio
+// tells whether the store still bounds the push path. Also the largest
+// number of the burst acknowledged to the server ahead of the host.
+void BM_pushedMessages(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
   if (!world().up) {
     state.SkipWithError("the local server did not start");
     return;
@@ -389,51 +648,105 @@ void measureDelivery(benchmark::State& state, const char* failure, Deliver deliv
     state.SkipWithError("the reader did not sign in");
     return;
   }
-  double seconds = 0;
+  double pushed = 0;
+  double wire = 0;
+  int64_t ahead = 0;
   size_t expected = 0;
   const int rows = s.client.messageRows(world().peer);
   for (auto _ : state) {
-    const auto msgs = peerMessages(n);
-    const auto begin = clock_type::now();
-    for (const auto& m : msgs) deliver(s, m);
-    expected += msgs.size();
-    if (!waitStored(s, expected, rows + static_cast<int>(expected), 600000)) {
-      state.SkipWithError(failure);
+    wireOnlyPlugin plugin;
+    s.client.client->getPluginSlot()->regPlugin(&plugin);
+    auto begin = clock_type::now();
+    pushAll(peerMessages(static_cast<int>(n)));
+    for (int waited = 0; plugin.taken.load() < n; ++waited) {
+      if (waited > 120000) break;
+      sleepMs(1);
+    }
+    wire += secondsSince(begin, clock_type::now());
+    s.client.client->getPluginSlot()->unregPlugin(&plugin);
+    if (plugin.taken.load() < n) {
+      state.SkipWithError("the wire did not bring every message");
+      return;
+    }
+
+    const auto msgs = peerMessages(static_cast<int>(n));
+    std::atomic<int64_t> queued{0};
+    aheadSampler sampler(s, queued, s.host.count(logic_cmd_msgStore));
+    begin = clock_type::now();
+    pushAll(msgs, &queued);
+    expected += n;
+    if (!waitStored(s, expected, rows + static_cast<int>(expected), 120000)) {
+      state.SkipWithError("not every pushed message was stored and delivered");
       return;
     }
     const double took = secondsSince(begin, clock_type::now());
+    ahead = std::max(ahead, sampler.stop());
     state.SetIterationTime(took);
-    seconds += took;
+    pushed += took;
   }
-  reportRate(state, static_cast<double>(expected), seconds);
+  reportRate(state, static_cast<double>(expected), pushed);
+  state.counters["wire_msgs_per_s"] = benchmark::Counter(expected / wire);
+  state.counters["pushed_vs_wire"] = benchmark::Counter(wire / pushed);
+  state.counters["acked_ahead_max"] = benchmark::Counter(static_cast<double>(ahead));
+  state.counters["lost"] = benchmark::Counter(
+      static_cast<double>(static_cast<int64_t>(expected) + rows -
+                          static_cast<int64_t>(s.client.messageRows(world().peer))));
 }
 
-void BM_pushedMessages(benchmark::State& state) {
-  measureDelivery(state, "not every pushed message was stored and delivered",
-                  [](readerSession&, const imtest::serviceData::message& m) {
-                    world().server.push(world().reader, "notifySendMessage",
-                                        [m](com::yox::im::ap::APNotifyClient& c, int64_t id) {
-                                          c.send_notifySendMessage(id, m);
-                                        });
-                  });
-}
-
+// Posted messages: each round hands state.range(0) records to the
+// engine's "notify" channel as the poll's decoder does (store and host, no
+// wire), then writes the same rows with plain SQLite in batches of the
+// size the engine made, and runs the write+fdatasync loop of the disk.
 void BM_postedMessages(benchmark::State& state) {
-  measureDelivery(
-      state, "not every posted message was stored and delivered",
-      [](readerSession& s, const imtest::serviceData::message& m) {
-        // As the poll's decoder posts a decoded call: the channel owns the
-        // record once it took it.
-        auto* record = static_cast<imtest::serviceData::message*>(
-            notifyRecords::make(net_notify_msgStore));
-        *record = m;
-        innerMsg msg;
-        msg.pData = record;
-        msg.len = notifyRecords::length(net_notify_msgStore);
-        if (s.client.client->getDispatchMgr()->sendtoNotifyer(
-                static_cast<short>(net_notify_msgStore), &msg, msg.size(), false, 0) == 0)
-          notifyRecords::release(net_notify_msgStore, record);
-      });
+  const size_t n = static_cast<size_t>(state.range(0));
+  if (!world().up) {
+    state.SkipWithError("the local server did not start");
+    return;
+  }
+  readerSession s;
+  if (!s.ok) {
+    state.SkipWithError("the reader did not sign in");
+    return;
+  }
+  double posted = 0;
+  double plain = 0;
+  double fdatasyncs = 0;
+  long syncs = 0;
+  int commits = 0;
+  size_t expected = 0;
+  const int rows = s.client.messageRows(world().peer);
+  cacheMgr* cache = s.client.logic()->getCacheMgr();
+  for (auto _ : state) {
+    const auto msgs = peerMessages(static_cast<int>(n));
+    commitCounter history(cache->getBackMsgDbUtils()->handle());
+    const long syncsBefore = slowdisk::syncs();
+    const auto begin = clock_type::now();
+    postAll(s, msgs);
+    expected += n;
+    if (!waitStored(s, expected, rows + static_cast<int>(expected), 120000)) {
+      state.SkipWithError("not every posted message was stored and delivered");
+      return;
+    }
+    const double took = secondsSince(begin, clock_type::now());
+    syncs += slowdisk::syncs() - syncsBefore;
+    commits += history.count();
+    state.SetIterationTime(took);
+    posted += took;
+    const size_t perCommit = (n + history.count() - 1) / std::max(1, history.count());
+    plain += plainStore(s, msgs, std::max<size_t>(1, perCommit));
+    fdatasyncs += fdatasyncRate(200);
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  reportRate(state, static_cast<double>(expected), posted);
+  state.counters["plain_msgs_per_s"] = benchmark::Counter(expected / plain);
+  state.counters["vs_plain"] = benchmark::Counter(plain / posted);
+  state.counters["msgs_per_commit"] =
+      benchmark::Counter(static_cast<double>(expected) / commits);
+  state.counters["syncs_per_msg"] = benchmark::Counter(static_cast<double>(syncs) / expected);
+  state.counters["fdatasync_per_s"] = benchmark::Counter(fdatasyncs / rounds);
+  // What the disk allows at the engine's syncs per message.
+  state.counters["disk_limit_msgs_per_s"] =
+      benchmark::Counter(fdatasyncs / rounds * expected / static_cast<double>(syncs));
 }
 
 void BM_sentMessages(benchmark::State& state) {
@@ -482,11 +795,13 @@ void BM_sentMessages(benchmark::State& state) {
 BENCHMARK(BM_loginToSynced)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_pushedMessages)
     ->Arg(200)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(BM_postedMessages)
     ->Arg(200)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

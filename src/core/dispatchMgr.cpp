@@ -106,6 +106,11 @@ dispatchMgr::tag_Channel* dispatchMgr::getChannel(int channel) {
   return m_channels[channel].load(std::memory_order_acquire);
 }
 
+int dispatchMgr::nextQueued(int channel) {
+  tag_Channel* ch = getChannel(channel);
+  return ch != nullptr ? ch->m_list.peekCmd() : -1;
+}
+
 // ---- registration --------------------------------------------------------
 
 int dispatchMgr::regMsgchannle(const char* name, ChannelProc callback, void* user,
@@ -314,11 +319,20 @@ dispatchMgr::tag_Channel* dispatchMgr::beginStop(int channel) {
 void dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
   const int workers = static_cast<int>(ch->m_threads.size());
   // Quit messages queue behind everything already queued, so those run
-  // first. Any stop that cannot rely on them clears running and wakes
-  // every worker instead, so each one leaves its loop.
+  // first; on a full ring each waits for the slot the running workers free.
+  // Any stop that cannot rely on them clears running and wakes every worker
+  // instead, so each one leaves its loop.
   bool wake = immediate || ch->m_paused.load();
   for (int i = 0; i < workers && !wake; ++i) {
-    wake = !queue(ch, 0, true, kQuitCmd, nullptr, 0, 0, nullptr);
+    int waited = 0;
+    while (!queue(ch, 0, true, kQuitCmd, nullptr, 0, 0, nullptr)) {
+      if (waited >= kQuitWaitMs) {
+        wake = true;
+        break;
+      }
+      tools::sleep(1);
+      ++waited;
+    }
   }
   if (wake) {
     ch->m_running.store(false, std::memory_order_release);

@@ -47,6 +47,8 @@ class dispatchMgr {
   static constexpr int kRingSize = 1024;
   static constexpr int kTickMs = 10;
   static constexpr unsigned short kQuitCmd = 0xFFFF;
+  // How long a stop waits for a ring slot for each quit message.
+  static constexpr int kQuitWaitMs = 30000;
 
   // Dispatcher status.
   enum { st_starting = 0, st_running = 1, st_stopped = 2, st_constructed = 3 };
@@ -134,6 +136,11 @@ class dispatchMgr {
   bool startTimer();
   bool startAllChannel();
   void stopAllChannel();
+
+  // The command of the message a worker of channel takes next, -1 when
+  // none is queued: a worker's look ahead, for work that messages of one
+  // kind in a row may share.
+  int nextQueued(int channel);
 
   // The record of channel id (null outside 0..99 or never registered) and
   // the buffer pool, for a reader that takes messages off a channel itself.

@@ -46,6 +46,12 @@ tag_msg* msg_list::get_Msg() {
   return msg;
 }
 
+int msg_list::peekCmd() {
+  CLockHelper guard(&m_lock, true);
+  tag_slot* slot = m_head.load(std::memory_order_relaxed);
+  return slot != nullptr ? slot->msg->cmd : -1;
+}
+
 bool msg_list::put_Msg(tag_msg* msg, unsigned int gen, bool force) {
   CLockHelper guard(&m_lock, true);
   if (!force && (!m_open || gen != m_gen.load(std::memory_order_relaxed))) return false;

@@ -40,6 +40,9 @@ class msg_list {
   // Takes the oldest message off the list and frees its slot; null when the
   // list is empty.
   tag_msg* get_Msg();
+  // The command of the oldest message, left on the list; -1 when the list
+  // is empty.
+  int peekCmd();
 
   // Appends msg in a free slot. A normal append succeeds only while the list
   // is open under generation gen (see open/close); a forced one (quit

@@ -140,7 +140,13 @@ bool sdkClient::request_worker(unsigned short cmd, void* data, int len, int sync
   return clientOf(c)->runChannel(pt_request, cmd, data, len, sync) != 0;
 }
 bool sdkClient::notifyer_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  return clientOf(c)->runChannel(pt_notify, cmd, data, len, sync) != 0;
+  sdkClient* self = clientOf(c);
+  // Stored messages in a row share their commits: the logic manager opens
+  // and ends the batch, the dispatcher tells it what comes next.
+  self->m_logicMgr.beginNotify(cmd);
+  const bool done = self->runChannel(pt_notify, cmd, data, len, sync) != 0;
+  self->m_logicMgr.endNotify(self->m_dispatch.nextQueued(self->m_chIds[ch_notify]) == cmd);
+  return done;
 }
 bool sdkClient::db_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
   return clientOf(c)->runChannel(pt_db, cmd, data, len, sync) != 0;

@@ -261,6 +261,7 @@ bool logicMgr::getLocalData() {
 bool logicMgr::cmd_login_out(void*, int, bool sync) { return logoutSession(false, sync); }
 
 bool logicMgr::logoutSession(bool bAuto, bool sync) {
+  notifyBatch::outside noBatch(m_notifyBatch);
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
   m_pCli->setNetStat(enetState_noLogin);
@@ -273,6 +274,7 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
 }
 
 bool logicMgr::cmd_kickOff(void*, int, bool) {
+  notifyBatch::outside noBatch(m_notifyBatch);
   log(enlog_trace, "auth", "cmd_kickOff");
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);

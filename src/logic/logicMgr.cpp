@@ -59,6 +59,7 @@ logicMgr::logicMgr(IClient* client)
       m_lastConnTime(tools::get_Startmsec()),
       m_curNetMsg(-1),
       m_bUpdate(false),
+      m_notifyBatch(m_cacheMgr),
       m_bdbPatch(false),
       m_loginStatus(ls_unkown),
       m_deviceType(0),
@@ -154,6 +155,17 @@ int logicMgr::refuse(unsigned short cmd, void* data, unsigned int len, int32 cod
 
 int logicMgr::runCmd(cmdFunc handler, unsigned short cmd, void* data, unsigned int len,
                      bool sync) {
+  if (cmd == logic_cmd_setMsgReaded) {
+    // A read mark goes to the newest stored message: never one whose batch
+    // has not committed.
+    notifyBatch::outside committed(m_notifyBatch);
+    return runHandler(handler, cmd, data, len, sync);
+  }
+  return runHandler(handler, cmd, data, len, sync);
+}
+
+int logicMgr::runHandler(cmdFunc handler, unsigned short cmd, void* data, unsigned int len,
+                         bool sync) {
   bool done = (this->*handler)(data, static_cast<int>(len), sync);
   releaseRequest(cmd, data, len);
   return done ? 1 : 0;

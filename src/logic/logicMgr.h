@@ -33,6 +33,7 @@
 #include "logic/ReadedMsgStore.h"
 #include "logic/headImageTask.h"
 #include "logic/logicPatchHost.h"
+#include "logic/notifyBatch.h"
 #include "logic/syncGate.h"
 #include "net/netCmd.h"
 
@@ -95,6 +96,14 @@ class logicMgr : public IlogicMgr {
   // posted asynchronously; a command without a response record (numbers
   // from 160 up among them) is answered by its number alone.
   bool sendError(unsigned short cmd, long long localID, bool bsync, int code);
+
+  // The "notify" worker around each notification: before it runs, and
+  // after it with whether another stored message is queued next; stored
+  // messages that follow each other share their commits (notifyBatch).
+  void beginNotify(unsigned short type) { m_notifyBatch.before(type); }
+  void endNotify(bool sameQueuedNext) { m_notifyBatch.after(sameQueuedNext); }
+  // Messages of the open batch; 0 when none is open ("notify" thread).
+  size_t notifyBatchSize() const { return m_notifyBatch.size(); }
 
   cacheMgr* getCacheMgr() { return &m_cacheMgr; }
   DataMgr* getDataMgr() { return &m_dataMgr; }
@@ -218,8 +227,10 @@ class logicMgr : public IlogicMgr {
   // Steps 8 and 9 of onRequest: the handler on this thread, or the answer
   // err_sdk_noAchieve.
   int runHere(unsigned short cmd, void* data, unsigned int len, bool sync);
-  // Runs a command handler, then gives the request record back.
+  // Runs a command handler, then gives the request record back; a read
+  // mark (21) waits outside any batch of stored messages.
   int runCmd(cmdFunc handler, unsigned short cmd, void* data, unsigned int len, bool sync);
+  int runHandler(cmdFunc handler, unsigned short cmd, void* data, unsigned int len, bool sync);
   // Answers a host command with code and gives its request record back
   // (a plug-in's to its plug-in); 0.
   int refuse(unsigned short cmd, void* data, unsigned int len, int32 code);
@@ -273,6 +284,8 @@ class logicMgr : public IlogicMgr {
   // The synchronisation and the closing of the user's files exclude each
   // other.
   syncGate m_syncGate;
+  // Stored-message notifications run back to back share their commits.
+  notifyBatch m_notifyBatch;
   std::atomic<bool> m_bdbPatch;
   std::atomic<int32> m_loginStatus;
   std::unique_ptr<ReadedMsgStore> m_readedMsgStore;

@@ -1,9 +1,12 @@
-// apNotifyClientHandler: cursor, record and post per notification call; see
-// apNotifyClientHandler.h.
+// apNotifyClientHandler: claim, record, post and cursor per notification
+// call; see apNotifyClientHandler.h.
 #include "net/apNotifyClientHandler.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <type_traits>
 
+#include "common/tools.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/innerMsg.h"
@@ -15,8 +18,16 @@ namespace yox {
 namespace im {
 namespace ap {
 
+using imsdk::notifyChannel;
+
 apNotifyClientHandler::apNotifyClientHandler()
-    : m_pChannel(nullptr), m_sessionID(0), m_pClient(nullptr), m_posted(0) {}
+    : m_pChannel(nullptr),
+      m_sessionID(0),
+      m_pClient(nullptr),
+      m_hasExpected(false),
+      m_expected(0),
+      m_posted(0),
+      m_slotWaits(0) {}
 
 apNotifyClientHandler::~apNotifyClientHandler() {}
 
@@ -27,34 +38,93 @@ void apNotifyClientHandler::attach(imsdk::notifyChannel* channel, int64_t sessio
   m_pClient = client;
 }
 
-template <unsigned short Type, class Value>
-void apNotifyClientHandler::deliver(int64_t id, const Value& value) {
-  if (m_pChannel == nullptr) return;
-  // The cursor moves first: a notification whose post does not reach the
-  // consumer is not fetched again.
-  m_pChannel->moveCursor(id, m_sessionID);
-  post<Type>(value);
+void apNotifyClientHandler::expectCursor(int64_t cursor) {
+  m_hasExpected = true;
+  m_expected = cursor;
+}
+
+void apNotifyClientHandler::waitWhile(std::function<bool()> keepWaiting) {
+  m_keepWaiting = std::move(keepWaiting);
+}
+
+void apNotifyClientHandler::log(imsdk::enlogLvl level, const char* format, ...) {
+  if (m_pClient == nullptr) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  m_pClient->loglog(level, imsdk::enlogm_comm, "other", "%s", text);
+}
+
+bool apNotifyClientHandler::claim(int64_t id) {
+  for (;;) {
+    switch (m_pChannel->claimDelivery(m_sessionID, m_hasExpected ? &m_expected : nullptr)) {
+      case notifyChannel::claim::granted: return true;
+      case notifyChannel::claim::delivered:
+        log(imsdk::enlog_trace, "notify %lld already delivered by another poll",
+            static_cast<long long>(id));
+        return false;
+      case notifyChannel::claim::busy: break;
+    }
+    if (!keepWaiting()) {
+      log(imsdk::enlog_warn, "notify %lld dropped while stopping; the server keeps it",
+          static_cast<long long>(id));
+      return false;
+    }
+    imsdk::tools::sleep(kSlotWaitMs);
+  }
 }
 
 template <unsigned short Type, class Value>
-void apNotifyClientHandler::post(const Value& value) {
+void apNotifyClientHandler::deliver(int64_t id, const Value& value) {
+  if (m_pChannel == nullptr || !claim(id)) return;
+  // The cursor moves only past a posted notification: the next poll tells
+  // the server that everything up to the cursor has reached the channel.
+  const bool posted = post<Type>(value);
+  m_pChannel->endDelivery(m_sessionID, posted ? &id : nullptr);
+}
+
+template <unsigned short Type, class Value>
+bool apNotifyClientHandler::post(const Value& value) {
   using record_t = typename imsdk::notifyRecordOf<Type>::type;
   static_assert(std::is_same<record_t, Value>::value, "the call's argument is the record");
-  if (m_pClient == nullptr) return;
+  if (m_pClient == nullptr) return false;
   auto* record = static_cast<record_t*>(imsdk::notifyRecords::make(Type));
   *record = value;
   innerMsg msg;
   msg.pData = record;
   msg.len = imsdk::notifyRecords::length(Type);
   imsdk::IdispatchMgr* dispatch = m_pClient->getDispatchMgr();
-  // The channel copies the innerMsg and from then on owns the record; one
-  // that was not posted is nobody's and goes back at once.
-  if (dispatch == nullptr ||
-      dispatch->sendtoNotifyer(static_cast<short>(Type), &msg, msg.size(), false, 0) == 0) {
+  uint64_t waited = 0;
+  // The channel copies the innerMsg and from then on owns the record; a
+  // refusal means its ring is full (or it has stopped): wait for a slot
+  // while the owner runs.
+  while (dispatch != nullptr &&
+         dispatch->sendtoNotifyer(static_cast<short>(Type), &msg, msg.size(), false, 0) == 0) {
+    if (!keepWaiting()) {
+      // One that was not posted is nobody's and goes back at once.
+      imsdk::notifyRecords::release(Type, record);
+      log(imsdk::enlog_err,
+          "notify %d not posted (channel full or stopped); the cursor stays at %lld", Type,
+          static_cast<long long>(m_pChannel->getNoftifyID()));
+      return false;
+    }
+    if (waited++ == 0) log(imsdk::enlog_warn, "notify channel full, waiting for a slot");
+    ++m_slotWaits;
+    imsdk::tools::sleep(kSlotWaitMs);
+  }
+  if (dispatch == nullptr) {
     imsdk::notifyRecords::release(Type, record);
-    return;
+    log(imsdk::enlog_err, "notify %d not posted (no dispatcher)", Type);
+    return false;
+  }
+  if (waited != 0) {
+    log(imsdk::enlog_trace, "notify channel took the record after %llu waits",
+        static_cast<unsigned long long>(waited));
   }
   ++m_posted;
+  return true;
 }
 
 #define IM_AP_NOTIFY_DEFINE(call, type, argument)                             \
@@ -74,7 +144,8 @@ void apNotifyClientHandler::noticePullOutSideGroupInfo(const int64_t id,
 }
 
 void apNotifyClientHandler::noticeReply(const int64_t id) {
-  if (m_pChannel != nullptr) m_pChannel->moveCursor(id, m_sessionID);
+  if (m_pChannel == nullptr || !claim(id)) return;
+  m_pChannel->endDelivery(m_sessionID, &id);
 }
 
 void apNotifyClientHandler::postError(int32_t code) {

@@ -1,10 +1,23 @@
 // apNotifyClientHandler: receives the notification calls that the push
-// processor decodes from a long poll's answer. Each call moves the
-// notification cursor of its channel to the call's first argument, then
-// makes the notification's record (notifyRecords), fills it with a copy of
-// the argument and posts it to the client's "notify" worker channel, whose
-// consumer returns it with freeNotifyData. noticeReply only moves the
-// cursor. The handler decides nothing about a notification's meaning.
+// processor decodes from a long poll's answer. Each call makes the
+// notification's record (notifyRecords), fills it with a copy of the
+// argument, posts it to the client's "notify" worker channel, whose
+// consumer returns it with freeNotifyData, and only then moves the
+// notification cursor of its channel to the call's first argument:
+// the next poll acknowledges to the server only what was posted.
+// noticeReply only moves the cursor. The handler decides nothing about a
+// notification's meaning.
+//
+// A full "notify" channel holds the call: it waits for a slot in steps of
+// kSlotWaitMs while its owner's keep-waiting test holds (the poll that
+// follows waits with it, and the server keeps what comes after). When the
+// owner stops, the record is dropped with a log line and the cursor stays,
+// so the server delivers the notification again to the next poll.
+//
+// Deliveries of one channel are claimed one at a time (notifyChannel::
+// claimDelivery): an answer whose poll carried a cursor that another
+// handler has moved since was delivered by that handler's poll, and is
+// dropped with a trace line instead of reaching the host twice.
 //
 // One handler per listening thread or pull, used by that thread only. A
 // handler without a channel ignores every call.
@@ -12,8 +25,10 @@
 #define IMSDK_NET_APNOTIFYCLIENTHANDLER_H
 
 #include <cstdint>
+#include <functional>
 
 #include "APNotify.h"
+#include "core/sdkEnums.h"
 #include "net/netCmd.h"
 
 // X(call, type, argument): the calls whose argument is a structure, with
@@ -77,27 +92,52 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   void noticePullOutSideGroupInfo(const int64_t id, const int64_t groupID) override;
   void noticeReply(const int64_t id) override;
 
+  // The cursor the poll now being answered carried. Without one (a handler
+  // fed by hand) deliveries are still claimed one at a time, but not
+  // compared.
+  void expectCursor(int64_t cursor);
+  // How long a post may wait for a slot of the full "notify" channel: while
+  // keepWaiting() holds. Without it a post is tried once.
+  void waitWhile(std::function<bool()> keepWaiting);
+
   // An error the channel itself raises (1101 lost session, -1 stalled
   // connection): posted as a net_notify_error record; the cursor stays.
   void postError(int32_t code);
 
   // Records this handler has posted so far.
   uint64_t posted() const { return m_posted; }
+  // Steps this handler waited for a slot of the "notify" channel so far.
+  uint64_t slotWaits() const { return m_slotWaits; }
+
+  static constexpr int kSlotWaitMs = 5;
 
   apNotifyClientHandler(const apNotifyClientHandler&) = delete;
   apNotifyClientHandler& operator=(const apNotifyClientHandler&) = delete;
 
  private:
-  // Moves the cursor to id, then posts value as a record of Type.
+  // Posts value as a record of Type, then moves the cursor to id.
   template <unsigned short Type, class Value>
   void deliver(int64_t id, const Value& value);
+  // Posts value as a record of Type, waiting for a slot as allowed; false,
+  // with the record released and a log line, when it was not posted.
   template <unsigned short Type, class Value>
-  void post(const Value& value);
+  bool post(const Value& value);
+  // Claims the delivery of the current answer; false when it must be
+  // dropped (delivered already, or the owner stopped while another
+  // delivery was under way).
+  bool claim(int64_t id);
+  bool keepWaiting() const { return m_keepWaiting && m_keepWaiting(); }
+  void log(imsdk::enlogLvl level, const char* format, ...)
+      __attribute__((format(printf, 3, 4)));
 
   imsdk::notifyChannel* m_pChannel;
   int64_t m_sessionID;
   imsdk::IClient* m_pClient;
+  bool m_hasExpected;
+  int64_t m_expected;
+  std::function<bool()> m_keepWaiting;
   uint64_t m_posted;
+  uint64_t m_slotWaits;
 };
 
 }  // namespace ap

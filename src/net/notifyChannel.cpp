@@ -51,6 +51,7 @@ notifyChannel::notifyChannel(notifyHost* owner)
       m_sessionID(0),
       m_notifyID(0),
       m_cursorSession(0),
+      m_delivering(false),
       m_lastHBTime(0) {}
 
 notifyChannel::~notifyChannel() { stopAndWait(); }
@@ -96,6 +97,7 @@ bool notifyChannel::startLocked() {
     CLockHelper id(&m_idLock, true);
     m_notifyID = 0;
     m_cursorSession = session;
+    m_delivering = false;  // an old session's claim ends without a cursor
   }
   m_strHost = data->getLocalData(ld_login_address);
   m_nPort = static_cast<int>(port);
@@ -217,9 +219,20 @@ void notifyChannel::setNotifyID(int64 id) {
   m_notifyID = id;
 }
 
-void notifyChannel::moveCursor(int64 id, int64 sessionID) {
+notifyChannel::claim notifyChannel::claimDelivery(int64 sessionID, const int64* expected) {
   CLockHelper guard(&m_idLock, true);
-  if (sessionID == m_cursorSession) m_notifyID = id;
+  if (sessionID != m_cursorSession) return claim::granted;
+  if (m_delivering) return claim::busy;
+  if (expected != nullptr && *expected != m_notifyID) return claim::delivered;
+  m_delivering = true;
+  return claim::granted;
+}
+
+void notifyChannel::endDelivery(int64 sessionID, const int64* id) {
+  CLockHelper guard(&m_idLock, true);
+  if (sessionID != m_cursorSession) return;
+  m_delivering = false;
+  if (id != nullptr) m_notifyID = *id;
 }
 
 int64 notifyChannel::getNoftifyID() {
@@ -309,6 +322,8 @@ bool notifyChannel::pullNotifyMsg(int rounds, uint64_t stopSeen) {
     conn.setTimeouts(kPullTimeoutMs, kPullTimeoutMs, kPullTimeoutMs);
     auto handler = std::make_shared<apNotifyClientHandler>();
     handler->attach(this, m_sessionID, client());
+    // A full "notify" channel holds a round until a stop is asked for.
+    handler->waitWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
     APNotifyProcessor processor(handler);
     SendEmptyRequestReq req;
     req.__set_sessionID(m_sessionID);
@@ -316,7 +331,9 @@ bool notifyChannel::pullNotifyMsg(int rounds, uint64_t stopSeen) {
     conn.reopen();
     for (int round = 0; round < rounds && m_stopRequests.load() == stopSeen; ++round) {
       const uint64_t before = handler->posted();
-      req.__set_notifyID(getNoftifyID());
+      const int64 cursor = getNoftifyID();
+      req.__set_notifyID(cursor);
+      handler->expectCursor(cursor);
       conn.poll(req);
       setLastHBTime(tools::get_Startmsec());
       conn.readAnswer(processor);

@@ -104,9 +104,20 @@ class notifyChannel {
   void sendNetNotifer(signed char state);
 
   void setNotifyID(int64 id);
-  // Moves the cursor to id when it belongs to sessionID: a thread retired
-  // by a restart for a new session cannot move the new session's cursor.
-  void moveCursor(int64 id, int64 sessionID);
+
+  // One delivery at a time moves the cursor. A handler claims the delivery
+  // of an answer before it posts it: granted (for a handler of another
+  // session always: it posts but never moves this session's cursor), busy
+  // while another handler of this session delivers, delivered when the
+  // cursor is no longer *expected, the cursor the answered poll carried -
+  // the answer was then delivered by the poll that moved it. null expected
+  // compares nothing.
+  enum class claim { granted, busy, delivered };
+  claim claimDelivery(int64 sessionID, const int64* expected);
+  // Ends a granted claim: the cursor moves to *id when it belongs to
+  // sessionID (a thread retired by a restart for a new session cannot move
+  // the new session's cursor); null id leaves it where it was.
+  void endDelivery(int64 sessionID, const int64* id);
   int64 getNoftifyID();
   int64 getLastHBTime();
   void setLastHBTime(int64 ms);
@@ -169,6 +180,7 @@ class notifyChannel {
   CLocker m_idLock IM_ACQUIRED_AFTER(m_ctlLock);
   int64 m_notifyID IM_GUARDED_BY(m_idLock);
   int64 m_cursorSession IM_GUARDED_BY(m_idLock);  // the session m_notifyID belongs to
+  bool m_delivering IM_GUARDED_BY(m_idLock);      // a claim of that session is open
   CLocker m_hbLock IM_ACQUIRED_AFTER(m_ctlLock);
   int64 m_lastHBTime IM_GUARDED_BY(m_hbLock);
   CLocker m_connLock IM_ACQUIRED_AFTER(m_ctlLock);

@@ -11,8 +11,9 @@ namespace imsdk {
 
 using apache::thrift::transport::TBufferedTransport;
 
-notifyConnection::notifyConnection(const std::string& host, int port) {
+notifyConnection::notifyConnection(const std::string& host, int port) : m_resume(true) {
   m_socket = sdkSslSocketFactory().createSocket(host, port);
+  m_socket->setSessionReuse(m_resume);
   auto buffered = std::make_shared<TBufferedTransport>(m_socket, kBufferBytes, kBufferBytes);
   m_transport = std::make_shared<sdkHttpClient>(buffered, host, "/");
   m_protocol = limitedProtocolFactory::over(m_transport);
@@ -27,13 +28,21 @@ void notifyConnection::setTimeouts(int connectMs, int sendMs, int recvMs) {
   m_socket->setRecvTimeout(recvMs);
 }
 
+void notifyConnection::resumeSessions(bool on) {
+  m_resume = on;
+  m_socket->setSessionReuse(on);
+}
+
 void notifyConnection::reopen() {
   close();
   m_transport->open();
   m_socket->checkHandshake();
   std::string why;
   if (!__checkSCert(m_socket->session(), &why)) {
+    // The session of a server that failed the check is not kept.
+    m_socket->setSessionReuse(false);
     close();
+    m_socket->setSessionReuse(m_resume);
     throw sslCertRejected(why);
   }
 }

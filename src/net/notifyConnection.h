@@ -4,7 +4,10 @@
 // then the certificate check), buffered transport (8192 bytes each way),
 // HTTP client posting to "/", the engine's binary protocol, and the poll
 // client over it. The listening thread reopens it for every poll; the
-// catch-up pull keeps it open for all its rounds.
+// catch-up pull keeps it open for all its rounds. A reopened connection
+// resumes the TLS session of the one before (see sdkSslSocket), whose full
+// handshake and certificate check it passed; a connection whose server
+// fails the check leaves no session to resume.
 //
 // Used by one thread; only the socket's RdyClose may be called from
 // another (through the shared pointer socket() gives).
@@ -33,6 +36,10 @@ class notifyConnection {
   ~notifyConnection();
 
   void setTimeouts(int connectMs, int sendMs, int recvMs);
+  // Whether a reopened connection resumes the previous TLS session (on by
+  // default).
+  void resumeSessions(bool on);
+  bool resumed() const { return m_socket->resumed(); }
   // Closes the connection when open, connects again and completes the TLS
   // handshake with the server check. Raises TTransportException (NOT_OPEN
   // when the port refuses, TIMED_OUT ...) or sslCertRejected when the
@@ -56,6 +63,7 @@ class notifyConnection {
   std::shared_ptr<sdkHttpClient> m_transport;
   std::shared_ptr<limitedProtocolT<sdkHttpClient>> m_protocol;
   std::unique_ptr<pollClient> m_hold;
+  bool m_resume;
 };
 
 }  // namespace imsdk

@@ -34,6 +34,9 @@ notifyListener::notifyListener(notifyChannel& channel, const st_listenParam& par
       m_sessionTimeoutMs(0),
       m_opened(false) {
   m_handler->attach(&channel, param.sessionID, channel.client());
+  // A full "notify" channel holds the thread (and with it the next poll)
+  // for as long as the channel runs.
+  m_handler->waitWhile([this] { return !stopped(); });
   m_processor = std::make_unique<APNotifyProcessor>(m_handler);
   m_req.__set_sessionID(param.sessionID);
   m_req.__set_ticket(param.ticket);
@@ -83,7 +86,9 @@ notifyListener::next notifyListener::pollRound() {
     // A stop that came before this connection existed released nothing.
     if (stopped()) return next::quit;
     m_channel.sendNetNotifer(0);
-    m_req.__set_notifyID(m_channel.getNoftifyID());
+    const int64 cursor = m_channel.getNoftifyID();
+    m_req.__set_notifyID(cursor);
+    m_handler->expectCursor(cursor);
     m_conn->poll(m_req);
     m_channel.setLastHBTime(tools::get_Startmsec());
     m_conn->readAnswer(*m_processor);

@@ -4,7 +4,8 @@
 // run() polls until the channel stops or retires it:
 // - each poll reopens the verified TLS connection, reports the network as
 //   up, sends the cursor, stamps the heartbeat and reads one APNotify call;
-//   the next poll follows 5 ms after an answer;
+//   the next poll follows 5 ms after an answer, once the handler has posted
+//   it (a full "notify" channel holds the thread while the channel runs);
 // - the transport's own read time-out (sslReadTimeout, 120 s) just polls
 //   again; every other transport error T (TLS failures included) is
 //   reported to the host as state T, then: T 0 (connection ended or

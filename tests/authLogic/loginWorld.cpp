@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cmd/cmdTable.h"
+#include "cmd/recMessage.h"
 #include "common/clockOffset.h"
 #include "common/cryptPassword.h"
 #include "core/IClientMgr.h"
@@ -48,6 +49,8 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
       e.text = in->what;
       e.path = in->verImgPath;
       e.userid = in->userid;
+    } else if (cmd == logic_cmd_msgStore) {
+      e.messageID = static_cast<resp_msgBean*>(resp)->msg.messageID;
     }
   }
   {

@@ -29,10 +29,11 @@ struct hostEvent {
   bool hasRecord = false;
   int code = 0;
   long long localID = 0;
-  int gradeType = -1;    // 1 (upgrade)
-  std::string text;      // 1: updateAddr; 2: what
-  std::string path;      // 2: verImgPath
-  long long userid = 0;  // 2: userid; 40: userID
+  int gradeType = -1;       // 1 (upgrade)
+  std::string text;         // 1: updateAddr; 2: what
+  std::string path;         // 2: verImgPath
+  long long userid = 0;     // 2: userid; 40: userID
+  long long messageID = 0;  // 39: the message's id
 };
 
 class HostLog : public imMsgCallBack {

@@ -378,21 +378,40 @@ TEST(DispatchStopQueueTest, ImmediateStopDrainsTheRing) {
   EXPECT_EQ(old.count.load(), 1);
 }
 
-// With the ring full no quit message fits; the stop still ends the workers.
-TEST(DispatchStopQueueTest, StopWithAFullRingReturns) {
+// With the ring full the quit message waits for the slot the worker frees:
+// every queued message still runs before the worker ends, none is dropped.
+TEST(DispatchStopQueueTest, StopWithAFullRingRunsEveryQueuedMessage) {
   Sink sink;
   dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, 1), 0);
   ASSERT_GT(d.postMessage(0, kGateCmd, nullptr, 0, 0), 0);
   ASSERT_TRUE(sink.gate.waitEntered(1));
-  while (d.postMessage(0, 1, nullptr, 0, 0) > 0) {
-  }
+  int queued = 0;
+  while (d.postMessage(0, 1, nullptr, 0, 0) > 0) ++queued;
+  ASSERT_EQ(queued, dispatchMgr::kRingSize);
   std::thread stopper([&] { d.stopChannel(0, false); });
-  ASSERT_TRUE(waitUntil([&] { return !Peer::running(d, 0); }));  // no quit fitted
+  ASSERT_TRUE(waitUntil([&] { return !Peer::inUse(d, 0); }));  // the stop has begun
+  EXPECT_EQ(d.postMessage(0, 1, nullptr, 0, 0), 0);
   sink.gate.release();
   stopper.join();
+  EXPECT_EQ(sink.count.load(), 1 + queued);
   EXPECT_EQ(Peer::threads(d, 0), 0u);
   EXPECT_EQ(d.getMemgr()->outCount(), 0);
+}
+
+// The command a worker of the channel takes next, without taking it.
+TEST(DispatchPostTest, NextQueuedNamesTheOldestMessage) {
+  Sink sink;
+  dispatchMgr d(nullptr);
+  ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, 0), 0);
+  EXPECT_EQ(d.nextQueued(0), -1);
+  EXPECT_EQ(d.nextQueued(7), -1);  // never registered
+  ASSERT_GT(d.postMessage(0, 145, nullptr, 0, 0), 0);
+  ASSERT_GT(d.postMessage(0, 146, nullptr, 0, 0), 0);
+  EXPECT_EQ(d.nextQueued(0), 145);
+  EXPECT_EQ(d.nextQueued(0), 145);
+  d.stopChannel(0, false);
+  EXPECT_EQ(d.nextQueued(0), -1);
 }
 
 // A synchronous sender whose message a stop discards returns 0 instead of

@@ -333,6 +333,45 @@ TEST_F(MessageStoreTest, DeleteByIdsRangeAndAllInBothFiles) {
   EXPECT_EQ(tables.count(kTarget + 1), 0u);
 }
 
+// Statements on one connection that read the schema table.
+class SchemaLookups {
+ public:
+  explicit SchemaLookups(dbUtils& db) : m_db(db.handle()) {
+    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &SchemaLookups::onStatement, this);
+  }
+  ~SchemaLookups() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+  int count() const { return m_count; }
+
+ private:
+  static int onStatement(unsigned, void* self, void*, void* text) {
+    if (std::string(static_cast<const char*>(text)).find("sqlite_master") != std::string::npos)
+      ++static_cast<SchemaLookups*>(self)->m_count;
+    return 0;
+  }
+  sqlite3* m_db;
+  int m_count = 0;
+};
+
+// The history side of a conversation is found once, not at every write;
+// a forced init (the files of another user now behind the connection)
+// looks again and makes a missing history table.
+TEST_F(MessageStoreTest, HistoryTableIsLookedUpOncePerConversation) {
+  dbMessage work(kTarget, user.getMsgDbUtils(), &user);
+  SchemaLookups lookups(user.back);
+  for (int64 id = 1; id <= 20; ++id) ASSERT_TRUE(work.insertMessage(msgOf(id)));
+  st_dbMessageBean changed = msgOf(3);
+  changed.body = "{\"text\":\"changed\"}";
+  ASSERT_TRUE(work.updateMessage(changed));
+  ASSERT_TRUE(work.updateMsgType(4, 5));
+  EXPECT_LE(lookups.count(), 1);
+  EXPECT_EQ(rows(true), 20);
+
+  dbMessage(kTarget, user.getBackMsgDbUtils(), nullptr).delAll();
+  work.init(true);
+  ASSERT_TRUE(work.insertMessage(msgOf(21)));
+  EXPECT_EQ(rows(true), 1);
+}
+
 TEST_F(MessageStoreTest, HistoryStoreNeverMirrorsIntoItselfOrTrims) {
   dbMessage back(kTarget, user.getBackMsgDbUtils(), &user);
   std::vector<st_dbMessageBean> batch;

@@ -1,8 +1,10 @@
 // The notification handler behind the generated push processor: each of
-// the 27 calls, as it comes off the wire, moves the cursor and posts its
-// type with a complete copy of its argument (presence flags included);
-// noticeReply only moves the cursor; a handler without a channel ignores
-// everything; the channel's own errors leave the cursor alone.
+// the 27 calls, as it comes off the wire, posts its type with a complete
+// copy of its argument (presence flags included) and only then moves the
+// cursor; noticeReply only moves the cursor; a full channel holds the call
+// while its owner runs, and a stopping owner leaves the cursor; an answer
+// another poll has delivered is dropped; a handler without a channel
+// ignores everything; the channel's own errors leave the cursor alone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -221,6 +223,7 @@ TEST_F(apNotifyClientHandlerTest, EachOfThe27CallsMovesTheCursorAndPostsItsRecor
   size_t expectedPosts = 0;
   for (const callRow& row : table) {
     SCOPED_TRACE(row.call);
+    const int64_t before = channel.getNoftifyID();
     deliver(row.send, ++id);
     EXPECT_EQ(channel.getNoftifyID(), id);
     const std::vector<notifyPost> posts = client.posts();
@@ -232,9 +235,92 @@ TEST_F(apNotifyClientHandlerTest, EachOfThe27CallsMovesTheCursorAndPostsItsRecor
     const notifyPost& post = posts.back();
     EXPECT_EQ(post.type, row.type);
     EXPECT_EQ(post.len, notifyRecords::length(row.type));
-    EXPECT_EQ(post.cursor, id);  // moved before the post
+    EXPECT_EQ(post.cursor, before);  // moved only after the post
     EXPECT_TRUE(row.matches(post.record));
   }
+}
+
+// A full channel: the call waits in steps while the owner runs, and is
+// posted once a slot frees; when the owner stops first, nothing is posted,
+// the cursor stays (the server delivers it again) and a line says so.
+TEST_F(apNotifyClientHandlerTest, AFullChannelHoldsTheCallWhileTheOwnerRuns) {
+  struct Case {
+    const char* name;
+    int refusals;     // posts the channel refuses before it takes one
+    int ownerChecks;  // keep-waiting answers true this often, then false
+    bool posted;
+  };
+  const Case cases[] = {
+      {"a slot frees", 3, 100, true},
+      {"the owner stops", 100, 2, false},
+      {"no waiting allowed", 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    channel.setNotifyID(40);
+    int refused = 0;
+    client.accept = [&] { return refused++ >= c.refusals; };
+    int checks = 0;
+    const size_t postsBefore = client.posts().size();
+    const int linesBefore = client.countLogged("not posted");
+    auto handler = std::make_shared<apNotifyClientHandler>();
+    handler->attach(&channel, 0, &client);
+    if (c.ownerChecks > 0) handler->waitWhile([&] { return checks++ < c.ownerChecks; });
+    APNotifyProcessor processor(handler);
+    auto buffer = std::make_shared<TMemoryBuffer>();
+    auto protocol = std::make_shared<TBinaryProtocol>(buffer);
+    APNotifyClient writer(protocol);
+    svc::MessageStorageBean m;
+    m.__set_messageID(41);
+    writer.send_notifySendMessage(41, m);
+    EXPECT_TRUE(processor.process(protocol, protocol, nullptr));
+    EXPECT_EQ(client.posts().size() - postsBefore, c.posted ? 1u : 0u);
+    EXPECT_EQ(channel.getNoftifyID(), c.posted ? 41 : 40);
+    EXPECT_EQ(client.countLogged("not posted") - linesBefore, c.posted ? 0 : 1);
+    if (c.posted) {
+      EXPECT_EQ(handler->slotWaits(), static_cast<uint64_t>(c.refusals));
+    }
+    client.accept = nullptr;
+  }
+}
+
+// The answer to a poll whose cursor another handler has moved since was
+// delivered through that handler's poll: dropped, once, with a trace line.
+TEST_F(apNotifyClientHandlerTest, AnAnswerAnotherPollDeliveredIsDropped) {
+  channel.setNotifyID(7);
+  apNotifyClientHandler handler;
+  handler.attach(&channel, 0, &client);
+  handler.expectCursor(5);
+  handler.notifyError(6, 1304);
+  handler.noticeReply(6);
+  EXPECT_TRUE(client.posts().empty());
+  EXPECT_EQ(channel.getNoftifyID(), 7);
+  EXPECT_EQ(client.countLogged("already delivered"), 2);
+  handler.expectCursor(7);
+  handler.notifyError(8, 1304);
+  EXPECT_EQ(client.posts().size(), 1u);
+  EXPECT_EQ(channel.getNoftifyID(), 8);
+}
+
+// Deliveries of one session are claimed one at a time; a claim of another
+// session is always granted and never moves this session's cursor.
+TEST_F(apNotifyClientHandlerTest, ClaimsOfOneSessionAreOneAtATime) {
+  channel.setNotifyID(3);
+  const int64 three = 3;
+  EXPECT_EQ(channel.claimDelivery(0, &three), notifyChannel::claim::granted);
+  EXPECT_EQ(channel.claimDelivery(0, &three), notifyChannel::claim::busy);
+  EXPECT_EQ(channel.claimDelivery(0, nullptr), notifyChannel::claim::busy);
+  EXPECT_EQ(channel.claimDelivery(777, &three), notifyChannel::claim::granted);
+  const int64 other = 99;
+  channel.endDelivery(777, &other);
+  EXPECT_EQ(channel.getNoftifyID(), 3);
+  const int64 four = 4;
+  channel.endDelivery(0, &four);
+  EXPECT_EQ(channel.getNoftifyID(), 4);
+  EXPECT_EQ(channel.claimDelivery(0, &three), notifyChannel::claim::delivered);
+  EXPECT_EQ(channel.claimDelivery(0, nullptr), notifyChannel::claim::granted);
+  channel.endDelivery(0, nullptr);
+  EXPECT_EQ(channel.getNoftifyID(), 4);
 }
 
 TEST_F(apNotifyClientHandlerTest, TheRecordKeepsThePresenceFlagsAsRead) {

@@ -5,6 +5,7 @@
 // network notices.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -44,6 +45,55 @@ class notifyChannelTest : public notifyFixture {
   }
 };
 
+// A full "notify" channel holds the listener: no poll acknowledges what was
+// not posted, and the server keeps it.
+class notifyFullTest : public notifyChannelTest {
+ protected:
+  // Queues three messages and starts the channel into a full "notify"
+  // channel; returns once the listener waits for a slot.
+  void startFull() {
+    client.accept = [this] { return room.load(); };
+    ids = {queueMessage("one"), queueMessage("two"), queueMessage("three")};
+    start();
+    ASSERT_TRUE(waitUntil([&] { return client.logged("notify channel full"); }));
+    EXPECT_EQ(polls().size(), 1u);
+    EXPECT_EQ(channel->getNoftifyID(), 0);
+    EXPECT_EQ(server->hub().pending(session.sessionID, 0), 3);
+  }
+  void TearDown() override {
+    notifyChannelTest::TearDown();
+    client.accept = nullptr;
+  }
+
+  std::atomic<bool> room{false};
+  std::vector<int64> ids;
+};
+
+// Once a slot frees the rest follows in order, each poll carrying the
+// last posted notification.
+TEST_F(notifyFullTest, TheRestFollowsOnceASlotFrees) {
+  startFull();
+  if (HasFatalFailure()) return;
+  room.store(true);
+  ASSERT_TRUE(waitPosts(3));
+  ASSERT_TRUE(waitPolls(4));
+  EXPECT_EQ(pollCursor(1), ids[0]);
+  EXPECT_EQ(pollCursor(3), ids[2]);
+  EXPECT_EQ(client.posts()[2].cursor, ids[1]);
+}
+
+// A stop while the listener waits drops the record with a line and leaves
+// the cursor: the server still has every notification.
+TEST_F(notifyFullTest, AStopWhileFullLeavesTheCursor) {
+  startFull();
+  if (HasFatalFailure()) return;
+  channel->stopAndWait();
+  EXPECT_TRUE(client.posts().empty());
+  EXPECT_TRUE(client.logged("not posted"));
+  EXPECT_EQ(channel->getNoftifyID(), 0);
+  EXPECT_EQ(server->hub().pending(session.sessionID, 0), 3);
+}
+
 TEST_F(notifyChannelTest, PushedNotificationsArriveInOrderAndEachPollCarriesTheLastCursor) {
   const std::vector<int64> ids = {queueMessage("one"), queueMessage("two"),
                                   queueMessage("three")};
@@ -60,7 +110,8 @@ TEST_F(notifyChannelTest, PushedNotificationsArriveInOrderAndEachPollCarriesTheL
     EXPECT_EQ(posts[i].type, net_notify_msgStore);
     EXPECT_EQ(posts[i].len, static_cast<int>(sizeof(MessageStorageBean)));
     EXPECT_EQ(recordOf<MessageStorageBean>(posts[i]).message, texts[i]);
-    EXPECT_EQ(posts[i].cursor, ids[i]);  // the cursor moved before the post
+    // The cursor moves past a notification only once it was posted.
+    EXPECT_EQ(posts[i].cursor, i == 0 ? 0 : ids[i - 1]);
   }
   const auto all = polls();
   ASSERT_GE(all.size(), 4u);
@@ -350,14 +401,13 @@ TEST_P(notifyFaultTest, EndsAsTheRulesSay) {
   const std::vector<notifyPost> posts = client.posts();
   std::vector<unsigned short> types;
   std::vector<int32_t> codes;
-  int64 lastDeliveredCursor = 0;
   for (const notifyPost& p : posts) {
     types.push_back(p.type);
     if (p.type == net_notify_error) {
       codes.push_back(*static_cast<int32_t*>(p.record));
-      EXPECT_EQ(p.cursor, lastDeliveredCursor);  // the channel's own errors leave the cursor
-    } else {
-      lastDeliveredCursor = p.cursor;
+      // The channel's own errors come last and leave the cursor where the
+      // last delivery put it.
+      EXPECT_EQ(p.cursor, channel->getNoftifyID());
     }
   }
   EXPECT_EQ(types, c.postTypes);

@@ -49,7 +49,7 @@ TEST_F(notifyPullTest, WaitingNotificationsComeOnOnePrivateConnectionThenTheChan
   ASSERT_EQ(posts.size(), 3u);
   for (size_t i = 0; i < posts.size(); ++i) {
     EXPECT_EQ(posts[i].type, net_notify_msgStore);
-    EXPECT_EQ(posts[i].cursor, ids[i]);
+    EXPECT_EQ(posts[i].cursor, i == 0 ? cursor : ids[i - 1]);  // moved after each post
   }
   // The pull's three rounds carried the moving cursor, then the listening
   // thread polled with the last one, one connection per poll.

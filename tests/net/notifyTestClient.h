@@ -109,6 +109,8 @@ class notifyTestClient : public stubClient, public IlocalData, public IdispatchM
   void setText(enLdata key, std::string value) { setLocalData(key, value); }
 
   int sendtoNotifyer(short cmd, void* data, int, bool, int) override {
+    // A full channel refuses, as the dispatcher does.
+    if (accept && !accept()) return 0;
     const innerMsg* msg = static_cast<innerMsg*>(data);
     notifyPost post{static_cast<unsigned short>(cmd), msg->pData, msg->len,
                     cursorNow ? cursorNow() : 0};
@@ -161,6 +163,8 @@ class notifyTestClient : public stubClient, public IlocalData, public IdispatchM
   // Set before the channel starts.
   std::function<int64()> cursorNow;
   std::function<void(const notifyPost&)> onPost;
+  // False: the "notify" channel is full and refuses the post.
+  std::function<bool()> accept;
 
  private:
   std::mutex m_lock;

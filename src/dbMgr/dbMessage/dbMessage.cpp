@@ -128,6 +128,24 @@ dbMessage::dbMessage(int64 targetID, dbUtils* db, IMsgStoreHost* host)
       m_host(host),
       m_targetID(targetID) {}
 
+dbMessage::~dbMessage() {}
+
+void dbMessage::init(bool forceInit) {
+  Database::init(forceInit);
+  CLockHelper guard(&m_historyLock, true);
+  if (m_history) m_history->init(forceInit);
+}
+
+dbMessage* dbMessage::historyStore() {
+  dbUtils* hist = historyDb();
+  if (hist == nullptr) return nullptr;
+  if (!m_history || m_history->m_db != hist)
+    m_history = std::make_unique<dbMessage>(m_targetID, hist, nullptr);
+  else
+    m_history->init(false);
+  return m_history.get();
+}
+
 dbUtils* dbMessage::historyDb() {
   if (m_host == nullptr) return nullptr;
   dbUtils* back = m_host->getBackMsgDbUtils();

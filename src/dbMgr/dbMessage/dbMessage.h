@@ -10,10 +10,13 @@
 #define IMSDK_DBMGR_DBMESSAGE_DBMESSAGE_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/imTypes.h"
+#include "core/CLockHelper.h"
+#include "core/CLocker.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 
 namespace imsdk {
@@ -61,6 +64,11 @@ class dbMessage : public dbRowStore {
  public:
   // host: null or the user's message files the store belongs to.
   dbMessage(int64 targetID, dbUtils* db, IMsgStoreHost* host);
+  ~dbMessage() override;
+
+  // Checks (creates) the table when forceInit is set or not yet done; a
+  // working-set store does the same for its history table.
+  void init(bool forceInit) override;
 
   // The typed entry; see the table of codes in the source. The search codes
   // search this store's file, with names from the host's search host.
@@ -133,14 +141,18 @@ class dbMessage : public dbRowStore {
   // The history connection when this is a working-set store, else null.
   dbUtils* historyDb();
   // Runs write(store) on the history store of this conversation when this
-  // is a working-set store: the one way writes reach the history file.
+  // is a working-set store: the one way writes reach the history file. The
+  // history table is looked up once (and again after a forced init or
+  // when it was dropped), not at every write.
   template <class Write>
   void mirror(Write write) {
-    if (dbUtils* hist = historyDb()) {
-      dbMessage back(m_targetID, hist, nullptr);
-      write(back);
-    }
+    CLockHelper guard(&m_historyLock, true);
+    if (dbMessage* back = historyStore()) write(*back);
   }
+  // The history store, built at the first write of a working-set store
+  // (and again when the history connection object is another), its table
+  // checked; null when this is no working-set store.
+  dbMessage* historyStore() IM_REQUIRES(m_historyLock);
   // Runs a one-row write whose values bind() binds; the statement's success.
   template <class Bind>
   bool runWrite(const std::string& text, Bind bind) {
@@ -154,6 +166,10 @@ class dbMessage : public dbRowStore {
 
   IMsgStoreHost* m_host;
   int64 m_targetID;
+  // The history store of a working-set store, used under m_historyLock by
+  // whichever thread writes this conversation.
+  CLocker m_historyLock;
+  std::unique_ptr<dbMessage> m_history IM_GUARDED_BY(m_historyLock);
 };
 
 }  // namespace imsdk

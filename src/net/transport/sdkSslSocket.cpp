@@ -77,9 +77,39 @@ sdkSslSocket::sdkSslSocket(std::shared_ptr<SSL_CTX> ctx, const std::string& host
       m_ctx(std::move(ctx)),
       m_ssl(nullptr),
       m_handshakeDone(false),
-      m_running(false) {}
+      m_running(false),
+      m_reuse(false),
+      m_resumed(false),
+      m_saved(nullptr) {}
 
-sdkSslSocket::~sdkSslSocket() { close(); }
+sdkSslSocket::~sdkSslSocket() {
+  close();
+  forgetSession();
+}
+
+void sdkSslSocket::setSessionReuse(bool on) {
+  m_reuse = on;
+  if (!on) forgetSession();
+}
+
+void sdkSslSocket::keepSession() {
+  if (!m_reuse || !m_handshakeDone) return;
+  SSL_SESSION* session = SSL_get1_session(m_ssl);
+  if (session == nullptr) return;
+  // A copy: the library marks the connection's own session unusable when
+  // the close below cuts the peer's close notify short.
+  SSL_SESSION* copy =
+      SSL_SESSION_is_resumable(session) == 1 ? SSL_SESSION_dup(session) : nullptr;
+  SSL_SESSION_free(session);
+  if (copy == nullptr) return;
+  forgetSession();
+  m_saved = copy;
+}
+
+void sdkSslSocket::forgetSession() {
+  if (m_saved != nullptr) SSL_SESSION_free(m_saved);
+  m_saved = nullptr;
+}
 
 bool sdkSslSocket::isOpen() const {
   if (!TSocket::isOpen()) return false;
@@ -114,6 +144,9 @@ void sdkSslSocket::close() {
 
 void sdkSslSocket::endSession() {
   if (m_ssl == nullptr) return;
+  // Taken before the shutdown: a session ticket that came with the answer
+  // has been read by now.
+  keepSession();
   if (m_handshakeDone) {
     ERR_clear_error();
     if (SSL_shutdown(m_ssl) == 0) {
@@ -149,6 +182,7 @@ void sdkSslSocket::checkHandshake() {
     if (bio == nullptr) throw TSSLException("BIO_new: " + tlsErrorText(0, 0));
     BIO_set_fd(bio, socket_, BIO_NOCLOSE);
     SSL_set_bio(m_ssl, bio, bio);
+    if (m_reuse && m_saved != nullptr) SSL_set_session(m_ssl, m_saved);
   }
   ERR_clear_error();
   errno = 0;
@@ -157,8 +191,12 @@ void sdkSslSocket::checkHandshake() {
   const int sslError = SSL_get_error(m_ssl, result);
   if (result == 1) {
     m_handshakeDone = true;
+    m_resumed = SSL_session_reused(m_ssl) == 1;
     return;
   }
+  // A session that did not lead to a verified connection is not offered
+  // again.
+  forgetSession();
   long verified = SSL_get_verify_result(m_ssl);
   std::string text = tlsErrorText(sslError, sysErrno);
   if (verified != X509_V_OK)

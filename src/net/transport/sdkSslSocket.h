@@ -18,6 +18,11 @@
 //   writing to a peer that has gone never raises SIGPIPE.
 // - close clears the running flag, ends the TLS session (close notify) and
 //   closes the socket.
+// - With session reuse on (setSessionReuse), the TLS session of the last
+//   connection is offered again when the socket reopens, so that a server
+//   that accepts it completes a resumed handshake. The server certificate
+//   was verified on the full handshake that made the session, for the same
+//   host and port; a handshake that fails forgets the session.
 // Only RdyClose may be called from another thread than the one using the
 // socket.
 #ifndef IMSDK_NET_TRANSPORT_SDKSSLSOCKET_H
@@ -79,6 +84,10 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   // failures. Any failure closes the connection.
   void checkHandshake();
   bool handshakeDone() const { return m_handshakeDone; }
+  // Offer the previous connection's TLS session at the next handshakes.
+  void setSessionReuse(bool on);
+  // Whether the last completed handshake resumed a session.
+  bool resumed() const { return m_resumed; }
   // The TLS session after the handshake; null before.
   SSL* session() const { return m_handshakeDone ? m_ssl : nullptr; }
 
@@ -90,10 +99,18 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   int waitReadable(int ms);
   void endSession();
 
+  // Keeps the session of a connection that completed its handshake, for
+  // the next one.
+  void keepSession();
+  void forgetSession();
+
   std::shared_ptr<SSL_CTX> m_ctx;
   SSL* m_ssl;
   bool m_handshakeDone;
   std::atomic<bool> m_running;
+  bool m_reuse;
+  bool m_resumed;
+  SSL_SESSION* m_saved;  // owned; null when none is kept
 };
 
 // The older core uses these from libtorvane.so.

@@ -1,0 +1,54 @@
+// notifyBatch: opening, bounding and ending the shared commit of stored-
+// message notifications; see notifyBatch.h.
+#include "logic/notifyBatch.h"
+
+#include "cacheMgr/cacheMgr.h"
+#include "cacheMgr/msgStoreBatch.h"
+#include "cacheMgr/userDataLock.h"
+#include "common/tools.h"
+#include "net/netCmd.h"
+
+namespace imsdk {
+
+// Taken in this order and released in the reverse one: the gate, the files'
+// use, the transactions (whose commits come first).
+struct notifyBatch::held {
+  explicit held(cacheMgr& cache) : files(cache.dataLock()), store(cache) {}
+  userDataLock::use files;
+  msgStoreBatch store;
+};
+
+notifyBatch::notifyBatch(cacheMgr& cache) : m_cache(cache), m_count(0), m_started(0) {}
+
+notifyBatch::~notifyBatch() { end(); }
+
+void notifyBatch::before(unsigned short type) {
+  if (type != net_notify_msgStore) {
+    end();
+    return;
+  }
+  if (!m_held) open();
+  ++m_count;
+}
+
+void notifyBatch::after(bool sameQueuedNext) {
+  if (!m_held) return;
+  const bool full = m_count >= kMaxMessages || tools::get_Startmsec() - m_started >= kMaxMs;
+  if (!sameQueuedNext || full) end();
+}
+
+void notifyBatch::open() {
+  m_gate.lock();
+  m_held = std::make_unique<held>(m_cache);
+  m_count = 0;
+  m_started = tools::get_Startmsec();
+}
+
+void notifyBatch::end() {
+  if (!m_held) return;
+  m_held.reset();
+  m_count = 0;
+  m_gate.unlock();
+}
+
+}  // namespace imsdk

@@ -1,0 +1,257 @@
+// Stored-message notifications in batches: a burst run back to back with
+// the dispatcher's "more of the same queued" shares its commits, and leaves
+// byte for byte the rows, marks, recent contacts and host events of the
+// same burst run one notification at a time; a read mark waits outside an
+// open batch.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apnotify_types.h"
+#include "cmd/recMessage.h"
+#include "common/clockOffset.h"
+#include "dbMgr/dbTestSupport.h"
+#include "dbMgr/dbUtils.h"
+#include "scriptNet.h"
+
+namespace logictest {
+namespace {
+
+namespace svc = ::com::yox::im::service;
+
+const int64 kUser = 100001;
+const int64 kPeer = 100002;
+const int64 kOtherPeer = 100003;
+const int64 kGroup = 0x800001;
+const int kBurst = 600;  // more than two batches of notifyBatch::kMaxMessages
+
+// A signed-in device with its own folder; its files skip the disk's syncs
+// (the rows are what is compared, not their durability).
+struct device {
+  device() {
+    client.keepRecords = true;
+    client.root = dir.path() + "/";
+    client.setLocalData(ld_userid, kUser);
+    client.setNetStat(enetState_Worker);
+    opened = logic()->openUserData();
+    for (dbUtils* db : files()) db->excuteNonQuery("PRAGMA synchronous=OFF");
+    st_userBean me;
+    me.info.userid = kUser;
+    me.info.isSet_userid = true;
+    me.info._set_name("me");
+    cache()->setMyself(me, 1);
+    client.clearAnswers();
+  }
+  ~device() {
+    client.clearAnswers();
+    logic()->closeUserData();
+  }
+
+  logicMgr* logic() { return client.logic.get(); }
+  cacheMgr* cache() { return logic()->getCacheMgr(); }
+  // The main file, the working set and the history.
+  std::vector<dbUtils*> files() {
+    return {cache()->getDbUtils(), cache()->getMsgDbUtils(), cache()->getBackMsgDbUtils()};
+  }
+
+  // One notification as the "notify" worker runs it: sameNext tells
+  // whether another stored message is queued behind it.
+  void run(svc::MessageStorageBean m, bool sameNext) {
+    innerMsg msg;
+    msg.pData = &m;
+    msg.len = sizeof(m);
+    logic()->beginNotify(net_notify_msgStore);
+    logic()->onNotify(net_notify_msgStore, &msg, msg.size(), false);
+    logic()->endNotify(sameNext);
+  }
+
+  // Every row of every table of the three files, in table and row order.
+  std::string rows() {
+    std::string out;
+    for (dbUtils* db : files()) {
+      std::vector<std::string> tables;
+      each(db, "select name from sqlite_master where type='table' order by name",
+           [&](sqlite3_stmt* s) {
+             tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+           });
+      for (const std::string& t : tables) {
+        out += "[" + t + "]\n";
+        each(db, "select * from " + t + " order by rowid", [&](sqlite3_stmt* s) {
+          for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            const unsigned char* v = sqlite3_column_text(s, c);
+            out += std::to_string(sqlite3_column_type(s, c)) + ":" +
+                   (v != nullptr ? reinterpret_cast<const char*>(v) : "") + "|";
+          }
+          out += "\n";
+        });
+      }
+    }
+    return out;
+  }
+  // Every host event in order, with its record's fields.
+  std::string events() {
+    std::string out;
+    for (const auto& k : client.kept)
+      out += std::to_string(k.first) + " " +
+             static_cast<_sdkcmd_base*>(k.second)->output_parameter() + "\n";
+    for (const answer& a : client.got()) out += std::to_string(a.cmd) + ";";
+    return out;
+  }
+
+  template <class Row>
+  static void each(dbUtils* db, const std::string& sql, Row row) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db->handle(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(s) == SQLITE_ROW) row(s);
+    sqlite3_finalize(s);
+  }
+
+  dbtest::TempDir dir;
+  ScriptClient client;
+  bool opened = false;
+};
+
+// Commits on one connection while it lives.
+class commitCount {
+ public:
+  explicit commitCount(dbUtils* db) : m_db(db->handle()) {
+    sqlite3_commit_hook(m_db, &commitCount::onCommit, this);
+  }
+  ~commitCount() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
+  int count() const { return m_count; }
+
+ private:
+  static int onCommit(void* self) {
+    ++static_cast<commitCount*>(self)->m_count;
+    return 0;
+  }
+  sqlite3* m_db;
+  int m_count = 0;
+};
+
+// A burst with what the message path tells apart: three conversations
+// (a peer, a group with mentions of the user and of everybody, the user's
+// own messages from another device), chained and broken lastMessageIDs, and
+// kinds above 255 that leave the marks alone.
+std::vector<svc::MessageStorageBean> mixedBurst() {
+  std::vector<svc::MessageStorageBean> out;
+  int64 last[3] = {0, 0, 0};
+  for (int i = 0; i < kBurst; ++i) {
+    const int conv = i % 3;
+    svc::MessageStorageBean m;
+    m.messageID = 5000 + i;
+    m.sendTime = 1700000000000LL + i * 1000;
+    m.__set_message("{\"text\":\"message " + std::to_string(i) + "\"}");
+    m.messageType = i % 50 == 49 ? 300 : 2;
+    m.format = "txt";
+    m.msgProperties = "{}";
+    m.lastMessageID = i % 40 == 17 ? 42 : last[conv];  // now and then a gap
+    if (conv == 0) {
+      m.sendUserID = kPeer;
+      m.receTargetID = kUser;
+    } else if (conv == 1) {
+      m.sendUserID = i % 4 == 1 ? kUser : kPeer;
+      m.receTargetID = kGroup;
+      if (i % 7 == 1) m.relatedUsers = {kUser};
+      if (i % 11 == 1) m.relatedUsers = {-1};
+    } else {
+      m.sendUserID = kUser;
+      m.receTargetID = kOtherPeer;
+    }
+    last[conv] = m.messageID;
+    out.push_back(m);
+  }
+  return out;
+}
+
+TEST(notifyBatch, ABurstInBatchesLeavesExactlyWhatOneByOneLeaves) {
+  device single;
+  device batched;
+  ASSERT_TRUE(single.opened);
+  ASSERT_TRUE(batched.opened);
+  const std::vector<svc::MessageStorageBean> burst = mixedBurst();
+
+  commitCount singleCommits(single.cache()->getBackMsgDbUtils());
+  for (const svc::MessageStorageBean& m : burst) single.run(m, false);
+  commitCount batchedCommits(batched.cache()->getBackMsgDbUtils());
+  for (size_t i = 0; i < burst.size(); ++i) batched.run(burst[i], i + 1 < burst.size());
+
+  // Shared commits: the history file committed in batches of at most
+  // kMaxMessages (or of 20 ms), not once per message.
+  EXPECT_EQ(singleCommits.count(), kBurst);
+  EXPECT_GE(batchedCommits.count(), (kBurst + 255) / 256);
+  EXPECT_LT(batchedCommits.count() * 2, singleCommits.count());
+  EXPECT_EQ(batched.logic()->notifyBatchSize(), 0u);  // ended with the last one
+
+  const std::string rows = single.rows();
+  EXPECT_NE(rows.find("[im_msg_" + std::to_string(kGroup) + "]"), std::string::npos);
+  EXPECT_EQ(batched.rows(), rows);
+  EXPECT_EQ(batched.events(), single.events());
+}
+
+// A batch ends before any other kind of notification runs.
+TEST(notifyBatch, AnotherKindEndsTheBatchFirst) {
+  device d;
+  ASSERT_TRUE(d.opened);
+  std::vector<svc::MessageStorageBean> burst = mixedBurst();
+  d.logic()->beginNotify(net_notify_msgStore);
+  innerMsg msg;
+  msg.pData = &burst[0];
+  msg.len = sizeof(burst[0]);
+  d.logic()->onNotify(net_notify_msgStore, &msg, msg.size(), false);
+  d.logic()->endNotify(true);  // more stored messages said to follow
+  EXPECT_EQ(d.logic()->notifyBatchSize(), 1u);
+  EXPECT_EQ(sqlite3_get_autocommit(d.cache()->getBackMsgDbUtils()->handle()), 0);
+  d.logic()->beginNotify(net_notify_Present);
+  EXPECT_EQ(d.logic()->notifyBatchSize(), 0u);
+  EXPECT_EQ(sqlite3_get_autocommit(d.cache()->getBackMsgDbUtils()->handle()), 1);
+  d.logic()->endNotify(false);
+}
+
+// A read mark goes to the newest stored message: it waits until the open
+// batch has committed before it reads the marks and tells the server.
+TEST(notifyBatch, AReadMarkWaitsOutsideTheOpenBatch) {
+  device d;
+  ASSERT_TRUE(d.opened);
+  std::atomic<bool> marked{false};
+  std::atomic<int> autocommitAtMark{-1};
+  sqlite3* mainFile = d.cache()->getDbUtils()->handle();
+  d.client.script.on(net_cmd_setMessageForRead, [&](void*, void* result) {
+    autocommitAtMark.store(sqlite3_get_autocommit(mainFile));
+    marked.store(true);
+    static_cast<com::yox::im::ap::CommonDataResult*>(result)->code = 0;
+    return true;
+  });
+  const std::vector<svc::MessageStorageBean> burst = mixedBurst();
+  d.run(burst[0], true);  // the batch stays open: more is queued
+  ASSERT_EQ(d.logic()->notifyBatchSize(), 1u);
+
+  std::thread mark([&] {
+    auto* req = static_cast<req_setMsgReaded*>(
+        static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_setMsgReaded, true)));
+    req->localID = 9;
+    req->targetID = kPeer;
+    req->msgID = burst[0].messageID;
+    innerMsg msg;
+    msg.pData = static_cast<_sdkcmd_base*>(req);
+    msg.len = g_cmdData_size(logic_cmd_setMsgReaded, true);
+    d.logic()->onNetRequest(logic_cmd_setMsgReaded, &msg, msg.size(), false);
+  });
+  // Time for the mark to reach the gate; a mark that ran meanwhile would
+  // have found the batch open.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(marked.load());
+  d.run(burst[3], false);  // the last of the batch: it commits
+  mark.join();
+  EXPECT_TRUE(marked.load());
+  EXPECT_EQ(autocommitAtMark.load(), 1);
+}
+
+}  // namespace
+}  // namespace logictest

@@ -1,0 +1,229 @@
+// Pushed messages in bursts, through the C interface against the local
+// access server, into a store slowed on purpose (slowDisk):
+// - a burst larger than the "notify" channel: the listener waits for a
+//   slot instead of dropping, the server keeps what it has not been told
+//   of, and every message is stored and reaches the host exactly once;
+// - a client killed (SIGKILL) while a batch of stored messages commits:
+//   after the next login's offline pull every message is stored once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "APNotify.h"
+#include "core/IlocalData.h"
+#include "core/dispatchMgr.h"
+#include "core/sdkClient.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbMessage/dbMessage.h"
+#include "logic/DataMgr.h"
+#include "loginWorld.h"
+#include "slowDisk.h"
+
+extern char** environ;
+
+namespace logintest {
+namespace {
+
+using namespace imsdk;
+using com::yox::im::ap::APNotifyClient;
+using message = imtest::serviceData::message;
+
+// Before any client of the process opens a file.
+const bool kSlowDisk = slowdisk::install();
+
+const int kBurst = 2000;
+const int kWaitMs = 300000;
+
+template <class Pred>
+bool waitUntil(Pred done, int timeoutMs = 10000) {
+  for (int waited = 0; !done(); waited += 10) {
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// n messages of from to to, stored at the server first (an offline pull
+// finds them there), each pushed to to's sessions.
+std::vector<message> pushBurst(int64_t from, int64_t to, int n) {
+  std::vector<message> sent;
+  for (int i = 0; i < n; ++i) {
+    message m = worldServer().state().with([&](imtest::serviceData& d) {
+      d.addMessage(from, to, "{\"text\":\"burst " + std::to_string(i) + "\"}");
+      return d.conversation(from, to)->back();
+    });
+    worldServer().push(to, "notifySendMessage", &APNotifyClient::send_notifySendMessage, m);
+    sent.push_back(m);
+  }
+  return sent;
+}
+
+int64_t sessionOf(loginFlow& f) {
+  long long id = 0;
+  f.client->getLData()->getLocalData(ld_sessionid, id);
+  return id;
+}
+
+// Ids of the conversation with target that are stored in the history
+// table, ascending.
+std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
+  std::vector<st_dbMessageBean> rows;
+  if (DataStore* s = f.client->getDataMgr()->create(eMessageBack, target))
+    s->request(eGetAllDatas, &rows, nullptr);
+  std::vector<int64_t> ids;
+  for (const st_dbMessageBean& r : rows) ids.push_back(r.msgID);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+std::vector<int64_t> idsOf(const std::vector<message>& msgs) {
+  std::vector<int64_t> ids;
+  for (const message& m : msgs) ids.push_back(m.messageID);
+  return ids;
+}
+
+TEST(pushBurst, AFullChannelHoldsTheListenerAndEveryMessageArrivesOnce) {
+  ASSERT_TRUE(kSlowDisk);
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  const int64_t session = sessionOf(f);
+  imtest::pushHub& hub = worldServer().hub();
+
+  // The "notify" worker stands still until the listener has filled its
+  // channel.
+  dispatchMgr* d = static_cast<sdkClient*>(f.client)->dispatcher();
+  const int notify = d->regMsgchannle("notify", nullptr, nullptr, 0);
+  ASSERT_GE(notify, 0);
+  d->pauseChannel(notify, true);
+  const std::vector<message> sent = pushBurst(peer, f.user, kBurst);
+  ASSERT_TRUE(f.waitLogged("notify channel full, waiting for a slot", 1, kWaitMs));
+  // The server has been told of exactly what the channel holds; it keeps
+  // the rest.
+  EXPECT_EQ(hub.pending(session, hub.lastCursor(session)), kBurst - dispatchMgr::kRingSize);
+  EXPECT_EQ(f.host.count(logic_cmd_msgStore), 0u);
+
+  // Every sync now costs the store 2 ms more.
+  slowdisk::setSyncDelay(2);
+  d->pauseChannel(notify, false);
+  const bool delivered = f.host.waitFor(logic_cmd_msgStore, kBurst, kWaitMs);
+  const bool stored =
+      waitUntil([&] { return storedIds(f, peer).size() >= sent.size(); }, kWaitMs);
+  slowdisk::setSyncDelay(0);
+  ASSERT_TRUE(delivered);
+  ASSERT_TRUE(stored);
+
+  std::vector<int64_t> toHost;
+  for (const hostEvent& e : f.host.of(logic_cmd_msgStore)) toHost.push_back(e.messageID);
+  EXPECT_EQ(toHost, idsOf(sent));  // each once, in order
+  EXPECT_EQ(storedIds(f, peer), idsOf(sent));
+  EXPECT_TRUE(waitUntil([&] { return hub.pending(session, hub.lastCursor(session)) == 0; }));
+  EXPECT_EQ(f.logged("not posted"), 0u);
+}
+
+// ---- kill -9 while a batch commits ---------------------------------------------------
+
+// A child process and the lines it writes on descriptor 3.
+class childProcess {
+ public:
+  static constexpr int kLineFd = 3;
+
+  explicit childProcess(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Its lines come on descriptor 3; what its engine logs goes nowhere.
+    posix_spawn_file_actions_adddup2(&actions, fds[1], kLineFd);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    m_out = fds[0];
+  }
+  ~childProcess() {
+    kill9();
+    if (m_out >= 0) close(m_out);
+  }
+  bool started() const { return m_pid > 0; }
+  // Reads the child's lines until one is word; false when the child
+  // closed its end or wrote nothing for timeoutMs.
+  bool waitLine(const std::string& word, int timeoutMs = kWaitMs) {
+    std::string line;
+    pollfd ready{m_out, POLLIN, 0};
+    char c;
+    while (::poll(&ready, 1, timeoutMs) == 1 && read(m_out, &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+      } else if (line == word) {
+        return true;
+      } else {
+        last = line;
+        line.clear();
+      }
+    }
+    return false;
+  }
+  // The last other line the child wrote.
+  std::string last;
+  void kill9() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_out = -1;
+};
+
+TEST(pushBurst, AClientKilledWhileABatchCommitsLosesNothingTheOfflinePullKeeps) {
+  const int burst = 600;
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  // The account signs in on this device in another process; its history
+  // commits hold once the host has seen 200 messages, and it is killed
+  // there.
+  childProcess child({IMTEST_PUSH_CRASH_HOST, worldRoot(), worldServer().preLoginAddress(),
+                      f.login_, kPassword, "200"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitLine("synced", 60000)) << child.last;
+  const std::vector<message> sent = pushBurst(peer, f.user, burst);
+  ASSERT_TRUE(child.waitLine("held")) << child.last;
+  child.kill9();
+  // The killed client had been told the server of more than its host saw
+  // before the history stalled: those never committed.
+  const std::vector<int64_t> sessions =
+      worldServer().state().with([&](imtest::serviceData& d) { return d.sessionsOf(f.user); });
+  ASSERT_EQ(sessions.size(), 1u);
+  imtest::pushHub& hub = worldServer().hub();
+  EXPECT_GT(burst - hub.pending(sessions[0], hub.lastCursor(sessions[0])), 200);
+
+  // The same device signs in again: the offline pull brings back what the
+  // killed batch did not commit.
+  ASSERT_EQ(f.login(2).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  EXPECT_EQ(storedIds(f, peer), idsOf(sent));
+}
+
+}  // namespace
+}  // namespace logintest

@@ -1,0 +1,85 @@
+// The host of the push crash test, run as a process of its own:
+//   pushCrashHost ROOT AREA LOGIN PASSWORD COUNT
+// signs LOGIN in through the C interface, writes (on descriptor 3)
+// "synced" once the notification channel has come up, and once the host
+// has seen COUNT pushed messages holds every sync of the history file, so
+// that the batch of stored messages committing then never ends; the first
+// sync held writes "held". It then waits to be killed.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "core/torvane.h"
+#include "slowDisk.h"
+
+namespace {
+
+using namespace imsdk;
+
+std::atomic<long> g_messages{0};
+std::atomic<long> g_holdAt{0};
+std::atomic<bool> g_polling{false};
+
+// The test reads these lines on descriptor 3.
+void say(const char* line) {
+  const std::string text = std::string(line) + "\n";
+  (void)!write(3, text.data(), text.size());
+}
+
+class host : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short cmd, void*, int) override {
+    if (cmd == logic_cmd_netNotifyer) g_polling.store(true);
+    if (cmd == logic_cmd_msgStore && g_messages.fetch_add(1) + 1 == g_holdAt.load())
+      slowdisk::holdSyncs("backimsg.db", [] { say("held"); });
+    return 0;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6 || !slowdisk::install()) {
+    say("no arguments or no disk");
+    return 2;
+  }
+  g_holdAt.store(std::atol(argv[5]));
+  host callback;
+  const int id = initClient(argv[1], &callback);
+  if (id <= 0) {
+    say("no client");
+    return 3;
+  }
+  req_LoginParamBean req;
+  req.localID = 1;
+  req.device_type = 1;
+  req.user = argv[3];
+  req.pwd = argv[4];
+  req.area = argv[2];
+  req.version = "1.0.0";
+  req.mac = "02:00:00:00:00:01";
+  req.device_info = "push crash host";
+  req.net_type = "wifi";
+  req.local = "zh_CN";
+  resp_LoginResultBean resp;
+  if (sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0) {
+    say(("login failed: " + std::to_string(resp.code)).c_str());
+    return 4;
+  }
+  for (int waited = 0; !g_polling.load(); waited += 10) {
+    if (waited > 60000) {
+      say("no notification channel");
+      return 5;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  say("synced");
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}

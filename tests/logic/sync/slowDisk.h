@@ -1,0 +1,29 @@
+// slowDisk: a disk whose syncs can be slowed or held, for the push tests.
+//
+// install() registers, once and before the engine opens any file, a VFS
+// over the system's default one as the new default; the engine's page
+// codec then writes through it. It changes nothing until a test sets a
+// delay for every sync (xSync), or holds the syncs of one file until
+// release(): a commit that reaches one waits there, as a commit on a
+// stalled disk would.
+#ifndef IMSDK_TESTS_LOGIC_SYNC_SLOWDISK_H
+#define IMSDK_TESTS_LOGIC_SYNC_SLOWDISK_H
+
+namespace slowdisk {
+
+// Registers the slow VFS as the default (idempotent); false when SQLite
+// refuses it.
+bool install();
+// Every sync from now on takes ms more (0: none).
+void setSyncDelay(int ms);
+// The next sync of a file whose path contains name (and every one after
+// it) waits until release(); the callback, when given, runs on the syncing
+// thread as the first one starts waiting.
+void holdSyncs(const char* name, void (*onHeld)());
+void release();
+// Syncs done so far.
+long syncs();
+
+}  // namespace slowdisk
+
+#endif
