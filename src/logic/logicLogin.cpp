@@ -150,15 +150,16 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short answerCm
     log(enlog_trace, "auth", "cmd_login重新连接0");
   }
 
-  m_pCli->setNetStat(enetState_loging);
-  log(enlog_trace, "auth", "this = %d login2......　area = %s user = %s",
-      m_pCli->getClientID(), request->area.c_str(), request->user.c_str());
   // The answer carries the host record's localID (0 for a re-login of the
-  // engine's own).
+  // engine's own). Without a record to answer with the login does not
+  // begin, and the state stays as it was.
   cmdAnswer answer(this, answerCmd, hostRequest != nullptr ? data : nullptr,
                    hostRequest != nullptr ? static_cast<unsigned int>(len) : 0, sync);
   auto* response = answer.as<resp_LoginResultBean>();
   if (response == nullptr) return false;
+  m_pCli->setNetStat(enetState_loging);
+  log(enlog_trace, "auth", "this = %d login2......　area = %s user = %s",
+      m_pCli->getClientID(), request->area.c_str(), request->user.c_str());
   m_deviceType.store(request->device_type);
   // Only a password the host typed may become the offline-login verifier.
   bool passwordLogin = userLogin && answerCmd == logic_cmd_login &&
@@ -282,6 +283,9 @@ bool logicMgr::cmd_kickOff(void*, int, bool) {
   m_reCount.store(0);
   m_pCli->setNetStat(enetState_noLogin);
   killTimerIn(m_checkTimeID);
+  // Not online any more before the channel stops: a start that comes after
+  // (a synchronisation past its last stop check) is refused.
+  m_loginMode.store(enLogin_unkown);
   net()->stopNotify();
   // The session is over: its synchronisation must not refill the caches.
   m_syncGate.closeAndWait();

@@ -351,6 +351,10 @@ void logicMgr::checkSession(unsigned short cmd) {
 }
 
 int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsync) {
+  if (cmd == inner_cmd_restartNotify) {
+    restartNotify();
+    return 1;
+  }
   otherFunc handler = cmd < inner_cmd_max ? g_logicMgrotherFunc[cmd] : nullptr;
   if (handler == nullptr) {
     log(enlog_trace, "other", "onOther erro, msg = %d", cmd);
@@ -403,12 +407,13 @@ void logicMgr::reConnect() {
   }
   log(enlog_warn, "auth", "断线重新连接1-->时间间隔太短，不执行。");
   // The refused re-login is tried again once the spacing has passed; one
-  // such retry is pending at a time.
-  short none = -1;
-  if (!m_reConnDelayID.compare_exchange_strong(none, -2)) return;
+  // such retry is pending at a time. Its id is kept before the timer can
+  // fire: onTimer waits for this lock.
+  CLockHelper guard(&m_reConnDelayLock, true);
+  if (m_reConnDelayID != -1) return;
   int64 rest = kReconnectSpacingMs - (now - m_lastConnTime.load());
   int id = m_pCli->setTimer(static_cast<int>(rest > 0 ? rest : 1), false);
-  m_reConnDelayID.store(static_cast<short>(id >= 0 ? id : -1));
+  m_reConnDelayID = static_cast<short>(id >= 0 ? id : -1);
 }
 
 void logicMgr::onTimer(short id) {
@@ -417,8 +422,13 @@ void logicMgr::onTimer(short id) {
     reConnect();
     return;
   }
-  short delayed = id;
-  if (m_reConnDelayID.compare_exchange_strong(delayed, -1)) {
+  bool delayed;
+  {
+    CLockHelper guard(&m_reConnDelayLock, true);
+    delayed = id == m_reConnDelayID;
+    if (delayed) m_reConnDelayID = -1;
+  }
+  if (delayed) {
     reConnect();
     return;
   }
@@ -426,10 +436,27 @@ void logicMgr::onTimer(short id) {
   enNetStat state = m_pCli->getNetStat();
   log(enlog_trace, "other", "定时检测。。。。%d, %d", static_cast<int>(state),
       m_bUpdate.load() ? 1 : 0);
-  if (state == enetState_Worker && !m_bUpdate.load() && !net()->isNotifyRun()) {
-    log(enlog_trace, "other", "重新启动......");
-    net()->startNotify();
+  if (notifyWanted()) {
+    // The start probes the server (up to its connect time-out) and waits
+    // for a pull under way: it runs on an "other" worker, one at a time,
+    // while this thread keeps the other timers on time.
+    if (m_restartQueued.exchange(true)) return;
+    if (m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_restartNotify, nullptr, 0, false, 0) ==
+        0)
+      m_restartQueued.store(false);
   }
+}
+
+bool logicMgr::notifyWanted() {
+  return m_pCli->getNetStat() == enetState_Worker && !m_bUpdate.load() &&
+         !net()->isNotifyRun();
+}
+
+void logicMgr::restartNotify() {
+  m_restartQueued.store(false);
+  if (!notifyWanted()) return;
+  log(enlog_trace, "other", "重新启动......");
+  net()->startNotify();
 }
 
 // ---- the user's data ------------------------------------------------------------

@@ -49,6 +49,10 @@ enum enLoginStatus { ls_unkown = 0, ls_active = 1, ls_cancled = 2 };
 // commands and the screen events: this client was signed in elsewhere on
 // the same kind of device (posted by the presence notification).
 enum enLogicNetTask { inner_cmd_kickOff = 171 };
+// The logic manager's own task on the "other" channel: the check timer
+// found the notification channel stopped (posted, so that the timer thread
+// never waits on the network).
+enum enLogicOtherTask { inner_cmd_restartNotify = 172 };
 
 class logicMgr : public IlogicMgr {
  public:
@@ -263,6 +267,11 @@ class logicMgr : public IlogicMgr {
   void killTimerIn(std::atomic<short>& slot);
   // Sends event 92 when a wake-up waits for it.
   void finishWakeUp();
+  // Signed in, synchronised, and the notification channel stopped.
+  bool notifyWanted();
+  // inner_cmd_restartNotify: starts the notification channel when it is
+  // still stopped and the client still signed in and synchronised.
+  void restartNotify();
   std::string lastLoginArea();
 
   // Owned stores first: they outlive the caches that use them.
@@ -296,12 +305,16 @@ class logicMgr : public IlogicMgr {
   // Login state machine: automatic re-logins since the last user login;
   // a wake-up waiting for event 92; times of the last accepted wake-up and
   // of the last trim of the record pools; the one-shot timer that retries
-  // a re-login refused by the spacing (-1 none, -2 being armed).
+  // a re-login refused by the spacing (-1 none), kept under its lock from
+  // before it is armed until it fired, so that its firing always finds it;
+  // a restart of the notification channel waiting on the "other" channel.
   std::atomic<int32> m_reCount;
   std::atomic<bool> m_bwakeUp;
   std::atomic<int64> m_lastwakeUpTime;
   std::atomic<int64> m_lastFreeDataTime;
-  std::atomic<short> m_reConnDelayID;
+  CLocker m_reConnDelayLock;
+  short m_reConnDelayID IM_GUARDED_BY(m_reConnDelayLock);
+  std::atomic<bool> m_restartQueued{false};
 
   // ---- head and background images, file and image transfer ----------------
   //      (logicHeadImages.cpp, logicFiles.cpp)

@@ -128,8 +128,10 @@ bool logicMgr::other_Login(void*, unsigned int, bool) {
     return true;
   }
   if (updated != 0) {
-    // The next reConnect logs in again.
+    // The session's data did not arrive: a re-login is posted, or armed
+    // for when the re-login spacing allows it.
     m_pCli->setNetStat(enetState_ReLogin);
+    reConnect();
   } else {
     log(enlog_trace, LogTagAuth, "启动notify网络通道 ");
     if (!net()->startNotify()) log(enlog_warn, LogTagAuth, "启动notify失败 ");

@@ -21,6 +21,8 @@
 #include "net/PreloginParam.h"
 #include "net/iFileTrans.h"
 #include "net/netCmd.h"
+#include "net/reqCallTable.h"
+#include "net/ticketParams.h"
 
 namespace imsdk {
 
@@ -33,6 +35,12 @@ const char kAppFailure[] = "netMgr::sendRequst App %d %s";
 const char kLibFailure[] = "netMgr::sendRequst T %d %s";
 const char kOtherFailure[] = "netMgr::sendRequst E %d %s";
 
+// A command the service has no method for completes without a call.
+bool sendsNothing(unsigned short cmd) {
+  const callRow* row = findCallRow(cmd);
+  return row != nullptr && row->how == rowHandling::noMethod;
+}
+
 }  // namespace
 
 netMgr::netMgr(IClient* client, InetPluginHook* plugins)
@@ -40,15 +48,14 @@ netMgr::netMgr(IClient* client, InetPluginHook* plugins)
       m_curMsg(0),
       m_pClient(client),
       m_plugins(plugins),
-      m_notifyLink(client, m_ManualStop, [this](int64 now) { setLastHBTime(now); }),
-      m_notifyChannel(&m_notifyLink),
+      m_notifyChannel(this),
       m_reqChannel(client),
       m_lastTestTime(tools::get_Startmsec()),
       m_ManualStop(false) {
   iFileTrans::initLibrary();
 }
 
-netMgr::~netMgr() {}
+netMgr::~netMgr() { m_notifyChannel.stopAndWait(); }
 
 bool netMgr::initialize() {
   unInitialize();
@@ -94,6 +101,18 @@ void netMgr::resetReq() {
 
 bool netMgr::testConn() { return m_reqChannel.testConn(); }
 
+bool netMgr::getNotifyMsgSize(int64 sessionID, const std::string& ticket, int64 notifyID,
+                              int64& count) {
+  st_getNotifyMsgSize request;
+  request.sessionID = sessionID;
+  request.ticket = ticket;
+  request.notifyID = notifyID;
+  int64 answer = 0;
+  if (!sendRequst(net_cmd_getNotifyMsgSize, &request, &answer)) return false;
+  count = answer;
+  return true;
+}
+
 bool netMgr::getPreLoginData(st_preJsonResult& result) {
   com::yox::im::ap::PreloginParam param;
   param.__set_version("999.999.999");
@@ -120,12 +139,13 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
   bool answer = false;
   for (int round = 0; round < 2; round++) {
     CLockHelper guard(&m_reqChannel.reqLock(), true);
-    answer = attempt(cmd, request, result);
+    bool sent = true;
+    answer = attempt(cmd, request, result, &sent);
     // The pre-login, the sign-in and a second attempt neither stamp the
-    // heartbeat nor probe.
+    // heartbeat nor probe; a call that sent nothing heard nothing either.
     const bool final = cmd <= net_cmd_login || round == 1;
     if (answer) {
-      if (!final) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
+      if (!final && sent) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
       m_plugins->postServer(cmd, result);
       break;
     }
@@ -135,9 +155,10 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
   return answer;
 }
 
-bool netMgr::attempt(unsigned short cmd, void* request, void* result) {
+bool netMgr::attempt(unsigned short cmd, void* request, void* result, bool* sent) {
   try {
     if (m_plugins->onServer(static_cast<short>(cmd), request, result)) return true;
+    *sent = !sendsNothing(cmd);
     const bool answer = m_reqChannel.sendReuest(cmd, request, result) != 0;
     std::string what;
     switch (m_reqChannel.passedOn(&what)) {
@@ -181,13 +202,15 @@ bool netMgr::probeForRetry() {
 }
 
 bool netMgr::startNotify() {
+  // The checks run under the lock a stop takes: a sign-out that leaves the
+  // online mode before it stops the channel is never followed by a start.
+  CLockHelper guard(&m_notifyLock, true);
   IlogicMgr* logic = m_pClient->getLogicMgr();
   if (logic == nullptr || logic->getLoginMode() != enLogin_onLine) return false;
   if (m_ManualStop.load()) {
     m_pClient->loglog(enlog_err, enlogm_comm, "other", "m_ManualStop startNotify false");
     return false;
   }
-  CLockHelper guard(&m_notifyLock, true);
   return m_notifyChannel.startNotify();
 }
 

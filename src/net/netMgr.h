@@ -8,6 +8,12 @@
 // runs once more. A successful first attempt stamps the notification
 // heartbeat; every completed call is shown to the plug-ins afterwards.
 //
+// It is also the owner its notification channel works through
+// (notifyHost): the channel probes the request server before a start,
+// resets the request connection when a listening thread ends, and asks
+// for the count of waiting notifications (net_cmd_getNotifyMsgSize) with
+// sendRequst, like every other call.
+//
 // Locks, in the order they are taken: m_notifyLock (start, stop and pull
 // of the notification channel; a pull sends requests), the request
 // channel's request lock, the notification channel's heartbeat lock. The
@@ -18,6 +24,7 @@
 
 #include <atomic>
 #include <map>
+#include <string>
 
 #include "common/imTypes.h"
 #include "common/threadSafety.h"
@@ -25,8 +32,8 @@
 #include "core/InetMgr.h"
 #include "net/InetPluginHook.h"
 #include "net/fileTaskTable.h"
-#include "net/netNotifyLink.h"
 #include "net/notifyChannel.h"
+#include "net/notifyHost.h"
 #include "net/regetMgr.h"
 #include "net/reqChannel.h"
 
@@ -41,7 +48,7 @@ namespace imsdk {
 
 class IClient;
 
-class netMgr : public InetMgr {
+class netMgr : public InetMgr, public notifyHost {
  public:
   // After a failed probe, no new probe before this many milliseconds.
   static constexpr int64 kProbeSpacingMs = 10000;
@@ -63,10 +70,16 @@ class netMgr : public InetMgr {
   // and moves the request channel to the server it names; false when the
   // pre-login fails.
   bool getPreLoginData(st_preJsonResult& result);
-  // Closes and rebuilds the request connection when it is open.
-  void resetReq();
-  // Probes whether the current server can be reached.
-  bool testConn();
+  // notifyHost: the client; closes and rebuilds the request connection
+  // when it is open; probes whether the current server can be reached;
+  // the count of notifications after notifyID through sendRequst; the
+  // host's switch.
+  IClient* notifyClient() override { return m_pClient; }
+  void resetReq() override;
+  bool testConn() override;
+  bool getNotifyMsgSize(int64 sessionID, const std::string& ticket, int64 notifyID,
+                        int64& count) override;
+  bool isManualStop() override { return m_ManualStop.load(); }
 
   bool sendRequst(unsigned short cmd, void* request, void* result) override;
   bool startNotify() override;
@@ -124,8 +137,10 @@ class netMgr : public InetMgr {
   bool sendFileCmd(unsigned short cmd, void* request, void* result);
 
   // One attempt under the request lock: the plug-ins, then the request
-  // channel; a failure rebuilds as needed. False when the call failed.
-  bool attempt(unsigned short cmd, void* request, void* result)
+  // channel; a failure rebuilds as needed. False when the call failed;
+  // *sent is false when it completed without anything going out (a
+  // command the service has no method for).
+  bool attempt(unsigned short cmd, void* request, void* result, bool* sent)
       IM_REQUIRES(m_reqChannel.reqLock());
   // Logs a failure that escaped the call (format names the kind, with the
   // command and the text), closes and rebuilds the stack.
@@ -144,9 +159,8 @@ class netMgr : public InetMgr {
   InetPluginHook* m_plugins;
   // Serialises start, stop and pull of the notification channel.
   CLocker m_notifyLock IM_ACQUIRED_BEFORE(m_reqChannel.reqLock());
-  // The notification channel's link before the channel, which uses it
-  // until its listening threads have ended.
-  netNotifyLink m_notifyLink;
+  // Its listening threads end in resetReq: the destructor waits for them
+  // while the request channel still exists.
   notifyChannel m_notifyChannel;
   reqChannel m_reqChannel;
   int64 m_lastTestTime IM_GUARDED_BY(m_reqChannel.reqLock());

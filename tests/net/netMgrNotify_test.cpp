@@ -96,6 +96,11 @@ TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   data->setLocalData(ld_sessiontimeout, 600);
   netMgr* net = static_cast<sdkClient*>(client)->netManager();
   net->setLastHBTime(tools::get_Startmsec());
+  // The pre-login names the server the channel probes before it starts.
+  st_loginExData ex{};
+  ex.area = server.preLoginAddress();
+  ex.mark = "comm";
+  ASSERT_EQ(getConfig(id, cfg_loginExData, &ex), 1);
 
   // The channel's own start (the network manager's waits for an online
   // login, which this engine cannot make yet).

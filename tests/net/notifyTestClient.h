@@ -1,7 +1,7 @@
 // Test doubles of the push tests and benchmark: a client that records
 // what reaches its "notify" channel (type, record, the cursor at that
 // moment) and the network notices (event 109) it would pass to the host,
-// and a host that runs the network manager's notification link and counts
+// and a host that serves the channel through a network manager and counts
 // probes and resets.
 #ifndef IMSDK_TESTS_NET_NOTIFYTESTCLIENT_H
 #define IMSDK_TESTS_NET_NOTIFYTESTCLIENT_H
@@ -18,11 +18,13 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
+#include "cmd/recConfig.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/IlogicMgr.h"
 #include "core/innerMsg.h"
-#include "net/netNotifyLink.h"
+#include "net/PreloginParam.h"
+#include "net/netMgr.h"
 #include "net/notifyChannel.h"
 #include "net/notifyRecords.h"
 #include "support/stubClient.h"
@@ -175,28 +177,33 @@ class notifyTestClient : public stubClient, public IlocalData, public IdispatchM
   std::deque<resp_netNotifyer> m_notices;
 };
 
-// The network manager's link, counted.
+// The owner of a channel under test: a network manager of the client,
+// pointed at the login server of the client's local data (ld_login_address,
+// ld_login_port), whose probes and resets are counted. The count call goes
+// through its sendRequst and stamps the channel's heartbeat, as the
+// manager does for its own channel.
 class countingHost : public notifyHost {
  public:
   countingHost(IClient* client, notifyChannel** channel)
-      : m_link(client, manualStop, [channel](int64 now) {
-          if (*channel != nullptr) (*channel)->setLastHBTime(now);
-        }) {}
+      : m_client(client), m_channel(channel), m_net(client, &m_plugins) {}
 
-  IClient* notifyClient() override { return m_link.notifyClient(); }
+  IClient* notifyClient() override { return m_client; }
   bool testConn() override {
     probes.fetch_add(1);
-    return m_link.testConn();
+    return pointAtLoginServer() && m_net.testConn();
   }
   void resetReq() override {
     resets.fetch_add(1);
-    m_link.resetReq();
+    m_net.resetReq();
   }
   bool getNotifyMsgSize(int64 sessionID, const std::string& ticket, int64 notifyID,
                         int64& count) override {
-    return m_link.getNotifyMsgSize(sessionID, ticket, notifyID, count);
+    if (!pointAtLoginServer() || !m_net.getNotifyMsgSize(sessionID, ticket, notifyID, count))
+      return false;
+    if (*m_channel != nullptr) (*m_channel)->setLastHBTime(m_net.getLastHBTime());
+    return true;
   }
-  int getlastNetSuccCode() override { return m_link.getlastNetSuccCode(); }
+  int getlastNetSuccCode() override { return m_net.getlastNetSuccCode(); }
   bool isManualStop() override { return manualStop.load(); }
 
   std::atomic<bool> manualStop{false};
@@ -204,7 +211,38 @@ class countingHost : public notifyHost {
   std::atomic<int> resets{0};
 
  private:
-  netNotifyLink m_link;
+  class noPlugins : public InetPluginHook {
+   public:
+    bool onServer(short, void*, void*) override { return false; }
+    void postServer(unsigned short, void*) override {}
+  };
+
+  // Moves the manager's request channel to the login server when that
+  // changed, as a pre-login answer naming it would.
+  bool pointAtLoginServer() {
+    IlocalData* data = m_client->getLData();
+    st_preJsonResult answer;
+    answer.ResType = "Perlogin";
+    answer.result.login.host.outterip = data->getLocalData(ld_login_address);
+    long long port = 0;
+    data->getLocalData(ld_login_port, port);
+    answer.result.login.host.Loginport = static_cast<int32>(port);
+    std::lock_guard<std::mutex> g(m_pointLock);
+    if (answer.result.login.host.outterip == m_host && port == m_port) return true;
+    com::yox::im::ap::PreloginParam param;
+    if (!m_net.sendRequst(0, &param, &answer)) return false;
+    m_host = answer.result.login.host.outterip;
+    m_port = port;
+    return true;
+  }
+
+  IClient* m_client;
+  notifyChannel** m_channel;
+  noPlugins m_plugins;
+  netMgr m_net;
+  std::mutex m_pointLock;
+  std::string m_host;
+  long long m_port = 0;
 };
 
 }  // namespace notifytest

@@ -60,7 +60,7 @@ void pushEndpoint::onPoll(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   try {
-    res.set_content(answer(poll), scriptedAnswer::kThriftType);
+    scriptedAnswer::deliver(rule, answer(poll), m_script, res);
   } catch (const std::exception&) {  // a poll cut short
     res.status = 400;
   }

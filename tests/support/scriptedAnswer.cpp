@@ -1,6 +1,9 @@
 // scriptedAnswer: scripted faults as HTTP answers.
 #include "support/scriptedAnswer.h"
 
+#include <memory>
+#include <utility>
+
 #include <thrift/TApplicationException.h>
 
 #include "support/httpEndpoint.h"
@@ -45,6 +48,22 @@ bool scriptedAnswer::replyFault(const callRule& rule, const std::string& name, i
       return true;
     default: return false;
   }
+}
+
+void scriptedAnswer::deliver(const std::optional<callRule>& rule, std::string reply,
+                             callScript& script, httplib::Response& res) {
+  if (!rule || rule->trickleMs <= 0) {
+    res.set_content(reply, kThriftType);
+    return;
+  }
+  auto body = std::make_shared<std::string>(std::move(reply));
+  const int pauseMs = rule->trickleMs;
+  res.set_content_provider(
+      body->size(), kThriftType,
+      [body, pauseMs, &script](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0 && !script.pause(pauseMs)) return false;  // stopping
+        return sink.write(body->data() + offset, 1);
+      });
 }
 
 }  // namespace imtest

@@ -7,9 +7,11 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "support/callRule.h"
+#include "support/callScript.h"
 
 namespace imtest {
 
@@ -23,6 +25,10 @@ class scriptedAnswer {
   // hugeList, exception: a reply to the call name/seqid; false otherwise.
   static bool replyFault(const callRule& rule, const std::string& name, int32_t seqid,
                          httplib::Response& res);
+  // Answers res with reply: at once, or trickled as the rule (when there is
+  // one) says, each pause a pause of script.
+  static void deliver(const std::optional<callRule>& rule, std::string reply,
+                      callScript& script, httplib::Response& res);
 };
 
 }  // namespace imtest

@@ -58,7 +58,7 @@ void serviceEndpoint::onCall(const httplib::Request& req, httplib::Response& res
   } else if (rule && rule->code) {
     reply = wireReply::overwriteCode(reply, *rule->code, rule->what);
   }
-  res.set_content(reply, scriptedAnswer::kThriftType);
+  scriptedAnswer::deliver(rule, std::move(reply), m_script, res);
 }
 
 bool serviceEndpoint::run(const std::string& body, std::string& reply) {

@@ -80,7 +80,8 @@ sdkSslSocket::sdkSslSocket(std::shared_ptr<SSL_CTX> ctx, const std::string& host
       m_running(false),
       m_reuse(false),
       m_resumed(false),
-      m_saved(nullptr) {}
+      m_saved(nullptr),
+      m_answerDue(0) {}
 
 sdkSslSocket::~sdkSslSocket() {
   close();
@@ -133,6 +134,7 @@ void sdkSslSocket::open() {
   if (host_.empty())
     throw TTransportException(TTransportException::NOT_OPEN, "no server host");
   m_running.store(true);
+  m_answerDue = 0;
   sdkSocket::open();
 }
 
@@ -218,18 +220,25 @@ int sdkSslSocket::waitReadable(int ms) {
   }
 }
 
+int64_t sdkSslSocket::answerBoundMs() const {
+  return std::max<int64_t>(1000, recvTimeout_ / 1000 * int64_t{1000});
+}
+
+void sdkSslSocket::startAnswer() { m_answerDue = tools::get_Startmsec() + answerBoundMs(); }
+
 uint32_t sdkSslSocket::read(uint8_t* buf, uint32_t len) {
   checkHandshake();
-  // The time-out runs on the engine's monotonic clock, in whole rounds.
   const int64_t deadline =
-      tools::get_Startmsec() + std::max<int64_t>(1000, recvTimeout_ / 1000 * int64_t{1000});
+      m_answerDue != 0 ? m_answerDue : tools::get_Startmsec() + answerBoundMs();
   for (;;) {
     if (!m_running.load()) return 0;
     if (SSL_pending(m_ssl) == 0) {
-      int ready = waitReadable(1000);
+      // Past the bound only bytes that are already here are taken.
+      const int64_t left = deadline - tools::get_Startmsec();
+      int ready = waitReadable(static_cast<int>(std::clamp<int64_t>(left, 0, 1000)));
       if (ready < 0) throw TTransportException(TTransportException::NOT_OPEN, "poll failed");
       if (ready == 0) {
-        if (tools::get_Startmsec() >= deadline) throw sslReadTimeout();
+        if (left <= 0) throw sslReadTimeout();
         continue;
       }
     }
@@ -259,6 +268,7 @@ int sdkSslSocket::realRead(uint8_t* buf, uint32_t len) {
 
 void sdkSslSocket::write(const uint8_t* buf, uint32_t len) {
   checkHandshake();
+  startAnswer();
   uint32_t written = 0;
   while (written < len) {
     const int chunk = static_cast<int>(std::min<uint32_t>(len - written, 1u << 30));
@@ -275,6 +285,7 @@ void sdkSslSocket::write(const uint8_t* buf, uint32_t len) {
 
 uint32_t sdkSslSocket::write_partial(const uint8_t* buf, uint32_t len) {
   checkHandshake();
+  startAnswer();
   ERR_clear_error();
   errno = 0;
   int n = SSL_write(m_ssl, buf, static_cast<int>(std::min<uint32_t>(len, 1u << 30)));

@@ -6,14 +6,18 @@
 //   certificate must be issued directly by the server root and name the
 //   socket's host or address. A peer that fails to authenticate ends the
 //   connection with sslCertRejected.
-// - read waits in one-second rounds until the receive time-out (in whole
-//   seconds, at least one round) has passed on the engine's monotonic clock
-//   (tools::get_Startmsec), checking the running flag before each round, so
-//   that RdyClose from another thread releases a blocked read within about
-//   a second: the read then returns 0, as it does when the peer closed.
-//   Data the TLS library has already decrypted is read without waiting. When
-//   all rounds pass without data the read raises sslReadTimeout, which the
-//   notification channel tells apart from a broken connection.
+// - The receive time-out (in whole seconds, at least one) bounds a whole
+//   answer, not each read: every write starts it again, and the reads
+//   that follow share it, however the peer spreads its bytes. Time runs on
+//   the engine's monotonic clock (tools::get_Startmsec); a read before any
+//   write has the time-out of its own.
+// - read waits in rounds of at most a second until that bound has passed,
+//   checking the running flag before each round, so that RdyClose from
+//   another thread releases a blocked read within about a second: the read
+//   then returns 0, as it does when the peer closed. Data the TLS library
+//   has already decrypted is read without waiting. When the bound passes
+//   before the data the read raises sslReadTimeout, which the notification
+//   channel tells apart from a broken connection.
 // - write writes everything or raises the TLS exception "SSL_write: ...";
 //   writing to a peer that has gone never raises SIGPIPE.
 // - close clears the running flag, ends the TLS session (close notify) and
@@ -98,6 +102,10 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   // poll for readability: 1 readable, 0 time passed, -1 failure.
   int waitReadable(int ms);
   void endSession();
+  // The receive time-out in whole seconds, at least one, in milliseconds.
+  int64_t answerBoundMs() const;
+  // A request goes out: the answer to it is due within the bound.
+  void startAnswer();
 
   // Keeps the session of a connection that completed its handshake, for
   // the next one.
@@ -111,6 +119,8 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   bool m_reuse;
   bool m_resumed;
   SSL_SESSION* m_saved;  // owned; null when none is kept
+  // When the answer to the last write is due; 0 before any write.
+  int64_t m_answerDue;
 };
 
 // The older core uses these from libtorvane.so.
