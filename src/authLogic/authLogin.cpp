@@ -35,15 +35,6 @@ const int32 kMustChangePassword = err_needChgPassWord;
 const int32 kCaptchaLocked = 117;
 const int32 kCaptchaNeeded = 1102;
 
-// The number of bytes base64_decode gives for text.
-size_t decodedSize(const std::string& text) {
-  size_t n = text.size();
-  if (n < 2) return 0;
-  size_t pad = text[n - 2] == '=' ? 2 : (text[n - 1] == '=' ? 1 : 0);
-  size_t bits = (n * 6) / 8;
-  return bits > pad ? bits - pad : 0;
-}
-
 IlocalData* ldata(IlogicMgr* logic) { return logic->getIClient()->getLData(); }
 
 void setText(IlogicMgr* logic, enLdata key, std::string value) {
@@ -226,9 +217,12 @@ int authLogic::login(void* request, void* response) {
       if (!result.what.empty()) {
         featureLog(_logic, enlog_trace, LogTagAuth, "验证码大小：%d",
                    static_cast<int>(result.what.size()));
-        std::unique_ptr<unsigned char[]> image(base64_decode(result.what.c_str()));
-        int size = static_cast<int>(decodedSize(result.what));
-        if (image && saveBufferToFile(path, image.get(), size)) {
+        // The whole text must be Base64 (a zero byte inside is not); only
+        // the bytes it decodes to are written.
+        std::string image;
+        const bool decoded = base64_decodeAll(result.what, image);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
+        if (decoded && saveBufferToFile(path, bytes, static_cast<int>(image.size()))) {
           resp.verImgPath = path;
           featureLog(_logic, enlog_trace, LogTagAuth, "保存验证码成功1： %s", path.c_str());
         } else {

@@ -499,7 +499,7 @@ struct st_sendFilesResult {
 };
 
 // Parameter of net_download_file. The older core's has neither a task
-// number nor a peer-to-peer flag.
+// number, nor a peer-to-peer flag, nor an expected size.
 struct st_recvFileParam {
   int64 localID{};   // correlation number of the host's request
   int8 bProgress{};  // nonzero: report progress
@@ -511,6 +511,9 @@ struct st_recvFileParam {
   std::string remotePath{};  // the file's address on the file server
 #ifndef IM_LEGACY
   bool bisP2P{};  // transfer between peers
+  // The file's size as its description names it; a larger body fails the
+  // download. 0: not known (the download's ceiling applies).
+  int64 expectedSize{};
 #endif
 };
 

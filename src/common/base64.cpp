@@ -17,6 +17,28 @@ unsigned int sextet(char c) {
   return p != nullptr ? static_cast<unsigned int>(p - kAlphabet) : 63u;
 }
 
+// Value of a character of the alphabet, -1 for any other byte.
+int strictSextet(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// The number of characters of text before its padding; npos when the
+// padding is not a proper ending (more than two "=", or padded text whose
+// length is not a multiple of four).
+size_t unpaddedLength(const std::string& text) {
+  size_t n = text.size();
+  size_t pad = 0;
+  while (pad < n && text[n - 1 - pad] == '=') ++pad;
+  if (pad == 0) return n;
+  if (pad > 2 || n % 4 != 0) return std::string::npos;
+  return n - pad;
+}
+
 }  // namespace
 
 void base64_encode(const unsigned char* in, unsigned int count, char* out) {
@@ -53,6 +75,31 @@ unsigned char* base64_decode(const char* text) {
   }
   out[outLen] = 0;
   return out;
+}
+
+bool base64_decodeAll(const std::string& text, std::string& bytes) {
+  bytes.clear();
+  const size_t n = unpaddedLength(text);
+  // A last group of one character holds no whole byte.
+  if (n == std::string::npos || n % 4 == 1) return false;
+  bytes.reserve(n / 4 * 3 + 2);
+  unsigned int bits = 0;
+  int held = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int v = strictSextet(text[i]);
+    if (v < 0) {
+      bytes.clear();
+      return false;
+    }
+    // Only the last 14 bits can still feed a byte.
+    bits = ((bits << 6) | static_cast<unsigned int>(v)) & 0x3FFFu;
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes += static_cast<char>((bits >> held) & 0xFF);
+    }
+  }
+  return true;
 }
 
 }  // namespace imsdk

@@ -40,7 +40,9 @@ curlDown::curlDown(IClient* client, std::atomic<bool>* cancel, const std::string
       m_url(url),
       m_target(targetPath),
       m_file(nullptr),
-      m_bFirstData(false) {}
+      m_bFirstData(false),
+      m_maxBytes(kMaxFileBytes),
+      m_written(0) {}
 
 curlDown::~curlDown() { closeWorkFile(); }
 
@@ -71,9 +73,15 @@ bool curlDown::GetURLDataBycurl(const std::string& url) {
   return m_curlCode == CURLE_OK && !httpFailed();
 }
 
+void curlDown::setExpectedSize(int64 bytes) { m_maxBytes = bytes > 0 ? bytes : kMaxFileBytes; }
+
 bool curlDown::CurlInit(const std::string& url) {
   if (!initHandle(url)) return false;
-  if (curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
+  // libcurl refuses an announced length above the limit before the body;
+  // write() counts what arrives unannounced.
+  if (curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE,
+                       static_cast<curl_off_t>(m_maxBytes)) != CURLE_OK ||
+      curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
       curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &curlDown::writer) != CURLE_OK ||
       curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this) != CURLE_OK)
     return false;
@@ -94,10 +102,15 @@ size_t curlDown::write(const char* data, size_t length) {
     // Any other error page is no file: end before one is made.
     if (httpFailed()) return 0;
   }
+  // A body beyond the file's size ends the transfer (a write error) before
+  // its excess reaches the disk.
+  if (static_cast<int64>(length) > m_maxBytes - m_written) return 0;
   if (m_file == nullptr && !openWorkFile()) return 0;
   // Anything short of the whole chunk (a full disk) makes libcurl end the
   // transfer with a write error.
-  return std::fwrite(data, 1, length, m_file);
+  const size_t wrote = std::fwrite(data, 1, length, m_file);
+  m_written += static_cast<int64>(wrote);
+  return wrote;
 }
 
 int curlDown::progress(void* job, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,

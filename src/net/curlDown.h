@@ -3,7 +3,9 @@
 // unique name when that one is taken) and takes the target's name only when
 // the whole transfer succeeded, so a failed download never touches the
 // target. A first chunk that is an HTML page ("<html>" and "<head>") is taken
-// as the server's "file no longer kept" answer.
+// as the server's "file no longer kept" answer. A file is at most the size
+// its description names, or kMaxFileBytes when none is known: a larger one
+// fails, whether its length was announced or not.
 #ifndef IMSDK_NET_CURLDOWN_H
 #define IMSDK_NET_CURLDOWN_H
 
@@ -18,6 +20,9 @@ class curlDown : public iFileTrans {
  public:
   // m_pageCode after a first chunk recognised as an HTML page.
   static const int32 kHtmlPage = 404;
+  // The largest file a download takes when its size is not known: the
+  // largest size a file description can name (a 32-bit count).
+  static constexpr int64 kMaxFileBytes = 0x7FFFFFFF;
 
   curlDown(IClient* client, std::atomic<bool>* cancel, const std::string& url,
            const std::string& targetPath);
@@ -30,6 +35,8 @@ class curlDown : public iFileTrans {
   // when cancelled.
   bool GetURLDataBycurl(const std::string& url);
   bool CurlInit(const std::string& url);
+  // The file's size as its description names it; 0 or less: not known.
+  void setExpectedSize(int64 bytes);
 
   static size_t writer(char* data, size_t size, size_t count, void* job);
   static int progress(void* job, curl_off_t downloadTotal, curl_off_t downloaded,
@@ -54,6 +61,8 @@ class curlDown : public iFileTrans {
   std::string m_target;
   std::FILE* m_file;
   bool m_bFirstData;
+  int64 m_maxBytes;
+  int64 m_written;
 };
 
 }  // namespace imsdk

@@ -63,6 +63,7 @@ bool iFileTrans::initHandle(const std::string& url) {
          setOption(m_curl, CURLOPT_URL, url.c_str()) &&
          setOption(m_curl, CURLOPT_PROTOCOLS_STR, kAllowedSchemes) &&
          setOption(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes) &&
+         setOption(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects) &&
          setOption(m_curl, CURLOPT_NOSIGNAL, 1L) &&
          setOption(m_curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectSec) &&
          setOption(m_curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes) &&

@@ -2,9 +2,10 @@
 // one libcurl easy handle synchronously on the calling worker thread. It
 // shares the cancel flag of its transfer task, reports progress to the host
 // at most once per 1000 ms, and sets the options every job needs: http and
-// https only (redirects included), libcurl's certificate checks left on, a
-// connect time-out and a low-speed limit instead of an overall time-out, and
-// libcurl's diagnostic lines routed to the client's log at debug level.
+// https only (redirects included, at most kMaxRedirects of them), libcurl's
+// certificate checks left on, a connect time-out and a low-speed limit
+// instead of an overall time-out, and libcurl's diagnostic lines routed to
+// the client's log at debug level.
 #ifndef IMSDK_NET_IFILETRANS_H
 #define IMSDK_NET_IFILETRANS_H
 
@@ -24,6 +25,10 @@ extern bool g_curlInit;
 
 class iFileTrans {
  public:
+  // Redirects an HTTP request of the engine follows (downloads and the
+  // pre-login); one more fails the request.
+  static constexpr long kMaxRedirects = 5;
+
   // Limits that keep a dead or stalled server from holding a worker for
   // ever: connect within connectSec, and abort when fewer than
   // lowSpeedBytes per second arrive or leave for lowSpeedSec seconds.

@@ -11,20 +11,29 @@
 //   so a short message cannot make the reader reserve a long text or a
 //   large list (TTransportException END_OF_FILE "MaxMessageSize reached").
 //   The bytes left are what the transport knows: the HTTP client counts down
-//   the body's Content-Length; other transports start from the configured
-//   largest message.
+//   the body's length (it reads the whole body first, chunked or not);
+//   other transports start from the configured largest message.
 // - a type code (of a message, field or container element) must be one the
 //   protocol carries; any other byte is refused (TProtocolException
 //   INVALID_DATA or BAD_VERSION) before it becomes an enumerator, and
 //   skipping an unknown field goes through these same checked reads.
+// - what one message makes the reader reserve is charged against its
+//   memory budget before it is reserved: every text at the heap block it
+//   takes, every container at its count times the memory of one element
+//   (a structure at kStructBytes, a set or map entry with its tree node),
+//   because an element of one byte on the wire can cost hundreds in
+//   memory. A message beyond the budget is refused (TProtocolException
+//   SIZE_LIMIT); the budget starts again with each message.
 // All are TExceptions: the call fails like any other failed call instead of
 // exhausting memory or reading undefined values.
 #ifndef IMSDK_NET_LIMITEDPROTOCOL_H
 #define IMSDK_NET_LIMITEDPROTOCOL_H
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <thrift/protocol/TBinaryProtocol.h>
 
@@ -37,10 +46,17 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
   using base = apache::thrift::protocol::TBinaryProtocolT<Transport_>;
 
  public:
+  // Memory one element of a list, set or map of structures is charged:
+  // at least the largest structure of the wire code (checked by the
+  // network tests against every generated structure).
+  static constexpr int64_t kStructBytes = 2048;
+
   limitedProtocolT(std::shared_ptr<Transport_> transport, int32_t stringLimit,
-                   int32_t containerLimit)
+                   int32_t containerLimit, int64_t memoryLimit)
       : base(std::move(transport), stringLimit, containerLimit,
-             /*strict_read=*/false, /*strict_write=*/true) {}
+             /*strict_read=*/false, /*strict_write=*/true),
+        m_memoryLimit(memoryLimit),
+        m_memoryLeft(memoryLimit) {}
 
   // Every element takes at least one byte on the wire; the library counts a
   // structure (and the void and stop codes) as none.
@@ -54,6 +70,7 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
   uint32_t readMessageBegin_virt(std::string& name,
                                  apache::thrift::protocol::TMessageType& messageType,
                                  int32_t& seqid) override {
+    m_memoryLeft = m_memoryLimit;
     int32_t head = 0;
     uint32_t result = this->readI32(head);
     int8_t kind = 0;
@@ -87,6 +104,7 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
     result += readSize(size);
     apache::thrift::protocol::TMap map(keyType, valType, size);
     this->checkReadBytesAvailable(map);
+    charge(size, kNodeBytes + elementBytes(keyType) + elementBytes(valType));
     return result;
   }
 
@@ -96,6 +114,7 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
     result += readSize(size);
     apache::thrift::protocol::TList list(elemType, size);
     this->checkReadBytesAvailable(list);
+    charge(size, elementBytes(elemType));
     return result;
   }
 
@@ -105,6 +124,7 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
     result += readSize(size);
     apache::thrift::protocol::TSet set(elemType, size);
     this->checkReadBytesAvailable(set);
+    charge(size, kNodeBytes + elementBytes(elemType));
     return result;
   }
 
@@ -169,9 +189,57 @@ class limitedProtocolT : public apache::thrift::protocol::TBinaryProtocolT<Trans
   // and the string limit (which it still does, first).
   uint32_t readBody(std::string& str, int32_t size) {
     const bool withinLimit = this->string_limit_ <= 0 || size <= this->string_limit_;
-    if (size > 0 && withinLimit) this->trans_->checkReadBytesAvailable(size);
+    if (size > 0 && withinLimit) {
+      this->trans_->checkReadBytesAvailable(size);
+      charge(1, textBytes(size));
+    }
     return this->readStringBody(str, size);
   }
+
+  // A tree node of a set or map entry: its links and colour, and the
+  // allocator's own header.
+  static constexpr int64_t kNodeBytes = 48;
+  // Texts up to this length live inside their string object.
+  static constexpr int32_t kInlineText = 15;
+  // The allocator's header and alignment of one heap block.
+  static constexpr int64_t kBlockHeader = 16;
+
+  // Heap memory a text of size bytes takes beyond its string object.
+  static int64_t textBytes(int32_t size) {
+    if (size <= kInlineText) return 0;
+    const int64_t block = (static_cast<int64_t>(size) + 1 + kBlockHeader - 1) / kBlockHeader;
+    return block * kBlockHeader + kBlockHeader;
+  }
+
+  // Memory one element of type takes in the container that holds it.
+  static int64_t elementBytes(apache::thrift::protocol::TType type) {
+    using namespace apache::thrift::protocol;
+    switch (type) {
+      case T_BOOL:
+      case T_BYTE: return 1;
+      case T_I16: return 2;
+      case T_I32: return 4;
+      case T_I64:
+      case T_DOUBLE: return 8;
+      case T_STRING: return sizeof(std::string);
+      case T_LIST: return sizeof(std::vector<int64_t>);
+      case T_SET:
+      case T_MAP: return sizeof(std::map<int64_t, int64_t>);
+      default: return kStructBytes;
+    }
+  }
+
+  // Charges count elements of bytesEach against the message's memory.
+  void charge(uint32_t count, int64_t bytesEach) {
+    const int64_t bytes = static_cast<int64_t>(count) * bytesEach;
+    if (bytes > m_memoryLeft)
+      throw TProtocolException(TProtocolException::SIZE_LIMIT,
+                               "message expands beyond its memory budget");
+    m_memoryLeft -= bytes;
+  }
+
+  const int64_t m_memoryLimit;
+  int64_t m_memoryLeft;
 
   // A container's element count, within the container limit.
   uint32_t readSize(uint32_t& size) {
@@ -195,6 +263,12 @@ class limitedProtocolFactory : public apache::thrift::protocol::TProtocolFactory
   // that leaves room for large enterprises while bounding what one list can
   // make the reader allocate.
   static constexpr int32_t kMaxContainerElements = 100000;
+  // Memory one message may make the reader reserve (texts, and containers
+  // at the memory of their elements). The largest legitimate page of the
+  // local server's large account (its group list, 1,000 groups) is charged
+  // 4.1 MB; fifteen times that leaves room for accounts in about 15,000
+  // groups.
+  static constexpr int64_t kMaxMessageMemory = 64 * 1024 * 1024;
 
   std::shared_ptr<apache::thrift::protocol::TProtocol> getProtocol(
       std::shared_ptr<apache::thrift::transport::TTransport> transport) override;
@@ -208,7 +282,7 @@ class limitedProtocolFactory : public apache::thrift::protocol::TProtocolFactory
   static std::shared_ptr<limitedProtocolT<Transport_>> over(
       std::shared_ptr<Transport_> transport) {
     return std::make_shared<limitedProtocolT<Transport_>>(
-        std::move(transport), kMaxStringBytes, kMaxContainerElements);
+        std::move(transport), kMaxStringBytes, kMaxContainerElements, kMaxMessageMemory);
   }
 };
 

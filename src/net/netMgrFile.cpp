@@ -30,12 +30,15 @@ std::string uploadUrl(const std::string& base, const char* type, long long uid,
 
 // Whether a transfer is to go between peers, which this engine cannot do.
 // The older core's transfer records have no such flag.
+// Nor do they name a download's size.
 #ifdef IM_LEGACY
 bool viaPeers(const st_recvFileParam&) { return false; }
 bool viaPeers(const st_sendFilesParam&) { return false; }
+int64 expectedSize(const st_recvFileParam&) { return 0; }
 #else
 bool viaPeers(const st_recvFileParam& p) { return p.bisP2P; }
 bool viaPeers(const st_sendFilesParam& p) { return p.isP2P; }
+int64 expectedSize(const st_recvFileParam& p) { return p.expectedSize; }
 #endif
 
 }  // namespace
@@ -84,6 +87,7 @@ bool netMgr::onRecvFile(st_recvFileParam* param, st_recvFileResult* result) {
   // local id may belong to a later transfer.
   std::atomic<bool> cancelled(false);
   curlDown job(m_pClient, &cancelled, param->remotePath, param->localPath);
+  job.setExpectedSize(expectedSize(*param));
   addFileTask(false, param->localID, &cancelled);
   job.m_sign = 0;
   job.m_localID = param->localID;

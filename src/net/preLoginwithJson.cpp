@@ -12,6 +12,7 @@
 #include "core/IClientMgr.h"
 #include "core/IlocalData.h"
 #include "core/torvane.h"
+#include "net/iFileTrans.h"
 
 namespace imsdk {
 
@@ -140,6 +141,7 @@ bool preLoginwithJson::login_get(const std::string& addressWithPort, const std::
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, iFileTrans::kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);

@@ -91,12 +91,6 @@ TEST(PreLogin, AnUnreachableServerAnswersMinusOne) {
   EXPECT_EQ(f.state(), enetState_noLogin);
 }
 
-struct captchaCase {
-  const char* name;
-  int code;
-  std::string image;  // sent Base64-encoded in what; "" sends no image
-};
-
 std::string base64Of(const std::string& bytes) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); i += 3) {
@@ -109,10 +103,27 @@ std::string base64Of(const std::string& bytes) {
   return out;
 }
 
+struct captchaCase {
+  const char* name;
+  int code;
+  std::string what;                  // the login result's text
+  std::optional<std::string> saved;  // the file's bytes; none: no file is written
+};
+
+const std::string kPng("\x89PNG\r\n\x1a\n-captcha-", 18);
+
 const captchaCase kCaptchas[] = {
-    {"LockedWithImage", 117, std::string("\x89PNG\r\n\x1a\n-captcha-", 18)},
-    {"NeededWithImage", 1102, "abcd"},
-    {"NeededWithoutImage", 1102, ""},
+    {"LockedWithImage", 117, base64Of(kPng), kPng},
+    {"NeededWithImage", 1102, base64Of("abcd"), std::string("abcd")},
+    {"NeededWithUnpaddedImage", 1102, "YWI", std::string("ab")},
+    {"NeededWithoutImage", 1102, "", std::nullopt},
+    // Text that is not Base64 is refused whole: nothing of it (nor of the
+    // memory behind it) reaches the file.
+    {"ZeroByteInsideTheText", 1102, std::string("YWJj\0", 5) + std::string(3000, 'A'),
+     std::nullopt},
+    {"CharactersOutsideTheAlphabet", 1102, "YWJj!!!!", std::nullopt},
+    {"LastGroupOfOneCharacter", 117, "YWJjZ", std::nullopt},
+    {"PaddingInTheMiddle", 117, "YQ==YWJj", std::nullopt},
 };
 
 void PrintTo(const captchaCase& c, std::ostream* os) { *os << c.name; }
@@ -127,20 +138,22 @@ TEST_P(CaptchaCodes, SaveTheImageTheServerSent) {
   imtest::callRule rule;
   rule.times = 1;
   rule.code = c.code;
-  rule.what = base64Of(c.image);
+  rule.what = c.what;
   worldServer().script().set("login_im", rule);
   resp_LoginResultBean resp = f.login(52);
   EXPECT_EQ(resp.code, c.code);
   EXPECT_EQ(f.state(), enetState_noLogin);
-  if (c.image.empty()) {
+  if (!c.saved) {
     EXPECT_TRUE(resp.verImgPath.empty());
     EXPECT_NE(access(path.c_str(), F_OK), 0);
+    // A text that was there but could not be saved is answered as such.
+    EXPECT_EQ(resp.what, c.what.empty() ? std::string() : std::string("保存验证码失败"));
     return;
   }
   EXPECT_EQ(resp.verImgPath, path);
   std::ifstream in(path, std::ios::binary);
   std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(saved, c.image);
+  EXPECT_EQ(saved, *c.saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, CaptchaCodes, ::testing::ValuesIn(kCaptchas),

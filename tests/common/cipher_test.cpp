@@ -74,6 +74,39 @@ TEST(Base64, OutsideAlphabetCountsAs63) {
   EXPECT_EQ(a[0], 0xFF);
 }
 
+TEST(Base64, StrictDecoderTakesOnlyWholeBase64Texts) {
+  struct {
+    std::string text;
+    bool ok;
+    std::string bytes;
+  } rows[] = {
+      {"", true, ""},
+      {"YQ==", true, "a"},
+      {"YWI=", true, "ab"},
+      {"YWJj", true, "abc"},
+      {"YQ", true, "a"},
+      {"YWI", true, "ab"},
+      {"AP8A", true, std::string("\0\xff\0", 3)},
+      {"YWJjZA==", true, "abcd"},
+      // A zero byte counts as a character, not as the end of the text.
+      {std::string("YWJj\0AAA", 8), false, ""},
+      {"YWJj!!!!", false, ""},
+      {"YWJj\nZA==", false, ""},
+      {"YWJj ZA==", false, ""},
+      {"Y", false, ""},
+      {"YWJjZ", false, ""},
+      {"YQ=", false, ""},
+      {"Y===", false, ""},
+      {"YQ==YQ==", false, ""},
+      {"=", false, ""},
+  };
+  for (const auto& r : rows) {
+    std::string bytes = "left over";
+    EXPECT_EQ(imsdk::base64_decodeAll(r.text, bytes), r.ok) << r.text;
+    EXPECT_EQ(bytes, r.bytes) << r.text;
+  }
+}
+
 TEST(Base64, EncodeGroups) {
   struct {
     const char* in;

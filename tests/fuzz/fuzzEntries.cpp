@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <thrift/TApplicationException.h>
+#include <thrift/TConfiguration.h>
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TVirtualTransport.h>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "APNotify.h"
 #include "ap_types.h"
 #include "cmd/recConfig.h"
+#include "common/base64.h"
 #include "common/jsonAdapter.h"
 #include "core/apiCom.h"
 #include "dbMgr/dbUtils.h"
@@ -23,6 +25,7 @@
 #include "net/apNotifyClientHandler.h"
 #include "net/limitedProtocol.h"
 #include "net/preLoginwithJson.h"
+#include "net/transport/sdkHttpClient.h"
 
 namespace imfuzz {
 
@@ -35,11 +38,14 @@ namespace {
 
 // The body of one reply, read as the HTTP client reads one: the bytes left
 // in the message count down from the body's length when the length is known
-// (Content-Length), else from the configured largest message (chunked).
+// (as the HTTP client always knows it), else from the largest message.
 class replyBody : public TVirtualTransport<replyBody> {
  public:
   replyBody(const uint8_t* data, size_t size, bool lengthKnown)
       : m_buffer(const_cast<uint8_t*>(data), static_cast<uint32_t>(size)) {
+    setConfiguration(std::make_shared<apache::thrift::TConfiguration>(
+        imsdk::sdkHttpClient::kMaxMessageBytes));
+    resetConsumedMessageSize();
     if (lengthKnown) updateKnownMessageSize(static_cast<long>(size));
   }
   bool isOpen() const override { return true; }
@@ -67,6 +73,14 @@ void readAs(apache::thrift::protocol::TProtocol* protocol) {
   result.read(protocol);
 }
 
+// A refused login's result, its text decoded as the captcha image.
+void readCaptcha(apache::thrift::protocol::TProtocol* protocol) {
+  ap::LoginResult result;
+  result.read(protocol);
+  std::string image;
+  imsdk::base64_decodeAll(result.what, image);
+}
+
 using reader = void (*)(apache::thrift::protocol::TProtocol*);
 
 // The replies with the largest and most nested structures.
@@ -87,6 +101,20 @@ const reader kReplies[] = {
     readAs<ap::GroupFileQueryResult>,
     readAs<ap::GetOrgUserResult>,
     readAs<ap::SendMessageResult>,
+    readCaptcha,
+};
+
+// What the peer sent, then nothing more; what is written goes nowhere.
+class peerBytes : public TVirtualTransport<peerBytes> {
+ public:
+  peerBytes(const uint8_t* data, size_t size)
+      : m_buffer(const_cast<uint8_t*>(data), static_cast<uint32_t>(size)) {}
+  bool isOpen() const override { return true; }
+  uint32_t read(uint8_t* buf, uint32_t len) { return m_buffer.read(buf, len); }
+  void write(const uint8_t*, uint32_t) {}
+
+ private:
+  TMemoryBuffer m_buffer;
 };
 
 // A folder of this process for the files of one input.
@@ -115,6 +143,22 @@ void serviceReply(const uint8_t* data, size_t size) {
     read(protocol.get());
   } catch (const TException&) {
   }
+}
+
+void httpReply(const uint8_t* data, size_t size) {
+  auto http =
+      std::make_shared<imsdk::sdkHttpClient>(std::make_shared<peerBytes>(data, size), "h", "/");
+  auto protocol = imsdk::limitedProtocolFactory::make(http);
+  try {
+    std::string name;
+    apache::thrift::protocol::TMessageType type;
+    int32_t seqid = 0;
+    protocol->readMessageBegin(name, type, seqid);
+    protocol->skip(apache::thrift::protocol::T_STRUCT);
+    protocol->readMessageEnd();
+  } catch (const TException&) {
+  }
+  http->close();
 }
 
 void notifyCall(const uint8_t* data, size_t size) {
@@ -189,7 +233,8 @@ void decryptFile(const uint8_t* data, size_t size) {
 
 const std::vector<target>& targets() {
   static const std::vector<target> all = {
-      {"serviceReply", serviceReply},   {"notifyCall", notifyCall},
+      {"serviceReply", serviceReply},   {"httpReply", httpReply},
+      {"notifyCall", notifyCall},
       {"preLoginReply", preLoginReply}, {"jsonText", jsonText},
       {"encryptedOpen", encryptedOpen}, {"decryptFile", decryptFile},
   };

@@ -14,10 +14,16 @@
 namespace imfuzz {
 
 // One service reply: the first byte's low 7 bits pick the result
-// structure, its high bit a body of unknown length (chunked) instead of one
-// whose length is known; the rest is read through the engine's limited
-// binary protocol as the HTTP client reads a body.
+// structure (the last of them a login result whose text is decoded as the
+// captcha of a refused login), its high bit a body whose length is not
+// known (only the largest message bounds it) instead of one whose length
+// is; the rest is read through the engine's limited binary protocol as the
+// HTTP client reads a body.
 void serviceReply(const uint8_t* data, size_t size);
+// One whole HTTP reply (head, body by Content-Length or in chunks,
+// trailers) read by the engine's HTTP client, its body as one service
+// reply message.
+void httpReply(const uint8_t* data, size_t size);
 // One pushed APNotify call (a body of known length), read and dispatched by
 // the notification processor with the engine's handler.
 void notifyCall(const uint8_t* data, size_t size);

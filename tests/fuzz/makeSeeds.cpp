@@ -104,6 +104,54 @@ void serviceReplies() {
   save("serviceReply", "messages", std::string(1, '\6') + wire(messages));
 }
 
+// A refused login whose captcha text holds a zero byte.
+void captchaReply() {
+  ap::LoginResult refused;
+  refused.__set_code(1102);
+  refused.__set_what(std::string("YWJj\0", 5) + std::string(3000, 'A'));
+  save("serviceReply", "captchaWithZeroByte", std::string(1, '\x10') + wire(refused));
+}
+
+// Whole HTTP replies around one getServerTime reply message.
+void httpReplies() {
+  auto buffer = std::make_shared<TMemoryBuffer>();
+  TBinaryProtocol protocol(buffer);
+  ap::CommonDataResult common;
+  common.__set_code(0);
+  common.__set_what("ok");
+  protocol.writeMessageBegin("getServerTime", apache::thrift::protocol::T_REPLY, 1);
+  protocol.writeStructBegin("result");
+  protocol.writeFieldBegin("success", apache::thrift::protocol::T_STRUCT, 0);
+  common.write(&protocol);
+  protocol.writeFieldEnd();
+  protocol.writeFieldStop();
+  protocol.writeStructEnd();
+  protocol.writeMessageEnd();
+  const std::string body = buffer->getBufferAsString();
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const std::string chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+  auto chunk = [](const std::string& bytes) {
+    char size[16];
+    std::snprintf(size, sizeof(size), "%zx", bytes.size());
+    return std::string(size) + "\r\n" + bytes + "\r\n";
+  };
+  const size_t half = body.size() / 2;
+  save("httpReply", "contentLength",
+       ok + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  save("httpReply", "continueFirst",
+       "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body);
+  save("httpReply", "chunks",
+       chunked + chunk(body.substr(0, half)) + chunk(body.substr(half)) +
+           "0\r\nX-Trailer: 1\r\n\r\n");
+  save("httpReply", "hugeChunk", chunked + "FFFFFFF0\r\n" + body);
+  save("httpReply", "longHeaderLine", ok + "X-Long: " + std::string(9000, 'a') + "\r\n\r\n");
+  // A short body announcing a list of 90,000 structures.
+  std::string list = body.substr(0, body.size() - 2);
+  list += std::string("\x0f\x00\x03\x0c\x00\x01\x5f\x90", 8);
+  save("httpReply", "shortChunkAnnouncingAList", chunked + chunk(list) + "0\r\n\r\n");
+}
+
 void notifyCalls() {
   auto buffer = std::make_shared<TMemoryBuffer>();
   auto protocol = std::make_shared<TBinaryProtocol>(buffer);
@@ -189,6 +237,8 @@ int main(int argc, char** argv) {
   g_root = argv[1];
   mkdir(g_root.c_str(), 0755);
   serviceReplies();
+  captchaReply();
+  httpReplies();
   notifyCalls();
   texts();
   encryptedFiles();

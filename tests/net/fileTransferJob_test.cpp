@@ -1,10 +1,12 @@
 // The transfer jobs on their own: progress pacing and texts, cancel before
 // the start, stall limits, the working file's name, a full disk, the page
-// check, libcurl's certificate check and its diagnostic lines.
+// check, the size a file may have, redirect loops, libcurl's certificate
+// check and its diagnostic lines.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -182,6 +184,61 @@ TEST_F(JobTest, FullDiskIsAFailure) {
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_FALSE(done);
   EXPECT_FALSE(dir.exists("big.tmp"));
+}
+
+// ---- the size a file may have, redirects ------------------------------------------
+
+struct sizeCase {
+  const char* name;
+  std::size_t fileBytes;  // 0: an endless body of no announced length
+  int64 expected;         // the size the description names
+  bool done;
+};
+
+const sizeCase kSizes[] = {
+    {"AnnouncedLengthAsNamed", 64 * 1024, 64 * 1024, true},
+    {"AnnouncedLengthBeyondTheNamedSize", 64 * 1024 + 1, 64 * 1024, false},
+    {"EndlessBodyBeyondTheNamedSize", 0, 1024 * 1024, false},
+};
+
+void PrintTo(const sizeCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadSize : public JobTest, public ::testing::WithParamInterface<sizeCase> {};
+
+TEST_P(DownloadSize, ABodyBeyondTheNamedSizeFailsBeforeItReachesTheDisk) {
+  const sizeCase& c = GetParam();
+  server.putFile("/f/s", pattern(c.fileBytes));
+  if (c.fileBytes == 0) server.script("/f/s", fileServer::fault::endless);
+  curlDown job(&client, &cancelled, url("/f/s"), dir.file("s.tmp"));
+  job.setExpectedSize(c.expected);
+  EXPECT_EQ(job.exec(), c.done);
+  if (c.done) {
+    EXPECT_EQ(dir.read("s.tmp").size(), c.fileBytes);
+    return;
+  }
+  EXPECT_FALSE(dir.exists("s.tmp"));
+  // At most the named size reached the disk, and the server stopped
+  // sending long before its body would have ended.
+  struct stat st {};
+  if (stat(job.m_workPath.c_str(), &st) == 0) {
+    EXPECT_LE(st.st_size, c.expected);
+  }
+  EXPECT_LT(server.endlessBytesSent(), fileServer::kEndlessBytes / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DownloadSize, ::testing::ValuesIn(kSizes),
+                         [](const ::testing::TestParamInfo<sizeCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(JobTest, RedirectLoopFailsAfterAFewRequests) {
+  server.putFile("/f/loop", "never");
+  server.script("/f/loop", fileServer::fault::redirect, "/f/loop");
+  curlDown job(&client, &cancelled, url("/f/loop"), dir.file("loop.tmp"));
+  EXPECT_FALSE(job.exec());
+  EXPECT_EQ(job.m_curlCode, CURLE_TOO_MANY_REDIRECTS);
+  EXPECT_EQ(server.requestCount(), iFileTrans::kMaxRedirects + 1);
+  EXPECT_FALSE(dir.exists("loop.tmp"));
 }
 
 // ---- TLS and diagnostics -------------------------------------------------------------

@@ -104,6 +104,7 @@ TEST_F(NetFileTest, DownloadFailuresAreTransportFailures) {
   server.putFile("/f/ok", "fine");
   server.script("/r/file", fileServer::fault::redirect, "file:///etc/hostname");
   server.script("/r/ftp", fileServer::fault::redirect, "ftp://127.0.0.1/x");
+  server.script("/r/loop", fileServer::fault::redirect, "/r/loop");
   struct Case {
     const char* name;
     std::string remote;
@@ -116,6 +117,7 @@ TEST_F(NetFileTest, DownloadFailuresAreTransportFailures) {
       {"gopher scheme", "gopher://127.0.0.1:" + std::to_string(server.port()) + "/f/ok"},
       {"redirect to file", url("/r/file")},
       {"redirect to ftp", url("/r/ftp")},
+      {"redirect to itself", url("/r/loop")},
       {"no server", "http://127.0.0.1:1/f/ok"},
   };
   for (const Case& c : cases) {
@@ -126,6 +128,23 @@ TEST_F(NetFileTest, DownloadFailuresAreTransportFailures) {
     EXPECT_FALSE(dir.exists("out.tmp"));
     EXPECT_FALSE(dir.exists("out.t"));
   }
+}
+
+TEST_F(NetFileTest, BodyBeyondTheExpectedSizeIsATransportFailure) {
+  server.putFile("/f/big", pattern(2000));
+  st_recvFileParam param;
+  param.localID = 7;
+  param.remotePath = url("/f/big");
+  param.localPath = dir.file("big.tmp");
+  param.expectedSize = 1999;
+  st_recvFileResult result;
+  EXPECT_FALSE(net.sendRequst(net_download_file, &param, &result));
+  EXPECT_EQ(result.code, err_net);
+  EXPECT_FALSE(dir.exists("big.tmp"));
+  param.expectedSize = 2000;
+  EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(dir.read("big.tmp"), pattern(2000));
 }
 
 TEST_F(NetFileTest, FailedRenameIsAFailure) {

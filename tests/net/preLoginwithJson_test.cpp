@@ -1,7 +1,7 @@
 // The pre-login: the query byte for byte, the address and port rules, the
 // attempts against the local pre-login endpoint and the port they record,
-// the reply buffer, the proxy, redirects, the log masks, and the mapping
-// of the JSON answer.
+// the reply buffer, the proxy, redirects and redirect loops, the log masks,
+// and the mapping of the JSON answer.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "core/CLockHelper.h"
 #include "core/IlocalData.h"
 #include "net/netServerTest.h"
+#include "net/iFileTrans.h"
 #include "net/preLoginwithJson.h"
 
 namespace imtest {
@@ -317,6 +319,22 @@ TEST_F(preLoginTest, RedirectsAreFollowedOverHttpOnly) {
   redirector.stop();
   serving.join();
   close(trap);
+}
+
+TEST_F(preLoginTest, RedirectLoopEndsAfterAFewRequests) {
+  httplib::Server loop;
+  std::atomic<int> requests{0};
+  loop.Get("/pre", [&](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_redirect("/pre?Mark=again");
+  });
+  const int port = loop.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { loop.listen_after_bind(); });
+  preLoginwithJson pre(&client, "127.0.0.1:" + std::to_string(port));
+  EXPECT_FALSE(pre.login_get("127.0.0.1:" + std::to_string(port), "comm", fullParam()));
+  EXPECT_EQ(requests.load(), imsdk::iFileTrans::kMaxRedirects + 1);
+  loop.stop();
+  serving.join();
 }
 
 // ---- the mapping of the answer ----

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
@@ -111,6 +112,34 @@ loopbackTlsServer::~loopbackTlsServer() {
   SSL_CTX_free(m_ctx);
 }
 
+void loopbackTlsServer::setRawReply(std::string head, std::string body, size_t repeats) {
+  {
+    imsdk::CLockHelper guard(&m_lock, true);
+    m_rawHead = std::move(head);
+    m_rawBody = std::move(body);
+    m_rawRepeats = repeats;
+  }
+  m_mode.store(serverMode::raw);
+}
+
+void loopbackTlsServer::sendRaw(SSL* ssl) {
+  std::string head;
+  std::string body;
+  size_t repeats = 0;
+  {
+    imsdk::CLockHelper guard(&m_lock, true);
+    head = m_rawHead;
+    body = m_rawBody;
+    repeats = m_rawRepeats;
+  }
+  if (!writeAll(ssl, head)) return;
+  m_rawSent.fetch_add(head.size());
+  for (size_t i = 0; i < repeats && !m_stop.load(); ++i) {
+    if (!writeAll(ssl, body)) return;
+    m_rawSent.fetch_add(body.size());
+  }
+}
+
 std::string loopbackTlsServer::lastHead() {
   imsdk::CLockHelper guard(&m_lock, true);
   return m_lastHead;
@@ -146,6 +175,10 @@ void loopbackTlsServer::serve(int fd) {
     while (readRequest(ssl, fd, body)) {
       serverMode mode = m_mode.load();
       if (mode == serverMode::hangUp) break;
+      if (mode == serverMode::raw) {
+        sendRaw(ssl);
+        break;
+      }
       if (mode == serverMode::silent) {
         char sink[512];
         while (readSome(ssl, fd, sink, sizeof sink) > 0) {

@@ -2,7 +2,8 @@
 // chosen by the system) for the transport tests and the channel benchmark.
 // It presents a chosen certificate (or none), keeps connections alive,
 // records the raw head of every request, and per request either answers
-// through the generated APServiceProcessor, stays silent, or hangs up.
+// through the generated APServiceProcessor, stays silent, hangs up, or
+// sends scripted raw bytes (a hostile reply).
 #ifndef IMSDK_TESTS_NET_TLSFIXTURE_H
 #define IMSDK_TESTS_NET_TLSFIXTURE_H
 
@@ -27,6 +28,7 @@ enum class serverMode {
   answer,  // runs the body through the service processor and replies
   silent,  // never answers; holds the connection until the server stops
   hangUp,  // closes the connection
+  raw,     // sends the raw reply (see setRawReply), then closes the connection
 };
 
 class loopbackTlsServer {
@@ -41,6 +43,12 @@ class loopbackTlsServer {
   void setMode(serverMode mode) { m_mode.store(mode); }
   // getServerTime answers carry this many padding bytes in `what`.
   void setReplyPadding(size_t bytes) { m_padding.store(bytes); }
+  // From now on every request is answered with head, then body repeated
+  // `repeats` times, as raw bytes, whatever was asked; sending stops early
+  // when the client goes away.
+  void setRawReply(std::string head, std::string body = "", size_t repeats = 0);
+  // Bytes of raw replies written so far.
+  size_t rawBytesSent() const { return m_rawSent.load(); }
   // TCP connections accepted, requests read so far.
   int connections() const { return m_connections.load(); }
   int requests() const { return m_requests.load(); }
@@ -62,6 +70,7 @@ class loopbackTlsServer {
   int readSome(SSL* ssl, int fd, char* buf, int len);
   bool writeAll(SSL* ssl, const std::string& bytes);
   std::string answer(com::yox::im::ap::APServiceProcessor& processor, const std::string& body);
+  void sendRaw(SSL* ssl);
 
   SSL_CTX* m_ctx;
   int m_listen;
@@ -71,6 +80,10 @@ class loopbackTlsServer {
   std::atomic<size_t> m_padding{0};
   std::atomic<int> m_connections{0};
   std::atomic<int> m_requests{0};
+  std::atomic<size_t> m_rawSent{0};
+  std::string m_rawHead IM_GUARDED_BY(m_lock);
+  std::string m_rawBody IM_GUARDED_BY(m_lock);
+  size_t m_rawRepeats IM_GUARDED_BY(m_lock) = 0;
   imsdk::CLocker m_lock;
   std::string m_lastHead IM_GUARDED_BY(m_lock);
   std::vector<std::thread> m_workers IM_GUARDED_BY(m_lock);

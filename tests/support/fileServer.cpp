@@ -24,7 +24,12 @@ const auto kStallLimit = std::chrono::seconds(30);
 }  // namespace
 
 fileServer::fileServer()
-    : m_port(0), m_stopping(false), m_rate(0), m_keepBytes(true), m_requests(0) {}
+    : m_port(0),
+      m_stopping(false),
+      m_rate(0),
+      m_keepBytes(true),
+      m_requests(0),
+      m_endlessSent(0) {}
 
 fileServer::~fileServer() { stop(); }
 
@@ -139,6 +144,20 @@ bool fileServer::answerFault(const std::string& path, httplib::Response& res,
           [half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
             if (offset >= half->size()) return false;
             return sink.write(half->data() + offset, half->size() - offset);
+          });
+      return true;
+    }
+    case fault::endless: {
+      auto block = std::make_shared<const std::string>(kFastChunk / 16, 'e');
+      res.set_chunked_content_provider(
+          "application/octet-stream", [this, block](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= kEndlessBytes) {
+              sink.done();
+              return true;
+            }
+            if (m_stopping || !sink.write(block->data(), block->size())) return false;
+            m_endlessSent += block->size();
+            return true;
           });
       return true;
     }

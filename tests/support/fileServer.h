@@ -5,7 +5,7 @@
 // "url" serves the uploaded file back. Listens on 127.0.0.1 at a port the
 // system picks. Tests script faults per path: slow sending, an HTML page in
 // place of the file, HTTP 500, a dropped connection, a stalled answer, a
-// redirect or an over-long upload reply.
+// redirect, a body without end or an over-long upload reply.
 #ifndef IMTEST_SUPPORT_FILESERVER_H
 #define IMTEST_SUPPORT_FILESERVER_H
 
@@ -40,6 +40,8 @@ class fileServer {
                 // closes
     stalled,    // headers, then no byte until the server stops or 30 s pass
     redirect,   // 302 to the script's target
+    endless,    // 200 with a chunked body of no announced length that goes on while the
+                // client reads, until it ends properly after kEndlessBytes
     longReply,  // upload only: a reply of 100 KiB
   };
 
@@ -53,6 +55,9 @@ class fileServer {
     std::string bytes;     // empty when bytes are not kept
     std::size_t size = 0;  // number of bytes received
   };
+
+  // Where an endless body ends (more than any limit a test sets).
+  static constexpr std::size_t kEndlessBytes = std::size_t(64) << 20;
 
   fileServer();
   // Stops the server when it still runs.
@@ -85,6 +90,8 @@ class fileServer {
   void clearUploads();
   // Number of requests of any kind answered or begun.
   int requestCount() const { return m_requests.load(); }
+  // Bytes of endless bodies handed to the connections so far.
+  std::size_t endlessBytesSent() const { return m_endlessSent.load(); }
 
   fileServer(const fileServer&) = delete;
   fileServer& operator=(const fileServer&) = delete;
@@ -118,6 +125,7 @@ class fileServer {
   std::atomic<std::size_t> m_rate;
   std::atomic<bool> m_keepBytes;
   std::atomic<int> m_requests;
+  std::atomic<std::size_t> m_endlessSent;
 
   mutable std::mutex m_lock;
   std::map<std::string, std::shared_ptr<const std::string>> m_files IM_GUARDED_BY(m_lock);

@@ -1,18 +1,30 @@
 // sdkHttpClient: the library's HTTP client transport with the engine's
-// request head and body accounting.
+// request head and the reading budgets of a reply.
 //
 // - flush sends one POST whose head is exactly, each line ended by CR LF:
 //   "POST <path> HTTP/1.1", "Host: <host>", "Content-Type: yox imsdk",
 //   "Content-Length: <body length>", "Accept: yox imsdk",
 //   "User-Agent: yox/0.9.1 (yox imsdk)", then an empty line and the body.
-// - Reading a reply, the body's Content-Length is the message size: the
-//   bytes left in it are what the protocol measures an announced container
-//   against (limitedProtocol.h), and a body larger than the configured
-//   largest message is refused before it is read.
+// - A reply is read whole, head and body, at the first read after the
+//   request, within budgets enforced where the bytes arrive, before anything
+//   is buffered for them:
+//   - each line of the head (status line, header, chunk-size line, trailer)
+//     is at most kMaxHeaderLine bytes, and the head's lines together (a
+//     "100 Continue" head and the trailers included) at most kMaxHeaderBytes;
+//   - the body, announced by Content-Length or sent in chunks (each chunk,
+//     its size line included, is charged before it is buffered), is at most
+//     the largest message (kMaxMessageBytes unless the creator names
+//     another);
+//   a reply beyond them fails with TTransportException CORRUPTED_DATA.
+// - The body's length is then the message size: the bytes left in it are
+//   what the protocol measures an announced text or container against
+//   (limitedProtocol.h), chunked or not; past its end there is nothing more
+//   to read.
 // - A read that ends because the connection ended (peer close, or RdyClose
 //   on the socket) raises TTransportException UNKNOWN; the socket's own
 //   read time-out passes through with its own type.
-// - open and close drop any half-read reply.
+// - open and close drop any half-read reply and give back the memory a
+//   large reply left in the buffers; so does the start of the next reply.
 // Everything else is the library's.
 #ifndef IMSDK_NET_TRANSPORT_SDKHTTPCLIENT_H
 #define IMSDK_NET_TRANSPORT_SDKHTTPCLIENT_H
@@ -40,13 +52,28 @@ class IM_TAKEN_BY_LEGACY sdkHttpClient
                                                    apache::thrift::transport::THttpClient>;
 
  public:
+  // The largest service reply or push answer body. The largest legitimate
+  // page of the local server's large account (10,000 contacts, 1,000
+  // groups, 200 conversations) is its group list, 103 kB on the wire (the
+  // group list is not paged); forty times that leaves room for accounts in
+  // tens of thousands of groups.
+  static constexpr int kMaxMessageBytes = 4 * 1024 * 1024;
+  static constexpr uint32_t kMaxHeaderLine = 8 * 1024;
+  static constexpr uint32_t kMaxHeaderBytes = 64 * 1024;
+
   sdkHttpClient(std::shared_ptr<apache::thrift::transport::TTransport> transport,
-                const std::string& host, const std::string& path);
+                const std::string& host, const std::string& path,
+                int maxMessageBytes = kMaxMessageBytes);
 
   void open() override;
   void close() override;
   uint32_t read(uint8_t* buf, uint32_t len);
+  // The whole reply was read with its first byte: nothing is left.
+  uint32_t readEnd() override { return 0; }
   void flush() override;
+
+  // Bytes the reply buffers hold reserved (kept between replies).
+  uint32_t bufferedCapacity() const;
 
   // The request head for a body of bodyLength bytes.
   static std::string requestHead(const std::string& host, const std::string& path,
@@ -56,7 +83,21 @@ class IM_TAKEN_BY_LEGACY sdkHttpClient
   void parseHeader(char* header) override;
 
  private:
+  // Reads the next reply's head and whole body into the read buffer and
+  // makes the body's length the message size; the body's length.
+  uint32_t readReply();
+  void readHead();
+  uint32_t readChunkedBody();
+  // The next line, its CR LF replaced by a zero byte; length is the
+  // line's length on the wire (CR LF included). Longer lines fail.
+  char* readLine(uint32_t& length);
+  // Charges length bytes against the head's budget.
+  void chargeHead(uint32_t length);
+  // Gives back what the buffers grew to beyond their starting size.
+  void releaseBuffers();
   void dropReply();
+
+  uint32_t m_headBytes = 0;
 };
 
 // The older core uses these from libtorvane.so.
