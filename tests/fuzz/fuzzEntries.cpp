@@ -156,9 +156,9 @@ void httpReply(const uint8_t* data, size_t size) {
     protocol->readMessageBegin(name, type, seqid);
     protocol->skip(apache::thrift::protocol::T_STRUCT);
     protocol->readMessageEnd();
+    http->close();
   } catch (const TException&) {
   }
-  http->close();
 }
 
 void notifyCall(const uint8_t* data, size_t size) {

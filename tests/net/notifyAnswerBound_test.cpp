@@ -20,7 +20,8 @@ TEST_F(notifyFixture, ATrickledPollAnswerEndsAtTheReceiveTimeOutAndTheNextPollTa
   clockOffset::advance(notifyChannel::kRecvTimeoutMs + 1000);
   EXPECT_TRUE(waitUntil([&] { return client.logged("notify timeout"); }, 10000));
   ASSERT_TRUE(waitPosts(1));
-  EXPECT_EQ(client.posts()[0].cursor, id);
+  EXPECT_EQ(client.posts()[0].cursor, 0);  // the cursor moves after the post
+  EXPECT_TRUE(waitUntil([&] { return channel->getNoftifyID() == id; }, 10000));
   ASSERT_GE(polls().size(), 2u);
   EXPECT_EQ(pollCursor(1), pollCursor(0));  // the first answer was not taken
 }
