@@ -146,8 +146,8 @@ void serviceReply(const uint8_t* data, size_t size) {
 }
 
 void httpReply(const uint8_t* data, size_t size) {
-  auto http =
-      std::make_shared<imsdk::sdkHttpClient>(std::make_shared<peerBytes>(data, size), "h", "/");
+  auto http = std::make_shared<imsdk::sdkHttpClient>(std::make_shared<peerBytes>(data, size),
+                                                     "h", "/");
   auto protocol = imsdk::limitedProtocolFactory::make(http);
   try {
     std::string name;
@@ -233,10 +233,10 @@ void decryptFile(const uint8_t* data, size_t size) {
 
 const std::vector<target>& targets() {
   static const std::vector<target> all = {
-      {"serviceReply", serviceReply},   {"httpReply", httpReply},
-      {"notifyCall", notifyCall},
-      {"preLoginReply", preLoginReply}, {"jsonText", jsonText},
-      {"encryptedOpen", encryptedOpen}, {"decryptFile", decryptFile},
+      {"serviceReply", serviceReply}, {"httpReply", httpReply},
+      {"notifyCall", notifyCall},     {"preLoginReply", preLoginReply},
+      {"jsonText", jsonText},         {"encryptedOpen", encryptedOpen},
+      {"decryptFile", decryptFile},
   };
   return all;
 }

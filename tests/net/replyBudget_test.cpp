@@ -111,9 +111,9 @@ std::string withLength(const std::string& body) {
 struct hostileCase {
   const char* name;
   std::string head;
-  std::string body;     // sent after the head, `repeats` times
+  std::string body;  // sent after the head, `repeats` times
   size_t repeats;
-  size_t boundBytes;    // the most the process's memory may rise meanwhile
+  size_t boundBytes;  // the most the process's memory may rise meanwhile
 };
 
 // Each sends far more (or announces far more) than its bound.
@@ -243,8 +243,8 @@ TEST(ReplyBudget, EveryWireStructureFitsWhatOneElementIsCharged) {
   };
   size_t largest = 0;
   for (const sized& s : all) {
-    EXPECT_LE(s.bytes, static_cast<size_t>(
-                           imsdk::limitedProtocolT<sdkHttpClient>::kStructBytes))
+    EXPECT_LE(s.bytes,
+              static_cast<size_t>(imsdk::limitedProtocolT<sdkHttpClient>::kStructBytes))
         << s.name;
     largest = std::max(largest, s.bytes);
   }
