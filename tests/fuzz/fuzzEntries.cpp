@@ -110,6 +110,7 @@ class peerBytes : public TVirtualTransport<peerBytes> {
   peerBytes(const uint8_t* data, size_t size)
       : m_buffer(const_cast<uint8_t*>(data), static_cast<uint32_t>(size)) {}
   bool isOpen() const override { return true; }
+  void close() override {}
   uint32_t read(uint8_t* buf, uint32_t len) { return m_buffer.read(buf, len); }
   void write(const uint8_t*, uint32_t) {}
 
@@ -146,8 +147,8 @@ void serviceReply(const uint8_t* data, size_t size) {
 }
 
 void httpReply(const uint8_t* data, size_t size) {
-  auto http =
-      std::make_shared<imsdk::sdkHttpClient>(std::make_shared<peerBytes>(data, size), "h", "/");
+  auto http = std::make_shared<imsdk::sdkHttpClient>(std::make_shared<peerBytes>(data, size),
+                                                     "h", "/");
   auto protocol = imsdk::limitedProtocolFactory::make(http);
   try {
     std::string name;
@@ -233,10 +234,10 @@ void decryptFile(const uint8_t* data, size_t size) {
 
 const std::vector<target>& targets() {
   static const std::vector<target> all = {
-      {"serviceReply", serviceReply},   {"httpReply", httpReply},
-      {"notifyCall", notifyCall},
-      {"preLoginReply", preLoginReply}, {"jsonText", jsonText},
-      {"encryptedOpen", encryptedOpen}, {"decryptFile", decryptFile},
+      {"serviceReply", serviceReply}, {"httpReply", httpReply},
+      {"notifyCall", notifyCall},     {"preLoginReply", preLoginReply},
+      {"jsonText", jsonText},         {"encryptedOpen", encryptedOpen},
+      {"decryptFile", decryptFile},
   };
   return all;
 }

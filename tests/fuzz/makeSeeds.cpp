@@ -139,8 +139,8 @@ void httpReplies() {
   save("httpReply", "contentLength",
        ok + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   save("httpReply", "continueFirst",
-       "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body);
+       "HTTP/1.1 100 Continue\r\n\r\n" + ok +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   save("httpReply", "chunks",
        chunked + chunk(body.substr(0, half)) + chunk(body.substr(half)) +
            "0\r\nX-Trailer: 1\r\n\r\n");

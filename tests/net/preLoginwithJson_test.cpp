@@ -19,8 +19,8 @@
 
 #include "core/CLockHelper.h"
 #include "core/IlocalData.h"
-#include "net/netServerTest.h"
 #include "net/iFileTrans.h"
+#include "net/netServerTest.h"
 #include "net/preLoginwithJson.h"
 
 namespace imtest {

@@ -150,7 +150,8 @@ bool fileServer::answerFault(const std::string& path, httplib::Response& res,
     case fault::endless: {
       auto block = std::make_shared<const std::string>(kFastChunk / 16, 'e');
       res.set_chunked_content_provider(
-          "application/octet-stream", [this, block](std::size_t offset, httplib::DataSink& sink) {
+          "application/octet-stream",
+          [this, block](std::size_t offset, httplib::DataSink& sink) {
             if (offset >= kEndlessBytes) {
               sink.done();
               return true;
