@@ -110,6 +110,7 @@ class peerBytes : public TVirtualTransport<peerBytes> {
   peerBytes(const uint8_t* data, size_t size)
       : m_buffer(const_cast<uint8_t*>(data), static_cast<uint32_t>(size)) {}
   bool isOpen() const override { return true; }
+  void close() override {}
   uint32_t read(uint8_t* buf, uint32_t len) { return m_buffer.read(buf, len); }
   void write(const uint8_t*, uint32_t) {}
 

@@ -104,6 +104,22 @@ std::string tinyElements(int32_t count) {
   return w.stop().stop();
 }
 
+// A getServerTime reply of 53 bytes whose text announces 60 MB.
+std::string longTextIn53Bytes() {
+  return wire()
+      .msg("getServerTime", 2, 0)
+      .field(T_STRUCT, 0)
+      .field(T_STRING, 2)
+      .i32(60 * 1024 * 1024)
+      .raw(std::string(18, 'p'));
+}
+
+std::string chunk(const std::string& bytes) {
+  char size[16];
+  std::snprintf(size, sizeof(size), "%zx", bytes.size());
+  return std::string(size) + "\r\n" + bytes + "\r\n";
+}
+
 std::string withLength(const std::string& body) {
   return kOk + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -121,15 +137,7 @@ const std::vector<hostileCase>& hostileReplies() {
   static const std::vector<hostileCase> all = {
       {"ChunkAnnouncing4GiB", kChunked + "FFFFFFF0\r\n", std::string(kMiB, 'x'), 96,
        16 * kMiB},
-      {"ShortChunkAnnouncingALongText",
-       kChunked + "35\r\n" +
-           std::string(wire()
-                           .msg("getServerTime", 2, 0)
-                           .field(T_STRUCT, 0)
-                           .field(T_STRING, 2)
-                           .i32(60 * 1024 * 1024)
-                           .raw(std::string(10, 'p'))) +
-           "\r\n0\r\n\r\n",
+      {"ShortChunkAnnouncingALongText", kChunked + chunk(longTextIn53Bytes()) + "0\r\n\r\n",
        "", 0, 16 * kMiB},
       {"EndlessHeaderLine", kOk + "X-Long: ", std::string(64 * 1024, 'h'), 256, 16 * kMiB},
       {"EndlessHeaderLines", kOk, "X-Short: " + std::string(54, 'h') + "\r\n", 256 * 1024,
@@ -213,12 +221,8 @@ TEST_F(HostileReply, ALargeReplyLeavesNoLargeBuffersBehind) {
                                .stop()
                                .stop();
   std::string chunks;
-  for (size_t at = 0; at < body.size(); at += 64 * 1024) {
-    const std::string part = body.substr(at, 64 * 1024);
-    char size[16];
-    std::snprintf(size, sizeof(size), "%zx", part.size());
-    chunks += std::string(size) + "\r\n" + part + "\r\n";
-  }
+  for (size_t at = 0; at < body.size(); at += 64 * 1024)
+    chunks += chunk(body.substr(at, 64 * 1024));
   server.setRawReply(kChunked + chunks + "0\r\n\r\n");
   serviceStack stack(server.port());
   com::yox::im::ap::CommonDataResult result;
