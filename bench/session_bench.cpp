@@ -394,15 +394,25 @@ bool waitStored(readerSession& s, size_t n, int rows, int timeoutMs) {
   return true;
 }
 
-// Pushes each message to the reader; queued counts them as they are queued.
-void pushAll(const std::vector<imtest::serviceData::message>& msgs,
-             std::atomic<int64_t>* queued = nullptr) {
+// The notification ids of a burst queued for the reader's session, in
+// queueing (and so ascending) order, readable while they are queued.
+struct queuedBurst {
+  explicit queuedBurst(size_t n) : ids(n) {}
+  std::vector<int64_t> ids;
+  std::atomic<size_t> count{0};
+};
+
+// Pushes each message to the reader's session (of s); burst, when given,
+// receives the notification ids.
+void pushAll(readerSession& s, const std::vector<imtest::serviceData::message>& msgs,
+             queuedBurst* burst = nullptr) {
+  const int64_t session = s.sessionID();
   for (const auto& m : msgs) {
-    world().server.push(world().reader, "notifySendMessage",
-                        [m](com::yox::im::ap::APNotifyClient& c, int64_t id) {
-                          c.send_notifySendMessage(id, m);
-                        });
-    if (queued != nullptr) queued->fetch_add(1);
+    const int64_t id = world().server.hub().queue(
+        session, "notifySendMessage", [m](com::yox::im::ap::APNotifyClient& c, int64_t n) {
+          c.send_notifySendMessage(n, m);
+        });
+    if (burst != nullptr) burst->ids[burst->count.fetch_add(1)] = id;
   }
 }
 
@@ -457,23 +467,23 @@ class wireOnlyPlugin : public IPlugin {
 };
 
 // The largest number of a burst's notifications that the server had been
-// told of (a poll's cursor acknowledges them) while the host had not yet
-// received them, sampled every millisecond from its construction, before
-// the burst is queued (queued counts the burst's notifications queued so
-// far; delivered is the host's count of 39 before the burst).
+// told of (a poll's cursor acknowledges every id up to it) while the host
+// had not yet received them, sampled every millisecond; delivered is the
+// host's count of 39 before the burst.
 class aheadSampler {
  public:
-  aheadSampler(readerSession& s, const std::atomic<int64_t>& queued, size_t delivered)
-      : m_thread([this, &s, &queued, delivered] {
+  aheadSampler(readerSession& s, const queuedBurst& burst, size_t delivered)
+      : m_thread([this, &s, &burst, delivered] {
           imtest::pushHub& hub = world().server.hub();
           const int64_t session = s.sessionID();
-          const int64_t before = hub.pending(session, hub.lastCursor(session));
           while (!m_stop.load()) {
-            const int64_t burst = queued.load();
-            const int64_t acked =
-                before + burst - hub.pending(session, hub.lastCursor(session));
             const int64_t got =
                 static_cast<int64_t>(s.host.count(logic_cmd_msgStore) - delivered);
+            const int64_t cursor = hub.lastCursor(session);
+            const size_t queued = burst.count.load();
+            const int64_t acked =
+                std::upper_bound(burst.ids.begin(), burst.ids.begin() + queued, cursor) -
+                burst.ids.begin();
             m_max = std::max(m_max.load(), acked - got);
             sleepMs(1);
           }
@@ -657,7 +667,7 @@ void BM_pushedMessages(benchmark::State& state) {
     wireOnlyPlugin plugin;
     s.client.client->getPluginSlot()->regPlugin(&plugin);
     auto begin = clock_type::now();
-    pushAll(peerMessages(static_cast<int>(n)));
+    pushAll(s, peerMessages(static_cast<int>(n)));
     for (int waited = 0; plugin.taken.load() < n; ++waited) {
       if (waited > 120000) break;
       sleepMs(1);
@@ -670,10 +680,10 @@ void BM_pushedMessages(benchmark::State& state) {
     }
 
     const auto msgs = peerMessages(static_cast<int>(n));
-    std::atomic<int64_t> queued{0};
-    aheadSampler sampler(s, queued, s.host.count(logic_cmd_msgStore));
+    queuedBurst burst(n);
+    aheadSampler sampler(s, burst, s.host.count(logic_cmd_msgStore));
     begin = clock_type::now();
-    pushAll(msgs, &queued);
+    pushAll(s, msgs, &burst);
     expected += n;
     if (!waitStored(s, expected, rows + static_cast<int>(expected), 120000)) {
       state.SkipWithError("not every pushed message was stored and delivered");
