@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "cmd/cmdCatalog.h"
 #include "cmd/recBase.h"
 #include "common/threadSafety.h"
 #include "core/CLockHelper.h"
@@ -20,6 +21,7 @@
 #include "core/pcReponseSink.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
+#include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
 #include "logic/textCoding.h"
 
@@ -80,6 +82,13 @@ innerMsg convert(sdkClient* client, unsigned short cmd, void* data, int len) {
   return msg;
 }
 
+// The number the answer of cmd goes out as, which a synchronous caller
+// waits for: the catalogue's, or the owning plug-in's.
+unsigned short answeredAs(sdkClient* client, unsigned short cmd) {
+  if (cmd <= kHighestEngineCmd) return cmdAnsweredAs(cmd);
+  return static_cast<sdkPluginSlot*>(client->getPluginSlot())->answeredAs(cmd);
+}
+
 }  // namespace
 
 }  // namespace imsdk
@@ -123,24 +132,26 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   if (client == nullptr) return 0;
   auto* waiter = static_cast<_sdkrespcmd_base*>(result);
   SyncHelper* sync = SyncHelper::instance();
+  // The wait is registered under the number the answer goes out as.
+  const unsigned short waitCmd = answeredAs(client, cmd);
   // A plug-in's request record cannot be given back unposted, so a
   // synchronous plug-in command registers before it is converted, under the
   // localID of the host's record; an engine command registers after, under
   // the localID of its pooled record.
   bool early = waiter != nullptr && cmd > kHighestEngineCmd;
   int64 localID = early && data != nullptr ? static_cast<_sdkcmd_base*>(data)->localID : 0;
-  if (early && !sync->regist(cmd, id, localID, waiter)) {
+  if (early && !sync->regist(waitCmd, id, localID, waiter)) {
     waiter->setResult(err_sdk_param);
     return err_sdk_param;
   }
   innerMsg msg = convert(client, cmd, data, len);
   if (msg.pData == kRefused) {
-    if (early) sync->withdraw(cmd, id, localID);
+    if (early) sync->withdraw(waitCmd, id, localID);
     return err_sdk_erroCmd;
   }
   if (waiter != nullptr && !early) {
     localID = msg.pData != nullptr ? static_cast<_sdkcmd_base*>(msg.pData)->localID : 0;
-    if (!sync->regist(cmd, id, localID, waiter)) {
+    if (!sync->regist(waitCmd, id, localID, waiter)) {
       dropRequest(client, cmd, msg);
       waiter->setResult(err_sdk_param);
       return err_sdk_param;
@@ -150,11 +161,11 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   int posted = msg.len != 0 ? client->sendtoRequest(channelCmd, &msg, msg.size(), false, 0)
                             : client->sendtoRequest(channelCmd, nullptr, 0, false, 0);
   if (posted == 0) {
-    if (waiter != nullptr) sync->withdraw(cmd, id, localID);
+    if (waiter != nullptr) sync->withdraw(waitCmd, id, localID);
     dropRequest(client, cmd, msg);
     return 0;
   }
-  if (waiter != nullptr && !sync->wait(cmd, id, localID)) waiter->setResult(err_net);
+  if (waiter != nullptr && !sync->wait(waitCmd, id, localID)) waiter->setResult(err_net);
   return posted;
 }
 

@@ -21,9 +21,11 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recBuddy.h"
+#include "cmd/recMessage.h"
 #include "common/clockOffset.h"
 #include "core/IClient.h"
 #include "core/IClientMgr.h"
+#include "core/SyncHelper.h"
 #include "core/coreTestUtil.h"
 #include "core/torvane.h"
 #include "plugin/recEnt.h"
@@ -125,25 +127,39 @@ class directoryWorld {
 
   // Signs in; true when the login answered 0 and ended.
   bool login() {
-    req_LoginParamBean req;
-    req.localID = 1;
-    req.device_type = 1;
+    req_LoginParamBean req = loginRequest();
     req.user = "ent-member";
     req.pwd = kPassword;
-    req.area = server.preLoginAddress();
-    req.version = "1.0.0";
-    req.mac = "02:00:00:00:00:01";
-    req.device_info = "directory test";
-    req.net_type = "wifi";
-    req.local = "zh_CN";
     clockOffset::advance(1000);
     resp_LoginResultBean resp;
     resp.code = 12345;
     if (sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0)
       return false;
-    // The answer goes out before the login's last steps.
-    const size_t ended = ++m_logins;
-    return waitUntil([&] { return log.count("cmd_login END") >= ended; });
+    return loginEnded();
+  }
+  // Signs in with the member's stored ticket (command 5), synchronously or
+  // through the callback; true when the answer (as 2, with localID 77) said
+  // 0 and the login ended.
+  bool ticketLogin(bool sync) {
+    req_LoginParamBean req = loginRequest();
+    req.localID = 77;
+    req.usrid = me;
+    clockOffset::advance(1000);
+    resp_LoginResultBean resp;
+    resp.code = 12345;
+    if (sendRequest(id, logic_cmd_loginAuto, &req, sizeof(req), sync ? &resp : nullptr) <= 0)
+      return false;
+    if (sync) return resp.code == 0 && resp.localID == 77 && loginEnded();
+    std::vector<delivery> got;
+    if (!waitUntil([&] {
+          got = host.got();
+          return std::any_of(got.begin(), got.end(),
+                             [](const delivery& d) { return d.cmd == logic_cmd_login; });
+        }))
+      return false;
+    for (const delivery& d : got)
+      if (d.cmd == logic_cmd_login) return d.code == 0 && d.localID == 77 && loginEnded();
+    return false;
   }
   void logout() {
     clockOffset::advance(1000);
@@ -229,6 +245,14 @@ class directoryWorld {
     m_hostBefore = host.got().size();
     return login();
   }
+  // The same with a login by the stored ticket.
+  bool nextTicketSession(bool sync) {
+    logout();
+    restartClient();
+    server.log().clear();
+    m_hostBefore = host.got().size();
+    return ticketLogin(sync);
+  }
 
   imtest::localServer server;
   int64_t me = 0;
@@ -247,6 +271,23 @@ class directoryWorld {
   static st_entpriseUserInfo first(const resp_qEnUS& resp) {
     EXPECT_EQ(resp.vtEntUser.size(), 1u);
     return resp.vtEntUser.empty() ? st_entpriseUserInfo() : resp.vtEntUser[0];
+  }
+  req_LoginParamBean loginRequest() {
+    req_LoginParamBean req;
+    req.localID = 1;
+    req.device_type = 1;
+    req.area = server.preLoginAddress();
+    req.version = "1.0.0";
+    req.mac = "02:00:00:00:00:01";
+    req.device_info = "directory test";
+    req.net_type = "wifi";
+    req.local = "zh_CN";
+    return req;
+  }
+  // The answer goes out before the login's last steps.
+  bool loginEnded() {
+    const size_t ended = ++m_logins;
+    return waitUntil([&] { return log.count("cmd_login END") >= ended; });
   }
   void startClient() {
     id = initClient(processRoot().c_str(), &host);
@@ -578,4 +619,80 @@ TEST(ZujDirectoryServer, RejoiningTheEnterpriseBringsTheDirectoryBack) {
   EXPECT_EQ(w.fetchedOrgs(), (std::vector<int64_t>{0, kHead, kLab}));
   EXPECT_EQ(w.enterprises().vtEntpriseInfo.size(), 1u);
   EXPECT_EQ(orgIDs(w.browse(0).vtOrgInfo), std::vector<int64_t>{kHead});
+}
+
+// A login with the stored ticket (5) is a user login and is answered as
+// one (2), to a synchronous caller and through the callback alike; the
+// plug-in's login hook sees it and takes the stored directory, so the next
+// refresh fetches nothing that did not change.
+TEST(ZujDirectoryServer, ATicketLoginIsAnsweredAsALoginAndTakesTheStoredDirectory) {
+  for (bool sync : {true, false}) {
+    SCOPED_TRACE(sync ? "synchronous" : "through the callback");
+    directoryWorld w;
+    ASSERT_TRUE(w.firstSession());
+    ASSERT_TRUE(w.nextTicketSession(sync));
+    EXPECT_EQ(w.delivered(logic_cmd_loginAuto), 0u);
+    EXPECT_EQ(w.delivered(logic_cmd_login), sync ? 0u : 1u);
+    ASSERT_TRUE(waitUntil([&] { return w.delivered(logic_cmd_updatafinish) == 1; }));
+    settle();
+    EXPECT_EQ(w.calls("getEnterpriseListByUser"), 0u);  // the enterprise is stored
+    EXPECT_TRUE(w.fetchedOrgs().empty());
+    EXPECT_EQ(userIDs(w.usersOf(kLab)), (std::vector<int64_t>{kZhang, kOneil}));
+  }
+}
+
+// A task sent synchronously (11000) is answered as the host's send (19),
+// which is what the caller's wait is registered under.
+TEST(ZujDirectoryServer, ASynchronousTaskSendIsAnsweredAsTheSend) {
+  directoryWorld w;
+  int64_t peer = w.server.addAccount("task-peer", kPassword, "Peer");
+  ASSERT_TRUE(w.login());
+  // Long enough for any loaded machine, short enough that a wait under
+  // the wrong number fails the test rather than its time limit.
+  const int before = SyncHelper::instance()->getTimeoutMs();
+  SyncHelper::instance()->setTimeoutMs(20000);
+  req_sendMessage req;
+  req.localID = 4401;
+  req.targetID = peer;
+  req.messageType = 17;
+  req.message = "finish the report";
+  req.msgProperties = "{\"isTask\":1,\"timeTask\":0}";
+  resp_sendMessage resp;
+  resp.code = 12345;
+  EXPECT_GT(sendRequest(w.id, zuj_cmd_sendTaskMsg, &req, sizeof(req), &resp), 0);
+  SyncHelper::instance()->setTimeoutMs(before);
+  EXPECT_EQ(resp.code, 0);
+  EXPECT_EQ(resp.localID, 4401);
+  EXPECT_NE(resp.messageID, 0);
+  EXPECT_EQ(w.calls("sendMessage"), 1u);
+  // The answer went to the caller, not to the callback.
+  EXPECT_EQ(w.delivered(logic_cmd_sendMessage), 0u);
+}
+
+// A user who moves to another enterprise gets that enterprise's directory:
+// the one held is dropped as when the user has none, and the new one is
+// fetched whole.
+TEST(ZujDirectoryServer, MovingToAnotherEnterpriseReplacesTheDirectory) {
+  const int64_t kOtherEnt = 7002;
+  const int64_t kSales = 20;
+  const int64_t kWang = 5100;
+  directoryWorld w;
+  ASSERT_TRUE(w.firstSession());
+  w.server.state().with([&](imtest::serviceData& d) {
+    d.findAccount(w.me)->enterpriseStamps.clear();
+    d.addEnterprise(kOtherEnt, "Initech");
+    d.addOrganisation(kOtherEnt, kSales, 0, "Sales");
+    d.addEntUser(kOtherEnt, kSales, kWang, "Wang Fang");
+    d.joinEnterprise(w.me, kOtherEnt);
+  });
+  ASSERT_TRUE(w.nextSession());
+  EXPECT_TRUE(
+      waitUntil([&] { return userIDs(w.usersOf(kSales)) == std::vector<int64_t>{kWang}; }));
+  EXPECT_EQ(w.fetchedOrgs(), (std::vector<int64_t>{0, kSales}));
+  EXPECT_TRUE(w.usersOf(kLab).empty());
+  EXPECT_EQ(w.org(kLab).orgID, 0);
+  resp_getEnterpriseListByUser ents = w.enterprises();
+  ASSERT_EQ(ents.vtEntpriseInfo.size(), 1u);
+  EXPECT_EQ(ents.vtEntpriseInfo[0].enterpriseID, kOtherEnt);
+  EXPECT_EQ(orgIDs(w.browse(0).vtOrgInfo), std::vector<int64_t>{kSales});
 }
