@@ -27,8 +27,6 @@ using com::yox::im::ap::PreloginParam;
 
 namespace {
 
-// Settings row of the last pre-login port (user 0).
-const int8 kPortRow = 123;
 // Server codes of a login that went through (1303: the password must be
 // changed) and of one that wants a captcha.
 const int32 kMustChangePassword = err_needChgPassWord;
@@ -69,7 +67,7 @@ void authLogic::readPort() {
   ldata(_logic)->getLocalData(ld_lastPreLoginPort, port);
   if (port != 0) return;
   std::string text;
-  if (!sysConfigRows(_logic->getIClient()).read(0, kPortRow, text)) return;
+  if (!sysConfigRows(_logic->getIClient()).read(0, cfg_lastPreLoginport, text)) return;
   ldata(_logic)->setLocalData(ld_lastPreLoginPort, tools::strToInt64(text.c_str()));
 }
 
@@ -79,7 +77,7 @@ void authLogic::recordPort() {
   if (port == 0) return;
   char text[32];
   snprintf(text, sizeof(text), "%lld", port);
-  sysConfigRows(_logic->getIClient()).set(0, kPortRow, text);
+  sysConfigRows(_logic->getIClient()).set(0, cfg_lastPreLoginport, text);
 }
 
 // ---- pre-login -------------------------------------------------------------------
@@ -235,7 +233,9 @@ int authLogic::login(void* request, void* response) {
       featureLog(_logic, enlog_warn, LogTagAuth, "***错误---》%d", result.code);
     }
   } else {
-    setRespCode(&resp, result.code);
+    // A call that was never sent (the network went away) leaves no code:
+    // never answer it as a login.
+    setRespCode(&resp, result.code != 0 ? result.code : -1);
     resp.what = "登录失败（网络请求失败）";
   }
   featureLog(_logic, enlog_trace, LogTagAuth, ">>>>>登录返回code = %d", resp.code);

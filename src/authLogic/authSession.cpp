@@ -18,22 +18,14 @@ using com::yox::im::ap::CommonDataResult;
 using com::yox::im::ap::SessionTicket;
 using com::yox::im::ap::Timestamp;
 
-namespace {
-
-// Settings rows of the offline login, per user.
-const int8 kGuidRow = 124;
-const int8 kVerifierRow = 125;
-
-}  // namespace
-
 bool authLogic::offlineLogin(void* request, void* response) {
   auto& req = *static_cast<req_offlineLogin*>(request);
   auto* resp = static_cast<_sdkrespcmd_base*>(response);
   sysConfigRows rows(_logic->getIClient());
   std::string guid;
   std::string verifier;
-  if (!rows.read(req.userID, kGuidRow, guid) ||
-      !rows.read(req.userID, kVerifierRow, verifier)) {
+  if (!rows.read(req.userID, cfg_localUserToken, guid) ||
+      !rows.read(req.userID, cfg_p1ForofflineLogin, verifier)) {
     setRespCode(resp, err_sdk_mustNetLogin);
     return false;
   }

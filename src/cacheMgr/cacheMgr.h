@@ -57,6 +57,9 @@ class IheadImgCheck {
  public:
   virtual void checkBuddyHI_small(int64 userid, const std::string& url) = 0;
   virtual void checkGroupHI_small(int64 groupID, const std::string& url) = 0;
+  // The small image by url and the large one by srcUrl (not announced).
+  virtual void checkBuddyHI_Box(int64 userid, const std::string& url,
+                                const std::string& srcUrl) = 0;
 
  protected:
   IheadImgCheck() = default;

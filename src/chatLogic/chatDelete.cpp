@@ -71,7 +71,9 @@ int chatLogic::updateDelayMessage(void* request, void* response) {
 int chatLogic::delMessage(void* request, void*) {
   auto* req = static_cast<req_delMsg*>(request);
   cacheMsgFiles files(_cache);
-  dbMessage::delMessage(&files, req->targetID, req->startTime, req->endTime, req->idVt);
+  const bool deleted =
+      dbMessage::delMessage(&files, req->targetID, req->startTime, req->endTime, req->idVt);
+  if (!deleted) featureLog(_plogic, enlog_warn, LogTagChat, "delMessage: rows not deleted");
   // Only a whole conversation, or everything, is deleted on the server
   // too; chosen ids or a time window stay local.
   const bool whole = req->idVt.empty() && req->endTime == 0;
@@ -85,7 +87,8 @@ int chatLogic::delMessage(void* request, void*) {
     sendLogged(_plogic, net_cmd_setLimitHistoryMessage, param, "setLimitHistory error", code);
   }
   updateContactFromDelmsg(request);
-  return 1;
+  // The host hears of rows that could not be deleted (its answer is -1).
+  return deleted ? 1 : 0;
 }
 
 void chatLogic::updateContactFromDelmsg(void* request) {

@@ -160,9 +160,11 @@ int chatLogic::getGroupFileList(void* request, void* response) {
     pageParam.page = static_cast<int16>(page + 1);
     GroupFileQueryResult pageFiles;
     copyTicket(_plogic, pageParam);
-    if (!sendToServer(_plogic, net_cmd_getGroupFiles, &pageParam, &pageFiles)) {
-      // The page keeps its rows and its stamp; the others go on.
-      setRespCode(resp, -1);
+    bool fetched = sendToServer(_plogic, net_cmd_getGroupFiles, &pageParam, &pageFiles);
+    if (!fetched || pageFiles.code != 0) {
+      // Not fetched or refused: the page keeps its rows and its old stamp,
+      // so it is fetched again next time; the others go on.
+      setRespCode(resp, fetched ? pageFiles.code : -1);
       continue;
     }
     std::vector<st_dbFileInfoBean> fresh;

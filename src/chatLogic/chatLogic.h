@@ -71,6 +71,13 @@ class chatLogic {
 
   // Read marks (21) and system messages (78, 79).
   bool setMsgReaded(void* request, void* response);
+  // Sends the queued read marks in queue order: each the server takes
+  // (code 0) leaves the queue, that mark alone. A mark not newer than one
+  // of its conversation the server took before in this flush (or than
+  // coveredUpTo for coveredTarget, a mark sent just before) is not sent,
+  // so that it cannot take the server's mark back, and leaves the queue.
+  // Every mark sent sets its local mark, which only moves forward.
+  void flushReadMarks(int64 coveredTarget = 0, int64 coveredUpTo = 0);
   int setSysMsgReaded(void* request);
   int getSysMsgList(void* request, void* response);
 
@@ -87,7 +94,7 @@ class chatLogic {
   static bool cmpByTargetId(const st_msgBean& a, const st_msgBean& b);
 
   // Delayed messages (139, 140) and deletion (128): local first, then the
-  // server.
+  // server. delMessage gives 0 when local rows could not be deleted, else 1.
   int delDelayMessage(void* request, void* response);
   int updateDelayMessage(void* request, void* response);
   int delMessage(void* request, void* response);

@@ -250,7 +250,9 @@ void chatLogic::saveMsgtoDb(int64 targetID, int64& maxId,
   // The settable mark only moves forward: a table that cannot say its
   // newest id (none, or unreadable) leaves the old mark.
   helper.setMaxcanSetReaded(targetID, std::max(maxMsgId, canReadID));
-  helper.setlastAtMsgID(targetID, atMsgID);
+  // The mention mark stays until the conversation is read: a pull without
+  // a mention leaves it, and an older unread mention stays the mark.
+  if (atMsgID != 0 && row.lastAtMsgID == 0) helper.setlastAtMsgID(targetID, atMsgID);
 }
 
 int chatLogic::pullUnReadMsg(int64& targetID) {

@@ -1,6 +1,7 @@
 // chatLogic: read marks of conversations (queued while the client cannot
 // send them) and the system messages' read flags and pages.
 #include <cstdio>
+#include <map>
 
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/sysmsgConvert.h"
@@ -78,18 +79,39 @@ bool chatLogic::setMsgReaded(void* request, void* response) {
     featureLog(_plogic, enlog_warn, LogTagChat, "code!=0, code = %ld",
                static_cast<long>(code));
   }
-  if (code == 0) {
-    queue->delMsg(target);
-    if (queue->isunReadMsg()) {
-      for (const ReadedMsgStore::message& m : queue->getMsgs()) {
-        com::yox::im::ap::CommonDataResult each;
-        if (sendReadMark(m.targetId, m.msgID, each)) queue->delMsg(m.targetId);
-        setLocalReadMark(m.targetId, m.msgID);
-      }
-    }
-  }
   setLocalReadMark(target, id);
+  // The mark reached the server: the queued ones follow it, those of this
+  // conversation it covers need not.
+  if (code == 0 && queue->isunReadMsg()) flushReadMarks(target, id);
   return true;
+}
+
+void chatLogic::flushReadMarks(int64 coveredTarget, int64 coveredUpTo) {
+  ReadedMsgStore* queue = getLogicMgr(_plogic)->getReadedMsgStore();
+  // Per conversation, the newest mark the server holds from this flush.
+  std::map<int64, int64> delivered;
+  if (coveredTarget != 0) delivered[coveredTarget] = coveredUpTo;
+  for (const ReadedMsgStore::message& m : queue->getMsgs()) {
+    auto held = delivered.find(m.targetId);
+    if (held != delivered.end() && held->second >= m.msgID) {
+      // A newer mark of the conversation went already: this one must not
+      // follow it and take the server's mark back.
+      queue->delMsg(m.targetId, m.msgID);
+      continue;
+    }
+    com::yox::im::ap::CommonDataResult result;
+    // Only a mark the server took leaves the queue, and only that mark (a
+    // mark added meanwhile for the same conversation stays).
+    if (sendReadMark(m.targetId, m.msgID, result) && result.code == 0) {
+      queue->delMsg(m.targetId, m.msgID);
+      int64& newest = delivered[m.targetId];
+      if (m.msgID > newest) newest = m.msgID;
+    }
+    featureLog(_plogic, enlog_trace, LogTagChat, "catch %lld , %lld",
+               static_cast<long long>(m.targetId), static_cast<long long>(m.msgID));
+    // Also after a failed delivery; the local mark only moves forward.
+    setLocalReadMark(m.targetId, m.msgID);
+  }
 }
 
 bool chatLogic::sendReadMark(int64 targetID, int64 msgID,

@@ -3,7 +3,8 @@
 // (cmdTable.cpp) takes each command's factory from it, the host request
 // conversion its host form and request record, the logic manager its
 // channel, handler, minimum interval and login gate, and the synchronous
-// wait whether the command is a file transfer.
+// wait whether the command is a file transfer and under which number its
+// answer goes out.
 //
 // Columns of IM_CMD_CATALOG, one X(...) per number in ascending order:
 //   number    the logic_cmd_* name (bare digits for the five unnamed ones)
@@ -21,6 +22,8 @@
 //             (nobody), in (always), ex (unless the user logged out), both
 //   transfer  file: a synchronous wait for it lasts until the transfer
 //             answers; no: the usual bounded wait
+// One more fact of a row, the number its answer goes out as, is the row's
+// own number except for the rows of IM_CMD_ANSWERED_AS.
 #ifndef IMSDK_CMD_CMDCATALOG_H
 #define IMSDK_CMD_CMDCATALOG_H
 
@@ -197,7 +200,7 @@ enum class cmdHandler {
   X(logic_cmd_opuser,                     cmd_opuser,                     record,  net,   cmd_opuser,                      100, no,   no)   \
   X(logic_cmd_changePw,                   cmd_changePw,                   record,  net,   cmd_ChgPw,                       200, no,   no)   \
   X(logic_cmd_getBuddyOnline,             cmd_getBuddyOnline,             record,  net,   cmd_getBuddyOnline,              10,  no,   no)   \
-  X(logic_cmd_onlineState,                none,                           record,  net,   cmd_online_State,                10,  no,   no)   \
+  X(logic_cmd_onlineState,                cmd_onlineState,                record,  net,   cmd_online_State,                10,  no,   no)   \
   X(logic_cmd_sendMessage,                cmd_sendMessage,                record,  net,   cmd_send_message,                100, ex,   no)   \
   X(logic_cmd_transferMessage,            none,                           refused, none,  none,                            100, no,   no)   \
   X(logic_cmd_setMsgReaded,               cmd_setMsgReaded,               record,  net,   cmd_set_msg_read,                0,   no,   no)   \
@@ -342,6 +345,10 @@ enum class cmdHandler {
 
 // clang-format on
 
+// The commands answered under another number: X(command, answered as). A
+// login with the stored ticket is a user login and is answered as one.
+#define IM_CMD_ANSWERED_AS(X) X(logic_cmd_loginAuto, logic_cmd_login)
+
 struct cmdFacts {
   unsigned short cmd;
   enHostCmd form;
@@ -350,7 +357,19 @@ struct cmdFacts {
   int32 minIntervalMs;
   enPreLogin login;
   enCmdTransfer transfer;
+  // The number the command's answers (refusals included) go out as: the
+  // one a synchronous caller waits for and the host callback sees.
+  unsigned short answer;
 };
+
+// The number cmd is answered as, from IM_CMD_ANSWERED_AS.
+constexpr unsigned short answeredAsOf(unsigned short cmd) {
+#define IM_CMD_ANSWER_CASE(command, as) \
+  if (cmd == static_cast<unsigned short>(command)) return static_cast<unsigned short>(as);
+  IM_CMD_ANSWERED_AS(IM_CMD_ANSWER_CASE)
+#undef IM_CMD_ANSWER_CASE
+  return cmd;
+}
 
 #define IM_CMD_FACTS(cmd, factory, form, route, handler, interval, login, transfer) \
   cmdFacts{static_cast<unsigned short>(cmd),                                        \
@@ -359,7 +378,8 @@ struct cmdFacts {
            cmdHandler::handler,                                                     \
            interval,                                                                \
            pre_##login,                                                             \
-           xfer_##transfer},
+           xfer_##transfer,                                                         \
+           answeredAsOf(static_cast<unsigned short>(cmd))},
 #ifndef IM_LEGACY
 inline constexpr cmdFacts kCmdCatalog[] = {IM_CMD_CATALOG(IM_CMD_FACTS)};
 #undef IM_CMD_FACTS
@@ -398,9 +418,11 @@ constexpr olderCatalog makeOlderCatalog() {
   for (unsigned short n = 0; n < logic_cmd_max; n++) {
     int row = newerRowOf(n);
     c.rows[n] = row < 0 ? cmdFacts{n, host_cmd_refused, route_none, cmdHandler::none,
-                                   0, pre_no,           xfer_no}
+                                   0, pre_no,           xfer_no,    n}
                         : kNewerCatalogRows[row];
     c.rows[n].cmd = n;
+    // A row answered under its own number keeps that in the older numbering.
+    if (c.rows[n].answer == row) c.rows[n].answer = n;
   }
   return c;
 }
@@ -408,12 +430,19 @@ inline constexpr olderCatalog kCmdCatalog = makeOlderCatalog();
 #endif
 
 // The facts of a number from 160 up: refused, no route, no handler,
-// unlimited, never before login, no transfer.
+// unlimited, never before login, no transfer (answered as itself: see
+// cmdAnsweredAs).
 inline constexpr cmdFacts kNoCmdFacts = {0, host_cmd_refused, route_none, cmdHandler::none,
-                                         0, pre_no,           xfer_no};
+                                         0, pre_no,           xfer_no,    0};
 
 inline const cmdFacts& cmdCatalog(unsigned short cmd) {
   return cmd < logic_cmd_max ? kCmdCatalog[cmd] : kNoCmdFacts;
+}
+
+// The number the answers of cmd go out as; a number from 160 up is its
+// own (a plug-in's command table says what its commands are answered as).
+inline unsigned short cmdAnsweredAs(unsigned short cmd) {
+  return cmd < logic_cmd_max ? cmdCatalog(cmd).answer : cmd;
 }
 
 // True for the file transfers, whose synchronous wait is not cut short.

@@ -239,6 +239,7 @@ enum enInnerCmd {
   X(cmd_opuser, req_opUser, resp_commonResult)                                                \
   X(cmd_changePw, req_Changepw, resp_commonResult)                                            \
   X(cmd_getBuddyOnline, req_getBuddyOnline, resp_getBuddyOnlineResult)                        \
+  X(cmd_onlineState, req_onlineState, resp_commonResult)                                      \
   X(cmd_sendMessage, req_sendMessage, resp_sendMessage)                                       \
   X(cmd_setMsgReaded, req_setMsgReaded, resp_commonResult)                                    \
   X(cmd_getFileInfos, req_getFileInfos, resp_getFileInfos)                                    \

@@ -144,6 +144,15 @@ class req_setTokenAndOlState : public _sdkcmd_base {
   IM_RECORD(req_setTokenAndOlState)
 };
 
+// The own online state (command 18): one signed flag after the base.
+#define IM_FIELDS_req_onlineState(F) F(int8, flag, , PLAIN, DUMP, KEEP)
+#define IM_POLICY_req_onlineState (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
+
+class req_onlineState : public _sdkcmd_base {
+ public:
+  IM_RECORD(req_onlineState)
+};
+
 #define IM_FIELDS_req_setOLtype(F) F(bool, type, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setOLtype (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 

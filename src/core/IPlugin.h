@@ -64,6 +64,12 @@ class IPlugin {
   virtual void getCmdRange(st_msgRange& range) = 0;
   virtual void trans_reqAndroid(void* a, unsigned short cmd, void* b) = 0;
   virtual void trans_respAndroid(void* a, void* b, unsigned short cmd, void* c) = 0;
+#ifndef IM_LEGACY
+  // The number under which the answers of the plug-in's command cmd go out
+  // (the number a synchronous caller of cmd waits for): cmd itself unless
+  // the plug-in hands the command on to the engine under another number.
+  virtual unsigned short answeredAs(unsigned short cmd) { return cmd; }
+#endif
 
  protected:
   IPlugin() = default;

@@ -80,6 +80,13 @@ IPlugin* sdkPluginSlot::getPlugin(unsigned short cmd) {
   return nullptr;
 }
 
+#ifndef IM_LEGACY
+unsigned short sdkPluginSlot::answeredAs(unsigned short cmd) {
+  IPlugin* owner = getPlugin(cmd);
+  return owner != nullptr ? owner->answeredAs(cmd) : cmd;
+}
+#endif
+
 IPlugin* sdkPluginSlot::at(size_t i) {
   CLockHelper guard(&m_lock, true);
   return i < m_plugins.size() ? m_plugins[i] : nullptr;

@@ -82,6 +82,11 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   void postServer(unsigned short cmd, void* result) override;
   // Number of registered plug-ins.
   size_t count();
+#ifndef IM_LEGACY
+  // The number under which the answers of cmd go out, as its owner says;
+  // cmd itself when no plug-in owns it.
+  unsigned short answeredAs(unsigned short cmd);
+#endif
 
   sdkPluginSlot(const sdkPluginSlot&) = delete;
   sdkPluginSlot& operator=(const sdkPluginSlot&) = delete;

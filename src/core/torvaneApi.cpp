@@ -6,6 +6,7 @@
 // ticket, keys and message texts in the clear.
 #include <string>
 
+#include "cmd/cmdCatalog.h"
 #include "cmd/recBase.h"
 #include "common/threadSafety.h"
 #include "core/CLockHelper.h"
@@ -20,6 +21,7 @@
 #include "core/pcReponseSink.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
+#include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
 #include "logic/textCoding.h"
 
@@ -78,6 +80,13 @@ innerMsg convert(sdkClient* client, unsigned short cmd, void* data, int len) {
   return msg;
 }
 
+// The number the answer of cmd goes out as, which a synchronous caller
+// waits for: the catalogue's, or the owning plug-in's.
+unsigned short answeredAs(sdkClient* client, unsigned short cmd) {
+  if (cmd <= kHighestEngineCmd) return cmdAnsweredAs(cmd);
+  return static_cast<sdkPluginSlot*>(client->getPluginSlot())->answeredAs(cmd);
+}
+
 }  // namespace
 
 }  // namespace imsdk
@@ -123,6 +132,8 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     return 0;
   }
   SyncHelper* sync = SyncHelper::instance();
+  // The wait is registered under the number the answer goes out as.
+  const unsigned short waitCmd = answeredAs(client, cmd);
   // A plug-in's request record cannot be given back unposted, so a
   // synchronous plug-in command registers before it is converted, under the
   // localID of the host's record; an engine command registers after, under
@@ -131,19 +142,19 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   // (Read only from an object long enough to hold it.)
   bool holdsID = data != nullptr && len >= static_cast<int>(sizeof(_sdkcmd_base));
   int64 localID = early && holdsID ? static_cast<_sdkcmd_base*>(data)->localID : 0;
-  if (early && !sync->regist(cmd, id, localID, waiter)) {
+  if (early && !sync->regist(waitCmd, id, localID, waiter)) {
     waiter->setResult(err_sdk_param);
     return err_sdk_param;
   }
   innerMsg msg = convert(client, cmd, data, len);
   if (msg.pData == kRefused) {
-    if (early) sync->withdraw(cmd, id, localID);
+    if (early) sync->withdraw(waitCmd, id, localID);
     refuseWaiter(waiter, err_sdk_erroCmd);
     return err_sdk_erroCmd;
   }
   if (waiter != nullptr && !early) {
     localID = msg.pData != nullptr ? static_cast<_sdkcmd_base*>(msg.pData)->localID : 0;
-    if (!sync->regist(cmd, id, localID, waiter)) {
+    if (!sync->regist(waitCmd, id, localID, waiter)) {
       dropRequest(client, cmd, msg);
       waiter->setResult(err_sdk_param);
       return err_sdk_param;
@@ -155,12 +166,12 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   int posted = payload ? client->sendtoRequest(channelCmd, &msg, msg.size(), false, 0)
                        : client->sendtoRequest(channelCmd, nullptr, 0, false, 0);
   if (posted == 0) {
-    if (waiter != nullptr) sync->withdraw(cmd, id, localID);
+    if (waiter != nullptr) sync->withdraw(waitCmd, id, localID);
     dropRequest(client, cmd, msg);
     refuseWaiter(waiter, err_net);
     return 0;
   }
-  if (waiter != nullptr && !sync->wait(cmd, id, localID)) waiter->setResult(err_net);
+  if (waiter != nullptr && !sync->wait(waitCmd, id, localID)) waiter->setResult(err_net);
   return posted;
 }
 

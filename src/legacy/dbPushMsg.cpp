@@ -66,17 +66,22 @@ int32 dbPushMsg::addDbPushMsg(const std::vector<st_dbPushMsgBean>& msgs) {
 
 int32 dbPushMsg::updateDbPushMsg(const std::vector<st_dbPushMsgBean>& msgs) {
   if (m_db == nullptr) return -1;
-  std::string sql =
-      "update " + m_tableName +
-      " set _id = ?,type = ?,createUserID = ?,targetID = ?,targetUserIDs = ?,"
+  const std::string columns =
+      "type = ?,createUserID = ?,targetID = ?,targetUserIDs = ?,"
       "title = ?,body = ?,format = ?,status = ?,originalMsgID = ?,createTime = ? "
       "where msgID = ? ";
+  // A record without a row key of its own (_id 0 or below, as a new record
+  // has) leaves the row's _id as it is.
+  const std::string withKey = "update " + m_tableName + " set _id = ?," + columns;
+  const std::string keepKey = "update " + m_tableName + " set " + columns;
   DbTranscationHelper tx(m_db, DbTranscationHelper::commitOnExit);
   for (const st_dbPushMsgBean& m : msgs) {
-    dbCommand c(m_db, sql.c_str());
+    const bool keyed = m._id > 0;
+    dbCommand c(m_db, (keyed ? withKey : keepKey).c_str());
     bool bound =
-        bindFrom(c, 1, m._id, m.type, m.createUserID, m.targetID, m.targetUserIDs, m.title,
-                 m.body, m.format, m.status, m.originalMsgID, m.createTime, m.msgID);
+        (!keyed || c.bindParam(1, m._id)) &&
+        bindFrom(c, keyed ? 2 : 1, m.type, m.createUserID, m.targetID, m.targetUserIDs,
+                 m.title, m.body, m.format, m.status, m.originalMsgID, m.createTime, m.msgID);
     if (!bound || !c.excute()) return -1;
   }
   return 0;

@@ -54,7 +54,8 @@ class dbPushMsg : public dbBasic {
   // 0 or below gets the table's next number.
   int32 addDbPushMsg(const std::vector<st_dbPushMsgBean>& msgs);
   // Rewrites the rows of each record's msgID, in one transaction, with the
-  // same stopping rule; a msgID without a row changes nothing.
+  // same stopping rule; a msgID without a row changes nothing. A record
+  // whose _id is 0 or below leaves the row's _id as it is.
   int32 updateDbPushMsg(const std::vector<st_dbPushMsgBean>& msgs);
   // The row of msgID into msg (the last such row when there are several);
   // msg keeps its values when there is none.

@@ -1,6 +1,7 @@
 // cmdAnswer: taking, filling and posting one response record.
 #include "logic/cmdAnswer.h"
 
+#include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
 #include "core/IClient.h"
 #include "core/innerMsg.h"
@@ -16,9 +17,9 @@ int64 requestLocalID(void* data, unsigned int len) {
 
 cmdAnswer::cmdAnswer(logicMgr* logic, unsigned short cmd, void* data, unsigned int len,
                      bool sync)
-    : m_logic(logic), m_cmd(cmd), m_sync(sync), m_done(false), m_resp(nullptr) {
-  if (cmd < logic_cmd_max) {
-    void* record = logic->getIClient()->getCmdData(cmd, false);
+    : m_logic(logic), m_cmd(cmdAnsweredAs(cmd)), m_sync(sync), m_done(false), m_resp(nullptr) {
+  if (m_cmd < logic_cmd_max) {
+    void* record = logic->getIClient()->getCmdData(m_cmd, false);
     m_resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   }
   if (m_resp != nullptr) m_resp->localID = requestLocalID(data, len);

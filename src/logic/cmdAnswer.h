@@ -1,8 +1,9 @@
 // cmdAnswer: the one answer of a host command. Built by a handler, it takes
 // the command's response record from the client's pool with the request's
 // localID and posts it exactly once: at send(), or when the guard leaves
-// scope, whichever way the handler ends. A command without a response
-// record is answered by its number alone.
+// scope, whichever way the handler ends. The answer goes out under the
+// number the command's catalogue row names (its own for nearly all). A
+// command without a response record is answered by its number alone.
 #ifndef IMSDK_LOGIC_CMDANSWER_H
 #define IMSDK_LOGIC_CMDANSWER_H
 

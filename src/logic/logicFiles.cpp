@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "chatLogic/msgConverter.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
 #include "cmd/recMessage.h"
@@ -70,7 +71,8 @@ st_dbFileInfoBean transferRow(int64 msgID, int64 fromID, int64 toID, int32 operT
 }
 
 // The code a transfer answers: the network layer's, -1 when the call did
-// not complete without one.
+// not complete without one (also when it was never sent: the network went
+// away after the gates let the command through).
 int32 transferCode(bool done, int32 code) { return !done && code == 0 ? -1 : code; }
 
 }  // namespace
@@ -135,6 +137,7 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
   param.localID = request->localID;
   param.targetID = request->targetID;
   std::vector<std::unique_ptr<tempFile>> copies;
+  bool unencrypted = false;
   for (const st_sendFile& file : upload) {
     std::string localPath = textCodingIn(file.localPath.c_str());
     std::string sendPath = localPath;
@@ -145,6 +148,7 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
           CAES().File_Aes_Go(true, request->encryptKey.c_str(), localPath.c_str(),
                              copies.back()->path().c_str(), error.text) != 0) {
         log(enlog_warn, kFileTag, "%s　加密失败！ %s", localPath.c_str(), error.text);
+        unencrypted = true;
         break;
       }
       sendPath = copies.back()->path();
@@ -157,26 +161,33 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
   }
   param.strAddr = getFileUrl(request->targetID, true);
   st_sendFilesResult result;
-  if (!param._vt.empty() && !net()->sendRequst(net_upload_file, &param, &result))
-    log(enlog_warn, kFileTag, "%s\n", kUploadFailed);
+  bool sent = param._vt.empty() || net()->sendRequst(net_upload_file, &param, &result);
+  if (!sent) log(enlog_warn, kFileTag, "%s\n", kUploadFailed);
   answers.insert(answers.end(), result.retVt.begin(), result.retVt.end());
+  int32 code = transferCode(sent, result.code);
+  // The first file to upload could not be encrypted: nothing went.
+  if (unencrypted && param._vt.empty()) code = -1;
 
   auto* resp = answer.as<resp_sendFiles>();
   if (resp != nullptr) {
     resp->targetID = request->targetID;
     resp->jsonVt = answers;
   }
-  answer.setCode(result.code);
+  answer.setCode(code);
   answer.send();
   copies.clear();
-  if (!lastFound && result.code != 0) return false;
+  if (!lastFound && code != 0) return false;
 
   st_userBean me = m_cacheMgr.getMyself();
   std::vector<st_dbFileInfoBean> rows;
   for (size_t i = 0; i < done.size() && i < answers.size(); ++i) {
     std::string localPath = textCodingIn(done[i].localPath.c_str());
+    // One row per file: the first under the request's localID (which the
+    // message that carries it renumbers to its server id), each further
+    // one under a local id of its own, as unsent messages have.
+    int64 key = i == 0 ? request->localID : msgConverter::newLocalId();
     st_dbFileInfoBean row =
-        transferRow(request->localID, me.info.userid, request->targetID, kOperSent, localPath);
+        transferRow(key, me.info.userid, request->targetID, kOperSent, localPath);
     row.name = tools::getNameByUrl(done[i].localPath);
     row.path = done[i].localPath;
     row.objName = me.info.name;
@@ -243,9 +254,9 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
   fullInfo.localPath = fullCopy.path();
   param._vt = {thumbInfo, fullInfo};
   st_sendFilesResult result;
-  if (!net()->sendRequst(net_upload_file, &param, &result))
-    log(enlog_warn, kFileTag, "%s", kUploadFailed);
-  answer.setCode(result.code);
+  bool sent = net()->sendRequst(net_upload_file, &param, &result);
+  if (!sent) log(enlog_warn, kFileTag, "%s", kUploadFailed);
+  answer.setCode(transferCode(sent, result.code));
   // A failed upload leaves its copies in the image folder.
   thumbCopy.keep();
   fullCopy.keep();
@@ -284,9 +295,9 @@ bool logicMgr::other_setHeadImg(void* data, unsigned int len, bool sync) {
   fullInfo.localPath = full;
   param._vt = {thumbInfo, fullInfo};
   st_sendFilesResult result;
-  if (!net()->sendRequst(net_upload_file, &param, &result))
-    log(enlog_warn, kFileTag, "%s", kUploadFailed);
-  answer.setCode(result.code);
+  bool sent = net()->sendRequst(net_upload_file, &param, &result);
+  if (!sent) log(enlog_warn, kFileTag, "%s", kUploadFailed);
+  answer.setCode(transferCode(sent, result.code));
   auto* resp = answer.as<resp_setHeadImg>();
   if (resp != nullptr && result.retVt.size() >= 2) {
     resp->thumb_json = result.retVt[0];

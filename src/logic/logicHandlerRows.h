@@ -72,7 +72,7 @@ constexpr bool zeroIsSuccess() {
   X(cmd_setMySelf, logic_cmd_setMyself, userLogic, set_My_Self, (q, p), req_setMySelf, resp_commonResult, plain, LogTagUser, "", none) \
   X(cmd_opuser, logic_cmd_opuser, userLogic, op_User, (q, p), req_opUser, resp_commonResult, plain, LogTagUser, "", none) \
   X(cmd_getBuddyOnline, logic_cmd_getBuddyOnline, userLogic, get_Buddy_Online, (q, p), req_getBuddyOnline, resp_getBuddyOnlineResult, A, LogTagBuddy, "get Buddy Online communication with server fail!", none) \
-  X(cmd_online_State, logic_cmd_onlineState, userLogic, online_State, (q, p), noRecord, noRecord, plain, LogTagUser, "", none) \
+  X(cmd_online_State, logic_cmd_onlineState, userLogic, online_State, (q, p), req_onlineState, resp_commonResult, plain, LogTagUser, "", none) \
   X(cmd_add_buddy_request, logic_cmd_addBuddyRequest, userLogic, add_Buddy_Request, (q, p), req_addBuddyRequest, resp_commonResult, plain, LogTagUser, "", none) \
   X(cmd_add_buddy_respose, logic_cmd_addBuddyResponse, userLogic, add_Buddy_Response, (q, p), req_addBuddyResponse, resp_commonResult, plain, LogTagUser, "", none) \
   X(cmd_faceToFaceJoin, logic_cmd_faceToFaceJoin, userLogic, faceToFaceJoin, (q, p), req_faceToFaceJoin, resp_faceToFaceJoin, plain, LogTagUser, "", none) \
@@ -178,8 +178,6 @@ constexpr bool zeroIsSuccess() {
 // member) for the engine's own posts to "other".
 #define IM_FEATURE_HANDLERS_PROFILE(X) X(cmd_simplesearch, simpleSearchWith<userLogic>)
 #define IM_FEATURE_HANDLERS_GROUP(X) X(cmd_getGroupMemList, groupMemListWith<groupLogic>)
-#define IM_INNER_HANDLERS_GROUP(X) \
-  X(inner_cmd_getGroupmember, groupMembersFromNetWith<groupLogic>)
 #define IM_FEATURE_HANDLERS_CHAT(X) X(cmd_send_message, sendMessageWith<chatLogic>)
 #define IM_OTHER_HANDLERS_CHAT(X)                          \
   X(other_msgGlobalSearch, msgGlobalSearchWith<chatLogic>) \
@@ -205,9 +203,7 @@ constexpr bool zeroIsSuccess() {
   IM_FEATURE_HANDLERS_CHAT(X)            \
   IM_FEATURE_HANDLERS_FILES(X)
 #define IM_LOGIC_FEATURE_OTHER_HANDLERS(X) IM_OTHER_HANDLERS_CHAT(X)
-#define IM_LOGIC_FEATURE_INNER_HANDLERS(X) \
-  IM_INNER_HANDLERS_GROUP(X)               \
-  IM_INNER_HANDLERS_FILES(X)
+#define IM_LOGIC_FEATURE_INNER_HANDLERS(X) IM_INNER_HANDLERS_FILES(X)
 
 // One type per row: passRow_<handler>. The operation is called through a
 // template, so a row compiles before its operation exists; only wiring it

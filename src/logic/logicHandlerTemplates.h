@@ -159,6 +159,11 @@ bool logicMgr::buddyInfoWith(void* data, int len, bool sync) {
   answer.setCode(0);
   st_buddyBean& bean = response->info;
   bean = m_cacheMgr.getBuddy(request->userID);
+  // The buddy's small and large head images and chat background are
+  // fetched when missing, each by its own address; the host hears of the
+  // small image (59) and the background (152) by their bare names.
+  checkBuddyHI_Box(bean.info.userid, bean.info.avatar, bean.info.srcAvatar);
+  checkTargetBkimg(bean.info.userid, bean.chatImage);
   bean.info.avatar = tools::getNameByUrl(bean.info.avatar);
   bean.chatImage = tools::getNameByUrl(bean.chatImage);
   fillServerName<Chat>(request->userID, bean.srvName);
@@ -276,8 +281,12 @@ bool logicMgr::groupFileListWith(void* data, unsigned int len, bool sync) {
   _sdkrespcmd_base* response = answer.record();
   if (response == nullptr) return answer.send();
   Chat chat(this);
-  if (!chat.getGroupFileList(request, static_cast<_sdkcmd_base*>(response)))
+  // The code the operation left; a failure that left none (no table, a
+  // failed query) answers -1, as on the user path.
+  if (!chat.getGroupFileList(request, static_cast<_sdkcmd_base*>(response))) {
     log(enlog_warn, "fileInfo", "other_getFileList 失败");
+    if (response->code == err_ok) answer.setCode(-1);
+  }
   return answer.send();
 }
 

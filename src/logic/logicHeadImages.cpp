@@ -130,6 +130,11 @@ void logicMgr::headImgChecker::checkGroupHI_small(int64 groupID, const std::stri
   m_logic->checkGroupHI_small(groupID, url);
 }
 
+void logicMgr::headImgChecker::checkBuddyHI_Box(int64 userid, const std::string& url,
+                                                const std::string& srcUrl) {
+  m_logic->checkBuddyHI_Box(userid, url, srcUrl);
+}
+
 // ---- addresses -------------------------------------------------------------------
 
 bool logicMgr::foreignServer(int64 objectID, std::string& address) {

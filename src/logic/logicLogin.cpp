@@ -31,10 +31,6 @@ namespace imsdk {
 
 namespace {
 
-// Settings rows of a login, per user.
-const int8 kTicketRow = 122;
-const int8 kGuidRow = 124;
-const int8 kVerifierRow = 125;
 const char kKeyFile[] = "pk.db";
 
 const int64 kReLoginTimerMs = 30000;
@@ -106,7 +102,7 @@ int32 logicMgr::openUserDataAfterLogin(std::string& what) {
   return openUserData() ? 0 : err_sdk_openDbFailed;
 }
 
-bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short answerCmd, void* data,
+bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd, void* data,
                         int len, bool sync) {
   loginStatusReset statusReset(m_loginStatus);
   log(enlog_trace, "other", "cmd_login BEGIN");
@@ -115,7 +111,7 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short answerCm
   enNetStat state = m_pCli->getNetStat();
   if (state == enetState_Worker || state == enetState_loging) {
     log(enlog_trace, "auth", "正常状态 %d", m_bUpdate.load() ? 1 : 0);
-    if (hostRequest != nullptr) sendError(answerCmd, hostRequest->localID, sync, err_logined);
+    if (hostRequest != nullptr) sendError(hostCmd, hostRequest->localID, sync, err_logined);
     return true;
   }
 
@@ -153,7 +149,7 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short answerCm
   // The answer carries the host record's localID (0 for a re-login of the
   // engine's own). Without a record to answer with the login does not
   // begin, and the state stays as it was.
-  cmdAnswer answer(this, answerCmd, hostRequest != nullptr ? data : nullptr,
+  cmdAnswer answer(this, hostCmd, hostRequest != nullptr ? data : nullptr,
                    hostRequest != nullptr ? static_cast<unsigned int>(len) : 0, sync);
   auto* response = answer.as<resp_LoginResultBean>();
   if (response == nullptr) return false;
@@ -162,7 +158,7 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short answerCm
       m_pCli->getClientID(), request->area.c_str(), request->user.c_str());
   m_deviceType.store(request->device_type);
   // Only a password the host typed may become the offline-login verifier.
-  bool passwordLogin = userLogin && answerCmd == logic_cmd_login &&
+  bool passwordLogin = userLogin && hostCmd == logic_cmd_login &&
                        request->userType != kTicketLogin && !request->pwd.empty();
   if (request->pwd.empty()) request->pwd = getLastRecord(request->usrid);
 
@@ -519,14 +515,14 @@ void logicMgr::recordTicket() {
     user = id;
   }
   std::string ticket = m_pCli->getLData()->getLocalData(ld_ticket);
-  sysConfigRows(m_pCli).set(user, kTicketRow, ticket);
+  sysConfigRows(m_pCli).set(user, cfg_lastTicket, ticket);
   log(enlog_trace, "sysConfig", "recordTicket, : %lld, %d : %s", static_cast<long long>(user),
-      kTicketRow, kLogMask);
+      static_cast<int>(cfg_lastTicket), kLogMask);
 }
 
 std::string logicMgr::getLastRecord(long long userId) {
   std::string ticket;
-  sysConfigRows(m_pCli).read(userId, kTicketRow, ticket);
+  sysConfigRows(m_pCli).read(userId, cfg_lastTicket, ticket);
   // The settings rows hold secrets: none of them is dumped.
   if (ticket.empty()) log(enlog_trace, "sysConfig", "\n");
   return ticket;
@@ -542,15 +538,16 @@ void logicMgr::recordOffLoginInfo(const std::string& password) {
   if (folder != m_pCli->getRootpath() + tools::int64_To_Str(id) + "/") return;
   sysConfigRows rows(m_pCli);
   std::string guid;
-  if (!rows.read(id, kGuidRow, guid)) {
+  if (!rows.read(id, cfg_localUserToken, guid)) {
     guid = tools::getGUID();
-    if (guid.empty() || !rows.insert(id, kGuidRow, guid)) return;
+    if (guid.empty() || !rows.insert(id, cfg_localUserToken, guid)) return;
   }
   // The verifier and the wrapped key follow the password of the latest
   // password login, so a changed password works offline at once.
   std::string verifier;
-  if (!rows.read(id, kVerifierRow, verifier) || !tools::checkP1(password, guid, verifier))
-    rows.set(id, kVerifierRow, tools::getP1(password, guid));
+  if (!rows.read(id, cfg_p1ForofflineLogin, verifier) ||
+      !tools::checkP1(password, guid, verifier))
+    rows.set(id, cfg_p1ForofflineLogin, tools::getP1(password, guid));
   unsigned char stored[tools::kWrappedKeyMax];
   int count = m_cacheMgr.getPK1(stored);
   std::string unwrapped;

@@ -113,7 +113,9 @@ bool logicMgr::sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsy
   return false;
 }
 
-bool logicMgr::sendError(unsigned short cmd, long long localID, bool, int code) {
+bool logicMgr::sendError(unsigned short command, long long localID, bool, int code) {
+  // Refusals go out as the command's other answers do.
+  unsigned short cmd = cmdAnsweredAs(command);
   void* record = cmd < logic_cmd_max ? m_pCli->getCmdData(cmd, false) : nullptr;
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   if (resp != nullptr) {
@@ -173,6 +175,10 @@ int logicMgr::runHandler(cmdFunc handler, unsigned short cmd, void* data, unsign
 
 // ---- the "request" channel ----------------------------------------------------
 
+bool logicMgr::enginePost(unsigned short cmd, unsigned int len) {
+  return len == 0 && cmdCatalog(cmd).form == host_cmd_record;
+}
+
 bool logicMgr::passesLoginGate(unsigned short cmd) {
   if (g_specMsgMap.count(cmd) != 0) return true;
   // A login can only be cancelled while it runs, before anyone is signed in.
@@ -194,12 +200,12 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
   }
   if (!m_callFrequency->canCallInClient(cmd)) {
     log(enlog_warn, "other", "发送请求操作过于频繁.msgid = %d", cmd);
-    return refuse(cmd, data, len, err_sdk_tooOften);
+    return enginePost(cmd, len) ? 0 : refuse(cmd, data, len, err_sdk_tooOften);
   }
   log(enlog_trace, "other", "onRequest msg = %d curNet = %d %s", cmd, m_curNetMsg.load(),
       lastLoginArea().c_str());
   if (m_pCli->getNetStat() != enetState_Worker && !passesLoginGate(cmd))
-    return refuse(cmd, data, len, kNotSignedIn);
+    return enginePost(cmd, len) ? 0 : refuse(cmd, data, len, kNotSignedIn);
   if (m_bdbPatch.load()) {
     log(enlog_trace, "other", "数据库升级中.");
     return refuse(cmd, data, len, err_sdk_dbUpdate);

@@ -97,8 +97,9 @@ class logicMgr : public IlogicMgr {
   // that cannot be posted goes back to its pool; false then.
   bool sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
   // Answers cmd with its response record carrying localID and code, always
-  // posted asynchronously; a command without a response record (numbers
-  // from 160 up among them) is answered by its number alone.
+  // posted asynchronously, under the number cmd is answered as; a command
+  // without a response record (numbers from 160 up among them) is answered
+  // by its number alone.
   bool sendError(unsigned short cmd, long long localID, bool bsync, int code);
 
   // The "notify" worker around each notification: before it runs, and
@@ -138,8 +139,8 @@ class logicMgr : public IlogicMgr {
   // automatic re-login (no record, or the session was lost) that replays
   // the last user login with the ticket; always answers a host record.
   bool cmd_login(void* data, int len, bool sync);
-  // Login of the given user with that user's stored ticket (5), answered
-  // as 5.
+  // Login of the given user with that user's stored ticket (5): a user
+  // login, answered as 2.
   bool cmd_login_auto(void* data, int len, bool sync);
   // The host's logout (3); answered by the logout itself.
   bool cmd_login_out(void* data, int len, bool sync);
@@ -228,6 +229,11 @@ class logicMgr : public IlogicMgr {
   InetMgr* net();
   // Gate 3: whether cmd may run while the client is not signed in.
   bool passesLoginGate(unsigned short cmd);
+  // Whether a message is the engine's own post (a re-login) rather than a
+  // host command: a command the host sends with a record, arriving without
+  // one. The rate and login gates drop such a post unanswered; nobody
+  // waits for it, while a host's command without a record is answered.
+  static bool enginePost(unsigned short cmd, unsigned int len);
   // Steps 8 and 9 of onRequest: the handler on this thread, or the answer
   // err_sdk_noAchieve.
   int runHere(unsigned short cmd, void* data, unsigned int len, bool sync);
@@ -250,10 +256,11 @@ class logicMgr : public IlogicMgr {
   // The logout of cmd_login_out; bAuto: no answer to the host. True when
   // the logout returned 0.
   bool logoutSession(bool bAuto, bool sync);
-  // The login of cmd_login and cmd_login_auto, answered under answerCmd
-  // (the command the host sent; 2 for the engine's own re-login). Only a
-  // host login of command 2 may carry the user's password.
-  bool runLogin(req_LoginParamBean* hostRequest, unsigned short answerCmd, void* data, int len,
+  // The login of cmd_login and cmd_login_auto (hostCmd, the command the
+  // host sent: 2 also for the engine's own re-login), answered as hostCmd's
+  // catalogue row says (2 for both). Only a host login of command 2 may
+  // carry the user's password.
+  bool runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd, void* data, int len,
                 bool sync);
   // A user login remembered for automatic re-logins.
   bool hasLastLogin();
@@ -366,6 +373,8 @@ class logicMgr : public IlogicMgr {
     explicit headImgChecker(logicMgr* logic);
     void checkBuddyHI_small(int64 userid, const std::string& url) override;
     void checkGroupHI_small(int64 groupID, const std::string& url) override;
+    void checkBuddyHI_Box(int64 userid, const std::string& url,
+                          const std::string& srcUrl) override;
 
    private:
     logicMgr* m_logic;
@@ -421,9 +430,11 @@ class logicMgr : public IlogicMgr {
   // a session posts 165, which answers again after the refresh.
   template <class Groups>
   bool groupMemListWith(void* data, int len, bool sync);
-  // 165 on "other" (payload st_double64).
+  // 165 on "other" (payload st_double64): other_getGMfromNet with the
+  // engine's groupLogic.
   template <class Groups>
   bool groupMembersFromNetWith(void* data, unsigned int len, bool sync);
+  bool other_getGMfromNet(void* data, unsigned int len, bool sync);
   // 84 on "dataBase": a group's list goes on to "other", a user's is
   // answered here (0 or -1).
   template <class Chat>

@@ -71,6 +71,8 @@ namespace {
   X(inner_cmd_UpdateHeadImage, other_UpdateHeadImage)             \
   X(inner_cmd_updateGMHead, other_CheckGMemberHeadImage)          \
   X(inner_cmd_updateMsg, other_Updatemsg)                         \
+  /* the member list of a group from the server */                \
+  X(inner_cmd_getGroupmember, other_getGMfromNet)                 \
   /* post-login synchronisation */                                \
   X(logic_cmd_login, other_Login)
 // clang-format on
@@ -186,6 +188,10 @@ void fillTables() {
 }
 
 }  // namespace
+
+bool logicMgr::other_getGMfromNet(void* data, unsigned int len, bool sync) {
+  return groupMembersFromNetWith<groupLogic>(data, len, sync);
+}
 
 void logicMgrTablesInit() {
   static std::once_flag filled;

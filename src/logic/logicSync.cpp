@@ -16,7 +16,6 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/InetMgr.h"
-#include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "groupLogic/groupLogic.h"
 #include "logic/featureFrame.h"
@@ -147,23 +146,9 @@ bool logicMgr::other_Login(void*, unsigned int, bool) {
 }
 
 void logicMgr::deliverReadMarks() {
-  std::vector<ReadedMsgStore::message> marks = m_readedMsgStore->getMsgs();
-  log(enlog_trace, LogTagChat, "catch readed = %d", static_cast<int>(marks.size()));
-  if (marks.empty()) return;
-  dbMsghelper helper(m_cacheMgr.getDbUtils());
-  for (const ReadedMsgStore::message& mark : marks) {
-    st_setMessageForRead param;
-    fillTicket(this, param.st);
-    param.targetID = mark.targetId;
-    param.messageID = mark.msgID;
-    com::yox::im::ap::CommonDataResult result;
-    // Only a mark the server took leaves the queue, and only that mark.
-    if (net()->sendRequst(net_cmd_setMessageForRead, &param, &result) && result.code == 0)
-      m_readedMsgStore->delMsg(mark.targetId, mark.msgID);
-    log(enlog_trace, LogTagChat, "catch %lld , %lld", static_cast<long long>(mark.targetId),
-        static_cast<long long>(mark.msgID));
-    helper.setMaxReadedID(mark.targetId, mark.msgID);
-  }
+  size_t queued = m_readedMsgStore->getMsgs().size();
+  log(enlog_trace, LogTagChat, "catch readed = %d", static_cast<int>(queued));
+  if (queued != 0) chatLogic(this).flushReadMarks();
 }
 
 void logicMgr::fetchMissingServers() {

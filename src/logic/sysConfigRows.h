@@ -1,14 +1,16 @@
 // sysConfigRows: single rows of the process-wide settings table (the store
 // of DataMgr::getSysConfig over the client's root path), by (user, type),
 // for the login's own rows: the last pre-login port, the last ticket and
-// the offline-login identifier and verifier. Every operation fails when the
-// client has no root path or the store cannot be opened.
+// the offline-login identifier and verifier (types of enInnerCfg). Every
+// operation fails when the client has no root path or the store cannot be
+// opened.
 #ifndef IMSDK_LOGIC_SYSCONFIGROWS_H
 #define IMSDK_LOGIC_SYSCONFIGROWS_H
 
 #include <string>
 
 #include "common/imTypes.h"
+#include "dbMgr/dbSysConfig/dbSysConfig.h"
 
 namespace imsdk {
 

@@ -102,6 +102,10 @@ void entLogic::init(int64 whiteListTS, int64 entID) {
     return;
   }
   m_plugin->setEntID(-1);
+  dropDirectory();
+}
+
+void entLogic::dropDirectory() {
   dropAllEntTable(true);
   // The timestamps described the dropped tables: a later directory of this
   // plug-in object starts from nothing.
@@ -109,8 +113,17 @@ void entLogic::init(int64 whiteListTS, int64 entID) {
 }
 
 bool entLogic::initEntIDandOrgTmp(int64 entID) {
-  // Not set yet, or no enterprise any more (-1: the user joined one since).
   int64 held = m_plugin->getEntID();
+  // The user moved to another enterprise: the directory held is not the
+  // user's any more; it goes as when the user has none, and the new one is
+  // fetched whole.
+  if (held != 0 && held != -1 && held != entID) {
+    m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: enterprise %lld replaces %lld",
+                    static_cast<long long>(entID), static_cast<long long>(held));
+    dropDirectory();
+    held = 0;
+  }
+  // Not set yet, or no enterprise any more (-1: the user joined one since).
   if (held == 0 || held == -1) {
     m_plugin->setEntID(entID);
     std::vector<st_entpriseInfo> ents;

@@ -40,9 +40,10 @@ class entLogic {
   // entID, or drop it when entID is 0.
   void init(int64 whiteListTS, int64 entID);
   // The first enterprise fetch when no enterprise id is known (none yet,
-  // or -1 since the user left an enterprise), then the server's
-  // organisation timestamps and the event 123. True when the timestamps
-  // arrived.
+  // or -1 since the user left an enterprise) or the user moved to another
+  // enterprise (whose directory replaces the dropped one), then the
+  // server's organisation timestamps and the event 123. True when the
+  // timestamps arrived.
   bool initEntIDandOrgTmp(int64 entID);
   // False only when the server could not be reached.
   bool getEnterpriseListByUser(std::vector<st_entpriseInfo>& list);
@@ -62,6 +63,9 @@ class entLogic {
   // Drops im_entuser, im_org and im_orgtimstamp, and first im_enterprise
   // when withEnterprise is set.
   void dropAllEntTable(bool withEnterprise);
+  // Drops the whole directory (all four tables) and forgets its
+  // organisation timestamps.
+  void dropDirectory();
   // Posts the stored enterprises as response 11014. True.
   bool sendEntstoUI();
   // Drops the directory (not the enterprises) when the host's white-list

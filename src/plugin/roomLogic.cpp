@@ -46,11 +46,12 @@ class fileHandle {
 };
 
 // The extension of the last path component, when it is 1 to 10 letters or
-// digits.
+// digits; none (empty, true) when the component has no dot.
 bool pictureExtension(const std::string& path, std::string& ext) {
   std::string base = path.substr(path.find_last_of('/') + 1);
   std::string::size_type dot = base.find_last_of('.');
-  if (dot == std::string::npos) return false;
+  ext.clear();
+  if (dot == std::string::npos) return true;
   ext = base.substr(dot + 1);
   if (ext.empty() || ext.size() > kMaxExtension) return false;
   for (char c : ext)
@@ -98,8 +99,10 @@ bool roomLogic::storePicture(const std::string& path, std::string& name) {
   std::string ext;
   char fresh[kNameSize];
   IPluginSlot* slot = m_plugin->getPlugInSlot();
-  bool ok = slot != nullptr && pictureExtension(path, ext) &&
-            tools::getTmpFileName(("p." + ext).c_str(), fresh, sizeof(fresh));
+  // A picture without an extension is kept under a name without one.
+  bool ok =
+      slot != nullptr && pictureExtension(path, ext) &&
+      tools::getTmpFileName(ext.empty() ? "p" : ("p." + ext).c_str(), fresh, sizeof(fresh));
   if (ok) {
     std::string folder = slot->getRootPath();
     if (!folder.empty() && folder.back() != '/') folder += '/';

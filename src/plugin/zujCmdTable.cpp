@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "cmd/recMessage.h"
+#include "cmd/cmdTable.h"
 #include "plugin/recEnt.h"
 #include "plugin/recNote.h"
 #include "plugin/recTask.h"
@@ -124,6 +125,28 @@ bool zujNeedsRequest(unsigned short cmd) {
 int zujRequestSize(unsigned short cmd) {
   const recRow* row = rowOf(cmd);
   return row != nullptr ? row->requestSize : 0;
+}
+
+namespace {
+
+// The number a command's answer goes out as, by its request column: a
+// command whose request is the host's send record is sent, and answered,
+// as the host's own send; every other command as itself.
+template <class T>
+constexpr unsigned short answeredAsOf(unsigned short cmd) {
+  return std::is_same<T, rec_hostSend>::value
+             ? static_cast<unsigned short>(imsdk::logic_cmd_sendMessage)
+             : cmd;
+}
+
+#define ZUJ_ANSWER_ROW(name, request, response) answeredAsOf<request>(zuj_cmd_##name),
+const unsigned short kAnsweredAs[kZujCmdCount] = {ZUJ_CMD_LIST(ZUJ_ANSWER_ROW)};
+#undef ZUJ_ANSWER_ROW
+
+}  // namespace
+
+unsigned short zujAnsweredAs(unsigned short cmd) {
+  return isZujCmd(cmd) ? kAnsweredAs[zujIndex(cmd)] : cmd;
 }
 
 bool zujDeleteRecord(unsigned short cmd, void* record, bool isRequest) {

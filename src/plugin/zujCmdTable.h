@@ -44,6 +44,11 @@ bool zujNeedsRequest(unsigned short cmd);
 // read from: the size of its request record; 0 for commands without one.
 int zujRequestSize(unsigned short cmd);
 
+// The number cmd's answers go out as (the one a synchronous caller of cmd
+// waits for): the host's send (19) for a task send, which the host sends
+// and answers as its own; cmd itself for every other number.
+unsigned short zujAnsweredAs(unsigned short cmd);
+
 // Deletes a record of the plug-in through its concrete type: cmd's request
 // (true) or response (false) record. A null record, and a record of a
 // class the plug-in does not make, are left alone (false).

@@ -8,16 +8,25 @@
 
 namespace imsdk {
 
-bool askHeadImage(IlogicMgr* logic, int64 userID, const std::string& url) {
+namespace {
+
+// Whether url names a head image that may be fetched: not empty, and its
+// last component a safe file name (else logged).
+bool fetchable(IlogicMgr* logic, int64 userID, const std::string& url) {
   if (url.empty()) return false;
   size_t slash = url.find_last_of('/');
   std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
-  if (!safeName::isSafe(name)) {
-    featureLog(logic, enlog_warn, LogTagUser,
-               "head image skipped, unsafe file name, userID = %lld",
-               static_cast<long long>(userID));
-    return false;
-  }
+  if (safeName::isSafe(name)) return true;
+  featureLog(logic, enlog_warn, LogTagUser,
+             "head image skipped, unsafe file name, userID = %lld",
+             static_cast<long long>(userID));
+  return false;
+}
+
+}  // namespace
+
+bool askHeadImage(IlogicMgr* logic, int64 userID, const std::string& url) {
+  if (!fetchable(logic, userID, url)) return false;
   IheadImgCheck* check = getCacheMgr(logic)->getHeadImgCheck();
   if (check == nullptr) return false;
   check->checkBuddyHI_small(userID, url);
@@ -26,8 +35,11 @@ bool askHeadImage(IlogicMgr* logic, int64 userID, const std::string& url) {
 
 void askHeadImages(IlogicMgr* logic, int64 userID, const std::string& url,
                    const std::string& srcUrl) {
-  askHeadImage(logic, userID, url);
-  askHeadImage(logic, userID, srcUrl);
+  const std::string small = fetchable(logic, userID, url) ? url : std::string();
+  const std::string large = fetchable(logic, userID, srcUrl) ? srcUrl : std::string();
+  IheadImgCheck* check = getCacheMgr(logic)->getHeadImgCheck();
+  if (check == nullptr || (small.empty() && large.empty())) return;
+  check->checkBuddyHI_Box(userID, small, large);
 }
 
 }  // namespace imsdk

@@ -18,7 +18,9 @@ class IlogicMgr;
 // empty URL; a URL whose last component is unsafe is logged and skipped.
 // False when no check was asked.
 bool askHeadImage(IlogicMgr* logic, int64 userID, const std::string& url);
-// The small image, then the large (source) one.
+// The small image by url, then the large (source) one by srcUrl, which is
+// not announced to the host when it arrives; either may be skipped as
+// above.
 void askHeadImages(IlogicMgr* logic, int64 userID, const std::string& url,
                    const std::string& srcUrl);
 

@@ -16,11 +16,8 @@ class IlogicMgr;
 class cacheMgr;
 
 // ---- own profile, lookups, search, contact requests: request layouts ----
-// The host sends commands 18 and 106 without a record of the factory; when
-// a record is handed in it has these layouts (the base, then the fields).
-struct onlineStateRequest : public _sdkcmd_base {
-  int8 flag{0};
-};
+// The host may not send command 106, which has no record of the factory;
+// when a record is handed in it has this layout (the base, then the fields).
 struct errLogRequest : public _sdkcmd_base {
   int8 clientType{0};
   std::string errorLog;
@@ -50,8 +47,8 @@ class userLogic {
   // req_getBuddyOnline -> resp_getBuddyOnlineResult: every contact (empty
   // member list) or the members given.
   int get_Buddy_Online(void* request, void* response);
-  // onlineStateRequest (may be null: err_sdk_param) -> resp_commonResult
-  // (may be null).
+  // req_onlineState (may be null: err_sdk_param) -> resp_commonResult (may
+  // be null).
   int online_State(void* request, void* response);
   // req_opUser -> resp_commonResult: update (2) or delete (3) a contact.
   int op_User(void* request, void* response);

@@ -196,7 +196,7 @@ int userLogic::online_State(void* request, void* response) {
   }
   st_updateOnlineState param;
   fillTicket(_plogic, param.st);
-  param.os.__set_flag(static_cast<onlineStateRequest*>(request)->flag);
+  param.os.__set_flag(static_cast<req_onlineState*>(request)->flag);
   ap::CommonDataResult result;
   if (!sendToServer(_plogic, net_cmd_updateOnlineState, &param, &result)) {
     setRespCode(resp, -1);

@@ -237,6 +237,18 @@ TEST_F(AuthLogic, TheCaptchaRequestLogsNeitherAccountNorAddress) {
   EXPECT_EQ(client.logged("user = ****** , mac = ******\n"), 1u);
 }
 
+// A login call that was never sent (the network went away after the
+// pre-login) leaves its result untouched: the login still fails with -1.
+TEST_F(AuthLogic, ALoginNeverSentIsNoLogin) {
+  preLoginAnswers("Perlogin");
+  client.script.on(net_cmd_login, [](void*, void*) { return false; });
+  req_LoginParamBean req;
+  resp_LoginResultBean resp;
+  EXPECT_EQ(authLogic(logic()).login(&req, &resp), -1);
+  EXPECT_EQ(resp.code, -1);
+  EXPECT_EQ(resp.what, "登录失败（网络请求失败）");
+}
+
 TEST_F(AuthLogic, LogoutCodesAndTheLocalShutdown) {
   // The login mode is unknown here, as when the logout handler calls it.
   struct {

@@ -441,6 +441,9 @@ class RecordingCheck : public IheadImgCheck {
   void checkGroupHI_small(int64 groupID, const std::string& url) override {
     groups.push_back({groupID, url});
   }
+  void checkBuddyHI_Box(int64 userid, const std::string& url, const std::string&) override {
+    buddies.push_back({userid, url});
+  }
   std::vector<std::pair<int64, std::string> > buddies;
   std::vector<std::pair<int64, std::string> > groups;
 };

@@ -2,6 +2,9 @@
 // conversation or everything) and the delayed messages.
 #include "cmd/cmdTable.h"
 #include "cmd/serverParams.h"
+#include "core/innerMsg.h"
+#include "dbMgr/dbUtils.h"
+#include "logic/logicMgr.h"
 #include "messageFixture.h"
 #include "net/netCmd.h"
 
@@ -63,6 +66,38 @@ INSTANTIATE_TEST_SUITE_P(table, deleteMessageTest, ::testing::ValuesIn(kCases),
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+using deleteFailureTest = messageFixture;
+
+// Rows that could not be deleted (here: the message file takes no writes)
+// are a failure the host hears of: the operation gives 0 and command 128
+// answers -1.
+TEST_F(deleteFailureTest, RowsThatCannotBeDeletedAnswerMinusOne) {
+  put(working(kPeer), rows(kPeer, 1, 3));
+  ASSERT_TRUE(cache()->getMsgDbUtils()->excuteNonQuery("PRAGMA query_only = 1"));
+  req_delMsg req;
+  req.targetID = kPeer;
+  req.idVt = {2};
+  EXPECT_EQ(chat().delMessage(&req, nullptr), 0);
+
+  auto* record = static_cast<req_delMsg*>(
+      static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_delMessage, true)));
+  record->localID = 12;
+  record->targetID = kPeer;
+  record->idVt = {3};
+  innerMsg msg;
+  msg.pData = record;
+  msg.len = g_cmdData_size(logic_cmd_delMessage, true);
+  logic()->onDb(logic_cmd_delMessage, &msg, static_cast<unsigned int>(msg.size()), false);
+  std::vector<logictest::answer> got = client.got();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].cmd, logic_cmd_delMessage);
+  EXPECT_EQ(got[0].localID, 12);
+  EXPECT_EQ(got[0].code, -1);
+
+  ASSERT_TRUE(cache()->getMsgDbUtils()->excuteNonQuery("PRAGMA query_only = 0"));
+  EXPECT_EQ(storedIds(kPeer), (std::vector<int64>{1, 2, 3}));
+}
 
 using delayedMessageTest = messageFixture;
 

@@ -10,10 +10,13 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
 #include "cmd/serverParams.h"
+#include "core/innerMsg.h"
 #include "dbMgr/dbFile/dbFileInfo.h"
 #include "dbMgr/dbFile/dbFileTsp.h"
 #include "dbMgr/dbUser/dbServer.h"
+#include "dbMgr/dbUtils.h"
 #include "logic/featureFixture.h"
+#include "logic/logicMgr.h"
 
 namespace logictest {
 namespace {
@@ -76,34 +79,42 @@ class fileListTest : public featureFixture {
     ASSERT_TRUE(data()->create(eFileTsp, 0)->request(eInsertDatas, &rows, nullptr));
   }
   // The server's stamps; page p (from 1) lists files[p - 1], a page in
-  // failing does not complete. The pages asked for are kept.
+  // failing does not complete, one in refused is answered with code 1401.
+  // The pages asked for are kept.
   void scriptServer(std::vector<int64> stamps, std::vector<std::vector<int64>> pages,
-                    std::vector<int> failing = {}) {
+                    std::vector<int> failing = {}, std::vector<int> refused = {}) {
     net().on(net_cmd_getAllGroupFilePagesTimestamp, [stamps](void*, void* result) {
       auto* r = static_cast<CommonListResult*>(result);
       r->code = 0;
       r->list_i64 = stamps;
       return true;
     });
-    net().on(net_cmd_getGroupFiles, [this, pages, failing](void* param, void* result) {
-      int page = static_cast<st_getGroupFiles*>(param)->page;
-      asked.push_back(page);
-      for (int f : failing)
-        if (f == page) return false;
-      auto* r = static_cast<GroupFileQueryResult*>(result);
-      r->code = 0;
-      for (int64 id : pages[static_cast<size_t>(page - 1)]) {
-        GroupFile file;
-        file.fileID = id;
-        file.groupID = kGroup;
-        file.userID = kFriend;
-        file.fileName = "g" + std::to_string(id);
-        file.fileUrl = "/g/" + std::to_string(id);
-        file.uploadTime = 1700000000000LL;
-        r->files.push_back(file);
-      }
-      return true;
-    });
+    net().on(net_cmd_getGroupFiles,
+             [this, pages, failing, refused](void* param, void* result) {
+               int page = static_cast<st_getGroupFiles*>(param)->page;
+               asked.push_back(page);
+               for (int f : failing)
+                 if (f == page) return false;
+               auto* r = static_cast<GroupFileQueryResult*>(result);
+               r->code = 0;
+               for (int f : refused) {
+                 if (f == page) {
+                   r->code = 1401;
+                   return true;
+                 }
+               }
+               for (int64 id : pages[static_cast<size_t>(page - 1)]) {
+                 GroupFile file;
+                 file.fileID = id;
+                 file.groupID = kGroup;
+                 file.userID = kFriend;
+                 file.fileName = "g" + std::to_string(id);
+                 file.fileUrl = "/g/" + std::to_string(id);
+                 file.uploadTime = 1700000000000LL;
+                 r->files.push_back(file);
+               }
+               return true;
+             });
   }
   int groupList() {
     req->targetID = kGroup;
@@ -215,6 +226,52 @@ TEST_F(fileListTest, fileGroupStampsFailedPageKeepsItsStamp) {
   EXPECT_EQ(resp->code, -1);
   EXPECT_EQ(storedStamps(), (std::map<int, int64>{{0, 50}, {1, 200}}));
   EXPECT_EQ(listed(), std::vector<int64>{2});
+}
+
+// A page the server refuses keeps its old stamp, so the next list fetches
+// it again; the answer carries the refusal.
+TEST_F(fileListTest, fileGroupStampsRefusedPageKeepsItsStampAndIsFetchedAgain) {
+  storeStamps({{0, 50}});
+  scriptServer({100, 200}, {{1}, {2}}, {}, {1});
+  EXPECT_EQ(groupList(), 1);
+  EXPECT_EQ(asked, (std::vector<int>{1, 2}));
+  EXPECT_EQ(resp->code, 1401);
+  EXPECT_EQ(storedStamps(), (std::map<int, int64>{{0, 50}, {1, 200}}));
+  // The server answers the page now.
+  asked.clear();
+  resp->_vt.clear();
+  resp->code = 0;
+  scriptServer({100, 200}, {{1}, {2}});
+  EXPECT_EQ(groupList(), 1);
+  EXPECT_EQ(asked, std::vector<int>{1});
+  EXPECT_EQ(storedStamps(), (std::map<int, int64>{{0, 100}, {1, 200}}));
+  EXPECT_EQ(listed(), (std::vector<int64>{2, 1}));
+}
+
+// A group's list answered by "other" (84) whose rows cannot be read (the
+// table is gone) answers -1, as a user's list does.
+TEST_F(fileListTest, fileGroupListThatCannotBeReadAnswersMinusOne) {
+  scriptServer({}, {});
+  ASSERT_TRUE(cache()->getDbUtils()->excuteNonQuery("drop table im_fileInfo"));
+  for (long long target : {kGroup, kFriend}) {
+    SCOPED_TRACE(target);
+    client.clearAnswers();
+    auto* request = static_cast<req_getFileList*>(
+        static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_getFileList, true)));
+    request->localID = 8;
+    request->targetID = target;
+    request->msgOffset = 10;
+    innerMsg msg;
+    msg.pData = request;
+    msg.len = g_cmdData_size(logic_cmd_getFileList, true);
+    // A group's list goes on from "dataBase" to "other", which answers it.
+    logic()->onDb(logic_cmd_getFileList, &msg, static_cast<unsigned int>(msg.size()), false);
+    std::vector<answer> got = client.got();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].cmd, logic_cmd_getFileList);
+    EXPECT_EQ(got[0].localID, 8);
+    EXPECT_EQ(got[0].code, -1);
+  }
 }
 
 TEST_F(fileListTest, fileGroupStampsCallFailureAnswersMinusOne) {

@@ -155,6 +155,21 @@ TEST_F(offlinePullTest, AMentionOfEverybodyBecomesTheMentionMark) {
   EXPECT_EQ(groupRefreshes(), 1u) << "one member refresh per unread group";
 }
 
+// The mention mark stays until the conversation is read: a later pull
+// without a mention, or with a newer one, leaves the oldest unread one.
+TEST_F(offlinePullTest, TheMentionMarkStaysUntilRead) {
+  server.add(kGroup, 1, kOther, "{\"t\":\"@all\"}", {-1});
+  chat().updateOfflineMsgs();
+  ASSERT_EQ(marks(kGroup).lastAtMsgID, 1);
+  server.add(kGroup, 2, kOther);
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(marks(kGroup).lastAtMsgID, 1) << "a pull without a mention";
+  server.add(kGroup, 3, kOther, "{\"t\":\"@me\"}", {kMe});
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(marks(kGroup).lastAtMsgID, 1) << "a newer mention";
+  EXPECT_EQ(stored(kGroup).size(), 3u);
+}
+
 TEST_F(offlinePullTest, OwnMentionsOfEverybodyAreNoMention) {
   server.add(kGroup, 1, kMe, "{\"t\":\"@all\"}", {-1});
   chat().updateOfflineMsgs();

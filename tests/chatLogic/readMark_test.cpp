@@ -1,6 +1,8 @@
 // Read marks: the conversation's stored marks, the network state and the
 // synchronisation decide the answer, the server call, the queue and the
 // local mark; and the system messages' read flags and pages.
+#include <algorithm>
+
 #include "cmd/cmdTable.h"
 #include "cmd/recSysMsg.h"
 #include "cmd/serverParams.h"
@@ -127,6 +129,73 @@ TEST_F(readMarkFlow, AQueuedMarkGoesOutWithTheNextOne) {
   EXPECT_TRUE(logic()->getReadedMsgStore()->getMsgs().empty());
   EXPECT_EQ(marks(kGroup).maxReadedID, 30);
   EXPECT_EQ(marks(kPeer).maxReadedID, 8);
+}
+
+// The flush after a mark reached the server never takes a conversation's
+// mark back: a queued mark older than one the server took in the same
+// flush (or than the mark just sent) is not sent, and the local mark only
+// moves forward. Only what the server took leaves the queue, and exactly
+// that.
+TEST_F(readMarkFlow, TheFlushNeverMovesAMarkBackAndRemovesWhatItSent) {
+  struct flushCase {
+    const char* name;
+    std::vector<std::pair<long long, long long>> queued;  // (target, id), oldest first
+    std::vector<long long> refusedIds;                    // the server answers 7
+    std::vector<std::pair<long long, long long>> sent;    // after the live mark (peer, 8)
+    std::vector<std::pair<long long, long long>> left;
+    long long groupMark;
+  };
+  const flushCase cases[] = {
+      {"an older mark after a newer one",
+       {{kGroup, 40}, {kGroup, 20}},
+       {},
+       {{kGroup, 40}},
+       {},
+       40},
+      {"a mark older than the live one",
+       {{kPeer, 5}, {kGroup, 30}},
+       {},
+       {{kGroup, 30}},
+       {},
+       30},
+      {"a refused mark stays, the next goes",
+       {{kGroup, 10}, {kGroup, 20}},
+       {10},
+       {{kGroup, 10}, {kGroup, 20}},
+       {{kGroup, 10}},
+       20},
+  };
+  for (const flushCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    logic()->getReadedMsgStore()->clear();
+    helper().deleteByTarID(kGroup);
+    helper().deleteByTarID(kPeer);
+    std::vector<std::pair<long long, long long>> sent;
+    net().on(net_cmd_setMessageForRead, [&](void* p, void* r) {
+      auto* param = static_cast<st_setMessageForRead*>(p);
+      sent.emplace_back(param->targetID, param->messageID);
+      bool refused = std::find(c.refusedIds.begin(), c.refusedIds.end(), param->messageID) !=
+                     c.refusedIds.end();
+      static_cast<CommonDataResult*>(r)->code = refused ? 7 : 0;
+      return true;
+    });
+    for (const auto& q : c.queued) logic()->getReadedMsgStore()->addMsg(q.second, q.first);
+    req_setMsgReaded req;
+    req.targetID = kPeer;
+    req.msgID = 8;
+    resp_commonResult resp;
+    ASSERT_TRUE(chat().setMsgReaded(&req, &resp));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], std::make_pair(kPeer, 8LL));
+    std::vector<std::pair<long long, long long>> after(sent.begin() + 1, sent.end());
+    EXPECT_EQ(after, c.sent);
+    std::vector<std::pair<long long, long long>> left;
+    for (const auto& m : logic()->getReadedMsgStore()->getMsgs())
+      left.emplace_back(m.targetId, m.msgID);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(marks(kGroup).maxReadedID, c.groupMark);
+    EXPECT_EQ(marks(kPeer).maxReadedID, 8);
+  }
 }
 
 TEST_F(readMarkFlow, MarkingReadClearsTheMentionMark) {

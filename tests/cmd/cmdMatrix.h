@@ -61,7 +61,7 @@ const entry kTable[] = {
     {15, is<req_opUser>(), is<resp_commonResult>()},
     {16, is<req_Changepw>(), is<resp_commonResult>()},
     {17, is<req_getBuddyOnline>(), is<resp_getBuddyOnlineResult>()},
-    {18, kNone, kNone},
+    {18, is<req_onlineState>(), is<resp_commonResult>()},
     {19, is<req_sendMessage>(), is<resp_sendMessage>()},
     {20, kNone, kNone},
     {21, is<req_setMsgReaded>(), is<resp_commonResult>()},

@@ -50,6 +50,7 @@ const row kRows[] = {
     {15, is<req_opUser>, is<resp_commonResult>},
     {16, is<req_Changepw>, is<resp_commonResult>},
     {17, is<req_getBuddyOnline>, is<resp_getBuddyOnlineResult>},
+    {18, is<req_onlineState>, is<resp_commonResult>},
     {23, is<req_getHiddenAccountNew>, is<resp_getHiddenAccountNew>},
     {24, is<req_addBuddyRequest>, is<resp_commonResult>},
     {25, is<req_addBuddyResponse>, is<resp_commonResult>},

@@ -379,6 +379,13 @@ TEST(ProfileRecords, TokenIsMaskedAndBoolsAreDigits) {
   o.type = true;
   EXPECT_EQ(o.output_parameter(),
             L("req_setOLtype::localID", "0") + L("req_setOLtype::type", "1"));
+  // The own online state (18): its flag after the base.
+  req_onlineState s;
+  s.localID = 3;
+  s.flag = 2;
+  EXPECT_EQ(s.output_parameter(),
+            L("req_onlineState::localID", "3") + L("req_onlineState::flag", B(2)));
+  EXPECT_EQ(s.getSize(), static_cast<int>(sizeof(req_onlineState)));
 }
 
 TEST(ProfileRecords, SelfDumpsNestTheProfile) {

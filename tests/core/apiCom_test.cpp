@@ -169,6 +169,7 @@ TEST_F(Conversion, RecordsCarryTheirRequestTypesSize) {
       {logic_cmd_verifyHiddenInfo, static_cast<int>(sizeof(req_verifyHiddenInfo))},
       {logic_cmd_resetHiddenPWD, static_cast<int>(sizeof(req_resetHiddenPWD))},
       {logic_cmd_login, static_cast<int>(sizeof(req_LoginParamBean))},
+      {logic_cmd_onlineState, static_cast<int>(sizeof(req_onlineState))},
   };
   for (auto& c : cases) {
     EXPECT_EQ(g_cmdData_size(c.cmd, true), c.size) << c.cmd;
@@ -182,7 +183,6 @@ TEST_F(Conversion, RecordsCarryTheirRequestTypesSize) {
     m_client->freeCmdata(c.cmd, msg.pData, true);
     g_cmdData_free(c.cmd, host, true);
   }
-  EXPECT_EQ(g_cmdData_size(logic_cmd_onlineState, true), 0);
   EXPECT_EQ(g_cmdData_size(logic_cmd_buddylist, true), 0);
   EXPECT_EQ(g_cmdData_size(logic_cmd_buddylist, false),
             static_cast<int>(sizeof(resp_buddyList)));
@@ -207,7 +207,7 @@ TEST_F(Conversion, AShorterHostRecordIsRefused) {
   EXPECT_EQ(apiCom_switchData(m_client, logic_cmd_getPwRule, &base, 4).pData, kRefused);
   // Nothing to read: commands without a request record, and no host record.
   EXPECT_EQ(apiCom_switchData(m_client, logic_cmd_logout, &base, 0).pData, nullptr);
-  EXPECT_EQ(apiCom_switchData(m_client, logic_cmd_onlineState, &base, 0).pData, nullptr);
+  EXPECT_EQ(apiCom_switchData(m_client, logic_cmd_onlineState, &base, 0).pData, kRefused);
   EXPECT_EQ(apiCom_switchData(m_client, logic_cmd_login, nullptr, 0).pData, nullptr);
 }
 
@@ -218,7 +218,6 @@ TEST_F(Conversion, BareAndRefusedCommands) {
   } cases[] = {
       {logic_cmd_logout, nullptr},
       {logic_cmd_buddylist, nullptr},
-      {logic_cmd_onlineState, nullptr},
   };
   _sdkcmd_base any;
   for (auto& c : cases) {

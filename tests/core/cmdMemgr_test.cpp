@@ -31,7 +31,7 @@ TEST_F(CmdPools, CommandsBeyondTheTableAreRefused) {
 }
 
 TEST_F(CmdPools, DirectionsWithoutRecordGiveNull) {
-  EXPECT_EQ(pools.getMem(logic_cmd_onlineState, true), nullptr);  // empty entry
+  EXPECT_EQ(pools.getMem(logic_cmd_transferMessage, true), nullptr);  // empty entry
   EXPECT_EQ(pools.getMem(logic_cmd_getServerTime, true), nullptr);
   void* resp = pools.getMem(logic_cmd_getServerTime, false);
   EXPECT_NE(resp, nullptr);

@@ -99,6 +99,23 @@ TEST_F(FileTablesTest, SetFindAndList) {
   EXPECT_EQ(dbtest::rowCount(db, "im_fileInfo"), 1);
 }
 
+// A list of ids longer than one statement may bind (the files of 22 and
+// 85) goes to SQLite in chunks: it never fails whole.
+TEST_F(FileTablesTest, LongIdListsAreReadInChunks) {
+  dbFileInfo files(&db);
+  std::vector<st_dbFileInfoBean> stored = {sampleFile(7, 1, 2, "a"),
+                                           sampleFile(40000, 1, 2, "b")};
+  ASSERT_TRUE(files.request(eInsertDatas, &stored, nullptr));
+  std::vector<int64> ids;
+  for (int64 id = 1; id <= 40001; ++id) ids.push_back(id);
+  std::vector<st_dbFileInfoBean> out;
+  ASSERT_TRUE(files.request(eGetDatas, &out, &ids));
+  std::vector<int64> found;
+  for (const st_dbFileInfoBean& f : out) found.push_back(f.msgID);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<int64>{7, 40000}));
+}
+
 TEST_F(FileTablesTest, BatchStopsAtAStoredId) {
   dbFileInfo files(&db);
   ASSERT_EQ(files.insertFileInfos({sampleFile(2, 1, 1, "")}), 1);

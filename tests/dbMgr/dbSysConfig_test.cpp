@@ -129,6 +129,24 @@ TEST_F(SysConfigTest, PrintMasksSecretTypes) {
     EXPECT_FALSE(dbSysConfig::isSecretType(type)) << type;
 }
 
+// The engine's own rows under their names: the secrets among them are
+// the ticket, the offline-login identifier and its verifier.
+TEST_F(SysConfigTest, TheEnginesOwnRowsByName) {
+  const struct {
+    int type;
+    int number;
+    bool secret;
+  } rows[] = {
+      {cfg_mainSrvAddr, 120, false},   {cfg_subSrvAddr, 121, false},
+      {cfg_lastTicket, 122, true},     {cfg_lastPreLoginport, 123, false},
+      {cfg_localUserToken, 124, true}, {cfg_p1ForofflineLogin, 125, true},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.type, r.number);
+    EXPECT_EQ(dbSysConfig::isSecretType(r.type), r.secret) << r.number;
+  }
+}
+
 TEST_F(SysConfigTest, PassPhraseIsASettingWithAPrintableDefault) {
   std::string def = dbSysConfig::passPhrase();
   ASSERT_EQ(def.size(), 33u);

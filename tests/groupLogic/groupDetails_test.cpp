@@ -290,6 +290,34 @@ TEST_F(groupDetails, DelGroupFilesRemovesWhatTheServerDeleted) {
   }
 }
 
+// A long id list is read in chunks: the stored files among them are
+// deleted, however many ids the host names.
+TEST_F(groupDetails, DelGroupFilesTakesALongIdList) {
+  DataStore* files = data()->create(eFileInfo, 0);
+  std::vector<st_dbFileInfoBean> rows;
+  for (int64 id : {5, 39999}) {
+    st_dbFileInfoBean f;
+    f.msgID = id;
+    f.toID = kGroup;
+    rows.push_back(f);
+  }
+  ASSERT_TRUE(files->request(eInsertDatas, &rows, nullptr));
+  net().on(net_cmd_deleteGroupFile, [](void*, void* r) {
+    static_cast<ap::CommonDataResult*>(r)->code = 0;
+    return true;
+  });
+  req_delGroupFiles req;
+  for (int64 id = 1; id <= 40000; ++id) req._vt.push_back(id);
+  resp_commonResult resp;
+  EXPECT_EQ(group().delGroupFiles(&req, &resp), 1);
+  EXPECT_EQ(resp.code, 0);
+  EXPECT_EQ(resp.value_i32, 2);
+  std::vector<st_dbFileInfoBean> left;
+  std::vector<int64> stored{5, 39999};
+  files->request(eGetDatas, &left, &stored);
+  EXPECT_TRUE(left.empty());
+}
+
 TEST_F(groupDetails, DelGroupFilesWithoutRows) {
   req_delGroupFiles req;
   req._vt = {42};

@@ -112,6 +112,21 @@ TEST_F(pushMsgStore, UpdateRewritesByMsgIdAndIgnoresUnknownIds) {
   expectSame(changed, rows[0]);
 }
 
+// A record without a row key of its own (_id 0 or below) rewrites its
+// row's fields and leaves the row's _id as it is.
+TEST_F(pushMsgStore, UpdateKeepsTheRowKeyOfARecordWithoutOne) {
+  ASSERT_EQ(0, store.addDbPushMsg({msg(5, 100, "a")}));
+  for (int32 id : {0, -3}) {
+    SCOPED_TRACE(id);
+    st_dbPushMsgBean changed = msg(id, 100, "changed " + std::to_string(id));
+    EXPECT_EQ(0, store.updateDbPushMsg({changed}));
+    std::vector<st_dbPushMsgBean> rows = all();
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(5, rows[0]._id);
+    EXPECT_EQ(changed.title, rows[0].title);
+  }
+}
+
 TEST_F(pushMsgStore, EmptyBatchesChangeNothing) {
   EXPECT_EQ(0, store.addDbPushMsg({}));
   EXPECT_EQ(0, store.updateDbPushMsg({}));

@@ -4,6 +4,8 @@
 // the file description and the gap repair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cmd/recFile.h"
 #include "cmd/recProfile.h"
 #include "core/errCode.h"
@@ -155,6 +157,82 @@ TEST_F(fileTransferTest, fileTransferEncryptionFailureUploadsOnlyTheFilesBefore)
   sendFiles(7, kFriend, {a, sources + "missing.txt", c}, "key");
   EXPECT_EQ(files->uploads().size(), 1u);
   EXPECT_TRUE(listFolder(fileFolder()).empty());
+}
+
+// A send whose only or first file to upload cannot be encrypted sent
+// nothing it was asked to: it answers -1.
+TEST_F(fileTransferTest, fileTransferFirstFileUnencryptableAnswersMinusOne) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+  } cases[] = {{"only file", {"missing-only.txt"}},
+               {"first of two", {"missing-first.txt", "there.txt"}}};
+  long long localID = 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    client.clearAnswers();
+    std::vector<std::string> paths;
+    for (const std::string& n : c.names)
+      paths.push_back(n == "there.txt" ? source(n, "there") : sources + n);
+    sendFiles(++localID, kFriend, paths, "key");
+    EXPECT_TRUE(files->uploads().empty());
+    auto answers = answersOf<resp_sendFiles>(logic_cmd_sendFiles);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->code, -1);
+    EXPECT_TRUE(answers[0]->jsonVt.empty());
+    EXPECT_TRUE(rows({localID}).empty());
+  }
+}
+
+// An upload that was never sent (the network went away after the gates)
+// answers -1, never the 0 of an untouched result.
+TEST_F(fileTransferTest, fileTransferUploadNeverSentAnswersMinusOne) {
+  net().on(net_upload_file, [](void*, void*) { return false; });
+  auto* files37 = record<req_sendFiles>(logic_cmd_sendFiles, 51);
+  files37->targetID = kFriend;
+  st_sendFile f;
+  f.localPath = source("n.txt", "n");
+  files37->_vt.push_back(f);
+  runOther(logic_cmd_sendFiles, files37);
+  auto* image = record<req_sendImg>(logic_cmd_sendImg, 52);
+  image->targetID = kFriend;
+  image->thumb_path = source("nt.jpg", "t");
+  image->orgi_path = source("no.jpg", "o");
+  runOther(logic_cmd_sendImg, image);
+  auto* head = record<req_setHeadImg>(logic_cmd_setHeadImg, 53);
+  head->thumb_path = source("ns.png", "s");
+  head->orgi_path = source("nl.png", "l");
+  runOther(logic_cmd_setHeadImg, head);
+  for (unsigned short cmd : {logic_cmd_sendFiles, logic_cmd_sendImg, logic_cmd_setHeadImg}) {
+    auto answers = answersOf<_sdkrespcmd_base>(cmd);
+    ASSERT_EQ(answers.size(), 1u) << cmd;
+    EXPECT_EQ(answers[0]->code, -1) << cmd;
+  }
+  EXPECT_TRUE(rows({51}).empty());
+}
+
+// Each file of a multi-file send keeps its own row: the first under the
+// request's localID, each further one under a local id of its own.
+TEST_F(fileTransferTest, fileTransferEveryFileOfASendKeepsItsRow) {
+  std::vector<std::string> names = {"one.txt", "two.txt", "three.txt"};
+  std::vector<std::string> paths;
+  for (const std::string& n : names) paths.push_back(source(n, "body of " + n));
+  sendFiles(60, kFriend, paths);
+  ASSERT_EQ(files->uploads().size(), 3u);
+  std::vector<int64> ids;
+  int64 target = kFriend;
+  data()->create(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &target);
+  ASSERT_EQ(ids.size(), 3u);
+  auto stored = rows(ids);
+  ASSERT_EQ(stored.size(), 3u);
+  std::vector<std::string> storedNames;
+  for (const auto& r : stored) storedNames.push_back(r.name);
+  std::sort(storedNames.begin(), storedNames.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(storedNames, names);
+  auto first = rows({60});
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].name, "one.txt");
 }
 
 TEST_F(fileTransferTest, fileTransferFailedUploadAnswersTheCodeAndWritesNoRow) {

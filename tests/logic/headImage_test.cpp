@@ -8,11 +8,15 @@
 #include <thread>
 
 #include "ap_types.h"
+#include "cmd/recBuddy.h"
 #include "cmd/recProfile.h"
+#include "cmd/recUser.h"
 #include "core/IdispatchMgr.h"
 #include "dbMgr/dbGroupMember/dbGroupMember.h"
 #include "fileWorld.h"
 #include "logic/headImageTask.h"
+#include "logic/logicMgr.h"
+#include "net/netCmd.h"
 
 namespace logictest {
 namespace {
@@ -22,6 +26,15 @@ const long long kGroup = 0x800001;
 
 class headImageTest : public fileWorld {
  protected:
+  // Runs a host command through its channel's entry, as the worker would;
+  // the record is released there.
+  void runCommand(int (logicMgr::*entry)(unsigned short, void*, unsigned int, bool),
+                  unsigned short cmd, _sdkcmd_base* request) {
+    innerMsg msg;
+    msg.pData = request;
+    msg.len = g_cmdData_size(cmd, true);
+    (logic()->*entry)(cmd, &msg, static_cast<unsigned int>(msg.size()), false);
+  }
   std::vector<resp_UpdateHeadImg*> headEvents() {
     return answersOf<resp_UpdateHeadImg>(logic_cmd_updateHeadImg);
   }
@@ -235,6 +248,84 @@ TEST_F(headImageTest, headImageGroupMembersAreCheckedByTask169) {
   auto events = headEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]->userid, kFriend);
+}
+
+// A user looked up (28) or found (29): the small head image by its
+// address, announced once; the large one by its own address, not
+// announced.
+TEST_F(headImageTest, headImageLookupAndSearchFetchSmallAndLargeByTheirAddresses) {
+  const struct {
+    const char* what;
+    unsigned short cmd;
+  } cases[] = {{"lookup", logic_cmd_getUser}, {"search", logic_cmd_simpleSearch}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    client.clearAnswers();
+    const std::string small = std::string("u/") + c.what + "-s.png";
+    const std::string large = std::string("u/") + c.what + "-l.png";
+    files->putFile("/" + small, "small image");
+    files->putFile("/" + large, "large image");
+    ::com::yox::im::service::SmallUserBean user;
+    user.userID = kFriend;
+    user.name = "friend";
+    user.portraitURL = small;
+    user.oriPortraitURL = large;
+    net().on(net_cmd_getUser, [&](void*, void* result) {
+      static_cast<::com::yox::im::ap::GetUserResult*>(result)->ub = user;
+      return true;
+    });
+    net().on(net_cmd_simpleSearchBuddy, [&](void*, void* result) {
+      static_cast<::com::yox::im::ap::SearchResult*>(result)->sub = {user};
+      return true;
+    });
+    if (c.cmd == logic_cmd_getUser) {
+      auto* req = record<req_getUserFromID>(c.cmd, 1);
+      req->userid = kFriend;
+      runCommand(&logicMgr::onNetRequest, c.cmd, req);
+    } else {
+      auto* req = record<req_simpleSearch>(c.cmd, 1);
+      req->keyword = "friend";
+      runCommand(&logicMgr::onNetRequest, c.cmd, req);
+    }
+    EXPECT_EQ(readFile(headFolder() + tools::getNameByUrl(small)), "small image");
+    EXPECT_EQ(readFile(headFolder() + tools::getNameByUrl(large)), "large image");
+    auto events = headEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->userid, kFriend);
+    EXPECT_EQ(events[0]->fileName, tools::getNameByUrl(small));
+  }
+}
+
+// A buddy's details (58) queue the downloads of its small and large head
+// images and of its chat background; the host hears of the small image
+// and of the background.
+TEST_F(headImageTest, headImageBuddyDetailsFetchHeadImagesAndBackground) {
+  files->putFile("/b/small.png", "small");
+  files->putFile("/b/large.png", "large");
+  files->putFile("/b/sky.jpg", "sky");
+  st_buddyBean buddy;
+  buddy.page = 1;
+  buddy.info.userid = kFriend;
+  buddy.info.avatar = "b/small.png";
+  buddy.info.srcAvatar = "b/large.png";
+  buddy.chatImage = "b/sky.jpg";
+  cache()->setBuddy(buddy);
+  auto* req = record<req_getBuddyInfo>(logic_cmd_getBuddyInfo, 3);
+  req->userID = kFriend;
+  runCommand(&logicMgr::onDb, logic_cmd_getBuddyInfo, req);
+  auto answers = answersOf<resp_getBuddyInfo>(logic_cmd_getBuddyInfo);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->info.info.avatar, "small.png");
+  EXPECT_EQ(answers[0]->info.chatImage, "sky.jpg");
+  EXPECT_EQ(readFile(headFolder() + "small.png"), "small");
+  EXPECT_EQ(readFile(headFolder() + "large.png"), "large");
+  EXPECT_EQ(readFile(headFolder() + "sky.jpg"), "sky");
+  auto heads = headEvents();
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(heads[0]->fileName, "small.png");
+  auto backgrounds = answersOf<resp_bkImgUpdate>(logic_cmd_bkImgUpdate);
+  ASSERT_EQ(backgrounds.size(), 1u);
+  EXPECT_EQ(backgrounds[0]->img, "sky.jpg");
 }
 
 TEST_F(headImageTest, headImageOfAnotherEnterpriseComesFromItsServer) {

@@ -119,6 +119,43 @@ TEST_F(LogicMgr, RateRefusalsAreAnsweredWithAndWithoutRecord) {
   expectOneAnswer(client.got(), logic_cmd_reg1, -1, 3);
 }
 
+// The engine's own posts (a re-login: a command the host sends with a
+// record, arriving without one) are nobody's to answer: the rate and login
+// gates drop them; a host command without a record is still answered.
+TEST_F(LogicMgr, EnginePostsMeetingTheGatesAreNotAnswered) {
+  struct gateCase {
+    const char* name;
+    unsigned short cmd;
+    bool withRecord;
+    bool answered;
+    int code;
+  };
+  const gateCase cases[] = {
+      {"re-login within the login's interval", logic_cmd_login, false, false, 0},
+      {"command needing a login, without its record", logic_cmd_setMyself, false, false, 0},
+      {"host's logout within its interval", logic_cmd_logout, false, true, err_sdk_tooOften},
+      {"host's command needing a login", logic_cmd_setMyself, true, true, -1},
+  };
+  for (const gateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    clockOffset::advance(1000);
+    client.runRequests = true;
+    // The first of two posts in a row passes the rate gate; only the
+    // second is looked at.
+    if (c.cmd != logic_cmd_setMyself) client.request(c.cmd, 0, c.withRecord);
+    client.clearAnswers();
+    client.request(c.cmd, 41, c.withRecord);
+    std::vector<answer> got = client.got();
+    if (!c.answered) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].cmd, c.cmd);
+    EXPECT_EQ(got[0].code, c.code);
+  }
+}
+
 TEST_F(LogicMgr, TheUpgradeGateRefusesEvenLogin) {
   IDbPatchHost* host = logic()->getPatchHost();
   host->setDbPatch(1);
@@ -402,12 +439,12 @@ TEST_F(LogicMgr, TheAnswerGuardSendsExactlyOnce) {
   }
   EXPECT_TRUE(client.got().empty());
   {
-    cmdAnswer answer(logic(), logic_cmd_onlineState, nullptr, 0, false);
+    cmdAnswer answer(logic(), logic_cmd_sendErrLog, nullptr, 0, false);
     EXPECT_EQ(answer.record(), nullptr);
   }
   auto got = client.got();
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].cmd, logic_cmd_onlineState);
+  EXPECT_EQ(got[0].cmd, logic_cmd_sendErrLog);
   EXPECT_FALSE(got[0].hasRecord);
   g_cmdData_free(logic_cmd_setMyself, req, true);
 }

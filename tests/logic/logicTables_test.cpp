@@ -116,6 +116,26 @@ TEST(LogicTables, FileTransfersAreTheSixTransferCommands) {
   EXPECT_EQ(transfers, (cmdSet{37, 38, 60, 74, 75, 118}));
 }
 
+// Every command is answered under its own number but the ticket login (5),
+// which is a user login and answered as one; numbers outside the
+// catalogue are their own.
+TEST(LogicTables, CommandsAreAnsweredAsTheirRowsSay) {
+  std::map<unsigned short, unsigned short> other;
+  for (unsigned short cmd = 0; cmd < 400; cmd++)
+    if (cmdAnsweredAs(cmd) != cmd) other[cmd] = cmdAnsweredAs(cmd);
+  EXPECT_EQ(other, (std::map<unsigned short, unsigned short>{{5, 2}}));
+}
+
+// The engine's own posts to "other" carry the handler names of the
+// command reference.
+TEST(LogicTables, InnerTasksRunTheirNamedHandlers) {
+  logicMgrTablesInit();
+  EXPECT_TRUE(g_logicMgrotherFunc[inner_cmd_getGroupmember] == &logicMgr::other_getGMfromNet);
+  EXPECT_TRUE(g_logicMgrotherFunc[inner_cmd_dlHeadImage] == &logicMgr::other_dlHeadImage);
+  EXPECT_TRUE(g_logicMgrotherFunc[inner_cmd_updateGMHead] ==
+              &logicMgr::other_CheckGMemberHeadImage);
+}
+
 class RateLimit : public ::testing::Test {
  protected:
   void TearDown() override { clockOffset::reset(); }

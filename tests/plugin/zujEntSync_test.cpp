@@ -284,17 +284,25 @@ TEST_F(ZujEntSync, AServerCodeIsLoggedAndWhatCameIsStored) {
   EXPECT_EQ(m_slot.postsOf(imsdk::logic_cmd_updatafinish).size(), 1u);
 }
 
-// The enterprise stored at login stays the directory's; the timestamps are
-// those of the server's enterprise.
-TEST_F(ZujEntSync, TheStoredEnterpriseWins) {
+// The server names another enterprise than the one stored at login: the
+// user moved there. The stored directory goes (tables and stamps, as when
+// the user has none) and the new enterprise's is fetched whole.
+TEST_F(ZujEntSync, AnotherEnterpriseReplacesTheStoredOne) {
   firstSession();
   restart();
   loginNext();
+  ASSERT_EQ(plugin().getEntID(), 50);
   initEventNext(60);
-  EXPECT_EQ(plugin().getEntID(), 50);
-  ASSERT_EQ(m_server.calls.size(), 1u);
-  EXPECT_EQ(m_server.calls[0].cmd, zuj_net_getEntOrgsTimestamp);
-  EXPECT_EQ(m_server.calls[0].enterpriseID, 60);
+  EXPECT_EQ(plugin().getEntID(), 60);
+  std::vector<unsigned short> cmds = m_server.cmds();
+  ASSERT_GE(cmds.size(), 3u);
+  EXPECT_EQ(cmds[0], zuj_net_getEnterpriseListByUser);
+  EXPECT_EQ(cmds[1], zuj_net_getEntOrgsTimestamp);
+  EXPECT_EQ(m_server.calls[1].enterpriseID, 60);
+  // Fetched whole: the root first, then every organisation.
+  EXPECT_EQ(m_server.fetchedOrgs(), (std::vector<int64>{0, 1, 2, 11}));
+  for (const zujtest::directoryCall& c : m_server.calls)
+    if (c.cmd == zuj_net_getVisibleOrgUsers) EXPECT_EQ(c.enterpriseID, 60);
 }
 
 // An organisation whose rows could not be stored keeps its old timestamp

@@ -136,6 +136,18 @@ TEST_F(ZujRoom, APictureIsCopiedUnderAFreshName) {
   EXPECT_TRUE(exists(headFolder() + other));
 }
 
+// A picture without an extension is kept, under a fresh name without one
+// (a dot in a folder's name is no extension).
+TEST_F(ZujRoom, APictureWithoutExtensionIsKept) {
+  for (const char* file : {"noext", "dir.v2/noext"}) {
+    SCOPED_TRACE(file);
+    std::string source = picture(file, "picture bytes");
+    std::string name = get(create("plain", {}, source)).portraitUrl;
+    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9]+"))) << name;
+    EXPECT_EQ(readAll(headFolder() + name), "picture bytes");
+  }
+}
+
 // Refused pictures store nothing: "" at creation, the old name at an edit;
 // each refusal is logged and leaves no file.
 TEST_F(ZujRoom, PicturesThatAreRefused) {
@@ -144,7 +156,6 @@ TEST_F(ZujRoom, PicturesThatAreRefused) {
     const char* what;
     std::string path;
   } cases[] = {
-      {"a dot only in a folder's name", picture("dir.v2/noext")},
       {"an extension with a sign", picture("a.p$g")},
       {"an extension of eleven letters", picture("b.abcdefghijk")},
       {"an empty extension", picture("c.")},

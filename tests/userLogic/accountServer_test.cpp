@@ -3,6 +3,8 @@
 // and a registration's pre-login, through the real request channel.
 #include <gtest/gtest.h>
 
+#include "APService.h"
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "common/clockOffset.h"
 #include "core/IClient.h"
 #include "core/IClientMgr.h"
+#include "core/SyncHelper.h"
 #include "core/coreTestUtil.h"
 #include "core/torvane.h"
 #include "logic/logicTestRoot.h"
@@ -113,6 +116,29 @@ TEST_F(AccountServer, AnEmptyRemovalListClearsTheBlacklist) {
   EXPECT_EQ(resp.code, 0);
   EXPECT_TRUE(serverBlacklist().empty());
   EXPECT_EQ(server().log().count("clearBlacklist"), 1u);
+}
+
+// The own online state (18) travels with its record: the server is told
+// the flag and the synchronous caller gets its answer.
+TEST_F(AccountServer, TheOnlineStateTravelsWithItsRecord) {
+  signIn();
+  // Long enough for any loaded machine; short enough that an answer that
+  // never comes fails the test rather than its time limit.
+  const int before = SyncHelper::instance()->getTimeoutMs();
+  SyncHelper::instance()->setTimeoutMs(20000);
+  req_onlineState req;
+  req.localID = 31;
+  req.flag = 3;
+  resp_commonResult resp;
+  resp.code = 12345;
+  clockOffset::advance(1000);
+  EXPECT_GT(sendRequest(id, logic_cmd_onlineState, &req, sizeof(req), &resp), 0);
+  SyncHelper::instance()->setTimeoutMs(before);
+  EXPECT_EQ(resp.code, 0);
+  EXPECT_EQ(resp.localID, 31);
+  std::vector<imtest::callRecord> calls = server().log().calls("updateOnlineState");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args<com::yox::im::ap::APService_updateOnlineState_args>().os.flag, 3);
 }
 
 TEST_F(AccountServer, HiddenAccountsAreFoundOnlyUnderTheirOwnPassword) {

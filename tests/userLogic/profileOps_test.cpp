@@ -23,14 +23,25 @@ namespace {
 
 const int64 kOther = 100200;
 
-// The users whose head images were asked for.
+// The head images asked for: (user, address, large image).
+struct askedImage {
+  int64 userid;
+  std::string url;
+  bool large;
+};
+
 class headChecks : public IheadImgCheck {
  public:
   void checkBuddyHI_small(int64 userid, const std::string& url) override {
-    asked.push_back(std::make_pair(userid, url));
+    asked.push_back({userid, url, false});
   }
   void checkGroupHI_small(int64, const std::string&) override {}
-  std::vector<std::pair<int64, std::string> > asked;
+  void checkBuddyHI_Box(int64 userid, const std::string& url,
+                        const std::string& srcUrl) override {
+    if (!url.empty()) asked.push_back({userid, url, false});
+    if (!srcUrl.empty()) asked.push_back({userid, srcUrl, true});
+  }
+  std::vector<askedImage> asked;
 };
 
 class userOps : public featureFixture {
@@ -196,8 +207,12 @@ TEST_F(userByID, WithoutAStrangerRowOneAnswerAndANewRow) {
   st_dbStranger row;
   ASSERT_TRUE(storedRow(row));
   EXPECT_EQ(row.portraitURL, "http://h/img/small.png");
+  // Each image by its own address, the large one as large.
   ASSERT_EQ(checks.asked.size(), 2u);
-  EXPECT_EQ(checks.asked[0].second, "http://h/img/small.png");
+  EXPECT_EQ(checks.asked[0].url, "http://h/img/small.png");
+  EXPECT_FALSE(checks.asked[0].large);
+  EXPECT_EQ(checks.asked[1].url, "http://h/big.png");
+  EXPECT_TRUE(checks.asked[1].large);
 }
 
 TEST_F(userByID, AStrangerRowGivesAnEarlyAnswerFirst) {
@@ -239,7 +254,8 @@ TEST_F(userByID, AnUnsafeHeadImageNameIsNotFetched) {
     resp_getUserFromID resp;
     EXPECT_EQ(user().get_userByID(&req, &resp), 0);
     ASSERT_EQ(checks.asked.size(), 1u) << url;  // only the large image
-    EXPECT_EQ(checks.asked[0].second, "http://h/big.png");
+    EXPECT_EQ(checks.asked[0].url, "http://h/big.png");
+    EXPECT_TRUE(checks.asked[0].large);
     EXPECT_EQ(client.logged(skipped), before + 1) << url;
   }
 }
@@ -290,7 +306,7 @@ TEST_F(userOps, OnlineStateWithoutARecordIsAParameterError) {
     static_cast<ap::CommonDataResult*>(result)->value_i32 = 7;
     return true;
   });
-  onlineStateRequest req;
+  req_onlineState req;
   req.flag = -2;
   EXPECT_EQ(user().online_State(&req, &resp), 0);
   EXPECT_EQ(sent, -2);

@@ -1,12 +1,17 @@
 // dbFileInfo: file rows; msgID, fifteen data columns, the digest.
 #include "dbMgr/dbFile/dbFileInfo.h"
 
+#include <algorithm>
+
 #include "dbMgr/dbStoreKit/dbFields.h"
 #include "dbMgr/dbStoreKit/dbRequestTable.h"
 
 namespace imsdk {
 
 namespace {
+
+// Ids per statement of getFileInfoByMsgId.
+const size_t kIdChunk = 500;
 
 const char* const kCreate =
     "create table im_fileInfo(msgID BIGINT PRIMARY KEY, fromID BIGINT, toID BIGINT, operType INTEGER,                     fileType INTEGER, name VARCHAR(64), size BIGINT, time BIGINT, y INTEGER, m INTEGER, d INTEGER, path VARCHAR(256), objName VARCHAR(256),                     srcType INTEGER, rpath VARCHAR(256), secretKey VARCHAR(256), backupOne VARCHAR(64),backupTwo VARCHAR(128),backupThree VARCHAR(256));";
@@ -89,23 +94,29 @@ int dbFileInfo::getFileInfoByMd5(const std::string& md5, st_dbFileInfoBean& file
 int dbFileInfo::getFileInfoByMsgId(const std::vector<int64>& ids,
                                    std::vector<st_dbFileInfoBean>& out) {
   if (ids.empty() || !hasDb()) return 0;
-  // One list rather than a chain of ORs: the chain's depth limits its length.
-  std::string text = sql("select * from %s where msgID in (?");
-  for (size_t i = 1; i < ids.size(); ++i) text += ",?";
-  text += ")";
-  int rows = eachRow(
-      text,
-      [&](dbCommand& c) {
-        for (size_t i = 0; i < ids.size(); ++i)
-          if (!c.bindParam(static_cast<int>(i + 1), ids[i])) return false;
-        return true;
-      },
-      [&](dbDataReader& r) {
-        st_dbFileInfoBean f;
-        readFile(r, 0, -1, f);
-        out.push_back(f);
-      });
-  return rows < 0 ? 0 : 1;
+  // One list per statement rather than a chain of ORs (whose depth limits
+  // its length), in chunks well below SQLite's parameter limit, so that a
+  // long list never fails whole.
+  for (size_t at = 0; at < ids.size(); at += kIdChunk) {
+    const size_t n = std::min(kIdChunk, ids.size() - at);
+    std::string text = sql("select * from %s where msgID in (?");
+    for (size_t i = 1; i < n; ++i) text += ",?";
+    text += ")";
+    int rows = eachRow(
+        text,
+        [&](dbCommand& c) {
+          for (size_t i = 0; i < n; ++i)
+            if (!c.bindParam(static_cast<int>(i + 1), ids[at + i])) return false;
+          return true;
+        },
+        [&](dbDataReader& r) {
+          st_dbFileInfoBean f;
+          readFile(r, 0, -1, f);
+          out.push_back(f);
+        });
+    if (rows < 0) return 0;
+  }
+  return 1;
 }
 
 int dbFileInfo::getFileList(const fileListQuery& query, std::vector<st_dbFileInfoBean>& out) {

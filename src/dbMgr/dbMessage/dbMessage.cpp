@@ -473,22 +473,19 @@ void dbMessage::initMap(dbUtils* db, std::map<int64, int8>& tables) {
   if (db != nullptr) db->tableIds(kPrefix, tables);
 }
 
-void dbMessage::_delMessage(dbUtils* db, int64 targetID, int64 sTime, int64 eTime,
+bool dbMessage::_delMessage(dbUtils* db, int64 targetID, int64 sTime, int64 eTime,
                             std::vector<int64>& idvt) {
   dbMessage store(targetID, db, nullptr);
-  if (!idvt.empty()) {
-    store.delDatas(eKeyMsgId, idvt);
-  } else if (eTime != 0) {
-    store.deleteMsgByTimeRang(sTime, eTime);
-  } else {
-    store.delAll();
-    dbMessage fresh(targetID, db, nullptr);  // an empty table again
-  }
+  if (!idvt.empty()) return store.delDatas(eKeyMsgId, idvt);
+  if (eTime != 0) return store.deleteMsgByTimeRang(sTime, eTime);
+  if (!store.delAll()) return false;
+  dbMessage fresh(targetID, db, nullptr);  // an empty table again
+  return true;
 }
 
-void dbMessage::delMessage(IMsgStoreHost* host, int64 targetID, int64 sTime, int64 eTime,
+bool dbMessage::delMessage(IMsgStoreHost* host, int64 targetID, int64 sTime, int64 eTime,
                            std::vector<int64>& idvt) {
-  if (host == nullptr) return;
+  if (host == nullptr) return false;
   std::vector<int64> targets;
   if (targetID != 0) {
     targets.push_back(targetID);
@@ -497,10 +494,19 @@ void dbMessage::delMessage(IMsgStoreHost* host, int64 targetID, int64 sTime, int
     initMap(host->getMsgDbUtils(), tables);
     for (const auto& t : tables) targets.push_back(t.first);
   }
+  // Every file is tried; a file that is not open, a deletion or a commit
+  // that fails makes the whole a failure.
+  bool deleted = true;
   for (dbUtils* db : {host->getMsgDbUtils(), host->getBackMsgDbUtils()}) {
+    if (db == nullptr) {
+      deleted = false;
+      continue;
+    }
     DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
-    for (int64 t : targets) _delMessage(db, t, sTime, eTime, idvt);
+    for (int64 t : targets) deleted = _delMessage(db, t, sTime, eTime, idvt) && deleted;
+    deleted = tx.commit() && deleted;
   }
+  return deleted;
 }
 
 bool dbMessage::transferOuterDb(IMsgStoreHost* host, const std::string& outerPath) {

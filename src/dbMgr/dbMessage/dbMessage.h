@@ -124,10 +124,11 @@ class dbMessage : public dbRowStore {
   static void initMap(dbUtils* db, std::map<int64, int8>& tables);
   // Deletes messages of one conversation (targetID != 0) or of all: the
   // listed ids, else the time range when eTime != 0, else everything; in
-  // the working-set file, then in the history file.
-  static void delMessage(IMsgStoreHost* host, int64 targetID, int64 sTime, int64 eTime,
+  // the working-set file, then in the history file. False when a file is
+  // not open or a deletion failed (the other deletions still ran).
+  static bool delMessage(IMsgStoreHost* host, int64 targetID, int64 sTime, int64 eTime,
                          std::vector<int64>& idvt);
-  static void _delMessage(dbUtils* db, int64 targetID, int64 sTime, int64 eTime,
+  static bool _delMessage(dbUtils* db, int64 targetID, int64 sTime, int64 eTime,
                           std::vector<int64>& idvt);
   // Imports the table MESSAGE of the message file at outerPath (opened
   // read-only, plain) into the working set. True when a row was read.

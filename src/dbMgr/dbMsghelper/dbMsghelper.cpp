@@ -78,9 +78,14 @@ void dbMsghelper::setAllID(const int64& targetID, const int64& msgID, const int6
 }
 
 bool dbMsghelper::setMaxReadedID(const int64& targetID, const int64& msgID) {
+  if (usableDb() == nullptr) return false;
+  // Forward only: a mark not newer than the stored one changes nothing.
+  dbCommand cmd(m_db,
+                "update im_msgHelper set maxReadedID = ?,backup1 = ? where targetID = ? and "
+                "ifnull(maxReadedID, 0) < ?");
   const int64 noMention = 0;
-  return updateMarks("update im_msgHelper set maxReadedID = ?,backup1 = ? where targetID = ? ",
-                     msgID, &noMention, targetID);
+  return cmd.bindParam(1, msgID) && cmd.bindParam(2, noMention) &&
+         cmd.bindParam(3, targetID) && cmd.bindParam(4, msgID) && cmd.excute();
 }
 
 bool dbMsghelper::setMaxcanSetReaded(const int64& targetID, const int64& msgID) {

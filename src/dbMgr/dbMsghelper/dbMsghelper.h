@@ -32,7 +32,9 @@ class dbMsghelper : public dbBasic {
   int64 getMaxcanSetReaded(const int64& targetID);
   // The updates report the statement's success, not whether a row matched.
   void setAllID(const int64& targetID, const int64& msgID, const int64& canSetID);
-  // Also clears the at-mention mark: reading a conversation sees it.
+  // Moves the read mark forward to msgID and clears the at-mention mark
+  // (reading a conversation sees it); a mark not newer than the stored one
+  // changes nothing.
   bool setMaxReadedID(const int64& targetID, const int64& msgID);
   bool setMaxcanSetReaded(const int64& targetID, const int64& msgID);
   bool setlastAtMsgID(const int64& targetID, int64 msgID);

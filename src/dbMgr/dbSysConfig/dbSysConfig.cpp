@@ -50,7 +50,8 @@ void dbSysConfig::setPassPhrase(const std::string& phrase) {
 }
 
 bool dbSysConfig::isSecretType(int type) {
-  return type == 1 || type == 2 || type == 122 || type == 124 || type == 125;
+  return type == 1 || type == 2 || type == cfg_lastTicket || type == cfg_localUserToken ||
+         type == cfg_p1ForofflineLogin;
 }
 
 dbUtils* dbSysConfig::openFile(const std::string& rootPath) {

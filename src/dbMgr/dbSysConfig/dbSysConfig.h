@@ -15,6 +15,17 @@
 
 namespace imsdk {
 
+// The engine's own row types, beside the host's configuration numbers
+// (1 to 28); no host number reaches them.
+enum enInnerCfg {
+  cfg_mainSrvAddr = 120,        // none is written
+  cfg_subSrvAddr = 121,         // none is written
+  cfg_lastTicket = 122,         // own user id: the ticket of the last login
+  cfg_lastPreLoginport = 123,   // user 0: the last pre-login port, decimal
+  cfg_localUserToken = 124,     // own user id: the offline-login identifier
+  cfg_p1ForofflineLogin = 125,  // own user id: the offline-login verifier
+};
+
 // One setting row.
 struct st_dbSysConfigBean {
   int32 _id = 0;  // not read or written

@@ -6,6 +6,7 @@
 // a host would (11014, 11015, 11016, 11024, 11025 and the local search),
 // and the server's call log shows what was fetched. Every case runs its own
 // server on 127.0.0.1.
+#include <ftw.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,20 +21,21 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recBuddy.h"
+#include "cmd/recMessage.h"
 #include "common/clockOffset.h"
+#include "core/IClient.h"
+#include "core/IClientMgr.h"
+#include "core/SyncHelper.h"
+#include "core/coreTestUtil.h"
 #include "core/torvane.h"
 #include "plugin/recEnt.h"
 #include "plugin/zujCmd.h"
-#include "pluginHost.h"
 #include "support/localServer.h"
 
 namespace {
 
 using namespace imsdk;
 using namespace imsdkzuj;
-using pluginhost::processRoot;
-using pluginhost::removeTree;
-using pluginhost::waitUntil;
 
 const char kPassword[] = "secret";
 // The seeded directory: enterprise kEnt, whose root holds the head office,
@@ -56,6 +58,27 @@ void seedDirectory(imtest::serviceData& d, int64_t member) {
   d.addEntUser(kEnt, kLab, kZhang, "张三");
   d.addEntUser(kEnt, kLab, kOneil, "O'Neil");
   d.joinEnterprise(member, kEnt);
+}
+
+// The engine keeps the first root folder of the process.
+const std::string& processRoot() {
+  static RootDir root;
+  return root.path();
+}
+
+void removeTree(const std::string& path) {
+  nftw(
+      path.c_str(), [](const char* f, const struct stat*, int, FTW*) { return remove(f); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
+
+template <class Pred>
+bool waitUntil(Pred done, int timeoutMs = 10000) {
+  for (int waited = 0; !done(); waited += 10) {
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 // Time for work that must not happen to show itself.
@@ -85,10 +108,10 @@ class directoryWorld {
     server.state().with([&](imtest::serviceData& d) { seedDirectory(d, me); });
     // Ids restart with every server; the root folder is the process's.
     removeTree(processRoot() + std::to_string(me));
-    session.start();
+    startClient();
   }
   ~directoryWorld() {
-    session.stop();
+    stopClient();
     server.stop();
     clockOffset::reset();
   }
@@ -98,13 +121,51 @@ class directoryWorld {
   // A fresh client (a new process of the host): the plug-in object starts
   // over and finds only what its database holds.
   void restartClient() {
-    session.stop();
-    session.start();
+    stopClient();
+    startClient();
   }
 
   // Signs in; true when the login answered 0 and ended.
-  bool login() { return session.login("ent-member"); }
-  void logout() { session.logout(); }
+  bool login() {
+    req_LoginParamBean req = loginRequest();
+    req.user = "ent-member";
+    req.pwd = kPassword;
+    clockOffset::advance(1000);
+    resp_LoginResultBean resp;
+    resp.code = 12345;
+    if (sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0)
+      return false;
+    return loginEnded();
+  }
+  // Signs in with the member's stored ticket (command 5), synchronously or
+  // through the callback; true when the answer (as 2, with localID 77) said
+  // 0 and the login ended.
+  bool ticketLogin(bool sync) {
+    req_LoginParamBean req = loginRequest();
+    req.localID = 77;
+    req.usrid = me;
+    clockOffset::advance(1000);
+    resp_LoginResultBean resp;
+    resp.code = 12345;
+    if (sendRequest(id, logic_cmd_loginAuto, &req, sizeof(req), sync ? &resp : nullptr) <= 0)
+      return false;
+    if (sync) return resp.code == 0 && resp.localID == 77 && loginEnded();
+    std::vector<delivery> got;
+    if (!waitUntil([&] {
+          got = host.got();
+          return std::any_of(got.begin(), got.end(),
+                             [](const delivery& d) { return d.cmd == logic_cmd_login; });
+        }))
+      return false;
+    for (const delivery& d : got)
+      if (d.cmd == logic_cmd_login) return d.code == 0 && d.localID == 77 && loginEnded();
+    return false;
+  }
+  void logout() {
+    clockOffset::advance(1000);
+    resp_commonResult resp;
+    EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &resp), 0);
+  }
 
   // ---- what reached the host and the server ----
   // Deliveries of cmd to the host callback in this session.
@@ -123,9 +184,13 @@ class directoryWorld {
   }
 
   // ---- the plug-in's commands, answered synchronously ----
+  // (The plug-in's numbers have no minimum interval.)
   template <class Resp>
   Resp ask(unsigned short cmd, _sdkcmd_base* request, int size) {
-    return session.ask<Resp>(cmd, request, size);
+    Resp resp;
+    resp.code = 12345;
+    EXPECT_GT(sendRequest(id, cmd, request, size, &resp), 0) << cmd;
+    return resp;
   }
   std::vector<st_entpriseUserInfo> usersOf(int64_t orgID) {
     return qEnUS(0, orgID, "").vtEntUser;
@@ -180,11 +245,20 @@ class directoryWorld {
     m_hostBefore = host.got().size();
     return login();
   }
+  // The same with a login by the stored ticket.
+  bool nextTicketSession(bool sync) {
+    logout();
+    restartClient();
+    server.log().clear();
+    m_hostBefore = host.got().size();
+    return ticketLogin(sync);
+  }
 
   imtest::localServer server;
   int64_t me = 0;
+  int id = 0;
   KeepCallback host;
-  pluginhost::hostClient session{server, &host};
+  CaptureLog log;
 
  private:
   resp_qEnUS qEnUS(int8 type, int64_t orgID, const std::string& name) {
@@ -198,6 +272,40 @@ class directoryWorld {
     EXPECT_EQ(resp.vtEntUser.size(), 1u);
     return resp.vtEntUser.empty() ? st_entpriseUserInfo() : resp.vtEntUser[0];
   }
+  req_LoginParamBean loginRequest() {
+    req_LoginParamBean req;
+    req.localID = 1;
+    req.device_type = 1;
+    req.area = server.preLoginAddress();
+    req.version = "1.0.0";
+    req.mac = "02:00:00:00:00:01";
+    req.device_info = "directory test";
+    req.net_type = "wifi";
+    req.local = "zh_CN";
+    return req;
+  }
+  // The answer goes out before the login's last steps.
+  bool loginEnded() {
+    const size_t ended = ++m_logins;
+    return waitUntil([&] { return log.count("cmd_login END") >= ended; });
+  }
+  void startClient() {
+    id = initClient(processRoot().c_str(), &host);
+    ASSERT_GT(id, 0);
+    IClient* client = getClientMgr()->getClient(id);
+    m_hostSink = client->getLogSink();
+    client->setLogSink(&log);
+    m_logins = log.count("cmd_login END");
+  }
+  void stopClient() {
+    if (id == 0) return;
+    getClientMgr()->getClient(id)->setLogSink(m_hostSink);  // the interface deletes its own
+    uninitClient(id);
+    id = 0;
+  }
+
+  IlogSink* m_hostSink = nullptr;
+  size_t m_logins = 0;
   size_t m_hostBefore = 0;
 };
 
@@ -511,4 +619,80 @@ TEST(ZujDirectoryServer, RejoiningTheEnterpriseBringsTheDirectoryBack) {
   EXPECT_EQ(w.fetchedOrgs(), (std::vector<int64_t>{0, kHead, kLab}));
   EXPECT_EQ(w.enterprises().vtEntpriseInfo.size(), 1u);
   EXPECT_EQ(orgIDs(w.browse(0).vtOrgInfo), std::vector<int64_t>{kHead});
+}
+
+// A login with the stored ticket (5) is a user login and is answered as
+// one (2), to a synchronous caller and through the callback alike; the
+// plug-in's login hook sees it and takes the stored directory, so the next
+// refresh fetches nothing that did not change.
+TEST(ZujDirectoryServer, ATicketLoginIsAnsweredAsALoginAndTakesTheStoredDirectory) {
+  for (bool sync : {true, false}) {
+    SCOPED_TRACE(sync ? "synchronous" : "through the callback");
+    directoryWorld w;
+    ASSERT_TRUE(w.firstSession());
+    ASSERT_TRUE(w.nextTicketSession(sync));
+    EXPECT_EQ(w.delivered(logic_cmd_loginAuto), 0u);
+    EXPECT_EQ(w.delivered(logic_cmd_login), sync ? 0u : 1u);
+    ASSERT_TRUE(waitUntil([&] { return w.delivered(logic_cmd_updatafinish) == 1; }));
+    settle();
+    EXPECT_EQ(w.calls("getEnterpriseListByUser"), 0u);  // the enterprise is stored
+    EXPECT_TRUE(w.fetchedOrgs().empty());
+    EXPECT_EQ(userIDs(w.usersOf(kLab)), (std::vector<int64_t>{kZhang, kOneil}));
+  }
+}
+
+// A task sent synchronously (11000) is answered as the host's send (19),
+// which is what the caller's wait is registered under.
+TEST(ZujDirectoryServer, ASynchronousTaskSendIsAnsweredAsTheSend) {
+  directoryWorld w;
+  int64_t peer = w.server.addAccount("task-peer", kPassword, "Peer");
+  ASSERT_TRUE(w.login());
+  // Long enough for any loaded machine, short enough that a wait under
+  // the wrong number fails the test rather than its time limit.
+  const int before = SyncHelper::instance()->getTimeoutMs();
+  SyncHelper::instance()->setTimeoutMs(20000);
+  req_sendMessage req;
+  req.localID = 4401;
+  req.targetID = peer;
+  req.messageType = 17;
+  req.message = "finish the report";
+  req.msgProperties = "{\"isTask\":1,\"timeTask\":0}";
+  resp_sendMessage resp;
+  resp.code = 12345;
+  EXPECT_GT(sendRequest(w.id, zuj_cmd_sendTaskMsg, &req, sizeof(req), &resp), 0);
+  SyncHelper::instance()->setTimeoutMs(before);
+  EXPECT_EQ(resp.code, 0);
+  EXPECT_EQ(resp.localID, 4401);
+  EXPECT_NE(resp.messageID, 0);
+  EXPECT_EQ(w.calls("sendMessage"), 1u);
+  // The answer went to the caller, not to the callback.
+  EXPECT_EQ(w.delivered(logic_cmd_sendMessage), 0u);
+}
+
+// A user who moves to another enterprise gets that enterprise's directory:
+// the one held is dropped as when the user has none, and the new one is
+// fetched whole.
+TEST(ZujDirectoryServer, MovingToAnotherEnterpriseReplacesTheDirectory) {
+  const int64_t kOtherEnt = 7002;
+  const int64_t kSales = 20;
+  const int64_t kWang = 5100;
+  directoryWorld w;
+  ASSERT_TRUE(w.firstSession());
+  w.server.state().with([&](imtest::serviceData& d) {
+    d.findAccount(w.me)->enterpriseStamps.clear();
+    d.addEnterprise(kOtherEnt, "Initech");
+    d.addOrganisation(kOtherEnt, kSales, 0, "Sales");
+    d.addEntUser(kOtherEnt, kSales, kWang, "Wang Fang");
+    d.joinEnterprise(w.me, kOtherEnt);
+  });
+  ASSERT_TRUE(w.nextSession());
+  EXPECT_TRUE(
+      waitUntil([&] { return userIDs(w.usersOf(kSales)) == std::vector<int64_t>{kWang}; }));
+  EXPECT_EQ(w.fetchedOrgs(), (std::vector<int64_t>{0, kSales}));
+  EXPECT_TRUE(w.usersOf(kLab).empty());
+  EXPECT_EQ(w.org(kLab).orgID, 0);
+  resp_getEnterpriseListByUser ents = w.enterprises();
+  ASSERT_EQ(ents.vtEntpriseInfo.size(), 1u);
+  EXPECT_EQ(ents.vtEntpriseInfo[0].enterpriseID, kOtherEnt);
+  EXPECT_EQ(orgIDs(w.browse(0).vtOrgInfo), std::vector<int64_t>{kSales});
 }
