@@ -3,8 +3,8 @@
 
 #include <type_traits>
 
-#include "cmd/recMessage.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recMessage.h"
 #include "plugin/recEnt.h"
 #include "plugin/recNote.h"
 #include "plugin/recTask.h"
