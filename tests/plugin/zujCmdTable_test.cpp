@@ -148,9 +148,9 @@ TEST(ZujCmdTable, FactoryDefaults) {
 // other command, and every number that is none, as itself.
 TEST(ZujCmdTable, TheTaskSendIsAnsweredAsTheHostsSend) {
   for (unsigned short cmd = kZujCmdFirst - 1; cmd <= kZujRangeMax; cmd++) {
-    unsigned short expected =
-        cmd == zuj_cmd_sendTaskMsg ? static_cast<unsigned short>(imsdk::logic_cmd_sendMessage)
-                                   : cmd;
+    unsigned short expected = cmd == zuj_cmd_sendTaskMsg
+                                  ? static_cast<unsigned short>(imsdk::logic_cmd_sendMessage)
+                                  : cmd;
     EXPECT_EQ(zujAnsweredAs(cmd), expected) << cmd;
   }
   zuj_plugin plugin;
