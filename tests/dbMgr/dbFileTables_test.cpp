@@ -104,16 +104,18 @@ TEST_F(FileTablesTest, SetFindAndList) {
 TEST_F(FileTablesTest, LongIdListsAreReadInChunks) {
   dbFileInfo files(&db);
   std::vector<st_dbFileInfoBean> stored = {sampleFile(7, 1, 2, "a"),
-                                           sampleFile(40000, 1, 2, "b")};
+                                           sampleFile(4000, 1, 2, "b")};
   ASSERT_TRUE(files.request(eInsertDatas, &stored, nullptr));
+  // A statement of this connection binds at most 1000 values.
+  sqlite3_limit(db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 1000);
   std::vector<int64> ids;
-  for (int64 id = 1; id <= 40001; ++id) ids.push_back(id);
+  for (int64 id = 1; id <= 4001; ++id) ids.push_back(id);
   std::vector<st_dbFileInfoBean> out;
   ASSERT_TRUE(files.request(eGetDatas, &out, &ids));
   std::vector<int64> found;
   for (const st_dbFileInfoBean& f : out) found.push_back(f.msgID);
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<int64>{7, 40000}));
+  EXPECT_EQ(found, (std::vector<int64>{7, 4000}));
 }
 
 TEST_F(FileTablesTest, BatchStopsAtAStoredId) {

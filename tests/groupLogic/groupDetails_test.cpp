@@ -10,6 +10,7 @@
 #include "cmd/recMember.h"
 #include "core/errCode.h"
 #include "dbMgr/dbFile/dbFileInfo.h"
+#include "dbMgr/dbUtils.h"
 #include "groupFixture.h"
 
 using namespace grouptest;
@@ -294,8 +295,10 @@ TEST_F(groupDetails, DelGroupFilesRemovesWhatTheServerDeleted) {
 // deleted, however many ids the host names.
 TEST_F(groupDetails, DelGroupFilesTakesALongIdList) {
   DataStore* files = data()->create(eFileInfo, 0);
+  // A statement of the user's file binds at most 1000 values.
+  sqlite3_limit(cache()->getDbUtils()->handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 1000);
   std::vector<st_dbFileInfoBean> rows;
-  for (int64 id : {5, 39999}) {
+  for (int64 id : {5, 3999}) {
     st_dbFileInfoBean f;
     f.msgID = id;
     f.toID = kGroup;
@@ -307,13 +310,13 @@ TEST_F(groupDetails, DelGroupFilesTakesALongIdList) {
     return true;
   });
   req_delGroupFiles req;
-  for (int64 id = 1; id <= 40000; ++id) req._vt.push_back(id);
+  for (int64 id = 1; id <= 4000; ++id) req._vt.push_back(id);
   resp_commonResult resp;
   EXPECT_EQ(group().delGroupFiles(&req, &resp), 1);
   EXPECT_EQ(resp.code, 0);
   EXPECT_EQ(resp.value_i32, 2);
   std::vector<st_dbFileInfoBean> left;
-  std::vector<int64> stored{5, 39999};
+  std::vector<int64> stored{5, 3999};
   files->request(eGetDatas, &left, &stored);
   EXPECT_TRUE(left.empty());
 }

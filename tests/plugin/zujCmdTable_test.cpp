@@ -144,6 +144,20 @@ TEST(ZujCmdTable, FactoryDefaults) {
   EXPECT_EQ(cmd_sendTaskMsg(false), nullptr);
 }
 
+// A task send is sent and answered as the host's message send (19); every
+// other command, and every number that is none, as itself.
+TEST(ZujCmdTable, TheTaskSendIsAnsweredAsTheHostsSend) {
+  for (unsigned short cmd = kZujCmdFirst - 1; cmd <= kZujRangeMax; cmd++) {
+    unsigned short expected = cmd == zuj_cmd_sendTaskMsg
+                                  ? static_cast<unsigned short>(imsdk::logic_cmd_sendMessage)
+                                  : cmd;
+    EXPECT_EQ(zujAnsweredAs(cmd), expected) << cmd;
+  }
+  zuj_plugin plugin;
+  EXPECT_EQ(static_cast<IPlugin&>(plugin).answeredAs(zuj_cmd_sendTaskMsg),
+            imsdk::logic_cmd_sendMessage);
+}
+
 TEST(ZujCmdTable, OnlyCommandsWithFieldsNeedTheirRequest) {
   for (const cmdRow& row : kRows) {
     bool fields =
