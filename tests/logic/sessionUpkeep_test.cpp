@@ -19,6 +19,7 @@
 #include "core/dispatchMgr.h"
 #include "dbMgr/dbTestSupport.h"
 #include "scriptNet.h"
+#include "support/waitUntil.h"
 
 namespace logictest {
 namespace {
@@ -28,14 +29,7 @@ namespace ap = ::com::yox::im::ap;
 const long long kUser = 100001;
 const int kReloginSpacingMs = 30000;
 
-// Polls pred every 10 ms for up to ms milliseconds (real time).
-bool waitUntil(const std::function<bool()>& pred, int ms = 5000) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pred();
-}
+using imtest::waitUntil;
 
 // A network manager whose notification start can be held up, as a probe
 // of an unreachable server holds it for its connect time-out.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -16,20 +17,12 @@
 #include "net/netCmd.h"
 #include "net/netServerTest.h"
 #include "net/reqChannel.h"
+#include "support/waitUntil.h"
 
 namespace imtest {
 namespace {
 
 using namespace com::yox::im::ap;
-
-// Polls pred every 10 ms for up to ms milliseconds (real time).
-bool waitUntil(const std::function<bool()>& pred, int ms = 5000) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pred();
-}
 
 class netMgrRoutes : public netServerTest {
  protected:

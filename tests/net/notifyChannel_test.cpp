@@ -339,13 +339,16 @@ const std::vector<faultCase>& faultCases() {
        [](notifyFaultTest& t) {
          callRule rule;
          rule.times = 1;
-         rule.delayMs = 500;
+         rule.delayMs = 1500;
          rule.fault = callFault::garbage;
          t.server->script().set("SendEmptyRequest", rule);
          t.startChannel();
          ASSERT_TRUE(t.waitPolls(1));
-         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-         clockOffset::advance(notifyChannel::kRecvTimeoutMs + 1000);
+         // The answer is due within the receive time-out of the poll, so
+         // only the heartbeat (stamped after the poll went out) is moved.
+         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+         t.channel->setLastHBTime(tools::get_Startmsec() - notifyChannel::kRecvTimeoutMs -
+                                  1000);
          ASSERT_TRUE(t.waitPosts(1));
          ASSERT_TRUE(t.waitPolls(2));  // at once, without the 10 s wait
        },

@@ -28,19 +28,13 @@
 #include "net/notifyChannel.h"
 #include "net/notifyRecords.h"
 #include "support/stubClient.h"
+#include "support/waitUntil.h"
 
 namespace notifytest {
 
 using namespace imsdk;
 
-// Polls pred every 10 ms for up to ms milliseconds (real time).
-inline bool waitUntil(const std::function<bool()>& pred, int ms = 5000) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pred();
-}
+using imtest::waitUntil;
 
 class notifyLogic : public IlogicMgr {
  public:

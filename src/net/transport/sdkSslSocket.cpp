@@ -233,14 +233,11 @@ uint32_t sdkSslSocket::read(uint8_t* buf, uint32_t len) {
   for (;;) {
     if (!m_running.load()) return 0;
     if (SSL_pending(m_ssl) == 0) {
-      // Past the bound only bytes that are already here are taken.
       const int64_t left = deadline - tools::get_Startmsec();
-      int ready = waitReadable(static_cast<int>(std::clamp<int64_t>(left, 0, 1000)));
+      if (left <= 0) throw sslReadTimeout();
+      int ready = waitReadable(static_cast<int>(std::min<int64_t>(left, 1000)));
       if (ready < 0) throw TTransportException(TTransportException::NOT_OPEN, "poll failed");
-      if (ready == 0) {
-        if (left <= 0) throw sslReadTimeout();
-        continue;
-      }
+      if (ready == 0) continue;
     }
     int got = realRead(buf, len);
     if (got >= 0) return static_cast<uint32_t>(got);
