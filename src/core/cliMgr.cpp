@@ -52,7 +52,7 @@ int loginExData(sdkClient* c, st_loginExData* data) {
 
 IClientMgr* getClientMgr() { return &g_cliMgr; }
 
-cliMgr::cliMgr() {}
+cliMgr::cliMgr() : m_starting(0) {}
 
 cliMgr::~cliMgr() {}
 
@@ -74,16 +74,26 @@ size_t cliMgr::count() {
 }
 
 IClient* cliMgr::buildClient() {
-  // Held while the client starts, so that a count of five is never passed.
-  CLockHelper guard(&m_lock, true);
-  if (m_clients.size() >= static_cast<size_t>(MAX_CLI_CNT)) return nullptr;
-  auto* made = new sdkClient(this);
-  if (!made->initialize()) {
-    delete made;
-    return nullptr;
+  // The place is taken under the lock, so that a count of five is never
+  // passed, but the client starts outside it: its start takes the client's
+  // own locks (the request lock among them), and a running client's
+  // pre-login takes this lock under its request lock when it reads the
+  // proxy setting.
+  {
+    CLockHelper guard(&m_lock, true);
+    if (m_clients.size() + m_starting >= static_cast<size_t>(MAX_CLI_CNT)) return nullptr;
+    m_starting++;
   }
-  m_clients[made->getClientID()] = made;
-  return made;
+  auto* made = new sdkClient(this);
+  const bool started = made->initialize();
+  {
+    CLockHelper guard(&m_lock, true);
+    m_starting--;
+    if (started) m_clients[made->getClientID()] = made;
+  }
+  if (started) return made;
+  delete made;
+  return nullptr;
 }
 
 void cliMgr::freeClient(int id) {

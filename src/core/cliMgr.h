@@ -53,6 +53,9 @@ class cliMgr : public IClientMgr {
 
   CLocker m_lock;
   std::map<int, sdkClient*> m_clients IM_GUARDED_BY(m_lock);
+  // Clients being built: they count against MAX_CLI_CNT before they are in
+  // the map.
+  size_t m_starting IM_GUARDED_BY(m_lock);
 };
 
 }  // namespace imsdk

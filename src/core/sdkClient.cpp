@@ -36,12 +36,12 @@ sdkClient* clientOf(void* user) { return static_cast<sdkClient*>(user); }
 std::atomic<int> sdkClient::m_nidindex{1};
 
 sdkClient::sdkClient(IClientMgr* mgr)
-    : m_pluginSlot(this),
+    : m_cmdMem(this),
+      m_pluginSlot(this),
       m_dbMgr(this),
       m_logicMgr(this),
       m_dispatch(this),
       m_netMgr(this, &m_pluginSlot),
-      m_cmdMem(this),
       m_cliMgr(mgr),
       m_id(m_nidindex++),
       m_reponseSink(nullptr),
@@ -81,11 +81,14 @@ void sdkClient::unInitialize() {
   m_channels[ch_request].store(-1);
   m_channels[ch_dataBase].store(-1);
   m_channels[ch_net].store(-1);
-  m_netMgr.unInitialize();
-  // Each channel runs what it holds before it stops; "reponse" goes last so
-  // that it still takes the responses of the others' last jobs.
+  // Each channel runs what it holds before it stops. The network manager
+  // closes only after the worker channels: a job still running there (the
+  // synchronisation after a login) may start the notification channel,
+  // and a start after the close is refused. "reponse" goes last so that
+  // it still takes the responses of the others' last jobs.
   for (int i = 0; i < ch_count; i++)
     if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], false);
+  m_netMgr.unInitialize();
   if (m_chIds[ch_reponse] >= 0) m_dispatch.stopChannel(m_chIds[ch_reponse], false);
   m_dispatch.unInitialize();
   for (auto& ch : m_channels) ch.store(-1);
@@ -257,6 +260,16 @@ void sdkClient::setLocalData(enLdata key, long long value) {
 }
 
 // ---- logging ----------------------------------------------------------------
+
+void sdkClient::setLogSink(IlogSink* sink) {
+  CLockHelper guard(&m_logLock, true);
+  m_logSink = sink;
+}
+
+IlogSink* sdkClient::getLogSink() {
+  CLockHelper guard(&m_logLock, true);
+  return m_logSink;
+}
 
 void sdkClient::loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
                        ...) {

@@ -49,8 +49,9 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   void setLastError(unsigned short err) override { m_lastError = err; }
   unsigned short getLastError() override { return m_lastError; }
   void setReponseSink(IReponseSink* sink) override { m_reponseSink = sink; }
-  void setLogSink(IlogSink* sink) override { m_logSink = sink; }
-  IlogSink* getLogSink() override { return m_logSink; }
+  // Under the log lock: once it returns, no line goes to the former sink.
+  void setLogSink(IlogSink* sink) override;
+  IlogSink* getLogSink() override;
   IReponseSink* getReponseSink() override { return m_reponseSink; }
   // Pull mode: takes the oldest message of the "reponse" channel, waiting
   // while there is none, and runs it as the channel's worker would (the
@@ -124,26 +125,29 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
 
   static std::atomic<int> m_nidindex;
 
-  // Members in construction order; destroyed in reverse. The logic manager
-  // owns the data manager, which outlives the caches built on it.
-  sdkPluginSlot m_pluginSlot;
-  dbMgr m_dbMgr;
-  logicMgr m_logicMgr;
-  dispatchMgr m_dispatch;
-  netMgr m_netMgr;
+  // Members in construction order; destroyed in reverse. The session
+  // values, the log lock and the record pools come first: every thread of
+  // the managers below uses them, and a manager's destructor may still
+  // join such a thread. The logic manager owns the data manager, which
+  // outlives the caches built on it.
   CLocker m_textLock;
   std::map<int, std::string> m_textValues;
   CLocker m_numLock;
   std::map<int, int64> m_numValues;
   CLocker m_logLock;
   cmdMemgr m_cmdMem;
+  sdkPluginSlot m_pluginSlot;
+  dbMgr m_dbMgr;
+  logicMgr m_logicMgr;
+  dispatchMgr m_dispatch;
+  netMgr m_netMgr;
 
   IClientMgr* m_cliMgr;
   int m_id;
   std::atomic<int> m_channels[ch_count];  // for posting; -1 refuses posts
   int m_chIds[ch_count];                  // as the dispatcher gave them
   IReponseSink* m_reponseSink;
-  IlogSink* m_logSink;
+  IlogSink* m_logSink IM_GUARDED_BY(m_logLock);
   std::atomic<enNetStat> m_netStat;
   std::atomic<bool> m_hasHL;
   std::atomic<int> m_logMask;

@@ -48,6 +48,7 @@ netMgr::netMgr(IClient* client, InetPluginHook* plugins)
       m_curMsg(0),
       m_pClient(client),
       m_plugins(plugins),
+      m_closed(true),
       m_notifyChannel(this),
       m_reqChannel(client),
       m_lastTestTime(tools::get_Startmsec()),
@@ -66,19 +67,27 @@ bool netMgr::initialize() {
     address = local->getLocalData(ld_prelogin_address);
     local->getLocalData(ld_prelogin_port, port);
   }
-  CLockHelper guard(&m_reqChannel.reqLock(), true);
-  if (!m_reqChannel.initialize(address, static_cast<int>(port))) return false;
-  m_lastTestTime = tools::get_Startmsec();
+  {
+    CLockHelper guard(&m_reqChannel.reqLock(), true);
+    if (!m_reqChannel.initialize(address, static_cast<int>(port))) return false;
+    m_lastTestTime = tools::get_Startmsec();
+  }
+  CLockHelper notifyGuard(&m_notifyLock, true);
+  m_closed = false;
   return true;
 }
 
 void netMgr::unInitialize() {
   // Waits for the listening thread, without the request lock, which the
-  // thread's last steps may take.
+  // thread's last steps may take. A start that got the notification lock
+  // first is stopped here; any later one finds the manager closed.
   m_notifyChannel.requestStop();
   {
     CLockHelper notifyGuard(&m_notifyLock, true);
+    const bool wasOpen = !m_closed;
+    m_closed = true;
     m_notifyChannel.stopAndWait();
+    if (wasOpen) m_pClient->loglog(enlog_trace, enlogm_comm, "other", "notify closed");
   }
   CLockHelper guard(&m_reqChannel.reqLock(), true);
   closeSocket();
@@ -211,6 +220,7 @@ bool netMgr::startNotify() {
     m_pClient->loglog(enlog_err, enlogm_comm, "other", "m_ManualStop startNotify false");
     return false;
   }
+  if (m_closed) return false;
   return m_notifyChannel.startNotify();
 }
 
@@ -223,6 +233,7 @@ void netMgr::stopNotify() {
 
 void netMgr::pullNotifyMsg() {
   CLockHelper guard(&m_notifyLock, true);
+  if (m_closed) return;
   m_notifyChannel.pullNotifyMsg();
 }
 

@@ -61,8 +61,13 @@ class netMgr : public InetMgr, public notifyHost {
   virtual ~netMgr();
 
   // Prepares the network manager; false makes the client's start fail.
+  // Before it the notification channel neither starts nor pulls.
   bool initialize();
-  // Stops the notification channel and closes the request connection.
+  // Stops the notification channel (logging "notify closed" once its
+  // thread has ended) and closes the request connection. From then on,
+  // until the next initialize, the channel neither starts nor pulls: a
+  // caller that comes late (a job of the client's last moments, its check
+  // timer) finds it closed.
   void unInitialize();
 
   // Runs one pre-login for the client manager's cfg_loginExData with the
@@ -159,6 +164,8 @@ class netMgr : public InetMgr, public notifyHost {
   InetPluginHook* m_plugins;
   // Serialises start, stop and pull of the notification channel.
   CLocker m_notifyLock IM_ACQUIRED_BEFORE(m_reqChannel.reqLock());
+  // Until initialize and again from unInitialize: no start, no pull.
+  bool m_closed IM_GUARDED_BY(m_notifyLock);
   // Its listening threads end in resetReq: the destructor waits for them
   // while the request channel still exists.
   notifyChannel m_notifyChannel;

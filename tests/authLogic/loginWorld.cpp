@@ -16,6 +16,7 @@
 #include "core/IClientMgr.h"
 #include "core/IdispatchMgr.h"
 #include "core/cliMgr.h"
+#include "core/pcLogSink.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "logic/DataMgr.h"
@@ -122,6 +123,19 @@ class WorldEnvironment : public ::testing::Environment {
 
 std::atomic<int> g_accounts{0};
 
+// The log sink of a stopping client: a sink of the interface's kind that
+// passes each line on to a flow's log.
+class stoppingLog : public pcLogSink {
+ public:
+  stoppingLog(const std::string& root, CaptureLog& to) : pcLogSink(root), m_to(to) {}
+  int onloglog(enlogLvl level, const char* line) override {
+    return m_to.onloglog(level, line);
+  }
+
+ private:
+  CaptureLog& m_to;
+};
+
 }  // namespace
 
 const std::string& worldRoot() { return rootDir().path(); }
@@ -160,7 +174,10 @@ void loginFlow::startClient() {
 
 void loginFlow::stopClient() {
   if (client == nullptr) return;
-  client->setLogSink(m_hostSink);  // the interface deletes its own sink
+  // The interface deletes the sink it finds as its own kind: the host's
+  // goes now, and this one hands on what the client logs while it stops.
+  client->setLogSink(new stoppingLog(worldRoot(), log));
+  delete static_cast<pcLogSink*>(m_hostSink);
   uninitClient(id);
   client = nullptr;
 }

@@ -75,6 +75,9 @@ class loginFlow {
 
   // A fresh client (the account stays); the old one is freed.
   void restartClient();
+  // Frees the client through the C interface (the account stays); what it
+  // logs while it stops still reaches log.
+  void stopClient();
 
   // A login request of the account (or of login) with the host password.
   imsdk::req_LoginParamBean request(long long localID);
@@ -118,7 +121,6 @@ class loginFlow {
 
  private:
   void startClient();
-  void stopClient();
 
   size_t m_callsBefore = 0;
   imsdk::IlogSink* m_hostSink = nullptr;

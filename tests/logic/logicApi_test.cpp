@@ -129,7 +129,8 @@ TEST_F(LogicApi, SignedInCommandsWithoutHandlerAndTheCancel) {
   cancel.cmdType = 99;
   ASSERT_GT(sendRequest(m_id, logic_cmd_cancleExec, &cancel, sizeof(cancel), nullptr), 0);
   ASSERT_TRUE(waitFor(m_callback, 2));
-  const delivery* answer = find(m_callback.got(), 5);
+  const std::vector<delivery> got = m_callback.got();
+  const delivery* answer = find(got, 5);
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer->cmd, logic_cmd_cancleExec);
   EXPECT_EQ(answer->code, static_cast<int>(0xFF000004));

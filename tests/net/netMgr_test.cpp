@@ -289,6 +289,33 @@ TEST_F(netMgrTest, NotificationStartRequiresOnlineModeAndNoHostStop) {
   EXPECT_FALSE(net.isNotifyRun());
 }
 
+// Once closed, the manager neither starts nor pulls until it is initialised
+// again: a job of a stopping client that comes after the close would
+// otherwise leave a listening thread behind the client.
+TEST_F(netMgrTest, AClosedManagerNeitherStartsNorPullsTheNotificationChannel) {
+  ASSERT_TRUE(preLogin());
+  const SessionTicket st = signIn();
+  std::string address = "127.0.0.1";
+  client.local.setLocalData(imsdk::ld_login_address, address);
+  client.local.setLocalData(imsdk::ld_login_port, server.servicePort());
+  client.local.setLocalData(imsdk::ld_login_pushport, server.pushPort());
+  client.local.setText(imsdk::ld_ticket, st.ticket);
+  client.local.setLocalData(imsdk::ld_sessionid, st.sessionID);
+  ASSERT_TRUE(net.startNotify());
+  net.unInitialize();
+  EXPECT_FALSE(net.isNotifyRun());
+  EXPECT_TRUE(client.logged("notify closed"));
+
+  EXPECT_FALSE(net.startNotify());
+  const size_t pulls = calls("getNotifyMsgSize");
+  net.pullNotifyMsg();
+  EXPECT_EQ(calls("getNotifyMsgSize"), pulls);
+  EXPECT_FALSE(net.isNotifyRun());
+
+  ASSERT_TRUE(net.initialize());
+  EXPECT_TRUE(net.startNotify());
+}
+
 TEST_F(netMgrTest, PeerToPeerUserListIsNotSupportedAndFileCommandsBypassTheRequestLock) {
   st_p2pUsers users;
   EXPECT_TRUE(net.sendRequst(180, nullptr, &users));

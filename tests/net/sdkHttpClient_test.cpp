@@ -29,14 +29,26 @@ std::atomic<bool> g_armed{false};
 std::atomic<size_t> g_largest{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+namespace {
+void* trackedAlloc(std::size_t size) {
   if (g_armed.load(std::memory_order_relaxed)) {
     size_t seen = g_largest.load(std::memory_order_relaxed);
     while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
     }
   }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  return std::malloc(size == 0 ? 1 : size);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = trackedAlloc(size)) return p;
   throw std::bad_alloc();
+}
+
+// Both forms are replaced: a block from the library's own nothrow form
+// would come back to the replaced delete below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return trackedAlloc(size);
 }
 
 // The replaced operator new takes its blocks from malloc.
@@ -44,6 +56,7 @@ void* operator new(std::size_t size) {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace {

@@ -238,10 +238,11 @@ class fakePluginSlot : public IPluginSlot {
     m_posts.push_back(p);
     return static_cast<int>(m_posts.size());
   }
-  // A forwarded request record nobody ran: the host's send record or one
-  // of the plug-in's.
+  // A forwarded request record nobody ran: the host's send record (still
+  // the plug-in's command, or forwarded to "net" as the host's send) or
+  // one of the plug-in's.
   static void releaseRequest(unsigned short cmd, void* record) {
-    if (cmd == imsdkzuj::zuj_cmd_sendTaskMsg)
+    if (cmd == imsdkzuj::zuj_cmd_sendTaskMsg || cmd == logic_cmd_sendMessage)
       deleteHost(logic_cmd_sendMessage, record, true);
     else
       imsdkzuj::zujDeleteRecord(cmd, record, true);
