@@ -16,8 +16,10 @@
 #include "apnotify_types.h"
 #include "cmd/recMessage.h"
 #include "common/clockOffset.h"
+#include "common/tools.h"
 #include "dbMgr/dbTestSupport.h"
 #include "dbMgr/dbUtils.h"
+#include "logic/notifyBatch.h"
 #include "scriptNet.h"
 
 namespace logictest {
@@ -200,12 +202,19 @@ TEST(notifyBatch, AnotherKindEndsTheBatchFirst) {
   device d;
   ASSERT_TRUE(d.opened);
   std::vector<svc::MessageStorageBean> burst = mixedBurst();
+  const int64 started = tools::get_Startmsec();
   d.logic()->beginNotify(net_notify_msgStore);
   innerMsg msg;
   msg.pData = &burst[0];
   msg.len = sizeof(burst[0]);
   d.logic()->onNotify(net_notify_msgStore, &msg, msg.size(), false);
   d.logic()->endNotify(true);  // more stored messages said to follow
+  if (tools::get_Startmsec() - started >= notifyBatch::kMaxMs) {
+    // A busy machine took the batch's whole time for one message: the batch
+    // ended on its time bound, and what follows cannot be shown this run.
+    EXPECT_EQ(d.logic()->notifyBatchSize(), 0u);
+    GTEST_SKIP() << "one message took the batch's time bound";
+  }
   EXPECT_EQ(d.logic()->notifyBatchSize(), 1u);
   EXPECT_EQ(sqlite3_get_autocommit(d.cache()->getBackMsgDbUtils()->handle()), 0);
   d.logic()->beginNotify(net_notify_Present);

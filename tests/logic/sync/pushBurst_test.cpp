@@ -208,14 +208,17 @@ TEST(pushBurst, AClientKilledWhileABatchCommitsLosesNothingTheOfflinePullKeeps) 
   ASSERT_TRUE(child.waitLine("synced", 60000)) << child.last;
   const std::vector<message> sent = pushBurst(peer, f.user, burst);
   ASSERT_TRUE(child.waitLine("held")) << child.last;
-  child.kill9();
-  // The killed client had been told the server of more than its host saw
-  // before the history stalled: those never committed.
+  // The stalled client goes on telling the server of more than its host saw
+  // before the history stalled (those never commit); it is killed once it
+  // has.
   const std::vector<int64_t> sessions =
       worldServer().state().with([&](imtest::serviceData& d) { return d.sessionsOf(f.user); });
   ASSERT_EQ(sessions.size(), 1u);
   imtest::pushHub& hub = worldServer().hub();
-  EXPECT_GT(burst - hub.pending(sessions[0], hub.lastCursor(sessions[0])), 200);
+  EXPECT_TRUE(waitUntil(
+      [&] { return burst - hub.pending(sessions[0], hub.lastCursor(sessions[0])) > 200; },
+      kWaitMs));
+  child.kill9();
 
   // The same device signs in again: the offline pull brings back what the
   // killed batch did not commit.
