@@ -16,6 +16,8 @@ struct st_preJsonResult;
 namespace imsdk {
 
 class IlogicMgr;
+class req_LoginParamBean;
+class resp_LoginResultBean;
 
 class authLogic {
  public:
@@ -66,6 +68,15 @@ class authLogic {
   void storeServers(const st_preJsonResult& result);
   // Root path + "public/temp/verify.png".
   std::string captchaPath();
+  // The login's steps (see login): the wire request (a ticket login, user
+  // type -1, goes by the user id, the stored one when the request has
+  // none); the session values into local data; the answer read into resp,
+  // the ticket into the cache for 0 and 1303; a Base64 captcha saved.
+  void buildLoginParam(req_LoginParamBean& req, com::yox::im::ap::LoginParam& param);
+  void storeSession(const com::yox::im::ap::LoginResult& result);
+  void readLoginAnswer(const com::yox::im::ap::LoginResult& result,
+                       resp_LoginResultBean& resp);
+  void saveLoginCaptcha(const std::string& encoded, resp_LoginResultBean& resp);
 
   IlogicMgr* _logic;
   std::string _strError;

@@ -152,6 +152,9 @@ bool authLogic::prelogin(void* request, void* result) {
 
 // ---- login -----------------------------------------------------------------------
 
+// The login's steps: the pre-login, the login request, the call, the
+// session stored whatever the server answered, then the answer read as a
+// session (0, 1303), a captcha (117, 1102) or a refusal.
 int authLogic::login(void* request, void* response) {
   auto& req = *static_cast<req_LoginParamBean*>(request);
   auto& resp = *static_cast<resp_LoginResultBean*>(response);
@@ -166,6 +169,27 @@ int authLogic::login(void* request, void* response) {
   _logic->sendProgress(2, 0, -1, "预登录成功，开始登录...");
 
   LoginParam param;
+  buildLoginParam(req, param);
+  LoginResult result;
+  if (sendToServer(_logic, net_cmd_login, &param, &result)) {
+    setRespCode(&resp, result.code);
+    req.usrid = result.userID;
+    storeSession(result);
+    readLoginAnswer(result, resp);
+  } else {
+    // A call that was never sent (the network went away) leaves no code:
+    // never answer it as a login.
+    setRespCode(&resp, result.code != 0 ? result.code : -1);
+    resp.what = "登录失败（网络请求失败）";
+  }
+  featureLog(_logic, enlog_trace, LogTagAuth, ">>>>>登录返回code = %d", resp.code);
+  resp.serverTime = result.serverTime;
+  resp.area = req.area;
+  resp.sessionTimeout = result.sessionTimeout;
+  return resp.code;
+}
+
+void authLogic::buildLoginParam(req_LoginParamBean& req, LoginParam& param) {
   param.__set_deviceInfo(req.device_info);
   param.__set_macAddr(req.mac);
   param.__set_userType(req.userType);
@@ -188,61 +212,53 @@ int authLogic::login(void* request, void* response) {
   if (!req.pwd.empty()) param.__set_pwd(req.pwd);
   param.__set_deviceType(static_cast<int8>(req.device_type));
   param.__set_tick(static_cast<int8>(req.tick));
+}
 
-  LoginResult result;
-  if (sendToServer(_logic, net_cmd_login, &param, &result)) {
-    setRespCode(&resp, result.code);
-    req.usrid = result.userID;
-    IlocalData* data = ldata(_logic);
-    data->setLocalData(ld_userid, static_cast<long long>(result.userID));
-    setText(_logic, ld_privatekey, result.privateKey);
-    setText(_logic, ld_dbCryptKey, result.privateKey);
-    setText(_logic, ld_ticket, result.ticket);
-    featureLog(_logic, enlog_trace, LogTagAuth, "ticket = %s", kLogMask);
-    data->setLocalData(ld_sessionid, static_cast<long long>(result.sessionID));
-    setText(_logic, ld_area, result.area);
-    data->setLocalData(ld_sessiontimeout, static_cast<long long>(result.sessionTimeout));
-    if (result.code == 0 || result.code == kMustChangePassword) {
-      resp.what.clear();
-      resp.userid = result.userID;
-      st_Ticket ticket;
-      ticket.sessionID = result.sessionID;
-      ticket.ticket = result.ticket;
-      getCacheMgr(_logic)->setSessionTicket(ticket);
-    } else if (result.code == kCaptchaLocked || result.code == kCaptchaNeeded) {
-      featureLog(_logic, enlog_trace, LogTagAuth, "该账户异常或错误次数过多，需要验证码");
-      std::string path = captchaPath();
-      if (!result.what.empty()) {
-        featureLog(_logic, enlog_trace, LogTagAuth, "验证码大小：%d",
-                   static_cast<int>(result.what.size()));
-        // The whole text must be Base64 (a zero byte inside is not); only
-        // the bytes it decodes to are written.
-        std::string image;
-        const bool decoded = base64_decodeAll(result.what, image);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
-        if (decoded && saveBufferToFile(path, bytes, static_cast<int>(image.size()))) {
-          resp.verImgPath = path;
-          featureLog(_logic, enlog_trace, LogTagAuth, "保存验证码成功1： %s", path.c_str());
-        } else {
-          resp.what = "保存验证码失败";
-          featureLog(_logic, enlog_warn, LogTagAuth, "保存验证码失败12： %s", path.c_str());
-        }
-      }
-    } else {
-      resp.what = "用户名密码错误";
-      featureLog(_logic, enlog_warn, LogTagAuth, "***错误---》%d", result.code);
-    }
+void authLogic::storeSession(const LoginResult& result) {
+  IlocalData* data = ldata(_logic);
+  data->setLocalData(ld_userid, static_cast<long long>(result.userID));
+  setText(_logic, ld_privatekey, result.privateKey);
+  setText(_logic, ld_dbCryptKey, result.privateKey);
+  setText(_logic, ld_ticket, result.ticket);
+  featureLog(_logic, enlog_trace, LogTagAuth, "ticket = %s", kLogMask);
+  data->setLocalData(ld_sessionid, static_cast<long long>(result.sessionID));
+  setText(_logic, ld_area, result.area);
+  data->setLocalData(ld_sessiontimeout, static_cast<long long>(result.sessionTimeout));
+}
+
+void authLogic::readLoginAnswer(const LoginResult& result, resp_LoginResultBean& resp) {
+  if (result.code == 0 || result.code == kMustChangePassword) {
+    resp.what.clear();
+    resp.userid = result.userID;
+    st_Ticket ticket;
+    ticket.sessionID = result.sessionID;
+    ticket.ticket = result.ticket;
+    getCacheMgr(_logic)->setSessionTicket(ticket);
+  } else if (result.code == kCaptchaLocked || result.code == kCaptchaNeeded) {
+    featureLog(_logic, enlog_trace, LogTagAuth, "该账户异常或错误次数过多，需要验证码");
+    if (!result.what.empty()) saveLoginCaptcha(result.what, resp);
   } else {
-    // A call that was never sent (the network went away) leaves no code:
-    // never answer it as a login.
-    setRespCode(&resp, result.code != 0 ? result.code : -1);
-    resp.what = "登录失败（网络请求失败）";
+    resp.what = "用户名密码错误";
+    featureLog(_logic, enlog_warn, LogTagAuth, "***错误---》%d", result.code);
   }
-  featureLog(_logic, enlog_trace, LogTagAuth, ">>>>>登录返回code = %d", resp.code);
-  resp.serverTime = result.serverTime;
-  resp.area = req.area;
-  resp.sessionTimeout = result.sessionTimeout;
-  return resp.code;
+}
+
+void authLogic::saveLoginCaptcha(const std::string& encoded, resp_LoginResultBean& resp) {
+  std::string path = captchaPath();
+  featureLog(_logic, enlog_trace, LogTagAuth, "验证码大小：%d",
+             static_cast<int>(encoded.size()));
+  // The whole text must be Base64 (a zero byte inside is not); only the
+  // bytes it decodes to are written.
+  std::string image;
+  const bool decoded = base64_decodeAll(encoded, image);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
+  if (decoded && saveBufferToFile(path, bytes, static_cast<int>(image.size()))) {
+    resp.verImgPath = path;
+    featureLog(_logic, enlog_trace, LogTagAuth, "保存验证码成功1： %s", path.c_str());
+  } else {
+    resp.what = "保存验证码失败";
+    featureLog(_logic, enlog_warn, LogTagAuth, "保存验证码失败12： %s", path.c_str());
+  }
 }
 
 // ---- captcha ---------------------------------------------------------------------

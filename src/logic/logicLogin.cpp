@@ -102,6 +102,9 @@ int32 logicMgr::openUserDataAfterLogin(std::string& what) {
   return openUserData() ? 0 : err_sdk_openDbFailed;
 }
 
+// A login runs through its steps in order: choose the request, call the
+// server, settle the state after the answer, publish the state, answer the
+// host, then the after-login work. Every way out resets the login status.
 bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd, void* data,
                         int len, bool sync) {
   loginStatusReset statusReset(m_loginStatus);
@@ -114,37 +117,10 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
     if (hostRequest != nullptr) sendError(hostCmd, hostRequest->localID, sync, err_logined);
     return true;
   }
-
-  // A host's record is a user login unless the session was lost and a
-  // login is remembered to replay; a replay answers the host's record too.
-  bool userLogin = hostRequest != nullptr &&
-                   (state != enetState_ReLogin || m_blogOut.load() || !hasLastLogin());
   req_LoginParamBean replay;
-  req_LoginParamBean* request = hostRequest;
-  if (userLogin) {
-    log(enlog_trace, "auth", "cmd_login重新连接1 %d", static_cast<int>(state));
-    // Queued read marks wait for the next login of their user; a login of
-    // another account drops them.
-    if (isOtherAccount(*request)) m_readedMsgStore->clear();
-    m_reCount.store(0);
-    IlocalData* ldata = m_pCli->getLData();
-    ldata->setLocalData(ld_domain, request->area);
-  } else {
-    if (m_blogOut.load()) {
-      log(enlog_trace, "auth", "正常状态cmd_login %d", static_cast<int>(state));
-      return true;
-    }
-    {
-      CLockHelper guard(&m_loginParamLock, true);
-      replay = m_lastLoginParam;
-    }
-    replay.userType = kTicketLogin;
-    replay.pwd = m_pCli->getLData()->getLocalData(ld_ticket);
-    replay.localID = 0;
-    request = &replay;
-    m_reCount.fetch_add(1);
-    log(enlog_trace, "auth", "cmd_login重新连接0");
-  }
+  bool userLogin = false;
+  req_LoginParamBean* request = chooseLoginRequest(hostRequest, state, replay, userLogin);
+  if (request == nullptr) return true;
 
   // The answer carries the host record's localID (0 for a re-login of the
   // engine's own). Without a record to answer with the login does not
@@ -153,37 +129,84 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
                    hostRequest != nullptr ? static_cast<unsigned int>(len) : 0, sync);
   auto* response = answer.as<resp_LoginResultBean>();
   if (response == nullptr) return false;
+  loginRun run = callLogin(*request, *response, userLogin && hostCmd == logic_cmd_login);
+  settleLogin(run, answer, response->what);
+  publishLoginState(run);
+  answer.send();
+  afterLogin(run);
+  log(enlog_trace, "other", "cmd_login END");
+  return true;
+}
+
+req_LoginParamBean* logicMgr::chooseLoginRequest(req_LoginParamBean* hostRequest,
+                                                 enNetStat state, req_LoginParamBean& replay,
+                                                 bool& userLogin) {
+  // A host's record is a user login unless the session was lost and a
+  // login is remembered to replay; a replay answers the host's record too.
+  userLogin = hostRequest != nullptr &&
+              (state != enetState_ReLogin || m_blogOut.load() || !hasLastLogin());
+  if (userLogin) {
+    log(enlog_trace, "auth", "cmd_login重新连接1 %d", static_cast<int>(state));
+    // Queued read marks wait for the next login of their user; a login of
+    // another account drops them.
+    if (isOtherAccount(*hostRequest)) m_readedMsgStore->clear();
+    m_reCount.store(0);
+    m_pCli->getLData()->setLocalData(ld_domain, hostRequest->area);
+    return hostRequest;
+  }
+  if (m_blogOut.load()) {
+    log(enlog_trace, "auth", "正常状态cmd_login %d", static_cast<int>(state));
+    return nullptr;
+  }
+  {
+    CLockHelper guard(&m_loginParamLock, true);
+    replay = m_lastLoginParam;
+  }
+  replay.userType = kTicketLogin;
+  replay.pwd = m_pCli->getLData()->getLocalData(ld_ticket);
+  replay.localID = 0;
+  m_reCount.fetch_add(1);
+  log(enlog_trace, "auth", "cmd_login重新连接0");
+  return &replay;
+}
+
+logicMgr::loginRun logicMgr::callLogin(req_LoginParamBean& request,
+                                       resp_LoginResultBean& response, bool passwordAllowed) {
+  loginRun run;
   m_pCli->setNetStat(enetState_loging);
   log(enlog_trace, "auth", "this = %d login2......　area = %s user = %s",
-      m_pCli->getClientID(), request->area.c_str(), request->user.c_str());
-  m_deviceType.store(request->device_type);
+      m_pCli->getClientID(), request.area.c_str(), request.user.c_str());
+  m_deviceType.store(request.device_type);
   // Only a password the host typed may become the offline-login verifier.
-  bool passwordLogin = userLogin && hostCmd == logic_cmd_login &&
-                       request->userType != kTicketLogin && !request->pwd.empty();
-  if (request->pwd.empty()) request->pwd = getLastRecord(request->usrid);
+  run.passwordLogin =
+      passwordAllowed && request.userType != kTicketLogin && !request.pwd.empty();
+  if (request.pwd.empty()) request.pwd = getLastRecord(request.usrid);
 
-  int32 code = authLogic(this).login(request, response);
-  if (code != 0) log(enlog_warn, "auth", "登录失败 ： %s", response->what.c_str());
-  bool relogin = m_reCount.load() != 0;
-  if (!relogin) {
+  run.code = authLogic(this).login(&request, &response);
+  if (run.code != 0) log(enlog_warn, "auth", "登录失败 ： %s", response.what.c_str());
+  run.relogin = m_reCount.load() != 0;
+  if (!run.relogin) {
     CLockHelper guard(&m_loginParamLock, true);
-    m_lastLoginParam = *request;
+    m_lastLoginParam = request;
   }
-  int64 sdkid = request->sdkid;
-  killTimerIn(m_reConnTimeiD);
+  run.sdkid = request.sdkid;
+  return run;
+}
 
-  bool success = code == 0 || code == err_needChgPassWord;
-  if (success) {
+void logicMgr::settleLogin(loginRun& run, cmdAnswer& answer, std::string& what) {
+  killTimerIn(m_reConnTimeiD);
+  run.success = run.code == 0 || run.code == err_needChgPassWord;
+  if (run.success) {
     m_blogOut.store(false);
     if (m_loginStatus.load() == ls_cancled) {
       // The host gave the login up while it ran: it ends logged out, with
       // nothing of a login done on this side.
-      success = false;
-      code = err_sdk_cancle;
-      answer.setCode(code);
+      run.success = false;
+      run.code = err_sdk_cancle;
+      answer.setCode(run.code);
       logoutSession(true, false);
     }
-  } else if (relogin) {
+  } else if (run.relogin) {
     m_blogOut.store(false);
     if (m_reConnTimeiD.load() == -1)
       m_reConnTimeiD.store(static_cast<short>(m_pCli->setTimer(kReLoginTimerMs, true)));
@@ -191,51 +214,51 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
     log(enlog_trace, "auth", "登录 m_blogOut = true");
     m_blogOut.store(true);
   }
-
-  if (success && !relogin) {
-    int32 opened = openUserDataAfterLogin(response->what);
-    if (opened != 0) {
-      code = opened;
-      answer.setCode(code);
-    }
+  if (!run.success || run.relogin) return;
+  int32 opened = openUserDataAfterLogin(what);
+  if (opened != 0) {
+    run.code = opened;
+    answer.setCode(run.code);
   }
+}
 
-  m_lastLoginCode.store(code);
-  log(enlog_trace, "auth", "登录返回 code = %d", code);
+void logicMgr::publishLoginState(const loginRun& run) {
+  m_lastLoginCode.store(run.code);
+  log(enlog_trace, "auth", "登录返回 code = %d", run.code);
   m_loginStatus.store(ls_unkown);
   // The state changes before the answer goes out, so that a host acting on
   // the answer finds the client in the state it reports.
-  if (success) {
+  if (run.success) {
     m_pCli->setNetStat(enetState_Worker);
     m_loginMode.store(enLogin_onLine);
   } else if (m_pCli->getNetStat() != enetState_noNet) {
     m_pCli->setNetStat(enetState_noLogin);
   }
-  answer.send();
+}
 
-  if (success) {
-    if (!relogin) getLocalData();
-    m_cacheMgr.setSdkID(sdkid);
-    log(enlog_trace, "auth", "logic_cmd_login 登录成功");
-    beginUpdate();
-    recordTicket();
-    if (passwordLogin && (code == 0 || code == err_needChgPassWord)) {
-      std::string password;
-      {
-        CLockHelper guard(&m_loginParamLock, true);
-        password = m_lastLoginParam.pwd;
-      }
-      recordOffLoginInfo(password);
-    }
-    if (m_lastLoginCode.load() == 0) {
-      m_syncGate.open();
-      m_pCli->getDispatchMgr()->sendtoOther(logic_cmd_login, nullptr, 0, false, 0);
-    }
-  } else {
+void logicMgr::afterLogin(const loginRun& run) {
+  if (!run.success) {
     finishWakeUp();
+    return;
   }
-  log(enlog_trace, "other", "cmd_login END");
-  return true;
+  if (!run.relogin) getLocalData();
+  int64 sdkid = run.sdkid;
+  m_cacheMgr.setSdkID(sdkid);
+  log(enlog_trace, "auth", "logic_cmd_login 登录成功");
+  beginUpdate();
+  recordTicket();
+  if (run.passwordLogin && (run.code == 0 || run.code == err_needChgPassWord)) {
+    std::string password;
+    {
+      CLockHelper guard(&m_loginParamLock, true);
+      password = m_lastLoginParam.pwd;
+    }
+    recordOffLoginInfo(password);
+  }
+  if (m_lastLoginCode.load() == 0) {
+    m_syncGate.open();
+    m_pCli->getDispatchMgr()->sendtoOther(logic_cmd_login, nullptr, 0, false, 0);
+  }
 }
 
 bool logicMgr::getLocalData() {

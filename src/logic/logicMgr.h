@@ -41,6 +41,7 @@ namespace imsdk {
 
 class IClient;
 class InetMgr;
+class cmdAnswer;
 
 // State of the login attempt (m_loginStatus).
 enum enLoginStatus { ls_unkown = 0, ls_active = 1, ls_cancled = 2 };
@@ -262,6 +263,37 @@ class logicMgr : public IlogicMgr {
   // carry the user's password.
   bool runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd, void* data, int len,
                 bool sync);
+  // One login as its steps pass it on.
+  struct loginRun {
+    // The code the login answers with.
+    int32 code = 0;
+    // Signed in (0 or 1303, neither cancelled nor failed to open the data).
+    bool success = false;
+    // An automatic re-login (the user's data is open already).
+    bool relogin = false;
+    // Only a password the host typed may become the offline-login verifier.
+    bool passwordLogin = false;
+    int64 sdkid = 0;
+  };
+  // The request a login sends: the host's record for a user login (then
+  // userLogin), or else the remembered login replayed with the ticket, built
+  // in replay. Null when no login is to run (the user logged out).
+  req_LoginParamBean* chooseLoginRequest(req_LoginParamBean* hostRequest, enNetStat state,
+                                         req_LoginParamBean& replay, bool& userLogin);
+  // The pre-login and login calls; a login that is no re-login is
+  // remembered. passwordAllowed: the request may carry the user's password.
+  loginRun callLogin(req_LoginParamBean& request, resp_LoginResultBean& response,
+                     bool passwordAllowed);
+  // The state after the server's answer: logged out or not, the re-login
+  // timer, a cancel while the login ran, and the user's data opened after a
+  // user login (a failure to open goes into what and the answer's code).
+  void settleLogin(loginRun& run, cmdAnswer& answer, std::string& what);
+  // The login code and the client's state, set before the answer goes out.
+  void publishLoginState(const loginRun& run);
+  // After the answer: the cached lists to the host, the synchronisation,
+  // the ticket and the offline-login key, the other channel's login work;
+  // or the end of a waiting wake-up when the login failed.
+  void afterLogin(const loginRun& run);
   // A user login remembered for automatic re-logins.
   bool hasLastLogin();
   // A login of an account other than the remembered one (false while none
