@@ -6,6 +6,7 @@
 // the gap repair of the message stream (166). The transfers themselves are
 // the network layer's (171, 172), which also reports their progress.
 #include <cerrno>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "core/errCode.h"
 #include "dbMgr/dbFile/dbFileInfo.h"
 #include "logic/cmdAnswer.h"
+#include "logic/featureFrame.h"
 #include "logic/fileDescription.h"
 #include "logic/handlerTrace.h"
 #include "logic/logicMgr.h"
@@ -75,6 +77,124 @@ st_dbFileInfoBean transferRow(int64 msgID, int64 fromID, int64 toID, int32 operT
 // away after the gates let the command through).
 int32 transferCode(bool done, int32 code) { return !done && code == 0 ? -1 : code; }
 
+// The download of 38 and 118 with progress: from server (the file
+// server's address and "/", or nothing when remotePath is a whole address)
+// joined with remotePath, to localPath, both in the host's text coding.
+st_recvFileParam downloadParam(int64 localID, const std::string& server,
+                               const std::string& remotePath, const std::string& localPath) {
+  st_recvFileParam param;
+  param.localID = localID;
+  param.bProgress = 1;
+  param.remotePath = server + textCodingIn(remotePath.c_str());
+  param.localPath = textCodingIn(localPath.c_str());
+  return param;
+}
+
+// ---- the steps of a file send (37) ----
+
+// A file of a send, with its content digest (group sends only; empty when
+// the file cannot be read).
+struct sendingFile {
+  const st_sendFile* entry;
+  std::string digest;
+};
+
+// The files of a send in answer order. A group's files whose digest has a
+// row are on the server already: they come first, answered from their
+// rows; the files to upload follow from firstUpload. lastFound: the last
+// file looked up had a row (such a send writes its rows even when the
+// upload failed).
+struct sendList {
+  std::vector<sendingFile> files;
+  size_t firstUpload = 0;
+  std::vector<std::string> answers;
+  bool lastFound = false;
+};
+
+sendList knownGroupFiles(const req_sendFiles& request, DataStore* fileStore) {
+  sendList list;
+  std::vector<sendingFile> upload;
+  bool group = tools::isGroup(request.targetID);
+  for (const st_sendFile& file : request._vt) {
+    sendingFile sending{&file, std::string()};
+    if (group) {
+      sending.digest = mdFive().md5File(file.localPath.c_str());
+      st_dbFileInfoBean row;
+      // An unreadable file has no digest and matches no row.
+      list.lastFound = !sending.digest.empty() && fileStore != nullptr &&
+                       fileStore->request(eGetData, &row, &sending.digest);
+      if (list.lastFound) {
+        list.answers.push_back(
+            send_file_json(row.rpath, row.name, static_cast<int32>(row.size)));
+        list.files.push_back(std::move(sending));
+        continue;
+      }
+    }
+    upload.push_back(std::move(sending));
+  }
+  list.firstUpload = list.files.size();
+  list.files.insert(list.files.end(), std::make_move_iterator(upload.begin()),
+                    std::make_move_iterator(upload.end()));
+  return list;
+}
+
+// The upload entries of the files to upload, each from an encrypted copy
+// (a temporary file in the user's file folder, removed with copies) when
+// the send has a key. A file that cannot be encrypted ends the list: false.
+bool addUploads(logicMgr* logic, const req_sendFiles& request, const sendList& list,
+                st_sendFilesParam& param, std::vector<std::unique_ptr<tempFile>>& copies) {
+  for (size_t i = list.firstUpload; i < list.files.size(); ++i) {
+    const st_sendFile& file = *list.files[i].entry;
+    std::string localPath = textCodingIn(file.localPath.c_str());
+    std::string sendPath = localPath;
+    if (!request.encryptKey.empty()) {
+      copies.emplace_back(new tempFile(logic->getPath(user_filePath), localPath));
+      cipherError error;
+      if (!copies.back()->ok() ||
+          CAES().File_Aes_Go(true, request.encryptKey.c_str(), localPath.c_str(),
+                             copies.back()->path().c_str(), error.text) != 0) {
+        featureLog(logic, enlog_warn, kFileTag, "%s　加密失败！ %s", localPath.c_str(),
+                   error.text);
+        return false;
+      }
+      sendPath = copies.back()->path();
+    }
+    st_sendFileinfo info;
+    info.bProgress = 1;
+    info.fileSign = file.fileSign;
+    info.localPath = sendPath;
+    param._vt.push_back(info);
+  }
+  return true;
+}
+
+// The file rows of a send, one per answered file: the first under the
+// request's localID (which the message that carries it renumbers to its
+// server id), each further one under a local id of its own, as unsent
+// messages have.
+std::vector<st_dbFileInfoBean> sentRows(const req_sendFiles& request, const sendList& list,
+                                        const st_userBean& me) {
+  std::vector<st_dbFileInfoBean> rows;
+  for (size_t i = 0; i < list.files.size() && i < list.answers.size(); ++i) {
+    const st_sendFile& file = *list.files[i].entry;
+    std::string localPath = textCodingIn(file.localPath.c_str());
+    int64 key = i == 0 ? request.localID : msgConverter::newLocalId();
+    st_dbFileInfoBean row =
+        transferRow(key, me.info.userid, request.targetID, kOperSent, localPath);
+    row.name = tools::getNameByUrl(file.localPath);
+    row.path = file.localPath;
+    row.objName = me.info.name;
+    row.srcType = 0;
+    send_file_ending(list.answers[i], row.rpath);
+    row.secretKey = request.encryptKey;
+#ifndef IM_LEGACY  // the older core's row has no digest
+    row.md5 = list.files[i].digest;
+#endif
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 }  // namespace
 
 // ---- the server of a conversation ------------------------------------------------
@@ -105,65 +225,19 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
     return false;
   }
   DataStore* fileStore = m_dataMgr.create(eFileInfo, 0);
-  bool group = tools::isGroup(request->targetID);
+  sendList list = knownGroupFiles(*request, fileStore);
 
-  // Group files whose digest is recorded are on the server already: they
-  // are described from their rows and answered first.
-  std::vector<std::string> answers;
-  std::vector<st_sendFile> done, upload;
-  std::vector<std::string> digests;
-  bool lastFound = false;
-  for (const st_sendFile& file : request->_vt) {
-    if (group) {
-      std::string digest = mdFive().md5File(file.localPath.c_str());
-      st_dbFileInfoBean row;
-      // An unreadable file has no digest and matches no row.
-      lastFound = !digest.empty() && fileStore != nullptr &&
-                  fileStore->request(eGetData, &row, &digest);
-      if (lastFound) {
-        answers.push_back(send_file_json(row.rpath, row.name, static_cast<int32>(row.size)));
-        done.push_back(file);
-        continue;
-      }
-    }
-    upload.push_back(file);
-  }
-  done.insert(done.end(), upload.begin(), upload.end());
-
-  // Encrypted copies go to temporary files that are removed afterwards; a
-  // file that cannot be encrypted ends the list.
   st_sendFilesParam param;
-  param.pType = group ? kGroupType : kUserType;
+  param.pType = tools::isGroup(request->targetID) ? kGroupType : kUserType;
   param.localID = request->localID;
   param.targetID = request->targetID;
   std::vector<std::unique_ptr<tempFile>> copies;
-  bool unencrypted = false;
-  for (const st_sendFile& file : upload) {
-    std::string localPath = textCodingIn(file.localPath.c_str());
-    std::string sendPath = localPath;
-    if (!request->encryptKey.empty()) {
-      copies.emplace_back(new tempFile(getPath(user_filePath), localPath));
-      cipherError error;
-      if (!copies.back()->ok() ||
-          CAES().File_Aes_Go(true, request->encryptKey.c_str(), localPath.c_str(),
-                             copies.back()->path().c_str(), error.text) != 0) {
-        log(enlog_warn, kFileTag, "%s　加密失败！ %s", localPath.c_str(), error.text);
-        unencrypted = true;
-        break;
-      }
-      sendPath = copies.back()->path();
-    }
-    st_sendFileinfo info;
-    info.bProgress = 1;
-    info.fileSign = file.fileSign;
-    info.localPath = sendPath;
-    param._vt.push_back(info);
-  }
+  bool unencrypted = !addUploads(this, *request, list, param, copies);
   param.strAddr = getFileUrl(request->targetID, true);
   st_sendFilesResult result;
   bool sent = param._vt.empty() || net()->sendRequst(net_upload_file, &param, &result);
   if (!sent) log(enlog_warn, kFileTag, "%s\n", kUploadFailed);
-  answers.insert(answers.end(), result.retVt.begin(), result.retVt.end());
+  list.answers.insert(list.answers.end(), result.retVt.begin(), result.retVt.end());
   int32 code = transferCode(sent, result.code);
   // The first file to upload could not be encrypted: nothing went.
   if (unencrypted && param._vt.empty()) code = -1;
@@ -171,34 +245,13 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
   auto* resp = answer.as<resp_sendFiles>();
   if (resp != nullptr) {
     resp->targetID = request->targetID;
-    resp->jsonVt = answers;
+    resp->jsonVt = list.answers;
   }
   answer.setCode(code);
   answer.send();
   copies.clear();
-  if (!lastFound && code != 0) return false;
-
-  st_userBean me = m_cacheMgr.getMyself();
-  std::vector<st_dbFileInfoBean> rows;
-  for (size_t i = 0; i < done.size() && i < answers.size(); ++i) {
-    std::string localPath = textCodingIn(done[i].localPath.c_str());
-    // One row per file: the first under the request's localID (which the
-    // message that carries it renumbers to its server id), each further
-    // one under a local id of its own, as unsent messages have.
-    int64 key = i == 0 ? request->localID : msgConverter::newLocalId();
-    st_dbFileInfoBean row =
-        transferRow(key, me.info.userid, request->targetID, kOperSent, localPath);
-    row.name = tools::getNameByUrl(done[i].localPath);
-    row.path = done[i].localPath;
-    row.objName = me.info.name;
-    row.srcType = 0;
-    send_file_ending(answers[i], row.rpath);
-    row.secretKey = request->encryptKey;
-#ifndef IM_LEGACY  // the older core's row has no digest
-    if (group) row.md5 = mdFive().md5File(done[i].localPath.c_str());
-#endif
-    rows.push_back(row);
-  }
+  if (!list.lastFound && code != 0) return false;
+  std::vector<st_dbFileInfoBean> rows = sentRows(*request, list, m_cacheMgr.getMyself());
   if (fileStore != nullptr && !rows.empty()) fileStore->request(eSetDatas, &rows, nullptr);
   return true;
 }
@@ -364,12 +417,9 @@ bool logicMgr::other_recvFiles(void* data, unsigned int len, bool sync) {
     answer.setCode(err_sdk_param);
     return false;
   }
-  st_recvFileParam param;
-  param.localID = request->localID;
-  param.bProgress = 1;
-  param.remotePath =
-      getFileUrl(request->targetID, false) + "/" + textCodingIn(request->remotePath.c_str());
-  param.localPath = textCodingIn(request->localPath.c_str());
+  st_recvFileParam param =
+      downloadParam(request->localID, getFileUrl(request->targetID, false) + "/",
+                    request->remotePath, request->localPath);
   st_recvFileResult result;
   // A cancelled download (completed with a code) is no download either.
   bool done = net()->sendRequst(net_download_file, &param, &result) && result.code == 0;
@@ -419,11 +469,8 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
     answer.setCode(err_sdk_param);
     return false;
   }
-  st_recvFileParam param;
-  param.localID = request->localID;
-  param.bProgress = 1;
-  param.remotePath = textCodingIn(request->remotePath.c_str());
-  param.localPath = textCodingIn(request->localPath.c_str());
+  st_recvFileParam param =
+      downloadParam(request->localID, std::string(), request->remotePath, request->localPath);
   st_recvFileResult result;
   bool done = net()->sendRequst(net_download_file, &param, &result);
   if (!done)
