@@ -181,9 +181,9 @@ bool cacheMgr::delGroup_Box(int64 groupID) {
 }
 
 bool cacheMgr::freshGroup(int8 optype, int64 timeStamp, st_dbGroupBean& group) {
-  if (optype == 1 || optype == 2) {
+  if (optype == groupOp::kAdded || optype == groupOp::kChanged) {
     setGroup(group);
-  } else if (optype >= 31 && optype <= 33) {
+  } else if (groupOp::isGone(optype)) {
     delGroup_Box(group.groupID);
   }
   updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", timeStamp);

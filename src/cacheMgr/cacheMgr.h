@@ -38,6 +38,16 @@
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "dbMgr/dbUser/dbServer.h"
 
+namespace com {
+namespace yox {
+namespace im {
+namespace service {
+class GroupInfo;
+}  // namespace service
+}  // namespace im
+}  // namespace yox
+}  // namespace com
+
 namespace imsdk {
 
 class IClient;
@@ -86,6 +96,15 @@ enum enBuddyFlag { buddy_whole = 5, buddy_added = 6, buddy_changed = 8, buddy_re
 st_dbReContactBean __set_st_dbRecontact(const st_dbMessageBean& msg);
 void contact_n2w(const st_dbReContactBean& inner, st_reContact& outter);
 void group_2tiny(const st_dbGroupBean& group, st_tinyGroupBean& tiny);
+// A pushed group change (155) into the stored row: the values the push
+// carries, by their presence flags (the name with its pinyin); not the
+// icon, which the caller decides on.
+void groupInfo_2row(const com::yox::im::service::GroupInfo& info, st_dbGroupBean& row);
+// The host's record of a pushed group change: every value from the
+// updated row, its presence flags raised for what the push carried (the
+// icon's when newIcon); pictures as their local names.
+void groupInfo_2notify(const com::yox::im::service::GroupInfo& info, const st_dbGroupBean& row,
+                       bool newIcon, st_groupBean& group);
 // The host summary of a buddy.
 void buddy_2tiny(const st_buddyBean& buddy, st_tinyBuddyBean& tiny);
 // True when key, lower-cased, matches the initials or the full pinyin of

@@ -3,6 +3,8 @@
 // cache's lock and posted to the "reponse" channel after it is released,
 // so no host callback ever runs under a cache lock.
 #include "cacheMgr/cacheMgr.h"
+
+#include "aphead_types.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recGroup.h"
 #include "cmd/recProfile.h"
@@ -62,6 +64,61 @@ void group_2tiny(const st_dbGroupBean& group, st_tinyGroupBean& tiny) {
   tiny._set_name(group.groupName);
   tiny._set_pinyin(group.pingyin);
   tiny._set_icon(group.groupIcon);
+}
+
+void groupInfo_2row(const com::yox::im::service::GroupInfo& info, st_dbGroupBean& row) {
+  const auto& has = info.__isset;
+  if (has.groupBrief) row.brief = info.groupBrief;
+  if (has.groupType) row.groupType = info.groupType;
+  if (has.groupBulletin) row.groupBulletin = info.groupBulletin;
+  if (has.extendProperties) row.extends = info.extendProperties;
+  if (has.groupMemberNum) row.memberNum = static_cast<int16>(info.groupMemberNum);
+  if (has.groupLevel) row.level = info.groupLevel;
+  if (has.groupID) row.groupID = info.groupID;
+  if (has.createUser) row.createrID = info.createUser;
+  if (has.createTime) row.createTime = info.createTime;
+  if (has.relatedGroupID) row.relatedGroupID = info.relatedGroupID;
+  if (has.relatedEnterpriseID) row.relatedEnterpriseID = info.relatedEnterpriseID;
+  if (has.groupName) {
+    row.groupName = info.groupName;
+    row.pingyin = tools::getPinYin(info.groupName.c_str());
+  }
+  if (has.groupBackgroundURL) row.chatImage = info.groupBackgroundURL;
+}
+
+void groupInfo_2notify(const com::yox::im::service::GroupInfo& info, const st_dbGroupBean& row,
+                       bool newIcon, st_groupBean& g) {
+  const auto& has = info.__isset;
+  g.isActive = info.groupActive;
+  g.isSet_isActive = has.groupActive;
+  g.isSearch = info.groupSearch;
+  g.isSet_isSearch = has.groupSearch;
+  g.brief = row.brief;
+  g.isSet_brief = has.groupBrief;
+  g.groupType = row.groupType;
+  g.isSet_groupType = has.groupType;
+  g.bulletin = row.groupBulletin;
+  g.isSet_bulletin = has.groupBulletin;
+  g.extend = row.extends;
+  g.isSet_extend = has.extendProperties;
+  g.groupMessageContentMode = info.groupMessageContentMode;
+  g.isSet_groupMessageContentMode = has.groupMessageContentMode;
+  g.chatImage = tools::getNameByUrl(row.chatImage);
+  g.isSet_chatImage = has.groupBackgroundURL;
+  st_tinyGroupBean& t = g.info;
+  group_2tiny(row, t);
+  t.icon = tools::getNameByUrl(row.groupIcon);
+  t.isSet_icon = newIcon;
+  t.isSet_memberNums = has.groupMemberNum;
+  t.isSet_level = has.groupLevel;
+  t.isSet_groupID = has.groupID;
+  t.isSet_createrID = has.createUser;
+  t.isSet_createTime = has.createTime;
+  t.isSet_relatedGroupID = has.relatedGroupID;
+  t.isSet_relatedEnt = has.relatedEnterpriseID;
+  t.isSet_name = has.groupName;
+  t.isSet_pinyin = has.groupName;
+  g.isSet_info = true;
 }
 
 void buddy_2tiny(const st_buddyBean& buddy, st_tinyBuddyBean& tiny) {

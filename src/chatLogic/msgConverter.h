@@ -61,6 +61,10 @@ const msgConverter::options kSentRow{false, msgConverter::localId_message, true,
 // Rows of messages fetched from the server (stamped with the time now as
 // local id, as a server message has none of this client).
 const msgConverter::options kServerRow{true, msgConverter::localId_now, false, false};
+// Rows of pushed messages: dated as fetched ones, but with no local id (the
+// message is not this client's) and with the source id, which the push
+// carries.
+const msgConverter::options kPushedRow{true, msgConverter::localId_none, true, false};
 // Rows of messages the host imports.
 const msgConverter::options kImportRow{false, msgConverter::localId_message, false, false};
 // Rows rewritten by a delayed-message update.

@@ -17,6 +17,8 @@
 // Every value occupies only its own bits: put() masks the value to its
 // width and leaves the other bits alone; get() reads the word as unsigned
 // so that the top nibble does not sign-extend.
+//
+// groupOp beside it names the operation codes of a pushed group change.
 #ifndef IMSDK_CMD_GROUPWORD_H
 #define IMSDK_CMD_GROUPWORD_H
 
@@ -105,6 +107,22 @@ inline bool remindFieldOfDeviceKind(int32 kind, field& out) {
 }
 
 }  // namespace groupWord
+
+// The operation code of a pushed group change (group and member pushes):
+// added, changed, and gone for this user (31 to 33; in a member push 32
+// and 33 are members who left or were removed).
+namespace groupOp {
+
+constexpr int8 kAdded = 1;
+constexpr int8 kChanged = 2;
+constexpr int8 kGoneFirst = 31;
+constexpr int8 kMembersLeft = 32;
+constexpr int8 kMembersRemoved = 33;
+constexpr int8 kGoneLast = 33;
+
+constexpr bool isGone(int32 op) { return op >= kGoneFirst && op <= kGoneLast; }
+
+}  // namespace groupOp
 }  // namespace imsdk
 
 #endif

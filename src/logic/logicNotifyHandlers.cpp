@@ -3,13 +3,13 @@
 // its record, updates caches and stores and sends its host event; a
 // picture reaches the host as its local image name, the stores keep the
 // address. onNotify gives every record back to the network manager.
-#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "apnotify_types.h"
 #include "cacheMgr/sysmsgConvert.h"
+#include "chatLogic/msgConverter.h"
 #include "cmd/recApp.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recGroup.h"
@@ -150,36 +150,6 @@ int64 conversationOf(const svc::MessageStorageBean& m, int64 self) {
   return m.receTargetID == self ? m.sendUserID : m.receTargetID;
 }
 
-st_dbMessageBean messageRow(const svc::MessageStorageBean& m, int64 target) {
-  st_dbMessageBean row;
-  row.toUserID = m.receTargetID;
-  row.fromeUserID = m.sendUserID;
-  row.body = m.message;
-  row.msgType = m.messageType;
-  row.msgID = m.messageID;
-  row.lateMsgID = m.lastMessageID;
-  row.time = m.sendTime;
-  row.targetID = target;
-  row.msgProperties = m.msgProperties;
-  row.format = m.format;
-  row.activeType = m.activeType;
-  row.relatedMsgID = m.relatedMsgID;
-#ifndef IM_LEGACY  // the older wire message has no source id
-  row.sourceID = m.sourceID;
-#endif
-  row.limitRange = tools::int64_To_String(m.limitRange, ";");
-  row.relatedUsers = tools::int64_To_String(m.relatedUsers, ";");
-  row.localID = 0;
-  time_t seconds = static_cast<time_t>(m.sendTime / 1000);
-  struct tm local {};
-  if (localtime_r(&seconds, &local) != nullptr) {
-    row.y = local.tm_year + 1900;
-    row.m = local.tm_mon + 1;
-    row.d = local.tm_mday;
-  }
-  return row;
-}
-
 // ---- group members ------------------------------------------------------------------
 
 std::vector<st_dbGroupTmstamp> pageStamps(int64 groupID, const std::map<int16, int64>& pages) {
@@ -217,38 +187,24 @@ bool logicMgr::notify_msgStore(void* data, unsigned int len, bool sync) {
     m_pCli->getLData()->getLocalData(ld_userid, id);
     self = id;
   }
-  int64 target = conversationOf(*m, self);
-  auto* event = takeEvent<resp_msgBean>(this, logic_cmd_msgStore);
-  if (event != nullptr) {
-    st_msgBean& msg = event->msg;
-    msg.sendUserID = m->sendUserID;
-    msg.receTargetID = m->receTargetID;
-    msg.sendTime = m->sendTime;
-    msg.message = m->message;
-    msg.messageType = m->messageType;
-    msg.messageID = m->messageID;
-    msg.format = m->format;
-    msg.lastMessageID = m->lastMessageID;
-    msg.senderSessionID = m->senderSessionID;
-    msg.limitRange = m->limitRange;
-    msg.msgProperties = m->msgProperties;
-    msg.activeType = m->activeType;
-    msg.relatedUsers = m->relatedUsers;
-    msg.relatedMsgID = m->relatedMsgID;
-#ifndef IM_LEGACY
-    msg.sourceID = m->sourceID;
+  // The host's record as the push gives it, in the conversation it
+  // belongs to.
+  st_msgBean msg = msgConverter::fromStorage(*m);
+#ifndef IM_LEGACY  // the older wire message has no source id
+  msg.sourceID = m->sourceID;
 #endif
-    msg.targetID = target;
-  }
+  msg.targetID = conversationOf(*m, self);
+  auto* event = takeEvent<resp_msgBean>(this, logic_cmd_msgStore);
+  if (event != nullptr) event->msg = msg;
   log(enlog_trace, LogTagChat, "msgid = %lld , sendUserid= %lld , userid = %lld",
       static_cast<long long>(m->messageID), static_cast<long long>(m->sendUserID),
       static_cast<long long>(self));
   // The host sees the message before it is stored.
   if (event != nullptr) sendResponse(logic_cmd_msgStore, event, sync);
-  st_dbMessageBean row = messageRow(*m, target);
+  st_dbMessageBean row = msgConverter(msgConvert::kPushedRow).toRow(msg);
   // The mention list goes with the message, so a mention sets its mark.
   std::vector<int64> mentioned(m->relatedUsers.begin(), m->relatedUsers.end());
-  return m_cacheMgr.insertMessage(target, row, &mentioned);
+  return m_cacheMgr.insertMessage(msg.targetID, row, &mentioned);
 }
 
 // ---- 147, 148, 152, 153: system messages ---------------------------------------------
@@ -400,28 +356,11 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
   const svc::GroupInfo& gi = rec->groupInfo;
   const auto& has = gi.__isset;
   st_dbGroupBean row = m_cacheMgr.getGroup(gi.groupID);
-  if (has.groupBrief) row.brief = gi.groupBrief;
-  if (has.groupType) row.groupType = gi.groupType;
-  if (has.groupBulletin) row.groupBulletin = gi.groupBulletin;
-  if (has.extendProperties) row.extends = gi.extendProperties;
-  if (has.groupMemberNum) row.memberNum = static_cast<int16>(gi.groupMemberNum);
-  if (has.groupLevel) row.level = gi.groupLevel;
-  if (has.groupID) row.groupID = gi.groupID;
-  if (has.createUser) row.createrID = gi.createUser;
-  if (has.createTime) row.createTime = gi.createTime;
-  if (has.relatedGroupID) row.relatedGroupID = gi.relatedGroupID;
-  if (has.relatedEnterpriseID) row.relatedEnterpriseID = gi.relatedEnterpriseID;
-  if (has.groupName) {
-    row.groupName = gi.groupName;
-    row.pingyin = pinyinOf(gi.groupName);
-  }
-  if (has.groupBackgroundURL) {
-    row.chatImage = gi.groupBackgroundURL;
-    checkGroupHI_small(row.groupID, gi.groupBackgroundURL);
-  }
+  groupInfo_2row(gi, row);
+  if (has.groupBackgroundURL) checkGroupHI_small(row.groupID, gi.groupBackgroundURL);
   // A group that is gone for this user keeps its icon.
   int8 op = rec->operType;
-  bool newIcon = has.groupIcon && op != 31 && op != 32 && op != 33;
+  bool newIcon = has.groupIcon && !groupOp::isGone(op);
   if (newIcon) {
     row.groupIcon = gi.groupIcon;
     checkGroupHI_small(row.groupID, gi.groupIcon);
@@ -432,44 +371,12 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
     event->operType = op;
     event->userID = rec->userInfo.userID;
     event->userName = rec->userInfo.name;
-    st_groupBean& g = event->group;
-    // Every value from the updated row; the raised flags mark what the
-    // notification carried.
-    g.isActive = gi.groupActive;
-    g.isSet_isActive = has.groupActive;
-    g.isSearch = gi.groupSearch;
-    g.isSet_isSearch = has.groupSearch;
-    g.brief = row.brief;
-    g.isSet_brief = has.groupBrief;
-    g.groupType = row.groupType;
-    g.isSet_groupType = has.groupType;
-    g.bulletin = row.groupBulletin;
-    g.isSet_bulletin = has.groupBulletin;
-    g.extend = row.extends;
-    g.isSet_extend = has.extendProperties;
-    g.groupMessageContentMode = gi.groupMessageContentMode;
-    g.isSet_groupMessageContentMode = has.groupMessageContentMode;
-    g.chatImage = localImage(row.chatImage);
-    g.isSet_chatImage = has.groupBackgroundURL;
-    st_tinyGroupBean& t = g.info;
-    group_2tiny(row, t);
-    t.icon = localImage(row.groupIcon);
-    t.isSet_icon = newIcon;
-    t.isSet_memberNums = has.groupMemberNum;
-    t.isSet_level = has.groupLevel;
-    t.isSet_groupID = has.groupID;
-    t.isSet_createrID = has.createUser;
-    t.isSet_createTime = has.createTime;
-    t.isSet_relatedGroupID = has.relatedGroupID;
-    t.isSet_relatedEnt = has.relatedEnterpriseID;
-    t.isSet_name = has.groupName;
-    t.isSet_pinyin = has.groupName;
-    g.isSet_info = true;
+    groupInfo_2notify(gi, row, newIcon, event->group);
     sendResponse(logic_cmd_groupRefresh, event, sync);
   }
   if (!m_cacheMgr.freshGroup(op, rec->timestamp, row))
     log(enlog_warn, LogTagGroup, "notify_groupFresh error\n");
-  if (op == 1) {
+  if (op == groupOp::kAdded) {
     // A new group: its members are fetched.
     st_double64 task;
     task.targetID = row.groupID;
@@ -573,7 +480,7 @@ bool logicMgr::notify_groupMembersRefresh(void* data, unsigned int len, bool syn
   const std::vector<svc::GroupMemberInfo>& members = rec->GroupMemberInfoList;
   log(enlog_trace, LogTagGroup, "服务器推送群成员数目 = %d", static_cast<int>(members.size()));
   int8 op = rec->operType;
-  if (op != 1 && op != 32 && op != 33) {
+  if (op != groupOp::kAdded && op != groupOp::kMembersLeft && op != groupOp::kMembersRemoved) {
     log(enlog_warn, LogTagGroup, "groupMembersRefresh operType is erro, operType  = %d\n", op);
     return false;
   }
@@ -588,7 +495,7 @@ bool logicMgr::notify_groupMembersRefresh(void* data, unsigned int len, bool syn
   if (event == nullptr) return false;
   event->operType = op;
   event->groupID = groupID;
-  if (op == 1) {
+  if (op == groupOp::kAdded) {
     const std::vector<svc::SmallUserBean>& users = rec->userInfoList;
     std::vector<st_dbGroupMemberBean> rows;
     for (size_t i = 0; i < members.size() && i < users.size(); ++i) {
