@@ -44,7 +44,7 @@ class benchClient : public stubClient, public IlocalData {
   }
   void setLocalData(enLdata, long long) override {}
   // Transfer traces are not part of the measurement.
-  void loglog(enlogLvl, enLogModel, const char*, const char*, ...) override {}
+  void vloglog(enlogLvl, enLogModel, const char*, const char*, va_list) override {}
 };
 
 // One server, one folder and one 100 MB source file for every benchmark.

@@ -39,12 +39,10 @@ cacheMgr::~cacheMgr() {
 
 void cacheMgr::log(int level, const char* tag, const char* format, ...) {
   if (m_client == nullptr) return;
-  char line[2048];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(line, sizeof(line), format, ap);
+  m_client->vloglog(static_cast<enlogLvl>(level), enlogm_comm, tag, format, ap);
   va_end(ap);
-  m_client->loglog(static_cast<enlogLvl>(level), enlogm_comm, tag, "%s", line);
 }
 
 DataStore* cacheMgr::store(int kind, int64 targetId) {

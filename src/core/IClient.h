@@ -5,6 +5,7 @@
 #ifndef IMSDK_CORE_ICLIENT_H
 #define IMSDK_CORE_ICLIENT_H
 
+#include <cstdarg>
 #include <string>
 
 #include "core/sdkEnums.h"
@@ -45,9 +46,17 @@ class IClient {
   virtual void setOnwer(IClient* owner) = 0;
   virtual IClient* getOwner() = 0;
   // Formats one log line (printf-style) and hands it to the log sink when
-  // the level's bit is set in the client's log mask.
-  virtual void loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format, ...)
-      __attribute__((format(printf, 5, 6))) = 0;
+  // the level's bit is set in the client's log mask. Log functions that
+  // take a format of their own hand their arguments on to vloglog.
+  void loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format, ...)
+      __attribute__((format(printf, 5, 6))) {
+    va_list args;
+    va_start(args, format);
+    vloglog(lvl, model, tag, format, args);
+    va_end(args);
+  }
+  virtual void vloglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
+                       va_list args) __attribute__((format(printf, 5, 0))) = 0;
   // A reset record of the command from the client's pools: the request
   // record when bisReq is true, else the response record; null for commands
   // above 159 and for directions without a record.

@@ -271,8 +271,8 @@ IlogSink* sdkClient::getLogSink() {
   return m_logSink;
 }
 
-void sdkClient::loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
-                       ...) {
+void sdkClient::vloglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
+                        va_list args) {
   CLockHelper guard(&m_logLock, true);
   if (m_logSink == nullptr || lvl < 0 || lvl >= enlog_count) return;
   if ((m_logMask.load() & loglvl_sign[lvl]) == 0) return;
@@ -286,10 +286,7 @@ void sdkClient::loglog(enlogLvl lvl, enLogModel model, const char* tag, const ch
   if (prefix < 0) return;
   size_t used = static_cast<size_t>(prefix) < sizeof(line) ? static_cast<size_t>(prefix)
                                                            : sizeof(line) - 1;
-  va_list args;
-  va_start(args, format);
   vsnprintf(line + used, sizeof(line) - used, format, args);
-  va_end(args);
   m_logSink->onloglog(lvl, line);
 }
 

@@ -62,8 +62,8 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   int getClientID() override { return m_id; }
   void setOnwer(IClient* owner) override { m_owner = owner; }
   IClient* getOwner() override { return m_owner; }
-  void loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
-              ...) override __attribute__((format(printf, 5, 6)));
+  void vloglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
+               va_list args) override __attribute__((format(printf, 5, 0)));
   void* getCmdData(unsigned short cmd, bool bisReq) override;
   void freeCmdata(unsigned short cmd, void* record, bool bisReq) override;
   void clearCmdData() override;

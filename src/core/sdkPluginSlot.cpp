@@ -19,7 +19,6 @@ namespace {
 
 const unsigned short kLowestPluginCmd = logic_cmd_max;  // plug-in ranges lie above it
 const int kMaxCmd = 10240;
-const size_t kLogLineSize = 2048;
 
 bool overlaps(const st_msgRange& a, const st_msgRange& b) {
   return !(a.maxCmd < b.minCmd || a.minCmd > b.maxCmd);
@@ -178,13 +177,10 @@ bool sdkPluginSlot::sendToServer(unsigned short cmd, void* param, void* result) 
 
 void sdkPluginSlot::loglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
                            ...) {
-  char text[kLogLineSize];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
+  m_client->vloglog(lvl, model, tag, format, args);
   va_end(args);
-  // The plug-in's text is data: it never becomes a format string.
-  m_client->loglog(lvl, model, tag, "%s", text);
 }
 
 void* sdkPluginSlot::getCommonCmdData(unsigned short cmd, bool bisReq) {

@@ -241,25 +241,26 @@ int codecDeviceCharacteristics(sqlite3_file* f) {
   return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
 }
 
-const sqlite3_io_methods g_codecIo = {1,
-                                      codecClose,
-                                      codecRead,
-                                      codecWrite,
-                                      codecTruncate,
-                                      codecSync,
-                                      codecFileSize,
-                                      codecLock,
-                                      codecUnlock,
-                                      codecCheckReserved,
-                                      codecFileControl,
-                                      codecSectorSize,
-                                      codecDeviceCharacteristics,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr};
+const sqlite3_io_methods g_codecIo = {
+    /* iVersion */ 1,
+    /* xClose */ codecClose,
+    /* xRead */ codecRead,
+    /* xWrite */ codecWrite,
+    /* xTruncate */ codecTruncate,
+    /* xSync */ codecSync,
+    /* xFileSize */ codecFileSize,
+    /* xLock */ codecLock,
+    /* xUnlock */ codecUnlock,
+    /* xCheckReservedLock */ codecCheckReserved,
+    /* xFileControl */ codecFileControl,
+    /* xSectorSize */ codecSectorSize,
+    /* xDeviceCharacteristics */ codecDeviceCharacteristics,
+    /* xShmMap */ nullptr,
+    /* xShmLock */ nullptr,
+    /* xShmBarrier */ nullptr,
+    /* xShmUnmap */ nullptr,
+    /* xFetch */ nullptr,
+    /* xUnfetch */ nullptr};
 
 // ---- the VFS ----------------------------------------------------------------
 

@@ -14,12 +14,10 @@ namespace imsdk {
 
 void featureLog(IlogicMgr* logic, enlogLvl level, const char* tag, const char* format, ...) {
   if (logic == nullptr) return;
-  char line[2048];
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof(line), format, args);
+  logic->getIClient()->vloglog(level, enlogm_comm, tag, format, args);
   va_end(args);
-  logic->getIClient()->loglog(level, enlogm_comm, tag, "%s", line);
 }
 
 void fillTicket(IlogicMgr* logic, com::yox::im::ap::SessionTicket& ticket) {

@@ -78,12 +78,10 @@ logicMgr::logicMgr(IClient* client)
 logicMgr::~logicMgr() {}
 
 void logicMgr::log(enlogLvl lvl, const char* tag, const char* format, ...) {
-  char line[2048];
   va_list args;
   va_start(args, format);
-  vsnprintf(line, sizeof(line), format, args);
+  m_pCli->vloglog(lvl, enlogm_comm, tag, format, args);
   va_end(args);
-  m_pCli->loglog(lvl, enlogm_comm, tag, "%s", line);
 }
 
 InetMgr* logicMgr::net() { return m_pCli->getNetMgr(); }

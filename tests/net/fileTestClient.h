@@ -107,12 +107,10 @@ class FakeClient : public stubClient, public IlocalData {
     std::string tag;
     std::string text;
   };
-  void loglog(enlogLvl lvl, enLogModel, const char* tag, const char* format, ...) override {
+  void vloglog(enlogLvl lvl, enLogModel, const char* tag, const char* format,
+               va_list ap) override {
     char buf[2048];
-    va_list ap;
-    va_start(ap, format);
     vsnprintf(buf, sizeof(buf), format, ap);
-    va_end(ap);
     {
       std::lock_guard<std::mutex> g(m_lock);
       m_log.push_back(logLine{lvl, tag != nullptr ? tag : "", buf});

@@ -33,12 +33,9 @@ class stubClient : public IClient {
   int getClientID() override { return 1; }
   void setOnwer(IClient*) override {}
   IClient* getOwner() override { return nullptr; }
-  void loglog(enlogLvl, enLogModel, const char*, const char* format, ...) override {
+  void vloglog(enlogLvl, enLogModel, const char*, const char* format, va_list ap) override {
     char buf[2048];
-    va_list ap;
-    va_start(ap, format);
     vsnprintf(buf, sizeof(buf), format, ap);
-    va_end(ap);
     std::lock_guard<std::mutex> g(m_logLock);
     m_lines.push_back(buf);
   }
