@@ -9,6 +9,7 @@
 // To give a command its records: add a factory row (unless its factory is
 // already listed - two commands may share one), name it in the command's
 // catalogue row, and include the records' header in cmdTable.cpp. rec_none
+// (cmdFactory.h)
 // stands for "no record in this direction"; a command whose factory makes
 // the response type in both directions names that type twice.
 #ifndef IMSDK_CMD_CMDTABLE_H
@@ -356,19 +357,9 @@ enum enInnerCmd {
   X(cmd_getP2pUsers, rec_none, resp_getP2pUser)                                               \
   X(cmd_P2pUserStatusChg, rec_none, resp_P2pUserStatusChg)
 
-#ifdef IM_LEGACY
-// The older set's own enterprise commands (records in legacy/recOlderEnt.h;
-// no handler, no route: the records serve the factory and the pools only).
-#define IM_CMD_FACTORIES_OLDER(X)                                                           \
-  X(cmd_getEnterpriseListByUser, rec_none, resp_getEnterpriseListByUser)                    \
-  X(cmd_getOrgInfo, req_getOrgInfo, resp_getOrgInfo)                                        \
-  X(cmd_getVisibleOrgUsers, req_getVisibleOrgUsers, resp_getOrgUserAndChildNodes)           \
-  X(cmd_queryEnterpriseUserlist, req_queryEnterpriseUserlist, resp_queryEnterpriseUserlist) \
-  X(cmd_qEnUS, req_qEnUS, resp_qEnUS)
-#define IM_CMD_FACTORIES_ALL(X) IM_CMD_FACTORIES(X) IM_CMD_FACTORIES_OLDER(X)
-#else
-#define IM_CMD_FACTORIES_ALL(X) IM_CMD_FACTORIES(X)
-#endif
+// The older core's own enterprise commands have factory rows of their own
+// in its folder (legacy/recOlderEnt.h), which the table takes in when it
+// fills its slots (cmdFactory.h, olderFactoryRows).
 
 // A factory makes a new record of its command: the request record when
 // bisReq is true, else the response record; null where the direction has
@@ -376,7 +367,7 @@ enum enInnerCmd {
 typedef void* (*cmdDataFunc)(bool bisReq);
 
 #define IM_DECLARE_FACTORY(fac, Req, Resp) void* fac(bool bisReq);
-IM_CMD_FACTORIES_ALL(IM_DECLARE_FACTORY)
+IM_CMD_FACTORIES(IM_DECLARE_FACTORY)
 #undef IM_DECLARE_FACTORY
 
 // The slot table, filled once per process by logicCmdDataFuncInit.

@@ -3,7 +3,8 @@
 // and child units of a unit (102), a paged enterprise-user query (103) and
 // a user query by kind (112), with the value records they carry. They
 // exist for the record factory and the pools of the older command set only
-// (no handler, no route). Records of the records layer.
+// (no handler, no route); the factory rows below add them to the command
+// table from this folder.
 #ifndef IMSDK_LEGACY_RECOLDERENT_H
 #define IMSDK_LEGACY_RECOLDERENT_H
 
@@ -172,6 +173,21 @@ struct resp_queryEnterpriseUserlist : public _sdkrespcmd_base {
 struct resp_qEnUS : public _sdkrespcmd_base {
   IM_RECORD(resp_qEnUS)
 };
+
+// The factory rows of the older set's own enterprise commands (no handler,
+// no route: the records serve the factory and the pools only), and their
+// factories, which the older core exports. olderFactories.cpp gives them
+// their slots in the command table.
+#define IM_CMD_FACTORIES_OLDER(X)                                                           \
+  X(cmd_getEnterpriseListByUser, rec_none, resp_getEnterpriseListByUser)                    \
+  X(cmd_getOrgInfo, req_getOrgInfo, resp_getOrgInfo)                                        \
+  X(cmd_getVisibleOrgUsers, req_getVisibleOrgUsers, resp_getOrgUserAndChildNodes)           \
+  X(cmd_queryEnterpriseUserlist, req_queryEnterpriseUserlist, resp_queryEnterpriseUserlist) \
+  X(cmd_qEnUS, req_qEnUS, resp_qEnUS)
+
+#define IM_DECLARE_OLDER_FACTORY(fac, Req, Resp) void* fac(bool bisReq);
+IM_CMD_FACTORIES_OLDER(IM_DECLARE_OLDER_FACTORY)
+#undef IM_DECLARE_OLDER_FACTORY
 
 }  // namespace imsdk
 
