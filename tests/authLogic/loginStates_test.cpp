@@ -29,8 +29,8 @@
 #include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "logic/sysConfigRows.h"
-#include "loginWorld.h"
 #include "net/netCmd.h"
+#include "support/loginWorld.h"
 
 namespace logintest {
 namespace {

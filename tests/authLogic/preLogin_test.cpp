@@ -13,7 +13,7 @@
 #include "common/base64.h"
 #include "common/clockOffset.h"
 #include "core/errCode.h"
-#include "loginWorld.h"
+#include "support/loginWorld.h"
 
 namespace logintest {
 namespace {

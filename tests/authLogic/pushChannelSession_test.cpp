@@ -15,7 +15,7 @@
 #include "core/IdispatchMgr.h"
 #include "core/InetMgr.h"
 #include "core/torvane.h"
-#include "loginWorld.h"
+#include "support/loginWorld.h"
 
 namespace logintest {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "loginWorld.h"
+#include "support/loginWorld.h"
 
 namespace logintest {
 namespace {

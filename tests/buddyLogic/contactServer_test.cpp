@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "authLogic/loginWorld.h"
 #include "buddyLogic/buddyLogic.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
+#include "support/loginWorld.h"
 #include "support/serviceData.h"
 #include "userLogic/userLogic.h"
 

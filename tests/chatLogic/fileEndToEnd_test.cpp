@@ -7,7 +7,6 @@
 #include <memory>
 #include <sstream>
 
-#include "authLogic/loginWorld.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
 #include "common/clockOffset.h"
@@ -15,6 +14,7 @@
 #include "dbMgr/dbTestSupport.h"
 #include "support/fileEndpointOf.h"
 #include "support/fileServer.h"
+#include "support/loginWorld.h"
 
 namespace logintest {
 namespace {

@@ -10,12 +10,12 @@
 #include <memory>
 #include <thread>
 
-#include "authLogic/loginWorld.h"
 #include "chatLogic/chatLogic.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "logic/logicMgr.h"
+#include "support/loginWorld.h"
 
 using namespace imsdk;
 using logintest::loginFlow;

@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "APNotify.h"
-#include "authLogic/loginWorld.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recProfile.h"
 #include "common/clockOffset.h"
 #include "core/torvane.h"
+#include "support/loginWorld.h"
 #include "support/serviceState.h"
 
 namespace logintest {

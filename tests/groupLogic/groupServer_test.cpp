@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "authLogic/loginWorld.h"
 #include "cmd/cmdTable.h"
 #include "cmd/groupWord.h"
 #include "cmd/recBase.h"
@@ -13,6 +12,7 @@
 #include "cmd/recMember.h"
 #include "core/errCode.h"
 #include "groupLogic/groupLogic.h"
+#include "support/loginWorld.h"
 
 using namespace imsdk;
 using logintest::loginFlow;

@@ -29,13 +29,13 @@
 #include <vector>
 
 #include "APNotify.h"
-#include "authLogic/loginWorld.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recProfile.h"
 #include "core/IClient.h"
 #include "core/IlogSink.h"
 #include "core/sdkClient.h"
 #include "core/torvane.h"
+#include "support/loginWorld.h"
 
 namespace logintest {
 namespace {

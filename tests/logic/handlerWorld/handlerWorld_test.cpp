@@ -9,7 +9,7 @@
 #include "cmd/recBuddy.h"
 #include "cmd/recMessage.h"
 #include "core/torvane.h"
-#include "loginWorld.h"
+#include "support/loginWorld.h"
 
 namespace logintest {
 namespace {

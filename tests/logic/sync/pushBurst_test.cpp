@@ -26,8 +26,8 @@
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "logic/DataMgr.h"
-#include "loginWorld.h"
 #include "slowDisk.h"
+#include "support/loginWorld.h"
 
 extern char** environ;
 

@@ -21,7 +21,7 @@
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "logic/DataMgr.h"
-#include "loginWorld.h"
+#include "support/loginWorld.h"
 
 namespace logintest {
 namespace {

@@ -1,6 +1,6 @@
 // The login tests' world: root folder, local server, host callback and the
 // per-test client.
-#include "loginWorld.h"
+#include "support/loginWorld.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

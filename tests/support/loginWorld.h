@@ -2,8 +2,8 @@
 // for the test process, and per test a client of the C interface with a
 // fresh account of its own (so no two tests share a user's folder), a host
 // callback that keeps what it receives, and helpers to sign in and out.
-#ifndef IMSDK_TESTS_AUTHLOGIC_LOGINWORLD_H
-#define IMSDK_TESTS_AUTHLOGIC_LOGINWORLD_H
+#ifndef IMSDK_TESTS_SUPPORT_LOGINWORLD_H
+#define IMSDK_TESTS_SUPPORT_LOGINWORLD_H
 
 #include <condition_variable>
 #include <cstdint>
