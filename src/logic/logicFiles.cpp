@@ -168,6 +168,41 @@ bool addUploads(logicMgr* logic, const req_sendFiles& request, const sendList& l
   return true;
 }
 
+// ---- the steps of an image send (74) ----
+
+// The working copies of an image send: each image copied (or encrypted
+// with key, when there is one) to its own temporary file; false when a
+// copy failed (an encryption failure is logged).
+bool fillImageCopies(logicMgr* logic, const std::string& key,
+                     const std::pair<const std::string*, tempFile*> (&images)[2]) {
+  for (const auto& image : images) {
+    const std::string& source = *image.first;
+    const std::string& copy = image.second->path();
+    if (key.empty()) {
+      if (!tools::copyFile(source.c_str(), copy.c_str())) return false;
+      continue;
+    }
+    cipherError error;
+    if (CAES().File_Aes_Go(true, key.c_str(), source.c_str(), copy.c_str(), error.text) != 0) {
+      featureLog(logic, enlog_warn, kFileTag, "%s　加密失败！ %s", source.c_str(), error.text);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The uploaded copies become the local images under the names the server
+// gave them (a copy without a name from the server keeps its own).
+void nameUploadedImages(const st_sendFilesResult& result, const std::string& folder,
+                        tempFile& thumbCopy, tempFile& fullCopy) {
+  for (size_t i = 0; i < 2; ++i) {
+    std::string url;
+    send_file_ending(result.retVt[i], url);
+    std::string name = tools::getNameByUrl(url);
+    if (!name.empty()) (i == 0 ? thumbCopy : fullCopy).moveTo(folder + name);
+  }
+}
+
 // The file rows of a send, one per answered file: the first under the
 // request's localID (which the message that carries it renumbers to its
 // server id), each further one under a local id of its own, as unsent
@@ -274,22 +309,10 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
 
   // Both images are uploaded from copies of their own (encrypted when a
   // key is given), which become the local copies under the server's names.
-  bool ready = thumbCopy.ok() && fullCopy.ok();
   const std::pair<const std::string*, tempFile*> images[] = {{&thumb, &thumbCopy},
                                                              {&full, &fullCopy}};
-  for (const auto& image : images) {
-    if (!ready) break;
-    const std::string& source = *image.first;
-    const std::string& copy = image.second->path();
-    if (request->encryptKey.empty()) {
-      ready = tools::copyFile(source.c_str(), copy.c_str());
-      continue;
-    }
-    cipherError error;
-    ready = CAES().File_Aes_Go(true, request->encryptKey.c_str(), source.c_str(), copy.c_str(),
-                               error.text) == 0;
-    if (!ready) log(enlog_warn, kFileTag, "%s　加密失败！ %s", source.c_str(), error.text);
-  }
+  bool ready =
+      thumbCopy.ok() && fullCopy.ok() && fillImageCopies(this, request->encryptKey, images);
   if (!ready) {
     // Nothing is uploaded; both copies go.
     answer.setCode(-1);
@@ -314,13 +337,7 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
   thumbCopy.keep();
   fullCopy.keep();
   if (result.retVt.size() >= 2) {
-    for (size_t i = 0; i < 2; ++i) {
-      std::string url;
-      send_file_ending(result.retVt[i], url);
-      std::string name = tools::getNameByUrl(url);
-      // Without a name from the server the copy keeps its own.
-      if (!name.empty()) (i == 0 ? thumbCopy : fullCopy).moveTo(folder + name);
-    }
+    nameUploadedImages(result, folder, thumbCopy, fullCopy);
     if (resp != nullptr) {
       resp->thumb_Json = result.retVt[0];
       resp->orgi_json = result.retVt[1];

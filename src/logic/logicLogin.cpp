@@ -497,6 +497,11 @@ bool logicMgr::cmd_wakeUp(void*, int, bool) {
     finishWakeUp();
     return true;
   }
+  wakeUpInTheDark(now, state);
+  return true;
+}
+
+void logicMgr::wakeUpInTheDark(int64 now, enNetStat state) {
   if (now - m_lastFreeDataTime.load() > kPoolTrimSpacingMs) {
     m_pCli->clearCmdData();
     m_lastFreeDataTime.store(now);
@@ -514,18 +519,17 @@ bool logicMgr::cmd_wakeUp(void*, int, bool) {
           static_cast<long long>(lastBeat), static_cast<int>(timeout));
       m_pCli->setNetStat(enetState_ReLogin);
       reConnect();
-      return true;
+      return;
     }
     finishWakeUp();
-    return true;
+    return;
   }
   if (state == enetState_loging) {
     finishWakeUp();
-    return true;
+    return;
   }
   m_pCli->setNetStat(enetState_ReLogin);
   reConnect();
-  return true;
 }
 
 // ---- settings rows and key file --------------------------------------------------------

@@ -306,6 +306,10 @@ class logicMgr : public IlogicMgr {
   void killTimerIn(std::atomic<short>& slot);
   // Sends event 92 when a wake-up waits for it.
   void finishWakeUp();
+  // A wake-up with the screen dark (at now, in state): the record pools
+  // trimmed now and then, then new messages pulled while the session
+  // lives, or a re-login.
+  void wakeUpInTheDark(int64 now, enNetStat state);
   // Signed in, synchronised, and the notification channel stopped.
   bool notifyWanted();
   // inner_cmd_restartNotify: starts the notification channel when it is

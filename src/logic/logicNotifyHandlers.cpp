@@ -164,6 +164,67 @@ std::vector<st_dbGroupTmstamp> pageStamps(int64 groupID, const std::map<int16, i
   return out;
 }
 
+// The members who joined a group (operation 1): one stored row and one
+// host entry each, from the member record and the user of the same index;
+// each member's small head image is checked.
+std::vector<st_dbGroupMemberBean> joinedMembers(logicMgr* logic, int64 groupID,
+                                                const ap::GroupMembersRefreshBean& rec,
+                                                std::vector<st_tinyGroupMemberBean>& infos) {
+  const std::vector<svc::GroupMemberInfo>& members = rec.GroupMemberInfoList;
+  const std::vector<svc::SmallUserBean>& users = rec.userInfoList;
+  std::vector<st_dbGroupMemberBean> rows;
+  for (size_t i = 0; i < members.size() && i < users.size(); ++i) {
+    const svc::GroupMemberInfo& m = members[i];
+    const svc::SmallUserBean& u = users[i];
+    st_dbGroupMemberBean row;
+    st_tinyGroupMemberBean info;
+    row.memberID = m.__isset.userID ? m.userID : u.userID;
+    info._set_userid(row.memberID);
+    if (m.__isset.groupID) row.groupID = m.groupID;
+    if (m.__isset.remark) row.memberRemark = m.remark;
+    if (m.__isset.page) row.page = m.page;
+    if (m.__isset.userSex) {
+      row.sex = m.userSex;
+      info._set_sex(m.userSex);
+    }
+    if (m.__isset.userType) {
+      row.memberType = m.userType;
+      info._set_userType(m.userType);
+    }
+    row.memberIcon = u.portraitURL;
+    info._set_avatar(localImage(u.portraitURL));
+    logic->checkGroupMemberHI_smail(groupID, row.memberID, u.portraitURL);
+    row.memberName = u.name.empty() ? m.userName : u.name;
+    info._set_memberName(row.memberName);
+    row.memberPinyin = pinyinOf(row.memberName);
+    info._set_pinyin(row.memberPinyin);
+    infos.push_back(info);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The members who left or were removed (32, 33): a host entry each, and
+// their rows deleted from store (when there is one).
+void leftMembers(logicMgr* logic, const std::vector<svc::GroupMemberInfo>& members,
+                 DataStore* store, std::vector<st_tinyGroupMemberBean>& infos) {
+  for (const svc::GroupMemberInfo& m : members) {
+    // A removal that names nobody removes nobody.
+    if (!m.__isset.userID) {
+      featureLog(logic, enlog_warn, LogTagGroup,
+                 "groupMembersRefresh removal without a user skipped");
+      continue;
+    }
+    st_tinyGroupMemberBean info;
+    info._set_userid(m.userID);
+    if (m.__isset.userSex) info._set_sex(m.userSex);
+    if (m.__isset.userType) info._set_userType(m.userType);
+    if (m.__isset.userName) info._set_memberName(m.userName);
+    infos.push_back(info);
+    if (store != nullptr) store->delData(eKeyUserId, m.userID);
+  }
+}
+
 void fillSmallUser(const svc::SmallUserBean& in, st_smallUserBean& out) {
   out.name = in.name;
   out.userID = in.userID;
@@ -496,53 +557,11 @@ bool logicMgr::notify_groupMembersRefresh(void* data, unsigned int len, bool syn
   event->operType = op;
   event->groupID = groupID;
   if (op == groupOp::kAdded) {
-    const std::vector<svc::SmallUserBean>& users = rec->userInfoList;
-    std::vector<st_dbGroupMemberBean> rows;
-    for (size_t i = 0; i < members.size() && i < users.size(); ++i) {
-      const svc::GroupMemberInfo& m = members[i];
-      const svc::SmallUserBean& u = users[i];
-      st_dbGroupMemberBean row;
-      st_tinyGroupMemberBean info;
-      row.memberID = m.__isset.userID ? m.userID : u.userID;
-      info._set_userid(row.memberID);
-      if (m.__isset.groupID) row.groupID = m.groupID;
-      if (m.__isset.remark) row.memberRemark = m.remark;
-      if (m.__isset.page) row.page = m.page;
-      if (m.__isset.userSex) {
-        row.sex = m.userSex;
-        info._set_sex(m.userSex);
-      }
-      if (m.__isset.userType) {
-        row.memberType = m.userType;
-        info._set_userType(m.userType);
-      }
-      row.memberIcon = u.portraitURL;
-      info._set_avatar(localImage(u.portraitURL));
-      checkGroupMemberHI_smail(groupID, row.memberID, u.portraitURL);
-      row.memberName = u.name.empty() ? m.userName : u.name;
-      info._set_memberName(row.memberName);
-      row.memberPinyin = pinyinOf(row.memberName);
-      info._set_pinyin(row.memberPinyin);
-      event->infos.push_back(info);
-      rows.push_back(row);
-    }
+    std::vector<st_dbGroupMemberBean> rows = joinedMembers(this, groupID, *rec, event->infos);
     sendResponse(logic_cmd_groupMembersRefresh, event, sync);
     if (store != nullptr && !rows.empty()) store->request(eInsertDatas, &rows, nullptr);
   } else {
-    for (const svc::GroupMemberInfo& m : members) {
-      // A removal that names nobody removes nobody.
-      if (!m.__isset.userID) {
-        log(enlog_warn, LogTagGroup, "groupMembersRefresh removal without a user skipped");
-        continue;
-      }
-      st_tinyGroupMemberBean info;
-      info._set_userid(m.userID);
-      if (m.__isset.userSex) info._set_sex(m.userSex);
-      if (m.__isset.userType) info._set_userType(m.userType);
-      if (m.__isset.userName) info._set_memberName(m.userName);
-      event->infos.push_back(info);
-      if (store != nullptr) store->delData(eKeyUserId, m.userID);
-    }
+    leftMembers(this, members, store, event->infos);
     sendResponse(logic_cmd_groupMembersRefresh, event, sync);
   }
   std::vector<st_dbGroupTmstamp> stamps = pageStamps(groupID, rec->groupPageTimeStampMap);
