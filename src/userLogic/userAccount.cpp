@@ -53,7 +53,6 @@ const remoteOp kChangePwd{net_cmd_changePwd, LogTagUser,
                           "net_cmd_changePwd conmunication fail!", ""};
 const remoteOp kPwRule{net_cmd_getPwRule, LogTagUser, "net_cmd_getPwRule conmunication fail!",
                        ""};
-struct noParam {};
 
 // One remote row per binding step (the same call, its own failure line).
 const remoteOp kBind[3] = {

@@ -20,41 +20,29 @@ namespace imsdk {
 
 class IlogicMgr;
 
-// One remote call whose code the operation reads itself: the ticket (when
-// the parameter record carries one), the call, and the response code (the
-// result's code, or -1 with the row's failure line at failLevel when the
-// call did not complete). True when the call completed; resp may be null.
+// The older call steps, expressed through runRemote while their callers
+// move to it. callAndCopyCode: the code copied whatever it is, only the
+// failure line logged (at failLevel); true when the call completed.
 template <class Param, class Result>
 bool callAndCopyCode(IlogicMgr* logic, const remoteOp& op, enlogLvl failLevel, Param& param,
                      Result& result, _sdkrespcmd_base* resp) {
-  copyTicket(logic, param);
-  if (!sendToServer(logic, op.cmd, &param, &result)) {
-    setRespCode(resp, -1);
-    featureLog(logic, failLevel, op.tag, "%s", op.failLine);
-    return false;
-  }
-  setRespCode(resp, result.code);
-  return true;
+  remoteOp row = op.copyingCode().loggedAt(failLevel);
+  row.codeLine = "";
+  return runRemote(logic, row, param, result, resp).done;
 }
 
-// A call of the feature frame's form (failure line and code line of op at
-// warn level, response code as judgeRemote writes it); true when the call
-// completed, whatever the server's code.
+// callJudged: judged as runRemote judges; true when the call completed.
 template <class Param, class Result>
 bool callJudged(IlogicMgr* logic, const remoteOp& op, Param& param, Result& result,
                 _sdkrespcmd_base* resp) {
-  copyTicket(logic, param);
-  bool done = sendToServer(logic, op.cmd, &param, &result);
-  judgeRemote(logic, op, done, result.code, resp);
-  return done;
+  return runRemote(logic, op, param, result, resp).done;
 }
 
-// The same, ending a single-call operation: -1 when the call did not
-// complete, else the server's code.
+// callForCode: -1 when the call did not complete, else the server's code.
 template <class Param, class Result>
 int callForCode(IlogicMgr* logic, const remoteOp& op, Param& param, Result& result,
                 _sdkrespcmd_base* resp) {
-  return callJudged(logic, op, param, result, resp) ? result.code : -1;
+  return runRemote(logic, op, param, result, resp).code;
 }
 
 // The return value of an operation that reports only success (0) or
