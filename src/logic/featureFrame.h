@@ -172,15 +172,9 @@ remoteOutcome runRemote(IlogicMgr* logic, const remoteOp& op, Param& param, Resu
   return frameDetail::judge(logic, op, done, code, resp);
 }
 
-// The older pieces, kept while their callers move to runRemote.
-using frameDetail::copyTicket;
-using frameDetail::fillTicket;
+// The bare call of the sign-in steps, kept until they move to runRemote.
 inline bool sendToServer(IlogicMgr* logic, unsigned short cmd, void* param, void* result) {
   return frameDetail::sendRequest(logic, cmd, param, result);
-}
-inline bool judgeRemote(IlogicMgr* logic, const remoteOp& op, bool done, int32 code,
-                        _sdkrespcmd_base* resp) {
-  return frameDetail::judge(logic, op, done, code, resp).ok;
 }
 
 // A fresh response record of an event command from the client's pool, or

@@ -1,9 +1,8 @@
 // userCalls: the pieces the account, settings, hidden-account and market
-// operations of userLogic share beyond the feature frame: the call step of
-// operations that judge the server's code themselves (copy whatever the
-// code, log their failure at their own level), and the by-name field copies
-// between command records and wire structures, generated from the records'
-// field lists so that a field is never forgotten.
+// operations of userLogic share beyond the feature frame: the by-name field
+// copies between command records and wire structures, generated from the
+// records' field lists so that a field is never forgotten, and the handling
+// of secrets in the answers.
 #ifndef IMSDK_USERLOGIC_USERCALLS_H
 #define IMSDK_USERLOGIC_USERCALLS_H
 
@@ -20,33 +19,8 @@ namespace imsdk {
 
 class IlogicMgr;
 
-// The older call steps, expressed through runRemote while their callers
-// move to it. callAndCopyCode: the code copied whatever it is, only the
-// failure line logged (at failLevel); true when the call completed.
-template <class Param, class Result>
-bool callAndCopyCode(IlogicMgr* logic, const remoteOp& op, enlogLvl failLevel, Param& param,
-                     Result& result, _sdkrespcmd_base* resp) {
-  remoteOp row = op.copyingCode().loggedAt(failLevel);
-  row.codeLine = "";
-  return runRemote(logic, row, param, result, resp).done;
-}
-
-// callJudged: judged as runRemote judges; true when the call completed.
-template <class Param, class Result>
-bool callJudged(IlogicMgr* logic, const remoteOp& op, Param& param, Result& result,
-                _sdkrespcmd_base* resp) {
-  return runRemote(logic, op, param, result, resp).done;
-}
-
-// callForCode: -1 when the call did not complete, else the server's code.
-template <class Param, class Result>
-int callForCode(IlogicMgr* logic, const remoteOp& op, Param& param, Result& result,
-                _sdkrespcmd_base* resp) {
-  return runRemote(logic, op, param, result, resp).code;
-}
-
 // The return value of an operation that reports only success (0) or
-// failure (-1) from the code of callForCode.
+// failure (-1) from a call's code.
 inline int okOrFail(int code) { return code == 0 ? 0 : -1; }
 
 // ---- field copies by name ---------------------------------------------------
