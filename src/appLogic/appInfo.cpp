@@ -35,21 +35,19 @@ void copyAppInfo(st_tinyAppInfo& to, const com::yox::im::service::SmallEntAppInf
   to.subAccount = from.subAccount;
 }
 
+const remoteOp kGetAppInfo =
+    copyCodeOp(net_cmd_getAppInfo, LogTagApp, "net_cmd_getAppInfo failed")
+        .loggedAt(enlog_trace);
+
 }  // namespace
 
 int appLogic::getAppInfo(void* request, void* response) {
   auto& req = *static_cast<req_getAppinfo*>(request);
   auto& resp = *static_cast<resp_getAppInfo*>(response);
   st_getAppInfo param;
-  copyTicket(m_pLogic, param);
   param.appID = req.appID;
   com::yox::im::ap::GetAppInfoResult result;
-  if (!sendToServer(m_pLogic, net_cmd_getAppInfo, &param, &result)) {
-    featureLog(m_pLogic, enlog_trace, LogTagApp, "net_cmd_getAppInfo failed");
-    setRespCode(&resp, -1);
-    return 0;
-  }
-  setRespCode(&resp, result.code);
+  if (!runRemote(m_pLogic, kGetAppInfo, param, result, &resp).done) return 0;
   copyAppInfo(resp.info, result.app, getLogicMgr(m_pLogic)->getLanguage());
   return 1;
 }

@@ -18,6 +18,12 @@ using com::yox::im::ap::CommonDataResult;
 using com::yox::im::ap::SessionTicket;
 using com::yox::im::ap::Timestamp;
 
+namespace {
+// Session calls that log nothing of their own.
+const remoteOp kLogout{net_cmd_logout, LogTagAuth, "", ""};
+const remoteOp kAllStamps{net_cmd_getAllTimeStamp, LogTagAuth, "", ""};
+}  // namespace
+
 bool authLogic::offlineLogin(void* request, void* response) {
   auto& req = *static_cast<req_offlineLogin*>(request);
   auto* resp = static_cast<_sdkrespcmd_base*>(response);
@@ -49,13 +55,11 @@ bool authLogic::offlineLogin(void* request, void* response) {
 
 int authLogic::logout(bool bAuto, bool bsync) {
   SessionTicket ticket;
-  fillTicket(_logic, ticket);
   auto* resp = takeEvent<resp_commonResult>(_logic, logic_cmd_logout);
   CommonDataResult result;
-  int32 code;
-  if (sendToServer(_logic, net_cmd_logout, &ticket, &result))
-    code = result.code;
-  else
+  remoteOutcome call = runRemote(_logic, kLogout, ticket, result, nullptr);
+  int32 code = call.code;
+  if (!call.done)
     code = _logic->getLoginMode() == enLogin_onLine ? -1 : err_sdk_offLineLoginStatus;
   setRespCode(resp, code);
 
@@ -75,8 +79,7 @@ int authLogic::logout(bool bAuto, bool bsync) {
 
 int authLogic::getAllTimestamps(Timestamp& ts) {
   SessionTicket ticket;
-  fillTicket(_logic, ticket);
-  return sendToServer(_logic, net_cmd_getAllTimeStamp, &ticket, &ts) ? 0 : -1;
+  return runRemote(_logic, kAllStamps, ticket, ts, nullptr).done ? 0 : -1;
 }
 
 }  // namespace imsdk

@@ -70,29 +70,24 @@ void BuddyVerifyBoxResult2Sysmsg(const ap::BuddyVerifyBoxResult& box,
   }
 }
 
+const remoteOp kHiddenAccounts{net_cmd_getHiddenAccountNew, LogTagBuddy,
+                               "get hiddenAccountNew error!",
+                               "get hiddenAccountNew code = %ld"};
+
 }  // namespace
 
 void buddyLogic::updateHiddenTargets() {
   if (_logic == nullptr) return;
   ap::SessionTicket ticket;
-  fillTicket(_logic, ticket);
   ap::HiddenPWDResult result;
-  bool done = sendToServer(_logic, net_cmd_getHiddenAccountNew, &ticket, &result);
+  remoteOutcome call = runRemote(_logic, kHiddenAccounts, ticket, result, nullptr);
   std::set<int64> buddies;
   std::set<int64> groups;
   drainHidden(result.haccounts, [&](const std::string&, std::vector<int64>& ids) {
     for (int64 id : ids) (tools::isGroup(id) ? groups : buddies).insert(id);
   });
-  if (!done) {
-    featureLog(_logic, enlog_warn, LogTagBuddy, "get hiddenAccountNew error!");
-    return;
-  }
   // A refusal carries no map: applying it would lift every hidden mark.
-  if (result.code != 0) {
-    featureLog(_logic, enlog_warn, LogTagBuddy, "get hiddenAccountNew code = %ld",
-               static_cast<long>(result.code));
-    return;
-  }
+  if (!call) return;
 
   std::vector<st_buddyBean> changed;
   for (auto& entry : _cache->getBuddys()) {
@@ -121,9 +116,9 @@ void buddyLogic::updateBuddyRespVerifyBox() {
 void buddyLogic::updateVerifyBox(unsigned short cmd, int16 msgType) {
   if (_logic == nullptr) return;
   ap::SessionTicket ticket;
-  fillTicket(_logic, ticket);
   ap::BuddyVerifyBoxResult box;
-  if (!sendToServer(_logic, cmd, &ticket, &box) || box.code != 0) return;
+  const remoteOp ask{cmd, LogTagBuddy, "", ""};
+  if (!runRemote(_logic, ask, ticket, box, nullptr)) return;
   if (box.reqBean.empty() && box.resBean.empty()) return;
   DataStore* store = _logic->getIClient()->getDataMgr()->create(eSysMsg, 0);
   if (store == nullptr) return;

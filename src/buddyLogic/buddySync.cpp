@@ -123,6 +123,9 @@ void settle(cacheMgr* cache, buddyChanges& c) {
   c.removed.swap(removed);
 }
 
+// A failed or refused page logs the step's one line.
+const remoteOp kGetBuddy{net_cmd_getBuddy, LogTagBuddy, "", ""};
+
 }  // namespace
 
 void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
@@ -164,10 +167,9 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
   buddyChanges changes;
   for (int64 page : pages) {
     st_getBuddyParam param;
-    fillTicket(_logic, param.st);
     param.page = static_cast<int16>(page);
     ap::GetBuddyResult result;
-    if (!sendToServer(_logic, net_cmd_getBuddy, &param, &result) || result.code != 0) {
+    if (!runRemote(_logic, kGetBuddy, param, result, nullptr)) {
       featureLog(_logic, enlog_warn, LogTagBuddy, "get buddys error!");
       return -1;
     }

@@ -28,19 +28,14 @@ class cacheMsgFiles : public IMsgStoreHost {
   cacheMgr* m_cache;
 };
 
-// One call whose server code is not examined: false and the line logged
-// when it did not complete; the code (-1 when it did not complete) into
-// code.
-template <class Param>
-bool sendLogged(IlogicMgr* logic, unsigned short cmd, Param& param, const char* failLine,
-                int32& code) {
-  com::yox::im::ap::CommonDataResult result;
-  copyTicket(logic, param);
-  bool done = sendToServer(logic, cmd, &param, &result);
-  if (!done) featureLog(logic, enlog_warn, LogTagChat, "%s", failLine);
-  code = done ? result.code : -1;
-  return done;
-}
+// Calls whose server code is not examined, only passed on.
+const remoteOp kDelDelay =
+    copyCodeOp(net_cmd_deleteDelayMsg, LogTagChat, "delete delay msg error");
+const remoteOp kUpdateDelay =
+    copyCodeOp(net_cmd_updateDelayMsg, LogTagChat, "update delay msg error");
+const remoteOp kClearAll{net_cmd_clearUserMessage, LogTagChat, "clear error", ""};
+const remoteOp kLimitHistory{net_cmd_setLimitHistoryMessage, LogTagChat,
+                             "setLimitHistory error", ""};
 
 }  // namespace
 
@@ -49,9 +44,8 @@ int chatLogic::delDelayMessage(void* request, void* response) {
   if (DataStore* store = messageStore(req->targetID)) store->delData(eKeyMsgId, req->msgID);
   st_deleteDelayMsg param;
   param.messageID = req->msgID;
-  int32 code = 0;
-  sendLogged(_plogic, net_cmd_deleteDelayMsg, param, "delete delay msg error", code);
-  setRespCode(static_cast<_sdkrespcmd_base*>(response), code);
+  com::yox::im::ap::CommonDataResult result;
+  runRemote(_plogic, kDelDelay, param, result, static_cast<_sdkrespcmd_base*>(response));
   return 1;
 }
 
@@ -62,9 +56,8 @@ int chatLogic::updateDelayMessage(void* request, void* response) {
     store->request(eUpdateData, &row, nullptr);
   st_updateDelayMsg param;
   param.mb = msgConverter::toStorage(req->msg);
-  int32 code = 0;
-  sendLogged(_plogic, net_cmd_updateDelayMsg, param, "update delay msg error", code);
-  setRespCode(static_cast<_sdkrespcmd_base*>(response), code);
+  com::yox::im::ap::CommonDataResult result;
+  runRemote(_plogic, kUpdateDelay, param, result, static_cast<_sdkrespcmd_base*>(response));
   return 1;
 }
 
@@ -77,14 +70,14 @@ int chatLogic::delMessage(void* request, void*) {
   // Only a whole conversation, or everything, is deleted on the server
   // too; chosen ids or a time window stay local.
   const bool whole = req->idVt.empty() && req->endTime == 0;
-  int32 code = 0;
+  com::yox::im::ap::CommonDataResult result;
   if (req->bSyncSrv && whole && req->targetID == 0) {
     com::yox::im::ap::SessionTicket ticket;
-    sendLogged(_plogic, net_cmd_clearUserMessage, ticket, "clear error", code);
+    runRemote(_plogic, kClearAll, ticket, result, nullptr);
   } else if (req->bSyncSrv && whole) {
     st_setLimitHistoryMessage param;
     param.targetID = req->targetID;
-    sendLogged(_plogic, net_cmd_setLimitHistoryMessage, param, "setLimitHistory error", code);
+    runRemote(_plogic, kLimitHistory, param, result, nullptr);
   }
   updateContactFromDelmsg(request);
   // The host hears of rows that could not be deleted (its answer is -1).

@@ -93,15 +93,16 @@ bool askEnterprise(IlogicMgr* logic, int64 entID, const char* tag,
   st_getEnterpriseImages param;
   param.orgids.push_back(entID);
   EnterpriseImagelResult result;
-  copyTicket(logic, param);
-  if (!sendToServer(logic, net_cmd_getEnterpriseImages, &param, &result)) {
-    featureLog(logic, enlog_warn, tag, "getEntFServer failed!");
-    return false;
-  }
-  if (result.code != 0 || result.entInfos.empty()) return false;
+  const remoteOp ask{net_cmd_getEnterpriseImages, tag, "getEntFServer failed!", ""};
+  if (!runRemote(logic, ask, param, result, nullptr) || result.entInfos.empty()) return false;
   entry = result.entInfos.front();
   return true;
 }
+
+// The group's file pages: the answer's code tells the host, nothing is
+// logged.
+const remoteOp kPageStamps{net_cmd_getAllGroupFilePagesTimestamp, LogTagFileInfo, "", ""};
+const remoteOp kPageFiles{net_cmd_getGroupFiles, LogTagFileInfo, "", ""};
 
 }  // namespace
 
@@ -144,9 +145,7 @@ int chatLogic::getGroupFileList(void* request, void* response) {
   st_getAllGroupFilePagesTimestamp stampParam;
   stampParam.groupID = groupID;
   CommonListResult serverStamps;
-  copyTicket(_plogic, stampParam);
-  if (!sendToServer(_plogic, net_cmd_getAllGroupFilePagesTimestamp, &stampParam,
-                    &serverStamps)) {
+  if (!runRemote(_plogic, kPageStamps, stampParam, serverStamps, nullptr).done) {
     setRespCode(resp, -1);
     return 0;
   }
@@ -159,12 +158,11 @@ int chatLogic::getGroupFileList(void* request, void* response) {
     pageParam.groupID = groupID;
     pageParam.page = static_cast<int16>(page + 1);
     GroupFileQueryResult pageFiles;
-    copyTicket(_plogic, pageParam);
-    bool fetched = sendToServer(_plogic, net_cmd_getGroupFiles, &pageParam, &pageFiles);
-    if (!fetched || pageFiles.code != 0) {
+    remoteOutcome fetched = runRemote(_plogic, kPageFiles, pageParam, pageFiles, nullptr);
+    if (!fetched) {
       // Not fetched or refused: the page keeps its rows and its old stamp,
       // so it is fetched again next time; the others go on.
-      setRespCode(resp, fetched ? pageFiles.code : -1);
+      setRespCode(resp, fetched.code);
       continue;
     }
     std::vector<st_dbFileInfoBean> fresh;

@@ -37,6 +37,11 @@ bool mentions(const st_msgBean& msg, int64 myID) {
          std::find(rel.begin(), rel.end(), myID) != rel.end();
 }
 
+const remoteOp kCursors{net_cmd_getAllMessageCursors2, LogTagChat,
+                        "get getAllMessageCursors error!", ""};
+// The caller reads the answer's code.
+const remoteOp kMessages{net_cmd_getMessages, LogTagChat, "", ""};
+
 }  // namespace
 
 void chatLogic::updateOfflineMsgs() {
@@ -47,11 +52,7 @@ void chatLogic::updateOfflineMsgs() {
   st_getAllMessageCursors2 param;
   _cache->getGroupIDs(param.groupids);
   com::yox::im::ap::AllMessageCursorResult cursors;
-  copyTicket(_plogic, param);
-  if (!sendToServer(_plogic, net_cmd_getAllMessageCursors2, &param, &cursors)) {
-    featureLog(_plogic, enlog_warn, LogTagChat, "get getAllMessageCursors error!");
-    return;
-  }
+  if (!runRemote(_plogic, kCursors, param, cursors, nullptr).done) return;
   featureLog(_plogic, enlog_trace, LogTagChat, "获取离线消息 cursor_size=%d",
              static_cast<int>(cursors.cursors.size()));
 
@@ -156,8 +157,7 @@ int chatLogic::getMsgsFromNet(int64 targetID, int64 messageID, int size,
   param.targetID = targetID;
   param.messageID = messageID;
   param.size = size;
-  copyTicket(_plogic, param);
-  return sendToServer(_plogic, net_cmd_getMessages, &param, &result) ? 0 : -1;
+  return runRemote(_plogic, kMessages, param, result, nullptr).done ? 0 : -1;
 }
 
 int chatLogic::filterUnreadMsgs(const com::yox::im::service::Messages& page, int64 lowerBound,

@@ -31,6 +31,8 @@ const remoteOp kGroupAnswersRead{net_cmd_groupResponseForRead, LogTagSysMsg,
                                  "group_SetSysMsgReaded conmunication fail!",
                                  "serresp.code = %ld!"};
 static_assert(validCodeLine("serresp.code = %ld!"), "one %ld");
+// A read mark's delivery is judged by the caller, quietly.
+const remoteOp kReadMark{net_cmd_setMessageForRead, LogTagChat, "", ""};
 
 }  // namespace
 
@@ -119,8 +121,7 @@ bool chatLogic::sendReadMark(int64 targetID, int64 msgID,
   st_setMessageForRead param;
   param.targetID = targetID;
   param.messageID = msgID;
-  copyTicket(_plogic, param);
-  return sendToServer(_plogic, net_cmd_setMessageForRead, &param, &result);
+  return runRemote(_plogic, kReadMark, param, result, nullptr).done;
 }
 
 void chatLogic::setLocalReadMark(int64 targetID, int64 msgID) {

@@ -35,6 +35,9 @@ bool keptOutOfStore(const req_sendMessage& req) {
 #endif
 }
 
+// The sender writes its own line with the code.
+const remoteOp kSendMessage{net_cmd_sendMessage, LogTagChat, "", ""};
+
 }  // namespace
 
 bool chatLogic::sentMessage(void* request, void* response, bool bsync) {
@@ -76,10 +79,9 @@ bool chatLogic::sentMessage(void* request, void* response, bool bsync) {
   mb.__set_sourceID(req->sourceID);
   mb.__set_SDKID(_cache->getSdkID());
   com::yox::im::ap::SendMessageResult result;
-  copyTicket(_plogic, param);
-  const bool done = sendToServer(_plogic, net_cmd_sendMessage, &param, &result);
+  const bool sent = runRemote(_plogic, kSendMessage, param, result, nullptr);
 
-  if (done && result.code == 0 && result.messageID != 0) {
+  if (sent && result.messageID != 0) {
     setRespCode(resp, 0);
     resp->what = result.what;
     resp->messageID = result.messageID;

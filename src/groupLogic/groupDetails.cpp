@@ -39,30 +39,18 @@ const remoteOp kSetMember{net_cmd_updateGroupMemberInfo, LogTagGroup,
 const remoteOp kSetShield{net_cmd_setShieldGroupMessage, LogTagGroup,
                           "group_SetShieldGroupMessage conmunication fail!",
                           "serresp.code = %ld!"};
-const remoteOp kDelFile{net_cmd_deleteGroupFile, LogTagGroup,
-                        "delete group file conmunication fail!",
-                        "delete group file code!=0, code = %ld"};
-const remoteOp kEditImage{net_cmd_editUserGroupImage, LogTagGroup,
-                          "net_cmd_editUserGroupImage conmunication fail!", "code = %ld"};
-const remoteOp kGetImage{net_cmd_getUserGroupImage, LogTagGroup,
-                         "net_cmd_getUserGroupImage conmunication fail!", "code = %ld"};
+// Deleting files logs one summary for the whole list, not a line a call.
+const remoteOp kDelFile{net_cmd_deleteGroupFile, LogTagGroup, "", ""};
+// The code is passed on as it is; only a transport failure is logged.
+const remoteOp kEditImage = copyCodeOp(net_cmd_editUserGroupImage, LogTagGroup,
+                                       "net_cmd_editUserGroupImage conmunication fail!");
+const remoteOp kGetImage = copyCodeOp(net_cmd_getUserGroupImage, LogTagGroup,
+                                      "net_cmd_getUserGroupImage conmunication fail!");
 
 // A member of another enterprise may not get a member type above this.
 const int8 kMaxOtherEntMemberType = 1;
 
 _sdkrespcmd_base* common(void* response) { return static_cast<resp_commonResult*>(response); }
-
-// The code of a call whose code is passed on as it is, nothing logged but
-// a transport failure.
-int32 plainCall(IlogicMgr* logic, const remoteOp& op, bool done, int32 code,
-                _sdkrespcmd_base* resp) {
-  if (!done) {
-    judgeRemote(logic, op, false, code, resp);
-    return -1;
-  }
-  setRespCode(resp, code);
-  return code;
-}
 
 }  // namespace
 
@@ -116,13 +104,12 @@ int groupLogic::getGroupVerifySet(void* request, void* response) {
   st_getGroupSet param;
   param.groupID = req->groupid;
   ap::GroupSetResult result;
-  copyTicket(_plogic, param);
-  bool done = sendToServer(_plogic, kGetSet.cmd, &param, &result);
-  if (done) {
+  remoteOutcome call = runRemote(_plogic, kGetSet, param, result, resp);
+  if (call.done) {
     resp->gs.verifyType = result.gset.verifyType;
     resp->gs.isAllow = result.gset.isAllow;
   }
-  return judgeRemote(_plogic, kGetSet, done, result.code, resp) ? 1 : 0;
+  return call ? 1 : 0;
 }
 
 int groupLogic::setGroupVerifySet(void* request, void* response) {
@@ -285,15 +272,13 @@ int groupLogic::delGroupFiles(void* request, void* response) {
     param.groupID = row.toID;
     param.groupFile = row.msgID;
     ap::CommonDataResult result;
-    copyTicket(_plogic, param);
-    bool done = sendToServer(_plogic, kDelFile.cmd, &param, &result);
-    int32 code = done ? result.code : -1;
-    if (code == 0) {
+    remoteOutcome call = runRemote(_plogic, kDelFile, param, result, nullptr);
+    if (call.code == 0) {
       deleted.push_back(row.msgID);
     } else if (firstRefusal == 0) {
-      firstRefusal = code;
+      firstRefusal = call.code;
     }
-    if (!done) break;
+    if (!call.done) break;
   }
   if (deleted.empty()) {
     setRespCode(resp, firstRefusal);
@@ -315,9 +300,7 @@ int groupLogic::setUserGroupImage(void* request, void* response) {
   param.groupID = req->groupID;
   param.userBackgroundURL = req->userBackgroundURL;
   ap::CommonDataResult result;
-  copyTicket(_plogic, param);
-  bool done = sendToServer(_plogic, kEditImage.cmd, &param, &result);
-  return plainCall(_plogic, kEditImage, done, result.code, common(response));
+  return runRemote(_plogic, kEditImage, param, result, common(response)).code;
 }
 
 int groupLogic::getUserGroupImage(void* request, void* response) {
@@ -326,9 +309,7 @@ int groupLogic::getUserGroupImage(void* request, void* response) {
   st_getUserGroupImage param;
   param.groupID = req->groupID;
   ap::CommonDataResult result;
-  copyTicket(_plogic, param);
-  bool done = sendToServer(_plogic, kGetImage.cmd, &param, &result);
-  int32 code = plainCall(_plogic, kGetImage, done, result.code, resp);
+  int32 code = runRemote(_plogic, kGetImage, param, result, resp).code;
   if (code == 0) resp->value_str = tools::getNameByUrl(result.value_str);
   return code;
 }

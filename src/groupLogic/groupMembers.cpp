@@ -121,6 +121,11 @@ st_tinyGroupMemberBean hostMember(const st_dbGroupMemberBean& row) {
   return m;
 }
 
+// A member page's refusal is counted, not logged.
+const remoteOp kMembers{net_cmd_getGroupMembers, LogTagGroup, "net_cmd_getGroupMembers error!",
+                        ""};
+const remoteOp kPages{net_cmd_getGroupPages, LogTagGroup, "net_cmd_getGroupPages error!", ""};
+
 }  // namespace
 
 bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupID,
@@ -143,12 +148,9 @@ bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupI
     param.groupID = groupID;
     param.page = static_cast<int16>(stampPage + 1);
     ap::GroupMembersResult answer;
-    copyTicket(_plogic, param);
-    if (!sendToServer(_plogic, net_cmd_getGroupMembers, &param, &answer)) {
-      featureLog(_plogic, enlog_warn, LogTagGroup, "net_cmd_getGroupMembers error!");
-      return false;
-    }
-    if (answer.code != 0) {
+    remoteOutcome call = runRemote(_plogic, kMembers, param, answer, nullptr);
+    if (!call.done) return false;
+    if (!call) {
       if (failedPages != nullptr) failedPages->push_back(stampPage);
       continue;
     }
@@ -195,11 +197,7 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
   st_getGroupPages param;
   param.groupID = groupID;
   ap::CommonListResult answer;
-  copyTicket(_plogic, param);
-  if (!sendToServer(_plogic, net_cmd_getGroupPages, &param, &answer)) {
-    featureLog(_plogic, enlog_warn, LogTagGroup, "net_cmd_getGroupPages error!");
-    return false;
-  }
+  if (!runRemote(_plogic, kPages, param, answer, nullptr).done) return false;
   std::vector<st_dbGroupTmstamp> cached;
   cache()->getGMTs(groupID, cached);
   std::map<int, int64> stored;

@@ -44,9 +44,13 @@ const remoteOp kRemove{net_cmd_removeGroupMembers, LogTagGroup,
 const remoteOp kVerifyResp{net_cmd_groupVerifyResponse, LogTagGroup,
                            "group_VerifyResp conmunication fail!",
                            "group_VerifyResp code!=0, code = %ld"};
-const remoteOp kInviteResp{net_cmd_groupInviteResponse, LogTagGroup,
-                           "groupInviteResponse conmunication fail!",
-                           "groupInviteResponse code!=0, code = %ld"};
+// An invitation is also answered by codes 321 and 326, passed on as they are.
+const remoteOp kInviteResp = remoteOp{
+    net_cmd_groupInviteResponse,
+    LogTagGroup,
+    "groupInviteResponse conmunication fail!",
+    "groupInviteResponse code!=0, code = %ld",
+    {321, 326}}.copyingCode();
 
 // The text sent with the first invitation of a new group.
 const char kCreateInviteText[] = "invitation";
@@ -54,10 +58,6 @@ const char kCreateInviteText[] = "invitation";
 // Member types of the member rows.
 const int64 kOwnerType = 3;
 const int64 kMemberType = 1;
-
-// Server codes that answer an invitation successfully (passed to the host
-// as they are).
-bool invitationAnswered(int32 code) { return code == 0 || code == 321 || code == 326; }
 
 }  // namespace
 
@@ -105,10 +105,9 @@ int groupLogic::createGroup(void* request, void* response) {
     st_activeGroup param;
     param.groupID = groupID;
     ap::CommonDataResult active;
-    copyTicket(_plogic, param);
-    bool done = sendToServer(_plogic, kActive.cmd, &param, &active);
-    ok = judgeRemote(_plogic, kActive, done, active.code, resp);
-    if (!done) return 0;
+    remoteOutcome call = runRemote(_plogic, kActive, param, active, resp);
+    ok = call;
+    if (!call.done) return 0;
   }
   resp->groupid = groupID;
   return ok ? 1 : 0;
@@ -226,13 +225,7 @@ int groupLogic::applyIntoGroupResp(void* request, void* response) {
     param.groupResponse.groupID = req->groupID;
     param.groupResponse.respResult = req->respResult;
     ap::GroupInviteResponseResult result;
-    copyTicket(_plogic, param);
-    bool done = sendToServer(_plogic, kInviteResp.cmd, &param, &result);
-    if (!done || !invitationAnswered(result.code)) {
-      judgeRemote(_plogic, kInviteResp, done, result.code, resp);
-      return 0;
-    }
-    setRespCode(resp, result.code);
+    if (!runRemote(_plogic, kInviteResp, param, result, resp)) return 0;
     req_groupVerifyRequest join;
     join.init();
     join.groupID = req->groupID;

@@ -23,14 +23,13 @@ namespace svc = com::yox::im::service;
 
 const char kOwnGroupsStamp[] = "<<group>>";
 
-// A call whose only parameter is the session ticket; true when it
-// completed.
-template <class Result>
-bool callBare(IlogicMgr* logic, unsigned short cmd, Result& result) {
-  ap::SessionTicket st;
-  copyTicket(logic, st);
-  return sendToServer(logic, cmd, &st, &result);
-}
+// The synchronisation's calls; the steps read the answers' codes.
+const remoteOp kGetGroups{net_cmd_getGroups, LogTagGroup, "get groups error!", ""};
+const remoteOp kOuterGroups{net_cmd_getAllOutterGroups, LogTagGroup, "get groups error!", ""};
+const remoteOp kOuterStamps{net_cmd_getAllOutterGroupsTimestamps, LogTagGroup, "", ""};
+const remoteOp kGroupRequests{net_cmd_getGroupRequestForUserID, LogTagGroup, "", ""};
+const remoteOp kGroupResponses{net_cmd_getGroupResponseForUserID, LogTagGroup,
+                               "net_cmd_getGroupResponseForUserID error!", ""};
 
 // The local row of a server group, without its shield entry.
 st_dbGroupBean rowOf(const svc::TinyGroupInfo& g, bool outer) {
@@ -117,19 +116,14 @@ int32 groupLogic::buildGroupMsgSet(int8 pc, int8 phone, int8 html) {
 
 bool groupLogic::getGroupfromNet(std::vector<st_dbGroupBean>& rows, STAMP_TYPE kind) {
   ap::GetGroupResult answer;
+  ap::SessionTicket ticket;
   if (kind == STAMP_TYPE_GROUP) {
-    if (!callBare(_plogic, net_cmd_getGroups, answer)) {
-      featureLog(_plogic, enlog_warn, LogTagGroup, "get groups error!");
-      return false;
-    }
+    if (!runRemote(_plogic, kGetGroups, ticket, answer, nullptr).done) return false;
     featureLog(_plogic, enlog_trace, LogTagGroup, "getGroupfromNet获取群成员数 = %d",
                static_cast<int>(answer.groups.size()));
   } else if (kind == STAMP_TYPE_OUTGROUP) {
     ap::InterWorkingGetGroupResult outer;
-    if (!callBare(_plogic, net_cmd_getAllOutterGroups, outer)) {
-      featureLog(_plogic, enlog_warn, LogTagGroup, "get groups error!");
-      return false;
-    }
+    if (!runRemote(_plogic, kOuterGroups, ticket, outer, nullptr).done) return false;
     answer.code = outer.code;
     if (outer.__isset.oneGroup) {
       answer.groups = outer.oneGroup.groups;
@@ -164,8 +158,9 @@ int groupLogic::updateGroups(int64 listStamp) {
 }
 
 bool groupLogic::updateOutGroups() {
+  ap::SessionTicket ticket;
   ap::InterWorkingGroupTimestamps stamps;
-  if (!callBare(_plogic, net_cmd_getAllOutterGroupsTimestamps, stamps)) return false;
+  if (!runRemote(_plogic, kOuterStamps, ticket, stamps, nullptr).done) return false;
   std::map<std::string, int64> stored;
   readStamps(STAMP_TYPE_OUTGROUP, stored);
   bool stale = stored.empty();
@@ -207,8 +202,7 @@ bool groupLogic::getGroupReqFromNet(int64 startId, int8 kind) {
   st_getGroupRequestForUserID param;
   param.reqType = kind;
   ap::GroupRequestResult answer;
-  copyTicket(_plogic, param);
-  if (!sendToServer(_plogic, net_cmd_getGroupRequestForUserID, &param, &answer)) return false;
+  if (!runRemote(_plogic, kGroupRequests, param, answer, nullptr).done) return false;
   DataStore* s = store(eSysMsg);
   if (s == nullptr) return false;
   std::vector<st_dbSysMsgBean> rows;
@@ -220,11 +214,9 @@ bool groupLogic::getGroupReqFromNet(int64 startId, int8 kind) {
 }
 
 bool groupLogic::getGroupRespFromNet(int64 startId) {
+  ap::SessionTicket ticket;
   ap::GroupResponseResult answer;
-  if (!callBare(_plogic, net_cmd_getGroupResponseForUserID, answer)) {
-    featureLog(_plogic, enlog_warn, LogTagGroup, "net_cmd_getGroupResponseForUserID error!");
-    return false;
-  }
+  if (!runRemote(_plogic, kGroupResponses, ticket, answer, nullptr).done) return false;
   DataStore* s = store(eSysMsg);
   if (s == nullptr) return false;
   std::vector<st_dbSysMsgBean> rows;

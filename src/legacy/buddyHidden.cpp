@@ -16,19 +16,14 @@ namespace imsdk {
 
 void buddyLogic::updateHiddenBuddys() {
   if (_logic == nullptr || _cache == nullptr) return;
+  const remoteOp hiddenAccounts{net_cmd_getHiddenAccountNew, LogTagBuddy,
+                                "get hiddenAccountNew error!",
+                                "get hiddenAccountNew code = %ld"};
   com::yox::im::ap::SessionTicket ticket;
-  fillTicket(_logic, ticket);
   com::yox::im::ap::HiddenPWDResult result;
-  if (!sendToServer(_logic, net_cmd_getHiddenAccountNew, &ticket, &result)) {
-    featureLog(_logic, enlog_warn, LogTagBuddy, "get hiddenAccountNew error!");
-    return;
-  }
   // A refusal carries no list: taking it as "nothing hidden" would unhide
   // every hidden buddy.
-  if (result.code != 0) {
-    featureLog(_logic, enlog_warn, LogTagBuddy, "get hiddenAccountNew code = %d", result.code);
-    return;
-  }
+  if (!runRemote(_logic, hiddenAccounts, ticket, result, nullptr)) return;
   std::set<int64> hidden;
   for (const auto& entry : result.haccounts)
     hidden.insert(entry.second.begin(), entry.second.end());

@@ -30,9 +30,20 @@ class cmdAnswer {
     return static_cast<T*>(m_resp);
   }
   void setCode(int32 code);
+  // The check that opens a handler, after which the handler builds the
+  // wire request, calls, converts and answers. False when the command is
+  // answered already: err_sdk_param when request (the request record, or
+  // null when it is missing or unfit) is null; by the number alone when
+  // the handler needs the response record (needsResponse) and there is
+  // none. The handler then returns posted().
+  bool check(const void* request, bool needsResponse = true);
+  // The same for a command without a request record.
+  bool check() { return check(this); }
   // Posts the answer now; false when it could not be posted. Later calls,
   // and the end of the scope, do nothing.
   bool send();
+  // Whether send() posted the answer.
+  bool posted() const { return m_posted; }
   // The command is answered otherwise: the record goes back to its pool
   // and nothing is posted.
   void dismiss();
@@ -48,6 +59,7 @@ class cmdAnswer {
   unsigned short m_cmd;
   bool m_sync;
   bool m_done;
+  bool m_posted;
   _sdkrespcmd_base* m_resp;
 };
 

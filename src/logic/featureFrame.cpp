@@ -1,4 +1,4 @@
-// featureFrame: logging, ticket, remote-call judgement, events and the
+// featureFrame: logging, ticket, the remote call and its judgement, events and the
 // application-name lookup of the feature logic.
 #include "logic/featureFrame.h"
 
@@ -20,41 +20,47 @@ void featureLog(IlogicMgr* logic, enlogLvl level, const char* tag, const char* f
   va_end(args);
 }
 
+void setRespCode(_sdkrespcmd_base* resp, int32 code) {
+  if (resp != nullptr) resp->setResult(code);
+}
+
+namespace {
+bool hasLine(const char* line) { return line != nullptr && line[0] != '\0'; }
+}  // namespace
+
+namespace frameDetail {
+
 void fillTicket(IlogicMgr* logic, com::yox::im::ap::SessionTicket& ticket) {
   st_Ticket cached = getCacheMgr(logic)->getSessionTicket();
   ticket.__set_sessionID(cached.sessionID);
   ticket.__set_ticket(cached.ticket);
 }
 
-void setRespCode(_sdkrespcmd_base* resp, int32 code) {
-  if (resp != nullptr) resp->setResult(code);
-}
-
-bool sendToServer(IlogicMgr* logic, unsigned short cmd, void* param, void* result) {
+bool sendRequest(IlogicMgr* logic, unsigned short cmd, void* param, void* result) {
   return logic->getIClient()->getNetMgr()->sendRequst(cmd, param, result);
 }
 
-bool judgeRemote(IlogicMgr* logic, const remoteOp& op, bool done, int32 code,
-                 _sdkrespcmd_base* resp) {
+remoteOutcome judge(IlogicMgr* logic, const remoteOp& op, bool done, int32 code,
+                    _sdkrespcmd_base* resp) {
   if (!done) {
     setRespCode(resp, -1);
-    featureLog(logic, enlog_warn, op.tag, "%s", op.failLine);
-    return false;
+    if (hasLine(op.failLine)) featureLog(logic, op.level, op.tag, "%s", op.failLine);
+    return {false, false, -1};
   }
   bool accepted = code == 0;
   for (int32 each : op.accepted) accepted = accepted || (each != 0 && each == code);
-  if (accepted) {
-    setRespCode(resp, 0);
-    return true;
-  }
-  setRespCode(resp, code);
-  // The row's line holds its one "%ld" (validCodeLine).
+  setRespCode(resp, accepted && !op.copyCode ? 0 : code);
+  if (!accepted && hasLine(op.codeLine)) {
+    // The row's line holds its one "%ld" (validCodeLine).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  featureLog(logic, enlog_warn, op.tag, op.codeLine, static_cast<long>(code));
+    featureLog(logic, op.level, op.tag, op.codeLine, static_cast<long>(code));
 #pragma GCC diagnostic pop
-  return false;
+  }
+  return {true, accepted, code};
 }
+
+}  // namespace frameDetail
 
 _sdkrespcmd_base* takeEventRecord(IlogicMgr* logic, unsigned short cmd) {
   void* record = logic->getIClient()->getCmdData(cmd, false);

@@ -7,17 +7,16 @@
 //   const remoteOp kSetOLtype{net_cmd_iosSetOnlineType, LogTagAuth,
 //                             "cmd_group_SetOLtype conmunication fail!",
 //                             "cmd_group_SetOLtype code = %ld"};
-//   st_iosSetOnlineType param;            // step 1: records on the stack
+//   st_iosSetOnlineType param;            // the records on the stack
 //   CommonDataResult result;
-//   param.isCloudOnline = request.type;   // step 3: the call's parameters
+//   param.isCloudOnline = request.type;   // the call's parameters
 //   if (!runRemote(logic, kSetOLtype, param, result, &response)) return false;
-//   ...                                   // step 7: copy, store, post
+//   ...                                   // copy, store, post
 //
-// runRemote copies the session ticket into the parameter record (step 2),
-// makes the call (4), and writes the response code and the failure lines
-// (5, 6). Operations that copy a result whatever its code, do not examine
-// it, log at another level or make several calls in one step keep their
-// own code and use only the pieces they need.
+// runRemote is the one way to call the server: it copies the session
+// ticket into the parameter record, makes the call, writes the response
+// code and the failure lines as the row's options say, and tells what the
+// call came to (remoteOutcome).
 #ifndef IMSDK_LOGIC_FEATUREFRAME_H
 #define IMSDK_LOGIC_FEATUREFRAME_H
 
@@ -57,16 +56,53 @@ constexpr const char* kLogMask = "******";
 // list); the host then sees 0.
 using acceptedCodes = std::array<int32, 6>;
 
-// One remote call of a feature operation: the network command, the tag,
-// the line logged when the call does not complete, and the line logged
-// with the server's code when it is not accepted. codeLine holds exactly
-// one conversion, "%ld".
+// One remote call of a feature operation, and how its answer is judged:
+// the network command, the tag, the line logged when the call does not
+// complete, and the line logged with the server's code when it is not
+// accepted (exactly one conversion, "%ld"). An empty line is not logged.
+//
+// Options: the server codes besides 0 that count as success (the host
+// then sees 0); whether the response copies the server's code whatever it
+// is (an accepted code too; the operation reads the code itself); the
+// level of the failure lines.
 struct remoteOp {
   unsigned short cmd;
   const char* tag;
   const char* failLine;
   const char* codeLine;
   acceptedCodes accepted{};
+  bool copyCode = false;
+  enlogLvl level = enlog_warn;
+
+  // The same row copying the server's code into the response.
+  constexpr remoteOp copyingCode() const {
+    remoteOp row = *this;
+    row.copyCode = true;
+    return row;
+  }
+  // The same row logging its failure lines at another level.
+  constexpr remoteOp loggedAt(enlogLvl other) const {
+    remoteOp row = *this;
+    row.level = other;
+    return row;
+  }
+};
+
+// The row of a call whose response copies the server's code whatever it
+// is and whose refusal is not logged: the operation reads the code itself.
+constexpr remoteOp copyCodeOp(unsigned short cmd, const char* tag, const char* failLine) {
+  return remoteOp{cmd, tag, failLine, ""}.copyingCode();
+}
+
+// What one remote call came to: whether it completed, whether the server's
+// code is 0 or accepted by the row, and the code (-1 when the call did not
+// complete). It stands for ok where a bool is wanted, so that a handler
+// may return it as its success.
+struct remoteOutcome {
+  bool done;
+  bool ok;
+  int32 code;
+  operator bool() const { return ok; }
 };
 
 // True when line holds exactly one '%', the conversion "%ld" (a table row
@@ -86,46 +122,59 @@ constexpr bool validCodeLine(const char* line) {
 void featureLog(IlogicMgr* logic, enlogLvl level, const char* tag, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-// The cached session ticket into a wire ticket, both presence flags raised.
-void fillTicket(IlogicMgr* logic, com::yox::im::ap::SessionTicket& ticket);
-
 // The one way a feature operation writes a response code.
 void setRespCode(_sdkrespcmd_base* resp, int32 code);
-
-// InetMgr::sendRequst of the client's network manager.
-bool sendToServer(IlogicMgr* logic, unsigned short cmd, void* param, void* result);
-
-// Steps 5 and 6: the response code and the failure lines of one call that
-// completed (done) or not, whose server code is code. True when the code
-// is 0 or accepted by op; resp may be null.
-bool judgeRemote(IlogicMgr* logic, const remoteOp& op, bool done, int32 code,
-                 _sdkrespcmd_base* resp);
 
 namespace frameDetail {
 template <class P, class = void>
 struct hasTicket : std::false_type {};
 template <class P>
 struct hasTicket<P, decltype(void(std::declval<P&>().st))> : std::true_type {};
-}  // namespace frameDetail
+template <class R, class = void>
+struct hasCode : std::false_type {};
+template <class R>
+struct hasCode<R, decltype(void(std::declval<R&>().code))> : std::true_type {};
 
-// Step 2 for any parameter record: the ticket itself, a record whose
+// The cached session ticket into a wire ticket, both presence flags raised.
+void fillTicket(IlogicMgr* logic, com::yox::im::ap::SessionTicket& ticket);
+
+// The ticket into a parameter record: the ticket itself, a record whose
 // member st is the ticket, or a record that carries none.
 template <class Param>
 void copyTicket(IlogicMgr* logic, Param& param) {
   if constexpr (std::is_same<Param, com::yox::im::ap::SessionTicket>::value)
     fillTicket(logic, param);
-  else if constexpr (frameDetail::hasTicket<Param>::value)
+  else if constexpr (hasTicket<Param>::value)
     fillTicket(logic, param.st);
 }
 
-// Steps 2, 4, 5 and 6 of a remote operation (see above); true when the
-// server's code is 0 or accepted.
+// InetMgr::sendRequst of the client's network manager.
+bool sendRequest(IlogicMgr* logic, unsigned short cmd, void* param, void* result);
+
+// The response code and the failure lines of one call that completed
+// (done) or not, whose server code is code.
+remoteOutcome judge(IlogicMgr* logic, const remoteOp& op, bool done, int32 code,
+                    _sdkrespcmd_base* resp);
+}  // namespace frameDetail
+
+// The parameter record of a call that takes none, not even the ticket.
+struct noParam {};
+
+// One remote call as op describes it; resp (may be null) receives the
+// response code. A result record without a code counts as code 0.
 template <class Param, class Result>
-bool runRemote(IlogicMgr* logic, const remoteOp& op, Param& param, Result& result,
-               _sdkrespcmd_base* resp) {
-  copyTicket(logic, param);
-  bool done = sendToServer(logic, op.cmd, &param, &result);
-  return judgeRemote(logic, op, done, result.code, resp);
+remoteOutcome runRemote(IlogicMgr* logic, const remoteOp& op, Param& param, Result& result,
+                        _sdkrespcmd_base* resp) {
+  frameDetail::copyTicket(logic, param);
+  bool done = frameDetail::sendRequest(logic, op.cmd, &param, &result);
+  int32 code = 0;
+  if constexpr (frameDetail::hasCode<Result>::value) code = result.code;
+  return frameDetail::judge(logic, op, done, code, resp);
+}
+
+// The bare call of the sign-in steps, kept until they move to runRemote.
+inline bool sendToServer(IlogicMgr* logic, unsigned short cmd, void* param, void* result) {
+  return frameDetail::sendRequest(logic, cmd, param, result);
 }
 
 // A fresh response record of an event command from the client's pool, or

@@ -72,21 +72,24 @@ bool logicMgr::cmd_getGroups(void*, int, bool sync) {
 
 // ---- server calls of the handlers themselves -------------------------------------
 
+namespace {
+const remoteOp kServerTime = copyCodeOp(net_cmd_serverTime, LogTagChat,
+                                        "getServerTime communication with server fail!");
+const remoteOp kVerifyType =
+    copyCodeOp(net_cmd_getPersonDataSwitch, LogTagBuddy, "获取好友验证方式。失败。。。。。");
+const remoteOp kUrlInfo = copyCodeOp(net_cmd_getUrlInfo, LogTagUser, "getUrlInfo falied!");
+const remoteOp kP2pUsers{net_cmd_getP2pUsers, LogTagOther, "", ""};
+}  // namespace
+
 bool logicMgr::cmd_getServerTime(void* data, int len, bool sync) {
   handlerTrace trace(this, "cmd_getServerTime");
   cmdAnswer answer(this, logic_cmd_getServerTime, data, static_cast<unsigned int>(len), sync);
   auto* response = answer.as<resp_commonResult>();
-  if (response == nullptr) return answer.send();
+  if (!answer.check()) return answer.posted();
   ap::SessionTicket ticket;
-  fillTicket(this, ticket);
   ap::CommonDataResult result;
-  if (!net()->sendRequst(net_cmd_serverTime, &ticket, &result)) {
-    log(enlog_warn, "chat", "getServerTime communication with server fail!");
-    answer.setCode(-1);
-    return answer.send();
-  }
-  response->value_i64 = result.value_i64;
-  answer.setCode(result.code);
+  if (runRemote(this, kServerTime, ticket, result, response).done)
+    response->value_i64 = result.value_i64;
   return answer.send();
 }
 
@@ -96,27 +99,17 @@ bool logicMgr::cmd_getBuddyVerifyType(void* data, int len, bool sync) {
                    sync);
   auto* request = requestOf<req_getBuddyVerifyType>(data, len);
   auto* response = answer.as<resp_getBuddyVerifyType>();
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
-  if (response == nullptr) return answer.send();
+  if (!answer.check(request)) return answer.posted();
   log(enlog_trace, "buddy", "获取好友验证方式。。。。。。");
   st_getPersonDataSwitch param;
-  fillTicket(this, param.st);
   param.param.__set_userID(request->userid);
   param.param.__set_switchType(kBuddyVerifySwitch);
   response->userid = request->userid;
   log(enlog_trace, "buddy", "获取好友验证方式。userid = %lld",
       static_cast<long long>(request->userid));
   ap::CommonSettingServerResult result;
-  if (!net()->sendRequst(net_cmd_getPersonDataSwitch, &param, &result)) {
-    log(enlog_warn, "buddy", "获取好友验证方式。失败。。。。。");
-    answer.setCode(-1);
-  } else {
-    answer.setCode(result.code);
-    if (!result.dataSw_.empty()) response->type = result.dataSw_.front().value;
-  }
+  if (runRemote(this, kVerifyType, param, result, response).done && !result.dataSw_.empty())
+    response->type = result.dataSw_.front().value;
   log(enlog_trace, "buddy", "获取好友验证方式。type = %d", static_cast<int>(response->type));
   return answer.send();
 }
@@ -126,26 +119,15 @@ bool logicMgr::cmd_getUrlInfo(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_getUrlInfo, data, static_cast<unsigned int>(len), sync);
   auto* request = requestOf<req_getUrlInfo>(data, len);
   auto* response = answer.as<resp_getUrlInfo>();
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
-  if (response == nullptr) return answer.send();
+  if (!answer.check(request)) return answer.posted();
   st_getUrlInfo param;
-  fillTicket(this, param.st);
   param.url = request->url;
   ap::WebUrlInfoResult result;
-  bool done = net()->sendRequst(net_cmd_getUrlInfo, &param, &result);
+  runRemote(this, kUrlInfo, param, result, response);
   response->url = result.urlinfo.url;
   response->title = result.urlinfo.title;
   response->img = result.urlinfo.img;
   response->desc = result.urlinfo.des;
-  if (done) {
-    answer.setCode(result.code);
-  } else {
-    log(enlog_warn, "user", "getUrlInfo falied!");
-    answer.setCode(-1);
-  }
   return answer.send();
 }
 
@@ -164,10 +146,7 @@ bool logicMgr::cmd_delReContact(void* data, int len, bool sync) {
   handlerTrace trace(this, "cmd_delReContact");
   cmdAnswer answer(this, logic_cmd_delReContact, data, static_cast<unsigned int>(len), sync);
   auto* request = requestOf<req_delReContact>(data, len);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
+  if (!answer.check(request, false)) return answer.posted();
   m_cacheMgr.delReContact(request->targetID);
   answer.setCode(0);
   return answer.send();
@@ -183,9 +162,11 @@ bool logicMgr::cmd_getP2pUsers(void* data, int len, bool sync) {
   handlerTrace trace(this, "cmd_getP2pUsers");
   cmdAnswer answer(this, logic_cmd_getP2pUsers, data, static_cast<unsigned int>(len), sync);
   auto* response = answer.as<resp_getP2pUser>();
-  if (response == nullptr) return answer.send();
+  if (!answer.check()) return answer.posted();
+  noParam none;
   st_p2pUsers users;
-  net()->sendRequst(net_cmd_getP2pUsers, nullptr, &users);
+  // The list's own code answers, also when the call did not complete.
+  runRemote(this, kP2pUsers, none, users, nullptr);
   for (const st_netp2pUser& peer : users._vt) {
     st_p2pUser user;
     user.userid = peer.userid;

@@ -61,19 +61,11 @@ bool logicMgr::passThrough(void* data, int len, bool sync) {
   cmdAnswer answer(this, Row::cmd, data, static_cast<unsigned int>(len), sync);
   if (Row::variant == pass_silent) answer.dismiss();
   void* request = nullptr;
-  if constexpr (!noRequest) {
-    request = requestOf<Req>(data, len);
-    if (request == nullptr) {
-      answer.setCode(err_sdk_param);
-      return answer.send();
-    }
-  }
+  if constexpr (!noRequest) request = requestOf<Req>(data, len);
+  // A command without a request record has nothing to miss.
+  if (!answer.check(noRequest ? this : request, !noResponse)) return answer.posted();
   void* response = nullptr;
-  if constexpr (!noResponse) {
-    response = static_cast<_sdkcmd_base*>(answer.as<Resp>());
-    // No record to fill: answered by the number alone.
-    if (response == nullptr) return answer.send();
-  }
+  if constexpr (!noResponse) response = static_cast<_sdkcmd_base*>(answer.as<Resp>());
   bool ok = runRowOp<Row>(this, request, response);
   if (!ok && Row::variant != pass_plain && Row::line[0] != '\0')
     featureLog(this, enlog_warn, Row::tag, "%s", Row::line);
@@ -110,10 +102,7 @@ bool logicMgr::sendMessageWith(void* data, int len, bool sync) {
   handlerTrace trace(this, "cmd_send_message");
   cmdAnswer answer(this, logic_cmd_sendMessage, data, static_cast<unsigned int>(len), sync);
   auto* request = requestOf<req_sendMessage>(data, len);
-  if (request == nullptr || answer.record() == nullptr) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
+  if (!answer.check(request)) return answer.posted();
   // The operation posts the answer itself.
   _sdkrespcmd_base* response = answer.handOver();
   Chat chat(this);
@@ -131,11 +120,9 @@ bool logicMgr::simpleSearchWith(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_simpleSearch, data, static_cast<unsigned int>(len), sync);
   auto* request = requestOf<req_simpleSearch>(data, len);
   auto* response = answer.as<resp_SearchResult>();
-  if (request == nullptr || request->keyword.empty()) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
-  if (response == nullptr) return answer.send();
+  // An empty keyword is refused as a missing request.
+  if (request != nullptr && request->keyword.empty()) request = nullptr;
+  if (!answer.check(request)) return answer.posted();
   tools::trim(request->keyword);
   response->type = request->type;
   response->what = request->keyword;
@@ -151,11 +138,7 @@ bool logicMgr::buddyInfoWith(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_getBuddyInfo, data, static_cast<unsigned int>(len), sync);
   auto* request = requestOf<req_getBuddyInfo>(data, len);
   auto* response = answer.as<resp_getBuddyInfo>();
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
-  if (response == nullptr) return answer.send();
+  if (!answer.check(request)) return answer.posted();
   answer.setCode(0);
   st_buddyBean& bean = response->info;
   bean = m_cacheMgr.getBuddy(request->userID);
@@ -177,11 +160,7 @@ bool logicMgr::groupMemListWith(void* data, int len, bool sync) {
                    sync);
   auto* request = requestOf<req_groupCommonData>(data, len);
   auto* response = answer.as<resp_getGroupMemList>();
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
-  if (response == nullptr) return answer.send();
+  if (!answer.check(request)) return answer.posted();
   int64 groupID = request->groupid;
   log(enlog_trace, "group", "获取群成员列表 group = %lld", static_cast<long long>(groupID));
   Groups groups(this);
@@ -252,17 +231,14 @@ bool logicMgr::fileListWith(void* data, int len, bool sync) {
   }
   handlerTrace trace(this, "cmd_getFileList");
   cmdAnswer answer(this, logic_cmd_getFileList, data, static_cast<unsigned int>(len), sync);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
+  if (!answer.check(request, false)) return answer.posted();
   // A group's list that could not go on to "other".
   if (tools::isGroup(request->targetID)) {
     answer.setCode(-1);
     return answer.send();
   }
   _sdkrespcmd_base* response = answer.record();
-  if (response == nullptr) return answer.send();
+  if (!answer.check()) return answer.posted();
   Chat chat(this);
   bool ok = chat.getFileList(request, static_cast<_sdkcmd_base*>(response));
   answer.setCode(ok ? 0 : -1);
@@ -274,12 +250,8 @@ bool logicMgr::groupFileListWith(void* data, unsigned int len, bool sync) {
   handlerTrace trace(this, "other_getFileList");
   cmdAnswer answer(this, logic_cmd_getFileList, data, len, sync);
   auto* request = requestOf<req_getFileList>(data, static_cast<int>(len));
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
+  if (!answer.check(request)) return answer.posted();
   _sdkrespcmd_base* response = answer.record();
-  if (response == nullptr) return answer.send();
   Chat chat(this);
   // The code the operation left; a failure that left none (no table, a
   // failed query) answers -1, as on the user path.
@@ -298,11 +270,9 @@ bool logicMgr::localSearch(unsigned short cmd, const char* name, const char* fai
   cmdAnswer answer(this, cmd, data, len, sync);
   auto* request = requestOf<Req>(data, static_cast<int>(len));
   auto* response = answer.as<Resp>();
-  if (request == nullptr || request->key.empty()) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
-  if (response == nullptr) return answer.send();
+  // An empty key is refused as a missing request.
+  if (request != nullptr && request->key.empty()) request = nullptr;
+  if (!answer.check(request)) return answer.posted();
   tools::trim(request->key);
   bool ok = search(request, response);
   if (!ok) log(enlog_warn, "chat", "%s", failLine);
@@ -335,12 +305,8 @@ bool logicMgr::msgImportWith(void* data, unsigned int len, bool sync) {
   handlerTrace trace(this, "other_msgImport");
   cmdAnswer answer(this, logic_cmd_msgImport, data, len, sync);
   auto* request = requestOf<req_msgImport>(data, static_cast<int>(len));
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return answer.send();
-  }
+  if (!answer.check(request)) return answer.posted();
   _sdkrespcmd_base* response = answer.record();
-  if (response == nullptr) return answer.send();
   Chat chat(this);
   // The operation writes every conversation it can and leaves -1 in the
   // response when one of them could not be written.

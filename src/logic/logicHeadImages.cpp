@@ -27,6 +27,9 @@ namespace imsdk {
 
 namespace {
 
+// A head image that does not arrive is simply missing; nothing is logged.
+const remoteOp kHeadDownload{net_download_file, LogTagOther, "", ""};
+
 const char kHeadFolder[] = "public/head/";
 
 // The text after the last "/" of url; false when url holds no "/" or ends
@@ -168,7 +171,7 @@ bool logicMgr::dlHeadImage(const st_dlHeadImage& image) {
   param.localPath = working.path();
   param.remotePath = getHeadUrl(image.userid) + "/" + image.szRPath;
   st_recvFileResult result;
-  if (!net()->sendRequst(net_download_file, &param, &result) || result.code != 0) return false;
+  if (!runRemote(this, kHeadDownload, param, result, nullptr)) return false;
   // Only a complete image takes the final name; a failed rename leaves
   // nothing behind and counts as a failure.
   return working.moveTo(target);

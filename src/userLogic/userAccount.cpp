@@ -32,28 +32,27 @@ struct accountFlow {
 };
 
 const accountFlow kRegistration{
-    {net_cmd_regiestry1, LogTagUser, "net_cmd_regiestry1 conmunication fail!", ""},
-    {net_cmd_regiestry2, LogTagUser, "net_cmd_regiestry2 conmunication fail!", ""},
-    {net_cmd_regiestry3, LogTagUser, "net_cmd_regiestry3 conmunication fail!", ""},
+    copyCodeOp(net_cmd_regiestry1, LogTagUser, "net_cmd_regiestry1 conmunication fail!"),
+    copyCodeOp(net_cmd_regiestry2, LogTagUser, "net_cmd_regiestry2 conmunication fail!"),
+    copyCodeOp(net_cmd_regiestry3, LogTagUser, "net_cmd_regiestry3 conmunication fail!"),
     enlog_warn,
     "注册",
     "设置用户名、密码",
     true};
 
 const accountFlow kReset{
-    {net_cmd_resetPwd1, LogTagUser, "net_cmd_resetPwd1 conmunication fail!", ""},
-    {net_cmd_resetPwd2, LogTagUser, "net_cmd_resetPwd2 conmunication fail!", ""},
-    {net_cmd_resetPwd3, LogTagUser, "net_cmd_resetPwd3 conmunication fail!", ""},
+    copyCodeOp(net_cmd_resetPwd1, LogTagUser, "net_cmd_resetPwd1 conmunication fail!"),
+    copyCodeOp(net_cmd_resetPwd2, LogTagUser, "net_cmd_resetPwd2 conmunication fail!"),
+    copyCodeOp(net_cmd_resetPwd3, LogTagUser, "net_cmd_resetPwd3 conmunication fail!"),
     enlog_trace,
     "验证",
     "设置新用户名、新密码",
     false};
 
-const remoteOp kChangePwd{net_cmd_changePwd, LogTagUser,
-                          "net_cmd_changePwd conmunication fail!", ""};
-const remoteOp kPwRule{net_cmd_getPwRule, LogTagUser, "net_cmd_getPwRule conmunication fail!",
-                       ""};
-struct noParam {};
+const remoteOp kChangePwd =
+    copyCodeOp(net_cmd_changePwd, LogTagUser, "net_cmd_changePwd conmunication fail!");
+const remoteOp kPwRule =
+    copyCodeOp(net_cmd_getPwRule, LogTagUser, "net_cmd_getPwRule conmunication fail!");
 
 // One remote row per binding step (the same call, its own failure line).
 const remoteOp kBind[3] = {
@@ -88,7 +87,7 @@ int accountStep1(IlogicMgr* logic, const accountFlow& flow, req_regParam1& req,
   param.userType = req.usertype;
   param.user = req.number;
   ap::Registry1Result result;
-  if (!callAndCopyCode(logic, flow.step1, enlog_warn, param, result, &resp)) return -1;
+  if (!runRemote(logic, flow.step1, param, result, &resp).done) return -1;
   // Copied whatever the code, so that the host sees the server's text.
   resp.nation = result.nation;
   resp.registryID = result.registryID;
@@ -110,7 +109,7 @@ int accountStep3(IlogicMgr* logic, const accountFlow& flow, req_regParam2& req,
              req.name.c_str(), kLogMask, static_cast<long long>(req.registryID),
              static_cast<long long>(req.sdkid));
   ap::Registry3Result result;
-  bool done = callAndCopyCode(logic, flow.step3, enlog_warn, param, result, &resp);
+  bool done = runRemote(logic, flow.step3, param, result, &resp).done;
   clearSecret(param.pwd);
   if (!done) return -1;
   if (result.code != 0) return result.code;
@@ -131,7 +130,7 @@ int accountStep2(IlogicMgr* logic, const accountFlow& flow, req_regParam2& req,
              "%s  code = %s, registryID = %lld, sdkid = %lld", flow.codeWord, kLogMask,
              static_cast<long long>(req.registryID), static_cast<long long>(req.sdkid));
   ap::CommonDataResult result;
-  if (!callAndCopyCode(logic, flow.step2, enlog_warn, param, result, &resp)) return -1;
+  if (!runRemote(logic, flow.step2, param, result, &resp).done) return -1;
   resp.registryID = req.registryID;
   if (result.code != 0) return result.code;
   return req.name.empty() ? 0 : accountStep3(logic, flow, req, resp);
@@ -140,7 +139,7 @@ int accountStep2(IlogicMgr* logic, const accountFlow& flow, req_regParam2& req,
 // One binding step: the call with the step's parameter, the server's code.
 int bindStep(IlogicMgr* logic, int step, st_multiOpSTParam& param, ap::MultiOpSTRet& result,
              _sdkrespcmd_base* resp) {
-  if (!callAndCopyCode(logic, kBind[step - 1], enlog_warn, param, result, resp)) return -1;
+  if (!runRemote(logic, kBind[step - 1], param, result, resp).done) return -1;
   return result.code;
 }
 
@@ -183,7 +182,7 @@ int userLogic::chgpwd(void* request, void* response) {
   param.rp.oldPwd = req.oldPw;
   param.rp.newPwd = req.newpw;
   ap::CommonDataResult result;
-  bool done = callAndCopyCode(_plogic, kChangePwd, enlog_warn, param, result, &resp);
+  bool done = runRemote(_plogic, kChangePwd, param, result, &resp).done;
   clearSecret(param.rp.oldPwd);
   clearSecret(param.rp.newPwd);
   if (!done) return -1;
@@ -195,7 +194,7 @@ int userLogic::get_PwRule(void* response) {
   auto& resp = *static_cast<resp_pwRuleResult*>(response);
   noParam none;  // the rule call takes no parameter, not even the ticket
   ap::PasswordStipulate result;
-  if (!callAndCopyCode(_plogic, kPwRule, enlog_warn, none, result, &resp)) return -1;
+  if (!runRemote(_plogic, kPwRule, none, result, &resp).done) return -1;
   resp.what = result.what;
   resp.stipulate = result.stipulate;
   if (result.code == 0) return 0;

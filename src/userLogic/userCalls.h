@@ -1,9 +1,8 @@
 // userCalls: the pieces the account, settings, hidden-account and market
-// operations of userLogic share beyond the feature frame: the call step of
-// operations that judge the server's code themselves (copy whatever the
-// code, log their failure at their own level), and the by-name field copies
-// between command records and wire structures, generated from the records'
-// field lists so that a field is never forgotten.
+// operations of userLogic share beyond the feature frame: the by-name field
+// copies between command records and wire structures, generated from the
+// records' field lists so that a field is never forgotten, and the handling
+// of secrets in the answers.
 #ifndef IMSDK_USERLOGIC_USERCALLS_H
 #define IMSDK_USERLOGIC_USERCALLS_H
 
@@ -20,45 +19,8 @@ namespace imsdk {
 
 class IlogicMgr;
 
-// One remote call whose code the operation reads itself: the ticket (when
-// the parameter record carries one), the call, and the response code (the
-// result's code, or -1 with the row's failure line at failLevel when the
-// call did not complete). True when the call completed; resp may be null.
-template <class Param, class Result>
-bool callAndCopyCode(IlogicMgr* logic, const remoteOp& op, enlogLvl failLevel, Param& param,
-                     Result& result, _sdkrespcmd_base* resp) {
-  copyTicket(logic, param);
-  if (!sendToServer(logic, op.cmd, &param, &result)) {
-    setRespCode(resp, -1);
-    featureLog(logic, failLevel, op.tag, "%s", op.failLine);
-    return false;
-  }
-  setRespCode(resp, result.code);
-  return true;
-}
-
-// A call of the feature frame's form (failure line and code line of op at
-// warn level, response code as judgeRemote writes it); true when the call
-// completed, whatever the server's code.
-template <class Param, class Result>
-bool callJudged(IlogicMgr* logic, const remoteOp& op, Param& param, Result& result,
-                _sdkrespcmd_base* resp) {
-  copyTicket(logic, param);
-  bool done = sendToServer(logic, op.cmd, &param, &result);
-  judgeRemote(logic, op, done, result.code, resp);
-  return done;
-}
-
-// The same, ending a single-call operation: -1 when the call did not
-// complete, else the server's code.
-template <class Param, class Result>
-int callForCode(IlogicMgr* logic, const remoteOp& op, Param& param, Result& result,
-                _sdkrespcmd_base* resp) {
-  return callJudged(logic, op, param, result, resp) ? result.code : -1;
-}
-
 // The return value of an operation that reports only success (0) or
-// failure (-1) from the code of callForCode.
+// failure (-1) from a call's code.
 inline int okOrFail(int code) { return code == 0 ? 0 : -1; }
 
 // ---- field copies by name ---------------------------------------------------

@@ -41,20 +41,14 @@ const int64 kSysBuddyReq = 1;
 const int8 kCreateGroup = 4;
 const int8 kOrdinaryGroup = 2;
 
-// A call whose failure line is its own and whose non-zero code is only
-// passed on: -1 when it did not complete, else the server's code.
-template <class Param, class Result>
-int32 plainCall(IlogicMgr* logic, unsigned short cmd, const char* failLine, Param& param,
-                Result& result, _sdkrespcmd_base* resp) {
-  copyTicket(logic, param);
-  if (!sendToServer(logic, cmd, &param, &result)) {
-    setRespCode(resp, -1);
-    featureLog(logic, enlog_warn, LogTagUser, "%s", failLine);
-    return -1;
-  }
-  setRespCode(resp, result.code);
-  return result.code;
-}
+// Calls whose non-zero code is only passed on.
+const remoteOp kPostContact =
+    copyCodeOp(net_cmd_postContact, LogTagUser, "net_cmd_postContact conmunication fail!");
+const remoteOp kFaceJoin = copyCodeOp(net_cmd_faceTofaceJoin, LogTagUser,
+                                      "net_cmd_faceTofaceJoin conmunication fail!");
+const remoteOp kErrorLog =
+    copyCodeOp(net_cmd_reportErrorLog, LogTagUser,
+               "net_cmd_reportErrorLog error report conmunication fail!");
 
 // sex, name, user id and the image's file name of a listed user.
 st_smallUserBean shortUser(const svc::SmallUserBean& s) {
@@ -94,10 +88,9 @@ int userLogic::add_Buddy_Request(void* request, void* response) {
   param.buddyReqBean.__set_userID(req.userID);
   param.buddyReqBean.__set_verifyInfo(req.verifyInfo);
   ap::CommonDataResult result;
-  copyTicket(_plogic, param);
-  bool done = sendToServer(_plogic, net_cmd_addBuddyRequest, &param, &result);
-  if (done) resp->value_i64 = req.userID;
-  return judgeRemote(_plogic, kBuddyRequest, done, result.code, resp) ? 0 : -1;
+  remoteOutcome call = runRemote(_plogic, kBuddyRequest, param, result, resp);
+  if (call.done) resp->value_i64 = req.userID;
+  return call ? 0 : -1;
 }
 
 int userLogic::add_Buddy_Response(void* request, void* response) {
@@ -135,8 +128,7 @@ int userLogic::postContact(void* request, void* response) {
   }
   param.cp.__set_cb(book);
   ap::PostContactResult result;
-  int32 code = plainCall(_plogic, net_cmd_postContact,
-                         "net_cmd_postContact conmunication fail!", param, result, resp);
+  int32 code = runRemote(_plogic, kPostContact, param, result, resp).code;
   if (code != 0) return code;
   for (const svc::RecommendContact& r : result.hcb.recommends) {
     st_recommendContact out;
@@ -173,8 +165,7 @@ int userLogic::faceToFaceJoin(void* request, void* response) {
   }
   if (req.type == kCreateGroup) p.__set_groupInfo(roomGroup(req));
   ap::LBSRet result;
-  int32 code = plainCall(_plogic, net_cmd_faceTofaceJoin,
-                         "net_cmd_faceTofaceJoin conmunication fail!", param, result, resp);
+  int32 code = runRemote(_plogic, kFaceJoin, param, result, resp).code;
   if (code != 0) return code;
   resp->result = result.gp.result;
   resp->roomId = result.gp.roomID;
@@ -203,10 +194,7 @@ int userLogic::send_Errlog(void* request, void* response) {
   param.param.__set_errorLog(req.errorLog);
   param.param.__set_errorDesc(req.errorDesc);
   ap::CommonDataResult result;
-  int32 code = plainCall(_plogic, net_cmd_reportErrorLog,
-                         "net_cmd_reportErrorLog error report conmunication fail!", param,
-                         result, resp);
-  return code == 0 ? 0 : -1;
+  return runRemote(_plogic, kErrorLog, param, result, resp).code == 0 ? 0 : -1;
 }
 
 }  // namespace imsdk

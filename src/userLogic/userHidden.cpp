@@ -27,8 +27,10 @@ namespace {
 #define IM_HIDDEN_OP(cmd, failLine, name) \
   remoteOp { cmd, LogTagUser, failLine, name " code = %ld" }
 
-const remoteOp kGetHidden = IM_HIDDEN_OP(net_cmd_getHiddenAccountNew,
-                                         "get hiddenAccountNew error!", "getHiddenAccountNew");
+// The hidden-account list is read whatever the code; a refusal is not
+// logged.
+const remoteOp kGetHidden =
+    copyCodeOp(net_cmd_getHiddenAccountNew, LogTagUser, "get hiddenAccountNew error!");
 const remoteOp kSetHidden = IM_HIDDEN_OP(net_cmd_setHiddenAccountNew,
                                          "setHiddenAccountNew fail!", "setHiddenAccountNew");
 const remoteOp kDeleteHidden = IM_HIDDEN_OP(
@@ -67,7 +69,7 @@ int changeHidden(IlogicMgr* logic, const remoteOp& op, Request& req, void* respo
   param.hiddenIDs = req.hiddenIDs;
   ap::HiddenPWDResult result;
   int code =
-      callForCode(logic, op, param, result, static_cast<resp_HiddenPWDResult*>(response));
+      runRemote(logic, op, param, result, static_cast<resp_HiddenPWDResult*>(response)).code;
   clearSecret(param.pwd);
   forgetHidden(result.haccounts);
   return code;
@@ -81,7 +83,7 @@ int changeList(IlogicMgr* logic, const remoteOp& op, Request& req, void* respons
   param.param.addType = req.type;
   param.param.__set_id(req.enterpriseId);
   ap::CommonDataResult result;
-  return callForCode(logic, op, param, result, static_cast<resp_commonResult*>(response));
+  return runRemote(logic, op, param, result, static_cast<resp_commonResult*>(response)).code;
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ int userLogic::get_hidden_account_new(void* request, void* response) {
   auto& resp = *static_cast<resp_getHiddenAccountNew*>(response);
   ap::SessionTicket param;
   ap::HiddenPWDResult result;
-  bool done = callAndCopyCode(_plogic, kGetHidden, enlog_warn, param, result, &resp);
+  bool done = runRemote(_plogic, kGetHidden, param, result, &resp).done;
   // Looked up whatever the code.
   if (done && takeHiddenIds(result.haccounts, req.pwd, resp.hiddenIds)) resp.flag = 1;
   clearSecret(req.pwd);
@@ -132,8 +134,9 @@ int userLogic::verify_hidden_info(void* request, void* response) {
     param.hiddenAccountInfos.push_back(wire);
   }
   ap::HiddenPWDResult result;
-  int code = callForCode(_plogic, kVerifyHidden, param, result,
-                         static_cast<resp_HiddenPWDResult*>(response));
+  int code = runRemote(_plogic, kVerifyHidden, param, result,
+                       static_cast<resp_HiddenPWDResult*>(response))
+                 .code;
   forgetHidden(result.haccounts);
   return code;
 }
@@ -144,8 +147,9 @@ int userLogic::reset_hidden_pwd(void* request, void* response) {
   param.oldpwd = req.oldpwd;
   param.newpwd = req.newpwd;
   ap::CommonDataResult result;
-  int code = callForCode(_plogic, kResetHiddenPwd, param, result,
-                         static_cast<resp_commonResult*>(response));
+  int code = runRemote(_plogic, kResetHiddenPwd, param, result,
+                       static_cast<resp_commonResult*>(response))
+                 .code;
   clearSecret(param.oldpwd);
   clearSecret(param.newpwd);
   return code;
@@ -166,7 +170,7 @@ int userLogic::getBWlist(void*, void* response) {
   auto& resp = *static_cast<resp_getBWlist*>(response);
   ap::SessionTicket param;
   ap::CommonListResult result;
-  int code = callForCode(_plogic, kGetList, param, result, &resp);
+  int code = runRemote(_plogic, kGetList, param, result, &resp).code;
   if (code == 0) resp.memList = std::move(result.list_i64);
   return code;
 }

@@ -32,6 +32,18 @@ const int8 OP_BUDDY_DELETE = 3;
 const int32 kUpdatedCode = 152;
 const int32 kDeletedCode = 154;
 
+// Calls whose code the operations read themselves.
+const remoteOp kGetUser =
+    copyCodeOp(net_cmd_getUser, LogTagUser, "get_userBuID conmunication fail!");
+const remoteOp kGetUserName =
+    copyCodeOp(net_cmd_getUser, LogTagUser, "get_userName conmunication fail!");
+const remoteOp kAllOnline = copyCodeOp(net_cmd_getBuddyOnline, LogTagUser,
+                                       "net_cmd_getBuddyOnline conmunication fail!");
+const remoteOp kMembersOnline = copyCodeOp(net_cmd_getMembersOnline, LogTagUser,
+                                           "net_cmd_getMembersOnline conmunication fail!");
+const remoteOp kOnlineState = copyCodeOp(net_cmd_updateOnlineState, LogTagUser,
+                                         "net_cmd_updateOnlineState conmunication fail!");
+
 // The stored stranger as the host sees it (the image as its file name).
 void userFromStranger(const st_dbStranger& row, resp_getUserFromID& resp) {
   st_smallUserBean& u = resp.user;
@@ -120,16 +132,10 @@ int userLogic::get_userByID(void* request, void* response) {
   }
 
   st_getUserParam param;
-  fillTicket(_plogic, param.st);
   param.userID = userID;
   ap::GetUserResult result;
-  if (!sendToServer(_plogic, net_cmd_getUser, &param, &result)) {
-    setRespCode(resp, -1);
-    featureLog(_plogic, enlog_warn, LogTagUser, "get_userBuID conmunication fail!");
-    return -1;
-  }
+  if (!runRemote(_plogic, kGetUser, param, result, resp).done) return -1;
   featureLog(_plogic, enlog_trace, LogTagUser, "get_userBuID trans start");
-  setRespCode(resp, result.code);
   if (result.code != 0) return result.code;
   st_dbStranger row = userFromServer(result.ub, *resp);
   askHeadImages(_plogic, userID, result.ub.portraitURL, resp->user.oriPortraitURL);
@@ -140,13 +146,9 @@ int userLogic::get_userByID(void* request, void* response) {
 
 std::string userLogic::get_userNameByID(int64& userID) {
   st_getUserParam param;
-  fillTicket(_plogic, param.st);
   param.userID = userID;
   ap::GetUserResult result;
-  if (!sendToServer(_plogic, net_cmd_getUser, &param, &result)) {
-    featureLog(_plogic, enlog_warn, LogTagUser, "get_userName conmunication fail!");
-    return std::string();
-  }
+  if (!runRemote(_plogic, kGetUserName, param, result, nullptr).done) return std::string();
   featureLog(_plogic, enlog_trace, LogTagUser, "get_userBuID trans start");
   return result.code == 0 ? result.ub.name : std::string();
 }
@@ -155,21 +157,13 @@ int userLogic::get_Buddy_Online(void* request, void* response) {
   auto& req = *static_cast<req_getBuddyOnline*>(request);
   auto* resp = static_cast<resp_getBuddyOnlineResult*>(response);
   st_getMembersOnline param;
-  fillTicket(_plogic, param.st);
   param.members = req.member;
   ap::GetBuddyOnlineResult result;
-  bool every = req.member.empty();
   // Every contact's state is asked with the ticket alone.
-  bool done = every ? sendToServer(_plogic, net_cmd_getBuddyOnline, &param.st, &result)
-                    : sendToServer(_plogic, net_cmd_getMembersOnline, &param, &result);
-  if (!done) {
-    setRespCode(resp, -1);
-    featureLog(_plogic, enlog_warn, LogTagUser,
-               every ? "net_cmd_getBuddyOnline conmunication fail!"
-                     : "net_cmd_getMembersOnline conmunication fail!");
-    return -1;
-  }
-  setRespCode(resp, result.code);
+  remoteOutcome call = req.member.empty()
+                           ? runRemote(_plogic, kAllOnline, param.st, result, resp)
+                           : runRemote(_plogic, kMembersOnline, param, result, resp);
+  if (!call.done) return -1;
   if (result.code != 0) {
     resp->what = result.what;
     return result.code;
@@ -195,16 +189,9 @@ int userLogic::online_State(void* request, void* response) {
     return -1;
   }
   st_updateOnlineState param;
-  fillTicket(_plogic, param.st);
   param.os.__set_flag(static_cast<req_onlineState*>(request)->flag);
   ap::CommonDataResult result;
-  if (!sendToServer(_plogic, net_cmd_updateOnlineState, &param, &result)) {
-    setRespCode(resp, -1);
-    featureLog(_plogic, enlog_warn, LogTagUser,
-               "net_cmd_updateOnlineState conmunication fail!");
-    return -1;
-  }
-  setRespCode(resp, result.code);
+  if (!runRemote(_plogic, kOnlineState, param, result, resp).done) return -1;
   if (result.code == 0 && resp != nullptr) {
     resp->value_byte = result.value_byte;
     resp->value_i16 = result.value_i16;

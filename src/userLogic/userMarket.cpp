@@ -28,12 +28,16 @@ namespace svc = com::yox::im::service;
 
 namespace {
 
-const remoteOp kQueryFields{net_cmd_queryExtendedField, LogTagUser,
-                            "net_cmd_queryExtendedField conmunication fail!", ""};
-const remoteOp kMarket{net_cmd_marketApplication, LogTagUser,
-                       "net_cmd_marketApplication conmunication fail!", ""};
-const remoteOp kEmoticon{net_cmd_emoticon, LogTagUser, "net_cmd_emoticon conmunication fail!",
-                         ""};
+// The response copies the server's code, which the operations return (-1
+// when a call did not complete); market and emoticon calls log at trace.
+const remoteOp kQueryFields = copyCodeOp(net_cmd_queryExtendedField, LogTagUser,
+                                         "net_cmd_queryExtendedField conmunication fail!");
+const remoteOp kMarket = copyCodeOp(net_cmd_marketApplication, LogTagUser,
+                                    "net_cmd_marketApplication conmunication fail!")
+                             .loggedAt(enlog_trace);
+const remoteOp kEmoticon =
+    copyCodeOp(net_cmd_emoticon, LogTagUser, "net_cmd_emoticon conmunication fail!")
+        .loggedAt(enlog_trace);
 
 // Platform-call types of the market.
 const int8 kMarketPage = 1;
@@ -56,16 +60,7 @@ void toRecord(st_emoticon& to, const svc::Emoticon& from) {
 void toRecord(st_emoticonPackage& to, const svc::EmoticonPackage& from) {
   IM_USERCALLS_COPY_RECORD(st_emoticonPackage)
 }
-void toWire(svc::Emoticon& to, const st_emoticon& from) { IM_USERCALLS_SET_WIRE(st_emoticon) }
-
-// A market or emoticon call: -1 when it did not complete (trace line),
-// else the server's code, which is also the response code.
-template <class Param, class Result>
-int traceCall(IlogicMgr* logic, const remoteOp& op, Param& param, Result& result,
-              _sdkrespcmd_base* resp) {
-  if (!callAndCopyCode(logic, op, enlog_trace, param, result, resp)) return -1;
-  return result.code;
-}
+void toWire(svc::Emoticon& to, const st_emoticon& from){IM_USERCALLS_SET_WIRE(st_emoticon)}
 
 DataStore* userStore(IlogicMgr* logic, eDataType kind) {
   DataMgr* data = logic->getIClient()->getDataMgr();
@@ -105,7 +100,7 @@ int userLogic::updateExtendedField(int64 timestamp) {
   param.cp.__set_type(1);
   param.cp.__set_wheremap({});
   ap::EnDRet result;
-  if (!callAndCopyCode(_plogic, kQueryFields, enlog_warn, param, result, nullptr)) return -1;
+  if (!runRemote(_plogic, kQueryFields, param, result, nullptr).done) return -1;
   if (result.code != 0) return -1;
   std::vector<st_enterpriseDictionary> rows = keyedEntries(result.listEnDic);
   DataStore* fields = userStore(_plogic, eExtendedField);
@@ -166,7 +161,7 @@ int userLogic::queryMarketApplication(void* request, void* response) {
   if (req.isSet_appName) query.__set_appName(req.appName);
   param.cp.__set_query(query);
   ap::PltFRet result;
-  int code = traceCall(_plogic, kMarket, param, result, &resp);
+  int code = runRemote(_plogic, kMarket, param, result, &resp).code;
   if (code != 0) return code;
   st_smallMarketAppPage& page = resp.marketApp;
   page.count = result.page.count;
@@ -185,7 +180,8 @@ int userLogic::addOrDeleteApplication(void* request, void* response) {
   param.cp.__set_type(req.type);
   param.cp.__set_value64_1(req.appID);
   ap::PltFRet result;
-  return traceCall(_plogic, kMarket, param, result, static_cast<resp_commonResult*>(response));
+  return runRemote(_plogic, kMarket, param, result, static_cast<resp_commonResult*>(response))
+      .code;
 }
 
 int userLogic::getInstalledApplication(void* request, void* response) {
@@ -195,7 +191,7 @@ int userLogic::getInstalledApplication(void* request, void* response) {
   param.cp.__set_type(kMarketInstalled);
   param.cp.__set_value32_1(req.deviceType);
   ap::PltFRet result;
-  int code = traceCall(_plogic, kMarket, param, result, &resp);
+  int code = runRemote(_plogic, kMarket, param, result, &resp).code;
   if (code != 0) return code;
   appendConverted(resp.appInfoList, result.listSMAppInfo, &toRecord);
   return 0;
@@ -210,7 +206,7 @@ int userLogic::queryEmoticon(void* request, void* response) {
   param.cp.__set_type(req.type);
   if (req.isSet_md5Code) param.cp.__set_value_str_1(req.md5Code);
   ap::EmotRet result;
-  int code = traceCall(_plogic, kEmoticon, param, result, &resp);
+  int code = runRemote(_plogic, kEmoticon, param, result, &resp).code;
   if (code != 0) return code;
   appendConverted(resp.emotlist, result.listEmotion, &toRecord);
   return 0;
@@ -223,7 +219,7 @@ int userLogic::singleQueryEmoticonPackage(void* request, void* response) {
   param.cp.__set_type(kEmoticonPackage);
   param.cp.__set_value_str_1(req.md5Code);
   ap::EmotRet result;
-  int code = traceCall(_plogic, kEmoticon, param, result, &resp);
+  int code = runRemote(_plogic, kEmoticon, param, result, &resp).code;
   if (code != 0) return code;
   // The package counts only when the answer names exactly one emoticon.
   if (result.listEmotion.size() == 1) toRecord(resp.emotPackage, result.emotPkg);
@@ -240,7 +236,7 @@ int userLogic::pageQueryEmoticon(void* request, void* response) {
   page.__set_pageSize(static_cast<int16>(req.pageSize));
   param.cp.__set_page(page);
   ap::EmotRet result;
-  int code = traceCall(_plogic, kEmoticon, param, result, &resp);
+  int code = runRemote(_plogic, kEmoticon, param, result, &resp).code;
   if (code != 0) return code;
   resp.pageNum = result.page.pageNum;
   resp.pageSize = result.page.pageSize;
@@ -259,7 +255,7 @@ int userLogic::addOrDeleteCustomEmoticon(void* request, void* response) {
   toWire(emoticon, req.emot);
   param.cp.__set_emoticon(emoticon);
   ap::EmotRet result;
-  int code = traceCall(_plogic, kEmoticon, param, result, &resp);
+  int code = runRemote(_plogic, kEmoticon, param, result, &resp).code;
   if (code != 0) return code;
   resp.resultCode = result.result.resultCode;
   resp.resultMessage = result.result.resultMessage;

@@ -25,6 +25,10 @@ namespace {
 const remoteOp kSetMyself{net_cmd_setMyself, LogTagUser,
                           "net_cmd_setMyself conmunication fail!", "code = %ld"};
 static_assert(validCodeLine("code = %ld"), "one conversion");
+// A refusal of these two ends the step quietly.
+const remoteOp kGetMyself{net_cmd_getMyself, LogTagUser, "get myself error!", ""};
+const remoteOp kGetClientKey{net_cmd_getClientKey, LogTagUser,
+                             "get_ClientKey conmunication fail!", ""};
 
 // The server's own record as the cache keeps it (avatars as full URLs,
 // presence flags as constructed).
@@ -80,13 +84,8 @@ int userLogic::updateMyself(int64 timestamp) {
     return 0;
   }
   ap::SessionTicket ticket;
-  fillTicket(_plogic, ticket);
   ap::GetMyselfResult result;
-  if (!sendToServer(_plogic, net_cmd_getMyself, &ticket, &result)) {
-    featureLog(_plogic, enlog_warn, LogTagUser, "get myself error!");
-    return -1;
-  }
-  if (result.code != 0) return -1;
+  if (!runRemote(_plogic, kGetMyself, ticket, result, nullptr)) return -1;
   st_userBean me = myselfFromWire(result.ub);
   _cache->setMyself(me, timestamp);
   _cache->sendMySelftoUI(false);
@@ -96,14 +95,10 @@ int userLogic::updateMyself(int64 timestamp) {
 
 int userLogic::get_ClientKey() {
   ap::SessionTicket ticket;
-  fillTicket(_plogic, ticket);
   ap::CommonDataResult result;
-  if (!sendToServer(_plogic, net_cmd_getClientKey, &ticket, &result)) {
-    featureLog(_plogic, enlog_warn, LogTagUser, "get_ClientKey conmunication fail!");
-    return -1;
-  }
-  if (result.code == 0)
-    _plogic->getIClient()->getLData()->setLocalData(ld_clientKey, result.value_str);
+  remoteOutcome call = runRemote(_plogic, kGetClientKey, ticket, result, nullptr);
+  if (!call.done) return -1;
+  if (call) _plogic->getIClient()->getLData()->setLocalData(ld_clientKey, result.value_str);
   return 0;
 }
 

@@ -19,6 +19,8 @@ namespace {
 
 // The type byte: the high half chooses the place, the low half the lists.
 const int kLocalSearch = 0x10;
+const remoteOp kSimpleSearch = copyCodeOp(net_cmd_simpleSearchBuddy, LogTagUser,
+                                          "net_cmd_simpleSearchBuddy conmunication fail!");
 bool wantsUsers(int what) { return what == 0 || what == 1; }
 bool wantsGroups(int what) { return what == 0 || what == 2; }
 bool wantsEnterprise(int what) { return what == 0 || what == 3; }
@@ -142,17 +144,10 @@ int userLogic::simple_search(void* request, void* response) {
   if ((req.type & 0xF0) == kLocalSearch) return localSearch(request, response);
 
   st_simpleSearchBuddy param;
-  fillTicket(_plogic, param.st);
   param.sep.__set_area(req.area);
   param.sep.__set_keyword(req.keyword);
   ap::SearchResult result;
-  if (!sendToServer(_plogic, net_cmd_simpleSearchBuddy, &param, &result)) {
-    setRespCode(resp, -1);
-    featureLog(_plogic, enlog_warn, LogTagUser,
-               "net_cmd_simpleSearchBuddy conmunication fail!");
-    return -1;
-  }
-  setRespCode(resp, result.code);
+  if (!runRemote(_plogic, kSimpleSearch, param, result, resp).done) return -1;
   resp->what = result.what;
   resp->vtEntApp.resize(result.seai.size());
   int what = req.type & 0x0F;

@@ -38,8 +38,9 @@ const remoteOp kGetNoDisturb =
     IM_SETTING_OP(net_cmd_getNoDisturbMode, "net_cmd_getNoDisturbMode");
 const remoteOp kSetSwitch =
     IM_SETTING_OP(net_cmd_setUserToTargetSwitch, "net_cmd_setUserToTargetSwitch");
-const remoteOp kGetSwitch =
-    IM_SETTING_OP(net_cmd_getUserToTargetSwitch, "net_cmd_getUserToTargetSwitch");
+// Its code is read per target; a refusal is not logged.
+const remoteOp kGetSwitch = copyCodeOp(net_cmd_getUserToTargetSwitch, LogTagUser,
+                                       "net_cmd_getUserToTargetSwitch conmunication fail!");
 const remoteOp kUpdateShare =
     IM_SETTING_OP(net_cmd_updateShareOption, "net_cmd_updateShareOption");
 const remoteOp kGetShare = IM_SETTING_OP(net_cmd_getShareOptions, "net_cmd_getShareOption");
@@ -95,12 +96,9 @@ bool deleteSettings(DataStore* store, const std::vector<st_localSetting>& items)
   return store != nullptr && store->delDatas(eKeyMainName, keys);
 }
 
-// A fresh parameter's ticket and the call; true when it completed.
-template <class Param, class Result>
-bool callQuietly(IlogicMgr* logic, unsigned short cmd, Param& param, Result& result) {
-  copyTicket(logic, param);
-  return sendToServer(logic, cmd, &param, &result);
-}
+// The per-item switch calls: no line of their own, the code read per item.
+const remoteOp kSetDataSwitch{net_cmd_setPersonDataSwitch, LogTagUser, "", ""};
+const remoteOp kGetDataSwitch{net_cmd_getPersonDataSwitch, LogTagUser, "", ""};
 
 // The person-definition parameter: the user id only while its flag is
 // raised, so that the server takes the signed-in user otherwise.
@@ -140,7 +138,7 @@ int userLogic::set_personalData(void* request, void* response) {
     param.personalDataSwitch.switchType = static_cast<int8>(item.type);
     param.personalDataSwitch.__set_value(static_cast<int8>(item.val));
     ap::CommonDataResult result;
-    if (!callQuietly(_plogic, net_cmd_setPersonDataSwitch, param, result)) {
+    if (!runRemote(_plogic, kSetDataSwitch, param, result, nullptr).done) {
       setRespCode(&resp, -1);
       break;
     }
@@ -160,7 +158,7 @@ int userLogic::get_personalData(void* request, void* response) {
   for (const st_personalData& item : items) {
     param.param.switchType = static_cast<int8>(item.type);
     ap::CommonSettingServerResult result;
-    if (!callQuietly(_plogic, net_cmd_getPersonDataSwitch, param, result)) {
+    if (!runRemote(_plogic, kGetDataSwitch, param, result, nullptr).done) {
       setRespCode(&resp, -1);
       continue;
     }
@@ -180,8 +178,9 @@ int userLogic::setUserSetting(void* request, void* response) {
   param.digits = req.type;
   param.value = req.flag;
   ap::CommonDataResult result;
-  return okOrFail(callForCode(_plogic, kSetUserSetting, param, result,
-                              static_cast<resp_commonResult*>(response)));
+  return okOrFail(runRemote(_plogic, kSetUserSetting, param, result,
+                            static_cast<resp_commonResult*>(response))
+                      .code);
 }
 
 int userLogic::getUserSetting(void* request, void* response) {
@@ -190,7 +189,7 @@ int userLogic::getUserSetting(void* request, void* response) {
   st_setUserSetting param;
   param.digits = req.type;
   ap::CommonDataResult result;
-  if (!callJudged(_plogic, kGetUserSetting, param, result, &resp)) return -1;
+  if (!runRemote(_plogic, kGetUserSetting, param, result, &resp).done) return -1;
   resp.value_i64 = result.value_i64;
   return okOrFail(result.code);
 }
@@ -202,15 +201,16 @@ int userLogic::setNoDisturbMode(void* request, void* response) {
   param.noDisturbMode.__set_endTimer(req.endTime);
   param.noDisturbMode.__set_value(req.flag);
   ap::CommonDataResult result;
-  return okOrFail(callForCode(_plogic, kSetNoDisturb, param, result,
-                              static_cast<resp_commonResult*>(response)));
+  return okOrFail(runRemote(_plogic, kSetNoDisturb, param, result,
+                            static_cast<resp_commonResult*>(response))
+                      .code);
 }
 
 int userLogic::getNoDisturbMode(void*, void* response) {
   auto& resp = *static_cast<resp_getNoDisturbMode*>(response);
   ap::SessionTicket param;
   ap::CommonSettingServerResult result;
-  if (!callJudged(_plogic, kGetNoDisturb, param, result, &resp)) return -1;
+  if (!runRemote(_plogic, kGetNoDisturb, param, result, &resp).done) return -1;
   resp.startTime = result.mode_.startTimer;
   resp.endTime = result.mode_.endTimer;
   resp.flag = result.mode_.value;
@@ -224,8 +224,9 @@ int userLogic::setUserToTargetSwitch(void* request, void* response) {
   param.userToTargetSwitch.modeType = req.type;
   param.userToTargetSwitch.__set_typeValue(req.value);
   ap::CommonDataResult result;
-  return okOrFail(callForCode(_plogic, kSetSwitch, param, result,
-                              static_cast<resp_commonResult*>(response)));
+  return okOrFail(
+      runRemote(_plogic, kSetSwitch, param, result, static_cast<resp_commonResult*>(response))
+          .code);
 }
 
 int userLogic::getUserToTargetSitch(void* request, void* response) {
@@ -239,7 +240,7 @@ int userLogic::getUserToTargetSitch(void* request, void* response) {
   auto ask = [&](int8 mode) {
     param.modeType = mode;
     result = ap::CommonSettingServerResult();
-    if (!callAndCopyCode(_plogic, kGetSwitch, enlog_warn, param, result, &resp)) return false;
+    if (!runRemote(_plogic, kGetSwitch, param, result, &resp).done) return false;
     (mode == 1 ? resp.value1 : resp.value2) = result.sw_.typeValue;
     return true;
   };
@@ -264,8 +265,9 @@ int userLogic::updateShareOption(void* request, void* response) {
     param.shareOptionList.push_back(option);
   }
   ap::CommonDataResult result;
-  return okOrFail(callForCode(_plogic, kUpdateShare, param, result,
-                              static_cast<resp_commonResult*>(response)));
+  return okOrFail(runRemote(_plogic, kUpdateShare, param, result,
+                            static_cast<resp_commonResult*>(response))
+                      .code);
 }
 
 int userLogic::getShareOptions(void* request, void* response) {
@@ -274,7 +276,7 @@ int userLogic::getShareOptions(void* request, void* response) {
   st_getShareOptions param;
   param.shareType = req.sharedType;
   ap::CommonListResult result;
-  int code = callForCode(_plogic, kGetShare, param, result, &resp);
+  int code = runRemote(_plogic, kGetShare, param, result, &resp).code;
   if (code == 0) resp.memList = std::move(result.list_i64);
   return okOrFail(code);
 }
@@ -286,8 +288,9 @@ int userLogic::setPersonDefinition(void* request, void* response) {
   param.param.info.defType = req.personDef.defType;
   param.param.info.__set_value(req.personDef.value);
   ap::CommonDataResult result;
-  return okOrFail(callForCode(_plogic, kSetPersonDef, param, result,
-                              static_cast<resp_commonResult*>(response)));
+  return okOrFail(runRemote(_plogic, kSetPersonDef, param, result,
+                            static_cast<resp_commonResult*>(response))
+                      .code);
 }
 
 int userLogic::getPersonDefinition(void* request, void* response) {
@@ -297,7 +300,7 @@ int userLogic::getPersonDefinition(void* request, void* response) {
   fillPersonDefUser(param.param, req);
   param.param.info.defType = req.defType;
   ap::GetPersonDefinitionResult result;
-  int code = callForCode(_plogic, kGetPersonDef, param, result, &resp);
+  int code = runRemote(_plogic, kGetPersonDef, param, result, &resp).code;
   if (code != 0) return okOrFail(code);
   for (const auto& info : result.infos) {
     st_personDefinition def;

@@ -1,7 +1,13 @@
 // The feature logic's shared frame: the remote-call step (ticket, transport
-// failure, server refusal, accepted codes), the code-line check, host
-// events and the application-name lookup.
+// failure, server refusal, accepted codes, the row's options), the
+// code-line check, host events and the application-name lookup.
 #include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cmd/recAccount.h"
 #include "cmd/serverParams.h"
@@ -135,6 +141,88 @@ TEST_F(FeatureFrame, OutcomesOfOneCall) {
       EXPECT_EQ(lines[0], c.line) << c.name;
     }
   }
+}
+
+// A scripted client that also keeps each line's level.
+class LevelClient : public ScriptClient {
+ public:
+  void loglog(enlogLvl level, enLogModel, const char*, const char* format, ...) override {
+    char text[2048];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    lines.emplace_back(level, text);
+  }
+  std::vector<std::pair<enlogLvl, std::string>> lines;
+};
+
+TEST(RemoteOptions, TheRowSaysWhatTheResponseGetsAndWhatIsLogged) {
+  const remoteOp copy = copyCodeOp(net_cmd_iosSetOnlineType, LogTagUser, "copy fail!");
+  const remoteOp copyAccepting = remoteOp{
+      net_cmd_iosSetOnlineType,
+      LogTagGroup,
+      "invite fail!",
+      "invite code = %ld",
+      {321}}.copyingCode();
+  const remoteOp quiet{net_cmd_iosSetOnlineType, LogTagChat, "", ""};
+  const remoteOp traced = copy.loggedAt(enlog_trace);
+  struct {
+    const char* name;
+    const remoteOp* op;
+    bool completes;
+    int serverCode;
+    bool ok;
+    int code;
+    int responseCode;
+    const char* line;
+    enlogLvl level;
+  } cases[] = {
+      {"copied refusal", &copy, true, 1304, false, 1304, 1304, nullptr, enlog_warn},
+      {"copied success", &copy, true, 0, true, 0, 0, nullptr, enlog_warn},
+      {"copied transport failure", &copy, false, -1, false, -1, -1, "copy fail!", enlog_warn},
+      {"copied accepted code", &copyAccepting, true, 321, true, 321, 321, nullptr, enlog_warn},
+      {"copied refusal with its line", &copyAccepting, true, 5, false, 5, 5, "invite code = 5",
+       enlog_warn},
+      {"quiet refusal", &quiet, true, 7, false, 7, 7, nullptr, enlog_warn},
+      {"quiet transport failure", &quiet, false, -1, false, -1, -1, nullptr, enlog_warn},
+      {"failure line at trace", &traced, false, -1, false, -1, -1, "copy fail!", enlog_trace},
+  };
+  for (const auto& c : cases) {
+    LevelClient each;
+    if (c.completes)
+      each.script.answerCode<CommonDataResult>(c.op->cmd, c.serverCode);
+    else
+      each.script.fail<CommonDataResult>(c.op->cmd);
+    st_iosSetOnlineType param;
+    CommonDataResult result;
+    resp_commonResult resp;
+    resp.code = 12345;
+    remoteOutcome call = runRemote(each.logic.get(), *c.op, param, result, &resp);
+    EXPECT_EQ(call.done, c.completes) << c.name;
+    EXPECT_EQ(call.ok, c.ok) << c.name;
+    EXPECT_EQ(call.code, c.code) << c.name;
+    EXPECT_EQ(resp.code, c.responseCode) << c.name;
+    if (c.line == nullptr) {
+      EXPECT_TRUE(each.lines.empty()) << c.name;
+    } else {
+      ASSERT_EQ(each.lines.size(), 1u) << c.name;
+      EXPECT_EQ(each.lines[0].first, c.level) << c.name;
+      EXPECT_EQ(each.lines[0].second, c.line) << c.name;
+    }
+  }
+}
+
+TEST_F(FeatureFrame, AResultWithoutACodeCountsAsAccepted) {
+  client.script.on(net_cmd_getAllTimeStamp, [](void*, void*) { return true; });
+  const remoteOp stamps{net_cmd_getAllTimeStamp, LogTagAuth, "", ""};
+  SessionTicket ticket;
+  com::yox::im::ap::Timestamp result;
+  remoteOutcome call = runRemote(logic(), stamps, ticket, result, &response);
+  EXPECT_TRUE(call.ok);
+  EXPECT_EQ(call.code, 0);
+  EXPECT_EQ(response.code, 0);
+  EXPECT_EQ(ticket.sessionID, 77);
 }
 
 TEST_F(FeatureFrame, WithoutNetworkTheResponseSaysMinusOne) {
