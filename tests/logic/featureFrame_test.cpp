@@ -146,12 +146,10 @@ TEST_F(FeatureFrame, OutcomesOfOneCall) {
 // A scripted client that also keeps each line's level.
 class LevelClient : public ScriptClient {
  public:
-  void loglog(enlogLvl level, enLogModel, const char*, const char* format, ...) override {
+  void vloglog(enlogLvl level, enLogModel, const char*, const char* format,
+               va_list ap) override {
     char text[2048];
-    va_list ap;
-    va_start(ap, format);
     vsnprintf(text, sizeof(text), format, ap);
-    va_end(ap);
     lines.emplace_back(level, text);
   }
   std::vector<std::pair<enlogLvl, std::string>> lines;
