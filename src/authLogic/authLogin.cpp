@@ -33,6 +33,13 @@ const int32 kMustChangePassword = err_needChgPassWord;
 const int32 kCaptchaLocked = 117;
 const int32 kCaptchaNeeded = 1102;
 
+// The sign-in calls. Their steps answer a failure themselves: a pre-login
+// that did not complete as error 255, a login or captcha call with the
+// transport's code when it left one (-1 else).
+const remoteOp kPrelogin{net_cmd_prelogin, LogTagAuth, "", ""};
+const remoteOp kLogin{net_cmd_login, LogTagAuth, "", ""};
+const remoteOp kVerifyImage{net_cmd_verifyImageForLogin, LogTagGroup, "验证码请求失败", ""};
+
 IlocalData* ldata(IlogicMgr* logic) { return logic->getIClient()->getLData(); }
 
 void setText(IlogicMgr* logic, enLdata key, std::string value) {
@@ -122,7 +129,7 @@ bool authLogic::prelogin(void* request, void* result) {
   param.__set_loginType(static_cast<int8>(req.device_type));
   param.__set_uid(req.usrid);
   readPort();
-  if (!sendToServer(_logic, net_cmd_prelogin, &param, &res)) {
+  if (!runRemote(_logic, kPrelogin, param, res, nullptr).done) {
     res.err = static_cast<int8>(255);
     return false;
   }
@@ -171,7 +178,7 @@ int authLogic::login(void* request, void* response) {
   LoginParam param;
   buildLoginParam(req, param);
   LoginResult result;
-  if (sendToServer(_logic, net_cmd_login, &param, &result)) {
+  if (runRemote(_logic, kLogin, param, result, nullptr).done) {
     setRespCode(&resp, result.code);
     req.usrid = result.userID;
     storeSession(result);
@@ -275,8 +282,7 @@ bool authLogic::getVerifyKey(void* request, void* response) {
   // pre-login's lines.
   featureLog(_logic, enlog_trace, LogTagAuth, "user = %s , mac = %s\n", kLogMask, kLogMask);
   GetVerifyResult result;
-  if (!sendToServer(_logic, net_cmd_verifyImageForLogin, &param, &result)) {
-    featureLog(_logic, enlog_warn, LogTagGroup, "验证码请求失败");
+  if (!runRemote(_logic, kVerifyImage, param, result, nullptr).done) {
     // A call that did not go out may leave no code: never answer success.
     setRespCode(&resp, result.code != 0 ? result.code : -1);
     return false;

@@ -172,11 +172,6 @@ remoteOutcome runRemote(IlogicMgr* logic, const remoteOp& op, Param& param, Resu
   return frameDetail::judge(logic, op, done, code, resp);
 }
 
-// The bare call of the sign-in steps, kept until they move to runRemote.
-inline bool sendToServer(IlogicMgr* logic, unsigned short cmd, void* param, void* result) {
-  return frameDetail::sendRequest(logic, cmd, param, result);
-}
-
 // A fresh response record of an event command from the client's pool, or
 // null when none can be taken.
 _sdkrespcmd_base* takeEventRecord(IlogicMgr* logic, unsigned short cmd);

@@ -255,10 +255,7 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
   handlerTrace trace(this, "other_sendFiles");
   cmdAnswer answer(this, logic_cmd_sendFiles, data, len, sync);
   auto* request = requestOf<req_sendFiles>(data, len);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return false;
-  }
+  if (!answer.check(request, false)) return false;
   DataStore* fileStore = m_dataMgr.create(eFileInfo, 0);
   sendList list = knownGroupFiles(*request, fileStore);
 
@@ -295,10 +292,7 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
   handlerTrace trace(this, "other_sendImg");
   cmdAnswer answer(this, logic_cmd_sendImg, data, len, sync);
   auto* request = requestOf<req_sendImg>(data, len);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return false;
-  }
+  if (!answer.check(request, false)) return false;
   std::string folder = getPath(user_imgPath);
   std::string thumb = textCodingIn(request->thumb_path.c_str());
   std::string full = textCodingIn(request->orgi_path.c_str());
@@ -349,10 +343,7 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
 bool logicMgr::other_setHeadImg(void* data, unsigned int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_setHeadImg, data, len, sync);
   auto* request = requestOf<req_setHeadImg>(data, len);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return false;
-  }
+  if (!answer.check(request, false)) return false;
   std::string thumb = textCodingIn(request->thumb_path.c_str());
   std::string full = textCodingIn(request->orgi_path.c_str());
   log(enlog_trace, kFileTag, "%s %s", thumb.c_str(), full.c_str());
@@ -383,10 +374,7 @@ bool logicMgr::other_recvImg(void* data, unsigned int len, bool) {
   // Posted without waiting for the host.
   cmdAnswer answer(this, logic_cmd_recvImg, data, len, false);
   auto* request = requestOf<req_recvImg>(data, len);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return false;
-  }
+  if (!answer.check(request, false)) return false;
   std::string rPath = textCodingIn(request->rPath.c_str());
   // The image is kept under the safe name of its address, or under its
   // message's id when the address names no file.
@@ -430,10 +418,7 @@ bool logicMgr::other_recvFiles(void* data, unsigned int len, bool sync) {
   handlerTrace trace(this, "other_recvFiles");
   cmdAnswer answer(this, logic_cmd_recvFiles, data, len, sync);
   auto* request = requestOf<req_recvFiles>(data, len);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return false;
-  }
+  if (!answer.check(request, false)) return false;
   st_recvFileParam param =
       downloadParam(request->localID, getFileUrl(request->targetID, false) + "/",
                     request->remotePath, request->localPath);
@@ -482,10 +467,7 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
   handlerTrace trace(this, "other_downloadFile");
   cmdAnswer answer(this, logic_cmd_downloadFile, data, len, sync);
   auto* request = requestOf<req_downloadFile>(data, len);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return false;
-  }
+  if (!answer.check(request, false)) return false;
   st_recvFileParam param =
       downloadParam(request->localID, std::string(), request->remotePath, request->localPath);
   st_recvFileResult result;

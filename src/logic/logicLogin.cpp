@@ -380,10 +380,7 @@ bool logicMgr::cmd_offLineLogin(void* data, int len, bool sync) {
 bool logicMgr::cmd_Verfiyimg(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_verifyImg, data, static_cast<unsigned int>(len), sync);
   auto* request = requestOf<req_verifyImg>(data, len);
-  if (request == nullptr || answer.record() == nullptr) {
-    answer.setCode(err_sdk_param);
-    return false;
-  }
+  if (!answer.check(request)) return false;
   if (!authLogic(this).getVerifyKey(request, answer.record()))
     log(enlog_trace, "auth", "验证码失败");
   return true;
@@ -405,10 +402,7 @@ bool logicMgr::cmd_setTokenAndOlState(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_setTokenAndOlState, data, static_cast<unsigned int>(len),
                    sync);
   auto* request = requestOf<req_setTokenAndOlState>(data, len);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return false;
-  }
+  if (!answer.check(request, false)) return false;
   st_qOnlineS param;
   param.onlineParam.__set_type(request->type);
   param.onlineParam.__set_appleID(request->appleID);
@@ -420,10 +414,7 @@ bool logicMgr::cmd_setTokenAndOlState(void* data, int len, bool sync) {
 bool logicMgr::cmd_setOLtype(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_setOLtype, data, static_cast<unsigned int>(len), sync);
   auto* request = requestOf<req_setOLtype>(data, len);
-  if (request == nullptr) {
-    answer.setCode(err_sdk_param);
-    return false;
-  }
+  if (!answer.check(request, false)) return false;
   st_iosSetOnlineType param;
   param.isCloudOnline = request->type;
   com::yox::im::ap::CommonDataResult result;
