@@ -313,6 +313,9 @@ TEST(syncLogin, LogoutDuringTheSynchronisationStopsItBeforeTheFilesClose) {
   EXPECT_EQ(f.state(), enetState_noLogin);
   EXPECT_TRUE(f.waitLogged("update_data stopped: logged out", 1));
   EXPECT_EQ(f.calls("getAllMessageCursors2"), 0u);
+  // The "other" worker logs the synchronisation's command once its handler
+  // has returned, after the line above.
+  EXPECT_TRUE(f.waitLogged("onOther msg = 2", 1));
   EXPECT_EQ(f.logged("onOther msg = 2"), 1u);
 
   EXPECT_EQ(f.login(12).code, 0);
