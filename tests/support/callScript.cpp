@@ -90,7 +90,8 @@ bool callScript::waitFor(const callRule& rule) {
   if (rule.delayMs > 0 && !pause(rule.delayMs)) return false;
   if (!rule.held) return true;
   testLock lock(m_mutex);
-  m_released.wait(lock, [this]() IM_NO_THREAD_SAFETY_ANALYSIS { return m_stopping || !m_holding; });
+  m_released.wait(lock,
+                  [this]() IM_NO_THREAD_SAFETY_ANALYSIS { return m_stopping || !m_holding; });
   return !m_stopping;
 }
 
