@@ -1,9 +1,9 @@
 // Fault injection: a signed-in client meets a server that restarts during
 // a call or a poll, drops the connection, answers garbage, a list of 2^31
 // elements, HTTP 500 or an exception, answers slowly (within the engine's
-// answer bound or past it), shows a foreign certificate, refuses the login, or ends the session while the client
-// synchronises after a login (1101 on the calls). In every case the engine neither
-// crashes nor hangs, answers every command exactly once, and ends signed in
+// answer bound or past it), shows a foreign certificate, refuses the login, or ends the
+// session while the client synchronises after a login (1101 on the calls). In every case the
+// engine neither crashes nor hangs, answers every command exactly once, and ends signed in
 // again once the server behaves (or cleanly signed out when the login was
 // refused).
 #include <gtest/gtest.h>
