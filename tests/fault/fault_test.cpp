@@ -21,6 +21,7 @@
 #include "core/torvane.h"
 #include "net/reqChannel.h"
 #include "support/serviceState.h"
+#include "support/waitUntil.h"
 
 namespace logintest {
 namespace {
@@ -93,23 +94,27 @@ void faultyCall(loginFlow& f, imtest::callFault fault) {
 }
 
 // The server holds the answer to a posted command while the engine's clock
-// moves on by slowMs from the call's arrival, then lets it go; the
-// command is answered once. The slowness runs on the engine's clock, which
-// also bounds the answer, so no real wait of the server's counts against
-// the bound.
+// moves on by slowMs from the call's arrival, then lets it go; the command
+// is answered once. The slowness runs on the engine's clock, which also
+// bounds the answer, so no real wait of the server's counts against the
+// bound. Past the bound the reader gives up at the end of its round, and
+// the engine may try the call once more after a probe: that attempt meets
+// the same slow server.
 void answerOnceTheClockMoved(loginFlow& f, long long localID, int slowMs) {
-  imtest::callRule once;
-  once.times = 1;
-  worldServer().script().hold(kCall, once);
+  const bool pastTheBound = slowMs > reqChannel::kRecvTimeoutMs;
+  imtest::callRule held;
+  held.times = pastTheBound ? 2 : 1;
+  worldServer().script().hold(kCall, held);
   const size_t before = f.calls(kCall);
-  const size_t answered = f.host.of(logic_cmd_setOLtype).size();
   post(f, localID);
-  ASSERT_TRUE(f.waitCalls(kCall, before + 1));
-  clockOffset::advance(slowMs);
-  // Past the bound the reader gives up at the end of its round, before the
-  // answer goes out.
-  if (slowMs > reqChannel::kRecvTimeoutMs) {
-    ASSERT_TRUE(f.host.waitFor(logic_cmd_setOLtype, answered + 1, kWaitMs));
+  for (size_t attempt = 1; attempt <= static_cast<size_t>(held.times); attempt++) {
+    ASSERT_TRUE(f.waitCalls(kCall, before + attempt));
+    clockOffset::advance(slowMs);
+    if (!pastTheBound) break;
+    ASSERT_TRUE(imtest::waitUntil(
+        [&] { return answersTo(f, localID) > 0 || f.calls(kCall) > before + attempt; },
+        kWaitMs));
+    if (answersTo(f, localID) > 0) break;
   }
   worldServer().script().letGo();
   expectOneAnswer(f, localID);
