@@ -150,6 +150,12 @@ void sessionLostDuringTheSync(loginFlow& f) {
   worldServer().script().letGo();
   post(f, 16);
   expectOneAnswer(f, 16);
+  // The server answers that command without looking at the session; the
+  // push channel's first poll meets the ended one, and the engine leaves
+  // the signed-in state to sign in again. A recovery check before that
+  // would find the client signed in on the old session.
+  ASSERT_TRUE(imtest::waitUntil(
+      [&] { return f.state() != enetState_Worker || f.calls("login_im") > logins; }, kWaitMs));
   expectRecovered(f);
   EXPECT_GT(f.calls("login_im"), logins);
   EXPECT_TRUE(storedMessage(f, peer, 6161));
