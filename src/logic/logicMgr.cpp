@@ -198,7 +198,12 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
   }
   if (!m_callFrequency->canCallInClient(cmd)) {
     log(enlog_warn, "other", "发送请求操作过于频繁.msgid = %d", cmd);
-    return enginePost(cmd, len) ? 0 : refuse(cmd, data, len, err_sdk_tooOften);
+    if (!enginePost(cmd, len)) return refuse(cmd, data, len, err_sdk_tooOften);
+    // The engine's own re-login, refused within the login's interval (a
+    // synchronisation that failed right after a login), is armed again for
+    // when the re-login spacing has passed: nothing else would retry it.
+    if (cmd == logic_cmd_login) reConnect();
+    return 0;
   }
   log(enlog_trace, "other", "onRequest msg = %d curNet = %d %s", cmd, m_curNetMsg.load(),
       lastLoginArea().c_str());

@@ -297,6 +297,9 @@ void notifyChannel::pullNotifyMsg() {
     if (count > 0) {
       pullNotifyMsg(static_cast<int>(std::min<int64>(count, kMaxPullRounds)), stopSeen);
     }
+    // The rounds are over: a listening thread, running or started below,
+    // polls at once instead of waiting out a pull that no longer runs.
+    m_bPulling.store(false);
     log(enlog_trace, "pullNotifyMsg..notifyID1 = %lld",
         static_cast<long long>(getNoftifyID()));
     if (m_bRun.load()) {

@@ -1,9 +1,9 @@
 // Fault injection: a signed-in client meets a server that restarts during
 // a call or a poll, drops the connection, answers garbage, a list of 2^31
-// elements, HTTP 500 or an exception, answers slowly, shows a foreign
-// certificate, refuses the login, or ends the session while the client
-// synchronises after a login (1101 on the calls). In every case the engine neither
-// crashes nor hangs, answers every command exactly once, and ends signed in
+// elements, HTTP 500 or an exception, answers slowly (within the engine's
+// answer bound or past it), shows a foreign certificate, refuses the login, or ends the
+// session while the client synchronises after a login (1101 on the calls). In every case the
+// engine neither crashes nor hangs, answers every command exactly once, and ends signed in
 // again once the server behaves (or cleanly signed out when the login was
 // refused).
 #include <gtest/gtest.h>
@@ -18,8 +18,10 @@
 #include "cmd/recProfile.h"
 #include "common/clockOffset.h"
 #include "core/torvane.h"
+#include "net/reqChannel.h"
 #include "support/loginWorld.h"
 #include "support/serviceState.h"
+#include "support/waitUntil.h"
 
 namespace logintest {
 namespace {
@@ -91,6 +93,33 @@ void faultyCall(loginFlow& f, imtest::callFault fault) {
   expectRecovered(f);
 }
 
+// The server holds the answer to a posted command while the engine's clock
+// moves on by slowMs from the call's arrival, then lets it go; the command
+// is answered once. The slowness runs on the engine's clock, which also
+// bounds the answer, so no real wait of the server's counts against the
+// bound. Past the bound the reader gives up at the end of its round, and
+// the engine may try the call once more after a probe: that attempt meets
+// the same slow server.
+void answerOnceTheClockMoved(loginFlow& f, long long localID, int slowMs) {
+  const bool pastTheBound = slowMs > reqChannel::kRecvTimeoutMs;
+  imtest::callRule held;
+  held.times = pastTheBound ? 2 : 1;
+  worldServer().script().hold(kCall, held);
+  const size_t before = f.calls(kCall);
+  post(f, localID);
+  for (size_t attempt = 1; attempt <= static_cast<size_t>(held.times); attempt++) {
+    ASSERT_TRUE(f.waitCalls(kCall, before + attempt));
+    clockOffset::advance(slowMs);
+    if (!pastTheBound) break;
+    ASSERT_TRUE(imtest::waitUntil(
+        [&] { return answersTo(f, localID) > 0 || f.calls(kCall) > before + attempt; },
+        kWaitMs));
+    if (answersTo(f, localID) > 0) break;
+  }
+  worldServer().script().letGo();
+  expectOneAnswer(f, localID);
+}
+
 // The server ends the client's session while the synchronisation after a
 // second login waits on the offline-message cursors: the rest of the
 // synchronisation meets 1101, the push channel's first poll too, and the
@@ -106,16 +135,27 @@ void sessionLostDuringTheSync(loginFlow& f) {
   ASSERT_TRUE(f.host.waitFor(logic_cmd_msgStore, 1));
   ASSERT_EQ(f.logout(), 0);
 
-  worldServer().script().delay("getAllMessageCursors2", 800);
+  // The cursors' answer is held until the session has ended, so that the
+  // rest of the synchronisation runs after it however slow the machine.
+  imtest::callRule once;
+  once.times = 1;
+  worldServer().script().hold("getAllMessageCursors2", once);
   const size_t cursors = f.calls("getAllMessageCursors2");
   ASSERT_EQ(f.login(15).code, 0);
   ASSERT_TRUE(f.waitCalls("getAllMessageCursors2", cursors + 1));
+  const size_t logins = f.calls("login_im");
   worldServer().state().with([&](imtest::serviceData& d) {
     for (int64_t session : d.sessionsOf(f.user)) d.closeSession(session);
   });
+  worldServer().script().letGo();
   post(f, 16);
   expectOneAnswer(f, 16);
-  const size_t logins = f.calls("login_im");
+  // The server answers that command without looking at the session; the
+  // push channel's first poll meets the ended one, and the engine leaves
+  // the signed-in state to sign in again. A recovery check before that
+  // would find the client signed in on the old session.
+  ASSERT_TRUE(imtest::waitUntil(
+      [&] { return f.state() != enetState_Worker || f.calls("login_im") > logins; }, kWaitMs));
   expectRecovered(f);
   EXPECT_GT(f.calls("login_im"), logins);
   EXPECT_TRUE(storedMessage(f, peer, 6161));
@@ -154,11 +194,15 @@ const scenario kScenarios[] = {
      }},
     {"SlowServer",
      [](loginFlow& f) {
-       worldServer().script().delay(kCall, 2500);
-       post(f, 13);
-       expectOneAnswer(f, 13);
+       answerOnceTheClockMoved(f, 13, reqChannel::kRecvTimeoutMs / 2);
        EXPECT_EQ(f.host.of(logic_cmd_setOLtype).back().code, 0);
        EXPECT_EQ(f.state(), enetState_Worker);
+     }},
+    {"ServerSlowerThanTheAnswerBound",
+     [](loginFlow& f) {
+       answerOnceTheClockMoved(f, 17, reqChannel::kRecvTimeoutMs + 1000);
+       EXPECT_NE(f.host.of(logic_cmd_setOLtype).back().code, 0);
+       expectRecovered(f);
      }},
     {"SessionLostDuringTheSync", sessionLostDuringTheSync},
     {"ForeignCertificate",

@@ -5,7 +5,9 @@
 // connection fails.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,23 @@ TEST_F(notifyPullTest, WaitingNotificationsComeOnOnePrivateConnectionThenTheChan
   EXPECT_EQ(pollCursor(m_pollsBefore + 2), ids[1]);
   EXPECT_EQ(pollCursor(m_pollsBefore + 3), ids[2]);
   EXPECT_EQ(newConnections(), 1 + static_cast<int>(newPolls() - 3));
+}
+
+// The thread the pull starts polls while the pull is still on its way out
+// (held here at its last log line): it does not take the ended pull for one
+// under way and wait out the error wait before its first poll.
+TEST_F(notifyPullTest, TheThreadAPullStartsPollsBeforeThePullReturns) {
+  knowSession();
+  queueMessage("a");
+  std::atomic<bool> polledMeanwhile{false};
+  client.setOnLog([&](const std::string& line) {
+    if (line.find("fin pullNotifyMsg") == std::string::npos) return;
+    polledMeanwhile.store(waitPolls(m_pollsBefore + 2, 20000));
+  });
+  channel->pullNotifyMsg();
+  client.setOnLog(nullptr);
+  EXPECT_TRUE(client.logged("notify starting....."));
+  EXPECT_TRUE(polledMeanwhile.load());
 }
 
 TEST_F(notifyPullTest, WithNotificationsSwitchedOffThePullFetchesButStartsNothing) {

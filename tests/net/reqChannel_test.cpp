@@ -139,17 +139,19 @@ TEST_F(reqChannelTest, RootSettingDecidesWhichServerPasses) {
   EXPECT_EQ(serverTime(ch, r), reqChannel::call_ok);
 }
 
+// The server keeps the connection open and silent after its answer: the
+// last records of the reply are decrypted before the reader asks for them,
+// and a reader that waited on the socket for bytes the TLS library already
+// holds would wait for ever, so the call would fail at the answer bound.
 TEST_F(reqChannelTest, ReplyLargerThanManyRecordsIsReadWholeAtOnce) {
   loopbackTlsServer server(cert("server.pem"), cert("server.key"));
   server.setReplyPadding(200 * 1024);
   reqChannel ch(&log);
   ASSERT_TRUE(pointAt(ch, "127.0.0.1", server.port()));
   CommonDataResult r;
-  auto start = clk::now();
   ASSERT_EQ(serverTime(ch, r), reqChannel::call_ok);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - start).count();
   EXPECT_EQ(r.what, std::string(200 * 1024, 'p'));
-  EXPECT_LT(ms, 900);  // no one-second read round was waited out
+  EXPECT_EQ(server.connections(), 1);
 }
 
 TEST_F(reqChannelTest, SilentServerFailsTheCallAfterTheReceiveTimeOut) {

@@ -22,6 +22,9 @@ enum class callFault {
 struct callRule {
   int times = -1;   // calls it answers before it is used up; -1: every call
   int delayMs = 0;  // wait before answering (cut short when the server stops)
+  // The answer waits, after any delay, until the test lets held answers go
+  // (callScript::letGo), or is cut short when the server stops.
+  bool held = false;
   // > 0: the reply's body goes out one byte at a time, this many
   // milliseconds apart (cut short when the server stops).
   int trickleMs = 0;

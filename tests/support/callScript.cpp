@@ -1,4 +1,4 @@
-// callScript: per-call answer rules and interruptible delays.
+// callScript: per-call answer rules and interruptible delays and holds.
 #include "support/callScript.h"
 
 #include <chrono>
@@ -34,12 +34,30 @@ void callScript::delay(const std::string& name, int delayMs, int times) {
   set(name, std::move(rule));
 }
 
+void callScript::hold(const std::string& name, callRule rule) {
+  rule.held = true;
+  {
+    testLock lock(m_mutex);
+    m_holding = true;
+  }
+  set(name, std::move(rule));
+}
+
+void callScript::letGo() {
+  {
+    testLock lock(m_mutex);
+    m_holding = false;
+  }
+  m_released.notify_all();
+}
+
 void callScript::clear(const std::string& name) {
   testLock lock(m_mutex);
   m_rules.erase(name);
 }
 
 void callScript::clearAll() {
+  letGo();
   testLock lock(m_mutex);
   m_rules.clear();
 }
@@ -66,6 +84,15 @@ bool callScript::pause(int delayMs) {
   testLock lock(m_mutex);
   return !m_released.wait_for(lock, std::chrono::milliseconds(delayMs),
                               [this]() IM_NO_THREAD_SAFETY_ANALYSIS { return m_stopping; });
+}
+
+bool callScript::waitFor(const callRule& rule) {
+  if (rule.delayMs > 0 && !pause(rule.delayMs)) return false;
+  if (!rule.held) return true;
+  testLock lock(m_mutex);
+  m_released.wait(lock,
+                  [this]() IM_NO_THREAD_SAFETY_ANALYSIS { return m_stopping || !m_holding; });
+  return !m_stopping;
 }
 
 void callScript::release() {

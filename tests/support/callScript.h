@@ -1,7 +1,7 @@
 // callScript: the rules a test sets for the answers of the local server,
 // keyed by call name ("login_im", "SendEmptyRequest", "pre" for the
 // pre-login request, "*" for any call without a rule of its own). Also owns
-// the waits of delayed answers, which stop() cuts short.
+// the waits of delayed and held answers, which stop() cuts short.
 #ifndef IMTEST_SUPPORT_CALLSCRIPT_H
 #define IMTEST_SUPPORT_CALLSCRIPT_H
 
@@ -23,6 +23,10 @@ class callScript {
   void code(const std::string& name, int32_t code, int times = 1);
   void fault(const std::string& name, callFault fault, int times = 1);
   void delay(const std::string& name, int delayMs, int times = 1);
+  // Sets rule for name with its answers held until letGo().
+  void hold(const std::string& name, callRule rule);
+  // Lets every held answer go, now and until the next hold().
+  void letGo();
   void clear(const std::string& name);
   void clearAll();
 
@@ -31,6 +35,9 @@ class callScript {
 
   // Waits delayMs; false when the server stopped first.
   bool pause(int delayMs);
+  // Waits as rule says (its delay, then its hold); false when the server
+  // stopped first.
+  bool waitFor(const callRule& rule);
   // Ends every pause, now and later (the server is stopping).
   void release();
   // Allows pauses again (the server starts).
@@ -43,6 +50,7 @@ class callScript {
   std::condition_variable_any m_released;
   std::map<std::string, callRule> m_rules IM_GUARDED_BY(m_mutex);
   bool m_stopping IM_GUARDED_BY(m_mutex) = false;
+  bool m_holding IM_GUARDED_BY(m_mutex) = false;
 };
 
 }  // namespace imtest

@@ -41,7 +41,7 @@ void serviceEndpoint::onCall(const httplib::Request& req, httplib::Response& res
     return;
   }
   const std::optional<callRule> rule = m_script.take(call.name);
-  if (rule && rule->delayMs > 0 && !m_script.pause(rule->delayMs)) {
+  if (rule && !m_script.waitFor(*rule)) {
     httpEndpoint::cut(req, res);  // stopping
     return;
   }

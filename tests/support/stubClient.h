@@ -1,12 +1,15 @@
 // stubClient: a client for unit tests that does nothing but keep its log
-// lines. Tests derive from it and override only what they exercise.
+// lines (and shows each to a test that asks). Tests derive from it and
+// override only what they exercise.
 #ifndef IMSDK_TESTS_SUPPORT_STUBCLIENT_H
 #define IMSDK_TESTS_SUPPORT_STUBCLIENT_H
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/IClient.h"
@@ -36,8 +39,13 @@ class stubClient : public IClient {
   void vloglog(enlogLvl, enLogModel, const char*, const char* format, va_list ap) override {
     char buf[2048];
     vsnprintf(buf, sizeof(buf), format, ap);
-    std::lock_guard<std::mutex> g(m_logLock);
-    m_lines.push_back(buf);
+    std::function<void(const std::string&)> hook;
+    {
+      std::lock_guard<std::mutex> g(m_logLock);
+      m_lines.push_back(buf);
+      hook = m_onLog;
+    }
+    if (hook) hook(buf);
   }
   void* getCmdData(unsigned short, bool) override { return nullptr; }
   void freeCmdata(unsigned short, void*, bool) override {}
@@ -49,6 +57,13 @@ class stubClient : public IClient {
   void killTimer(short) override {}
   bool hasHL() override { return false; }
 
+  // hook sees each line on the logging thread, after it is kept: a test may
+  // hold that thread there. Null ends it.
+  void setOnLog(std::function<void(const std::string&)> hook) {
+    std::lock_guard<std::mutex> g(m_logLock);
+    m_onLog = std::move(hook);
+  }
+
   // A copy of the lines logged so far, oldest first.
   std::vector<std::string> logLines() {
     std::lock_guard<std::mutex> g(m_logLock);
@@ -58,6 +73,7 @@ class stubClient : public IClient {
  private:
   std::mutex m_logLock;
   std::vector<std::string> m_lines;
+  std::function<void(const std::string&)> m_onLog;
 };
 
 }  // namespace imsdk

@@ -14,6 +14,7 @@
 #include "cmd/recApp.h"
 #include "cmd/recMessage.h"
 #include "common/clockOffset.h"
+#include "common/tools.h"
 #include "core/IPlugin.h"
 #include "core/IPluginSlot.h"
 #include "core/InetMgr.h"
@@ -161,6 +162,33 @@ TEST(syncLogin, FailedTimestampsLeaveTheSessionToBeRenewed) {
   EXPECT_EQ(f.state(), enetState_ReLogin);
   EXPECT_FALSE(f.logic()->isUpdate());
   EXPECT_EQ(f.logged("启动notify网络通道"), 0u);
+}
+
+// The client is older than the re-login spacing, and the timestamps fail
+// within the login's minimum interval on the engine's clock (the answer is
+// held while the clock goes back to just after the login began, then
+// dropped): the re-login the synchronisation posts at once is refused by
+// that interval, and is tried again once the spacing has passed.
+TEST(syncLogin, AReLoginRefusedByTheLoginsIntervalIsTriedAgain) {
+  loginFlow f;
+  clockOffset::advance(60000);
+  imtest::callRule dropped;
+  dropped.fault = imtest::callFault::drop;
+  dropped.times = 2;  // the call and the engine's one retry on a new connection
+  worldServer().script().hold("getAllTimeStamp", dropped);
+  const int64 loginBegan = tools::get_Startmsec();
+  EXPECT_EQ(f.login(3).code, 0);
+  ASSERT_TRUE(f.waitCalls("getAllTimeStamp", 1));
+  clockOffset::advance(loginBegan + 100 - tools::get_Startmsec());
+  worldServer().script().letGo();
+  ASSERT_TRUE(waitSynced(f));
+  EXPECT_EQ(f.state(), enetState_ReLogin);
+  EXPECT_EQ(f.calls("login_im"), 1u);
+
+  clockOffset::advance(31000);
+  ASSERT_TRUE(f.waitCalls("login_im", 2));
+  ASSERT_TRUE(waitSynced(f, 2));
+  EXPECT_EQ(f.state(), enetState_Worker);
 }
 
 TEST(syncLogin, OrganisationLoadNamesTheSmallestEnterprise) {
@@ -313,6 +341,9 @@ TEST(syncLogin, LogoutDuringTheSynchronisationStopsItBeforeTheFilesClose) {
   EXPECT_EQ(f.state(), enetState_noLogin);
   EXPECT_TRUE(f.waitLogged("update_data stopped: logged out", 1));
   EXPECT_EQ(f.calls("getAllMessageCursors2"), 0u);
+  // The "other" worker logs the synchronisation's command once its handler
+  // has returned, after the line above.
+  EXPECT_TRUE(f.waitLogged("onOther msg = 2", 1));
   EXPECT_EQ(f.logged("onOther msg = 2"), 1u);
 
   EXPECT_EQ(f.login(12).code, 0);
