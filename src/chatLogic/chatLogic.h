@@ -121,6 +121,14 @@ class chatLogic {
   // Sends one queued or new read mark (32); true when the call completed.
   bool sendReadMark(int64 targetID, int64 msgID, com::yox::im::ap::CommonDataResult& result);
   void setLocalReadMark(int64 targetID, int64 msgID);
+  // A message the server accepted: its row (a resend's row takes the
+  // server's ids) and a file's transfer row.
+  void storeSent(req_sendMessage* req, int16 type, bool resend,
+                 com::yox::im::ap::SendMessageResult& result);
+  // A message the server did not take: answered -1, a first try stored to
+  // be sent again.
+  void answerUnsent(req_sendMessage* req, resp_sendMessage* resp, int16 type, bool resend,
+                    const com::yox::im::ap::SendMessageResult& result, bool bsync);
   // ---- end of messages ----
 
   IlogicMgr* _plogic;

@@ -40,47 +40,59 @@ const remoteOp kSendMessage{net_cmd_sendMessage, LogTagChat, "", ""};
 
 }  // namespace
 
+namespace {
+
+// The wire request of a message: the host's fields, its content type
+// without the local flags, and this device's id.
+void buildMessageBean(const req_sendMessage& req, int16 type, int64 sdkID,
+                      com::yox::im::service::MessageBean& mb) {
+  mb.__set_activeType(req.activeType);
+  mb.__set_format(req.format);
+  mb.__set_isBurn(req.isBurn);
+  mb.__set_limitRange(req.limitRange);
+  mb.__set_localID(req.localID);
+  mb.__set_maccode(req.maccode);
+  mb.__set_message(req.message);
+  mb.__set_messageType(static_cast<int8>(type));
+  mb.__set_msgProperties(req.msgProperties);
+  mb.__set_relatedMsgID(req.relatedMsgID);
+  mb.__set_relatedUsers(req.relatedUsers);
+  mb.__set_targetID(req.targetID);
+  mb.__set_userID(req.userID);
+  mb.__set_sourceID(req.sourceID);
+  mb.__set_SDKID(sdkID);
+}
+
+// A message answered with its own target id as id and time: kept on this
+// device only, or stored to be sent again.
+void answerWithLocalIds(const req_sendMessage& req, resp_sendMessage* resp) {
+  resp->messageID = req.targetID;
+  resp->sendTime = req.targetID;
+}
+
+}  // namespace
+
 bool chatLogic::sentMessage(void* request, void* response, bool bsync) {
   auto* req = static_cast<req_sendMessage*>(request);
   auto* resp = static_cast<resp_sendMessage*>(response);
   const int16 type = msgContentType(req->messageType);
   const int16 flags = msgFailFlags(req->messageType);
-  const bool noStore = keptOutOfStore(*req);
 
   if (mayStayLocal(type) && flags == kKeepLocalOnly) {
     recordLocalDBTableEx(req);
     setRespCode(resp, 0);
-    resp->messageID = req->targetID;
-    resp->sendTime = req->targetID;
+    answerWithLocalIds(*req, resp);
     resp->localID = req->localID;
     resp->lastMessageID = req->relatedMsgID;
     postEvent(_plogic, logic_cmd_sendMessage, resp, bsync);
     return true;
   }
 
-  const bool resend = (flags & kResend) != 0;
   if (req->userID == 0) req->userID = _cache->getMyselfID();
-
   st_sendMessage param;
-  com::yox::im::service::MessageBean& mb = param.mb;
-  mb.__set_activeType(req->activeType);
-  mb.__set_format(req->format);
-  mb.__set_isBurn(req->isBurn);
-  mb.__set_limitRange(req->limitRange);
-  mb.__set_localID(req->localID);
-  mb.__set_maccode(req->maccode);
-  mb.__set_message(req->message);
-  mb.__set_messageType(static_cast<int8>(type));
-  mb.__set_msgProperties(req->msgProperties);
-  mb.__set_relatedMsgID(req->relatedMsgID);
-  mb.__set_relatedUsers(req->relatedUsers);
-  mb.__set_targetID(req->targetID);
-  mb.__set_userID(req->userID);
-  mb.__set_sourceID(req->sourceID);
-  mb.__set_SDKID(_cache->getSdkID());
+  buildMessageBean(*req, type, _cache->getSdkID(), param.mb);
   com::yox::im::ap::SendMessageResult result;
   const bool sent = runRemote(_plogic, kSendMessage, param, result, nullptr);
-
   if (sent && result.messageID != 0) {
     setRespCode(resp, 0);
     resp->what = result.what;
@@ -90,34 +102,43 @@ bool chatLogic::sentMessage(void* request, void* response, bool bsync) {
     resp->lastMessageID = result.lastMessageID;
     // The host hears first; the record belongs to the channel from here on.
     postEvent(_plogic, logic_cmd_sendMessage, resp, bsync);
-    if (noStore) return true;
-    if (resend) {
-      featureLog(_plogic, enlog_trace, LogTagChat, "断线重新发送，clireq->localID=%lld",
-                 static_cast<long long>(req->localID));
-      _cache->updateMsgID(req, result.messageID, result.lastMessageID, result.sendTime, type);
-    } else {
-      recordLocalDBTable(req, result);
-    }
-    if (type == MSG_FILE) {
-      if (DataStore* files = getLogicMgr(_plogic)->getDataMgr()->create(eFileInfo, 0))
-        files->updateOneData(eKeyMsgId, req->localID, result.messageID);
-    }
+    if (!keptOutOfStore(*req)) storeSent(req, type, (flags & kResend) != 0, result);
     return true;
   }
+  answerUnsent(req, resp, type, (flags & kResend) != 0, result, bsync);
+  return false;
+}
 
+void chatLogic::storeSent(req_sendMessage* req, int16 type, bool resend,
+                          com::yox::im::ap::SendMessageResult& result) {
+  if (resend) {
+    featureLog(_plogic, enlog_trace, LogTagChat, "断线重新发送，clireq->localID=%lld",
+               static_cast<long long>(req->localID));
+    _cache->updateMsgID(req, result.messageID, result.lastMessageID, result.sendTime, type);
+  } else {
+    recordLocalDBTable(req, result);
+  }
+  if (type == MSG_FILE) {
+    if (DataStore* files = getLogicMgr(_plogic)->getDataMgr()->create(eFileInfo, 0))
+      files->updateOneData(eKeyMsgId, req->localID, result.messageID);
+  }
+}
+
+void chatLogic::answerUnsent(req_sendMessage* req, resp_sendMessage* resp, int16 type,
+                             bool resend, const com::yox::im::ap::SendMessageResult& result,
+                             bool bsync) {
   featureLog(_plogic, enlog_warn, LogTagChat, "sent message conmunication fail! %d",
              result.code);
   setRespCode(resp, -1);
   resp->what = result.what;
   resp->localID = req->localID;
-  if (!resend && !noStore) {
+  // A first try is stored marked for sending again; a resend keeps its row.
+  if (!resend && !keptOutOfStore(*req)) {
     req->messageType = static_cast<int16>(type | kResend);
     recordLocalDBTableEx(req);
-    resp->messageID = req->targetID;
-    resp->sendTime = req->targetID;
+    answerWithLocalIds(*req, resp);
   }
   postEvent(_plogic, logic_cmd_sendMessage, resp, bsync);
-  return false;
 }
 
 void chatLogic::recordLocalDBTable(req_sendMessage* request,

@@ -301,8 +301,11 @@ TEST_F(ZujEntSync, AnotherEnterpriseReplacesTheStoredOne) {
   EXPECT_EQ(m_server.calls[1].enterpriseID, 60);
   // Fetched whole: the root first, then every organisation.
   EXPECT_EQ(m_server.fetchedOrgs(), (std::vector<int64>{0, 1, 2, 11}));
-  for (const zujtest::directoryCall& c : m_server.calls)
-    if (c.cmd == zuj_net_getVisibleOrgUsers) EXPECT_EQ(c.enterpriseID, 60);
+  for (const zujtest::directoryCall& c : m_server.calls) {
+    if (c.cmd == zuj_net_getVisibleOrgUsers) {
+      EXPECT_EQ(c.enterpriseID, 60);
+    }
+  }
 }
 
 // An organisation whose rows could not be stored keeps its old timestamp

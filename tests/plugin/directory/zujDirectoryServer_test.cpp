@@ -631,10 +631,14 @@ TEST(ZujDirectoryServer, ATicketLoginIsAnsweredAsALoginAndTakesTheStoredDirector
     directoryWorld w;
     ASSERT_TRUE(w.firstSession());
     ASSERT_TRUE(w.nextTicketSession(sync));
+    ASSERT_TRUE(waitUntil([&] { return w.delivered(logic_cmd_updatafinish) == 1; }));
+    // The callback's answer may still be on its way when the sync ends.
+    if (!sync) {
+      ASSERT_TRUE(waitUntil([&] { return w.delivered(logic_cmd_login) >= 1; }));
+    }
+    settle();
     EXPECT_EQ(w.delivered(logic_cmd_loginAuto), 0u);
     EXPECT_EQ(w.delivered(logic_cmd_login), sync ? 0u : 1u);
-    ASSERT_TRUE(waitUntil([&] { return w.delivered(logic_cmd_updatafinish) == 1; }));
-    settle();
     EXPECT_EQ(w.calls("getEnterpriseListByUser"), 0u);  // the enterprise is stored
     EXPECT_TRUE(w.fetchedOrgs().empty());
     EXPECT_EQ(userIDs(w.usersOf(kLab)), (std::vector<int64_t>{kZhang, kOneil}));
