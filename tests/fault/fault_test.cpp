@@ -110,12 +110,14 @@ void sessionLostDuringTheSync(loginFlow& f) {
   const size_t cursors = f.calls("getAllMessageCursors2");
   ASSERT_EQ(f.login(15).code, 0);
   ASSERT_TRUE(f.waitCalls("getAllMessageCursors2", cursors + 1));
+  // Counted before the session ends: the engine may sign in again before
+  // the posted command's answer arrives.
+  const size_t logins = f.calls("login_im");
   worldServer().state().with([&](imtest::serviceData& d) {
     for (int64_t session : d.sessionsOf(f.user)) d.closeSession(session);
   });
   post(f, 16);
   expectOneAnswer(f, 16);
-  const size_t logins = f.calls("login_im");
   expectRecovered(f);
   EXPECT_GT(f.calls("login_im"), logins);
   EXPECT_TRUE(storedMessage(f, peer, 6161));
