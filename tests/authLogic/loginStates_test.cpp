@@ -348,9 +348,9 @@ void kickOff(loginFlow& f) {
   // No automatic re-login follows.
   clockOffset::advance(30000);
   f.logic()->reConnect();
-  settle();
+  // The re-connect's login logs that it leaves the signed-out client alone.
+  EXPECT_TRUE(f.waitLogged("正常状态cmd_login", 1, kWaitMs));
   EXPECT_EQ(f.calls("login_im"), 1u);
-  EXPECT_GE(f.logged("正常状态cmd_login"), 1u);
 }
 
 void presenceOfAnotherDeviceKeepsTheLogin(loginFlow& f) {

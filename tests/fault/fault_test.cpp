@@ -143,6 +143,8 @@ void sessionLostDuringTheSync(loginFlow& f) {
   const size_t cursors = f.calls("getAllMessageCursors2");
   ASSERT_EQ(f.login(15).code, 0);
   ASSERT_TRUE(f.waitCalls("getAllMessageCursors2", cursors + 1));
+  // Counted before the session ends: the engine may sign in again before
+  // the posted command's answer arrives.
   const size_t logins = f.calls("login_im");
   worldServer().state().with([&](imtest::serviceData& d) {
     for (int64_t session : d.sessionsOf(f.user)) d.closeSession(session);

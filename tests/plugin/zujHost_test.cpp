@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -174,6 +175,10 @@ TEST_F(ZujHost, AnObjectShorterThanItsRecordIsRefusedUnread) {
   for (int size : {16, 4}) {
     char* object = static_cast<char*>(area) + page - size;
     memset(object, 0, static_cast<size_t>(size));
+    // A host passes a record: the one long enough to hold a localID is a
+    // record's base, not bare bytes.
+    if (static_cast<size_t>(size) >= sizeof(imsdk::_sdkcmd_base))
+      new (object) imsdk::_sdkcmd_base();
     for (bool sync : {false, true}) {
       SCOPED_TRACE(std::to_string(size) + (sync ? " sync" : " async"));
       imsdk::resp_commonResult result;
