@@ -182,13 +182,19 @@ TEST(notifyBatch, ABurstInBatchesLeavesExactlyWhatOneByOneLeaves) {
   commitCount singleCommits(single.cache()->getBackMsgDbUtils());
   for (const svc::MessageStorageBean& m : burst) single.run(m, false);
   commitCount batchedCommits(batched.cache()->getBackMsgDbUtils());
+  const int64 started = tools::get_Startmsec();
   for (size_t i = 0; i < burst.size(); ++i) batched.run(burst[i], i + 1 < burst.size());
+  const int64 elapsed = tools::get_Startmsec() - started;
 
-  // Shared commits: the history file committed in batches of at most
-  // kMaxMessages (or of 20 ms), not once per message.
+  // Shared commits: the history file committed once per batch, not once per
+  // message. A batch ends on kMaxMessages, after kMaxMs (so no more such
+  // batches than periods of kMaxMs in the run: a busy machine makes more of
+  // them, never more than that), or with the last message.
+  const int64 full = (kBurst + notifyBatch::kMaxMessages - 1) / notifyBatch::kMaxMessages;
   EXPECT_EQ(singleCommits.count(), kBurst);
-  EXPECT_GE(batchedCommits.count(), (kBurst + 255) / 256);
-  EXPECT_LT(batchedCommits.count() * 2, singleCommits.count());
+  EXPECT_GE(batchedCommits.count(), full);
+  EXPECT_LE(batchedCommits.count(), full + elapsed / notifyBatch::kMaxMs + 1)
+      << "the burst took " << elapsed << " ms";
   EXPECT_EQ(batched.logic()->notifyBatchSize(), 0u);  // ended with the last one
 
   const std::string rows = single.rows();
