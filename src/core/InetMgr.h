@@ -26,7 +26,9 @@ class InetMgr {
   virtual bool isNotifyRun() = 0;
   // Asks the server how many notifications wait and fetches them.
   virtual void pullNotifyMsg() = 0;
-  // The result code of the latest request: 0 after a successful open, the
+  // The result code of the latest request this thread made (each worker
+  // reads the outcome of its own calls; a thread that made none reads the
+  // latest of any thread): 0 after a successful open, the
   // server's code after a completed call, -1 after a transport failure,
   // err_sdk_srvCertInvalidat after a rejected server.
   virtual int getlastNetSuccCode() = 0;

@@ -28,6 +28,13 @@ namespace imsdk {
 
 namespace {
 
+// The code of the latest request this thread made, and the manager it went
+// through. The "net" and "other" workers call at once, and one's
+// session-lost code must not be overwritten by the other's success before
+// its handler reads it.
+thread_local const void* t_codeOwner = nullptr;
+thread_local int t_lastCode = err_ok;
+
 using apache::thrift::TApplicationException;
 using apache::thrift::TException;
 
@@ -150,6 +157,8 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     CLockHelper guard(&m_reqChannel.reqLock(), true);
     bool sent = true;
     answer = attempt(cmd, request, result, &sent);
+    t_codeOwner = this;
+    t_lastCode = m_reqChannel.lastCode();
     // The pre-login, the sign-in and a second attempt neither stamp the
     // heartbeat nor probe; a call that sent nothing heard nothing either.
     const bool final = cmd <= net_cmd_login || round == 1;
@@ -239,7 +248,9 @@ void netMgr::pullNotifyMsg() {
 
 bool netMgr::isNotifyRun() { return m_notifyChannel.isRun(); }
 
-int netMgr::getlastNetSuccCode() { return m_reqChannel.lastCode(); }
+int netMgr::getlastNetSuccCode() {
+  return t_codeOwner == this ? t_lastCode : m_reqChannel.lastCode();
+}
 
 netMgr* getNetMgr(InetMgr* net) { return static_cast<netMgr*>(net); }
 

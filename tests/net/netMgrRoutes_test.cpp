@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errCode.h"
@@ -98,13 +99,18 @@ TEST_F(netMgrRoutes, AReplyTrickledByteByByteFailsTheCallAtTheReceiveTimeOut) {
   trickle.times = 1;
   trickle.trickleMs = 100;
   server.script().set("getClientKey", trickle);
-  std::future<bool> call = std::async(std::launch::async, [this] { return clientKey(); });
+  // The calling thread reads its own call's code.
+  std::future<std::pair<bool, int>> call = std::async(std::launch::async, [this] {
+    const bool ok = clientKey();
+    return std::make_pair(ok, net.getlastNetSuccCode());
+  });
   ASSERT_TRUE(server.log().waitFor("getClientKey", 1, 5000));
   // Well within the probe spacing: the failed call is not tried again.
   imsdk::clockOffset::advance(imsdk::reqChannel::kRecvTimeoutMs + 1000);
   ASSERT_EQ(call.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  EXPECT_FALSE(call.get());
-  EXPECT_EQ(net.getlastNetSuccCode(), -1);
+  const std::pair<bool, int> outcome = call.get();
+  EXPECT_FALSE(outcome.first);
+  EXPECT_EQ(outcome.second, -1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <thrift/TApplicationException.h>
@@ -92,6 +93,28 @@ TEST_F(netMgrTest, FailedCallIsNotShownToThePlugins) {
   EXPECT_FALSE(clientKey());
   EXPECT_EQ(plugins.shown(), (std::vector<unsigned short>{0}));
   EXPECT_EQ(net.getLastHBTime(), 0);
+}
+
+// Two workers call at once: each reads the code of its own latest call, so a
+// session lost on one is not hidden by the other's success in between; a
+// thread that made no call reads the latest of any.
+TEST_F(netMgrTest, EachThreadReadsTheCodeOfItsOwnLatestCall) {
+  ASSERT_TRUE(preLogin());
+  server.script().code("getClientKey", imsdk::err_sessionLost);
+  CommonDataResult result;
+  ASSERT_TRUE(clientKey(&result));
+  ASSERT_EQ(result.code, imsdk::err_sessionLost);
+  server.script().code("getClientKey", 0);
+  std::thread other([this] {
+    ASSERT_TRUE(clientKey());
+    EXPECT_EQ(net.getlastNetSuccCode(), 0);
+  });
+  other.join();
+  EXPECT_EQ(net.getlastNetSuccCode(), imsdk::err_sessionLost);
+  int seenElsewhere = -2;
+  std::thread idle([&] { seenElsewhere = net.getlastNetSuccCode(); });
+  idle.join();
+  EXPECT_EQ(seenElsewhere, 0);
 }
 
 TEST_F(netMgrTest, TransportFailureRebuildsTheStackAndTheNextCallWorks) {
