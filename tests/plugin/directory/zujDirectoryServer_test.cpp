@@ -6,7 +6,6 @@
 // a host would (11014, 11015, 11016, 11024, 11025 and the local search),
 // and the server's call log shows what was fetched. Every case runs its own
 // server on 127.0.0.1.
-#include <ftw.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "core/torvane.h"
 #include "plugin/recEnt.h"
 #include "plugin/zujCmd.h"
+#include "pluginHost.h"
 #include "support/localServer.h"
 
 namespace {
@@ -66,20 +66,8 @@ const std::string& processRoot() {
   return root.path();
 }
 
-void removeTree(const std::string& path) {
-  nftw(
-      path.c_str(), [](const char* f, const struct stat*, int, FTW*) { return remove(f); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
-
-template <class Pred>
-bool waitUntil(Pred done, int timeoutMs = 10000) {
-  for (int waited = 0; !done(); waited += 10) {
-    if (waited >= timeoutMs) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using pluginhost::removeTree;
+using pluginhost::waitUntil;
 
 // Time for work that must not happen to show itself.
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
