@@ -720,15 +720,25 @@ TEST(DispatchStressTest, ProducersWorkersAndSyncSendersAcrossChannels) {
     });
   }
   // Synchronous senders share the multi-worker channels with the producers.
+  // A send refused because the ring is full (0, nothing ran) is retried as
+  // the producers retry their posts; a failure is a wrong answer: 1 for a
+  // message that never ran, or 0 for one that did.
   std::atomic<int> syncFailures{0};
   for (int s = 0; s < 3; ++s) {
     threads.emplace_back([&, s] {
       for (int i = 0; i < 200; ++i) {
-        std::atomic<bool> ran{false};
-        std::atomic<bool>* flag = &ran;
         const int target = channels[1 + (i + s) % 2].id;
-        if (d->sendMessage(target, 2, &flag, sizeof(flag)) != 1 || !ran.load()) {
+        for (;;) {
+          std::atomic<bool> ran{false};
+          std::atomic<bool>* flag = &ran;
+          const int r = d->sendMessage(target, 2, &flag, sizeof(flag));
+          if (r == 1 && ran.load()) break;
+          if (r == 0 && !ran.load()) {
+            sched_yield();
+            continue;
+          }
           syncFailures.fetch_add(1);
+          break;
         }
       }
     });
