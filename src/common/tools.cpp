@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 #include "common/clockOffset.h"
@@ -183,6 +184,11 @@ int32 tools::getYear(const int64& sec) {
 
 int32 tools::getMonth(const int64& sec) {
   return localTm(static_cast<time_t>(sec)).tm_mon + 1;
+}
+
+void tools::prepareLocalTime() {
+  static std::once_flag once;
+  std::call_once(once, [] { tzset(); });
 }
 
 int32 tools::getDay(const int64& sec) { return localTm(static_cast<time_t>(sec)).tm_mday; }

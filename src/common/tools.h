@@ -52,6 +52,10 @@ class tools {
   static int32 getDay(const int64& sec);
   // Suspends the calling thread for ms milliseconds.
   static void sleep(int32 ms);
+  // Loads the process's time-zone rules once. The C library loads them on
+  // the first local-time conversion and only reads them afterwards, so the
+  // engine calls this before it starts any thread that converts times.
+  static void prepareLocalTime();
 
   // ---- numbers and lists -------------------------------------------------
   // Writes v in decimal into buffer (at least kInt64BufSize bytes); returns

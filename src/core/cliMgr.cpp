@@ -74,6 +74,7 @@ size_t cliMgr::count() {
 }
 
 IClient* cliMgr::buildClient() {
+  tools::prepareLocalTime();
   // The place is taken under the lock, so that a count of five is never
   // passed, but the client starts outside it: its start takes the client's
   // own locks (the request lock among them), and a running client's

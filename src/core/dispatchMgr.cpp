@@ -1,6 +1,10 @@
 // dispatchMgr: channel registration, posting, workers, stops and timers.
 #include "core/dispatchMgr.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -30,6 +34,7 @@ dispatchMgr::tag_Channel::tag_Channel()
       m_running(false),
       m_paused(false),
       m_idle(0),
+      m_spinRounds(0),
       m_sendLock(nullptr),
       m_reply(nullptr),
       m_syncDropped(false),
@@ -220,10 +225,22 @@ bool dispatchMgr::onWorker(int, tag_msg*) { return false; }
 
 namespace {
 
-// How many rounds a reader that found its list empty keeps watching it
-// before it sleeps: messages that follow each other closely then cost
-// neither side a system call. A few microseconds at most.
+// The most rounds a reader that found its list empty watches it before it
+// sleeps: messages that follow each other closely then cost neither side a
+// system call. A few microseconds at most, and less where the reader's spin
+// takes a core its producer needs: none on one core, a fifth on two.
 const int kSpinRounds = 500;
+// A sleep shorter than this would likely have ended within a full spin.
+const auto kShortWait = std::chrono::microseconds(20);
+
+int spinCeiling() {
+  static const int ceiling = [] {
+    cpu_set_t set;
+    const int cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+    return cores <= 1 ? 0 : cores == 2 ? kSpinRounds / 5 : kSpinRounds;
+  }();
+  return ceiling;
+}
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -248,7 +265,8 @@ void dispatchMgr::tag_Channel::wakeOne() {
 tag_msg* dispatchMgr::tag_Channel::takeMsg() {
   tag_msg* msg = m_list.get_Msg();
   if (msg != nullptr) return msg;
-  for (int i = 0; i < kSpinRounds && m_list.empty(); ++i) cpuRelax();
+  const int rounds = m_spinRounds.load(std::memory_order_relaxed);
+  for (int i = 0; i < rounds && m_list.empty(); ++i) cpuRelax();
   msg = m_list.get_Msg();
   if (msg != nullptr) return msg;
   // Announce the sleep, then look again: a sender that appended after that
@@ -257,7 +275,9 @@ tag_msg* dispatchMgr::tag_Channel::takeMsg() {
   m_idle.fetch_add(1);
   msg = m_list.get_Msg();
   if (msg == nullptr) {
+    const auto slept = std::chrono::steady_clock::now();
     m_work.wait();
+    adaptSpin(rounds, std::chrono::steady_clock::now() - slept);
     return nullptr;
   }
   // Withdraw the announcement unless a sender already took it; its post
@@ -266,6 +286,13 @@ tag_msg* dispatchMgr::tag_Channel::takeMsg() {
   while (idle > 0 && !m_idle.compare_exchange_weak(idle, idle - 1)) {
   }
   return msg;
+}
+
+void dispatchMgr::tag_Channel::adaptSpin(int rounds,
+                                         std::chrono::steady_clock::duration slept) {
+  const int next =
+      slept < kShortWait ? std::min(spinCeiling(), std::max(2 * rounds, 8)) : rounds / 2;
+  m_spinRounds.store(next, std::memory_order_relaxed);
 }
 
 void dispatchMgr::runMessage(tag_Channel* ch, tag_msg* msg) {

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ class dispatchMgr {
     tag_msg* takeMsg();
     // Wakes one reader sleeping in takeMsg, if any.
     void wakeOne();
+    // Sets the next spin from the last one's rounds and how long the sleep
+    // after it lasted.
+    void adaptSpin(int rounds, std::chrono::steady_clock::duration slept);
 
     int m_index;
     ChannelProc m_callback;
@@ -75,6 +79,11 @@ class dispatchMgr {
     std::atomic<bool> m_running;  // workers loop while set
     std::atomic<bool> m_paused;   // workers take no messages while set
     std::atomic<int> m_idle;      // readers announced asleep and not yet woken
+    // Rounds a reader that found the list empty watches it before it sleeps:
+    // grows while sleeps end quickly and shrinks while they last, so a
+    // channel fed at intervals longer than a spin (one host event per stored
+    // message) does not take the CPU its producer needs.
+    std::atomic<int> m_spinRounds;
     // The send lock and reply semaphore live as long as the record: a
     // synchronous sender may still hold or wait on them while a stop runs.
     CLocker* m_sendLock;

@@ -525,6 +525,9 @@ TEST_F(LocalServerTest, BareConnectAndCloseProbesAreAccepted) {
 
 // ---- Certificates and stopping ----
 
+// The threads of the process. A runtime may start threads of its own with
+// the first thread a process makes (a sanitizer's background thread), so a
+// case that compares counts first makes one thread with startRuntimeThreads.
 int threadCount() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
@@ -532,6 +535,10 @@ int threadCount() {
     closedir(d);
   }
   return n;
+}
+
+void startRuntimeThreads() {
+  std::thread([] {}).join();
 }
 
 TEST(LocalServerCertificates, ClientsTrustingTheDevelopmentAuthorityAcceptOnlyItsChains) {
@@ -602,6 +609,7 @@ TEST(LocalServerLifecycle, StartFailsCleanlyWithAMissingCertificate) {
 }
 
 TEST(LocalServerLifecycle, StopCutsIdleAndDelayedConnectionsAndLeavesNoThread) {
+  startRuntimeThreads();
   const int before = threadCount();
   auto server = std::make_unique<localServer>();
   ASSERT_TRUE(server->start());
