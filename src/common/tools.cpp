@@ -167,7 +167,7 @@ int64 tools::GetTime_t(int32 year, int32 month, int32 day) {
   t.tm_mon = month - 1;
   t.tm_mday = day;
   t.tm_isdst = 0;
-  return static_cast<int64>(mktime(&t));
+  return static_cast<int64>(localMktime(&t));
 }
 
 int tools::Time_YMD(time_t sec, int16& year, int8& month, int8& day) {
@@ -189,6 +189,12 @@ int32 tools::getMonth(const int64& sec) {
 void tools::prepareLocalTime() {
   static std::once_flag once;
   std::call_once(once, [] { tzset(); });
+}
+
+time_t tools::localMktime(struct tm* t) {
+  static std::mutex turns;
+  std::lock_guard<std::mutex> guard(turns);
+  return mktime(t);
 }
 
 int32 tools::getDay(const int64& sec) { return localTm(static_cast<time_t>(sec)).tm_mday; }

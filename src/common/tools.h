@@ -56,6 +56,10 @@ class tools {
   // the first local-time conversion and only reads them afterwards, so the
   // engine calls this before it starts any thread that converts times.
   static void prepareLocalTime();
+  // mktime for any thread: the C library reloads the time-zone rules on
+  // every mktime (freeing and copying their name when TZ is unset), so
+  // the engine's calls take turns.
+  static time_t localMktime(struct tm* t);
 
   // ---- numbers and lists -------------------------------------------------
   // Writes v in decimal into buffer (at least kInt64BufSize bytes); returns

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "logic/textCoding.h"
 
@@ -47,7 +48,7 @@ std::string pcLogSink::dayFile(const tm& date) const {
 void pcLogSink::clearLogFile(tm* from, int days) {
   CLockHelper guard(&m_lock, true);
   tm start = *from;
-  time_t t = mktime(&start);
+  time_t t = tools::localMktime(&start);
   if (t == static_cast<time_t>(-1)) return;
   t -= static_cast<time_t>(days) * kDaySeconds;
   for (int i = 0; i < kClearedDays; i++, t -= kDaySeconds) {
