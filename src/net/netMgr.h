@@ -148,6 +148,8 @@ class netMgr : public InetMgr, public notifyHost {
     // False only when the request provably never reached the server (no
     // route, no connection, or its write failed): it may go again.
     bool reached = true;
+    // The code the calling thread reads for the attempt.
+    int code = -1;
   };
   // One attempt under the request lock: the plug-ins, then the request
   // channel; a failure rebuilds as needed. False when the call failed.
@@ -155,6 +157,9 @@ class netMgr : public InetMgr, public notifyHost {
       IM_REQUIRES(m_reqChannel.reqLock());
   // The code this thread's latest call answered (getlastNetSuccCode).
   void setThreadCode(int code);
+  // The code a file command answers: its result's (success for a cancel),
+  // -1 for a failure that left none.
+  static int fileCode(unsigned short cmd, void* result, bool answer);
   // Logs a failure that escaped the call (format names the kind, with the
   // command and the text), closes and rebuilds the stack.
   void dropStack(const char* format, unsigned short cmd, const char* what)

@@ -131,6 +131,64 @@ TEST_F(netMgrTest, EachThreadReadsTheCodeOfItsOwnLatestCall) {
   EXPECT_EQ(seenElsewhere, 0);
 }
 
+// Every return of sendRequst sets the calling thread's code: a worker whose
+// call was refused for want of network, served as a file command or by a
+// plug-in never reads a session lost on another worker's call.
+TEST_F(netMgrTest, EveryWayOutOfACallSetsTheThreadsCode) {
+  struct codeCase {
+    const char* name;
+    std::function<bool()> call;
+    int code;
+  };
+  const codeCase cases[] = {
+      {"no network",
+       [this] {
+         client.netStat = imsdk::enetState_noNet;
+         const bool ok = clientKey();
+         client.netStat = imsdk::enetState_Worker;
+         return ok;
+       },
+       -1},
+      {"the peer-to-peer user list",
+       [this] {
+         st_p2pUsers users;
+         return net.sendRequst(180, nullptr, &users);
+       },
+       imsdk::err_sdk_notHasp2p},
+      {"a transfer's cancel",
+       [this] {
+         st_fileCancle cancel;
+         return net.sendRequst(174, &cancel, nullptr);
+       },
+       0},
+      {"a call a plug-in served",
+       [this] {
+         plugins.serve([](short, void*, void* result) {
+           static_cast<CommonDataResult*>(result)->code = 12;
+           return true;
+         });
+         const bool ok = clientKey();
+         plugins.serve(nullptr);
+         return ok;
+       },
+       12},
+  };
+  ASSERT_TRUE(preLogin());
+  for (const codeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.script().code("getClientKey", imsdk::err_sessionLost);
+    ASSERT_TRUE(clientKey());
+    ASSERT_EQ(net.getlastNetSuccCode(), imsdk::err_sessionLost);
+    int seen = 0;
+    std::thread worker([&] {
+      c.call();
+      seen = net.getlastNetSuccCode();
+    });
+    worker.join();
+    EXPECT_EQ(seen, c.code);
+  }
+}
+
 TEST_F(netMgrTest, TransportFailureRebuildsTheStackAndTheNextCallWorks) {
   ASSERT_TRUE(preLogin());
   server.script().fault("getClientKey", callFault::drop);
