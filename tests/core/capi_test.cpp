@@ -20,6 +20,7 @@
 #include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
+#include "core/pluginLoader.h"
 #include "core/sdkClient.h"
 #include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
@@ -39,12 +40,15 @@ std::string readFile(const std::string& path) {
   return all.str();
 }
 
-std::string pluginDir() {
+// The folder named folder beside the test program, with a trailing "/".
+std::string besideTests(const std::string& folder) {
   char path[512] = {0};
   ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
   std::string exe(path, n > 0 ? static_cast<size_t>(n) : 0);
-  return exe.substr(0, exe.rfind('/')) + "/sdkplugins/";
+  return exe.substr(0, exe.rfind('/')) + "/" + folder + "/";
 }
+
+std::string pluginDir() { return besideTests("sdkplugins"); }
 
 // A handle of the test's own on a test plug-in library, so that its counts
 // outlive the engine's handles.
@@ -327,6 +331,34 @@ TEST(HostPlugins, LoadedPerClientRefusedOnesReleasedStrayNamesIgnored) {
   EXPECT_EQ(result.value, 2 * (kTestPluginMin + 1));
   uninitClient(id);
   EXPECT_EQ(test(tps_released), 2);
+}
+
+// A plug-in built to the contract's operations alone loads and answers, as
+// itself; one that exports the optional entry point names the number a
+// command is answered as, and a synchronous caller receives that answer.
+TEST(HostPlugins, TheNumberACommandIsAnsweredAsComesFromAnOptionalEntryPoint) {
+  RootDir root;
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  IClient* client = getClientMgr()->getClient(id);
+  std::string folder = besideTests("aliasplugins");
+  loadPlugin(client, "libaliasplugin.so", folder);
+  auto* slot = static_cast<sdkPluginSlot*>(client->getPluginSlot());
+  ASSERT_EQ(slot->count(), 2u);
+  EXPECT_EQ(slot->answeredAs(kTestPluginMin + 1), kTestPluginMin + 1);
+  EXPECT_EQ(slot->answeredAs(kAliasPluginMin + 3), kAliasPluginMin + 3);
+  ASSERT_EQ(slot->answeredAs(kAliasPluginMin + 1), kAliasPluginMin + 2);
+  for (unsigned short cmd : {kTestPluginMin + 1, kAliasPluginMin + 1}) {
+    _sdkcmd_base req;
+    req.localID = cmd;
+    testResp result;
+    EXPECT_GT(sendRequest(id, cmd, &req, sizeof(req), &result), 0) << cmd;
+    EXPECT_EQ(result.value, 2 * cmd) << cmd;
+    EXPECT_EQ(result.localID, cmd) << cmd;
+  }
+  EXPECT_TRUE(cb.got().empty());  // both answers went to their callers
+  uninitClient(id);
 }
 
 // A client with the test plug-in, whose counts the test reads.
