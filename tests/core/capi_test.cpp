@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -142,6 +143,25 @@ TEST(HostStart, LaterClientsKeepTheFirstRootPath) {
   uninitClient(b);
   uninitClient(12345);  // never made: nothing happens
   EXPECT_EQ(sendRequest(a, logic_cmd_logout, nullptr, 0, nullptr), 0);
+}
+
+// A root given without its trailing separator is the folder the host
+// meant: the engine's folders go inside it, never beside it.
+TEST(HostStart, ARootWithoutItsSeparatorGetsOne) {
+  RootDir root;
+  const std::string bare = root.path().substr(0, root.path().size() - 1);
+  KeepCallback cb;
+  int id = initClient(bare.c_str(), &cb);
+  ASSERT_GT(id, 0);
+  std::string used;
+  EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
+  EXPECT_EQ(used, root.path());
+  EXPECT_EQ(access((root.path() + "public/temp").c_str(), F_OK), 0);
+  EXPECT_EQ(access(dayFile(root.path()).c_str(), F_OK), 0);
+  const bool beside = access((bare + "public").c_str(), F_OK) == 0;
+  EXPECT_FALSE(beside);
+  uninitClient(id);
+  if (beside) std::filesystem::remove_all(bare + "public");
 }
 
 TEST_F(HostApi, AsynchronousCommandsReachTheCallback) {
