@@ -189,10 +189,12 @@ int chatLogic::getGroupFileList(void* request, void* response) {
 int chatLogic::getFileInfos(void* request, void* response) {
   auto* req = static_cast<req_getFileInfos*>(static_cast<_sdkcmd_base*>(request));
   auto* resp = static_cast<resp_getFileInfos*>(static_cast<_sdkrespcmd_base*>(response));
-  DataStore* files = storeOf(_plogic, eFileInfo, 0);
+  // A message of several files: each of them.
+  auto* files =
+      dynamic_cast<dbFileInfo*>(static_cast<Database*>(storeOf(_plogic, eFileInfo, 0)));
   if (files == nullptr) return 0;
   std::vector<st_dbFileInfoBean> rows;
-  files->request(eGetDatas, &rows, &req->fileMsgIds);
+  files->getMessageFiles(req->fileMsgIds, rows);
   for (const st_dbFileInfoBean& row : rows)
     resp->fileInfos[row.msgID] = fileInfoOf(_plogic, _cache, row);
   return 0;

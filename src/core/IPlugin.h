@@ -7,7 +7,11 @@
 // A plug-in library named "lib" + name + "plugin.so" exports, with C
 // linkage, name + "plugin_createPlugin" and name + "plugin_releasePlugin";
 // EXPORT_PLUGIN CREATE_PLUGIN(nameplugin) and EXPORT_PLUGIN
-// RELEASE_PLUGIN(nameplugin) write those declarations.
+// RELEASE_PLUGIN(nameplugin) write those declarations. It may also export
+// name + "plugin_answeredAs" (EXPORT_PLUGIN ANSWERED_AS_PLUGIN(nameplugin)):
+// the number under which the answers of its command cmd go out, which a
+// synchronous caller of cmd waits for. Without it every command is
+// answered as itself.
 #ifndef IMSDK_CORE_IPLUGIN_H
 #define IMSDK_CORE_IPLUGIN_H
 
@@ -64,12 +68,6 @@ class IPlugin {
   virtual void getCmdRange(st_msgRange& range) = 0;
   virtual void trans_reqAndroid(void* a, unsigned short cmd, void* b) = 0;
   virtual void trans_respAndroid(void* a, void* b, unsigned short cmd, void* c) = 0;
-#ifndef IM_LEGACY
-  // The number under which the answers of the plug-in's command cmd go out
-  // (the number a synchronous caller of cmd waits for): cmd itself unless
-  // the plug-in hands the command on to the engine under another number.
-  virtual unsigned short answeredAs(unsigned short cmd) { return cmd; }
-#endif
 
  protected:
   IPlugin() = default;
@@ -80,6 +78,9 @@ class IPlugin {
 // (its name part followed by "plugin").
 typedef IPlugin* (*pluginCreateFunc)();
 typedef void (*pluginReleaseFunc)(IPlugin* plugin);
+// Optional: the number cmd is answered as (cmd itself unless the plug-in
+// hands the command on to the engine under another number).
+typedef unsigned short (*pluginAnsweredAsFunc)(unsigned short cmd);
 
 }  // namespace imsdk
 
@@ -90,5 +91,7 @@ typedef void (*pluginReleaseFunc)(IPlugin* plugin);
 #define CREATE_PLUGIN(full) ::imsdk::IPlugin* IM_PLUGIN_PASTE(full, _createPlugin)()
 #define RELEASE_PLUGIN(full) \
   void IM_PLUGIN_PASTE(full, _releasePlugin)(::imsdk::IPlugin * plugin)
+#define ANSWERED_AS_PLUGIN(full) \
+  unsigned short IM_PLUGIN_PASTE(full, _answeredAs)(unsigned short cmd)
 
 #endif

@@ -106,14 +106,16 @@ void loadPlugin(IClient* client, std::string name, std::string& folder) {
   std::string full = plugin + "plugin";
   auto create = entryOf<pluginCreateFunc>(handle, full + "_createPlugin");
   auto release = entryOf<pluginReleaseFunc>(handle, full + "_releasePlugin");
+  auto* slot = static_cast<sdkPluginSlot*>(client->getPluginSlot());
   IPlugin* object = create != nullptr ? create() : nullptr;
-  if (object == nullptr || release == nullptr ||
-      !static_cast<sdkPluginSlot*>(client->getPluginSlot())->regPlugin(object)) {
+  if (object == nullptr || release == nullptr || !slot->regPlugin(object)) {
     // Refused or incomplete: nothing of the library stays with the client.
     if (object != nullptr && release != nullptr) release(object);
     dlclose(handle);
     return;
   }
+  // Optional; without it the plug-in's commands are answered as themselves.
+  slot->setAnsweredAs(object, entryOf<pluginAnsweredAsFunc>(handle, full + "_answeredAs"));
   CLockHelper guard(&g_handlerLock, true);
   mp_handler[client->getClientID()].push_back(loadedLib{handle, name, object, release});
 }

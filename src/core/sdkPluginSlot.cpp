@@ -60,6 +60,7 @@ bool sdkPluginSlot::unregPlugin(IPlugin* plugin) {
       break;
     }
   }
+  m_answeredAs.erase(plugin);
   return true;
 }
 #endif
@@ -80,9 +81,20 @@ IPlugin* sdkPluginSlot::getPlugin(unsigned short cmd) {
 }
 
 #ifndef IM_LEGACY
+void sdkPluginSlot::setAnsweredAs(IPlugin* plugin, pluginAnsweredAsFunc answeredAs) {
+  CLockHelper guard(&m_lock, true);
+  if (answeredAs != nullptr) m_answeredAs[plugin] = answeredAs;
+}
+
 unsigned short sdkPluginSlot::answeredAs(unsigned short cmd) {
   IPlugin* owner = getPlugin(cmd);
-  return owner != nullptr ? owner->answeredAs(cmd) : cmd;
+  pluginAnsweredAsFunc entry = nullptr;
+  {
+    CLockHelper guard(&m_lock, true);
+    auto found = m_answeredAs.find(owner);
+    if (found != m_answeredAs.end()) entry = found->second;
+  }
+  return entry != nullptr ? entry(cmd) : cmd;
 }
 #endif
 

@@ -6,6 +6,7 @@
 #ifndef IMSDK_CORE_SDKPLUGINSLOT_H
 #define IMSDK_CORE_SDKPLUGINSLOT_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,11 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   // Number of registered plug-ins.
   size_t count();
 #ifndef IM_LEGACY
-  // The number under which the answers of cmd go out, as its owner says;
-  // cmd itself when no plug-in owns it.
+  // The owner's entry point that names the number its commands are
+  // answered as (pluginAnsweredAsFunc); given by the loader after regPlugin.
+  void setAnsweredAs(IPlugin* plugin, pluginAnsweredAsFunc answeredAs);
+  // The number under which the answers of cmd go out, as its owner's entry
+  // point says; cmd itself when no plug-in owns it or its owner has none.
   unsigned short answeredAs(unsigned short cmd);
 #endif
 
@@ -102,6 +106,9 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   IClient* m_client;
   CLocker m_lock;  // never held while a plug-in runs
   std::vector<IPlugin*> m_plugins IM_GUARDED_BY(m_lock);
+#ifndef IM_LEGACY
+  std::map<IPlugin*, pluginAnsweredAsFunc> m_answeredAs IM_GUARDED_BY(m_lock);
+#endif
 };
 
 }  // namespace imsdk

@@ -27,7 +27,7 @@
 
 namespace imsdk {
 
-// The root path exactly as the first initClient of the process gave it.
+// The root path as the first initClient of the process gave it, ending in "/".
 CLocker g_rootpathLock;
 std::string g_rootpath IM_GUARDED_BY(g_rootpathLock);
 
@@ -40,11 +40,14 @@ void* const kRefused = reinterpret_cast<void*>(-1);
 sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
 
 // The root path of the first initClient that gave one; the client manager
-// keeps it from then on. Clients may start on several threads at once.
+// keeps it from then on. Clients may start on several threads at once. The
+// engine appends its own paths to it, so a root without its trailing "/"
+// gets one: the folders go inside the folder the host named.
 std::string firstRootPath(const char* rootPath) {
   CLockHelper guard(&g_rootpathLock, true);
   if (g_rootpath.empty() && rootPath != nullptr) {
     g_rootpath = rootPath;
+    if (!g_rootpath.empty() && g_rootpath.back() != '/') g_rootpath += '/';
     getClientMgr()->setRootPath(g_rootpath);
   }
   return g_rootpath;

@@ -206,7 +206,7 @@ void nameUploadedImages(const st_sendFilesResult& result, const std::string& fol
 // The file rows of a send, one per answered file: the first under the
 // request's localID (which the message that carries it renumbers to its
 // server id), each further one under a local id of its own, as unsent
-// messages have.
+// messages have, marked as a file of that message when stored.
 std::vector<st_dbFileInfoBean> sentRows(const req_sendFiles& request, const sendList& list,
                                         const st_userBean& me) {
   std::vector<st_dbFileInfoBean> rows;
@@ -284,7 +284,10 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
   copies.clear();
   if (!list.lastFound && code != 0) return false;
   std::vector<st_dbFileInfoBean> rows = sentRows(*request, list, m_cacheMgr.getMyself());
-  if (fileStore != nullptr && !rows.empty()) fileStore->request(eSetDatas, &rows, nullptr);
+  // The message's file list: a send made again replaces the files of the
+  // first.
+  auto* fileRows = dynamic_cast<dbFileInfo*>(static_cast<Database*>(fileStore));
+  if (fileRows != nullptr && !rows.empty()) fileRows->setMessageFiles(rows);
   return true;
 }
 

@@ -31,7 +31,8 @@ namespace {
 // The code of the latest request this thread made, and the manager it went
 // through. The "net" and "other" workers call at once, and one's
 // session-lost code must not be overwritten by the other's success before
-// its handler reads it.
+// its handler reads it; every return of sendRequst sets it, so a worker
+// never reads the code of a call it did not make.
 thread_local const void* t_codeOwner = nullptr;
 thread_local int t_lastCode = err_ok;
 
@@ -42,10 +43,18 @@ const char kAppFailure[] = "netMgr::sendRequst App %d %s";
 const char kLibFailure[] = "netMgr::sendRequst T %d %s";
 const char kOtherFailure[] = "netMgr::sendRequst E %d %s";
 
-// A command the service has no method for completes without a call.
-bool sendsNothing(unsigned short cmd) {
+// A call that only reads may run again even when the server may have
+// received it.
+bool onlyReads(unsigned short cmd) {
   const callRow* row = findCallRow(cmd);
-  return row != nullptr && row->how == rowHandling::noMethod;
+  return row != nullptr && row->reads;
+}
+
+// The code a plug-in's served call answers: its result's code when the
+// command's result has one, else success.
+int servedCode(unsigned short cmd, void* result) {
+  const callRow* row = findCallRow(cmd);
+  return row != nullptr && row->code != nullptr ? row->code(result) : err_ok;
 }
 
 }  // namespace
@@ -143,41 +152,63 @@ bool netMgr::getPreLoginData(st_preJsonResult& result) {
   return m_reqChannel.sendReuest(net_cmd_prelogin, &param, &result) != 0;
 }
 
+void netMgr::setThreadCode(int code) {
+  t_codeOwner = this;
+  t_lastCode = code;
+}
+
 bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
-  if (m_pClient->getNetStat() == enetState_noNet) return false;
+  if (m_pClient->getNetStat() == enetState_noNet) {
+    setThreadCode(err_net);
+    return false;
+  }
   m_bReqBusy.store(true);
   m_curMsg.store(static_cast<short>(cmd));
   if (isFileCmd(cmd)) {
     const bool answer = sendFileCmd(cmd, request, result);
+    setThreadCode(fileCode(cmd, result, answer));
     m_bReqBusy.store(false);
     return answer;
   }
   bool answer = false;
   for (int round = 0; round < 2; round++) {
     CLockHelper guard(&m_reqChannel.reqLock(), true);
-    bool sent = true;
-    answer = attempt(cmd, request, result, &sent);
-    t_codeOwner = this;
-    t_lastCode = m_reqChannel.lastCode();
+    attemptOutcome outcome;
+    answer = attempt(cmd, request, result, &outcome);
+    setThreadCode(outcome.code);
     // The pre-login, the sign-in and a second attempt neither stamp the
     // heartbeat nor probe; a call that sent nothing heard nothing either.
     const bool final = cmd <= net_cmd_login || round == 1;
     if (answer) {
-      if (!final && sent) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
+      if (!final && outcome.reached) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
       m_plugins->postServer(cmd, result);
       break;
     }
     if (final || !probeForRetry()) break;
+    // A call the server may have received and acted on is not sent again:
+    // its caller learns of the failure once. Only reads are repeated.
+    if (outcome.reached && !onlyReads(cmd)) break;
   }
   m_bReqBusy.store(false);
   return answer;
 }
 
-bool netMgr::attempt(unsigned short cmd, void* request, void* result, bool* sent) {
+bool netMgr::attempt(unsigned short cmd, void* request, void* result,
+                     attemptOutcome* outcome) {
+  // A plug-in's own way to the server is unknown: what it did may have
+  // arrived.
+  outcome->reached = true;
+  outcome->code = err_net;
+  bool viaChannel = false;
   try {
-    if (m_plugins->onServer(static_cast<short>(cmd), request, result)) return true;
-    *sent = !sendsNothing(cmd);
+    if (m_plugins->onServer(static_cast<short>(cmd), request, result)) {
+      outcome->code = servedCode(cmd, result);
+      return true;
+    }
+    viaChannel = true;
     const bool answer = m_reqChannel.sendReuest(cmd, request, result) != 0;
+    outcome->reached = m_reqChannel.requestWentOut();
+    outcome->code = m_reqChannel.lastCode();
     std::string what;
     switch (m_reqChannel.passedOn(&what)) {
       case reqChannel::call_ok: break;
@@ -199,6 +230,10 @@ bool netMgr::attempt(unsigned short cmd, void* request, void* result, bool* sent
     // An allocation failure or any other failure of a call is a failed
     // call, never the end of the process.
     dropStack(kOtherFailure, cmd, e.what());
+  }
+  if (viaChannel) {
+    outcome->reached = m_reqChannel.requestWentOut();
+    outcome->code = m_reqChannel.lastCode();
   }
   return false;
 }

@@ -5,7 +5,9 @@
 // the request channel. A transport failure rebuilds the channel's stack; a
 // failed command numbered 2 or more probes the connection (at most once
 // per kProbeSpacingMs after a failed probe) and, when the probe succeeds,
-// runs once more. A successful first attempt stamps the notification
+// runs once more - but only when its request provably never reached the
+// server, or the call only reads: a change the server may have made is
+// never asked for twice. A successful first attempt stamps the notification
 // heartbeat; every completed call is shown to the plug-ins afterwards.
 //
 // It is also the owner its notification channel works through
@@ -141,12 +143,23 @@ class netMgr : public InetMgr, public notifyHost {
   static bool isFileCmd(unsigned short cmd);
   bool sendFileCmd(unsigned short cmd, void* request, void* result);
 
+  // What one attempt left behind besides its answer.
+  struct attemptOutcome {
+    // False only when the request provably never reached the server (no
+    // route, no connection, or its write failed): it may go again.
+    bool reached = true;
+    // The code the calling thread reads for the attempt.
+    int code = -1;
+  };
   // One attempt under the request lock: the plug-ins, then the request
-  // channel; a failure rebuilds as needed. False when the call failed;
-  // *sent is false when it completed without anything going out (a
-  // command the service has no method for).
-  bool attempt(unsigned short cmd, void* request, void* result, bool* sent)
+  // channel; a failure rebuilds as needed. False when the call failed.
+  bool attempt(unsigned short cmd, void* request, void* result, attemptOutcome* outcome)
       IM_REQUIRES(m_reqChannel.reqLock());
+  // The code this thread's latest call answered (getlastNetSuccCode).
+  void setThreadCode(int code);
+  // The code a file command answers: its result's (success for a cancel),
+  // -1 for a failure that left none.
+  static int fileCode(unsigned short cmd, void* result, bool answer);
   // Logs a failure that escaped the call (format names the kind, with the
   // command and the text), closes and rebuilds the stack.
   void dropStack(const char* format, unsigned short cmd, const char* what)

@@ -72,6 +72,17 @@ bool netMgr::sendFileCmd(unsigned short cmd, void* param, void* result) {
   }
 }
 
+int netMgr::fileCode(unsigned short cmd, void* result, bool answer) {
+  int code = err_ok;  // a cancel
+  switch (cmd) {
+    case net_download_file: code = static_cast<st_recvFileResult*>(result)->code; break;
+    case net_upload_file: code = static_cast<st_sendFilesResult*>(result)->code; break;
+    case net_cmd_getP2pUsers: code = static_cast<st_p2pUsers*>(result)->code; break;
+    default: break;
+  }
+  return !answer && code == err_ok ? err_net : code;
+}
+
 void netMgr::addFileTask(bool bUp, int64& localID, std::atomic<bool>* cancel) {
   tasks(bUp).add(localID, cancel);
 }

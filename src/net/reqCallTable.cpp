@@ -1,5 +1,7 @@
 // The remote-call table: one row per routed network command, in command
 // order, and the calls that do more than pass the request's members on.
+// Rows wrapped in reading() are the calls that only read: the network
+// manager may send them again when their answer did not come.
 #include "net/reqCallTable.h"
 
 #include <algorithm>
@@ -58,7 +60,7 @@ void removeFromBWlistCall(C& c, void* request, void* result, const rowLog&) {
 constexpr callRow special(unsigned short cmd, const char* trace, const char* tag,
                           rowHandling how, void (*invoke)(C&, void*, void*, const rowLog&),
                           int32_t& (*code)(void*)) {
-  return callRow{cmd, trace, tag, how, invoke, code};
+  return callRow{cmd, trace, tag, how, invoke, code, false};
 }
 
 template <class Result>
@@ -67,18 +69,19 @@ constexpr int32_t& (*codeFn)(void*) = &callTemplate::codeOf<Result>;
 constexpr callRow kRows[] = {
     special(net_cmd_login, "on_login", "auth", rh::login, &loginCall, codeFn<ap::LoginResult>),
     row<&C::logout>(net_cmd_logout, "on_logout", "auth", rh::logout),
-    row<&C::getAllTimeStamp>(net_cmd_getAllTimeStamp, "on_getAllTimeStamp", "timestamp",
-                             rh::D),
-    row<&C::getMyself>(net_cmd_getMyself, "on_getMyself", "user", rh::D),
+    reading(row<&C::getAllTimeStamp>(net_cmd_getAllTimeStamp, "on_getAllTimeStamp",
+                                     "timestamp", rh::D)),
+    reading(row<&C::getMyself>(net_cmd_getMyself, "on_getMyself", "user", rh::D)),
     row<&C::setMyself, &st_setMyselfParam::st, &st_setMyselfParam::ub>(
         net_cmd_setMyself, "on_setMyself", "user", rh::D),
-    row<&C::getBuddy, &st_getBuddyParam::st, &st_getBuddyParam::page>(
-        net_cmd_getBuddy, "on_getBuddy", "buddy", rh::D),
-    row<&C::getUser, &st_getUserParam::st, &st_getUserParam::userID>(
-        net_cmd_getUser, "on_getUser", "user", rh::D),
+    reading(row<&C::getBuddy, &st_getBuddyParam::st, &st_getBuddyParam::page>(
+        net_cmd_getBuddy, "on_getBuddy", "buddy", rh::D)),
+    reading(row<&C::getUser, &st_getUserParam::st, &st_getUserParam::userID>(
+        net_cmd_getUser, "on_getUser", "user", rh::D)),
     row<&C::OperateBuddy, &st_operateBuddyParam::st, &st_operateBuddyParam::obb>(
         net_cmd_OperateBuddy, "on_OperateBuddy", "buddy", rh::D),
-    row<&C::getBuddyOnline>(net_cmd_getBuddyOnline, "on_getBuddyOnline", "buddy", rh::D),
+    reading(
+        row<&C::getBuddyOnline>(net_cmd_getBuddyOnline, "on_getBuddyOnline", "buddy", rh::D)),
     row<&C::updateOnlineState, &st_updateOnlineState::st, &st_updateOnlineState::os>(
         net_cmd_updateOnlineState, "on_updateOnlineState", "user", rh::keepOnTransport),
     row<&C::verifyImage, &st_verifyImage::st, &st_verifyImage::param>(
@@ -97,16 +100,16 @@ constexpr callRow kRows[] = {
     row<&C::resetPwd3>(net_cmd_resetPwd3, "on_resetPwd3", "auth"),
     row<&C::changePwd, &st_changePwd::st, &st_changePwd::rp>(net_cmd_changePwd, "on_changePwd",
                                                              "auth"),
-    row<&C::simpleSearchBuddy, &st_simpleSearchBuddy::st, &st_simpleSearchBuddy::sep>(
-        net_cmd_simpleSearchBuddy, "on_simpleSearchBuddy", "buddy"),
+    reading(row<&C::simpleSearchBuddy, &st_simpleSearchBuddy::st, &st_simpleSearchBuddy::sep>(
+        net_cmd_simpleSearchBuddy, "on_simpleSearchBuddy", "buddy")),
     row<&C::addBuddyRequest, &st_addBuddyRequest::st, &st_addBuddyRequest::buddyReqBean>(
         net_cmd_addBuddyRequest, "on_addBuddyRequest", "buddy"),
     row<&C::addBuddyResponse, &st_addBuddyResponse::st, &st_addBuddyResponse::buddyRespBean>(
         net_cmd_addBuddyResponse, "on_addBuddyResponse", "buddy"),
-    row<&C::getBuddyReqVerifyBox>(net_cmd_getBuddyReqVerifyBox, "on_getBuddyReqVerifyBox",
-                                  "buddy"),
-    row<&C::getBuddyRespVerifyBox>(net_cmd_getBuddyRespVerifyBox, "on_getBuddyRespVerifyBox",
-                                   "buddy"),
+    reading(row<&C::getBuddyReqVerifyBox>(net_cmd_getBuddyReqVerifyBox,
+                                          "on_getBuddyReqVerifyBox", "buddy")),
+    reading(row<&C::getBuddyRespVerifyBox>(net_cmd_getBuddyRespVerifyBox,
+                                           "on_getBuddyRespVerifyBox", "buddy")),
     row<&C::buddyRespVerifyBoxForRead, &st_buddyRespVerifyBoxForRead::st,
         &st_buddyRespVerifyBoxForRead::respVerifyboxIDList>(
         net_cmd_buddyRespVerifyBoxForRead, "on_buddyRespVerifyBoxForRead", "buddy"),
@@ -120,37 +123,39 @@ constexpr callRow kRows[] = {
     row<&C::setMessageForRead, &st_setMessageForRead::st, &st_setMessageForRead::targetID,
         &st_setMessageForRead::messageID>(net_cmd_setMessageForRead, "on_setMessageForRead",
                                           "chat"),
-    row<&C::getAllMessageCursors2, &st_getAllMessageCursors2::st,
-        &st_getAllMessageCursors2::groupids>(net_cmd_getAllMessageCursors2,
-                                             "on_getAllMessageCursors2", "chat"),
-    row<&C::getMessages, &st_getMessages::st, &st_getMessages::targetID,
-        &st_getMessages::messageID, &st_getMessages::size>(net_cmd_getMessages,
-                                                           "on_getMessages", "chat"),
-    row<&C::getGroups>(net_cmd_getGroups, "on_getGroups", "group"),
-    row<&C::canCreateGroupNum>(net_cmd_canCreateGroupNum, "on_canCreateGroupNum", "group"),
+    reading(row<&C::getAllMessageCursors2, &st_getAllMessageCursors2::st,
+                &st_getAllMessageCursors2::groupids>(net_cmd_getAllMessageCursors2,
+                                                     "on_getAllMessageCursors2", "chat")),
+    reading(row<&C::getMessages, &st_getMessages::st, &st_getMessages::targetID,
+                &st_getMessages::messageID, &st_getMessages::size>(net_cmd_getMessages,
+                                                                   "on_getMessages", "chat")),
+    reading(row<&C::getGroups>(net_cmd_getGroups, "on_getGroups", "group")),
+    reading(row<&C::canCreateGroupNum>(net_cmd_canCreateGroupNum, "on_canCreateGroupNum",
+                                       "group")),
     row<&C::addGroup, &st_addGroup::st, &st_addGroup::groupInfo>(net_cmd_addGroup,
                                                                  "on_addGroup", "group"),
     row<&C::updateGroupInfo, &st_updateGroupInfo::st, &st_updateGroupInfo::group>(
         net_cmd_updateGroupInfo, "on_updateGroupInfo", "group"),
     row<&C::deleteGroup, &st_deleteGroup::st, &st_deleteGroup::groupID>(
         net_cmd_deleteGroup, "on_deleteGroup", "group"),
-    row<&C::getGroupInfo, &st_getGroupInfo::st, &st_getGroupInfo::groupID>(
-        net_cmd_getGroupInfo, "on_getGroupInfo", "group"),
+    reading(row<&C::getGroupInfo, &st_getGroupInfo::st, &st_getGroupInfo::groupID>(
+        net_cmd_getGroupInfo, "on_getGroupInfo", "group")),
     row<&C::activeGroup, &st_activeGroup::st, &st_activeGroup::groupID>(
         net_cmd_activeGroup, "on_activeGroup", "group"),
     row<&C::transferGroup, &st_transferGroup::st, &st_transferGroup::groupID,
         &st_transferGroup::toUserID>(net_cmd_transferGroup, "on_transferGroup", "group"),
     row<&C::updateGroupSet, &st_updateGroupSet::st, &st_updateGroupSet::groupID,
         &st_updateGroupSet::gset>(net_cmd_updateGroupSet, "on_updateGroupSet", "group"),
-    row<&C::getGroupSet, &st_getGroupSet::st, &st_getGroupSet::groupID>(
-        net_cmd_getGroupSet, "on_getGroupSet", "group"),
-    row<&C::getGroupPages, &st_getGroupPages::st, &st_getGroupPages::groupID>(
-        net_cmd_getGroupPages, "on_getGroupPages", "group"),
-    row<&C::getGroupMembers, &st_getGroupMembers::st, &st_getGroupMembers::groupID,
-        &st_getGroupMembers::page>(net_cmd_getGroupMembers, "on_getGroupMembers", "group"),
-    row<&C::getGroupMemberInfo, &st_getGroupMemberInfo::st, &st_getGroupMemberInfo::groupID,
-        &st_getGroupMemberInfo::targetID>(net_cmd_getGroupMemberInfo, "on_getGroupMemberInfo",
-                                          "group"),
+    reading(row<&C::getGroupSet, &st_getGroupSet::st, &st_getGroupSet::groupID>(
+        net_cmd_getGroupSet, "on_getGroupSet", "group")),
+    reading(row<&C::getGroupPages, &st_getGroupPages::st, &st_getGroupPages::groupID>(
+        net_cmd_getGroupPages, "on_getGroupPages", "group")),
+    reading(row<&C::getGroupMembers, &st_getGroupMembers::st, &st_getGroupMembers::groupID,
+                &st_getGroupMembers::page>(net_cmd_getGroupMembers, "on_getGroupMembers",
+                                           "group")),
+    reading(row<&C::getGroupMemberInfo, &st_getGroupMemberInfo::st,
+                &st_getGroupMemberInfo::groupID, &st_getGroupMemberInfo::targetID>(
+        net_cmd_getGroupMemberInfo, "on_getGroupMemberInfo", "group")),
     row<&C::updateGroupMemberInfo, &st_updateGroupMemberInfo::st,
         &st_updateGroupMemberInfo::groupMemberInfo>(net_cmd_updateGroupMemberInfo,
                                                     "on_updateGroupMemberInfo", "group"),
@@ -180,58 +185,61 @@ constexpr callRow kRows[] = {
     row<&C::groupRequestForRead, &st_groupRequestForRead::st,
         &st_groupRequestForRead::inviteIDs, &st_groupRequestForRead::verifyIDs>(
         net_cmd_groupRequestForRead, "on_groupRequestForRead", "group"),
-    row<&C::getGroupRequestForUserID, &st_getGroupRequestForUserID::st,
-        &st_getGroupRequestForUserID::reqType>(net_cmd_getGroupRequestForUserID,
-                                               "on_getGroupRequestForUserID", "group"),
-    row<&C::getGroupResponseForUserID>(net_cmd_getGroupResponseForUserID,
-                                       "on_getGroupResponseForUserID", "group"),
-    row<&C::getEnterpriseListByUser>(net_cmd_getEnterpriseListByUser,
-                                     "on_getEnterpriseListByUser", "ent"),
-    special(net_cmd_getVisibleOrgUsers, "on_getVisibleOrgUsers", "ent", rh::standard,
-            &visibleOrgUsersCall, codeFn<ap::OrgUserAndChildNodes>),
-    row<&C::query_enterprise_userlist, &st_queryEnterpriseUserlist::st,
-        &st_queryEnterpriseUserlist::queryParam>(net_cmd_queryEnterpriseUserlist,
-                                                 "on_queryEnterpriseUserlist", "ent"),
-    row<&C::getEntOrgsTimestamp, &st_enterpriseID::st, &st_enterpriseID::enterpriseID>(
-        net_cmd_getEntOrgsTimestamp, "on_getEntOrgsTimestamp", "ent"),
-    row<&C::getEntApp, &st_enterpriseID::st, &st_enterpriseID::enterpriseID>(
-        net_cmd_getEntApp, "on_getEntApp", "app"),
-    row<&C::getAppInfo, &st_getAppInfo::st, &st_getAppInfo::appID>(net_cmd_getAppInfo,
-                                                                   "on_getAppInfo", "app"),
+    reading(row<&C::getGroupRequestForUserID, &st_getGroupRequestForUserID::st,
+                &st_getGroupRequestForUserID::reqType>(
+        net_cmd_getGroupRequestForUserID, "on_getGroupRequestForUserID", "group")),
+    reading(row<&C::getGroupResponseForUserID>(net_cmd_getGroupResponseForUserID,
+                                               "on_getGroupResponseForUserID", "group")),
+    reading(row<&C::getEnterpriseListByUser>(net_cmd_getEnterpriseListByUser,
+                                             "on_getEnterpriseListByUser", "ent")),
+    reading(special(net_cmd_getVisibleOrgUsers, "on_getVisibleOrgUsers", "ent", rh::standard,
+                    &visibleOrgUsersCall, codeFn<ap::OrgUserAndChildNodes>)),
+    reading(row<&C::query_enterprise_userlist, &st_queryEnterpriseUserlist::st,
+                &st_queryEnterpriseUserlist::queryParam>(net_cmd_queryEnterpriseUserlist,
+                                                         "on_queryEnterpriseUserlist", "ent")),
+    reading(row<&C::getEntOrgsTimestamp, &st_enterpriseID::st, &st_enterpriseID::enterpriseID>(
+        net_cmd_getEntOrgsTimestamp, "on_getEntOrgsTimestamp", "ent")),
+    reading(row<&C::getEntApp, &st_enterpriseID::st, &st_enterpriseID::enterpriseID>(
+        net_cmd_getEntApp, "on_getEntApp", "app")),
+    reading(row<&C::getAppInfo, &st_getAppInfo::st, &st_getAppInfo::appID>(
+        net_cmd_getAppInfo, "on_getAppInfo", "app")),
     row<&C::pushMsgToApp, &st_pushMsgToApp::st, &st_pushMsgToApp::appid,
         &st_pushMsgToApp::body>(net_cmd_pushMsgToApp, "on_pushMsgToApp", "app"),
     row<&C::operPushMsg, &st_operPushMsg::st, &st_operPushMsg::servicetype,
         &st_operPushMsg::msg>(net_cmd_operPushMsg, "on_operPushMsg", "chat"),
-    row<&C::getPushMsgCursor, &st_getPushMsgCursor::st, &st_getPushMsgCursor::servicetype,
-        &st_getPushMsgCursor::havBean>(net_cmd_getPushMsgCursor, "on_getPushMsgCursor",
-                                       "chat"),
-    row<&C::getPushMsgs, &st_getPushMsgs::st, &st_getPushMsgs::servicetype,
-        &st_getPushMsgs::getPushMsgsBean>(net_cmd_getPushMsgs, "on_getPushMsgs", "chat"),
+    reading(row<&C::getPushMsgCursor, &st_getPushMsgCursor::st,
+                &st_getPushMsgCursor::servicetype, &st_getPushMsgCursor::havBean>(
+        net_cmd_getPushMsgCursor, "on_getPushMsgCursor", "chat")),
+    reading(
+        row<&C::getPushMsgs, &st_getPushMsgs::st, &st_getPushMsgs::servicetype,
+            &st_getPushMsgs::getPushMsgsBean>(net_cmd_getPushMsgs, "on_getPushMsgs", "chat")),
     row<&C::updatePushMsgCursor, &st_updatePushMsgCursor::st,
         &st_updatePushMsgCursor::servicetype, &st_updatePushMsgCursor::updateCursor>(
         net_cmd_updatePushMsgCursor, "on_updatePushMsgCursor", "chat"),
-    row<&C::getHaveNewOfNews>(net_cmd_getHaveNewOfNews, "on_getHaveNewOfNews", "other"),
-    row<&C::getClientKey>(net_cmd_getClientKey, "on_getClientKey", "auth"),
-    row<&C::getMembersOnline, &st_getMembersOnline::st, &st_getMembersOnline::members>(
-        net_cmd_getMembersOnline, "on_getMembersOnline", "buddy"),
-    special(net_cmd_getNotifyMsgSize, "on_getNotifyMsgSize", "chat", rh::notifySize,
-            &notifyMsgSizeCall, nullptr),
+    reading(
+        row<&C::getHaveNewOfNews>(net_cmd_getHaveNewOfNews, "on_getHaveNewOfNews", "other")),
+    reading(row<&C::getClientKey>(net_cmd_getClientKey, "on_getClientKey", "auth")),
+    reading(row<&C::getMembersOnline, &st_getMembersOnline::st, &st_getMembersOnline::members>(
+        net_cmd_getMembersOnline, "on_getMembersOnline", "buddy")),
+    reading(special(net_cmd_getNotifyMsgSize, "on_getNotifyMsgSize", "chat", rh::notifySize,
+                    &notifyMsgSizeCall, nullptr)),
     row<&C::viewBurnMessage, &st_viewBurnMessage::st, &st_viewBurnMessage::targetID,
         &st_viewBurnMessage::messageID>(net_cmd_viewBurnMessage, "on_viewBurnMessage", "chat"),
     row<&C::reportPluginStatus, &st_reportPluginStatus::st, &st_reportPluginStatus::param>(
         net_cmd_reportPluginStatus, "on_reportPluginStatus", "other"),
     row<&C::setupReceiveNotice, &st_receiveNotice::st, &st_receiveNotice::info>(
         net_cmd_setupReceiveNotice, "on_setupReceiveNotice", "other"),
-    row<&C::getIosReceiveNoticeSettings, &st_receiveNotice::st, &st_receiveNotice::info>(
-        net_cmd_getIosReceiveNoticeSettings, "on_getIosReceiveNoticeSettings", "other"),
+    reading(
+        row<&C::getIosReceiveNoticeSettings, &st_receiveNotice::st, &st_receiveNotice::info>(
+            net_cmd_getIosReceiveNoticeSettings, "on_getIosReceiveNoticeSettings", "other")),
     row<&C::setHiddenAccountNew, &st_setHiddenAccountNew::st, &st_setHiddenAccountNew::pwd,
         &st_setHiddenAccountNew::hiddenIDs>(net_cmd_setHiddenAccountNew,
                                             "on_setHiddenAccountNew", "buddy"),
     row<&C::deleteHiddenAccountNew, &st_setHiddenAccountNew::st, &st_setHiddenAccountNew::pwd,
         &st_setHiddenAccountNew::hiddenIDs>(net_cmd_deleteHiddenAccountNew,
                                             "on_deleteHiddenAccountNew", "buddy"),
-    row<&C::getHiddenAccountNew>(net_cmd_getHiddenAccountNew, "on_getHiddenAccountNew",
-                                 "buddy"),
+    reading(row<&C::getHiddenAccountNew>(net_cmd_getHiddenAccountNew, "on_getHiddenAccountNew",
+                                         "buddy")),
     row<&C::verifyHiddenInfo, &st_verifyHiddenInfo::st,
         &st_verifyHiddenInfo::hiddenAccountInfos>(net_cmd_verifyHiddenInfo,
                                                   "on_verifyHiddenInfo", "buddy"),
@@ -269,80 +277,87 @@ constexpr callRow kRows[] = {
     row<&C::batchDeleteGroupFile, &st_batchDeleteGroupFile::st,
         &st_batchDeleteGroupFile::groupID, &st_batchDeleteGroupFile::groupFiles>(
         net_cmd_batchDeleteGroupFile, "on_batchDeleteGroupFile", "fileInfo"),
-    row<&C::getGroupFiles, &st_getGroupFiles::st, &st_getGroupFiles::groupID,
-        &st_getGroupFiles::page>(net_cmd_getGroupFiles, "on_getGroupFiles", "fileInfo"),
-    row<&C::getAllGroupFilePagesTimestamp, &st_getAllGroupFilePagesTimestamp::st,
-        &st_getAllGroupFilePagesTimestamp::groupID>(
-        net_cmd_getAllGroupFilePagesTimestamp, "on_getAllGroupFilePagesTimestamp", "group"),
+    reading(
+        row<&C::getGroupFiles, &st_getGroupFiles::st, &st_getGroupFiles::groupID,
+            &st_getGroupFiles::page>(net_cmd_getGroupFiles, "on_getGroupFiles", "fileInfo")),
+    reading(row<&C::getAllGroupFilePagesTimestamp, &st_getAllGroupFilePagesTimestamp::st,
+                &st_getAllGroupFilePagesTimestamp::groupID>(
+        net_cmd_getAllGroupFilePagesTimestamp, "on_getAllGroupFilePagesTimestamp", "group")),
     row<&C::setLimitHistoryMessage, &st_setLimitHistoryMessage::st,
         &st_setLimitHistoryMessage::targetID>(net_cmd_setLimitHistoryMessage,
                                               "on_setLimitHistoryMessage", "chat"),
     row<&C::clearUserMessage>(net_cmd_clearUserMessage, "on_clearUserMessage", "chat"),
     row<&C::setUserSetting, &st_setUserSetting::st, &st_setUserSetting::digits,
         &st_setUserSetting::value>(net_cmd_setUserSetting, "on_setUserSetting", "user"),
-    row<&C::getUserSetting, &st_setUserSetting::st, &st_setUserSetting::digits>(
-        net_cmd_getUserSetting, "on_getUserSetting", "user"),
+    reading(row<&C::getUserSetting, &st_setUserSetting::st, &st_setUserSetting::digits>(
+        net_cmd_getUserSetting, "on_getUserSetting", "user")),
     row<&C::batch_add_list, &st_addToBWlist::st, &st_addToBWlist::param,
         &st_addToBWlist::memList>(net_cmd_addToBWlist, "on_addToBWlist", "user"),
     special(net_cmd_removeFromBWlist, "on_removeFromBWlist", "user", rh::standard,
             &removeFromBWlistCall, codeFn<ap::CommonDataResult>),
     row<&C::clearBlacklist>(net_cmd_clearBlacklist, "on_clearBlacklist", "user"),
-    row<&C::getBlacklist>(net_cmd_getBlacklist, "on_getBlacklist", "user"),
+    reading(row<&C::getBlacklist>(net_cmd_getBlacklist, "on_getBlacklist", "user")),
     row<&C::setNoDisturbMode, &st_setNoDisturbMode::st, &st_setNoDisturbMode::noDisturbMode>(
         net_cmd_setNoDisturbMode, "on_setNoDisturbMode", "user"),
-    row<&C::getNoDisturbMode>(net_cmd_getNoDisturbMode, "on_getNoDisturbMode", "user"),
+    reading(
+        row<&C::getNoDisturbMode>(net_cmd_getNoDisturbMode, "on_getNoDisturbMode", "user")),
     row<&C::updateShareOption, &st_updateShareOption::st,
         &st_updateShareOption::shareOptionList>(net_cmd_updateShareOption,
                                                 "on_updateShareOption", "user"),
-    row<&C::getShareOptions, &st_getShareOptions::st, &st_getShareOptions::shareType>(
-        net_cmd_getShareOptions, "on_getShareOptions", "user"),
+    reading(row<&C::getShareOptions, &st_getShareOptions::st, &st_getShareOptions::shareType>(
+        net_cmd_getShareOptions, "on_getShareOptions", "user")),
     row<&C::setUserToTargetSwitch, &st_setUserToTargetSwitch::st,
         &st_setUserToTargetSwitch::userToTargetSwitch>(net_cmd_setUserToTargetSwitch,
                                                        "on_setUserToTargetSwitch", "user"),
-    row<&C::getUserToTargetSwitch, &st_getUserToTargetSwitch::st,
-        &st_getUserToTargetSwitch::targetUserId, &st_getUserToTargetSwitch::modeType>(
-        net_cmd_getUserToTargetSwitch, "on_getUserToTargetSwitch", "user"),
+    reading(row<&C::getUserToTargetSwitch, &st_getUserToTargetSwitch::st,
+                &st_getUserToTargetSwitch::targetUserId, &st_getUserToTargetSwitch::modeType>(
+        net_cmd_getUserToTargetSwitch, "on_getUserToTargetSwitch", "user")),
     row<&C::setPersonDataSwitch, &st_setPersonDataSwitch::st,
         &st_setPersonDataSwitch::personalDataSwitch>(net_cmd_setPersonDataSwitch,
                                                      "on_setPersonDataSwitch", "user"),
-    row<&C::getPersonDataSwitch, &st_getPersonDataSwitch::st, &st_getPersonDataSwitch::param>(
-        net_cmd_getPersonDataSwitch, "on_getPersonDataSwitch", "user"),
+    reading(row<&C::getPersonDataSwitch, &st_getPersonDataSwitch::st,
+                &st_getPersonDataSwitch::param>(net_cmd_getPersonDataSwitch,
+                                                "on_getPersonDataSwitch", "user")),
     row<&C::setPersonDefinition, &st_setPersonDefinition::st, &st_setPersonDefinition::param>(
         net_cmd_setPersonDefinition, "on_setPersonDefinition", "user"),
-    row<&C::getPersonDefinition, &st_getPersonDefinition::st, &st_getPersonDefinition::param>(
-        net_cmd_getPersonDefinition, "on_getPersonDefinition", "user"),
+    reading(row<&C::getPersonDefinition, &st_getPersonDefinition::st,
+                &st_getPersonDefinition::param>(net_cmd_getPersonDefinition,
+                                                "on_getPersonDefinition", "user")),
     row<&C::setIosNotReadMsgCount, &st_setIosNotReadMsgCount::st,
         &st_setIosNotReadMsgCount::count>(net_cmd_setIosNotReadMsgCount,
                                           "on_setIosNotReadMsgCount", "chat"),
-    row<&C::getAllOutterGroups>(net_cmd_getAllOutterGroups, "on_getAllOutterGroups", "group"),
-    row<&C::getAllOutterGroupsTimestamps>(net_cmd_getAllOutterGroupsTimestamps,
-                                          "on_getAllOutterGroupsTimestamps", "group"),
-    row<&C::getOutsideGroupNoticeForUnread>(net_cmd_getOutsideGroupNoticeForUnread,
-                                            "on_getOutsideGroupNoticeForUnread", "group"),
+    reading(row<&C::getAllOutterGroups>(net_cmd_getAllOutterGroups, "on_getAllOutterGroups",
+                                        "group")),
+    reading(row<&C::getAllOutterGroupsTimestamps>(net_cmd_getAllOutterGroupsTimestamps,
+                                                  "on_getAllOutterGroupsTimestamps", "group")),
+    reading(row<&C::getOutsideGroupNoticeForUnread>(
+        net_cmd_getOutsideGroupNoticeForUnread, "on_getOutsideGroupNoticeForUnread", "group")),
     row<&C::setOutsideGroupNoticeForRead, &st_setOutsideGroupNoticeForRead::st,
         &st_setOutsideGroupNoticeForRead::noticeIDs>(
         net_cmd_setOutsideGroupNoticeForRead, "on_setOutsideGroupNoticeForRead", "group"),
-    row<&C::getEnterpriseImages, &st_getEnterpriseImages::st, &st_getEnterpriseImages::orgids>(
-        net_cmd_getEnterpriseImages, "on_getEnterpriseImages", "ent"),
+    reading(row<&C::getEnterpriseImages, &st_getEnterpriseImages::st,
+                &st_getEnterpriseImages::orgids>(net_cmd_getEnterpriseImages,
+                                                 "on_getEnterpriseImages", "ent")),
     row<&C::editUserGroupImage, &st_editUserGroupImage::st, &st_editUserGroupImage::groupID,
         &st_editUserGroupImage::userBackgroundURL>(net_cmd_editUserGroupImage,
                                                    "on_editUserGroupImage", "user"),
-    row<&C::getUserGroupImage, &st_getUserGroupImage::st, &st_getUserGroupImage::groupID>(
-        net_cmd_getUserGroupImage, "on_getUserGroupImage", "user"),
-    row<&C::get_password_stipulate>(net_cmd_getPwRule, "on_getPwRule", "user", rh::D),
-    row<&C::getServerTime>(net_cmd_serverTime, "on_serverTime", "other", rh::B),
-    row<&C::get_weburl_info, &st_getUrlInfo::st, &st_getUrlInfo::url>(
-        net_cmd_getUrlInfo, "on_getUrlInfo", "other"),
+    reading(
+        row<&C::getUserGroupImage, &st_getUserGroupImage::st, &st_getUserGroupImage::groupID>(
+            net_cmd_getUserGroupImage, "on_getUserGroupImage", "user")),
+    reading(row<&C::get_password_stipulate>(net_cmd_getPwRule, "on_getPwRule", "user", rh::D)),
+    reading(row<&C::getServerTime>(net_cmd_serverTime, "on_serverTime", "other", rh::B)),
+    reading(row<&C::get_weburl_info, &st_getUrlInfo::st, &st_getUrlInfo::url>(
+        net_cmd_getUrlInfo, "on_getUrlInfo", "other")),
     row<&C::qLBSS, &st_faceToFaceJoin::st, &st_faceToFaceJoin::param>(
         net_cmd_faceTofaceJoin, "on_faceTofaceJoin", "user", rh::B),
     row<&C::MultiOperateWithST, &st_multiOpSTParam::st, &st_multiOpSTParam::cp>(
         net_cmd_bindEmailOrPhoneNumber, "on_bindEmailOrPhoneNumber1", "user", rh::B),
-    row<&C::qEnDS, &st_enDParam::st, &st_enDParam::cp>(net_cmd_queryExtendedField,
-                                                       "on_queryExtendedField", "ent", rh::B),
-    row<&C::qPltFS, &st_pltFParam::st, &st_pltFParam::cp>(
-        net_cmd_marketApplication, "on_querymarketApplication", "ent", rh::B),
-    row<&C::qEmotS, &st_EmotParam::st, &st_EmotParam::cp>(
-        net_cmd_emoticon, "on_querymarketEmoticon", "ent", rh::B),
+    reading(row<&C::qEnDS, &st_enDParam::st, &st_enDParam::cp>(
+        net_cmd_queryExtendedField, "on_queryExtendedField", "ent", rh::B)),
+    reading(row<&C::qPltFS, &st_pltFParam::st, &st_pltFParam::cp>(
+        net_cmd_marketApplication, "on_querymarketApplication", "ent", rh::B)),
+    reading(row<&C::qEmotS, &st_EmotParam::st, &st_EmotParam::cp>(
+        net_cmd_emoticon, "on_querymarketEmoticon", "ent", rh::B)),
 };
 
 constexpr bool ascending() {

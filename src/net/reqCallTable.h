@@ -44,7 +44,15 @@ struct callRow {
                  const rowLog& log);
   // The result record's code; null when the result has none.
   int32_t& (*code)(void* result);
+  // The call only reads: running it twice changes nothing on the server.
+  bool reads;
 };
+
+// The row marked as one that only reads.
+constexpr callRow reading(callRow row) {
+  row.reads = true;
+  return row;
+}
 
 // The row of cmd, or null when the command has no route to the server.
 const callRow* findCallRow(unsigned short cmd);
@@ -124,7 +132,8 @@ constexpr callRow row(unsigned short cmd, const char* trace, const char* tag,
                  tag,
                  how,
                  &callTemplate::invoke<Method, Fields...>,
-                 &callTemplate::codeOf<result>};
+                 &callTemplate::codeOf<result>,
+                 false};
 }
 
 }  // namespace imsdk

@@ -22,6 +22,7 @@ reqChannel::reqChannel(IClient* client)
       m_nPort(0),
       m_nLastCode(err_ok),
       m_lastOpenTime(0),
+      m_requestOut(false),
       m_passed(call_ok) {}
 
 reqChannel::~reqChannel() {

@@ -22,6 +22,7 @@
 #define IMSDK_NET_REQCHANNEL_H
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -101,7 +102,8 @@ class reqChannel {
   // Opens the channel and runs fn(APServiceClient&) as one remote call.
   // Every exception becomes the result (its text in *what when given); any
   // failure closes the connection, a transport failure also sets the last
-  // code -1. The caller records the server's code with setLastCode.
+  // code -1. The caller records the server's code with setLastCode. Whether
+  // the request went out whole is kept for requestWentOut.
   template <class Fn>
   callResult call(Fn&& fn, std::string* what = nullptr) IM_REQUIRES(m_reqLock);
 
@@ -128,6 +130,11 @@ class reqChannel {
   // names; it answers 1 when the pre-login succeeded and any server it
   // named was taken.
   int sendReuest(unsigned short cmd, void* request, void* result) IM_REQUIRES(m_reqLock);
+  // Whether the latest sendReuest wrote its request whole. False when it
+  // failed before that - no route, no server yet, a connection that could
+  // not be opened, or a write that failed - so that the server cannot have
+  // received the request.
+  bool requestWentOut() IM_REQUIRES(m_reqLock) { return m_requestOut; }
   // The failure that ended the latest sendReuest when no row handles it
   // itself - an exception reply (call_application) or a malformed reply or
   // other failure while reading (call_other) - with its text in *what;
@@ -170,6 +177,7 @@ class reqChannel {
   std::shared_ptr<sdkHttpClient> m_transport IM_GUARDED_BY(m_reqLock);
   std::shared_ptr<limitedProtocolT<sdkHttpClient>> m_protocol IM_GUARDED_BY(m_reqLock);
   std::shared_ptr<com::yox::im::ap::APServiceClient> m_client IM_GUARDED_BY(m_reqLock);
+  bool m_requestOut IM_GUARDED_BY(m_reqLock);
   callResult m_passed IM_GUARDED_BY(m_reqLock);
   std::string m_passedWhat IM_GUARDED_BY(m_reqLock);
 };
@@ -178,16 +186,20 @@ template <class Fn>
 reqChannel::callResult reqChannel::call(Fn&& fn, std::string* what) {
   if (!m_client) return call_noServer;
   if (!openChannle()) return call_openFailed;
+  const std::shared_ptr<sdkHttpClient> transport = m_transport;
+  const uint64_t written = transport->requestsWritten();
+  callResult result = call_ok;
   try {
     fn(*m_client);
-    return call_ok;
   } catch (const apache::thrift::transport::TTransportException& e) {
-    return failed(call_transport, e, what);
+    result = failed(call_transport, e, what);
   } catch (const apache::thrift::TApplicationException& e) {
-    return failed(call_application, e, what);
+    result = failed(call_application, e, what);
   } catch (const std::exception& e) {
-    return failed(call_other, e, what);
+    result = failed(call_other, e, what);
   }
+  m_requestOut = transport->requestsWritten() != written;
+  return result;
 }
 
 }  // namespace imsdk

@@ -52,6 +52,7 @@ bool namesServer(const st_SrvHost& host) {
 int reqChannel::sendReuest(unsigned short cmd, void* request, void* result) {
   m_passed = call_ok;
   m_passedWhat.clear();
+  m_requestOut = false;
   if (cmd == net_cmd_prelogin) return preLoginAndSwitch(request, result);
   if (!hasStack()) {
     if (m_iclient != nullptr)

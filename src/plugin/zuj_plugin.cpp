@@ -188,8 +188,6 @@ void zuj_plugin::trans_reqAndroid(void*, unsigned short, void*) {}
 
 void zuj_plugin::trans_respAndroid(void*, void*, unsigned short, void*) {}
 
-unsigned short zuj_plugin::answeredAs(unsigned short cmd) { return zujAnsweredAs(cmd); }
-
 void* zuj_plugin::getCmdData(short) { return nullptr; }
 
 // ---- the plug-in's own operations ---------------------------------------------

@@ -78,8 +78,6 @@ class zuj_plugin : public IPlugin {
   void getCmdRange(st_msgRange& range) override;
   void trans_reqAndroid(void* a, unsigned short cmd, void* b) override;
   void trans_respAndroid(void* a, void* b, unsigned short cmd, void* c) override;
-  // A task send (11000) is answered as the host's send (19).
-  unsigned short answeredAs(unsigned short cmd) override;
 
   virtual void* getCmdData(short cmd);
 

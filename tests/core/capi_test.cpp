@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
+#include "core/pluginLoader.h"
 #include "core/sdkClient.h"
 #include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
@@ -39,12 +41,15 @@ std::string readFile(const std::string& path) {
   return all.str();
 }
 
-std::string pluginDir() {
+// The folder named folder beside the test program, with a trailing "/".
+std::string besideTests(const std::string& folder) {
   char path[512] = {0};
   ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
   std::string exe(path, n > 0 ? static_cast<size_t>(n) : 0);
-  return exe.substr(0, exe.rfind('/')) + "/sdkplugins/";
+  return exe.substr(0, exe.rfind('/')) + "/" + folder + "/";
 }
+
+std::string pluginDir() { return besideTests("sdkplugins"); }
 
 // A handle of the test's own on a test plug-in library, so that its counts
 // outlive the engine's handles.
@@ -138,6 +143,25 @@ TEST(HostStart, LaterClientsKeepTheFirstRootPath) {
   uninitClient(b);
   uninitClient(12345);  // never made: nothing happens
   EXPECT_EQ(sendRequest(a, logic_cmd_logout, nullptr, 0, nullptr), 0);
+}
+
+// A root given without its trailing separator is the folder the host
+// meant: the engine's folders go inside it, never beside it.
+TEST(HostStart, ARootWithoutItsSeparatorGetsOne) {
+  RootDir root;
+  const std::string bare = root.path().substr(0, root.path().size() - 1);
+  KeepCallback cb;
+  int id = initClient(bare.c_str(), &cb);
+  ASSERT_GT(id, 0);
+  std::string used;
+  EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
+  EXPECT_EQ(used, root.path());
+  EXPECT_EQ(access((root.path() + "public/temp").c_str(), F_OK), 0);
+  EXPECT_EQ(access(dayFile(root.path()).c_str(), F_OK), 0);
+  const bool beside = access((bare + "public").c_str(), F_OK) == 0;
+  EXPECT_FALSE(beside);
+  uninitClient(id);
+  if (beside) std::filesystem::remove_all(bare + "public");
 }
 
 TEST_F(HostApi, AsynchronousCommandsReachTheCallback) {
@@ -327,6 +351,34 @@ TEST(HostPlugins, LoadedPerClientRefusedOnesReleasedStrayNamesIgnored) {
   EXPECT_EQ(result.value, 2 * (kTestPluginMin + 1));
   uninitClient(id);
   EXPECT_EQ(test(tps_released), 2);
+}
+
+// A plug-in built to the contract's operations alone loads and answers, as
+// itself; one that exports the optional entry point names the number a
+// command is answered as, and a synchronous caller receives that answer.
+TEST(HostPlugins, TheNumberACommandIsAnsweredAsComesFromAnOptionalEntryPoint) {
+  RootDir root;
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  IClient* client = getClientMgr()->getClient(id);
+  std::string folder = besideTests("aliasplugins");
+  loadPlugin(client, "libaliasplugin.so", folder);
+  auto* slot = static_cast<sdkPluginSlot*>(client->getPluginSlot());
+  ASSERT_EQ(slot->count(), 2u);
+  EXPECT_EQ(slot->answeredAs(kTestPluginMin + 1), kTestPluginMin + 1);
+  EXPECT_EQ(slot->answeredAs(kAliasPluginMin + 3), kAliasPluginMin + 3);
+  ASSERT_EQ(slot->answeredAs(kAliasPluginMin + 1), kAliasPluginMin + 2);
+  for (unsigned short cmd : {kTestPluginMin + 1, kAliasPluginMin + 1}) {
+    _sdkcmd_base req;
+    req.localID = cmd;
+    testResp result;
+    EXPECT_GT(sendRequest(id, cmd, &req, sizeof(req), &result), 0) << cmd;
+    EXPECT_EQ(result.value, 2 * cmd) << cmd;
+    EXPECT_EQ(result.localID, cmd) << cmd;
+  }
+  EXPECT_TRUE(cb.got().empty());  // both answers went to their callers
+  uninitClient(id);
 }
 
 // A client with the test plug-in, whose counts the test reads.

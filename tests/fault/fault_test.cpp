@@ -12,12 +12,15 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "APNotify.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
 #include "common/clockOffset.h"
 #include "core/torvane.h"
+#include "net/netMgr.h"
 #include "net/reqChannel.h"
 #include "support/loginWorld.h"
 #include "support/serviceState.h"
@@ -97,27 +100,51 @@ void faultyCall(loginFlow& f, imtest::callFault fault) {
 // moves on by slowMs from the call's arrival, then lets it go; the command
 // is answered once. The slowness runs on the engine's clock, which also
 // bounds the answer, so no real wait of the server's counts against the
-// bound. Past the bound the reader gives up at the end of its round, and
-// the engine may try the call once more after a probe: that attempt meets
-// the same slow server.
+// bound. Past the bound the reader gives up at the end of its round; the
+// command changes a setting, so the engine never sends it again.
 void answerOnceTheClockMoved(loginFlow& f, long long localID, int slowMs) {
-  const bool pastTheBound = slowMs > reqChannel::kRecvTimeoutMs;
   imtest::callRule held;
-  held.times = pastTheBound ? 2 : 1;
+  held.times = 1;
   worldServer().script().hold(kCall, held);
   const size_t before = f.calls(kCall);
   post(f, localID);
-  for (size_t attempt = 1; attempt <= static_cast<size_t>(held.times); attempt++) {
-    ASSERT_TRUE(f.waitCalls(kCall, before + attempt));
-    clockOffset::advance(slowMs);
-    if (!pastTheBound) break;
-    ASSERT_TRUE(imtest::waitUntil(
-        [&] { return answersTo(f, localID) > 0 || f.calls(kCall) > before + attempt; },
-        kWaitMs));
-    if (answersTo(f, localID) > 0) break;
+  ASSERT_TRUE(f.waitCalls(kCall, before + 1));
+  clockOffset::advance(slowMs);
+  if (slowMs > reqChannel::kRecvTimeoutMs) {
+    ASSERT_TRUE(imtest::waitUntil([&] { return answersTo(f, localID) > 0; }, kWaitMs));
   }
   worldServer().script().letGo();
   expectOneAnswer(f, localID);
+  EXPECT_EQ(f.calls(kCall), before + 1);
+}
+
+// A message whose send the server holds past the engine's answer bound: the
+// server receives it once (the engine never sends it again, even with the
+// probe due and the server reachable), and the host hears of one failure.
+void sendAnsweredPastTheBound(loginFlow& f) {
+  const int64_t peer = worldServer().addAccount(f.login_ + "-to", kPassword);
+  imtest::callRule once;
+  once.times = 1;
+  worldServer().script().hold("sendMessage", once);
+  const size_t before = f.calls("sendMessage");
+  clockOffset::advance(netMgr::kProbeSpacingMs + 1);
+  req_sendMessage req;
+  req.localID = 31;
+  req.targetID = peer;
+  req.message = "once";
+  req.messageType = MSG_TEXT;
+  ASSERT_GT(sendRequest(f.id, logic_cmd_sendMessage, &req, sizeof(req), nullptr), 0);
+  ASSERT_TRUE(f.waitCalls("sendMessage", before + 1));
+  clockOffset::advance(reqChannel::kRecvTimeoutMs + 1000);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_sendMessage, 1, kWaitMs));
+  worldServer().script().letGo();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // room for a second one
+  EXPECT_EQ(f.calls("sendMessage"), before + 1);
+  const std::vector<hostEvent> answers = f.host.of(logic_cmd_sendMessage);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].localID, 31);
+  EXPECT_NE(answers[0].code, 0);
+  expectRecovered(f);
 }
 
 // The server ends the client's session while the synchronisation after a
@@ -207,6 +234,7 @@ const scenario kScenarios[] = {
        expectRecovered(f);
      }},
     {"SessionLostDuringTheSync", sessionLostDuringTheSync},
+    {"SendAnsweredPastTheBound", sendAnsweredPastTheBound},
     {"ForeignCertificate",
      [](loginFlow& f) {
        const std::string certs = IMTEST_CERT_DIR;

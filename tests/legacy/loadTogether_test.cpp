@@ -91,8 +91,9 @@ TEST(loadTogether, OlderCoreExportsOnlyItsContract) {
       20);
 }
 
-TEST(loadTogether, PluginExportsItsTwoFactories) {
-  expectOnly(IMTEST_PLUGIN, {std::regex("zujplugin_(createPlugin|releasePlugin)")}, 2);
+TEST(loadTogether, PluginExportsItsFactoriesAndItsAnswerNumbers) {
+  expectOnly(IMTEST_PLUGIN, {std::regex("zujplugin_(createPlugin|releasePlugin|answeredAs)")},
+             3);
 }
 
 TEST(loadTogether, NoLibraryCarriesItsOwnSqlite) {

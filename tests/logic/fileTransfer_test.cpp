@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "chatLogic/chatLogic.h"
 #include "cmd/recFile.h"
 #include "cmd/recProfile.h"
 #include "core/errCode.h"
@@ -233,6 +234,45 @@ TEST_F(fileTransferTest, fileTransferEveryFileOfASendKeepsItsRow) {
   auto first = rows({60});
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].name, "one.txt");
+}
+
+// The files of a multi-file send are the file list of the message that
+// carries them (command 22 asked with its key): all of them, also once the
+// message has its server id, and a send made again replaces them.
+TEST_F(fileTransferTest, fileTransferAMultiFileSendIsItsMessagesFileList) {
+  std::vector<std::string> names = {"one.txt", "two.txt", "three.txt"};
+  std::vector<std::string> paths;
+  for (const std::string& n : names) paths.push_back(source(n, "body of " + n));
+  std::sort(names.begin(), names.end());
+  auto fileNames = [&](int64 message) {
+    auto* req = record<req_getFileInfos>(logic_cmd_getFileInfos, 1);
+    auto* resp = static_cast<resp_getFileInfos*>(
+        static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_getFileInfos, false)));
+    req->fileMsgIds = {message};
+    EXPECT_EQ(chatLogic(ilogic()).getFileInfos(req, resp), 0);
+    std::vector<std::string> found;
+    for (const auto& entry : resp->fileInfos) found.push_back(entry.second.fileName);
+    std::sort(found.begin(), found.end());
+    g_cmdData_free(logic_cmd_getFileInfos, req, true);
+    g_cmdData_free(logic_cmd_getFileInfos, resp, false);
+    return found;
+  };
+  auto storedCount = [&] {
+    std::vector<int64> ids;
+    int64 target = kFriend;
+    data()->create(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &target);
+    return ids.size();
+  };
+  sendFiles(61, kFriend, paths);
+  EXPECT_EQ(fileNames(61), names);
+  sendFiles(61, kFriend, paths);
+  EXPECT_EQ(fileNames(61), names);
+  EXPECT_EQ(storedCount(), 3u);
+  ASSERT_EQ(rows({61}).size(), 1u);  // the first file keeps the message's key
+  // The message went and has its server id.
+  data()->create(eFileInfo, 0)->updateOneData(eKeyMsgId, 61, 9061);
+  EXPECT_EQ(fileNames(9061), names);
+  EXPECT_TRUE(fileNames(61).empty());
 }
 
 TEST_F(fileTransferTest, fileTransferFailedUploadAnswersTheCodeAndWritesNoRow) {

@@ -5,6 +5,7 @@
 // the notification entries and the file-transfer hook.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/errCode.h"
 #include "core/torvane.h"
 #include "net/netServerTest.h"
+#include "support/waitUntil.h"
 
 namespace imtest {
 namespace {
@@ -36,6 +38,18 @@ class netMgrTest : public netServerTest {
     return ok;
   }
   size_t calls(const std::string& name) { return server.log().count(name); }
+  // A call of cmd with request, its result of type Result: the manager's
+  // answer, with the result's code in *code.
+  template <class Result, class Request>
+  std::function<bool(int*)> sender(unsigned short cmd, const Request& request) {
+    return [this, cmd, request](int* code) {
+      Request sent = request;
+      Result result;
+      const bool ok = net.sendRequst(cmd, &sent, &result);
+      *code = result.code;
+      return ok;
+    };
+  }
 };
 
 TEST_F(netMgrTest, WithoutNetworkEveryNumberFailsAtOnceAndNothingChanges) {
@@ -115,6 +129,64 @@ TEST_F(netMgrTest, EachThreadReadsTheCodeOfItsOwnLatestCall) {
   std::thread idle([&] { seenElsewhere = net.getlastNetSuccCode(); });
   idle.join();
   EXPECT_EQ(seenElsewhere, 0);
+}
+
+// Every return of sendRequst sets the calling thread's code: a worker whose
+// call was refused for want of network, served as a file command or by a
+// plug-in never reads a session lost on another worker's call.
+TEST_F(netMgrTest, EveryWayOutOfACallSetsTheThreadsCode) {
+  struct codeCase {
+    const char* name;
+    std::function<bool()> call;
+    int code;
+  };
+  const codeCase cases[] = {
+      {"no network",
+       [this] {
+         client.netStat = imsdk::enetState_noNet;
+         const bool ok = clientKey();
+         client.netStat = imsdk::enetState_Worker;
+         return ok;
+       },
+       -1},
+      {"the peer-to-peer user list",
+       [this] {
+         st_p2pUsers users;
+         return net.sendRequst(180, nullptr, &users);
+       },
+       imsdk::err_sdk_notHasp2p},
+      {"a transfer's cancel",
+       [this] {
+         st_fileCancle cancel;
+         return net.sendRequst(174, &cancel, nullptr);
+       },
+       0},
+      {"a call a plug-in served",
+       [this] {
+         plugins.serve([](short, void*, void* result) {
+           static_cast<CommonDataResult*>(result)->code = 12;
+           return true;
+         });
+         const bool ok = clientKey();
+         plugins.serve(nullptr);
+         return ok;
+       },
+       12},
+  };
+  ASSERT_TRUE(preLogin());
+  for (const codeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.script().code("getClientKey", imsdk::err_sessionLost);
+    ASSERT_TRUE(clientKey());
+    ASSERT_EQ(net.getlastNetSuccCode(), imsdk::err_sessionLost);
+    int seen = 0;
+    std::thread worker([&] {
+      c.call();
+      seen = net.getlastNetSuccCode();
+    });
+    worker.join();
+    EXPECT_EQ(seen, c.code);
+  }
 }
 
 TEST_F(netMgrTest, TransportFailureRebuildsTheStackAndTheNextCallWorks) {
@@ -233,6 +305,70 @@ TEST_F(netMgrTest, FailedCallProbesOnlyAfterTheSpacingAndRetriesOnceWhenTheProbe
     EXPECT_EQ(plugins.shown().size(), shown + (c.retried ? 1 : 0));
   }
   EXPECT_FALSE(client.logged("--------connect"));
+}
+
+// A failed first attempt goes again after a successful probe only when the
+// server cannot have received it, or when the call only reads: a change the
+// server may have made (a send answered after the bound, a connection that
+// dropped once the request was out) is answered as failed, once.
+TEST_F(netMgrTest, OnlyACallThatNeverReachedTheServerOrOnlyReadsGoesAgain) {
+  enum fault { heldPastTheBound, dropped, noRoute };
+  struct retryCase {
+    const char* name;
+    std::function<bool(int*)> send;  // the call; fills in its result's code
+    const char* call;                // the service method ("" for no route)
+    fault how;
+    bool answered;
+    size_t attempts;  // offers to the plug-ins
+    size_t received;  // calls the server saw
+  };
+  ASSERT_TRUE(preLogin());
+  const SessionTicket st = signIn();
+  st_sendMessage send;
+  send.st = st;
+  st_changePwd change;
+  change.st = st;
+  const retryCase cases[] = {
+      {"a send answered after the bound", sender<SendMessageResult>(30, send), "sendMessage",
+       heldPastTheBound, false, 1, 1},
+      {"a send whose connection dropped once it went", sender<SendMessageResult>(30, send),
+       "sendMessage", dropped, false, 1, 1},
+      {"a password change whose connection dropped", sender<CommonDataResult>(21, change),
+       "changePwd", dropped, false, 1, 1},
+      {"a read whose connection dropped", sender<CommonDataResult>(82, st), "getClientKey",
+       dropped, true, 2, 2},
+      {"a command that never went out", sender<CommonDataResult>(200, st), "", noRoute, false,
+       2, 0},
+  };
+  for (const retryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    imsdk::clockOffset::advance(imsdk::netMgr::kProbeSpacingMs + 1);  // the probe is due
+    server.log().clear();
+    callRule once;
+    once.times = 1;
+    if (c.how == heldPastTheBound) server.script().hold(c.call, once);
+    if (c.how == dropped) server.script().fault(c.call, callFault::drop);
+    const size_t offered = plugins.offered().size();
+    bool answer = !c.answered;
+    int code = 0;
+    std::thread caller([&] { answer = c.send(&code); });
+    if (c.how == heldPastTheBound) {
+      // The reader gives up once the engine's clock has passed its bound.
+      EXPECT_TRUE(waitUntil([&] { return calls(c.call) == 1; }, 20000));
+      imsdk::clockOffset::advance(imsdk::reqChannel::kRecvTimeoutMs + 1000);
+    }
+    caller.join();
+    server.script().letGo();
+    EXPECT_EQ(answer, c.answered);
+    EXPECT_EQ(plugins.offered().size() - offered, c.attempts);
+    if (c.how != noRoute) {
+      EXPECT_EQ(calls(c.call), c.received);
+      if (!c.answered) {
+        EXPECT_EQ(code, -1);
+      }
+    }
+    server.script().clearAll();
+  }
 }
 
 TEST_F(netMgrTest, FailedProbeIsReportedOnceAndSpacesTheNextProbe) {

@@ -13,6 +13,7 @@
 #include "cmd/serverParams.h"
 #include "core/CLockHelper.h"
 #include "core/errCode.h"
+#include "net/netCmd.h"
 #include "net/netServerTest.h"
 #include "net/reqChannel.h"
 #include "net/ticketParams.h"
@@ -207,6 +208,40 @@ TEST_F(reqChannelFailures, MalformedReplyIsPassedOnAsAnOtherFailure) {
   // The next call starts on a fresh connection and succeeds.
   EXPECT_EQ(sendOn(*ch, 126, &st, &result), 1);
   EXPECT_EQ(passed(*ch), reqChannel::call_ok);
+}
+
+// A request counts as out once it was written whole, whatever came back;
+// a call that failed before - no route, no method, no server yet, a
+// connection that cannot be opened - cannot have reached the server.
+TEST_F(reqChannelCallsTest, ARequestIsOutOnlyOnceItWasWrittenWhole) {
+  struct outCase {
+    const char* name;
+    unsigned short cmd;
+    std::function<void()> arrange;
+    bool pointed;  // the channel knows the server
+    bool out;
+  };
+  const outCase cases[] = {
+      {"answered", 82, [] {}, true, true},
+      {"dropped once received", 82,
+       [this] { server.script().fault("getClientKey", callFault::drop); }, true, true},
+      {"answered by an exception", 82,
+       [this] { server.script().fault("getClientKey", callFault::exception); }, true, true},
+      {"no route", 200, [] {}, true, false},
+      {"no method", net_cmd_getRecommendContact, [] {}, true, false},
+      {"no server yet", 82, [] {}, false, false},
+      {"the server gone", 82, [this] { server.stop(); }, true, false},
+  };
+  for (const outCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    auto ch = c.pointed ? channel() : std::make_unique<reqChannel>(&client);
+    SessionTicket st;
+    CommonDataResult result;
+    sendOn(*ch, c.cmd, &st, &result);
+    imsdk::CLockHelper guard(&ch->reqLock(), true);
+    EXPECT_EQ(ch->requestWentOut(), c.out);
+  }
 }
 
 TEST_F(reqChannelCallsTest, LogoutClosesTheConnectionSoTheNextCallReconnects) {

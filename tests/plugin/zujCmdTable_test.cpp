@@ -153,9 +153,6 @@ TEST(ZujCmdTable, TheTaskSendIsAnsweredAsTheHostsSend) {
                                   : cmd;
     EXPECT_EQ(zujAnsweredAs(cmd), expected) << cmd;
   }
-  zuj_plugin plugin;
-  EXPECT_EQ(static_cast<IPlugin&>(plugin).answeredAs(zuj_cmd_sendTaskMsg),
-            imsdk::logic_cmd_sendMessage);
 }
 
 TEST(ZujCmdTable, OnlyCommandsWithFieldsNeedTheirRequest) {

@@ -153,6 +153,14 @@ TEST_F(ZujHost, SendTaskMsgIsAnsweredAsTheEnginesSend) {
   EXPECT_EQ(got.cmd, logic_cmd_sendMessage);
   EXPECT_EQ(got.code, err_sdk_param);
   EXPECT_EQ(got.localID, 4);
+  // A synchronous caller waits for that answer.
+  message.localID = 5;
+  resp_sendMessage answer;
+  EXPECT_GT(
+      sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &message, sizeof(message), &answer), 0);
+  EXPECT_EQ(answer.code, err_sdk_param);
+  EXPECT_EQ(answer.localID, 5);
+  EXPECT_EQ(m_callback.got().size(), 1u);
 }
 
 TEST_F(ZujHost, NumbersOfTheRangeWithoutACommandAreRefused) {

@@ -85,11 +85,25 @@ bool needs(const elfDynamic& elf, const std::string& prefix) {
 
 }  // namespace
 
-TEST(ZujLibrary, ExportsOnlyItsTwoFactoryFunctions) {
+TEST(ZujLibrary, ExportsOnlyItsFactoryFunctionsAndItsAnswerNumbers) {
   elfDynamic elf(pluginPath());
   ASSERT_TRUE(elf.ok()) << pluginPath();
   EXPECT_EQ(elf.defined,
-            (std::set<std::string>{"zujplugin_createPlugin", "zujplugin_releasePlugin"}));
+            (std::set<std::string>{"zujplugin_createPlugin", "zujplugin_releasePlugin",
+                                   "zujplugin_answeredAs"}));
+}
+
+// The task send is answered as the host's send; every other command as
+// itself.
+TEST(ZujLibrary, NamesTheNumberItsCommandsAreAnsweredAs) {
+  void* lib = dlopen(pluginPath().c_str(), RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto answeredAs =
+      reinterpret_cast<imsdk::pluginAnsweredAsFunc>(dlsym(lib, "zujplugin_answeredAs"));
+  ASSERT_NE(answeredAs, nullptr);
+  EXPECT_EQ(answeredAs(11000), 19);
+  EXPECT_EQ(answeredAs(11001), 11001);
+  dlclose(lib);
 }
 
 // One SQLite per process: the system's shared library, nothing of the

@@ -93,15 +93,27 @@ int dbFileInfo::getFileInfoByMd5(const std::string& md5, st_dbFileInfoBean& file
 
 int dbFileInfo::getFileInfoByMsgId(const std::vector<int64>& ids,
                                    std::vector<st_dbFileInfoBean>& out) {
+  return readByIds(ids, false, out);
+}
+
+int dbFileInfo::getMessageFiles(const std::vector<int64>& ids,
+                                std::vector<st_dbFileInfoBean>& out) {
+  return readByIds(ids, true, out);
+}
+
+int dbFileInfo::readByIds(const std::vector<int64>& ids, bool owned,
+                          std::vector<st_dbFileInfoBean>& out) {
   if (ids.empty() || !hasDb()) return 0;
   // One list per statement rather than a chain of ORs (whose depth limits
   // its length), in chunks well below SQLite's parameter limit, so that a
-  // long list never fails whole.
+  // long list never fails whole. The owners' list names the same numbered
+  // values again.
   for (size_t at = 0; at < ids.size(); at += kIdChunk) {
     const size_t n = std::min(kIdChunk, ids.size() - at);
-    std::string text = sql("select * from %s where msgID in (?");
-    for (size_t i = 1; i < n; ++i) text += ",?";
-    text += ")";
+    std::string list = "?1";
+    for (size_t i = 1; i < n; ++i) list += ",?" + std::to_string(i + 1);
+    std::string text = sql("select * from %s where msgID in (") + list + ")";
+    if (owned) text += " or backupTwo in (" + list + ")";
     int rows = eachRow(
         text,
         [&](dbCommand& c) {
@@ -117,6 +129,31 @@ int dbFileInfo::getFileInfoByMsgId(const std::vector<int64>& ids,
     if (rows < 0) return 0;
   }
   return 1;
+}
+
+int dbFileInfo::setMessageFiles(const std::vector<st_dbFileInfoBean>& files) {
+  if (files.empty() || !hasDb()) return 0;
+  const int64 message = files[0].msgID;
+  DbTranscationHelper tx(usableDb(), DbTranscationHelper::rollbackOnExit);
+  bool ok = runOne(sql("delete from %s where backupTwo = ? and msgID <> ?"),
+                   [&](dbCommand& c) { return dbfields::bindAll(c, message, message); }) == 1;
+  ok = ok && setDbFileInfos(files) == 1;
+  const std::vector<st_dbFileInfoBean> further(files.begin() + 1, files.end());
+  ok = ok && runBatch(sql("update %s set backupTwo = ? where msgID = ?"), further,
+                      [&](dbCommand& c, const st_dbFileInfoBean& f) {
+                        return dbfields::bindAll(c, message, f.msgID);
+                      }) == 1;
+  return ok && tx.commit() ? 1 : 0;
+}
+
+bool dbFileInfo::updateOneData(eKeyType type, int64 findData, int64 newData) {
+  if (type != eKeyMsgId) return Database::updateOneData(type, findData, newData);
+  DbTranscationHelper tx(usableDb(), DbTranscationHelper::rollbackOnExit);
+  const bool ok =
+      Database::updateOneData(type, findData, newData) &&
+      runOne(sql("update %s set backupTwo = ? where backupTwo = ?"),
+             [&](dbCommand& c) { return dbfields::bindAll(c, newData, findData); }) == 1;
+  return ok && tx.commit();
 }
 
 int dbFileInfo::getFileList(const fileListQuery& query, std::vector<st_dbFileInfoBean>& out) {

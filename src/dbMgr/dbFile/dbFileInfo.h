@@ -1,7 +1,9 @@
 // dbFileInfo: the files sent and received in messages, table "im_fileInfo"
 // of the user's main file, one row per carrying message id. The file's
 // digest is kept in the indexed column backupOne, so that a file already
-// sent can be found by it.
+// sent can be found by it. A message that carries several files keys its
+// first file's row; each further file has a key of its own and names the
+// message in the column backupTwo.
 #ifndef IMSDK_DBMGR_DBFILE_DBFILEINFO_H
 #define IMSDK_DBMGR_DBFILE_DBFILEINFO_H
 
@@ -79,12 +81,29 @@ class dbFileInfo : public dbRowStore {
   // Records without a positive msgID skipped, new ids inserted, stored ones
   // rewritten; 1.
   int setDbFileInfos(const std::vector<st_dbFileInfoBean>& files);
+  // The rows of one send of several files: files[0] keyed by the message's
+  // key, the others by keys of their own, marked as files of that message.
+  // The files marked for that message before are removed first, so that a
+  // send made again replaces them. 1 when all was written, else 0 and
+  // nothing changed.
+  int setMessageFiles(const std::vector<st_dbFileInfoBean>& files);
+  // The files of the messages ids: the rows keyed by an id and the files
+  // marked as an id's; 0 for no ids or a failed read.
+  int getMessageFiles(const std::vector<int64>& ids, std::vector<st_dbFileInfoBean>& out);
+  // A message's new key (eKeyMsgId) also moves the files marked as its.
+  using Database::updateOneData;
+  bool updateOneData(eKeyType type, int64 findData, int64 newData) override;
   // Ids of the files sent to or by id.
   int getFildsIDfromID(int64 id, std::vector<int64>& ids);
   // Every row whatever the layout: the older one (a leading column, msgID
   // second) or the current one, whose digest is read too. -1 without a
   // connection or for a layout without msgID, else 0.
   int getAllDbFileInfofor028(std::vector<st_dbFileInfoBean>& out);
+
+ private:
+  // The rows keyed by ids and, when owned, the files marked as theirs.
+  int readByIds(const std::vector<int64>& ids, bool owned,
+                std::vector<st_dbFileInfoBean>& out);
 };
 
 }  // namespace imsdk

@@ -106,6 +106,7 @@ void sdkHttpClient::flush() {
                     static_cast<uint32_t>(head.size()));
   transport_->write(body, length);
   transport_->flush();
+  m_requestsWritten++;
   writeBuffer_.resetBuffer();
   readHeaders_ = true;
 }

@@ -74,6 +74,10 @@ class IM_TAKEN_BY_LEGACY sdkHttpClient
 
   // Bytes the reply buffers hold reserved (kept between replies).
   uint32_t bufferedCapacity() const;
+  // Requests written whole: flushes that handed every byte of their request
+  // to the connection. A flush that failed left the server without a whole
+  // request, so a count that did not move proves nothing was received.
+  uint64_t requestsWritten() const { return m_requestsWritten; }
 
   // The request head for a body of bodyLength bytes.
   static std::string requestHead(const std::string& host, const std::string& path,
@@ -98,6 +102,7 @@ class IM_TAKEN_BY_LEGACY sdkHttpClient
   void dropReply();
 
   uint32_t m_headBytes = 0;
+  uint64_t m_requestsWritten = 0;
 };
 
 // The older core uses these from libtorvane.so.

@@ -6,7 +6,9 @@
 // refuses its highest command in transData, and counts
 // every call. The counts are read through an exported function, by a test
 // that keeps its own handle on the library so the counts outlive the
-// engine's handles.
+// engine's handles. Built with PLUGIN_ANSWERED_AS, it answers its command
+// min + 1 as min + 2 and says so through the optional entry point;
+// otherwise it has only the two factory functions.
 #include "cmd/recBase.h"
 #include "core/IPlugin.h"
 #include "core/IPluginSlot.h"
@@ -87,6 +89,14 @@ class testPlugin final : public IPlugin {
   void trans_reqAndroid(void*, unsigned short, void*) override {}
   void trans_respAndroid(void*, void*, unsigned short, void*) override {}
 
+  // The number cmd's answer goes out as.
+  static unsigned short answeredAs(unsigned short cmd) {
+#ifdef PLUGIN_ANSWERED_AS
+    if (cmd == PLUGIN_MIN + 1) return PLUGIN_MIN + 2;
+#endif
+    return cmd;
+  }
+
  private:
   static bool mine(unsigned short cmd) { return cmd >= PLUGIN_MIN && cmd <= PLUGIN_MAX; }
 
@@ -108,7 +118,8 @@ class testPlugin final : public IPlugin {
     innerMsg msg;
     msg.pData = static_cast<_sdkrespcmd_base*>(resp);
     msg.len = resp->getSize();
-    if (m_slot->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), false) == 0)
+    if (m_slot->sendtoReponse(static_cast<short>(answeredAs(cmd)), &msg, msg.size(), false) ==
+        0)
       delete resp;
   }
 
@@ -126,6 +137,10 @@ EXPORT_PLUGIN RELEASE_PLUGIN(PLUGIN_FULL) {
   count(tps_released);
   delete static_cast<testPlugin*>(plugin);
 }
+
+#ifdef PLUGIN_ANSWERED_AS
+EXPORT_PLUGIN ANSWERED_AS_PLUGIN(PLUGIN_FULL) { return testPlugin::answeredAs(cmd); }
+#endif
 
 EXPORT_PLUGIN int IM_PASTE(PLUGIN_FULL, _stat)(int what) {
   return what >= 0 && what < tps_count ? g_stats[what].load() : -1;

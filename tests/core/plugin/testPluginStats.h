@@ -18,5 +18,7 @@ enum testPluginStat {
 // Its highest command is refused by transData; the one below it is taken
 // and never answered.
 enum { kTestPluginMin = 11000, kTestPluginMax = 11999, kTestPluginSilent = 11998 };
+// The range of the plug-in with the optional entry point (libaliasplugin.so).
+enum { kAliasPluginMin = 12000 };
 
 #endif
