@@ -83,6 +83,11 @@ const unsigned short zuj_inner_kickOff = 171;
 // The message type of a task message (low byte of messageType).
 const int kZujTaskMsgType = 17;
 
+// The code of a command on the user's tasks, rooms or notes that did not
+// do its work: nobody is signed in (the user's file is closed) or its
+// statement failed.
+const int kZujNotDone = -2;
+
 }  // namespace imsdkzuj
 
 #endif
