@@ -70,6 +70,15 @@ st_dbGroupBean cacheMgr::getGroup(int64 groupID) {
   return it == m_vtGroup.end() ? st_dbGroupBean() : *it;
 }
 
+st_dbGroupBean cacheMgr::groupForChange(int64 groupID) {
+  CLockHelper guard(&m_groupLocker, true);
+  auto it = findGroup(m_vtGroup, groupID);
+  if (it != m_vtGroup.end()) return *it;
+  st_dbGroupBean row;
+  if (m_hiddenGroups.count(groupID) != 0) row.level |= kHiddenGroup;
+  return row;
+}
+
 std::vector<st_dbGroupBean> cacheMgr::getGroups() {
   CLockHelper guard(&m_groupLocker, true);
   return m_vtGroup;

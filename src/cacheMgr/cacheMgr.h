@@ -177,6 +177,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool initGroup();
   // A default group (id 0) when absent.
   st_dbGroupBean getGroup(int64 groupID);
+  // The row a pushed change starts from: the cached group, or a new row of
+  // that id carrying the session's hidden mark when the group is hidden.
+  st_dbGroupBean groupForChange(int64 groupID);
   std::vector<st_dbGroupBean> getGroups();
   void getGroupIDs(std::vector<int64>& ids);
   void setGroup(const st_dbGroupBean& group);

@@ -439,6 +439,31 @@ TEST_F(notifyHandlers, GroupRefreshKeepsTheDevicesOwnLevelBits) {
   EXPECT_EQ(cache()->getGroup(kJoined).groupID, kJoined);
 }
 
+// A group the user hides that a push adds (the user joined it again)
+// reaches the host, the cache and im_group with its mark.
+TEST_F(notifyHandlers, AHiddenGroupAddedByAPushIsMarked) {
+  const int32 kHiddenMark = static_cast<int32>(groupWord::kHidden.mask());
+  cache()->setHiddenGroups({kGroup});
+  logicMgr::otherFunc fetch = g_logicMgrotherFunc[inner_cmd_getGroupmember];
+  g_logicMgrotherFunc[inner_cmd_getGroupmember] = nullptr;
+  ap::GroupRefreshBean added;
+  added.operType = groupOp::kAdded;
+  added.groupInfo.__set_groupID(kGroup);
+  added.groupInfo.__set_groupName("back");
+  added.groupInfo.__set_groupLevel(2);
+  notify(net_notify_groupRefresh, added);
+  g_logicMgrotherFunc[inner_cmd_getGroupmember] = fetch;
+
+  auto got = events<resp_groupNotify>(logic_cmd_groupRefresh);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]->group.info.level, 2 | kHiddenMark);
+  EXPECT_EQ(cache()->getGroup(kGroup).level, 2 | kHiddenMark);
+  st_dbGroupBean stored;
+  int64 id = kGroup;
+  ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+  EXPECT_EQ(stored.level, 2 | kHiddenMark);
+}
+
 TEST_F(notifyHandlers, TransferMovesTheOwnerAndKeepsTheGroupID) {
   addGroup(kGroup, kUser);
   addMember(kGroup, kUser, 1);
