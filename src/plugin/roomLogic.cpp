@@ -91,10 +91,6 @@ bool copyExclusive(const std::string& source, const std::string& target) {
   return ok;
 }
 
-// A command's code from its store's result (0, or -1 on failure and while
-// nobody is signed in).
-int codeOf(int stored) { return stored == 0 ? 0 : kZujNotDone; }
-
 }  // namespace
 
 roomLogic::roomLogic(IPlugin* plugin) : m_plugin(getzuj_Plugin(plugin)) {}
@@ -149,7 +145,7 @@ int roomLogic::opRoom(req_opRoom* request, resp_commonResult* response) {
     read = dbRoom(scope.db()).getRoom(request->roomID, room);
   }
   // Nobody signed in: no picture is copied for a room that cannot change.
-  response->code = codeOf(read);
+  response->code = zujCodeOf(read);
   if (read != 0) return 1;
   if (request->isSet_roomName) room.roomName = request->roomName;
   // A picture that cannot be stored leaves the room's old one.
@@ -161,19 +157,19 @@ int roomLogic::opRoom(req_opRoom* request, resp_commonResult* response) {
       room.portraitUrl = name;
   }
   zujDbScope scope(m_plugin->zujDb());
-  response->code = codeOf(dbRoom(scope.db()).updateRoom(request->roomID, room));
+  response->code = zujCodeOf(dbRoom(scope.db()).updateRoom(request->roomID, room));
   return 1;
 }
 
 int roomLogic::delRoom(req_roomCom* request, resp_commonResult* response) {
   zujDbScope scope(m_plugin->zujDb());
-  response->code = codeOf(dbRoom(scope.db()).delDbRoom(request->roomID));
+  response->code = zujCodeOf(dbRoom(scope.db()).delDbRoom(request->roomID));
   return 1;
 }
 
 int roomLogic::topRoom(req_topRoom* request, resp_commonResult* response) {
   zujDbScope scope(m_plugin->zujDb());
-  response->code = codeOf(dbRoom(scope.db()).updataTop(request->roomID, request->top));
+  response->code = zujCodeOf(dbRoom(scope.db()).updataTop(request->roomID, request->top));
   return 1;
 }
 
@@ -186,7 +182,7 @@ int roomLogic::getRoom(req_roomCom* request, resp_getAllRooms* response) {
     zujDbScope scope(m_plugin->zujDb());
     read = dbRoom(scope.db()).getRoom(request->roomID, room);
   }
-  response->code = codeOf(read);
+  response->code = zujCodeOf(read);
   if (read == 0) response->vtRoom.push_back(room);
   return 1;
 }

@@ -34,10 +34,6 @@ st_task makeTask(zuj_plugin* plugin, int64 from, int64 sendTime, const std::stri
 
 bool isTaskType(int type) { return (type & 0xff) == kZujTaskMsgType; }
 
-// A command's code from its store's result (0, or -1 on failure and while
-// nobody is signed in).
-int codeOf(int stored) { return stored == 0 ? 0 : kZujNotDone; }
-
 }  // namespace
 
 taskLogic::taskLogic(IPlugin* plugin) : m_plugin(getzuj_Plugin(plugin)) {}
@@ -63,31 +59,31 @@ int taskLogic::sendTaskMsg(req_sendMessage* request) {
 
 int taskLogic::topTaskMsg(req_topTaskMsg* request, resp_commonResult* response) {
   zujDbScope scope(m_plugin->zujDb());
-  response->code = codeOf(dbTask(scope.db()).updataTop(request->msgID, request->top));
+  response->code = zujCodeOf(dbTask(scope.db()).updataTop(request->msgID, request->top));
   return 1;
 }
 
 int taskLogic::getSendTaskMsgs(_sdkcmd_base*, resp_taskMsgCom* response) {
   zujDbScope scope(m_plugin->zujDb());
-  response->code = codeOf(dbTask(scope.db()).getSendTaskMsgs(response->vtTask));
+  response->code = zujCodeOf(dbTask(scope.db()).getSendTaskMsgs(response->vtTask));
   return 1;
 }
 
 int taskLogic::getReceiveTaskMsgs(_sdkcmd_base*, resp_taskMsgCom* response) {
   zujDbScope scope(m_plugin->zujDb());
-  response->code = codeOf(dbTask(scope.db()).getReceiveTaskMsgs(response->vtTask));
+  response->code = zujCodeOf(dbTask(scope.db()).getReceiveTaskMsgs(response->vtTask));
   return 1;
 }
 
 int taskLogic::getHistoryTaskMsgs(_sdkcmd_base*, resp_taskMsgCom* response) {
   zujDbScope scope(m_plugin->zujDb());
-  response->code = codeOf(dbTask(scope.db()).getHistoryTaskMsgs(response->vtTask));
+  response->code = zujCodeOf(dbTask(scope.db()).getHistoryTaskMsgs(response->vtTask));
   return 1;
 }
 
 int taskLogic::getBodyTaskMsg(req_taskMsgCom* request, resp_commonResult* response) {
   zujDbScope scope(m_plugin->zujDb());
-  response->code = codeOf(dbTask(scope.db()).getBody(request->msgID, response->value_str));
+  response->code = zujCodeOf(dbTask(scope.db()).getBody(request->msgID, response->value_str));
   return 1;
 }
 
@@ -101,7 +97,7 @@ int taskLogic::finishTaskMsg(req_taskMsgCom* request, resp_commonResult* respons
 
 int taskLogic::setFinish(req_taskMsgCom* request, resp_commonResult* response, int isFinish) {
   zujDbScope scope(m_plugin->zujDb());
-  response->code = codeOf(dbTask(scope.db()).updataIsFinish(request->msgID, isFinish));
+  response->code = zujCodeOf(dbTask(scope.db()).updataIsFinish(request->msgID, isFinish));
   return 1;
 }
 

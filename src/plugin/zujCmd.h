@@ -87,6 +87,9 @@ const int kZujTaskMsgType = 17;
 // do its work: nobody is signed in (the user's file is closed) or its
 // statement failed.
 const int kZujNotDone = -2;
+// Such a command's code from its store's result (0, or -1 on failure and
+// while nobody is signed in).
+inline int zujCodeOf(int stored) { return stored == 0 ? 0 : kZujNotDone; }
 
 }  // namespace imsdkzuj
 
