@@ -26,7 +26,6 @@ namespace svc = com::yox::im::service;
 namespace {
 
 const int32 kHiddenBuddyBit = 0x2000;
-const int32 kHiddenGroupBit = 0x4000;
 // System-message types of a contact request and of an answer.
 const int16 sys_buddyReq = 1;
 const int16 sys_buddyresp = 2;
@@ -100,9 +99,9 @@ void buddyLogic::updateHiddenTargets() {
     std::vector<st_buddyBean> none2;
     _cache->setBuddys(none1, none2, changed);
   }
-  for (st_dbGroupBean& g : _cache->getGroups()) {
-    if (markBit(g.level, kHiddenGroupBit, groups.count(g.groupID) != 0)) _cache->setGroup(g);
-  }
+  // Runs before the group list is fetched: the cache marks the groups it
+  // holds now and those the list brings in.
+  _cache->setHiddenGroups(groups);
 }
 
 void buddyLogic::updateBuddyReqVerifyBox() {

@@ -21,8 +21,8 @@ namespace {
 // server refresh keeps: the pin, and the hidden mark, which only the
 // hidden-account map sets and clears (a fetched group never carries it).
 const int32 kOuterGroup = static_cast<int32>(groupWord::kOuter.mask());
-const int32 kLocalLevelBits =
-    static_cast<int32>(groupWord::kPinned.mask() | groupWord::kHidden.mask());
+const int32 kHiddenGroup = static_cast<int32>(groupWord::kHidden.mask());
+const int32 kLocalLevelBits = static_cast<int32>(groupWord::kPinned.mask()) | kHiddenGroup;
 const int8 kOperGroupRemoved = 32;  // resp_groupNotify::operType
 
 auto fields(const st_dbGroupBean& g)
@@ -70,6 +70,15 @@ st_dbGroupBean cacheMgr::getGroup(int64 groupID) {
   return it == m_vtGroup.end() ? st_dbGroupBean() : *it;
 }
 
+st_dbGroupBean cacheMgr::groupForChange(int64 groupID) {
+  CLockHelper guard(&m_groupLocker, true);
+  auto it = findGroup(m_vtGroup, groupID);
+  if (it != m_vtGroup.end()) return *it;
+  st_dbGroupBean row;
+  if (m_hiddenGroups.count(groupID) != 0) row.level |= kHiddenGroup;
+  return row;
+}
+
 std::vector<st_dbGroupBean> cacheMgr::getGroups() {
   CLockHelper guard(&m_groupLocker, true);
   return m_vtGroup;
@@ -81,21 +90,23 @@ void cacheMgr::getGroupIDs(std::vector<int64>& ids) {
 }
 
 void cacheMgr::setGroup(const st_dbGroupBean& group) {
+  st_dbGroupBean row = group;
   bool changed = true;
   {
     CLockHelper guard(&m_groupLocker, true);
-    auto it = findGroup(m_vtGroup, group.groupID);
+    auto it = findGroup(m_vtGroup, row.groupID);
     if (it == m_vtGroup.end()) {
-      m_vtGroup.push_back(group);
-    } else if (sameGroup(*it, group)) {
+      if (m_hiddenGroups.count(row.groupID) != 0) row.level |= kHiddenGroup;
+      m_vtGroup.push_back(row);
+    } else if (sameGroup(*it, row)) {
       changed = false;
     } else {
-      *it = group;
+      *it = row;
     }
   }
   if (!changed) return;
   if (DataStore* s = store(eGroup)) {
-    std::vector<st_dbGroupBean> rows(1, group);
+    std::vector<st_dbGroupBean> rows(1, row);
     s->request(eSetDatas, &rows, nullptr);
   }
 }
@@ -121,6 +132,7 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type) {
       } else {
         g.pingyin = tools::getPinYin(g.groupName.c_str());
         if (outer) g.level |= kOuterGroup;
+        if (m_hiddenGroups.count(g.groupID) != 0) g.level |= kHiddenGroup;
         m_vtGroup.push_back(g);
         inserted.push_back(g);
       }
@@ -188,6 +200,23 @@ bool cacheMgr::freshGroup(int8 optype, int64 timeStamp, st_dbGroupBean& group) {
   }
   updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", timeStamp);
   return true;
+}
+
+void cacheMgr::setHiddenGroups(const std::set<int64>& ids) {
+  std::vector<st_dbGroupBean> changed;
+  {
+    CLockHelper guard(&m_groupLocker, true);
+    m_hiddenGroups = ids;
+    for (st_dbGroupBean& g : m_vtGroup) {
+      int32 level =
+          ids.count(g.groupID) != 0 ? g.level | kHiddenGroup : g.level & ~kHiddenGroup;
+      if (level == g.level) continue;
+      g.level = level;
+      changed.push_back(g);
+    }
+  }
+  if (changed.empty()) return;
+  if (DataStore* s = store(eGroup)) s->request(eSetDatas, &changed, nullptr);
 }
 
 bool cacheMgr::isNeedGGMFNet(int64 groupID) {

@@ -192,6 +192,7 @@ void cacheMgr::unInitCacheMgr() {
   {
     CLockHelper guard(&m_groupLocker, true);
     m_groupMemrefrushFlagMap.clear();
+    m_hiddenGroups.clear();
   }
   m_chatChche.clear();
 }

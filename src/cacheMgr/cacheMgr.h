@@ -18,6 +18,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,9 @@ st_dbReContactBean __set_st_dbRecontact(const st_dbMessageBean& msg);
 void contact_n2w(const st_dbReContactBean& inner, st_reContact& outter);
 void group_2tiny(const st_dbGroupBean& group, st_tinyGroupBean& tiny);
 // A pushed group change (155) into the stored row: the values the push
-// carries, by their presence flags (the name with its pinyin); not the
-// icon, which the caller decides on.
+// carries, by their presence flags (the name with its pinyin; the level
+// word without the row's device bits); not the icon, which the caller
+// decides on.
 void groupInfo_2row(const com::yox::im::service::GroupInfo& info, st_dbGroupBean& row);
 // The host's record of a pushed group change: every value from the
 // updated row, its presence flags raised for what the push carried (the
@@ -175,6 +177,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool initGroup();
   // A default group (id 0) when absent.
   st_dbGroupBean getGroup(int64 groupID);
+  // The row a pushed change starts from: the cached group, or a new row of
+  // that id carrying the session's hidden mark when the group is hidden.
+  st_dbGroupBean groupForChange(int64 groupID);
   std::vector<st_dbGroupBean> getGroups();
   void getGroupIDs(std::vector<int64>& ids);
   void setGroup(const st_dbGroupBean& group);
@@ -184,6 +189,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool delGroup(int64 groupID);
   bool delGroup_Box(int64 groupID);
   bool freshGroup(int8 optype, int64 timeStamp, st_dbGroupBean& group);
+  // The session's hidden groups, from the hidden-account map: cached groups
+  // are marked or unmarked (cache and store), and a group that enters the
+  // cache later in the session arrives marked when it is one of them.
+  void setHiddenGroups(const std::set<int64>& ids);
   bool isNeedGGMFNet(int64 groupID);
   void setNeedGGMFnet(int64 groupID, int8 flag);
   void deleteNeedGGMFNet(int64 groupID);
@@ -347,6 +356,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   st_Ticket m_SessonTicket IM_GUARDED_BY(m_ticketLocker);
   chatCacheMgr m_chatChche;
   std::map<int64, int8> m_groupMemrefrushFlagMap IM_GUARDED_BY(m_groupLocker);
+  std::set<int64> m_hiddenGroups IM_GUARDED_BY(m_groupLocker);
   CLocker m_mapGMTblocker;
   std::map<int64, int8> m_mapGMTbl IM_GUARDED_BY(m_mapGMTblocker);
   CLocker m_mapMsglocker;

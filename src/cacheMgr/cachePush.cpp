@@ -6,6 +6,7 @@
 
 #include "aphead_types.h"
 #include "cmd/cmdTable.h"
+#include "cmd/groupWord.h"
 #include "cmd/recGroup.h"
 #include "cmd/recProfile.h"
 #include "common/safeName.h"
@@ -73,7 +74,7 @@ void groupInfo_2row(const com::yox::im::service::GroupInfo& info, st_dbGroupBean
   if (has.groupBulletin) row.groupBulletin = info.groupBulletin;
   if (has.extendProperties) row.extends = info.extendProperties;
   if (has.groupMemberNum) row.memberNum = static_cast<int16>(info.groupMemberNum);
-  if (has.groupLevel) row.level = info.groupLevel;
+  if (has.groupLevel) row.level = groupWord::withDeviceBits(info.groupLevel, row.level);
   if (has.groupID) row.groupID = info.groupID;
   if (has.createUser) row.createrID = info.createUser;
   if (has.createTime) row.createTime = info.createTime;

@@ -62,6 +62,15 @@ constexpr int32 put(int32 word, field f, int32 value) {
                             ((static_cast<uint32_t>(value) << f.shift) & f.mask()));
 }
 
+// The level word's bits that only this device knows: the outer-group bit,
+// the pin and the hidden mark. A word the server sends for a cached group
+// takes them from the cached word.
+constexpr uint32_t kDeviceBits = kOuter.mask() | kPinned.mask() | kHidden.mask();
+constexpr int32 withDeviceBits(int32 server, int32 cached) {
+  return static_cast<int32>((static_cast<uint32_t>(server) & ~kDeviceBits) |
+                            (static_cast<uint32_t>(cached) & kDeviceBits));
+}
+
 inline int32 level(int32 w) { return get(w, kLevel); }
 inline bool isOrdinary(int32 w) { return level(w) == 2; }
 inline bool isOutside(int32 w) { return get(w, kOuter) != 0; }

@@ -44,7 +44,10 @@ class IPlugin {
   virtual bool onNetRequest(unsigned short cmd, void* data, unsigned int len) = 0;
   // Not called by the engine.
   virtual void onTimer(short id) = 0;
-  // Around the delivery of every response to the host.
+  // Every response to the host: onpreResponse as it is made, on the thread
+  // that made it and before it is queued, so that what a plug-in adds comes
+  // from the session the response belongs to; onpostRespnse after the host
+  // saw it.
   virtual void onpreResponse(unsigned short cmd, void* data, unsigned int len) = 0;
   virtual void onpostRespnse(unsigned short cmd, void* data, unsigned int len) = 0;
   // Before every server call: true when the plug-in served it itself.

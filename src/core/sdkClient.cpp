@@ -112,6 +112,10 @@ int sdkClient::sendtoNotifyer(short cmd, void* data, int len, bool bsync, int va
   return post(ch_notify, cmd, data, len, bsync, value);
 }
 int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int value) {
+  // The plug-ins see the response now, in the session it was made in: when
+  // the host's thread reaches it another user's files may be open.
+  m_pluginSlot.process(pt_preResponse, static_cast<unsigned short>(cmd),
+                       len != 0 ? data : nullptr, len);
   return post(ch_reponse, cmd, data, len, bsync, value);
 }
 int sdkClient::sendtoOther(short cmd, void* data, int len, bool bsync, int value) {
@@ -173,7 +177,6 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
     pcReponseSink::releaseRecord(this, cmd, payload);
     return 0;
   }
-  m_pluginSlot.process(pt_preResponse, cmd, payload, len);
   int result = sink->onReponse(this, cmd, payload, a, b);
   m_pluginSlot.process(pt_postResponse, cmd, payload, len);
   pcReponseSink::releaseRecord(this, cmd, payload);

@@ -26,7 +26,7 @@ enum processtype {
   pt_notify = 2,        // onNotify, "notify" thread
   pt_request = 3,       // onRequest, "request" thread
   pt_other = 4,         // onOther, "other" threads
-  pt_preResponse = 5,   // onpreResponse, before the host sees a response
+  pt_preResponse = 5,   // onpreResponse, as a response is made for the host
   pt_postResponse = 6,  // onpostRespnse, after it, before the release
   pt_postServer = 7,    // onpostServer, after every server call
 };

@@ -217,8 +217,12 @@ void logicMgr::settleLogin(loginRun& run, cmdAnswer& answer, std::string& what) 
   if (!run.success || run.relogin) return;
   int32 opened = openUserDataAfterLogin(what);
   if (opened != 0) {
+    // No session can work without the user's files: the server's ends, the
+    // client is signed out, and the next login may try again.
+    run.success = false;
     run.code = opened;
     answer.setCode(run.code);
+    logoutSession(true, false);
   }
 }
 

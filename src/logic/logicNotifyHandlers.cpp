@@ -416,7 +416,7 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
   if (rec == nullptr) return false;
   const svc::GroupInfo& gi = rec->groupInfo;
   const auto& has = gi.__isset;
-  st_dbGroupBean row = m_cacheMgr.getGroup(gi.groupID);
+  st_dbGroupBean row = m_cacheMgr.groupForChange(gi.groupID);
   groupInfo_2row(gi, row);
   if (has.groupBackgroundURL) checkGroupHI_small(row.groupID, gi.groupBackgroundURL);
   // A group that is gone for this user keeps its icon.

@@ -86,7 +86,9 @@ class entLogic {
                                    resp_queryEnterpriseUserlist* response);
   bool ent_qEnUS(req_qEnUS* request, resp_qEnUS* response);
   bool ent_getOrgInfo(req_getOrgInfo* request, resp_getOrgInfo* response);
-  // The host's responses, changed in place; data is the response payload.
+  // The host's responses, changed in place as the host makes them (so the
+  // names come from the user whose session made the response); data is the
+  // response payload.
   bool reContactList(void* data);
   bool localSearch(void* data);
   // Organisations and users whose name, id (numeric key) or pinyin (other

@@ -47,7 +47,7 @@ int noteLogic::zuj_db_getNotes(req_getNotes* request, unsigned int, resp_getNote
 int noteLogic::zuj_db_delNotes(req_delNotes* request, unsigned int) {
   zujDbScope scope(m_plugin->zujDb());
   dbNote store(scope.db());
-  if (!store.init()) return 1;
+  if (!store.init()) return 0;
   for (int64 id : request->noteIDs) store.delNote(id);
   return 1;
 }

@@ -23,7 +23,8 @@ class noteLogic {
   // Appends one page of notes to response->notes. 1; 0 when no notes can
   // be read (the plug-in database is closed: nobody is signed in).
   int zuj_db_getNotes(req_getNotes* request, unsigned int length, resp_getNotes* response);
-  // Deletes every listed note; ids that do not exist are no error. 1.
+  // Deletes every listed note; ids that do not exist are no error. 1, or 0
+  // when there is no file to delete from (nobody is signed in).
   int zuj_db_delNotes(req_delNotes* request, unsigned int length);
   // Changes the flagged fields (never the archive flag); true when the
   // change was stored.

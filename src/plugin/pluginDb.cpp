@@ -44,7 +44,7 @@ void addNoteOp(zujCall& call) {
   auto* request = static_cast<req_AddNote*>(call.request);
   noteLogic(call.plugin).zuj_db_AddNote(request, call.len);
   int64 id = request->noteInfo.id;
-  commonOf(call)->code = id == 0 ? -2 : 0;
+  commonOf(call)->code = id == 0 ? kZujNotDone : 0;
   if (id != 0) commonOf(call)->value_i64 = id;
 }
 
@@ -53,24 +53,25 @@ void getNotesOp(zujCall& call) {
   int read = noteLogic(call.plugin)
                  .zuj_db_getNotes(static_cast<req_getNotes*>(call.request), call.len,
                                   static_cast<resp_getNotes*>(call.response));
-  call.response->code = read != 0 ? 0 : -2;
+  call.response->code = read != 0 ? 0 : kZujNotDone;
 }
 
 void delNotesOp(zujCall& call) {
-  noteLogic(call.plugin).zuj_db_delNotes(static_cast<req_delNotes*>(call.request), call.len);
-  call.response->code = 0;
+  int done = noteLogic(call.plugin)
+                 .zuj_db_delNotes(static_cast<req_delNotes*>(call.request), call.len);
+  call.response->code = done != 0 ? 0 : kZujNotDone;
 }
 
 void editNotesOp(zujCall& call) {
   bool ok = noteLogic(call.plugin)
                 .zuj_db_editNotes(static_cast<req_editNotes*>(call.request), call.len);
-  call.response->code = ok ? 0 : -2;
+  call.response->code = ok ? 0 : kZujNotDone;
 }
 
 void archiveNotesOp(zujCall& call) {
   bool ok = noteLogic(call.plugin)
                 .zuj_db_archiveNotes(static_cast<req_archiveNotes*>(call.request), call.len);
-  call.response->code = ok ? 0 : -2;
+  call.response->code = ok ? 0 : kZujNotDone;
 }
 
 }  // namespace

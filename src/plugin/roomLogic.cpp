@@ -120,6 +120,10 @@ bool roomLogic::storePicture(const std::string& path, std::string& name) {
 int roomLogic::createRoom(req_createRoom* request, resp_commonResult* response) {
   for (int64 member : request->vtMember)
     m_plugin->log(imsdk::enlog_trace, "createRoom %lld", static_cast<long long>(member));
+  response->value_i32 = -1;
+  response->code = kZujNotDone;
+  // Nobody signed in: no room, and no picture copied for it.
+  if (!m_plugin->hasUserDbs()) return 1;
   st_room room;
   if (!request->portraitPath.empty()) storePicture(request->portraitPath, room.portraitUrl);
   room.roomName = request->roomName;
@@ -129,16 +133,20 @@ int roomLogic::createRoom(req_createRoom* request, resp_commonResult* response) 
     zujDbScope scope(m_plugin->zujDb());
     response->value_i32 = dbRoom(scope.db()).addDbRoom(room);
   }
-  response->code = 0;
+  response->code = response->value_i32 < 0 ? kZujNotDone : 0;
   return 1;
 }
 
 int roomLogic::opRoom(req_opRoom* request, resp_commonResult* response) {
   st_room room;
+  int read = -1;
   {
     zujDbScope scope(m_plugin->zujDb());
-    dbRoom(scope.db()).getRoom(request->roomID, room);
+    read = dbRoom(scope.db()).getRoom(request->roomID, room);
   }
+  // Nobody signed in: no picture is copied for a room that cannot change.
+  response->code = zujCodeOf(read);
+  if (read != 0) return 1;
   if (request->isSet_roomName) room.roomName = request->roomName;
   // A picture that cannot be stored leaves the room's old one.
   if (request->isSet_portraitPath) {
@@ -148,40 +156,34 @@ int roomLogic::opRoom(req_opRoom* request, resp_commonResult* response) {
     else if (storePicture(request->portraitPath, name))
       room.portraitUrl = name;
   }
-  {
-    zujDbScope scope(m_plugin->zujDb());
-    dbRoom(scope.db()).updateRoom(request->roomID, room);
-  }
-  response->code = 0;
+  zujDbScope scope(m_plugin->zujDb());
+  response->code = zujCodeOf(dbRoom(scope.db()).updateRoom(request->roomID, room));
   return 1;
 }
 
 int roomLogic::delRoom(req_roomCom* request, resp_commonResult* response) {
-  {
-    zujDbScope scope(m_plugin->zujDb());
-    dbRoom(scope.db()).delDbRoom(request->roomID);
-  }
-  response->code = 0;
+  zujDbScope scope(m_plugin->zujDb());
+  response->code = zujCodeOf(dbRoom(scope.db()).delDbRoom(request->roomID));
   return 1;
 }
 
 int roomLogic::topRoom(req_topRoom* request, resp_commonResult* response) {
-  {
-    zujDbScope scope(m_plugin->zujDb());
-    dbRoom(scope.db()).updataTop(request->roomID, request->top);
-  }
-  response->code = 0;
+  zujDbScope scope(m_plugin->zujDb());
+  response->code = zujCodeOf(dbRoom(scope.db()).updataTop(request->roomID, request->top));
   return 1;
 }
 
+// A room id without a row reads as one empty room; nothing is read while
+// nobody is signed in.
 int roomLogic::getRoom(req_roomCom* request, resp_getAllRooms* response) {
   st_room room;
+  int read = -1;
   {
     zujDbScope scope(m_plugin->zujDb());
-    dbRoom(scope.db()).getRoom(request->roomID, room);
+    read = dbRoom(scope.db()).getRoom(request->roomID, room);
   }
-  response->vtRoom.push_back(room);
-  response->code = 0;
+  response->code = zujCodeOf(read);
+  if (read == 0) response->vtRoom.push_back(room);
   return 1;
 }
 

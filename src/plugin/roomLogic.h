@@ -1,8 +1,10 @@
 // roomLogic: rooms - named local lists of users with a picture and a pin
 // flag, kept only on this client in im_room. Answers the room commands and
 // pushes the whole room list to the host (command 11012). A room's picture
-// is a copy of a local image file under the client's "public/head/". Built
-// on the stack per request; every operation returns 1.
+// is a copy of a local image file under the client's "public/head/". The
+// commands answer code 0, or kZujNotDone when the store did not do its
+// work (as while nobody is signed in: nothing is stored or copied then).
+// Built on the stack per request; every operation returns 1.
 #ifndef IMSDK_PLUGIN_ROOMLOGIC_H
 #define IMSDK_PLUGIN_ROOMLOGIC_H
 
@@ -30,7 +32,8 @@ class roomLogic {
   // The picture file stays.
   int delRoom(req_roomCom* request, resp_commonResult* response);
   int topRoom(req_topRoom* request, resp_commonResult* response);
-  // One room in vtRoom: the stored one, or an empty one (id 0).
+  // One room in vtRoom: the stored one, or an empty one (id 0); none when
+  // the store cannot be read.
   int getRoom(req_roomCom* request, resp_getAllRooms* response);
   // Posts every room as response 11012 (localID 0).
   int sendRoomToUI();

@@ -58,39 +58,32 @@ int taskLogic::sendTaskMsg(req_sendMessage* request) {
 }
 
 int taskLogic::topTaskMsg(req_topTaskMsg* request, resp_commonResult* response) {
-  {
-    zujDbScope scope(m_plugin->zujDb());
-    dbTask(scope.db()).updataTop(request->msgID, request->top);
-  }
-  response->code = 0;
+  zujDbScope scope(m_plugin->zujDb());
+  response->code = zujCodeOf(dbTask(scope.db()).updataTop(request->msgID, request->top));
   return 1;
 }
 
 int taskLogic::getSendTaskMsgs(_sdkcmd_base*, resp_taskMsgCom* response) {
   zujDbScope scope(m_plugin->zujDb());
-  dbTask(scope.db()).getSendTaskMsgs(response->vtTask);
-  response->code = 0;
+  response->code = zujCodeOf(dbTask(scope.db()).getSendTaskMsgs(response->vtTask));
   return 1;
 }
 
 int taskLogic::getReceiveTaskMsgs(_sdkcmd_base*, resp_taskMsgCom* response) {
   zujDbScope scope(m_plugin->zujDb());
-  dbTask(scope.db()).getReceiveTaskMsgs(response->vtTask);
-  response->code = 0;
+  response->code = zujCodeOf(dbTask(scope.db()).getReceiveTaskMsgs(response->vtTask));
   return 1;
 }
 
 int taskLogic::getHistoryTaskMsgs(_sdkcmd_base*, resp_taskMsgCom* response) {
   zujDbScope scope(m_plugin->zujDb());
-  dbTask(scope.db()).getHistoryTaskMsgs(response->vtTask);
-  response->code = 0;
+  response->code = zujCodeOf(dbTask(scope.db()).getHistoryTaskMsgs(response->vtTask));
   return 1;
 }
 
 int taskLogic::getBodyTaskMsg(req_taskMsgCom* request, resp_commonResult* response) {
   zujDbScope scope(m_plugin->zujDb());
-  dbTask(scope.db()).getBody(request->msgID, response->value_str);
-  response->code = 0;
+  response->code = zujCodeOf(dbTask(scope.db()).getBody(request->msgID, response->value_str));
   return 1;
 }
 
@@ -103,11 +96,8 @@ int taskLogic::finishTaskMsg(req_taskMsgCom* request, resp_commonResult* respons
 }
 
 int taskLogic::setFinish(req_taskMsgCom* request, resp_commonResult* response, int isFinish) {
-  {
-    zujDbScope scope(m_plugin->zujDb());
-    dbTask(scope.db()).updataIsFinish(request->msgID, isFinish);
-  }
-  response->code = 0;
+  zujDbScope scope(m_plugin->zujDb());
+  response->code = zujCodeOf(dbTask(scope.db()).updataIsFinish(request->msgID, isFinish));
   return 1;
 }
 

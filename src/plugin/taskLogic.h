@@ -2,8 +2,9 @@
 // properties text carries a task's time zone, due time, finished flag and
 // task flag. It keeps a copy of every task sent through command 11000 or
 // seen arriving (notification, message pull) in im_task, confirms sent
-// tasks when the server accepts them, and answers the task commands. Built
-// on the stack per request; every operation returns 1.
+// tasks when the server accepts them, and answers the task commands (code
+// 0, or kZujNotDone when the store did not do its work, as while nobody is
+// signed in). Built on the stack per request; every operation returns 1.
 #ifndef IMSDK_PLUGIN_TASKLOGIC_H
 #define IMSDK_PLUGIN_TASKLOGIC_H
 

@@ -83,6 +83,14 @@ const unsigned short zuj_inner_kickOff = 171;
 // The message type of a task message (low byte of messageType).
 const int kZujTaskMsgType = 17;
 
+// The code of a command on the user's tasks, rooms or notes that did not
+// do its work: nobody is signed in (the user's file is closed) or its
+// statement failed.
+const int kZujNotDone = -2;
+// Such a command's code from its store's result (0, or -1 on failure and
+// while nobody is signed in).
+inline int zujCodeOf(int stored) { return stored == 0 ? 0 : kZujNotDone; }
+
 }  // namespace imsdkzuj
 
 #endif

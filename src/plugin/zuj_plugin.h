@@ -61,6 +61,8 @@ class zuj_plugin : public IPlugin {
   bool onOther(unsigned short type, void* data, unsigned int len) override;
   bool onNetRequest(unsigned short cmd, void* data, unsigned int len) override;
   void onTimer(short id) override;
+  // Runs as the host makes a response, on the thread that made it: the
+  // directory's additions read the files open for that response's session.
   void onpreResponse(unsigned short cmd, void* data, unsigned int len) override;
   void onpostRespnse(unsigned short cmd, void* data, unsigned int len) override;
   bool onSendServer(unsigned short netCmd, void* request, void* result) override;

@@ -191,17 +191,36 @@ void passwordChangeCode1303(loginFlow& f) {
   EXPECT_EQ(f.logged("onOther erro, msg = 2"), 0u);
 }
 
-void upgradeFailure(loginFlow& f) {
-  // The version file cannot be opened: a folder stands in its place.
-  std::string folder = worldRoot() + std::to_string(f.user) + "/db/dbpatch";
-  ASSERT_TRUE(tools::createDir(folder.c_str()));
+// A login whose user files cannot be opened ends the server's session and
+// leaves the client signed out, refusing what needs a session; once the
+// obstacle is cleared the next login goes through.
+void expectFilesFailureEndsTheSession(loginFlow& f, const std::function<void()>& clear) {
   resp_LoginResultBean resp = f.login(6);
   EXPECT_EQ(resp.code, err_sdk_dbupdateFail);
   EXPECT_EQ(resp.what, "本地数据库升级失败");
   EXPECT_EQ(f.logged("本地数据库升级失败 失败"), 1u);
-  // As specified, the client still ends signed in, without its data.
-  EXPECT_EQ(f.state(), enetState_Worker);
-  ASSERT_EQ(rmdir(folder.c_str()), 0);
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  EXPECT_EQ(f.calls("logout"), 1u);
+  EXPECT_TRUE(worldServer().state().with(
+      [&](imtest::serviceData& d) { return d.sessionsOf(f.user).empty(); }));
+  expectRefusedWhileLoggedOut(f, 7);
+  clear();
+  expectSignedIn(f, f.login(8), 8);
+}
+
+void upgradeFailure(loginFlow& f) {
+  // The version file cannot be opened: a folder stands in its place.
+  std::string folder = worldRoot() + std::to_string(f.user) + "/db/dbpatch";
+  ASSERT_TRUE(tools::createDir(folder.c_str()));
+  expectFilesFailureEndsTheSession(f, [&] { ASSERT_EQ(rmdir(folder.c_str()), 0); });
+}
+
+void userFolderNotWritable(loginFlow& f) {
+  // Nothing can be made inside the user's folder: a regular file stands in
+  // its place, which stops the writes of a process run as root too.
+  std::string folder = worldRoot() + std::to_string(f.user);
+  ASSERT_TRUE(std::ofstream(folder) << "not a folder");
+  expectFilesFailureEndsTheSession(f, [&] { ASSERT_EQ(unlink(folder.c_str()), 0); });
 }
 
 void sessionLostThenOneRelogin(loginFlow& f) {
@@ -541,6 +560,7 @@ const scenario kScenarios[] = {
     {"RefusedLoginThenCommand13", refusedLoginThenCommand13},
     {"PasswordChangeCode1303", passwordChangeCode1303},
     {"UpgradeFailure", upgradeFailure},
+    {"UserFolderNotWritable", userFolderNotWritable},
     {"SessionLostThenOneRelogin", sessionLostThenOneRelogin},
     {"TwoReconnectsGiveOneLoginAndTheTimerRetries",
      twoReconnectsGiveOneLoginAndTheTimerRetries},

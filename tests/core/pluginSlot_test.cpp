@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cmd/cmdTable.h"
+#include "cmd/recBuddy.h"
 #include "core/cliMgr.h"
+#include "core/innerMsg.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
 #include "core/sdkPluginSlot.h"
@@ -21,10 +25,11 @@ using namespace imsdk;
 namespace {
 
 // An in-process plug-in with a given range that handles what it is told.
-class FakePlugin final : public IPlugin {
+class FakePlugin : public IPlugin {
  public:
   FakePlugin(const char* name, unsigned short min, unsigned short max, bool handles = false)
       : m_name(name), m_min(min), m_max(max), m_handles(handles) {}
+  virtual ~FakePlugin() = default;
   void setPlugSlot(IPluginSlot* slot) override { m_slot = slot; }
   std::string getName() override { return m_name; }
   bool onRequest(unsigned short, void*, unsigned int) override { return seen(3); }
@@ -257,4 +262,98 @@ TEST(PluginLoader, LinksAreReadWhole) {
   ASSERT_FALSE(self.empty());
   EXPECT_EQ(self[0], '/');
   EXPECT_EQ(self.substr(self.rfind('/')), "/core_tests");
+}
+
+namespace {
+
+// A plug-in whose answer hook names the recent contacts after the session
+// whose files are open when it runs, as a directory names them from the
+// user's file.
+class namingPlugin final : public FakePlugin {
+ public:
+  namingPlugin() : FakePlugin("nameplugin", 13000, 13999) {}
+  void onpreResponse(unsigned short cmd, void* data, unsigned int len) override {
+    if (cmd != logic_cmd_reContactList || len == 0) return;
+    auto* list = static_cast<resp_reContactList*>(
+        static_cast<_sdkcmd_base*>(static_cast<innerMsg*>(data)->pData));
+    for (st_reContact& c : list->_vt) c.nickName = "session " + std::to_string(session.load());
+  }
+  std::atomic<int> session{1};
+};
+
+// A host whose callback holds the response thread on its first delivery
+// until released, and keeps the names of the recent contacts it is shown.
+class heldHost : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short cmd, void* record, int) override {
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (cmd == logic_cmd_reContactList && record != nullptr)
+      for (const st_reContact& c :
+           static_cast<resp_reContactList*>(static_cast<_sdkcmd_base*>(record))->_vt)
+        m_names.push_back(c.nickName);
+    m_entered = true;
+    m_changed.notify_all();
+    m_changed.wait(guard, [this] { return m_released; });
+    return 0;
+  }
+  bool waitEntered() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::seconds(10), [this] { return m_entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_released = true;
+    m_changed.notify_all();
+  }
+  std::vector<std::string> namesAfter(size_t n) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_names.size() >= n; });
+    return m_names;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_entered = false;
+  bool m_released = false;
+  std::vector<std::string> m_names;
+};
+
+// Posts a one-contact recent-contact list as the engine answers.
+void postRecentContacts(IClient* client) {
+  auto* list = static_cast<resp_reContactList*>(
+      static_cast<_sdkcmd_base*>(client->getCmdData(logic_cmd_reContactList, false)));
+  ASSERT_NE(list, nullptr);
+  list->_vt.resize(1);
+  innerMsg msg;
+  msg.pData = static_cast<_sdkcmd_base*>(list);
+  msg.len = list->getSize();
+  ASSERT_GT(client->getDispatchMgr()->sendtoReponse(logic_cmd_reContactList, &msg, msg.size(),
+                                                    false, 0),
+            0);
+}
+
+}  // namespace
+
+// The plug-ins see an answer when it is made, in the session it was made
+// in: one still queued for the host when the next user's files open keeps
+// what the hooks took from the files of its own session.
+TEST(PluginAnswerHooks, RunWhenTheAnswerIsMadeNotWhenTheHostGetsIt) {
+  RootDir root;
+  heldHost host;
+  namingPlugin plugin;
+  int id = initClient(root.path().c_str(), &host);
+  ASSERT_GT(id, 0);
+  auto* client = static_cast<sdkClient*>(getClientMgr()->getClient(id));
+  ASSERT_TRUE(client->pluginSlot()->regPlugin(&plugin));
+
+  postRecentContacts(client);  // the host is busy with this one
+  ASSERT_TRUE(host.waitEntered());
+  postRecentContacts(client);  // queued behind it
+  plugin.session = 2;          // the next user's files open meanwhile
+  host.release();
+  EXPECT_EQ(host.namesAfter(2), (std::vector<std::string>{"session 1", "session 1"}));
+
+  client->pluginSlot()->unregPlugin(&plugin);
+  uninitClient(id);
 }

@@ -11,7 +11,10 @@
 #include "cmd/recGroup.h"
 #include "cmd/recMember.h"
 #include "core/errCode.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbGroup/dbGroup.h"
 #include "groupLogic/groupLogic.h"
+#include "logic/DataMgr.h"
 #include "support/loginWorld.h"
 
 using namespace imsdk;
@@ -130,6 +133,49 @@ TEST(groupServer, RemindByteByLoginDeviceType) {
                          ? row.msgSet
                          : groupWord::put(row.msgSet, groupWord::field{kShift[device], 8}, 7);
     EXPECT_EQ(cache->getGroup(row.groupID).msgSet, expected);
+  }
+}
+
+// A group the user hides reaches the host, the cache and im_group with its
+// mark from the device's first login on: the hidden-account map arrives
+// before the group list, so the group is marked as it is inserted.
+TEST(groupServer, AHiddenGroupIsMarkedInEveryListFromTheFirstLogin) {
+  loginFlow f;
+  int64_t bob = account(f, "b");
+  int64_t hidden = 0;
+  int64_t shown = 0;
+  worldServer().state().with([&](imtest::serviceData& d) {
+    hidden = d.addGroup(f.user, "hidden", {bob});
+    shown = d.addGroup(f.user, "shown", {bob});
+    d.findAccount(f.user)->hiddenAccounts["hidden-pw"] = {hidden};
+  });
+  const int32 kHiddenMark = static_cast<int32>(groupWord::kHidden.mask());
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    size_t before = f.host.of(logic_cmd_getGroups).size();
+    ASSERT_EQ(f.login(round).code, 0);
+    // The local push and the synchronisation's list.
+    ASSERT_TRUE(f.waitCalls("SendEmptyRequest", static_cast<size_t>(round)));
+    ASSERT_TRUE(f.host.waitFor(logic_cmd_getGroups, before + 2));
+    std::vector<logintest::hostEvent> lists = f.host.of(logic_cmd_getGroups);
+    size_t listing = 0;
+    for (size_t i = before; i < lists.size(); ++i) {
+      const std::map<long long, int>& levels = lists[i].groupLevels;
+      auto it = levels.find(hidden);
+      if (it == levels.end()) continue;
+      listing++;
+      EXPECT_EQ(it->second & kHiddenMark, kHiddenMark) << "list " << i;
+      EXPECT_EQ(levels.at(shown) & kHiddenMark, 0) << "list " << i;
+    }
+    EXPECT_GE(listing, 1u);
+    EXPECT_TRUE(groupWord::isHidden(f.logic()->getCacheMgr()->getGroup(hidden).level));
+    st_dbGroupBean row;
+    int64 key = hidden;
+    DataStore* groups = f.client->getDataMgr()->create(eGroup, 0);
+    ASSERT_NE(groups, nullptr);
+    ASSERT_TRUE(groups->request(eGetData, &row, &key));
+    EXPECT_TRUE(groupWord::isHidden(row.level));
+    EXPECT_EQ(f.logout(), 0);
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "ap_types.h"
 #include "apnotify_types.h"
+#include "cmd/groupWord.h"
 #include "cmd/recApp.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recGroup.h"
@@ -18,6 +20,8 @@
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "featureFixture.h"
+#include "groupLogic/groupLogic.h"
+#include "net/netCmd.h"
 
 namespace logictest {
 namespace {
@@ -358,6 +362,106 @@ TEST_F(notifyHandlers, GroupGoneKeepsItsIcon) {
     EXPECT_EQ(got[0]->group.info.icon, "old.png");
     addGroup(kGroup, kUser);
   }
+}
+
+// A pushed refresh of a group's level keeps what only this device knows of
+// the group: the hidden mark, the pin and the outer-group bit, in the
+// cache, in im_group and in event 49. A later login whose own list changed
+// then still knows the outer group for one and keeps it with its rows.
+TEST_F(notifyHandlers, GroupRefreshKeepsTheDevicesOwnLevelBits) {
+  const int64 kHidden = 0x800011, kPinned = 0x800012, kOuter = 0x1800013, kJoined = 0x800014;
+  const int32 kOrdinary = 2;
+  struct row {
+    const char* name;
+    int64 groupID;
+    int32 deviceBits;
+  };
+  const row rows[] = {
+      {"hidden", kHidden, static_cast<int32>(groupWord::kHidden.mask())},
+      {"pinned", kPinned, groupWord::put(0, groupWord::kPinned, 1)},
+      {"outer", kOuter, static_cast<int32>(groupWord::kOuter.mask())},
+  };
+  for (const row& r : rows) {
+    st_dbGroupBean g;
+    g.groupID = r.groupID;
+    g.groupName = r.name;
+    g.level = kOrdinary | r.deviceBits;
+    cache()->setGroup(g);
+    addMember(r.groupID, kUser, 3);
+  }
+  cache()->updateTimestamp(STAMP_TYPE_OUTGROUP, std::to_string(kOuter), 7);
+
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    client.clearAnswers();
+    ap::GroupRefreshBean refresh;
+    refresh.timestamp = 9;
+    refresh.operType = groupOp::kChanged;
+    refresh.groupInfo.__set_groupID(r.groupID);
+    refresh.groupInfo.__set_groupLevel(kOrdinary);
+    notify(net_notify_groupRefresh, refresh);
+    auto got = events<resp_groupNotify>(logic_cmd_groupRefresh);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]->group.info.level, kOrdinary | r.deviceBits);
+    EXPECT_EQ(cache()->getGroup(r.groupID).level, kOrdinary | r.deviceBits);
+    st_dbGroupBean stored;
+    int64 id = r.groupID;
+    ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+    EXPECT_EQ(stored.level, kOrdinary | r.deviceBits);
+  }
+
+  // The next login: the user joined a group meanwhile; the outer groups'
+  // stamps are unchanged, so only the own list is fetched.
+  net().on(net_cmd_getGroups, [&](void*, void* result) {
+    auto& answer = *static_cast<ap::GetGroupResult*>(result);
+    answer.code = 0;
+    for (int64 id : {kHidden, kPinned, kJoined}) {
+      svc::TinyGroupInfo g;
+      g.groupID = id;
+      g.groupName = "own";
+      g.groupLevel = kOrdinary;
+      answer.groups.push_back(g);
+    }
+    return true;
+  });
+  net().on(net_cmd_getAllOutterGroupsTimestamps, [&](void*, void* result) {
+    auto& answer = *static_cast<ap::InterWorkingGroupTimestamps*>(result);
+    answer.code = 0;
+    answer.groupTimestamps[kOuter] = 7;
+    return true;
+  });
+  groupLogic(ilogic()).updateGroups(100);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(cache()->getGroup(r.groupID).level & r.deviceBits, r.deviceBits);
+    EXPECT_EQ(members(r.groupID).size(), 1u);
+  }
+  EXPECT_EQ(cache()->getGroup(kJoined).groupID, kJoined);
+}
+
+// A group the user hides that a push adds (the user joined it again)
+// reaches the host, the cache and im_group with its mark.
+TEST_F(notifyHandlers, AHiddenGroupAddedByAPushIsMarked) {
+  const int32 kHiddenMark = static_cast<int32>(groupWord::kHidden.mask());
+  cache()->setHiddenGroups({kGroup});
+  logicMgr::otherFunc fetch = g_logicMgrotherFunc[inner_cmd_getGroupmember];
+  g_logicMgrotherFunc[inner_cmd_getGroupmember] = nullptr;
+  ap::GroupRefreshBean added;
+  added.operType = groupOp::kAdded;
+  added.groupInfo.__set_groupID(kGroup);
+  added.groupInfo.__set_groupName("back");
+  added.groupInfo.__set_groupLevel(2);
+  notify(net_notify_groupRefresh, added);
+  g_logicMgrotherFunc[inner_cmd_getGroupmember] = fetch;
+
+  auto got = events<resp_groupNotify>(logic_cmd_groupRefresh);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]->group.info.level, 2 | kHiddenMark);
+  EXPECT_EQ(cache()->getGroup(kGroup).level, 2 | kHiddenMark);
+  st_dbGroupBean stored;
+  int64 id = kGroup;
+  ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+  EXPECT_EQ(stored.level, 2 | kHiddenMark);
 }
 
 TEST_F(notifyHandlers, TransferMovesTheOwnerAndKeepsTheGroupID) {

@@ -112,10 +112,9 @@ TEST_F(ZujHost, ASynchronousPluginCommandGetsItsAnswer) {
   imsdkzuj::resp_getAllRooms result;
   EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, &request, sizeof(request), &result),
             0);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, imsdkzuj::kZujNotDone);  // nobody is signed in
   EXPECT_EQ(result.localID, 9);
-  ASSERT_EQ(result.vtRoom.size(), 1u);  // no such room: an empty one
-  EXPECT_EQ(result.vtRoom[0].roomID, 0);
+  EXPECT_TRUE(result.vtRoom.empty());
 
   // A command without a request record.
   imsdkzuj::resp_getAllRooms rooms;

@@ -213,7 +213,7 @@ TEST_F(ZujNote, AClosedDatabase) {
   m_plugin.zujDb().close();
   EXPECT_EQ(add("m"), 0);
   EXPECT_TRUE(page(0, 10, 0, -2).empty());  // nothing to read is a failure
-  EXPECT_EQ(del({1}), 0);
+  EXPECT_EQ(del({1}), -2);                  // nothing deleted is one too
   EXPECT_EQ(archive(1, 1), -2);
   auto* r = request<req_editNotes>();
   r->noteInfo.id = 1;

@@ -230,9 +230,18 @@ TEST_F(ZujRoom, TheWholeListIsPushed) {
   EXPECT_EQ(pushed().size(), 2u);
 }
 
-TEST_F(ZujRoom, WithoutTheDatabaseTheListIsEmpty) {
+// Without the user's file (nobody signed in) a creation fails and leaves
+// no picture behind; the list is pushed empty.
+TEST_F(ZujRoom, WithoutTheDatabaseNothingIsCreatedAndTheListIsEmpty) {
   create("a", {1});
   m_plugin.zujDb().close();
-  EXPECT_EQ(create("b", {}), -1);
+  auto* r = request<req_createRoom>();
+  r->roomName = "b";
+  r->portraitPath = picture("b.png");
+  auto* resp = run<resp_commonResult>(zuj_cmd_createRoom, r);
+  ASSERT_NE(resp, nullptr);
+  EXPECT_EQ(resp->code, -2);
+  EXPECT_EQ(resp->value_i32, -1);
+  EXPECT_TRUE(filesIn(headFolder()).empty());
   EXPECT_TRUE(run<resp_getAllRooms>(zuj_cmd_getAllRooms, nullptr)->vtRoom.empty());
 }

@@ -220,18 +220,22 @@ TEST_F(ZujRouting, APayloadIsForwardedAsAFreshCopyOfItsTwoWords) {
   zujDeleteRecord(zuj_cmd_getMsgCount, record, true);
 }
 
-// What a command answers without open databases and before the directory
-// knows its enterprise: the directory's queries that the directory is not
-// ready, a note that could not be written or read -2, everything else 0.
+// What a command answers without open databases (nobody signed in) and
+// before the directory knows its enterprise: the directory's queries that
+// the directory is not ready; a command on the user's tasks, rooms or
+// notes -2, nothing done; the message counts, the directory's look-ups and
+// the pushed lists 0.
 int codeWithoutDatabase(unsigned short cmd) {
   switch (cmd) {
     case zuj_cmd_getVisibleOrgUsers:
     case zuj_cmd_queryEnterpriseUserlist: return imsdk::err_sdk_srvUpdate;
-    case zuj_cmd_AddNote:
-    case zuj_cmd_getNotes:
-    case zuj_cmd_editNotes:
-    case zuj_cmd_archiveNotes: return -2;
-    default: return 0;
+    case zuj_cmd_getMsgCount:
+    case zuj_cmd_getMsgCountTopN:
+    case zuj_cmd_qEnUS:
+    case zuj_cmd_getOrgInfo:
+    case zuj_cmd_getAllRooms:
+    case zuj_cmd_getEnterpriseListByUser: return 0;
+    default: return kZujNotDone;
   }
 }
 
@@ -280,7 +284,7 @@ TEST_F(ZujRouting, HandlersLogBeginAndEnd) {
 }
 
 // A handler that needs its request answers err_sdk_param without one; one
-// that needs none runs.
+// that needs none runs (the task list finds nobody signed in).
 TEST_F(ZujRouting, AMissingRequestRecordIsAParameterError) {
   struct caseRow {
     unsigned short cmd;
@@ -289,7 +293,7 @@ TEST_F(ZujRouting, AMissingRequestRecordIsAParameterError) {
       {zuj_cmd_topTaskMsg, imsdk::err_sdk_param},
       {zuj_cmd_getVisibleOrgUsers, imsdk::err_sdk_param},
       {zuj_cmd_AddNote, imsdk::err_sdk_param},
-      {zuj_cmd_getSendTaskMsgs, 0},
+      {zuj_cmd_getSendTaskMsgs, kZujNotDone},
       {zuj_cmd_getAllRooms, 0},
       {zuj_cmd_getEnterpriseListByUser, 0},
   };
@@ -467,7 +471,8 @@ TEST_F(ZujRouting, UpgradeGate) {
   m_plugin.onpreResponse(logic_cmd_dbUpdateNotifyer, &msg, msg.size());
   EXPECT_FALSE(m_plugin.isUpgrading());
   EXPECT_EQ(run(zuj_cmd_topRoom, request(zuj_cmd_topRoom, 73)).channel, zujtest::ch_db);
-  EXPECT_EQ(asResp(m_slot.lastResponse())->code, 0);
+  // It ran: nobody is signed in, so it did nothing.
+  EXPECT_EQ(asResp(m_slot.lastResponse())->code, kZujNotDone);
 }
 
 TEST_F(ZujRouting, LoginResponseStartsTheDirectoryOnlyWithCodeZero) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cmd/cmdTable.h"
+#include "cmd/recGroup.h"
 #include "cmd/recMessage.h"
 #include "common/clockOffset.h"
 #include "common/cryptPassword.h"
@@ -52,6 +53,9 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
       e.userid = in->userid;
     } else if (cmd == logic_cmd_msgStore) {
       e.messageID = static_cast<resp_msgBean*>(resp)->msg.messageID;
+    } else if (cmd == logic_cmd_getGroups) {
+      for (const st_tinyGroupBean& g : static_cast<resp_getGroupList*>(resp)->groups)
+        e.groupLevels[g.groupID] = g.level;
     }
   }
   {

@@ -29,11 +29,12 @@ struct hostEvent {
   bool hasRecord = false;
   int code = 0;
   long long localID = 0;
-  int gradeType = -1;       // 1 (upgrade)
-  std::string text;         // 1: updateAddr; 2: what
-  std::string path;         // 2: verImgPath
-  long long userid = 0;     // 2: userid; 40: userID
-  long long messageID = 0;  // 39: the message's id
+  int gradeType = -1;                    // 1 (upgrade)
+  std::string text;                      // 1: updateAddr; 2: what
+  std::string path;                      // 2: verImgPath
+  long long userid = 0;                  // 2: userid; 40: userID
+  long long messageID = 0;               // 39: the message's id
+  std::map<long long, int> groupLevels;  // 32: each listed group's level word
 };
 
 class HostLog : public imMsgCallBack {
