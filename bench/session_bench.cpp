@@ -13,14 +13,18 @@
 //    told of ahead of the host;
 //  - BM_postedMessages: the same messages handed to the engine's "notify"
 //    channel as the poll's decoder hands them over, without the wire: what
-//    the engine itself takes per second, beside plain SQLite writing the
-//    same rows with the engine's batching and the disk's write+fdatasync
+//    the engine itself takes per second up to its last commit, beside the
+//    anchor - plain SQLite running the statements the engine runs for each
+//    message (the duplicate check, the row twice, the read mark read and
+//    written, the recent contact), each prepared once, in batches of 256
+//    and in the batches the engine made - and the disk's write+fdatasync
 //    rate (the engine's files write through a VFS that counts its syncs);
 //  - BM_sentMessages: messages the host sends, each a synchronous command
 //    answered once the server acknowledged it and the row is stored (the
 //    engine's one-send-per-100-ms rule is stepped over on its clock).
 // Every figure is a counter; timings are manual (wall time of the session
-// step only).
+// step only). The message clocks stop when the last batch has committed:
+// rows the engine's own connection reads may still be uncommitted.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -383,14 +387,26 @@ std::vector<imtest::serviceData::message> peerMessages(int n) {
   return out;
 }
 
-// Waits until the host has n deliveries of 39 and the peer's table rows
-// rows; false after timeoutMs.
-bool waitStored(readerSession& s, size_t n, int rows, int timeoutMs) {
+// Waits until the host has n deliveries of 39, the peer's history table
+// holds rows rows and no batch is open on the history file: the rows are
+// committed (a batch rolled back shows in the rows read after). end gets
+// the time the last batch was seen ended; false after timeoutMs.
+bool waitCommitted(readerSession& s, size_t n, int rows, int timeoutMs,
+                   clock_type::time_point& end) {
   if (!s.host.waitFor(logic_cmd_msgStore, n, timeoutMs)) return false;
   for (int waited = 0; s.client.messageRows(world().peer) < rows; ++waited) {
     if (waited >= timeoutMs) return false;
     sleepMs(1);
   }
+  // The engine's connection reads its own uncommitted rows: the batch has
+  // ended only once the connection is back in autocommit.
+  sqlite3* history = s.client.logic()->getCacheMgr()->getBackMsgDbUtils()->handle();
+  const auto deadline = clock_type::now() + std::chrono::milliseconds(timeoutMs);
+  while (sqlite3_get_autocommit(history) == 0) {
+    if (clock_type::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  end = clock_type::now();
   return true;
 }
 
@@ -525,11 +541,12 @@ class commitCounter {
 };
 
 // The anchor of the posted messages: plain SQLite on plain files beside
-// the engine's, with the engine's own table definitions, writing what the
-// engine writes for each message (the row in the working and the history
-// table, the conversation's read marks and its recent contact) in batches
-// of perCommit messages, one transaction per file, committed history,
-// working set, main file. Seconds taken.
+// the engine's, with the engine's own table definitions, running for each
+// message the statements the engine's message path runs - the duplicate
+// check, the row in the working and the history table, the conversation's
+// settable read mark read and written, its recent contact - each prepared
+// once, in batches of perCommit messages, one transaction per file,
+// committed history, working set, main file. Seconds taken.
 double plainStore(readerSession& s, const std::vector<imtest::serviceData::message>& msgs,
                   size_t perCommit) {
   cacheMgr* cache = s.client.logic()->getCacheMgr();
@@ -563,7 +580,7 @@ double plainStore(readerSession& s, const std::vector<imtest::serviceData::messa
   sqlite3_exec(files[2], createMsg.c_str(), nullptr, nullptr, nullptr);
   const std::string peer = std::to_string(world().peer);
   sqlite3_exec(files[0],
-               ("insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,lastAtMsgID) "
+               ("insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1) "
                 "values(" +
                 peer + ",0,0,0)")
                    .c_str(),
@@ -575,22 +592,34 @@ double plainStore(readerSession& s, const std::vector<imtest::serviceData::messa
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     return st;
   };
-  const std::string insert = "insert into " + table +
-                             "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,"
-                             "targetID,msgProperties,formate) values(?,?,?,?,?,?,?,?,?,?)";
+  auto run = [](sqlite3_stmt* st) {
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  };
+  const std::string insert =
+      "insert into " + table +
+      "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,"
+      "targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,"
+      "localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  sqlite3_stmt* dup = prepare(files[1], "select count(*) from " + table + " where msgID = ?");
   sqlite3_stmt* ins[2] = {prepare(files[1], insert), prepare(files[2], insert)};
-  sqlite3_stmt* mark = prepare(
-      files[0], "update im_msgHelper set maxCansetReaded = ? where targetID = " + peer);
+  sqlite3_stmt* readMark =
+      prepare(files[0], "select maxCansetReaded from im_msgHelper where targetID = ?");
+  sqlite3_stmt* mark =
+      prepare(files[0], "update im_msgHelper set maxCansetReaded = ? where targetID = ?");
   sqlite3_stmt* contact = prepare(
       files[0],
       "update im_reContact set lastMsgid = ?, time = ?, type = 1, msgType = ?, lastMsg = ?, "
-      "msgProp = ? where targetID = " +
-          peer);
+      "msgProp = ? where targetID = ?");
   const auto begin = clock_type::now();
   for (size_t from = 0; from < msgs.size(); from += perCommit) {
     for (sqlite3* db : files) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (size_t i = from; i < std::min(msgs.size(), from + perCommit); ++i) {
       const auto& m = msgs[i];
+      sqlite3_bind_int64(dup, 1, m.messageID);
+      bool stored = sqlite3_step(dup) == SQLITE_ROW && sqlite3_column_int(dup, 0) > 0;
+      sqlite3_reset(dup);
+      if (stored) continue;
       for (sqlite3_stmt* st : ins) {
         sqlite3_bind_int64(st, 1, m.receTargetID);
         sqlite3_bind_int64(st, 2, m.sendUserID);
@@ -599,27 +628,38 @@ double plainStore(readerSession& s, const std::vector<imtest::serviceData::messa
         sqlite3_bind_int64(st, 5, m.messageID);
         sqlite3_bind_int64(st, 6, m.lastMessageID);
         sqlite3_bind_int64(st, 7, m.sendTime);
-        sqlite3_bind_int64(st, 8, world().peer);
-        sqlite3_bind_text(st, 9, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 10, m.format.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+        sqlite3_bind_int(st, 8, 0);
+        sqlite3_bind_int(st, 9, 4);
+        sqlite3_bind_int64(st, 10, world().peer);
+        sqlite3_bind_text(st, 11, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
+        for (int col = 12; col <= 14; ++col) sqlite3_bind_int(st, col, 1);
+        sqlite3_bind_text(st, 15, "", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 16, m.format.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 17, m.activeType);
+        sqlite3_bind_int64(st, 18, m.relatedMsgID);
+        sqlite3_bind_int64(st, 19, 0);
+        sqlite3_bind_text(st, 20, "", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 21, m.sourceID.c_str(), -1, SQLITE_TRANSIENT);
+        run(st);
       }
+      sqlite3_bind_int64(readMark, 1, world().peer);
+      sqlite3_step(readMark);
+      sqlite3_reset(readMark);
       sqlite3_bind_int64(mark, 1, m.messageID);
-      sqlite3_step(mark);
-      sqlite3_reset(mark);
+      sqlite3_bind_int64(mark, 2, world().peer);
+      run(mark);
       sqlite3_bind_int64(contact, 1, m.messageID);
       sqlite3_bind_int64(contact, 2, m.sendTime);
       sqlite3_bind_int(contact, 3, m.messageType);
       sqlite3_bind_text(contact, 4, m.message.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(contact, 5, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(contact);
-      sqlite3_reset(contact);
+      sqlite3_bind_int64(contact, 6, world().peer);
+      run(contact);
     }
     for (int i = 2; i >= 0; --i) sqlite3_exec(files[i], "COMMIT", nullptr, nullptr, nullptr);
   }
   const double took = secondsSince(begin, clock_type::now());
-  for (sqlite3_stmt* st : {ins[0], ins[1], mark, contact}) sqlite3_finalize(st);
+  for (sqlite3_stmt* st : {dup, ins[0], ins[1], readMark, mark, contact}) sqlite3_finalize(st);
   for (sqlite3* db : files) sqlite3_close(db);
   removeTree(dir);
   return took;
@@ -685,11 +725,12 @@ void BM_pushedMessages(benchmark::State& state) {
     begin = clock_type::now();
     pushAll(s, msgs, &burst);
     expected += n;
-    if (!waitStored(s, expected, rows + static_cast<int>(expected), 120000)) {
+    clock_type::time_point end;
+    if (!waitCommitted(s, expected, rows + static_cast<int>(expected), 120000, end)) {
       state.SkipWithError("not every pushed message was stored and delivered");
       return;
     }
-    const double took = secondsSince(begin, clock_type::now());
+    const double took = secondsSince(begin, end);
     ahead = std::max(ahead, sampler.stop());
     state.SetIterationTime(took);
     pushed += took;
@@ -705,8 +746,10 @@ void BM_pushedMessages(benchmark::State& state) {
 
 // Posted messages: each round hands state.range(0) records to the
 // engine's "notify" channel as the poll's decoder does (store and host, no
-// wire), then writes the same rows with plain SQLite in batches of the
-// size the engine made, and runs the write+fdatasync loop of the disk.
+// wire) and times them to the last commit, then runs the anchor on the same
+// rows in batches of 256 and in the batches the engine made, and the
+// write+fdatasync loop of the disk. vs_plain is the engine's rate over the
+// anchor's (batches of 256), both measured in this process.
 void BM_postedMessages(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   if (!world().up) {
@@ -718,8 +761,10 @@ void BM_postedMessages(benchmark::State& state) {
     state.SkipWithError("the reader did not sign in");
     return;
   }
+  const size_t kAnchorBatch = 256;
   double posted = 0;
   double plain = 0;
+  double plainEngineBatches = 0;
   double fdatasyncs = 0;
   long syncs = 0;
   int commits = 0;
@@ -733,23 +778,28 @@ void BM_postedMessages(benchmark::State& state) {
     const auto begin = clock_type::now();
     postAll(s, msgs);
     expected += n;
-    if (!waitStored(s, expected, rows + static_cast<int>(expected), 120000)) {
+    clock_type::time_point end;
+    if (!waitCommitted(s, expected, rows + static_cast<int>(expected), 120000, end)) {
       state.SkipWithError("not every posted message was stored and delivered");
       return;
     }
-    const double took = secondsSince(begin, clock_type::now());
+    const double took = secondsSince(begin, end);
     syncs += slowdisk::syncs() - syncsBefore;
     commits += history.count();
     state.SetIterationTime(took);
     posted += took;
     const size_t perCommit = (n + history.count() - 1) / std::max(1, history.count());
-    plain += plainStore(s, msgs, std::max<size_t>(1, perCommit));
+    plain += plainStore(s, msgs, kAnchorBatch);
+    plainEngineBatches += plainStore(s, msgs, std::max<size_t>(1, perCommit));
     fdatasyncs += fdatasyncRate(200);
   }
   const double rounds = static_cast<double>(state.iterations());
   reportRate(state, static_cast<double>(expected), posted);
   state.counters["plain_msgs_per_s"] = benchmark::Counter(expected / plain);
   state.counters["vs_plain"] = benchmark::Counter(plain / posted);
+  state.counters["plain_engine_batches_msgs_per_s"] =
+      benchmark::Counter(expected / plainEngineBatches);
+  state.counters["vs_plain_engine_batches"] = benchmark::Counter(plainEngineBatches / posted);
   state.counters["msgs_per_commit"] =
       benchmark::Counter(static_cast<double>(expected) / commits);
   state.counters["syncs_per_msg"] = benchmark::Counter(static_cast<double>(syncs) / expected);
@@ -757,6 +807,9 @@ void BM_postedMessages(benchmark::State& state) {
   // What the disk allows at the engine's syncs per message.
   state.counters["disk_limit_msgs_per_s"] =
       benchmark::Counter(fdatasyncs / rounds * expected / static_cast<double>(syncs));
+  state.counters["lost"] = benchmark::Counter(
+      static_cast<double>(static_cast<int64_t>(expected) + rows -
+                          static_cast<int64_t>(s.client.messageRows(world().peer))));
 }
 
 void BM_sentMessages(benchmark::State& state) {

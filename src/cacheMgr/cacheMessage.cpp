@@ -59,7 +59,7 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
 void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                              const std::vector<int64>* rel) {
   dbMsghelper helper(getDbUtils());
-  int64 local = helper.getMaxcanSetReaded(targetID);
+  int64 local = settableMark(helper, targetID);
   int64 myID = getMyselfID();
   log(enlog_trace, "chat", "%lld,%lld,%lld->cur: %lld last: %lld, local: %lld",
       static_cast<long long>(targetID), static_cast<long long>(msg.fromeUserID),
@@ -75,6 +75,7 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
       }
     } else {
       helper.setAllID(targetID, msg.msgID, msg.msgID);
+      keptMark(targetID, msg.msgID);
     }
   } else if (local != 0) {
     if (gap) {
@@ -85,6 +86,7 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
             static_cast<long long>(msg.msgID), static_cast<long long>(local));
       }
       helper.setMaxcanSetReaded(targetID, msg.msgID);
+      keptMark(targetID, msg.msgID);
     }
   } else if (helper.isFindDb(targetID)) {
     if (own) {
@@ -92,6 +94,7 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
     } else {
       helper.setMaxcanSetReaded(targetID, msg.msgID);
     }
+    keptMark(targetID, msg.msgID);
   } else {
     st_dbMsgHelper row;
     row.targetID = targetID;
@@ -99,12 +102,39 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
     row.maxCansetReaded = msg.msgID;
     row.lastAtMsgID = 0;
     helper.add(row);
+    keptMark(targetID, msg.msgID);
   }
   if (tools::isGroup(targetID) && rel != nullptr && !own &&
       (std::find(rel->begin(), rel->end(), kMentionAll) != rel->end() ||
        std::find(rel->begin(), rel->end(), myID) != rel->end())) {
     helper.setlastAtMsgID(targetID, msg.msgID);
   }
+}
+
+int64 cacheMgr::settableMark(dbMsghelper& helper, int64 targetID) {
+  {
+    CLockHelper guard(&m_markLocker, true);
+    auto kept = m_keptMarks.find(targetID);
+    if (m_keepMarks && kept != m_keptMarks.end()) return kept->second;
+  }
+  int64 mark = helper.getMaxcanSetReaded(targetID);
+  keptMark(targetID, mark);
+  return mark;
+}
+
+void cacheMgr::keptMark(int64 targetID, int64 mark, bool forget) {
+  CLockHelper guard(&m_markLocker, true);
+  if (forget) {
+    m_keptMarks.erase(targetID);
+  } else if (m_keepMarks) {
+    m_keptMarks[targetID] = mark;
+  }
+}
+
+void cacheMgr::keepReadMarks(bool on) {
+  CLockHelper guard(&m_markLocker, true);
+  m_keepMarks = on;
+  m_keptMarks.clear();
 }
 
 void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,

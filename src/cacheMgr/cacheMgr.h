@@ -56,6 +56,7 @@ class IlogicMgr;
 class DataMgr;
 class DataStore;
 class dbUtils;
+class dbMsghelper;
 class userDb;
 class req_sendMessage;
 class _sdkrespcmd_base;
@@ -259,6 +260,11 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // this user's files. Called when the synchronisation ends or fails.
   void commitTmpMsgToDB();
   size_t tmpMsgCount();
+  // Between keepReadMarks(true) and (false) - the span of a message batch
+  // that owns the main file's transaction - the settable read mark of each
+  // conversation is read from the file once and then kept as the message
+  // path moves it; ending the span forgets them.
+  void keepReadMarks(bool on);
   bool updateMsgID(req_sendMessage* clireq, int64& messageID, int64& lastMsgID,
                    int64& sendTime, int type);
   void updateMsgType(int64 targetID, int64 msgID, int type);
@@ -311,6 +317,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel);
+  // The conversation's settable read mark: kept, or read through helper.
+  int64 settableMark(dbMsghelper& helper, int64 targetID);
+  // Notes the mark just written (or, with forget, that the row is gone).
+  void keptMark(int64 targetID, int64 mark, bool forget = false);
   void bufferMessage(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel);
   // Server name of another enterprise's object into srvName, registering
@@ -366,6 +376,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   int64 m_sdkID;
   CLocker m_tmpMsglocker;
   std::vector<tmpMsg> m_tmpMsgVt IM_GUARDED_BY(m_tmpMsglocker);
+  CLocker m_markLocker;
+  bool m_keepMarks IM_GUARDED_BY(m_markLocker);
+  std::map<int64, int64> m_keptMarks IM_GUARDED_BY(m_markLocker);
 };
 
 }  // namespace imsdk

@@ -166,6 +166,7 @@ bool cacheMgr::delReContact(int64 id) {
   }
   dbMsghelper helper(getDbUtils());
   helper.deleteByTarID(id);
+  keptMark(id, 0, true);
   DataStore* s = store(eRecontact);
   return s != nullptr && s->delData(eKeyUserId, id);
 }

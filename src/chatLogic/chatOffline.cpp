@@ -199,20 +199,21 @@ int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_ms
     if (m.messageID <= maxId) continue;
     st_dbMessageBean row;
     resp_toDBMsg(r, row);
-    if (store != nullptr && store->count(eKeyMsgId, m.messageID, 0) < 1) {
-      batch.push_back(row);
-      if (row.msgID > batch[newest].msgID) newest = batch.size() - 1;
-    }
+    batch.push_back(row);
+    if (row.msgID > batch[newest].msgID) newest = batch.size() - 1;
     if (atMsgID == 0 && tools::isGroup(m.targetID) && m.sendUserID != myID &&
         mentions(m, myID))
       atMsgID = m.messageID;
   }
-  if (!batch.empty()) {
+  // The insert itself tells which rows are new: the table's key refuses the
+  // ids it holds. Only new rows move the recent contact.
+  int32 fresh = 0;
+  if (store != nullptr && !batch.empty() && store->request(eInsertDatas, &batch, &fresh) &&
+      fresh > 0) {
     st_dbReContactBean entry = __set_st_dbRecontact(batch[newest]);
     // A group conversation's entry is a group entry, as on the live path.
     if (tools::isGroup(entry.targetID)) entry.type = 2;
     _cache->setRecontact(entry);
-    store->request(eInsertDatas, &batch, nullptr);
   }
   return atMsgID;
 }

@@ -5,13 +5,22 @@
 
 namespace imsdk {
 
-// BEGIN fails inside an open transaction, which makes this guard a joiner;
-// SQLite decides that under the connection's mutex, so two threads cannot
-// both become owners.
+namespace {
+
+// An open transaction makes the guard a joiner without a BEGIN that would
+// fail (and be parsed and logged by SQLite for nothing). Two threads that
+// both see none open still race in BEGIN, which SQLite decides under the
+// connection's mutex, so only one becomes the owner.
+bool begins(dbUtils* pUtils) {
+  return pUtils != nullptr && !pUtils->inTransaction() && pUtils->beginTransaction();
+}
+
+}  // namespace
+
 DbTranscationHelper::DbTranscationHelper(dbUtils* pUtils, eExit onExit)
     : m_pUtils(pUtils),
       m_onExit(onExit),
-      m_bOwner(pUtils != nullptr && pUtils->beginTransaction()),
+      m_bOwner(begins(pUtils)),
       m_bDone(false),
       m_bResult(true) {}
 
@@ -20,9 +29,15 @@ DbTranscationHelper::~DbTranscationHelper() {
   if (m_onExit == commitOnExit) {
     commit();
   } else {
-    m_bDone = true;
-    m_pUtils->rollbackTransaction();
+    rollback();
   }
+}
+
+void DbTranscationHelper::rollback() {
+  if (!m_bOwner || m_bDone) return;
+  m_bDone = true;
+  m_bResult = false;
+  m_pUtils->rollbackTransaction();
 }
 
 bool DbTranscationHelper::commit() {

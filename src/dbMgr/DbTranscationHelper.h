@@ -7,7 +7,8 @@
 // Only the outermost guard of a connection owns the transaction: a guard
 // created while one is open joins it and neither commits nor rolls back.
 // Callers that need a transaction of their own check isOwner(). A COMMIT
-// that fails is rolled back and reported by commit().
+// that fails is rolled back and reported by commit(). A guard created
+// inside an open transaction joins it without running a BEGIN.
 #ifndef IMSDK_DBMGR_DBTRANSCATIONHELPER_H
 #define IMSDK_DBMGR_DBTRANSCATIONHELPER_H
 
@@ -28,6 +29,9 @@ class DbTranscationHelper {
   // result. True for a guard that joined an outer transaction or has no
   // connection.
   bool commit();
+  // Rolls the owned transaction back now, unless it has ended; nothing for
+  // a guard that joined. Later commit() calls return false.
+  void rollback();
   bool isOwner() const { return m_bOwner; }
 
   DbTranscationHelper(const DbTranscationHelper&) = delete;

@@ -3,16 +3,18 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "dbMgr/dbCodecVfs.h"
 #include "dbMgr/dbUtils.h"
 
 namespace imsdk {
 
-dbCommand::dbCommand(dbUtils* db) : m_db(db), m_stmt(nullptr), m_moreText(false) {}
+dbCommand::dbCommand(dbUtils* db)
+    : m_db(db), m_stmt(nullptr), m_moreText(false), m_changes(0) {}
 
 dbCommand::dbCommand(dbUtils* db, const char* sql)
-    : m_db(db), m_stmt(nullptr), m_moreText(false) {
+    : m_db(db), m_stmt(nullptr), m_moreText(false), m_changes(0) {
   setCommandText(sql);
 }
 
@@ -21,13 +23,12 @@ dbCommand::~dbCommand() { clear(); }
 bool dbCommand::setCommandText(const char* sql) {
   clear();
   if (sql == nullptr || m_db == nullptr || !m_db->isOpen()) return false;
-  const char* tail = nullptr;
-  bool ok = sqlite3_prepare_v2(m_db->handle(), sql, -1, &m_stmt, &tail) == SQLITE_OK &&
-            m_stmt != nullptr;
-  for (; ok && tail != nullptr && *tail != '\0'; ++tail) {
-    if (!isspace(static_cast<unsigned char>(*tail)) && *tail != ';') m_moreText = true;
-  }
-  return ok;
+  dbStatementCache::statement s = m_db->takeStatement(sql);
+  if (s.stmt == nullptr) return false;
+  m_stmt = s.stmt;
+  m_moreText = s.moreText;
+  m_text = sql;
+  return true;
 }
 
 namespace {
@@ -52,6 +53,21 @@ std::string firstWord(const char* sql) {
     word += static_cast<char>(toupper(static_cast<unsigned char>(*p)));
   return word;
 }
+
+// Holds the connection's own (recursive) mutex over a scope, as SQLite does
+// around each call.
+class connectionLock {
+ public:
+  explicit connectionLock(sqlite3* db) : m_mutex(sqlite3_db_mutex(db)) {
+    sqlite3_mutex_enter(m_mutex);
+  }
+  ~connectionLock() { sqlite3_mutex_leave(m_mutex); }
+  connectionLock(const connectionLock&) = delete;
+  connectionLock& operator=(const connectionLock&) = delete;
+
+ private:
+  sqlite3_mutex* m_mutex;
+};
 
 }  // namespace
 
@@ -98,20 +114,29 @@ bool dbCommand::excute() {
   if (m_stmt == nullptr) return false;
   // An ATTACH run here opens its file under the connection's key.
   CodecOpenScope scope(m_db->mainKey());
+  // The connection's count of changed rows is read before another thread's
+  // statement can replace it.
+  sqlite3* db = sqlite3_db_handle(m_stmt);
+  connectionLock hold(db);
   sqlite3_step(m_stmt);
+  m_changes = sqlite3_changes(db);
   return sqlite3_reset(m_stmt) == SQLITE_OK;
 }
 
 dbDataReader dbCommand::excuteReader() {
-  sqlite3_stmt* stmt = m_stmt;
+  if (m_stmt == nullptr) return dbDataReader();
+  dbDataReader reader(m_stmt, m_db, std::move(m_text), m_moreText);
   m_stmt = nullptr;
-  return dbDataReader(stmt);
+  m_moreText = false;
+  m_text.clear();
+  return reader;
 }
 
 void dbCommand::clear() {
-  if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
+  if (m_stmt != nullptr) m_db->giveStatement(m_text.c_str(), {m_stmt, m_moreText});
   m_stmt = nullptr;
   m_moreText = false;
+  m_text.clear();
 }
 
 }  // namespace imsdk

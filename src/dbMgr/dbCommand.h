@@ -1,5 +1,8 @@
 // dbCommand: one prepared statement on a dbUtils connection with typed,
 // 1-based parameter bindings. Values reach SQL only through these bindings.
+// The statement is checked out of the connection's cache for the command's
+// use and returned (reset, unbound) when the command is cleared or hands
+// it to a reader, which returns it when it closes.
 #ifndef IMSDK_DBMGR_DBCOMMAND_H
 #define IMSDK_DBMGR_DBCOMMAND_H
 
@@ -20,8 +23,8 @@ class dbCommand {
   dbCommand(dbUtils* db, const char* sql);
   virtual ~dbCommand();
 
-  // Prepares sql (replacing any earlier statement); false for a null text,
-  // a closed connection or a preparing error.
+  // Prepares sql, or takes its kept statement (replacing any earlier one);
+  // false for a null text, a closed connection or a preparing error.
   bool setCommandText(const char* sql);
 
   // Each returns whether SQLite accepted the binding. Texts are copied at
@@ -38,10 +41,14 @@ class dbCommand {
   // Steps once and resets; true when the reset reports success (it carries
   // the step's error). Bindings stay for a rebind-and-run loop.
   bool excute();
+  // Rows the last excute() of an INSERT, UPDATE or DELETE changed (0 for
+  // an INSERT OR IGNORE of a key already stored); other threads' statements
+  // on the connection do not count.
+  int changedRows() const { return m_changes; }
   // Hands the statement to a reader for a query with bound values; the
   // command is empty afterwards.
   dbDataReader excuteReader();
-  // Finalises the statement if one is prepared.
+  // Returns the statement, if one is prepared, to the connection.
   void clear();
   // True for one query that only reads rows: a SELECT, WITH or VALUES
   // statement that SQLite holds read-only and that returns columns, with
@@ -59,6 +66,8 @@ class dbCommand {
   dbUtils* m_db;
   sqlite3_stmt* m_stmt;
   bool m_moreText;  // the prepared text went on after the first statement
+  std::string m_text;
+  int m_changes;
 };
 
 }  // namespace imsdk

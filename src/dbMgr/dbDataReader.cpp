@@ -2,6 +2,9 @@
 #include "dbMgr/dbDataReader.h"
 
 #include <cstring>
+#include <utility>
+
+#include "dbMgr/dbUtils.h"
 
 namespace imsdk {
 
@@ -18,19 +21,32 @@ void copyBounded(const char* text, char* out, size_t size) {
 
 }  // namespace
 
-dbDataReader::dbDataReader() : m_stmt(nullptr) {}
+dbDataReader::dbDataReader() : m_stmt(nullptr), m_owner(nullptr), m_moreText(false) {}
 
-dbDataReader::dbDataReader(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+dbDataReader::dbDataReader(sqlite3_stmt* stmt)
+    : m_stmt(stmt), m_owner(nullptr), m_moreText(false) {}
 
-dbDataReader::dbDataReader(dbDataReader&& other) noexcept : m_stmt(other.m_stmt) {
+dbDataReader::dbDataReader(sqlite3_stmt* stmt, dbUtils* owner, std::string sql, bool moreText)
+    : m_stmt(stmt), m_owner(owner), m_text(std::move(sql)), m_moreText(moreText) {}
+
+dbDataReader::dbDataReader(dbDataReader&& other) noexcept
+    : m_stmt(other.m_stmt),
+      m_owner(other.m_owner),
+      m_text(std::move(other.m_text)),
+      m_moreText(other.m_moreText) {
   other.m_stmt = nullptr;
+  other.m_owner = nullptr;
 }
 
 dbDataReader& dbDataReader::operator=(dbDataReader&& other) noexcept {
   if (this != &other) {
     close();
     m_stmt = other.m_stmt;
+    m_owner = other.m_owner;
+    m_text = std::move(other.m_text);
+    m_moreText = other.m_moreText;
     other.m_stmt = nullptr;
+    other.m_owner = nullptr;
   }
   return *this;
 }
@@ -40,8 +56,13 @@ dbDataReader::~dbDataReader() { close(); }
 bool dbDataReader::read() { return m_stmt != nullptr && sqlite3_step(m_stmt) == SQLITE_ROW; }
 
 void dbDataReader::close() {
-  if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
+  if (m_stmt != nullptr && m_owner != nullptr) {
+    m_owner->giveStatement(m_text.c_str(), {m_stmt, m_moreText});
+  } else if (m_stmt != nullptr) {
+    sqlite3_finalize(m_stmt);
+  }
   m_stmt = nullptr;
+  m_owner = nullptr;
 }
 
 int dbDataReader::columnCount() {

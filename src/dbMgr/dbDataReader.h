@@ -1,6 +1,7 @@
 // dbDataReader: one result cursor over a prepared statement that it owns.
-// Returned by value from dbUtils::excuteQuery; move-only, so the statement
-// is finalised exactly once.
+// Returned by value from dbUtils::excuteQuery and dbCommand::excuteReader;
+// move-only, so the statement is finalised, or returned to the connection
+// it was checked out of, exactly once.
 #ifndef IMSDK_DBMGR_DBDATAREADER_H
 #define IMSDK_DBMGR_DBDATAREADER_H
 
@@ -12,6 +13,8 @@
 #include "common/imTypes.h"
 
 namespace imsdk {
+
+class dbUtils;
 
 // Type of a value in the current row; SQLite's fundamental type numbers.
 enum SQLITE_DATATYPE {
@@ -27,13 +30,16 @@ class dbDataReader {
   dbDataReader();
   // Takes ownership of stmt (may be null: a reader with no rows).
   explicit dbDataReader(sqlite3_stmt* stmt);
+  // Borrows stmt, checked out of owner's cache for the text sql; close()
+  // returns it there.
+  dbDataReader(sqlite3_stmt* stmt, dbUtils* owner, std::string sql, bool moreText);
   dbDataReader(dbDataReader&& other) noexcept;
   dbDataReader& operator=(dbDataReader&& other) noexcept;
   virtual ~dbDataReader();
 
   // Steps to the next row; true only when a row is available.
   bool read();
-  // Finalises the statement; further reads are false.
+  // Finalises or returns the statement; further reads are false.
   void close();
   int columnCount();
 
@@ -61,6 +67,9 @@ class dbDataReader {
 
  private:
   sqlite3_stmt* m_stmt;
+  dbUtils* m_owner;  // null: the reader owns m_stmt
+  std::string m_text;
+  bool m_moreText;
 };
 
 }  // namespace imsdk

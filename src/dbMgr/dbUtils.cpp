@@ -11,7 +11,8 @@
 
 namespace imsdk {
 
-dbUtils::dbUtils() : m_db(nullptr), m_mainKey(nullptr) {}
+dbUtils::dbUtils()
+    : m_db(nullptr), m_mainKey(nullptr), m_statements(kKeptStatements), m_plainPrepares(0) {}
 
 dbUtils::~dbUtils() { close(); }
 
@@ -43,6 +44,9 @@ bool dbUtils::open(const char* path, const char* key) {
 bool dbUtils::isOpen() { return m_db != nullptr; }
 
 void dbUtils::close() {
+  // Statements still checked out keep the connection until they are
+  // returned (sqlite3_close_v2), and are finalised then.
+  m_statements.clear();
   if (m_db != nullptr) sqlite3_close_v2(m_db);
   m_db = nullptr;
   m_mainKey = nullptr;
@@ -51,6 +55,7 @@ void dbUtils::close() {
 bool dbUtils::excuteNonQuery(const char* sql) {
   if (sql == nullptr || m_db == nullptr) return false;
   sqlite3_stmt* stmt = nullptr;
+  ++m_plainPrepares;
   if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) return false;
   if (stmt == nullptr) return true;  // only blanks or comments
   {
@@ -64,12 +69,21 @@ bool dbUtils::excuteNonQuery(dbCommand* cmd) { return cmd != nullptr && cmd->exc
 
 dbDataReader dbUtils::excuteQuery(const char* sql) {
   sqlite3_stmt* stmt = nullptr;
-  if (sql == nullptr || m_db == nullptr ||
-      sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-    return dbDataReader();
-  }
+  if (sql == nullptr || m_db == nullptr) return dbDataReader();
+  ++m_plainPrepares;
+  if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) return dbDataReader();
   return dbDataReader(stmt);
 }
+
+dbStatementCache::statement dbUtils::takeStatement(const char* sql) {
+  return m_statements.take(m_db, sql);
+}
+
+void dbUtils::giveStatement(const char* sql, const dbStatementCache::statement& s) {
+  m_statements.give(m_db, sql, s);
+}
+
+unsigned long dbUtils::prepares() { return m_statements.prepares() + m_plainPrepares.load(); }
 
 bool dbUtils::beginTransaction() {
   return m_db != nullptr &&
@@ -88,6 +102,8 @@ bool dbUtils::rollbackTransaction() {
   return m_db != nullptr &&
          sqlite3_exec(m_db, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+bool dbUtils::inTransaction() { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
 
 // SQLite now words SQLITE_NOTADB as "file is not a database"; the engine
 // reports a wrong or missing key with its established text.
@@ -132,6 +148,8 @@ bool dbUtils::attach(const char* path, const char* alias) {
 
 bool dbUtils::detach(const char* alias) {
   if (alias == nullptr || m_db == nullptr || !isPlainName(alias)) return false;
+  // A kept statement on the file would hold it attached.
+  m_statements.clear();
   return excuteNonQuery((std::string("DETACH DATABASE ") + alias).c_str());
 }
 
@@ -139,12 +157,14 @@ bool dbUtils::encrypt(const char* filename, const char* key) {
   dbUtils db;
   if (!db.open(filename, nullptr)) return false;
   int keyLen = key != nullptr ? static_cast<int>(strlen(key)) : 0;
+  db.m_statements.clear();  // every page is rewritten: no statement may hold one
   return sqlite3_rekey(db.m_db, key, keyLen) == SQLITE_OK;
 }
 
 bool dbUtils::decrypt(const char* filename, const char* key) {
   dbUtils db;
   if (!db.open(filename, key)) return false;
+  db.m_statements.clear();
   return sqlite3_rekey(db.m_db, nullptr, 0) == SQLITE_OK;
 }
 

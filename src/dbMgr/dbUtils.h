@@ -1,17 +1,21 @@
 // dbUtils: one open SQLite connection of the engine. Every file is opened
 // through the codec VFS, encrypted under the pass phrase given to open() or
 // plain for an empty one. Reports failures as results, never throws, and
-// keeps SQLite's error text for GetLastErrorMsg().
+// keeps SQLite's error text for GetLastErrorMsg(). The statements of its
+// commands are kept for reuse by their text (dbStatementCache) while the
+// connection stays open.
 #ifndef IMSDK_DBMGR_DBUTILS_H
 #define IMSDK_DBMGR_DBUTILS_H
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 
 #include "common/imTypes.h"
 #include "dbMgr/dbDataReader.h"
+#include "dbMgr/dbStatementCache.h"
 
 namespace imsdk {
 
@@ -31,7 +35,8 @@ class dbUtils {
   bool isOpen();
   void close();
 
-  // Prepares sql, steps once, finalises; the finalise result decides.
+  // Prepares sql (not kept for reuse), steps once, finalises; the finalise
+  // result decides.
   bool excuteNonQuery(const char* sql);
   bool excuteNonQuery(dbCommand* cmd);
   // A reader over sql; one without rows when nothing could be prepared.
@@ -42,6 +47,8 @@ class dbUtils {
   // transaction is left open behind the caller's back.
   bool commitTransaction();
   bool rollbackTransaction();
+  // A transaction is open on the connection (whichever thread began it).
+  bool inTransaction();
   const char* GetLastErrorMsg();
 
   // -1 without a connection; 1 when the query sql yields a row, else 0.
@@ -69,6 +76,19 @@ class dbUtils {
   // '_' followed by letters, digits and '_'.
   static bool isPlainName(const std::string& name);
 
+  // The statement of sql for a command, checked out of the connection's
+  // cache (prepared when none is idle); returned with giveStatement, which
+  // resets it and clears its bindings. See dbStatementCache.
+  dbStatementCache::statement takeStatement(const char* sql);
+  void giveStatement(const char* sql, const dbStatementCache::statement& s);
+  // Statements prepared on the connections this object opened so far, kept
+  // or not.
+  unsigned long prepares();
+
+  // Idle statements kept per connection: a login with a few hundred
+  // conversations uses a few texts for each.
+  static const size_t kKeptStatements = 512;
+
   sqlite3* handle() { return m_db; }
   // The key of the main file (for files that open while a statement runs);
   // null when the main file is not the codec's.
@@ -80,6 +100,8 @@ class dbUtils {
  private:
   sqlite3* m_db;
   const CryptKey* m_mainKey;
+  dbStatementCache m_statements;
+  std::atomic<unsigned long> m_plainPrepares;
 };
 
 }  // namespace imsdk

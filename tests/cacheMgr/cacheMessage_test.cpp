@@ -1,7 +1,10 @@
 // The message path: read marks by sender, mark state and lateMsgID; the
 // mention mark; storing before marking; buffering during the post-login
 // synchronisation and committing when it ends, at logout and per user.
+#include <sqlite3.h>
+
 #include "cacheMgr/cacheTestClient.h"
+#include "cacheMgr/msgStoreBatch.h"
 #include "cmd/recMessage.h"
 
 using namespace cachetest;
@@ -60,6 +63,44 @@ TEST_F(MessageTest, ReadMarksFollowTheMarkerTable) {
     EXPECT_EQ(rowsOf(target), 1);
   }
   EXPECT_TRUE(client.logged("msg.msgID(45)<=msgID(50) !!!"));
+}
+
+// Reads of the settable read mark on a connection.
+int markReads(unsigned, void* count, void*, void* text) {
+  if (std::string(static_cast<const char*>(text)).find("select maxCansetReaded") !=
+      std::string::npos)
+    ++*static_cast<int*>(count);
+  return 0;
+}
+
+// A batch reads a conversation's settable mark once and keeps it as its
+// messages move it; the marks end where messages stored one at a time
+// leave them, and the next batch reads the file again.
+TEST_F(MessageTest, ABatchReadsEachConversationsMarkOnce) {
+  sqlite3* main = cache.getDbUtils()->handle();
+  int reads = 0;
+  sqlite3_trace_v2(main, SQLITE_TRACE_STMT, markReads, &reads);
+  {
+    msgStoreBatch batch(cache);
+    for (int64 id = 1; id <= 20; ++id) {
+      st_dbMessageBean m = message(kPeer, id, kPeer, id - 1);
+      ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+    }
+    st_dbMessageBean own = message(kPeer, 21, kMe, 20);
+    ASSERT_TRUE(cache.insertMessage(kPeer, own, nullptr));
+  }
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 21);
+  EXPECT_EQ(marks(kPeer).maxReadedID, 21);
+  EXPECT_TRUE(client.others.empty());  // no gap seen
+  {
+    msgStoreBatch batch(cache);
+    st_dbMessageBean m = message(kPeer, 22, kPeer, 21);
+    ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+  }
+  sqlite3_trace_v2(main, 0, nullptr, nullptr);
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 22);
 }
 
 TEST_F(MessageTest, SystemKindsLeaveTheMarksAlone) {

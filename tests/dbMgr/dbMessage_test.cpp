@@ -334,23 +334,50 @@ TEST_F(MessageStoreTest, DeleteByIdsRangeAndAllInBothFiles) {
 }
 
 // Statements on one connection that read the schema table.
-class SchemaLookups {
+// Statements run on a connection whose text holds a word (any: empty).
+class StatementTrace {
  public:
-  explicit SchemaLookups(dbUtils& db) : m_db(db.handle()) {
-    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &SchemaLookups::onStatement, this);
+  StatementTrace(dbUtils& db, const std::string& word) : m_db(db.handle()), m_word(word) {
+    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementTrace::onStatement, this);
   }
-  ~SchemaLookups() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+  ~StatementTrace() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
   int count() const { return m_count; }
 
  private:
   static int onStatement(unsigned, void* self, void*, void* text) {
-    if (std::string(static_cast<const char*>(text)).find("sqlite_master") != std::string::npos)
-      ++static_cast<SchemaLookups*>(self)->m_count;
+    auto* t = static_cast<StatementTrace*>(self);
+    if (std::string(static_cast<const char*>(text)).find(t->m_word) != std::string::npos)
+      ++t->m_count;
     return 0;
   }
   sqlite3* m_db;
+  std::string m_word;
   int m_count = 0;
 };
+
+class SchemaLookups : public StatementTrace {
+ public:
+  explicit SchemaLookups(dbUtils& db) : StatementTrace(db, "sqlite_master") {}
+};
+
+// A message costs one statement in each file: the table's key, not a
+// count before the insert, refuses a stored id, and the working set's
+// size is kept rather than counted at every insert.
+TEST_F(MessageStoreTest, AnInsertRunsOneStatementInEachFile) {
+  dbMessage work(kTarget, user.getMsgDbUtils(), &user);
+  ASSERT_TRUE(work.insertMessage(msgOf(1)));  // counts the table once
+  StatementTrace working(user.msg, "");
+  StatementTrace history(user.back, "");
+  for (int64 id = 2; id <= 51; ++id) ASSERT_TRUE(work.insertMessage(msgOf(id)));
+  EXPECT_EQ(working.count(), 50);
+  EXPECT_EQ(history.count(), 50);
+  // A stored id: refused by the key, not written to the history again.
+  EXPECT_TRUE(work.insertMessage(msgOf(10)));
+  EXPECT_EQ(working.count(), 51);
+  EXPECT_EQ(history.count(), 50);
+  EXPECT_EQ(rows(false), 51);
+  EXPECT_EQ(rows(true), 51);
+}
 
 // The history side of a conversation is found once, not at every write;
 // a forced init (the files of another user now behind the connection)

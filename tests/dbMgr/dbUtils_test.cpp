@@ -229,6 +229,41 @@ TEST_F(DbUtilsTest, NestedHelpersCommitOnceAtOutermost) {
   EXPECT_EQ(count(), 2);
 }
 
+int countBegins(unsigned, void* begins, void*, void* text) {
+  if (std::string(static_cast<const char*>(text)).find("BEGIN") == 0)
+    ++*static_cast<int*>(begins);
+  return 0;
+}
+
+// A helper inside an open transaction joins it without running a BEGIN
+// that could only fail; rollback() ends an owned transaction at once and
+// leaves a joined one alone.
+TEST_F(DbUtilsTest, AJoinerRunsNoBeginAndOnlyAnOwnerRollsBack) {
+  int begins = 0;
+  sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, countBegins, &begins);
+  {
+    DbTranscationHelper outer(&db, DbTranscationHelper::commitOnExit);
+    ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('kept')"));
+    for (int i = 0; i < 3; ++i) {
+      DbTranscationHelper inner(&db, DbTranscationHelper::commitOnExit);
+      EXPECT_FALSE(inner.isOwner());
+      inner.rollback();
+      EXPECT_TRUE(db.inTransaction());
+    }
+  }
+  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(count(), 1);
+  {
+    DbTranscationHelper tx(&db, DbTranscationHelper::commitOnExit);
+    ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('gone')"));
+    tx.rollback();
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_FALSE(tx.commit());
+  }
+  sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+  EXPECT_EQ(count(), 1);
+}
+
 // Rows written before a failing row stay once the batch commits.
 TEST_F(DbUtilsTest, BatchKeepsRowsBeforeFailure) {
   {

@@ -8,6 +8,7 @@
 //   eGetDataBySql       vector<st_dbMessageBean> / std::string select
 //   eGetAllDatas        vector<st_dbMessageBean> / -
 //   eUpdateData(s), eInsertData(s), eSetData(s)   record or vector / -
+//                       (eInsertDatas: null or int32 rows new to the table)
 //   eGetMaxMsgId        int64 result / -
 //   eGetLastMsg         st_dbMessageBean / -
 //   eUpdateMsgId        st_dbMessageBean / int64 old local id
@@ -39,6 +40,8 @@ const char* const kCreate =
     "create table %s(toUserID BIGINT, fromeUserID BIGINT,body VARCHAR(8000), msgType INTEGER, msgID BIGINT PRIMARY KEY, lastMsgID BIGINT,                     time_ BIGINT, burnAfterReading INTEGER, status INTEGER,targetID BIGINT, msgProperties VARCHAR(1024), year_ INTEGER, mon INTEGER, day_ INTEGER,                     limitRange VARCHAR(256), formate VARCHAR(256), activeType INTEGER, relatedMsgID BIGINT, localID BIGINT, relatedUsers VARCHAR(4096), sourceID VARCHAR(32));";
 const char* const kInsert =
     "insert into %s(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const char* const kInsertNew =
+    "insert or ignore into %s(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 const char* const kUpdate =
     "update %s set toUserID=?,fromeUserID=?,body=?,msgType=?,lastMsgID=?,time_=?,burnAfterReading=?,status=?,targetID=?,msgProperties=?,year_=?,mon=?,day_=?,limitRange=?,formate=?,activeType=?,relatedMsgID=?,localID=?,relatedUsers=?,sourceID=? where msgID=?";
 // Rows per page of transferDB_0_2_5 and ids per statement of getMsgsById.
@@ -126,11 +129,13 @@ std::string dbMessage::tableName(int64 targetID) { return kPrefix + std::to_stri
 dbMessage::dbMessage(int64 targetID, dbUtils* db, IMsgStoreHost* host)
     : dbRowStore(db, tableName(targetID), createText(targetID), ""),
       m_host(host),
-      m_targetID(targetID) {}
+      m_targetID(targetID),
+      m_rows(-1) {}
 
 dbMessage::~dbMessage() {}
 
 void dbMessage::init(bool forceInit) {
+  if (forceInit) m_rows.store(-1);
   Database::init(forceInit);
   CLockHelper guard(&m_historyLock, true);
   if (m_history) m_history->init(forceInit);
@@ -174,6 +179,10 @@ bool dbMessage::request(eFunctType type, void* data, void* extra) {
       return data != nullptr && extra != nullptr &&
              getMsgByType(*static_cast<int8*>(extra),
                           *static_cast<std::vector<st_dbMessageBean>*>(data));
+    case eInsertDatas:  // extra: null or int32 new rows of the working set
+      return data != nullptr &&
+             insertMessages(*static_cast<const std::vector<st_dbMessageBean>*>(data),
+                            static_cast<int32*>(extra));
     case eMsgGlobalSearch:
     case eMsgDetailSearch: return search(type, data, extra);
     default: break;
@@ -187,7 +196,6 @@ bool dbMessage::request(eFunctType type, void* data, void* extra) {
       {eUpdateData, T::onData<&dbMessage::updateMessage>},
       {eUpdateDatas, T::onData<&dbMessage::updateMessages>},
       {eInsertData, T::onData<&dbMessage::insertMessage>},
-      {eInsertDatas, T::onData<&dbMessage::insertMessages>},
       {eSetData, T::onData<&dbMessage::setMessage>},
       {eSetDatas, T::onData<&dbMessage::setMessages>},
       {eGetMaxMsgId, T::onData<&dbMessage::getMaxMsgId>},
@@ -299,30 +307,38 @@ bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
   dbUtils* db = usableDb();
   if (db == nullptr || msg.targetID != m_targetID) return false;
   if (msg.body.empty()) return true;
-  dbUtils* hist = historyDb();
-  if (hist != nullptr && count(eKeyMsgId, msg.msgID, 0) > 0) return true;
-  dbCommand cmd(db, sql(kInsert).c_str());
+  // A working-set store takes a message it already holds as stored: its
+  // key refuses the row, and only a new row reaches the history and the
+  // trim. Any other store reports the refusal.
+  const bool working = historyDb() != nullptr;
+  dbCommand cmd(db, sql(working ? kInsertNew : kInsert).c_str());
   if (!insertRow(cmd, msg)) return false;
+  if (cmd.changedRows() == 0) return true;
   if (msg.msgType <= kLastMirroredType)
     mirror([&](dbMessage& back) { back.insertMessage(msg); });
-  if (hist != nullptr) checkMsgCount();
+  if (working) keepRows(1);
   return true;
 }
 
-bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs) {
+bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs, int32* fresh) {
   dbUtils* db = usableDb();
   if (db == nullptr) return false;
+  int32 added = 0;
   {
-    // Rows that fail (an id already stored) are skipped, not reported.
+    // Rows whose id is already stored are skipped, not reported.
     DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
-    dbCommand cmd(db, sql(kInsert).c_str());
+    dbCommand cmd(db, sql(kInsertNew).c_str());
     for (const st_dbMessageBean& msg : msgs) {
-      if (msg.msgID != 0 && msg.targetID == m_targetID && !msg.body.empty())
-        insertRow(cmd, msg);
+      if (msg.msgID != 0 && msg.targetID == m_targetID && !msg.body.empty() &&
+          insertRow(cmd, msg))
+        added += cmd.changedRows();
     }
   }
-  if (historyDb() != nullptr) checkMsgCount();
+  if (historyDb() != nullptr) keepRows(added);
+  // Every row, new here or not: a history commit that failed may have left
+  // the history without rows the working set holds.
   mirror([&](dbMessage& back) { back.insertMessages(msgs); });
+  if (fresh != nullptr) *fresh = added;
   return true;
 }
 
@@ -371,6 +387,7 @@ bool dbMessage::updateMsgType(int64 msgId, int32 type) {
 }
 
 bool dbMessage::delData(eKeyType type, int64 value) {
+  m_rows.store(-1);
   std::string col = getColName(type);
   if (col.empty()) return false;
   bool ok = runWrite("delete from " + m_tablename + " where " + col + " = ?",
@@ -381,6 +398,7 @@ bool dbMessage::delData(eKeyType type, int64 value) {
 
 bool dbMessage::delAll() {
   m_bInit = false;
+  m_rows.store(-1);
   mirror([](dbMessage& back) { back.delAll(); });
   return Database::delAll();
 }
@@ -388,6 +406,7 @@ bool dbMessage::delAll() {
 bool dbMessage::deleteMsgByTimeRang(int64 startTime, int64 endTime) {
   dbUtils* db = usableDb();
   if (db == nullptr) return false;
+  m_rows.store(-1);
   DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
   bool ok = runWrite(sql("delete from %s where time_ >= ? and time_ <= ?"),
                      [&](dbCommand& c) { return dbfields::bindAll(c, startTime, endTime); });
@@ -430,7 +449,19 @@ bool dbMessage::getMaxCansetReadedId(int64 baseId, int64& maxId) {
   return true;
 }
 
-void dbMessage::checkMsgCount() {
+void dbMessage::keepRows(int32 added) {
+  int32 rows = m_rows.load() < 0 ? -1 : (m_rows += added);
+  if (rows < 0) {
+    rows = count(eKeyAll, std::string(), 0);
+    m_rows.store(rows);
+  }
+  if (rows > MSG_COUNT_HIGH_LEVEL) trim();
+}
+
+void dbMessage::trim() {
+  // The kept size is a hint (a rolled-back batch or another store object
+  // on the table may have changed the table): the trim counts anew.
+  m_rows.store(-1);
   int rows = count(eKeyAll, std::string(), 0);
   if (rows <= MSG_COUNT_HIGH_LEVEL) return;
   int32 excess = rows - MSG_COUNT_LOW_LEVEL;

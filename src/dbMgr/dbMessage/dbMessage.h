@@ -9,6 +9,7 @@
 #ifndef IMSDK_DBMGR_DBMESSAGE_DBMESSAGE_H
 #define IMSDK_DBMGR_DBMESSAGE_DBMESSAGE_H
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,7 +95,9 @@ class dbMessage : public dbRowStore {
   bool getMaxMsgId(int64& maxMsgId);
 
   bool insertMessage(const st_dbMessageBean& msg);
-  bool insertMessages(const std::vector<st_dbMessageBean>& msgs);
+  // Stores the rows whose ids are new (others are skipped); *fresh, when
+  // given, gets how many were new.
+  bool insertMessages(const std::vector<st_dbMessageBean>& msgs, int32* fresh = nullptr);
   bool updateMessage(const st_dbMessageBean& msg);
   bool updateMessages(const std::vector<st_dbMessageBean>& msgs);
   bool setMessage(const st_dbMessageBean& msg);
@@ -161,12 +164,18 @@ class dbMessage : public dbRowStore {
   }
   int readRows(const std::string& text, std::vector<st_dbMessageBean>& msgs);
   bool insertRow(dbCommand& cmd, const st_dbMessageBean& msg);
-  void checkMsgCount();
+  // A working-set store's size after added new rows; trims the table when
+  // it holds more than MSG_COUNT_HIGH_LEVEL.
+  void keepRows(int32 added);
+  void trim();
 
   bool search(eFunctType type, void* data, void* extra);
 
   IMsgStoreHost* m_host;
   int64 m_targetID;
+  // Rows of the table as this store last knew them, kept across inserts so
+  // that they are not counted at each one; -1: count at the next insert.
+  std::atomic<int32> m_rows;
   // The history store of a working-set store, used under m_historyLock by
   // whichever thread writes this conversation.
   CLocker m_historyLock;

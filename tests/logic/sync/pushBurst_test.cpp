@@ -4,7 +4,9 @@
 //   slot instead of dropping, the server keeps what it has not been told
 //   of, and every message is stored and reaches the host exactly once;
 // - a client killed (SIGKILL) while a batch of stored messages commits:
-//   after the next login's offline pull every message is stored once.
+//   after the next login's offline pull every message is stored once;
+// - history commits that fail: the read marks stay behind the rows, and
+//   the next login's offline pull stores every message.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -131,6 +133,38 @@ TEST(pushBurst, AFullChannelHoldsTheListenerAndEveryMessageArrivesOnce) {
   EXPECT_EQ(storedIds(f, peer), idsOf(sent));
   EXPECT_TRUE(waitUntil([&] { return hub.pending(session, hub.lastCursor(session)) == 0; }));
   EXPECT_EQ(f.logged("not posted"), 0u);
+}
+
+TEST(pushBurst, AFailedHistoryCommitLeavesTheMessagesToTheNextPull) {
+  ASSERT_TRUE(kSlowDisk);
+  const int burst = 50;
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  const int64_t session = sessionOf(f);
+  imtest::pushHub& hub = worldServer().hub();
+
+  // Every commit of the history file fails while the burst is stored.
+  const long failedBefore = slowdisk::failedSyncs();
+  slowdisk::failSyncs("backimsg.db");
+  const std::vector<message> sent = pushBurst(peer, f.user, burst);
+  const bool delivered = f.host.waitFor(logic_cmd_msgStore, burst, kWaitMs);
+  const bool drained =
+      waitUntil([&] { return hub.pending(session, hub.lastCursor(session)) == 0; }, kWaitMs);
+  // The logout waits for the open batch to end.
+  EXPECT_EQ(f.logout(), 0);
+  slowdisk::stopFailing();
+  ASSERT_TRUE(delivered);
+  ASSERT_TRUE(drained);
+  ASSERT_GT(slowdisk::failedSyncs(), failedBefore);
+  EXPECT_GE(f.logged("message batch not stored"), 1u);
+
+  ASSERT_EQ(f.login(2).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  EXPECT_EQ(storedIds(f, peer), idsOf(sent));
 }
 
 // ---- kill -9 while a batch commits ---------------------------------------------------

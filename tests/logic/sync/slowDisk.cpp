@@ -25,6 +25,8 @@ std::condition_variable g_released;
 bool g_holding = false;
 std::string g_holdName;
 void (*g_onHeld)() = nullptr;
+std::string g_failName;  // under g_holdLock; empty: no sync fails
+std::atomic<long> g_failed{0};
 
 // The real file follows our header in the same allocation.
 struct slowFile {
@@ -46,7 +48,17 @@ void waitIfHeld(const char* name) {
   g_released.wait(g, [] { return !g_holding; });
 }
 
+bool failsSync(const char* name) {
+  std::lock_guard<std::mutex> g(g_holdLock);
+  return !g_failName.empty() && name != nullptr &&
+         std::strstr(name, g_failName.c_str()) != nullptr;
+}
+
 int xSync(sqlite3_file* f, int flags) {
+  if (failsSync(of(f)->name)) {
+    g_failed.fetch_add(1);
+    return SQLITE_IOERR_FSYNC;
+  }
   waitIfHeld(of(f)->name);
   const int ms = g_delayMs.load();
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -215,5 +227,17 @@ void release() {
 }
 
 long syncs() { return g_syncs.load(); }
+
+void failSyncs(const char* name) {
+  std::lock_guard<std::mutex> g(g_holdLock);
+  g_failName = name;
+}
+
+void stopFailing() {
+  std::lock_guard<std::mutex> g(g_holdLock);
+  g_failName.clear();
+}
+
+long failedSyncs() { return g_failed.load(); }
 
 }  // namespace slowdisk

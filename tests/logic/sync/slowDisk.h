@@ -5,7 +5,8 @@
 // codec then writes through it. It changes nothing until a test sets a
 // delay for every sync (xSync), or holds the syncs of one file until
 // release(): a commit that reaches one waits there, as a commit on a
-// stalled disk would.
+// stalled disk would. Or it fails the syncs of one file, as a full or
+// failing disk does.
 #ifndef IMSDK_TESTS_LOGIC_SYNC_SLOWDISK_H
 #define IMSDK_TESTS_LOGIC_SYNC_SLOWDISK_H
 
@@ -21,6 +22,11 @@ void setSyncDelay(int ms);
 // thread as the first one starts waiting.
 void holdSyncs(const char* name, void (*onHeld)());
 void release();
+// Every sync of a file whose path contains name fails with an I/O error
+// until stopFailing(); the count of failed syncs so far.
+void failSyncs(const char* name);
+void stopFailing();
+long failedSyncs();
 // Syncs done so far.
 long syncs();
 
