@@ -108,8 +108,14 @@ bool notifyChannel::startLocked() {
     generation = m_threadindex.load();
     m_bRun.store(true);
   }
-  auto* param =
-      new st_listenParam{generation, m_sessionID, m_nPort, m_strTicket, m_strHost, this};
+  IlogicMgr* logic = client()->getLogicMgr();
+  auto* param = new st_listenParam{generation,
+                                   m_sessionID,
+                                   m_nPort,
+                                   m_strTicket,
+                                   m_strHost,
+                                   this,
+                                   logic != nullptr ? logic->loginSession() : 0};
   auto done = std::make_shared<std::atomic<bool>>(false);
   try {
     m_thread.thread = std::thread([param, done] {
@@ -313,6 +319,8 @@ void notifyChannel::pullNotifyMsg() {
   } else if (m_pHost->getlastNetSuccCode() == err_sessionLost) {
     apNotifyClientHandler handler;
     handler.attach(this, m_sessionID, client());
+    IlogicMgr* logic = client()->getLogicMgr();
+    handler.stampWith(logic != nullptr ? logic->loginSession() : 0);
     handler.postError(err_sessionLost);
   }
   log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld",
@@ -325,6 +333,8 @@ bool notifyChannel::pullNotifyMsg(int rounds, uint64_t stopSeen) {
     conn.setTimeouts(kPullTimeoutMs, kPullTimeoutMs, kPullTimeoutMs);
     auto handler = std::make_shared<apNotifyClientHandler>();
     handler->attach(this, m_sessionID, client());
+    IlogicMgr* logic = client()->getLogicMgr();
+    handler->stampWith(logic != nullptr ? logic->loginSession() : 0);
     // A full "notify" channel holds a round until a stop is asked for.
     handler->waitWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
     APNotifyProcessor processor(handler);

@@ -61,6 +61,7 @@ struct st_listenParam {
   std::string ticket;
   std::string host;
   notifyChannel* channel;
+  unsigned int loginSession;  // the client's login session at the start
 };
 
 // The listening thread's entry: runs the channel's listen with param and

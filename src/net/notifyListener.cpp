@@ -34,6 +34,7 @@ notifyListener::notifyListener(notifyChannel& channel, const st_listenParam& par
       m_sessionTimeoutMs(0),
       m_opened(false) {
   m_handler->attach(&channel, param.sessionID, channel.client());
+  m_handler->stampWith(param.loginSession);
   // A full "notify" channel holds the thread (and with it the next poll)
   // for as long as the channel runs.
   m_handler->waitWhile([this] { return !stopped(); });

@@ -20,6 +20,8 @@
 // the channel's run flag while the generation is still its own, and resets
 // the request connection; a thread retired by a restart skips the report
 // and the reset.
+// Every record the thread posts carries the login session the channel was
+// started in.
 #ifndef IMSDK_NET_NOTIFYLISTENER_H
 #define IMSDK_NET_NOTIFYLISTENER_H
 
