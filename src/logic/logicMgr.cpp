@@ -251,6 +251,8 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
     innerMsg msg;
     msg.pData = in->pData;
     msg.len = in->len;
+    // The command belongs to the session it was sent in (ofCurrentSession).
+    msg.session = loginSession();
     posted = (dispatch->*post)(channelCmd, &msg, msg.size(), sync, 0);
   } else {
     posted = (dispatch->*post)(channelCmd, nullptr, 0, sync, 0);
@@ -325,6 +327,9 @@ int logicMgr::onDb(unsigned short cmd, void* data, unsigned int len, bool bsync)
     return refuse(cmd, data, len, err_sdk_noAchieve);
   }
   userDataLock::use files(m_cacheMgr.dataLock());
+  // Checked while the files cannot change: a command sent before a logout
+  // never reaches the next user's files.
+  if (!ofCurrentSession("onDb", cmd, data, len)) return refuse(cmd, data, len, err_sdk_cancle);
   int done = runCmd(handler, cmd, data, len, bsync);
   log(enlog_trace, "other", "onDb msg = %d end1", cmd);
   return done;
@@ -388,6 +393,10 @@ int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsy
     if (cmdCatalog(cmd).route == route_other) refuse(cmd, data, len, err_sdk_noAchieve);
     return 0;
   }
+  // A host command sent before a logout ends there. (Transfers run here for
+  // minutes: the files are not held for the run, a logout does not wait.)
+  if (cmd < logic_cmd_max && !ofCurrentSession("onOther", cmd, data, len))
+    return refuse(cmd, data, len, err_sdk_cancle);
   bool done = (this->*handler)(data, len, bsync);
   log(enlog_trace, "other", "onOther msg = %d", cmd);
   // Internal tasks carry plain structures, not records.

@@ -1,7 +1,8 @@
 // Two accounts one after the other on one client of the C interface,
 // against the local access server, with a worker held across the end of
-// the first session: pushed notifications queued for the first user reach
-// neither the next user's host nor the next user's files.
+// the first session: what was queued for the first user - pushed
+// notifications, a host command - reaches neither the next user's host nor
+// the next user's files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +13,16 @@
 
 #include "APNotify.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recProfile.h"
+#include "cmd/recUser.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/dispatchMgr.h"
+#include "core/errCode.h"
 #include "core/sdkClient.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMessage/dbMessage.h"
+#include "dbMgr/dbUser/dbLocalSetting.h"
 #include "logic/DataMgr.h"
 #include "support/loginWorld.h"
 
@@ -102,6 +107,15 @@ std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
   return ids;
 }
 
+// The local setting of key in the signed-in user's files ("" when none).
+std::string settingOf(loginFlow& f, const std::string& key) {
+  std::vector<std::string> keys{key};
+  std::vector<st_dbLocalSettingBean> rows;
+  if (DataStore* s = f.client->getDataMgr()->create(eLocalSetting, 0))
+    s->request(eGetDatas, &rows, &keys);
+  return rows.empty() ? std::string() : rows.front().val;
+}
+
 // n messages of from to to, stored at the server first (an offline pull
 // finds them there), each pushed to to's sessions.
 std::vector<int64_t> pushMessages(int64_t from, int64_t to, int n) {
@@ -152,6 +166,37 @@ TEST(SessionBoundary,
   EXPECT_EQ(f.logout(), 0);
   ASSERT_EQ(w.signInFirst(3), 0);
   EXPECT_TRUE(waitUntil([&] { return storedIds(f, peer) == sent; }));
+}
+
+TEST(SessionBoundary, ACommandQueuedWhenTheSessionEndsIsRefusedAndWritesNothing) {
+  twoUsers w;
+  loginFlow& f = w.f;
+  ASSERT_EQ(w.signInFirst(1), 0);
+
+  w.hold("dataBase");
+  req_localSetting req;
+  req.localID = 77;
+  req.type = 0;  // insert
+  st_localSetting item;
+  item.key = "queued";
+  item.val = "first user's";
+  req.items.push_back(item);
+  f.post(logic_cmd_localSetting, req, sizeof(req));
+  EXPECT_EQ(f.logout(), 0);
+  ASSERT_EQ(w.signInNext(2), 0);
+  w.resume("dataBase");
+
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_localSetting, 1));
+  const hostEvent answer = f.host.of(logic_cmd_localSetting).front();
+  EXPECT_EQ(answer.localID, 77);
+  EXPECT_EQ(answer.code, static_cast<int>(err_sdk_cancle));
+  EXPECT_EQ(settingOf(f, "queued"), "");
+  EXPECT_TRUE(f.logged("of an ended session"));
+
+  // Nor did it reach the first user's files.
+  EXPECT_EQ(f.logout(), 0);
+  ASSERT_EQ(w.signInFirst(3), 0);
+  EXPECT_EQ(settingOf(f, "queued"), "");
 }
 
 }  // namespace
