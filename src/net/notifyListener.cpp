@@ -155,10 +155,10 @@ void notifyListener::quit() {
     m_conn->close();
     m_channel.dropSocket(m_conn->socket());
   }
-  const bool retired = m_channel.retired(m_param.generation);
-  if (!retired) m_channel.sendNetNotifer(-1);
-  m_channel.clearRun(m_param.generation);
-  if (!retired) m_channel.host()->resetReq();
+  if (m_channel.leave(m_param.generation)) {
+    m_channel.log(enlog_trace, "notify quit: the request connection is reset");
+    m_channel.host()->resetReq();
+  }
   m_channel.log(enlog_trace, "notify quit!!!!");
 }
 

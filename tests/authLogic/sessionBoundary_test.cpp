@@ -2,7 +2,8 @@
 // against the local access server, with a worker held across the end of
 // the first session: what was queued for the first user - pushed
 // notifications, a host command - reaches neither the next user's host nor
-// the next user's files.
+// the next user's files, and the push channel of each new session reports
+// itself up once, with nothing of the ended session's listener after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,13 @@ class twoUsers {
     f.client->getDispatchMgr()->sendtoReponse(logic_cmd_wakeUpfinish, nullptr, 0, false, 0);
     return f.host.waitFor(logic_cmd_wakeUpfinish, fences + 1);
   }
+  // The states of the network (109) the host received, in order.
+  std::vector<int> netStates() {
+    std::vector<int> states;
+    for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) states.push_back(e.netState);
+    return states;
+  }
+
   loginFlow f;
   const std::string next;
   const int64_t nextUser;
@@ -197,6 +205,41 @@ TEST(SessionBoundary, ACommandQueuedWhenTheSessionEndsIsRefusedAndWritesNothing)
   EXPECT_EQ(f.logout(), 0);
   ASSERT_EQ(w.signInFirst(3), 0);
   EXPECT_EQ(settingOf(f, "queued"), "");
+}
+
+// After a kick-off the same user signs in again, and after a second one
+// another user: each session's host hears the push channel up, and of the
+// kicked session's listener neither a late "down" nor a reset of the
+// request connection follows.
+TEST(SessionBoundary, AfterAKickOffTheNextSessionHearsThePushChannelUpAndNothingOfTheOld) {
+  twoUsers w;
+  loginFlow& f = w.f;
+  ASSERT_EQ(w.signInFirst(1), 0);
+  ASSERT_TRUE(waitUntil([&] { return w.netStates() == std::vector<int>{0}; }));
+
+  struct round {
+    const char* who;
+    bool nextUser;
+  };
+  const round rounds[] = {{"the same user", false}, {"another user", true}};
+  long long localID = 2;
+  size_t quits = f.logged("notify quit!!!!");
+  for (const round& r : rounds) {
+    SCOPED_TRACE(r.who);
+    const size_t before = w.netStates().size();
+    const size_t resets = f.logged("notify quit: the request connection is reset");
+    f.client->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
+    ASSERT_TRUE(waitUntil([&] { return f.state() == enetState_noLogin; }));
+    ASSERT_EQ(r.nextUser ? w.signInNext(localID++) : w.signInFirst(localID++), 0);
+    // The kicked session's listener has left.
+    ASSERT_TRUE(f.waitLogged("notify quit!!!!", ++quits));
+    ASSERT_TRUE(waitUntil([&] { return w.netStates().size() >= before + 2; }));
+    ASSERT_TRUE(w.delivered());
+    const std::vector<int> states = w.netStates();
+    EXPECT_EQ(std::vector<int>(states.begin() + before, states.end()),
+              (std::vector<int>{-1, 0}));
+    EXPECT_EQ(f.logged("notify quit: the request connection is reset"), resets);
+  }
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
       e.userid = in->userid;
     } else if (cmd == logic_cmd_msgStore) {
       e.messageID = static_cast<resp_msgBean*>(resp)->msg.messageID;
+    } else if (cmd == logic_cmd_netNotifyer) {
+      e.netState = static_cast<resp_netNotifyer*>(resp)->type;
     }
   }
   {

@@ -34,6 +34,7 @@ struct hostEvent {
   std::string path;         // 2: verImgPath
   long long userid = 0;     // 2: userid; 40: userID
   long long messageID = 0;  // 39: the message's id
+  int netState = 0;         // 109: the state of the network
 };
 
 class HostLog : public imMsgCallBack {
