@@ -40,6 +40,11 @@ class IlogicMgr {
   virtual enLoginMode getLoginMode() = 0;
   // True while the post-login data update runs.
   virtual bool isUpdate() = 0;
+  // The login session now current: a number that changes at every sign-in
+  // and every sign-out, never 0. What is queued for a worker carries the
+  // session it was made in (innerMsg::session) and runs only while that
+  // session is still current. 0 from a manager that keeps no sessions.
+  virtual unsigned int loginSession() { return 0; }
 
  protected:
   IlogicMgr() = default;

@@ -1,16 +1,19 @@
-// innerMsg: the two-word payload that carries a record through a worker
-// channel without copying the record itself.
+// innerMsg: the payload that carries a record through a worker channel
+// without copying the record itself, with the login session it was made
+// in, so that a worker can tell work of an ended session from current
+// work.
 #ifndef IMSDK_CORE_INNERMSG_H
 #define IMSDK_CORE_INNERMSG_H
 
 struct innerMsg {
   innerMsg();
   // Byte size of the innerMsg itself: the length given to a channel when an
-  // innerMsg is posted (the channel copies these two words).
+  // innerMsg is posted (the channel copies it whole).
   int size() const;
 
-  void* pData;  // record or buffer referred to; not owned
-  int len;      // byte size of what pData points to
+  void* pData;           // record or buffer referred to; not owned
+  int len;               // byte size of what pData points to
+  unsigned int session;  // the login session it was made in; 0: bound to none
 };
 
 #endif

@@ -286,6 +286,8 @@ bool logicMgr::cmd_login_out(void*, int, bool sync) { return logoutSession(false
 
 bool logicMgr::logoutSession(bool bAuto, bool sync) {
   notifyBatch::outside noBatch(m_notifyBatch);
+  // What is still queued for the session now ending runs no more.
+  nextSession();
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
   m_pCli->setNetStat(enetState_noLogin);
@@ -300,6 +302,7 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
 bool logicMgr::cmd_kickOff(void*, int, bool) {
   notifyBatch::outside noBatch(m_notifyBatch);
   log(enlog_trace, "auth", "cmd_kickOff");
+  nextSession();
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
   m_bgetDB.store(false);

@@ -153,6 +153,22 @@ int logicMgr::refuse(unsigned short cmd, void* data, unsigned int len, int32 cod
   return 0;
 }
 
+void logicMgr::nextSession() {
+  unsigned int next = m_session.fetch_add(1) + 1;
+  // 0 stands for no session: a wrap skips it.
+  if (next == 0) m_session.compare_exchange_strong(next, 1);
+}
+
+bool logicMgr::ofCurrentSession(const char* what, unsigned short cmd, void* data,
+                                unsigned int len) {
+  if (data == nullptr || len < sizeof(innerMsg)) return true;
+  const unsigned int made = static_cast<innerMsg*>(data)->session;
+  if (made == 0 || made == m_session.load()) return true;
+  log(enlog_warn, "other", "%s %d of an ended session (%u, now %u) dropped", what, cmd, made,
+      m_session.load());
+  return false;
+}
+
 int logicMgr::runCmd(cmdFunc handler, unsigned short cmd, void* data, unsigned int len,
                      bool sync) {
   if (cmd == logic_cmd_setMsgReaded) {
@@ -235,6 +251,8 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
     innerMsg msg;
     msg.pData = in->pData;
     msg.len = in->len;
+    // The command belongs to the session it was sent in (ofCurrentSession).
+    msg.session = loginSession();
     posted = (dispatch->*post)(channelCmd, &msg, msg.size(), sync, 0);
   } else {
     posted = (dispatch->*post)(channelCmd, nullptr, 0, sync, 0);
@@ -309,6 +327,9 @@ int logicMgr::onDb(unsigned short cmd, void* data, unsigned int len, bool bsync)
     return refuse(cmd, data, len, err_sdk_noAchieve);
   }
   userDataLock::use files(m_cacheMgr.dataLock());
+  // Checked while the files cannot change: a command sent before a logout
+  // never reaches the next user's files.
+  if (!ofCurrentSession("onDb", cmd, data, len)) return refuse(cmd, data, len, err_sdk_cancle);
   int done = runCmd(handler, cmd, data, len, bsync);
   log(enlog_trace, "other", "onDb msg = %d end1", cmd);
   return done;
@@ -372,6 +393,10 @@ int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsy
     if (cmdCatalog(cmd).route == route_other) refuse(cmd, data, len, err_sdk_noAchieve);
     return 0;
   }
+  // A host command sent before a logout ends there. (Transfers run here for
+  // minutes: the files are not held for the run, a logout does not wait.)
+  if (cmd < logic_cmd_max && !ofCurrentSession("onOther", cmd, data, len))
+    return refuse(cmd, data, len, err_sdk_cancle);
   bool done = (this->*handler)(data, len, bsync);
   log(enlog_trace, "other", "onOther msg = %d", cmd);
   // Internal tasks carry plain structures, not records.
@@ -390,6 +415,12 @@ int logicMgr::onNotify(unsigned short type, void* data, unsigned int len, bool b
   unsigned int kind = sysmsgKind(type);
   // A logout waits for the message being stored before the files close.
   userDataLock::use files(m_cacheMgr.dataLock());
+  // Received for a session that has ended: neither the next user's host
+  // nor its files see it; the server keeps it for that user's next pull.
+  if (!ofCurrentSession("onNotify", type, data, len)) {
+    if (record != nullptr) net()->freeNotifyData(type, record);
+    return 0;
+  }
   bool done = (this->*handler)(data, kind != 0 ? kind : len, bsync);
   log(enlog_trace, "other", "onNotify msg = %d", type);
   if (record != nullptr) net()->freeNotifyData(type, record);
@@ -471,6 +502,7 @@ void logicMgr::restartNotify() {
 // ---- the user's data ------------------------------------------------------------
 
 bool logicMgr::openUserData() {
+  nextSession();
   bool opened = m_cacheMgr.initCacheMgr();
   // Also after a failure: the "dataBase" handlers then answer from what
   // could be opened.

@@ -83,6 +83,7 @@ class logicMgr : public IlogicMgr {
   std::string getPath(short kind) override;
   enLoginMode getLoginMode() override { return m_loginMode.load(); }
   bool isUpdate() override { return m_bUpdate.load(); }
+  unsigned int loginSession() override { return m_session.load(); }
 
   // Forwarding functions of the routing table: each posts the command's
   // innerMsg (the same record) to its channel. A command that cannot be
@@ -245,6 +246,13 @@ class logicMgr : public IlogicMgr {
   // Answers a host command with code and gives its request record back
   // (a plug-in's to its plug-in); 0.
   int refuse(unsigned short cmd, void* data, unsigned int len, int32 code);
+  // A session begins (the user's files open) or ends (logout, kick-off):
+  // what was queued before no longer runs.
+  void nextSession();
+  // Whether a channel message (its payload and length) may run: it is
+  // bound to no session, or to the one now current. A message of an ended
+  // session is logged with what of the channel.
+  bool ofCurrentSession(const char* what, unsigned short cmd, void* data, unsigned int len);
   void releaseRequest(unsigned short cmd, void* data, unsigned int len);
   // Posts the command's innerMsg to one channel; answers it when the post
   // fails.
@@ -358,6 +366,8 @@ class logicMgr : public IlogicMgr {
   CLocker m_reConnDelayLock;
   short m_reConnDelayID IM_GUARDED_BY(m_reConnDelayLock);
   std::atomic<bool> m_restartQueued{false};
+  // The login session now current (loginSession).
+  std::atomic<unsigned int> m_session{1};
 
   // ---- head and background images, file and image transfer ----------------
   //      (logicHeadImages.cpp, logicFiles.cpp)

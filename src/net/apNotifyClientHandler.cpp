@@ -24,6 +24,7 @@ apNotifyClientHandler::apNotifyClientHandler()
     : m_pChannel(nullptr),
       m_sessionID(0),
       m_pClient(nullptr),
+      m_loginSession(0),
       m_hasExpected(false),
       m_expected(0),
       m_posted(0),
@@ -95,6 +96,7 @@ bool apNotifyClientHandler::post(const Value& value) {
   innerMsg msg;
   msg.pData = record;
   msg.len = imsdk::notifyRecords::length(Type);
+  msg.session = m_loginSession;
   imsdk::IdispatchMgr* dispatch = m_pClient->getDispatchMgr();
   uint64_t waited = 0;
   // The channel copies the innerMsg and from then on owns the record; a

@@ -19,6 +19,10 @@
 // handler has moved since was delivered by that handler's poll, and is
 // dropped with a trace line instead of reaching the host twice.
 //
+// Each record is posted with the login session its handler was stamped
+// with (innerMsg::session), so that a notification still queued when that
+// session ends never reaches the next user's host or files.
+//
 // One handler per listening thread or pull, used by that thread only. A
 // handler without a channel ignores every call.
 #ifndef IMSDK_NET_APNOTIFYCLIENTHANDLER_H
@@ -83,6 +87,9 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   // for (the cursor moves only while it is the channel's session), and the
   // client whose "notify" channel receives the records; nothing is owned.
   void attach(imsdk::notifyChannel* channel, int64_t sessionID, imsdk::IClient* client);
+  // The client's login session the polls run in: every record posted
+  // carries it, and the "notify" worker drops one whose session has ended.
+  void stampWith(unsigned int loginSession) { m_loginSession = loginSession; }
 
 #define IM_AP_NOTIFY_DECLARE(call, type, argument) \
   void call(const int64_t id, const argument& value) override;
@@ -133,6 +140,7 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   imsdk::notifyChannel* m_pChannel;
   int64_t m_sessionID;
   imsdk::IClient* m_pClient;
+  unsigned int m_loginSession;
   bool m_hasExpected;
   int64_t m_expected;
   std::function<bool()> m_keepWaiting;

@@ -82,34 +82,30 @@ bool notifyChannel::startLocked() {
     stopLocked(false);
     return false;
   }
-  IlocalData* data = client()->getLData();
-  long long session = 0;
   long long port = 0;
-  data->getLocalData(ld_sessionid, session);
-  if (!data->getLocalData(ld_login_pushport, port) || port <= 0) {
+  if (!client()->getLData()->getLocalData(ld_login_pushport, port) || port <= 0) {
     log(enlog_err, "notify no push port");
     stopLocked(false);
     return false;
   }
   stopLocked(true);
-  if (session != m_sessionID) {
-    m_sessionID = session;
-    CLockHelper id(&m_idLock, true);
-    m_notifyID = 0;
-    m_cursorSession = session;
-    m_delivering = false;  // an old session's claim ends without a cursor
-  }
-  m_strHost = data->getLocalData(ld_login_address);
-  m_nPort = static_cast<int>(port);
-  m_strTicket = data->getLocalData(ld_ticket);
+  adoptSession();
   int generation;
   {
     CLockHelper run(&m_runLock, true);
-    generation = m_threadindex.load();
+    // A generation of its own: no thread of an earlier start, retired
+    // above, shares it.
+    generation = m_threadindex.fetch_add(1) + 1;
     m_bRun.store(true);
   }
-  auto* param =
-      new st_listenParam{generation, m_sessionID, m_nPort, m_strTicket, m_strHost, this};
+  IlogicMgr* logic = client()->getLogicMgr();
+  auto* param = new st_listenParam{generation,
+                                   m_sessionID,
+                                   m_nPort,
+                                   m_strTicket,
+                                   m_strHost,
+                                   this,
+                                   logic != nullptr ? logic->loginSession() : 0};
   auto done = std::make_shared<std::atomic<bool>>(false);
   try {
     m_thread.thread = std::thread([param, done] {
@@ -126,10 +122,39 @@ bool notifyChannel::startLocked() {
   }
 }
 
+bool notifyChannel::adoptSession() {
+  IlocalData* data = client()->getLData();
+  long long session = 0;
+  long long port = 0;
+  data->getLocalData(ld_sessionid, session);
+  if (!data->getLocalData(ld_login_pushport, port) || port <= 0) return false;
+  if (session != m_sessionID) {
+    m_sessionID = session;
+    CLockHelper id(&m_idLock, true);
+    m_notifyID = 0;
+    m_cursorSession = session;
+    m_delivering = false;  // an old session's claim ends without a cursor
+  }
+  m_strHost = data->getLocalData(ld_login_address);
+  m_nPort = static_cast<int>(port);
+  m_strTicket = data->getLocalData(ld_ticket);
+  return true;
+}
+
+bool notifyChannel::signedIn() {
+  IlogicMgr* logic = client()->getLogicMgr();
+  return logic != nullptr && logic->getLoginMode() == enLogin_onLine;
+}
+
 void notifyChannel::stopNotify() {
   requestStop();
   CLockHelper ctl(&m_ctlLock, true);
-  stopLocked(false);
+  // A logout or kick-off left the online mode before it stops the channel:
+  // the host hears of the end now, and nothing of the thread follows into
+  // the next session.
+  const bool endsSession = !signedIn();
+  stopLocked(endsSession);
+  if (endsSession) sendNetNotifer(-1);
 }
 
 void notifyChannel::stopAndWait() {
@@ -152,11 +177,16 @@ void notifyChannel::stopAndWait() {
 void notifyChannel::stopLocked(bool retire) {
   if (m_thread.thread.joinable()) m_stopped.push_back(std::move(m_thread));
   m_thread = listenThread();
+  if (retire) {
+    // Every generation so far, also one that a stop or its own exit ended
+    // and that is still on its way out.
+    CLockHelper run(&m_runLock, true);
+    m_retiredIndex.store(m_threadindex.load());
+  }
   if (!m_bRun.load()) return;
   log(enlog_trace, "notifyChannel::stopNotify11");
   {
     CLockHelper run(&m_runLock, true);
-    if (retire) m_retiredIndex.store(m_threadindex.load());
     m_bRun.store(false);
     m_threadindex.fetch_add(1);
   }
@@ -198,6 +228,14 @@ bool notifyChannel::stopRequested(int generation) const {
 void notifyChannel::clearRun(int generation) {
   CLockHelper run(&m_runLock, true);
   if (m_threadindex.load() == generation) m_bRun.store(false);
+}
+
+bool notifyChannel::leave(int generation) {
+  CLockHelper run(&m_runLock, true);
+  if (m_threadindex.load() == generation) m_bRun.store(false);
+  if (retired(generation)) return false;
+  sendNetNotifer(-1);
+  return true;
 }
 
 void notifyChannel::adoptSocket(const std::shared_ptr<sdkSslSocket>& socket) {
@@ -275,6 +313,12 @@ void notifyChannel::sendNetNotifer(signed char state) {
 void notifyChannel::pullNotifyMsg() {
   const uint64_t stopSeen = m_stopRequests.load();
   CLockHelper ctl(&m_ctlLock, true);
+  // After a logout or kick-off there is nobody to fetch for; a new login's
+  // pull asks for its own session, not for the last start's.
+  if (!signedIn() || !adoptSession()) {
+    log(enlog_trace, "pullNotifyMsg: not signed in");
+    return;
+  }
   m_bPulling.store(true);
   struct pullingFlag {
     std::atomic<bool>& flag;
@@ -313,6 +357,8 @@ void notifyChannel::pullNotifyMsg() {
   } else if (m_pHost->getlastNetSuccCode() == err_sessionLost) {
     apNotifyClientHandler handler;
     handler.attach(this, m_sessionID, client());
+    IlogicMgr* logic = client()->getLogicMgr();
+    handler.stampWith(logic != nullptr ? logic->loginSession() : 0);
     handler.postError(err_sessionLost);
   }
   log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld",
@@ -325,6 +371,8 @@ bool notifyChannel::pullNotifyMsg(int rounds, uint64_t stopSeen) {
     conn.setTimeouts(kPullTimeoutMs, kPullTimeoutMs, kPullTimeoutMs);
     auto handler = std::make_shared<apNotifyClientHandler>();
     handler->attach(this, m_sessionID, client());
+    IlogicMgr* logic = client()->getLogicMgr();
+    handler->stampWith(logic != nullptr ? logic->loginSession() : 0);
     // A full "notify" channel holds a round until a stop is asked for.
     handler->waitWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
     APNotifyProcessor processor(handler);

@@ -12,10 +12,15 @@
 //
 // Threads and locks:
 // - startNotify, stopNotify, stopAndWait and pullNotifyMsg are serialised by
-//   the control lock. startNotify on a running channel restarts it: the old
-//   thread is retired (it leaves within about a second, silently) and a new
-//   one starts; stopNotify returns without waiting; stopAndWait (and the
-//   destructor) also wait until every listening thread has ended.
+//   the control lock. startNotify on a running channel restarts it: every
+//   older thread, running or stopped and still on its way out, is retired
+//   (it leaves within about a second, silently: neither a down notice nor
+//   a reset of the request connection) and a new one starts. A stop that
+//   ends the session (the client is no longer signed in online) retires
+//   the thread too and reports the network down at once, so the next
+//   session's first poll reports it up again. stopNotify returns without
+//   waiting; stopAndWait (and the destructor) also wait until every
+//   listening thread has ended.
 // - Every stop counts as a stop request, seen by a pull in progress between
 //   its rounds even before the stop gets the control lock.
 // - The cursor is read and written under m_idLock, the heartbeat under
@@ -24,6 +29,8 @@
 //   object stopNotify touches (RdyClose). Lock order: the owner's
 //   notification lock, m_ctlLock, the owner's request lock, then m_runLock,
 //   m_connLock, m_idLock or m_hbLock (never two of the last four at once).
+//   A thread's exit decides and posts its down notice under m_runLock, so
+//   that a start either retires it first or follows its notice.
 #ifndef IMSDK_NET_NOTIFYCHANNEL_H
 #define IMSDK_NET_NOTIFYCHANNEL_H
 
@@ -61,6 +68,7 @@ struct st_listenParam {
   std::string ticket;
   std::string host;
   notifyChannel* channel;
+  unsigned int loginSession;  // the client's login session at the start
 };
 
 // The listening thread's entry: runs the channel's listen with param and
@@ -95,7 +103,8 @@ class notifyChannel {
   // Asks the server how many notifications wait after the cursor and
   // fetches them (at most kMaxPullRounds) on a private connection, then
   // starts the channel when it is not running and neither the host's
-  // switch nor a stop request forbids it.
+  // switch nor a stop request forbids it. Only while the client is signed
+  // in online, for the session now current.
   void pullNotifyMsg();
 
   bool isRun() const { return m_bRun.load(); }
@@ -138,9 +147,16 @@ class notifyChannel {
   };
 
   bool startLocked() IM_REQUIRES(m_ctlLock);
-  // Stops a running channel; retire: a successor starts right after, so the
-  // old thread leaves without the down notice and the request reset.
+  // Stops a running channel; retire: every listening thread so far, running
+  // or on its way out, leaves without the down notice and the request reset
+  // (a successor starts right after, or the session ended).
   void stopLocked(bool retire) IM_REQUIRES(m_ctlLock);
+  // The client is signed in online: a start, a pull and the session they
+  // serve belong to it.
+  bool signedIn();
+  // Takes the session of the client's local data (id, ticket, push server);
+  // a new session id starts the cursor again. False without a push port.
+  bool adoptSession() IM_REQUIRES(m_ctlLock);
   // Runs up to rounds polls on one private connection; stops early on a
   // round that delivers nothing or on a stop request after stopSeen.
   bool pullNotifyMsg(int rounds, uint64_t stopSeen) IM_REQUIRES(m_ctlLock);
@@ -151,6 +167,11 @@ class notifyChannel {
   bool stopRequested(int generation) const;
   bool retired(int generation) const { return m_retiredIndex.load() >= generation; }
   void clearRun(int generation);
+  // The exit of a listening thread of generation: unless a start or the
+  // end of the session retired it, the host hears that the network is down
+  // and true asks for the request reset. The run flag drops when the
+  // generation is still the channel's.
+  bool leave(int generation);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void dropSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void setRecvTimeout(int ms) { m_recvTimeout.store(ms); }
@@ -166,7 +187,8 @@ class notifyChannel {
   std::atomic<bool> m_bPulling;
   std::atomic<bool> m_bNetUp;
   // Generation of the listening thread: +1 by every stop of a running
-  // channel; the highest generation retired by a restart.
+  // channel and by every start; the highest generation retired by a start
+  // or by the end of a session.
   std::atomic<int> m_threadindex;
   std::atomic<int> m_retiredIndex;
   std::atomic<uint64_t> m_stopRequests;

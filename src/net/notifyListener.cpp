@@ -34,6 +34,7 @@ notifyListener::notifyListener(notifyChannel& channel, const st_listenParam& par
       m_sessionTimeoutMs(0),
       m_opened(false) {
   m_handler->attach(&channel, param.sessionID, channel.client());
+  m_handler->stampWith(param.loginSession);
   // A full "notify" channel holds the thread (and with it the next poll)
   // for as long as the channel runs.
   m_handler->waitWhile([this] { return !stopped(); });
@@ -154,10 +155,10 @@ void notifyListener::quit() {
     m_conn->close();
     m_channel.dropSocket(m_conn->socket());
   }
-  const bool retired = m_channel.retired(m_param.generation);
-  if (!retired) m_channel.sendNetNotifer(-1);
-  m_channel.clearRun(m_param.generation);
-  if (!retired) m_channel.host()->resetReq();
+  if (m_channel.leave(m_param.generation)) {
+    m_channel.log(enlog_trace, "notify quit: the request connection is reset");
+    m_channel.host()->resetReq();
+  }
   m_channel.log(enlog_trace, "notify quit!!!!");
 }
 

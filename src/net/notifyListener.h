@@ -18,8 +18,10 @@
 //   time-out it first posts net_notify_error -1 and polls at once.
 // The exit path closes the connection, reports the network as down, clears
 // the channel's run flag while the generation is still its own, and resets
-// the request connection; a thread retired by a restart skips the report
-// and the reset.
+// the request connection; a thread retired by a later start or by the end
+// of its session skips the report and the reset.
+// Every record the thread posts carries the login session the channel was
+// started in.
 #ifndef IMSDK_NET_NOTIFYLISTENER_H
 #define IMSDK_NET_NOTIFYLISTENER_H
 

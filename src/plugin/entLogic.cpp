@@ -5,6 +5,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recBuddy.h"
 #include "common/tools.h"
+#include "core/CLockHelper.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "dbMgr/DbTranscationHelper.h"
@@ -63,7 +64,13 @@ bool matches(const std::string& key, bool numeric, const std::string& name, int6
 
 }  // namespace
 
-entLogic::entLogic(IPlugin* plugin) : m_plugin(getzuj_Plugin(plugin)) {}
+entLogic::entLogic(IPlugin* plugin) : m_plugin(getzuj_Plugin(plugin)), m_session(0) {}
+
+bool entLogic::syncStopped() {
+  if (m_session == 0 || m_plugin->userSession() == m_session) return false;
+  m_plugin->logAs(kTag, enlog_warn, "orgAndEntuser: the user's files closed, refresh stopped");
+  return true;
+}
 
 bool entLogic::callServer(unsigned short netCmd, void* param, void* result) {
   IPluginSlot* slot = m_plugin->getPlugInSlot();
@@ -96,11 +103,18 @@ void entLogic::init(int64 whiteListTS, int64 entID) {
   m_plugin->logAs(kTag, enlog_trace,
                   "orgAndEntuser: from server entID = %lld, whiteListTS = %lld",
                   static_cast<long long>(entID), static_cast<long long>(whiteListTS));
+  m_session = m_plugin->userSession();
   if (entID != 0) {
-    initEntIDandOrgTmp(entID);
+    {
+      imsdk::CLockHelper files(&m_plugin->filesLock(), true);
+      if (syncStopped()) return;
+      initEntIDandOrgTmp(entID);
+    }
     getAllOrgsAndUsersBefore();
     return;
   }
+  imsdk::CLockHelper files(&m_plugin->filesLock(), true);
+  if (syncStopped()) return;
   m_plugin->setEntID(-1);
   dropDirectory();
 }
@@ -235,6 +249,9 @@ bool entLogic::getAllOrgsAndUsersBefore() {
   // A fetched organisation's users replace its stored ones (storeFetched);
   // a failed fetch leaves them.
   for (const auto& stamp : fresh) {
+    // Each organisation is fetched and stored while the files stay open.
+    imsdk::CLockHelper files(&m_plugin->filesLock(), true);
+    if (syncStopped()) return false;
     req_getVisibleOrgUsers request;
     request.orgID = stamp.first;
     resp_getOrgUserAndChildNodes response;

@@ -37,7 +37,9 @@ class entLogic {
   // cannot be read.
   bool initEntIDandOrgTmp();
   // The host's enterprise initialisation event: refresh the directory of
-  // entID, or drop it when entID is 0.
+  // entID, or drop it when entID is 0. The refresh works in the user's
+  // files that are open when it begins, one organisation at a time, and
+  // stops once they closed.
   void init(int64 whiteListTS, int64 entID);
   // The first enterprise fetch when no enterprise id is known (none yet,
   // or -1 since the user left an enterprise) or the user moved to another
@@ -103,8 +105,12 @@ class entLogic {
   void storeFetched(int64 entID, int64 orgID, resp_getOrgUserAndChildNodes* response);
   bool callServer(unsigned short netCmd, void* param, void* result);
   void postUpdateFinish();
+  // The files the refresh began in have closed (it then stops, logged).
+  bool syncStopped();
 
   zuj_plugin* m_plugin;
+  // The files' session the refresh works in; 0 outside a refresh.
+  unsigned int m_session;
 };
 
 }  // namespace imsdkzuj

@@ -78,6 +78,8 @@ bool pluginRequest::forward(postFunc post, int index, void* data, unsigned int l
   innerMsg copy;
   if (len != 0 && data != nullptr) {
     copy = *static_cast<innerMsg*>(data);
+    // Sent for the user whose files are open now (zuj_plugin::onDb).
+    copy.session = plugin()->userSession();
     if ((slot->*post)(static_cast<short>(cmd), &copy, copy.size(), false) != 0) return true;
   } else if ((slot->*post)(static_cast<short>(cmd), nullptr, 0, false) != 0) {
     return true;

@@ -99,6 +99,16 @@ bool zuj_plugin::onNotify(unsigned short type, void* data, unsigned int len) {
 
 bool zuj_plugin::onDb(unsigned short cmd, void* data, unsigned int len) {
   if (m_slot == nullptr || !isZujCmd(cmd)) return false;
+  // The files stay the ones the command was sent for while it runs; one
+  // sent before they closed is answered without touching the next user's.
+  CLockHelper files(&m_filesLock, true);
+  if (sentEarlier(cmd, data, len)) {
+    _sdkcmd_base* request = payloadRecord(data, len);
+    int64 localID = request != nullptr ? request->localID : 0;
+    releaseRequest(cmd, request);
+    sendError(cmd, localID, imsdk::err_sdk_cancle);
+    return true;
+  }
   return m_db->onDb(cmd, data, len);
 }
 
@@ -279,6 +289,10 @@ bool zuj_plugin::initDbs(bool withKey) {
   if (m_slot == nullptr) return false;
   std::string folder = tools::GBToUTF8(m_slot->getDbPath().c_str());
   std::string key = withKey ? m_slot->getDbKey() : std::string();
+  // Work of the files open so far stops at its next check, also while the
+  // step under way finishes.
+  nextSession();
+  CLockHelper files(&m_filesLock, true);
   CLockHelper guard(&m_userLock, true);
   closeConnections();
   if (!m_dbFolder.empty() && folder != m_dbFolder) forgetUser();
@@ -311,6 +325,8 @@ void zuj_plugin::closeConnections() {
 }
 
 void zuj_plugin::closeUserDbs() {
+  nextSession();
+  CLockHelper files(&m_filesLock, true);
   CLockHelper guard(&m_userLock, true);
   closeConnections();
   forgetUser();
@@ -318,6 +334,21 @@ void zuj_plugin::closeUserDbs() {
 }
 
 bool zuj_plugin::hasUserDbs() { return m_zujDb.isOpen(); }
+
+void zuj_plugin::nextSession() {
+  unsigned int next = m_session.fetch_add(1) + 1;
+  // 0 stands for no session: a wrap skips it.
+  if (next == 0) m_session.compare_exchange_strong(next, 1);
+}
+
+bool zuj_plugin::sentEarlier(unsigned short cmd, void* data, unsigned int len) {
+  if (data == nullptr || len < sizeof(innerMsg)) return false;
+  const unsigned int sent = static_cast<innerMsg*>(data)->session;
+  if (sent == 0 || sent == m_session.load()) return false;
+  log(imsdk::enlog_warn, "onDb %d of closed files (%u, now %u) refused", cmd, sent,
+      m_session.load());
+  return true;
+}
 
 // Another user signs in, or the user signed out: nothing of the previous
 // user's directory or tasks may carry over.

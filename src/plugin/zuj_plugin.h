@@ -137,6 +137,14 @@ class zuj_plugin : public IPlugin {
   void closeUserDbs() IM_EXCLUDES(m_userLock);
   // Whether a user's "zuj.db" is open.
   bool hasUserDbs();
+  // The session of the user's files: a number that changes whenever they
+  // open or close, never 0. A command carries the one it was sent in
+  // (innerMsg::session); work that began in one session stops once it
+  // changed.
+  unsigned int userSession() { return m_session.load(); }
+  // Held while work runs in the user's files: they neither close nor
+  // reopen meanwhile (initDbs and closeUserDbs take it first).
+  CLocker& filesLock() IM_RETURN_CAPABILITY(m_filesLock) { return m_filesLock; }
 
   // Answers cmd with code and localID without running it: the command's
   // own response record, or for sendTaskMsg the host's response of its
@@ -169,6 +177,10 @@ class zuj_plugin : public IPlugin {
 
  private:
   bool openUserDbs(const std::string& folder, const std::string& key);
+  // The user's files opened or closed: what was sent before runs no more.
+  void nextSession();
+  // A command's payload carries a session that is no longer the files'.
+  bool sentEarlier(unsigned short cmd, void* data, unsigned int len);
   // Closes the three connections.
   void closeConnections();
   // Posts resp ({record, its size}) to the host's "reponse" channel as the
@@ -197,9 +209,13 @@ class zuj_plugin : public IPlugin {
   std::vector<IDbPatchDetail*> m_patches;  // none in this version
 
   const zujFeatures* m_features;
+  // A command's run, or the opening or closing of the user's files. Lock
+  // order: before m_userLock.
+  CLocker m_filesLock;
+  std::atomic<unsigned int> m_session{1};
   // Opening and closing the user's files, one at a time. Lock order:
   // before the connections' locks and the state locks above.
-  CLocker m_userLock;
+  CLocker m_userLock IM_ACQUIRED_AFTER(m_filesLock);
   // The user folder whose files are open; empty while nobody's are.
   std::string m_dbFolder IM_GUARDED_BY(m_userLock);
   // Folders whose plain "zuj.db" waits for its encryption.

@@ -2,7 +2,7 @@
 // client's own network manager against the local access server: when its
 // listening thread ends on a dropped connection, the next host command
 // goes through at once on a fresh request connection; after a kick-off no
-// start of the channel is accepted.
+// start of the channel is accepted and no catch-up pull runs.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -63,6 +63,11 @@ void noStartAfterAKickOff(loginFlow& f) {
   EXPECT_NE(f.logic()->getLoginMode(), enLogin_onLine);
   // What a synchronisation past its last stop check would do now.
   EXPECT_FALSE(f.client->getNetMgr()->startNotify());
+  EXPECT_FALSE(f.client->getNetMgr()->isNotifyRun());
+  // Nor does a catch-up pull ask for the ended session, or start a channel.
+  const size_t counts = f.calls("getNotifyMsgSize");
+  f.client->getNetMgr()->pullNotifyMsg();
+  EXPECT_EQ(f.calls("getNotifyMsgSize"), counts);
   EXPECT_FALSE(f.client->getNetMgr()->isNotifyRun());
 }
 

@@ -5,7 +5,9 @@
 // fetch, a store that fails, and the enterprise list push.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
@@ -233,6 +235,30 @@ TEST_F(ZujEntSync, EnterpriseIdZeroDropsTheDirectory) {
   info->orgID = 1;
   EXPECT_EQ(run<resp_getOrgInfo>(zuj_cmd_getOrgInfo, info)->orgInfo.orgID, 0);
   EXPECT_EQ(zujValue("select count(*) from im_org"), "0");
+}
+
+// The user's files close (a logout, on another thread) while the refresh
+// fetches the root: that step ends in the files it began in, and no other
+// organisation is fetched or stored.
+TEST_F(ZujEntSync, TheRefreshStopsWhenTheUsersFilesClose) {
+  login();
+  std::thread closing;
+  m_server.beforeAnswer = [&](const zujtest::directoryCall& c) {
+    if (c.cmd != zuj_net_getVisibleOrgUsers || closing.joinable()) return;
+    const unsigned int open = m_plugin.userSession();
+    closing = std::thread([this] { m_plugin.closeUserDbs(); });
+    // The close has begun; it waits for this step to end.
+    for (int waited = 0; m_plugin.userSession() == open && waited < 10000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  initEvent(50);
+  ASSERT_TRUE(closing.joinable());
+  closing.join();
+  EXPECT_EQ(m_server.fetchedOrgs(), (std::vector<int64>{0}));
+  EXPECT_EQ(m_slot.logged("orgAndEntuser: the user's files closed, refresh stopped"), 1u);
+  EXPECT_FALSE(m_plugin.hasUserDbs());
+  EXPECT_EQ(orgs(), "1,2");  // the root's children, nothing below them
+  EXPECT_EQ(zujValue("select count(*) from im_entuser"), "0");
 }
 
 // Leaving the enterprise forgets the dropped directory's timestamps; joining

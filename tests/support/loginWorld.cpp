@@ -56,6 +56,8 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
     } else if (cmd == logic_cmd_getGroups) {
       for (const st_tinyGroupBean& g : static_cast<resp_getGroupList*>(resp)->groups)
         e.groupLevels[g.groupID] = g.level;
+    } else if (cmd == logic_cmd_netNotifyer) {
+      e.netState = static_cast<resp_netNotifyer*>(resp)->type;
     }
   }
   {

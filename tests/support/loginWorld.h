@@ -35,6 +35,7 @@ struct hostEvent {
   long long userid = 0;                  // 2: userid; 40: userID
   long long messageID = 0;               // 39: the message's id
   std::map<long long, int> groupLevels;  // 32: each listed group's level word
+  int netState = 0;                      // 109: the state of the network
 };
 
 class HostLog : public imMsgCallBack {

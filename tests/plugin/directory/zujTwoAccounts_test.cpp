@@ -16,7 +16,10 @@
 #include "common/clockOffset.h"
 #include "core/IdispatchMgr.h"
 #include "core/InetMgr.h"
+#include "core/dispatchMgr.h"
+#include "core/errCode.h"
 #include "core/innerMsg.h"
+#include "core/sdkClient.h"
 #include "net/netCmd.h"
 #include "plugin/recNote.h"
 #include "plugin/recTask.h"
@@ -31,10 +34,17 @@ using namespace imsdkzuj;
 using pluginhost::hostClient;
 using pluginhost::waitUntil;
 
-// Keeps the room names of every room list (11012) that reaches the host.
+// Keeps the room names of every room list (11012) that reaches the host,
+// and the codes of the answers to added notes (11019).
 class roomLists : public imMsgCallBack {
  public:
   int onMsg(unsigned short cmd, void* record, int) override {
+    if (cmd == zuj_cmd_AddNote && record != nullptr) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_noteCodes.push_back(
+          static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record))->code);
+      return 0;
+    }
     if (cmd != zuj_cmd_getAllRooms || record == nullptr) return 0;
     auto* rooms = static_cast<resp_getAllRooms*>(static_cast<_sdkcmd_base*>(record));
     std::vector<std::string> names;
@@ -46,6 +56,10 @@ class roomLists : public imMsgCallBack {
   size_t count() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_lists.size();
+  }
+  std::vector<int> noteCodes() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_noteCodes;
   }
   // Whether a list from the first-th on named room.
   bool named(size_t first, const std::string& room) {
@@ -59,6 +73,7 @@ class roomLists : public imMsgCallBack {
  private:
   std::mutex m_lock;
   std::vector<std::vector<std::string>> m_lists;
+  std::vector<int> m_noteCodes;
 };
 
 // The server with two accounts, whose user folders start empty, and one
@@ -124,6 +139,20 @@ class twoAccounts {
     req.noteInfo.content = "about " + title;
     req.noteInfo.isSet_content = true;
     return ask<resp_commonResult>(zuj_cmd_AddNote, &req, sizeof(req));
+  }
+  // The note sent without waiting for its answer.
+  void postNote(const std::string& title) {
+    req_AddNote req;
+    req.noteInfo.title = title;
+    req.noteInfo.isSet_title = true;
+    EXPECT_GT(sendRequest(session.id(), zuj_cmd_AddNote, &req, sizeof(req), nullptr), 0);
+  }
+  // One of the client's worker channels stands still, or goes on.
+  void pause(const char* channel, bool on) {
+    dispatchMgr* d = static_cast<sdkClient*>(session.client())->dispatcher();
+    const int id = d->regMsgchannle(channel, nullptr, nullptr, 0);
+    ASSERT_GE(id, 0);
+    d->pauseChannel(id, on);
   }
   resp_getNotes notes() {
     req_getNotes req;
@@ -193,6 +222,27 @@ TEST_P(ZujTwoAccounts, TheNextUserNeverReachesThePreviousUsersFiles) {
   EXPECT_TRUE(w.noteTitles().empty());
   ASSERT_EQ(w.notes().code, 0);
   EXPECT_FALSE(w.host.named(before, "alice's room"));
+}
+
+// A note sent in alice's session and still queued on the "dataBase" worker
+// when her session ends and bob's begins is answered with a failure and
+// lands in nobody's notes.
+TEST_P(ZujTwoAccounts, ACommandQueuedWhenTheSessionEndsIsRefused) {
+  const sessionEnd& how = GetParam();
+  twoAccounts w;
+  ASSERT_TRUE(w.login("iso-alice"));
+  w.pause("dataBase", true);
+  w.postNote("queued");
+  how.end(w, w.alice);
+  ASSERT_TRUE(w.login("iso-bob"));
+  w.pause("dataBase", false);
+
+  ASSERT_TRUE(waitUntil([&] { return !w.host.noteCodes().empty(); }));
+  EXPECT_EQ(w.host.noteCodes(), std::vector<int>{static_cast<int>(err_sdk_cancle)});
+  EXPECT_TRUE(w.noteTitles().empty());
+  how.end(w, w.bob);
+  ASSERT_TRUE(w.login("iso-alice"));
+  EXPECT_TRUE(w.noteTitles().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionEnds, ZujTwoAccounts, ::testing::ValuesIn(kSessionEnds),

@@ -1,0 +1,246 @@
+// Two accounts one after the other on one client of the C interface,
+// against the local access server, with a worker held across the end of
+// the first session: what was queued for the first user - pushed
+// notifications, a host command - reaches neither the next user's host nor
+// the next user's files, and the push channel of each new session reports
+// itself up once, with nothing of the ended session's listener after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "APNotify.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recProfile.h"
+#include "cmd/recUser.h"
+#include "core/IdispatchMgr.h"
+#include "core/IlocalData.h"
+#include "core/dispatchMgr.h"
+#include "core/errCode.h"
+#include "core/sdkClient.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbMessage/dbMessage.h"
+#include "dbMgr/dbUser/dbLocalSetting.h"
+#include "logic/DataMgr.h"
+#include "support/loginWorld.h"
+
+namespace logintest {
+namespace {
+
+using namespace imsdk;
+using com::yox::im::ap::APNotifyClient;
+using message = imtest::serviceData::message;
+
+template <class Pred>
+bool waitUntil(Pred done, int timeoutMs = 10000) {
+  for (int waited = 0; !done(); waited += 10) {
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A second account, signed in on the flow's client in place of the first.
+class twoUsers {
+ public:
+  twoUsers() : next(f.login_ + "next"), nextUser(worldServer().addAccount(next, kPassword)) {}
+
+  // The first account, and the second.
+  int signInFirst(long long localID) { return signIn(f.login_, localID); }
+  int signInNext(long long localID) { return signIn(next, localID); }
+
+  // One of the worker channels stands still until resumed.
+  void hold(const char* channel) { pause(channel, true); }
+  void resume(const char* channel) { pause(channel, false); }
+
+  // Waits until the host has received everything posted to it so far (its
+  // channel delivers in order: a bare event posted now comes last).
+  bool delivered() {
+    const size_t fences = f.host.count(logic_cmd_wakeUpfinish);
+    f.client->getDispatchMgr()->sendtoReponse(logic_cmd_wakeUpfinish, nullptr, 0, false, 0);
+    return f.host.waitFor(logic_cmd_wakeUpfinish, fences + 1);
+  }
+  // The states of the network (109) the host received, in order.
+  std::vector<int> netStates() {
+    std::vector<int> states;
+    for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) states.push_back(e.netState);
+    return states;
+  }
+
+  loginFlow f;
+  const std::string next;
+  const int64_t nextUser;
+
+ private:
+  int signIn(const std::string& account, long long localID) {
+    const size_t polls = f.calls("SendEmptyRequest");
+    req_LoginParamBean req = f.request(localID);
+    req.user = account;
+    const int code = f.login(req).code;
+    // Signed in once the synchronisation ended and the channel polls.
+    if (code == 0 && (!f.waitCalls("SendEmptyRequest", polls + 1) ||
+                      !waitUntil([&] { return !f.logic()->isUpdateData(); })))
+      return -1;
+    return code;
+  }
+  void pause(const char* channel, bool on) {
+    dispatchMgr* d = static_cast<sdkClient*>(f.client)->dispatcher();
+    const int id = d->regMsgchannle(channel, nullptr, nullptr, 0);
+    ASSERT_GE(id, 0);
+    d->pauseChannel(id, on);
+  }
+};
+
+int64_t sessionOf(loginFlow& f) {
+  long long id = 0;
+  f.client->getLData()->getLocalData(ld_sessionid, id);
+  return id;
+}
+
+// Ids of the conversation with target in the signed-in user's history and
+// working set.
+std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
+  std::vector<int64_t> ids;
+  for (eDataType table : {eMessageBack, eMessage}) {
+    std::vector<st_dbMessageBean> rows;
+    if (DataStore* s = f.client->getDataMgr()->create(table, target))
+      s->request(eGetAllDatas, &rows, nullptr);
+    for (const st_dbMessageBean& r : rows) ids.push_back(r.msgID);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+// The local setting of key in the signed-in user's files ("" when none).
+std::string settingOf(loginFlow& f, const std::string& key) {
+  std::vector<std::string> keys{key};
+  std::vector<st_dbLocalSettingBean> rows;
+  if (DataStore* s = f.client->getDataMgr()->create(eLocalSetting, 0))
+    s->request(eGetDatas, &rows, &keys);
+  return rows.empty() ? std::string() : rows.front().val;
+}
+
+// n messages of from to to, stored at the server first (an offline pull
+// finds them there), each pushed to to's sessions.
+std::vector<int64_t> pushMessages(int64_t from, int64_t to, int n) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < n; ++i) {
+    message m = worldServer().state().with([&](imtest::serviceData& d) {
+      d.addMessage(from, to, "{\"text\":\"queued " + std::to_string(i) + "\"}");
+      return d.conversation(from, to)->back();
+    });
+    worldServer().push(to, "notifySendMessage", &APNotifyClient::send_notifySendMessage, m);
+    ids.push_back(m.messageID);
+  }
+  return ids;
+}
+
+TEST(SessionBoundary,
+     NotificationsQueuedWhenTheSessionEndsReachNeitherTheNextHostNorItsFiles) {
+  twoUsers w;
+  loginFlow& f = w.f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  ASSERT_EQ(w.signInFirst(1), 0);
+  const int64_t session = sessionOf(f);
+  imtest::pushHub& hub = worldServer().hub();
+
+  // Thirty messages wait on the held "notify" worker; the server has been
+  // told that the client took them all.
+  w.hold("notify");
+  const std::vector<int64_t> sent = pushMessages(peer, f.user, 30);
+  ASSERT_TRUE(waitUntil([&] {
+    return hub.lastCursor(session) != 0 && hub.pending(session, hub.lastCursor(session)) == 0;
+  }));
+  EXPECT_EQ(f.logout(), 0);
+  ASSERT_EQ(w.signInNext(2), 0);
+  w.resume("notify");
+
+  // Each was run or dropped, and what the host was sent has arrived.
+  ASSERT_TRUE(waitUntil([&] {
+    return f.logged("onNotify msg = 145") + f.logged("onNotify 145 of an ended session") >=
+           sent.size();
+  }));
+  ASSERT_TRUE(w.delivered());
+  EXPECT_EQ(f.logged("onNotify 145 of an ended session"), sent.size());
+  EXPECT_EQ(f.host.count(logic_cmd_msgStore), 0u);
+  EXPECT_TRUE(storedIds(f, f.user).empty());
+  EXPECT_TRUE(storedIds(f, peer).empty());
+
+  // The first user's next login brings them from the server.
+  EXPECT_EQ(f.logout(), 0);
+  ASSERT_EQ(w.signInFirst(3), 0);
+  EXPECT_TRUE(waitUntil([&] { return storedIds(f, peer) == sent; }));
+}
+
+TEST(SessionBoundary, ACommandQueuedWhenTheSessionEndsIsRefusedAndWritesNothing) {
+  twoUsers w;
+  loginFlow& f = w.f;
+  ASSERT_EQ(w.signInFirst(1), 0);
+
+  w.hold("dataBase");
+  req_localSetting req;
+  req.localID = 77;
+  req.type = 0;  // insert
+  st_localSetting item;
+  item.key = "queued";
+  item.val = "first user's";
+  req.items.push_back(item);
+  f.post(logic_cmd_localSetting, req, sizeof(req));
+  EXPECT_EQ(f.logout(), 0);
+  ASSERT_EQ(w.signInNext(2), 0);
+  w.resume("dataBase");
+
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_localSetting, 1));
+  const hostEvent answer = f.host.of(logic_cmd_localSetting).front();
+  EXPECT_EQ(answer.localID, 77);
+  EXPECT_EQ(answer.code, static_cast<int>(err_sdk_cancle));
+  EXPECT_EQ(settingOf(f, "queued"), "");
+  EXPECT_TRUE(f.logged("of an ended session"));
+
+  // Nor did it reach the first user's files.
+  EXPECT_EQ(f.logout(), 0);
+  ASSERT_EQ(w.signInFirst(3), 0);
+  EXPECT_EQ(settingOf(f, "queued"), "");
+}
+
+// After a kick-off the same user signs in again, and after a second one
+// another user: each session's host hears the push channel up, and of the
+// kicked session's listener neither a late "down" nor a reset of the
+// request connection follows.
+TEST(SessionBoundary, AfterAKickOffTheNextSessionHearsThePushChannelUpAndNothingOfTheOld) {
+  twoUsers w;
+  loginFlow& f = w.f;
+  ASSERT_EQ(w.signInFirst(1), 0);
+  ASSERT_TRUE(waitUntil([&] { return w.netStates() == std::vector<int>{0}; }));
+
+  struct round {
+    const char* who;
+    bool nextUser;
+  };
+  const round rounds[] = {{"the same user", false}, {"another user", true}};
+  long long localID = 2;
+  size_t quits = f.logged("notify quit!!!!");
+  for (const round& r : rounds) {
+    SCOPED_TRACE(r.who);
+    const size_t before = w.netStates().size();
+    const size_t resets = f.logged("notify quit: the request connection is reset");
+    f.client->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
+    ASSERT_TRUE(waitUntil([&] { return f.state() == enetState_noLogin; }));
+    ASSERT_EQ(r.nextUser ? w.signInNext(localID++) : w.signInFirst(localID++), 0);
+    // The kicked session's listener has left.
+    ASSERT_TRUE(f.waitLogged("notify quit!!!!", ++quits));
+    ASSERT_TRUE(waitUntil([&] { return w.netStates().size() >= before + 2; }));
+    ASSERT_TRUE(w.delivered());
+    const std::vector<int> states = w.netStates();
+    EXPECT_EQ(std::vector<int>(states.begin() + before, states.end()),
+              (std::vector<int>{-1, 0}));
+    EXPECT_EQ(f.logged("notify quit: the request connection is reset"), resets);
+  }
+}
+
+}  // namespace
+}  // namespace logintest
