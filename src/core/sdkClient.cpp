@@ -31,6 +31,24 @@ const channelRow kChannels[] = {
 
 sdkClient* clientOf(void* user) { return static_cast<sdkClient*>(user); }
 
+// The client whose host callback this thread is running, if any.
+thread_local const sdkClient* t_delivering = nullptr;
+
+// Marks the calling thread as running client's callback for its lifetime;
+// a callback may pull another client's events, so the mark nests.
+class deliveringMark {
+ public:
+  explicit deliveringMark(const sdkClient* client) : m_outer(t_delivering) {
+    t_delivering = client;
+  }
+  ~deliveringMark() { t_delivering = m_outer; }
+  deliveringMark(const deliveringMark&) = delete;
+  deliveringMark& operator=(const deliveringMark&) = delete;
+
+ private:
+  const sdkClient* m_outer;
+};
+
 }  // namespace
 
 std::atomic<int> sdkClient::m_nidindex{1};
@@ -166,6 +184,7 @@ bool sdkClient::response_worker(unsigned short cmd, void* data, int len, int, vo
 }
 
 int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b) {
+  deliveringMark mark(this);
   void* payload = len != 0 ? data : nullptr;
   IReponseSink* sink = m_reponseSink;
   if (sink == nullptr) {
@@ -179,6 +198,8 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
   pcReponseSink::releaseRecord(this, cmd, payload);
   return result;
 }
+
+bool sdkClient::deliversOnThisThread() const { return t_delivering == this; }
 
 int sdkClient::getReponse(void* a, void* b) {
   if (m_reponseSink == nullptr) return 0;

@@ -60,6 +60,10 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // and for a stop's quit message, which is left for the worker it ends.
   int getReponse(void* a, void* b) override;
   int getClientID() override { return m_id; }
+  // Whether the calling thread is delivering an event of this client to
+  // its host (its "reponse" worker, or a host thread pulling with
+  // getReponse): the one thread that could deliver what it would wait for.
+  bool deliversOnThisThread() const;
   void setOnwer(IClient* owner) override { m_owner = owner; }
   IClient* getOwner() override { return m_owner; }
   void vloglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
