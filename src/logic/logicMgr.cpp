@@ -198,8 +198,11 @@ bool lacksItsRecord(unsigned short cmd, void* data, unsigned int len) {
 
 bool logicMgr::passesLoginGate(unsigned short cmd) {
   if (g_specMsgMap.count(cmd) != 0) return true;
-  // A login can only be cancelled while it runs, before anyone is signed in.
-  if (cmd == logic_cmd_cancleExec && m_pCli->getNetStat() == enetState_loging) return true;
+  // A login can only be cancelled while it is on its way or runs, before
+  // anyone is signed in.
+  if (cmd == logic_cmd_cancleExec &&
+      (m_pCli->getNetStat() == enetState_loging || m_loginStatus.load() == ls_active))
+    return true;
   if (m_blogOut.load()) {
     log(enlog_warn, "other", "没有登录, 不能执行.");
     return false;
@@ -282,7 +285,10 @@ bool logicMgr::transCmdToNet(unsigned short cmd, void* data, unsigned int len, b
   InetMgr* n = net();
   log(enlog_trace, "other", ">>>>> transCmdToNet msg = %d, isBusy = %d , curMsg = %d", cmd,
       n->isReqBusy() ? 1 : 0, n->getCurMsg());
-  if (cmd == logic_cmd_login && len != 0) m_loginStatus.store(ls_active);
+  // A host's login, with a password or the stored ticket, can be cancelled
+  // from now on.
+  if ((cmd == logic_cmd_login || cmd == logic_cmd_loginAuto) && len != 0)
+    m_loginStatus.store(ls_active);
   return forward(&IdispatchMgr::sendtoNet, cmd, data, len, sync);
 }
 
@@ -306,10 +312,12 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
       net()->sendRequst(net_cancle_file, &cancel, nullptr);
       break;
     }
-    case logic_cmd_login: {
-      // A login that runs finishes and then logs out again.
+    case logic_cmd_login:
+    case logic_cmd_loginAuto: {
+      // A login that runs finishes and then logs out again; with none on
+      // its way there is nothing to cancel, and the host learns so.
       int32 active = ls_active;
-      m_loginStatus.compare_exchange_strong(active, ls_cancled);
+      if (!m_loginStatus.compare_exchange_strong(active, ls_cancled)) code = err_sdk_rcNoexsit;
       break;
     }
     default: code = err_sdk_param; break;

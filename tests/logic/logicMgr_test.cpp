@@ -336,7 +336,9 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
   } cases[] = {{99, err_sdk_param},
                {logic_cmd_sendFiles, 0},
                {logic_cmd_recvFiles, 0},
-               {logic_cmd_login, 0}};
+               // No login on its way: nothing to cancel.
+               {logic_cmd_login, err_sdk_rcNoexsit},
+               {logic_cmd_loginAuto, err_sdk_rcNoexsit}};
   long long id = 40;
   for (auto& c : cases) {
     client.clearAnswers();
@@ -357,7 +359,7 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
   EXPECT_EQ(client.net.cancels[0].localID, 7042);
   EXPECT_FALSE(client.net.cancels[1].bUp);
   EXPECT_EQ(client.net.cancels[1].localID, 7043);
-  EXPECT_EQ(client.released.load(), 4);
+  EXPECT_EQ(client.released.load(), 5);
   EXPECT_EQ(client.logged("transCmdCancle msg = 99"), 1u);
 }
 
