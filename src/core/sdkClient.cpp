@@ -130,7 +130,40 @@ int sdkClient::sendtoNotifyer(short cmd, void* data, int len, bool bsync, int va
   return post(ch_notify, cmd, data, len, bsync, value);
 }
 int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int value) {
-  return post(ch_reponse, cmd, data, len, bsync, value);
+  // A full ring holds the sender, step by step, while the channel takes
+  // messages: a held host callback holds the "notify" worker and through it
+  // the listener, so the server keeps the rest instead of events being lost.
+  // The callback's own thread cannot wait for itself; a stopping client
+  // takes nothing more. Either way the drop is logged with its command.
+  unsigned int waits = 0;
+  for (;;) {
+    int posted = post(ch_reponse, cmd, data, len, bsync, value);
+    if (posted != 0) {
+      if (waits != 0)
+        loglog(enlog_trace, enlogm_comm, "other",
+               "reponse channel took msg = %d after %u waits",
+               static_cast<unsigned short>(cmd), waits);
+      return posted;
+    }
+    const char* why = reponseRefusal();
+    if (why != nullptr) {
+      loglog(enlog_err, enlogm_comm, "other", "reponse msg = %d dropped: %s",
+             static_cast<unsigned short>(cmd), why);
+      return 0;
+    }
+    if (waits++ == 0)
+      loglog(enlog_warn, enlogm_comm, "other",
+             "reponse channel full, msg = %d waits for a slot",
+             static_cast<unsigned short>(cmd));
+    tools::sleep(kReponseWaitMs);
+  }
+}
+
+const char* sdkClient::reponseRefusal() {
+  dispatchMgr::tag_Channel* ch = m_dispatch.getChannel(m_channels[ch_reponse].load());
+  if (ch == nullptr || !ch->m_inUse.load()) return "the client is stopping";
+  if (deliversOnThisThread()) return "channel full on its own thread";
+  return nullptr;
 }
 int sdkClient::sendtoOther(short cmd, void* data, int len, bool bsync, int value) {
   return post(ch_other, cmd, data, len, bsync, value);

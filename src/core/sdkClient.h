@@ -81,6 +81,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // IdispatchMgr
   int sendtoRequest(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoNotifyer(short cmd, void* data, int len, bool bsync, int value) override;
+  // Waits for a slot while the ring is full; see the definition.
   int sendtoReponse(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoOther(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoDb(short cmd, void* data, int len, bool bsync, int value) override;
@@ -120,6 +121,13 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // Channel of the "request", "notify", ... table.
   enum { ch_request, ch_notify, ch_dataBase, ch_net, ch_reponse, ch_other, ch_count };
 
+  // Step of the wait for a slot of the full "reponse" ring.
+  static constexpr int kReponseWaitMs = 5;
+
+  // Why a post to the "reponse" ring that failed is not tried again: the
+  // channel stopped, or the caller is its own worker; null when it should
+  // wait for a slot.
+  const char* reponseRefusal();
   // Posts (or, when bsync, sends) to a channel; 0 when it has no id.
   int post(int which, short cmd, void* data, int len, bool bsync, int value);
   // The plug-ins' stage, then the logic manager's entry.
