@@ -57,10 +57,14 @@ void refuseWaiter(_sdkrespcmd_base* waiter, int32 code) {
   if (waiter != nullptr) waiter->setResult(code);
 }
 
-// Gives back a request record that will not travel.
+// Gives back a request record that will not travel: an engine record to
+// its pool, a plug-in's record through the plug-in that made it.
 void dropRequest(IClient* client, unsigned short cmd, const innerMsg& msg) {
-  if (cmd < kHighestEngineCmd && msg.pData != nullptr)
+  if (msg.pData == nullptr || msg.pData == kRefused) return;
+  if (cmd < kHighestEngineCmd)
     client->freeCmdata(cmd, msg.pData, true);
+  else
+    client->getPluginSlot()->freeData(cmd, msg.pData);
 }
 
 // Whether cmd is one of the engine's commands that the host sends with a

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <set>
 #include <sstream>
@@ -23,8 +25,11 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
+#include "core/IPlugin.h"
+#include "core/IPluginSlot.h"
 #include "core/cliMgr.h"
 #include "core/coreTestUtil.h"
+#include "core/dispatchMgr.h"
 #include "core/errCode.h"
 #include "core/plugin/testPluginStats.h"
 #include "core/pluginLoader.h"
@@ -82,6 +87,69 @@ std::set<std::string> codecVfsNames() {
   return names;
 }
 
+// A plug-in of the test's own that holds the "request" worker: its
+// command kHold stays in onRequest until release(); kTake is taken and
+// dropped. Neither has a record.
+class holdPlugin : public IPlugin {
+ public:
+  static constexpr unsigned short kHold = 600, kTake = 601;
+
+  void setPlugSlot(IPluginSlot*) override {}
+  std::string getName() override { return "holdtestplugin"; }
+  bool onRequest(unsigned short cmd, void*, unsigned int) override {
+    if (cmd == kTake) return true;
+    if (cmd != kHold) return false;
+    std::unique_lock<std::mutex> g(m_lock);
+    m_holding = true;
+    m_changed.notify_all();
+    m_changed.wait(g, [&] { return m_released; });
+    return true;
+  }
+  bool onNotify(unsigned short, void*, unsigned int) override { return false; }
+  bool onDb(unsigned short, void*, unsigned int) override { return false; }
+  bool onOther(unsigned short, void*, unsigned int) override { return false; }
+  bool onNetRequest(unsigned short, void*, unsigned int) override { return false; }
+  void onTimer(short) override {}
+  void onpreResponse(unsigned short, void*, unsigned int) override {}
+  void onpostRespnse(unsigned short, void*, unsigned int) override {}
+  bool onSendServer(unsigned short, void*, void*) override { return false; }
+  void onpostServer(unsigned short, void*, unsigned int) override {}
+  void* transData(unsigned short, void*, int) override { return nullptr; }
+  void freeData(unsigned short, void*) override {}
+  bool isNeedUpdataPluginDb() override { return false; }
+  void updataPluginDb() override {}
+  void initPluginDb(bool) override {}
+  void getCmdRange(st_msgRange& range) override { range = {kHold, kTake}; }
+  void trans_reqAndroid(void*, unsigned short, void*) override {}
+  void trans_respAndroid(void*, void*, unsigned short, void*) override {}
+
+  bool waitHolding() {
+    std::unique_lock<std::mutex> g(m_lock);
+    return m_changed.wait_for(g, std::chrono::seconds(10), [&] { return m_holding; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_released = true;
+    }
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_holding = false;
+  bool m_released = false;
+};
+
+// Resident memory of the process in KB.
+long residentKb() {
+  long pages = 0, resident = 0;
+  std::ifstream statm("/proc/self/statm");
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 class ZujHost : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,11 +157,15 @@ class ZujHost : public ::testing::Test {
     ASSERT_GT(m_id, 0);
     m_client = static_cast<sdkClient*>(getClientMgr()->getClient(m_id));
   }
-  void TearDown() override { uninitClient(m_id); }
+  void TearDown() override {
+    m_holder.release();
+    uninitClient(m_id);
+  }
 
   KeepCallback m_callback;
   int m_id = 0;
   sdkClient* m_client = nullptr;
+  holdPlugin m_holder;  // outlives the client that may hold it
 };
 
 }  // namespace
@@ -153,6 +225,55 @@ TEST_F(ZujHost, SendTaskMsgIsAnsweredAsTheEnginesSend) {
   EXPECT_EQ(got.cmd, logic_cmd_sendMessage);
   EXPECT_EQ(got.code, err_sdk_param);
   EXPECT_EQ(got.localID, 4);
+}
+
+// A task send of any other message type is refused with an answer, also
+// to a synchronous caller, who does not wait for a send that never comes.
+TEST_F(ZujHost, ATaskSendOfAnotherTypeIsAnsweredSynchronously) {
+  for (int16 type : {5, 79, 117}) {
+    SCOPED_TRACE(type);
+    req_sendMessage message;
+    message.localID = 40 + type;
+    message.messageType = type;
+    resp_sendMessage result;
+    result.code = 77;
+    EXPECT_GT(
+        sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &message, sizeof(message), &result),
+        0);
+    EXPECT_EQ(result.code, err_sdk_param);
+    EXPECT_EQ(result.localID, 40 + type);
+  }
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
+// Posts that the full "request" channel refuses give the plug-in's records
+// back: the task send's record to the engine's pool of its send command,
+// the plug-in's own records through the plug-in.
+TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
+  ASSERT_TRUE(m_client->getPluginSlot()->regPlugin(&m_holder));
+  ASSERT_GT(sendRequest(m_id, holdPlugin::kHold, nullptr, 0, nullptr), 0);
+  ASSERT_TRUE(m_holder.waitHolding());
+  int queued = 0;
+  while (sendRequest(m_id, holdPlugin::kTake, nullptr, 0, nullptr) > 0) queued++;
+  EXPECT_EQ(queued, dispatchMgr::kRingSize);
+  req_sendMessage task;
+  task.messageType = 17;
+  task.message = std::string(4096, 't');
+  imsdkzuj::req_createRoom room;
+  room.roomName = std::string(4096, 'r');
+  const long lent = m_client->recordPools()->lentCount();
+  const long residentBefore = residentKb();
+  for (int i = 0; i < 30000; i++) {
+    task.localID = room.localID = i + 1;
+    ASSERT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &task, sizeof(task), nullptr),
+              0);
+    ASSERT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_createRoom, &room, sizeof(room), nullptr),
+              0);
+  }
+  EXPECT_EQ(m_client->recordPools()->lentCount(), lent);
+  // 30,000 records of 4 KB each kept would be over 120 MB.
+  EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
+  m_holder.release();
 }
 
 TEST_F(ZujHost, NumbersOfTheRangeWithoutACommandAreRefused) {
