@@ -160,6 +160,8 @@ int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int val
 }
 
 const char* sdkClient::reponseRefusal() {
+  // A stop refuses host commands first; from then on nothing waits.
+  if (m_channels[ch_request].load() < 0) return "the client is stopping";
   dispatchMgr::tag_Channel* ch = m_dispatch.getChannel(m_channels[ch_reponse].load());
   if (ch == nullptr || !ch->m_inUse.load()) return "the client is stopping";
   if (deliversOnThisThread()) return "channel full on its own thread";

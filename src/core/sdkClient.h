@@ -125,8 +125,8 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   static constexpr int kReponseWaitMs = 5;
 
   // Why a post to the "reponse" ring that failed is not tried again: the
-  // channel stopped, or the caller is its own worker; null when it should
-  // wait for a slot.
+  // client is stopping, or the caller is the channel's own worker; null
+  // when it should wait for a slot.
   const char* reponseRefusal();
   // Posts (or, when bsync, sends) to a channel; 0 when it has no id.
   int post(int which, short cmd, void* data, int len, bool bsync, int value);
