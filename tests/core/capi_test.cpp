@@ -24,6 +24,7 @@
 #include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
 #include "coreTestUtil.h"
+#include "holdPlugin.h"
 #include "plugin/testPluginRecord.h"
 #include "plugin/testPluginStats.h"
 
@@ -476,6 +477,22 @@ TEST_F(HostPluginClient, RecordsOfLengthZeroRequestsAreReleased) {
   EXPECT_EQ(test(tps_requestsHeld), held);
   release();
   EXPECT_EQ(test(tps_requestsHeld), held);
+}
+
+// Records of posts that the full "request" channel refuses go back to the
+// plug-in that made them.
+TEST_F(HostPluginClient, RecordsOfRefusedPostsGoBackToThePlugin) {
+  holdPlugin holder;
+  ASSERT_TRUE(holder.holdFull(getClientMgr()->getClient(id)->getPluginSlot(), id));
+  const int held = test(tps_requestsHeld);
+  _sdkcmd_base req;
+  for (int i = 0; i < 60000; i++) {
+    req.localID = i + 1;
+    ASSERT_EQ(sendRequest(id, kTestPluginMin + 3, &req, sizeof(req), nullptr), 0) << i;
+  }
+  EXPECT_EQ(test(tps_requestsHeld), held);
+  holder.release();
+  release();  // the holder outlives the client
 }
 
 TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {

@@ -13,10 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <new>
 #include <set>
 #include <sstream>
@@ -25,12 +23,10 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
-#include "core/IPlugin.h"
-#include "core/IPluginSlot.h"
 #include "core/cliMgr.h"
 #include "core/coreTestUtil.h"
-#include "core/dispatchMgr.h"
 #include "core/errCode.h"
+#include "core/holdPlugin.h"
 #include "core/plugin/testPluginStats.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
@@ -86,61 +82,6 @@ std::set<std::string> codecVfsNames() {
     if (std::string(v->zName).rfind("imcodec", 0) == 0) names.insert(v->zName);
   return names;
 }
-
-// A plug-in of the test's own that holds the "request" worker: its
-// command kHold stays in onRequest until release(); kTake is taken and
-// dropped. Neither has a record.
-class holdPlugin : public IPlugin {
- public:
-  static constexpr unsigned short kHold = 600, kTake = 601;
-
-  void setPlugSlot(IPluginSlot*) override {}
-  std::string getName() override { return "holdtestplugin"; }
-  bool onRequest(unsigned short cmd, void*, unsigned int) override {
-    if (cmd == kTake) return true;
-    if (cmd != kHold) return false;
-    std::unique_lock<std::mutex> g(m_lock);
-    m_holding = true;
-    m_changed.notify_all();
-    m_changed.wait(g, [&] { return m_released; });
-    return true;
-  }
-  bool onNotify(unsigned short, void*, unsigned int) override { return false; }
-  bool onDb(unsigned short, void*, unsigned int) override { return false; }
-  bool onOther(unsigned short, void*, unsigned int) override { return false; }
-  bool onNetRequest(unsigned short, void*, unsigned int) override { return false; }
-  void onTimer(short) override {}
-  void onpreResponse(unsigned short, void*, unsigned int) override {}
-  void onpostRespnse(unsigned short, void*, unsigned int) override {}
-  bool onSendServer(unsigned short, void*, void*) override { return false; }
-  void onpostServer(unsigned short, void*, unsigned int) override {}
-  void* transData(unsigned short, void*, int) override { return nullptr; }
-  void freeData(unsigned short, void*) override {}
-  bool isNeedUpdataPluginDb() override { return false; }
-  void updataPluginDb() override {}
-  void initPluginDb(bool) override {}
-  void getCmdRange(st_msgRange& range) override { range = {kHold, kTake}; }
-  void trans_reqAndroid(void*, unsigned short, void*) override {}
-  void trans_respAndroid(void*, void*, unsigned short, void*) override {}
-
-  bool waitHolding() {
-    std::unique_lock<std::mutex> g(m_lock);
-    return m_changed.wait_for(g, std::chrono::seconds(10), [&] { return m_holding; });
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> g(m_lock);
-      m_released = true;
-    }
-    m_changed.notify_all();
-  }
-
- private:
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  bool m_holding = false;
-  bool m_released = false;
-};
 
 // Resident memory of the process in KB.
 long residentKb() {
@@ -250,12 +191,7 @@ TEST_F(ZujHost, ATaskSendOfAnotherTypeIsAnsweredSynchronously) {
 // back: the task send's record to the engine's pool of its send command,
 // the plug-in's own records through the plug-in.
 TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
-  ASSERT_TRUE(m_client->getPluginSlot()->regPlugin(&m_holder));
-  ASSERT_GT(sendRequest(m_id, holdPlugin::kHold, nullptr, 0, nullptr), 0);
-  ASSERT_TRUE(m_holder.waitHolding());
-  int queued = 0;
-  while (sendRequest(m_id, holdPlugin::kTake, nullptr, 0, nullptr) > 0) queued++;
-  EXPECT_EQ(queued, dispatchMgr::kRingSize);
+  ASSERT_TRUE(m_holder.holdFull(m_client->getPluginSlot(), m_id));
   req_sendMessage task;
   task.messageType = 17;
   task.message = std::string(4096, 't');
