@@ -10,6 +10,7 @@
 
 #include "ap_types.h"
 #include "common/imTypes.h"
+#include "core/sdkEnums.h"
 
 struct st_preJsonResult;
 
@@ -52,8 +53,11 @@ class authLogic {
   bool offlineLogin(void* request, void* response);
   // Ends the session on the server and closes the user's caches and
   // databases. bAuto: no answer to the host (0); otherwise the answer of 3
-  // goes out with bsync and its code is returned.
-  int logout(bool bAuto, bool bsync);
+  // goes out with bsync and its code is returned. mode is the session's
+  // login mode as it was before the logout began: a call that does not
+  // complete answers -1 for an online session, err_sdk_offLineLoginStatus
+  // for any other.
+  int logout(bool bAuto, bool bsync, enLoginMode mode);
   // The server's data timestamps into ts; 0 when the call completed, -1
   // when not (ts then as it was). The server's code is left to the caller.
   int getAllTimestamps(com::yox::im::ap::Timestamp& ts);

@@ -53,14 +53,13 @@ bool authLogic::offlineLogin(void* request, void* response) {
   return true;
 }
 
-int authLogic::logout(bool bAuto, bool bsync) {
+int authLogic::logout(bool bAuto, bool bsync, enLoginMode mode) {
   SessionTicket ticket;
   auto* resp = takeEvent<resp_commonResult>(_logic, logic_cmd_logout);
   CommonDataResult result;
   remoteOutcome call = runRemote(_logic, kLogout, ticket, result, nullptr);
   int32 code = call.code;
-  if (!call.done)
-    code = _logic->getLoginMode() == enLogin_onLine ? -1 : err_sdk_offLineLoginStatus;
+  if (!call.done) code = mode == enLogin_onLine ? -1 : err_sdk_offLineLoginStatus;
   setRespCode(resp, code);
 
   IClient* client = _logic->getIClient();

@@ -50,6 +50,9 @@ enum enErrCode : int32 {
   err_sdk_p2pNotReach = IM_SDK_ERR(0x1A),
   err_sdk_p2pUnAcessable = IM_SDK_ERR(0x1B),
   err_sdk_erroCmd = IM_SDK_ERR(0x1C),  // the C interface cannot convert it
+  // A synchronous call made on the thread that runs the client's callback,
+  // which alone could deliver its answer: refused, nothing sent.
+  err_sdk_syncInCallback = IM_SDK_ERR(0x1D),
 };
 
 #undef IM_SDK_ERR

@@ -31,6 +31,24 @@ const channelRow kChannels[] = {
 
 sdkClient* clientOf(void* user) { return static_cast<sdkClient*>(user); }
 
+// The client whose host callback this thread is running, if any.
+thread_local const sdkClient* t_delivering = nullptr;
+
+// Marks the calling thread as running client's callback for its lifetime;
+// a callback may pull another client's events, so the mark nests.
+class deliveringMark {
+ public:
+  explicit deliveringMark(const sdkClient* client) : m_outer(t_delivering) {
+    t_delivering = client;
+  }
+  ~deliveringMark() { t_delivering = m_outer; }
+  deliveringMark(const deliveringMark&) = delete;
+  deliveringMark& operator=(const deliveringMark&) = delete;
+
+ private:
+  const sdkClient* m_outer;
+};
+
 }  // namespace
 
 std::atomic<int> sdkClient::m_nidindex{1};
@@ -116,7 +134,42 @@ int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int val
   // the host's thread reaches it another user's files may be open.
   m_pluginSlot.process(pt_preResponse, static_cast<unsigned short>(cmd),
                        len != 0 ? data : nullptr, len);
-  return post(ch_reponse, cmd, data, len, bsync, value);
+  // A full ring holds the sender, step by step, while the channel takes
+  // messages: a held host callback holds the "notify" worker and through it
+  // the listener, so the server keeps the rest instead of events being lost.
+  // The callback's own thread cannot wait for itself; a stopping client
+  // takes nothing more. Either way the drop is logged with its command.
+  unsigned int waits = 0;
+  for (;;) {
+    int posted = post(ch_reponse, cmd, data, len, bsync, value);
+    if (posted != 0) {
+      if (waits != 0)
+        loglog(enlog_trace, enlogm_comm, "other",
+               "reponse channel took msg = %d after %u waits",
+               static_cast<unsigned short>(cmd), waits);
+      return posted;
+    }
+    const char* why = reponseRefusal();
+    if (why != nullptr) {
+      loglog(enlog_err, enlogm_comm, "other", "reponse msg = %d dropped: %s",
+             static_cast<unsigned short>(cmd), why);
+      return 0;
+    }
+    if (waits++ == 0)
+      loglog(enlog_warn, enlogm_comm, "other",
+             "reponse channel full, msg = %d waits for a slot",
+             static_cast<unsigned short>(cmd));
+    tools::sleep(kReponseWaitMs);
+  }
+}
+
+const char* sdkClient::reponseRefusal() {
+  // A stop refuses host commands first; from then on nothing waits.
+  if (m_channels[ch_request].load() < 0) return "the client is stopping";
+  dispatchMgr::tag_Channel* ch = m_dispatch.getChannel(m_channels[ch_reponse].load());
+  if (ch == nullptr || !ch->m_inUse.load()) return "the client is stopping";
+  if (deliversOnThisThread()) return "channel full on its own thread";
+  return nullptr;
 }
 int sdkClient::sendtoOther(short cmd, void* data, int len, bool bsync, int value) {
   return post(ch_other, cmd, data, len, bsync, value);
@@ -170,6 +223,7 @@ bool sdkClient::response_worker(unsigned short cmd, void* data, int len, int, vo
 }
 
 int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b) {
+  deliveringMark mark(this);
   void* payload = len != 0 ? data : nullptr;
   IReponseSink* sink = m_reponseSink;
   if (sink == nullptr) {
@@ -182,6 +236,8 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
   pcReponseSink::releaseRecord(this, cmd, payload);
   return result;
 }
+
+bool sdkClient::deliversOnThisThread() const { return t_delivering == this; }
 
 int sdkClient::getReponse(void* a, void* b) {
   if (m_reponseSink == nullptr) return 0;

@@ -60,6 +60,10 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // and for a stop's quit message, which is left for the worker it ends.
   int getReponse(void* a, void* b) override;
   int getClientID() override { return m_id; }
+  // Whether the calling thread is delivering an event of this client to
+  // its host (its "reponse" worker, or a host thread pulling with
+  // getReponse): the one thread that could deliver what it would wait for.
+  bool deliversOnThisThread() const;
   void setOnwer(IClient* owner) override { m_owner = owner; }
   IClient* getOwner() override { return m_owner; }
   void vloglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
@@ -77,6 +81,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // IdispatchMgr
   int sendtoRequest(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoNotifyer(short cmd, void* data, int len, bool bsync, int value) override;
+  // Waits for a slot while the ring is full; see the definition.
   int sendtoReponse(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoOther(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoDb(short cmd, void* data, int len, bool bsync, int value) override;
@@ -116,6 +121,13 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // Channel of the "request", "notify", ... table.
   enum { ch_request, ch_notify, ch_dataBase, ch_net, ch_reponse, ch_other, ch_count };
 
+  // Step of the wait for a slot of the full "reponse" ring.
+  static constexpr int kReponseWaitMs = 5;
+
+  // Why a post to the "reponse" ring that failed is not tried again: the
+  // client is stopping, or the caller is the channel's own worker; null
+  // when it should wait for a slot.
+  const char* reponseRefusal();
   // Posts (or, when bsync, sends) to a channel; 0 when it has no id.
   int post(int which, short cmd, void* data, int len, bool bsync, int value);
   // The plug-ins' stage, then the logic manager's entry.

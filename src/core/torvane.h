@@ -101,9 +101,12 @@ TORVANE_API void uninitClient(int id);
  * response record of the command's response type, and the call returns
  * after it was filled, or after a time-out with its code set to err_net.
  * Result: a positive sequence number when posted, 0 when not (no client, a
- * stopped client), err_sdk_erroCmd for a command that cannot be sent, or
- * err_sdk_param for a synchronous call while another synchronous call of the
- * same command and localID waits on the same client. */
+ * stopped client), err_sdk_erroCmd for a command that cannot be sent,
+ * err_sdk_param for a command sent without the request record it takes
+ * (answered so at once) and for a synchronous call while another
+ * synchronous call of the same command and localID waits on the same client,
+ * or err_sdk_syncInCallback for a synchronous call from inside the callback
+ * (nothing is sent). */
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result);
 /* 1 when done, 0 when not. */
 TORVANE_API int getConfig(int id, int type, void* value);

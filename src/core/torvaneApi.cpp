@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cmd/cmdCatalog.h"
+#include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
 #include "common/threadSafety.h"
 #include "core/CLockHelper.h"
@@ -59,10 +60,21 @@ void refuseWaiter(_sdkrespcmd_base* waiter, int32 code) {
   if (waiter != nullptr) waiter->setResult(code);
 }
 
-// Gives back a request record that will not travel.
+// Gives back a request record that will not travel: an engine record to
+// its pool, a plug-in's record through the plug-in that made it.
 void dropRequest(IClient* client, unsigned short cmd, const innerMsg& msg) {
-  if (cmd < kHighestEngineCmd && msg.pData != nullptr)
+  if (msg.pData == nullptr || msg.pData == kRefused) return;
+  if (cmd < kHighestEngineCmd)
     client->freeCmdata(cmd, msg.pData, true);
+  else
+    client->getPluginSlot()->freeData(cmd, msg.pData);
+}
+
+// Whether cmd is one of the engine's commands that the host sends with a
+// request record.
+bool takesARecord(unsigned short cmd) {
+  return cmd < kHighestEngineCmd && apiCom_hostCmdKind(cmd) == host_cmd_record &&
+         g_cmdData_size(cmd, true) != 0;
 }
 
 // Converts the host's structure into the record that travels, or kRefused.
@@ -88,6 +100,31 @@ innerMsg convert(sdkClient* client, unsigned short cmd, void* data, int len) {
 unsigned short answeredAs(sdkClient* client, unsigned short cmd) {
   if (cmd <= kHighestEngineCmd) return cmdAnsweredAs(cmd);
   return static_cast<sdkPluginSlot*>(client->getPluginSlot())->answeredAs(cmd);
+}
+
+// Answers an engine command refused here: a synchronous caller in its
+// record, any other through the callback, as the command's answer with
+// localID 0 (there is no record to take one from). Returns code.
+int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waiter,
+                  int32 code) {
+  if (waiter != nullptr) {
+    waiter->setResult(code);
+    return code;
+  }
+  const unsigned short answerCmd = cmdAnsweredAs(cmd);
+  void* record = client->getCmdData(answerCmd, false);
+  auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
+  innerMsg msg;
+  if (resp != nullptr) {
+    resp->setResult(code);
+    msg.pData = record;
+    msg.len = resp->getSize();
+  }
+  const short channelCmd = static_cast<short>(answerCmd);
+  int posted = resp != nullptr ? client->sendtoReponse(channelCmd, &msg, msg.size(), false, 0)
+                               : client->sendtoReponse(channelCmd, nullptr, 0, false, 0);
+  if (posted == 0 && resp != nullptr) client->freeCmdata(answerCmd, record, false);
+  return code;
 }
 
 }  // namespace
@@ -133,6 +170,20 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   if (client == nullptr) {
     refuseWaiter(waiter, err_net);
     return 0;
+  }
+  // Only this thread could deliver the answer it would wait for.
+  if (waiter != nullptr && client->deliversOnThisThread()) {
+    client->loglog(enlog_warn, enlogm_comm, "app",
+                   "sendRequest msg = %d: synchronous call from the callback refused", cmd);
+    waiter->setResult(err_sdk_syncInCallback);
+    return err_sdk_syncInCallback;
+  }
+  // A record command without its record is refused before anything is
+  // made; answered at once, like every command.
+  if (data == nullptr && takesARecord(cmd)) {
+    client->loglog(enlog_warn, enlogm_comm, "app", "sendRequest msg = %d without its record",
+                   cmd);
+    return answerRefusal(client, cmd, waiter, err_sdk_param);
   }
   SyncHelper* sync = SyncHelper::instance();
   // The wait is registered under the number the answer goes out as.

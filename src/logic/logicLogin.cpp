@@ -295,8 +295,9 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
   m_reCount.store(0);
   killTimerIn(m_checkTimeID);
   log(enlog_trace, "auth", "m_blogOut m_bgetDB = true %d\n", bAuto ? 1 : 0);
-  m_loginMode.store(enLogin_unkown);
-  return authLogic(this).logout(bAuto, sync) == 0;
+  // The answer of a logout that fails tells how the session was signed in.
+  const enLoginMode mode = m_loginMode.exchange(enLogin_unkown);
+  return authLogic(this).logout(bAuto, sync, mode) == 0;
 }
 
 bool logicMgr::cmd_kickOff(void*, int, bool) {

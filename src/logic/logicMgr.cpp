@@ -189,14 +189,36 @@ int logicMgr::runHandler(cmdFunc handler, unsigned short cmd, void* data, unsign
 
 // ---- the "request" channel ----------------------------------------------------
 
-bool logicMgr::enginePost(unsigned short cmd, unsigned int len) {
-  return len == 0 && cmdCatalog(cmd).form == host_cmd_record;
+bool logicMgr::enginePost(const void* data, unsigned int len) {
+  if (data == nullptr || len != sizeof(innerMsg)) return false;
+  const innerMsg* msg = static_cast<const innerMsg*>(data);
+  return msg->pData == nullptr && msg->len == kEnginePostMark;
 }
+
+void logicMgr::postReLogin() {
+  innerMsg mark;
+  mark.len = kEnginePostMark;
+  m_pCli->getDispatchMgr()->sendtoRequest(logic_cmd_login, &mark, mark.size(), false, 0);
+}
+
+namespace {
+
+// A host command that the host sends with a request record, arriving
+// without one: nothing the C interface lets through.
+bool lacksItsRecord(unsigned short cmd, void* data, unsigned int len) {
+  return cmdCatalog(cmd).form == host_cmd_record && g_cmdData_size(cmd, true) != 0 &&
+         payloadRecord(data, len) == nullptr;
+}
+
+}  // namespace
 
 bool logicMgr::passesLoginGate(unsigned short cmd) {
   if (g_specMsgMap.count(cmd) != 0) return true;
-  // A login can only be cancelled while it runs, before anyone is signed in.
-  if (cmd == logic_cmd_cancleExec && m_pCli->getNetStat() == enetState_loging) return true;
+  // A login can only be cancelled while it is on its way or runs, before
+  // anyone is signed in.
+  if (cmd == logic_cmd_cancleExec &&
+      (m_pCli->getNetStat() == enetState_loging || m_loginStatus.load() == ls_active))
+    return true;
   if (m_blogOut.load()) {
     log(enlog_warn, "other", "没有登录, 不能执行.");
     return false;
@@ -212,9 +234,18 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
     log(enlog_warn, "other", "onRequest msg = %d has no owner", cmd);
     return refuse(cmd, data, len, err_sdk_noAchieve);
   }
+  const bool own = enginePost(data, len);
+  if (own) {
+    // From here on the engine's re-login travels as a login without a
+    // record, which the login handler replays from the stored login.
+    data = nullptr;
+    len = 0;
+  } else if (lacksItsRecord(cmd, data, len)) {
+    return refuse(cmd, data, len, err_sdk_param);
+  }
   if (!m_callFrequency->canCallInClient(cmd)) {
     log(enlog_warn, "other", "发送请求操作过于频繁.msgid = %d", cmd);
-    if (!enginePost(cmd, len)) return refuse(cmd, data, len, err_sdk_tooOften);
+    if (!own) return refuse(cmd, data, len, err_sdk_tooOften);
     // The engine's own re-login, refused within the login's interval (a
     // synchronisation that failed right after a login), is armed again for
     // when the re-login spacing has passed: nothing else would retry it.
@@ -224,7 +255,7 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
   log(enlog_trace, "other", "onRequest msg = %d curNet = %d %s", cmd, m_curNetMsg.load(),
       lastLoginArea().c_str());
   if (m_pCli->getNetStat() != enetState_Worker && !passesLoginGate(cmd))
-    return enginePost(cmd, len) ? 0 : refuse(cmd, data, len, kNotSignedIn);
+    return own ? 0 : refuse(cmd, data, len, kNotSignedIn);
   if (m_bdbPatch.load()) {
     log(enlog_trace, "other", "数据库升级中.");
     return refuse(cmd, data, len, err_sdk_dbUpdate);
@@ -272,7 +303,10 @@ bool logicMgr::transCmdToNet(unsigned short cmd, void* data, unsigned int len, b
   InetMgr* n = net();
   log(enlog_trace, "other", ">>>>> transCmdToNet msg = %d, isBusy = %d , curMsg = %d", cmd,
       n->isReqBusy() ? 1 : 0, n->getCurMsg());
-  if (cmd == logic_cmd_login && len != 0) m_loginStatus.store(ls_active);
+  // A host's login, with a password or the stored ticket, can be cancelled
+  // from now on.
+  if ((cmd == logic_cmd_login || cmd == logic_cmd_loginAuto) && len != 0)
+    m_loginStatus.store(ls_active);
   return forward(&IdispatchMgr::sendtoNet, cmd, data, len, sync);
 }
 
@@ -296,10 +330,12 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
       net()->sendRequst(net_cancle_file, &cancel, nullptr);
       break;
     }
-    case logic_cmd_login: {
-      // A login that runs finishes and then logs out again.
+    case logic_cmd_login:
+    case logic_cmd_loginAuto: {
+      // A login that runs finishes and then logs out again; with none on
+      // its way there is nothing to cancel, and the host learns so.
       int32 active = ls_active;
-      m_loginStatus.compare_exchange_strong(active, ls_cancled);
+      if (!m_loginStatus.compare_exchange_strong(active, ls_cancled)) code = err_sdk_rcNoexsit;
       break;
     }
     default: code = err_sdk_param; break;
@@ -442,7 +478,7 @@ void logicMgr::reConnect() {
   // only one takes the stamp and posts the login.
   if (now - last >= kReconnectSpacingMs && m_lastConnTime.compare_exchange_strong(last, now)) {
     log(enlog_trace, "auth", "断线重新连接-->time = %lld ", static_cast<long long>(now));
-    m_pCli->getDispatchMgr()->sendtoRequest(logic_cmd_login, nullptr, 0, false, 0);
+    postReLogin();
     return;
   }
   log(enlog_warn, "auth", "断线重新连接1-->时间间隔太短，不执行。");

@@ -57,6 +57,10 @@ enum enLogicOtherTask { inner_cmd_restartNotify = 172 };
 
 class logicMgr : public IlogicMgr {
  public:
+  // The length that marks the engine's own re-login on the "request"
+  // channel: an innerMsg without a record carrying it (see enginePost).
+  static constexpr int kEnginePostMark = -1;
+
   // Handler forms of the four tables.
   typedef bool (logicMgr::*cmdFunc)(void* data, int len, bool sync);
   typedef bool (logicMgr::*transFunc)(unsigned short cmd, void* data, unsigned int len,
@@ -231,11 +235,14 @@ class logicMgr : public IlogicMgr {
   InetMgr* net();
   // Gate 3: whether cmd may run while the client is not signed in.
   bool passesLoginGate(unsigned short cmd);
-  // Whether a message is the engine's own post (a re-login) rather than a
-  // host command: a command the host sends with a record, arriving without
-  // one. The rate and login gates drop such a post unanswered; nobody
-  // waits for it, while a host's command without a record is answered.
-  static bool enginePost(unsigned short cmd, unsigned int len);
+  // Whether a message is the engine's own re-login rather than a host
+  // command: it travels marked, as a payload without a record whose length
+  // is kEnginePostMark. The C interface posts a record or no payload at
+  // all, so no host command can pass for it. The rate and login gates drop
+  // it unanswered (nobody waits for it); every host command is answered.
+  static bool enginePost(const void* data, unsigned int len);
+  // Posts the engine's own re-login, marked, to the "request" channel.
+  void postReLogin();
   // Steps 8 and 9 of onRequest: the handler on this thread, or the answer
   // err_sdk_noAchieve.
   int runHere(unsigned short cmd, void* data, unsigned int len, bool sync);

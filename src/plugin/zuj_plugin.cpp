@@ -177,6 +177,15 @@ void* zuj_plugin::transData(unsigned short cmd, void* hostRequest, int len) {
 }
 
 void zuj_plugin::freeData(unsigned short cmd, void* record) {
+  // The host hands back response records after delivery, and a request
+  // record of transData whose post it could not make. Only a response
+  // carries a result: every response record derives from _sdkrespcmd_base,
+  // no request record does.
+  auto* base = static_cast<_sdkcmd_base*>(record);
+  if (base != nullptr && dynamic_cast<_sdkrespcmd_base*>(base) == nullptr) {
+    releaseRequest(cmd, record);
+    return;
+  }
   zujDeleteRecord(cmd, record, false);
 }
 

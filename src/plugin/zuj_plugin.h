@@ -72,6 +72,9 @@ class zuj_plugin : public IPlugin {
   // record), or (void*)-1 for a number of the range that is no command and
   // for an object shorter than the command's request record.
   void* transData(unsigned short cmd, void* hostRequest, int len) override;
+  // Disposes of a response record after delivery, or of a request record
+  // of transData that never travelled (11000's goes back to the host's
+  // pool of command 19).
   void freeData(unsigned short cmd, void* record) override;
   bool isNeedUpdataPluginDb() override;
   void updataPluginDb() override;

@@ -250,27 +250,32 @@ TEST_F(AuthLogic, ALoginNeverSentIsNoLogin) {
 }
 
 TEST_F(AuthLogic, LogoutCodesAndTheLocalShutdown) {
-  // The login mode is unknown here, as when the logout handler calls it.
+  // mode: how the session was signed in before the logout began.
   struct {
     const char* name;
     bool reaches;
     bool bAuto;
+    enLoginMode mode;
     int returned;
     bool answered;
     int code;
   } cases[] = {
-      {"server answers", true, false, 0, true, 0},
-      {"server refuses", true, false, 1101, true, 1101},
-      {"no network", false, false, err_sdk_offLineLoginStatus, true,
+      {"server answers", true, false, enLogin_onLine, 0, true, 0},
+      {"server refuses", true, false, enLogin_onLine, 1101, true, 1101},
+      {"no network, online", false, false, enLogin_onLine, -1, true, -1},
+      {"no network, offline", false, false, enLogin_offLine, err_sdk_offLineLoginStatus, true,
        err_sdk_offLineLoginStatus},
-      {"automatic", true, true, 0, false, 0},
+      {"no network, never signed in", false, false, enLogin_unkown, err_sdk_offLineLoginStatus,
+       true, err_sdk_offLineLoginStatus},
+      {"automatic", true, true, enLogin_onLine, 0, false, 0},
   };
   for (const auto& c : cases) {
     ScriptClient each;
     each.root = dir.path() + "/";
     each.state = enetState_Worker;
     if (c.reaches) each.script.answerCode<CommonDataResult>(net_cmd_logout, c.code);
-    EXPECT_EQ(authLogic(each.logic.get()).logout(c.bAuto, false), c.returned) << c.name;
+    EXPECT_EQ(authLogic(each.logic.get()).logout(c.bAuto, false, c.mode), c.returned)
+        << c.name;
     EXPECT_EQ(each.state.load(), enetState_noLogin) << c.name;
     EXPECT_EQ(each.script.stopped.load(), 1) << c.name;
     std::vector<answer> answers = each.got();

@@ -351,8 +351,49 @@ void cancelAfterAnEarlyExitDoesNotHangOver(loginFlow& f) {
   cancel.cmdType = logic_cmd_login;
   f.post(logic_cmd_cancleExec, cancel, sizeof(cancel));
   ASSERT_TRUE(f.host.waitFor(logic_cmd_cancleExec, 1, kWaitMs));
+  // No login was on its way: the cancel found nothing to cancel.
+  EXPECT_EQ(f.host.of(logic_cmd_cancleExec)[0].code, err_sdk_rcNoexsit);
+  EXPECT_EQ(f.host.of(logic_cmd_cancleExec)[0].localID, 25);
   EXPECT_EQ(f.logout(), 0);
   expectSignedIn(f, f.login(26), 26);
+}
+
+// The login with the stored ticket (5) is cancelled like a login: answered
+// (as a login) with err_sdk_cancle, and the client ends logged out.
+void cancelDuringTicketLogin(loginFlow& f) {
+  expectSignedIn(f, f.login(60), 60);
+  EXPECT_EQ(f.logout(), 0);
+  worldServer().script().delay("login_im", 1500);
+  req_LoginParamBean req = f.request(61);
+  req.userType = -1;
+  req.usrid = f.user;
+  req.pwd.clear();
+  f.post(logic_cmd_loginAuto, req, sizeof(req));
+  ASSERT_TRUE(f.waitCalls("login_im", 2));
+  req_cancleExec cancel;
+  cancel.localID = 62;
+  cancel.cmdType = logic_cmd_loginAuto;
+  f.post(logic_cmd_cancleExec, cancel, sizeof(cancel));
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_cancleExec, 1, kWaitMs));
+  EXPECT_EQ(f.host.of(logic_cmd_cancleExec)[0].code, 0);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
+  EXPECT_TRUE(f.waitLoginsDone());
+  std::vector<hostEvent> answers = f.host.of(logic_cmd_login);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].code, err_sdk_cancle);
+  EXPECT_EQ(answers[0].localID, 61);
+  EXPECT_EQ(f.state(), enetState_noLogin);
+}
+
+// A logout of an online session that does not reach the server answers -1;
+// the offline-login code is for sessions signed in without it.
+void failedLogoutOfAnOnlineSession(loginFlow& f) {
+  expectSignedIn(f, f.login(63), 63);
+  worldServer().script().fault("logout", imtest::callFault::drop, 10);
+  EXPECT_EQ(f.logout(), -1);
+  worldServer().script().clear("logout");
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  EXPECT_EQ(f.logic()->getLoginMode(), enLogin_unkown);
 }
 
 void kickOff(loginFlow& f) {
@@ -568,6 +609,8 @@ const scenario kScenarios[] = {
     {"OfflineLogin", offlineLogin},
     {"CancelDuringLogin", cancelDuringLogin},
     {"CancelAfterAnEarlyExitDoesNotHangOver", cancelAfterAnEarlyExitDoesNotHangOver},
+    {"CancelDuringTicketLogin", cancelDuringTicketLogin},
+    {"FailedLogoutOfAnOnlineSession", failedLogoutOfAnOnlineSession},
     {"KickOff", kickOff},
     {"PresenceOfAnotherDeviceKeepsTheLogin", presenceOfAnotherDeviceKeepsTheLogin},
     {"WakeUpTwiceWithin120s", wakeUpTwiceWithin120s},

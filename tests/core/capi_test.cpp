@@ -26,6 +26,7 @@
 #include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
 #include "coreTestUtil.h"
+#include "holdPlugin.h"
 #include "plugin/testPluginRecord.h"
 #include "plugin/testPluginStats.h"
 
@@ -218,6 +219,98 @@ TEST_F(HostApi, AShortRequestRecordIsRefusedBeforeAnythingIsPosted) {
   EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(m_callback.got().empty());
+}
+
+// A command the host sends with a request record, sent without one, is
+// refused at once with err_sdk_param: a synchronous caller finds it in its
+// record, any other caller receives the command's answer (localID 0).
+TEST_F(HostApi, ARecordCommandWithoutItsRecordIsAnsweredAtOnce) {
+  struct {
+    unsigned short cmd;
+    unsigned short answer;
+  } cases[] = {
+      {logic_cmd_login, logic_cmd_login},
+      {logic_cmd_loginAuto, logic_cmd_login},
+      {logic_cmd_setMyself, logic_cmd_setMyself},
+      {logic_cmd_sendMessage, logic_cmd_sendMessage},
+      {logic_cmd_getPwRule, logic_cmd_getPwRule},
+  };
+  size_t answers = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    // A result record of the answer's own type, as a host makes it.
+    auto* result = static_cast<_sdkrespcmd_base*>(
+        static_cast<_sdkcmd_base*>(g_cmdData_func(c.answer, false)));
+    ASSERT_NE(result, nullptr);
+    result->code = 77;
+    EXPECT_EQ(sendRequest(m_id, c.cmd, nullptr, 0, result), err_sdk_param);
+    EXPECT_EQ(result->code, err_sdk_param);
+    g_cmdData_free(c.answer, result, false);
+    EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
+    EXPECT_EQ(sendRequest(m_id, c.cmd, nullptr, 0, nullptr), err_sdk_param);
+    ASSERT_TRUE(waitFor(m_callback, ++answers));
+    delivery got = m_callback.got().back();
+    EXPECT_EQ(got.cmd, c.answer);
+    EXPECT_TRUE(got.hasRecord);
+    EXPECT_EQ(got.code, err_sdk_param);
+    EXPECT_EQ(got.localID, 0);
+  }
+  // A command without a request record still travels without one.
+  resp_commonResult logout;
+  EXPECT_GT(sendRequest(m_id, logic_cmd_logout, nullptr, 0, &logout), 0);
+  EXPECT_EQ(logout.code, err_sdk_offLineLoginStatus);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(m_callback.got().size(), answers);
+}
+
+// A host callback that sends a synchronous command from inside the
+// callback, once, and keeps what that call gave.
+class SendingCallback : public KeepCallback {
+ public:
+  int onMsg(unsigned short cmd, void* record, int len) override {
+    KeepCallback::onMsg(cmd, record, len);
+    if (cmd == logic_cmd_logout && !m_sent.exchange(true)) {
+      _sdkcmd_base req;
+      req.localID = 606;
+      resp_pwRuleResult result;
+      result.code = 77;
+      m_returned = sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), &result);
+      m_code = result.code;
+      m_done = true;
+    }
+    return 0;
+  }
+  int id = 0;
+  std::atomic<bool> m_sent{false}, m_done{false};
+  std::atomic<int> m_returned{0}, m_code{0};
+};
+
+// The callback runs on the one thread that delivers the client's answers: a
+// synchronous call from it is refused at once with a code of its own, and
+// nothing is sent.
+TEST(HostSync, ASynchronousCallFromTheCallbackIsRefusedAndSendsNothing) {
+  RootDir root;
+  SendingCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  cb.id = id;
+  ASSERT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, nullptr), 0);
+  for (int i = 0; i < 3000 && !cb.m_done; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(cb.m_done);
+  EXPECT_EQ(cb.m_returned.load(), err_sdk_syncInCallback);
+  EXPECT_EQ(cb.m_code.load(), err_sdk_syncInCallback);
+  // Nothing was sent: a later command's answer is the next to arrive.
+  _sdkcmd_base req;
+  req.localID = 607;
+  ASSERT_GT(sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), nullptr), 0);
+  ASSERT_TRUE(waitFor(cb, 2));
+  std::vector<delivery> got = cb.got();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].cmd, logic_cmd_getPwRule);
+  EXPECT_EQ(got[1].localID, 607);
+  EXPECT_EQ(SyncHelper::instance()->waiting(id), 0u);
+  uninitClient(id);
 }
 
 // Every way sendRequest refuses a command shows in a synchronous caller's
@@ -436,6 +529,22 @@ TEST_F(HostPluginClient, RecordsOfLengthZeroRequestsAreReleased) {
   EXPECT_EQ(test(tps_requestsHeld), held);
   release();
   EXPECT_EQ(test(tps_requestsHeld), held);
+}
+
+// Records of posts that the full "request" channel refuses go back to the
+// plug-in that made them.
+TEST_F(HostPluginClient, RecordsOfRefusedPostsGoBackToThePlugin) {
+  holdPlugin holder;
+  ASSERT_TRUE(holder.holdFull(getClientMgr()->getClient(id)->getPluginSlot(), id));
+  const int held = test(tps_requestsHeld);
+  _sdkcmd_base req;
+  for (int i = 0; i < 60000; i++) {
+    req.localID = i + 1;
+    ASSERT_EQ(sendRequest(id, kTestPluginMin + 3, &req, sizeof(req), nullptr), 0) << i;
+  }
+  EXPECT_EQ(test(tps_requestsHeld), held);
+  holder.release();
+  release();  // the holder outlives the client
 }
 
 TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {

@@ -232,7 +232,12 @@ TEST_F(Clients, StoppingDeliversTheResponsesOfQueuedJobs) {
   EXPECT_EQ(c->sendtoRequest(logic_cmd_logout, nullptr, 0, false, 0), 0);
   EXPECT_EQ(c->sendtoDb(1, nullptr, 0, false, 0), 0);
   EXPECT_EQ(c->sendtoNet(1, nullptr, 0, false, 0), 0);
+  // What the host's channel no longer takes is dropped with a word.
+  CaptureLog log;
+  c->setLogSink(&log);
   EXPECT_EQ(c->sendtoReponse(1, nullptr, 0, false, 0), 0);
+  c->setLogSink(nullptr);
+  EXPECT_EQ(log.count("reponse msg = 1 dropped: the client is stopping"), 1u);
 }
 
 TEST_F(Clients, ResponsesWithoutSinkStillReturnTheirRecords) {

@@ -145,7 +145,7 @@ TEST_F(LogicApi, SignedInCommandsWithoutHandlerAndTheCancel) {
   cancel.localID = 7;
   cancel.cmdType = logic_cmd_login;
   ASSERT_GT(sendRequest(m_id, logic_cmd_cancleExec, &cancel, sizeof(cancel), &result), 0);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, err_sdk_rcNoexsit);  // nothing to cancel
   EXPECT_EQ(result.localID, 7);
 }
 

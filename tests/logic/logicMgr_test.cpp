@@ -119,22 +119,36 @@ TEST_F(LogicMgr, RateRefusalsAreAnsweredWithAndWithoutRecord) {
   expectOneAnswer(client.got(), logic_cmd_reg1, -1, 3);
 }
 
-// The engine's own posts (a re-login: a command the host sends with a
-// record, arriving without one) are nobody's to answer: the rate and login
-// gates drop them; a host command without a record is still answered.
-TEST_F(LogicMgr, EnginePostsMeetingTheGatesAreNotAnswered) {
+// The engine's own re-login travels marked; the rate and login gates drop
+// it unanswered (nobody waits for it). Nothing else passes for it: a host
+// command without its record is answered, whichever gate it meets, and a
+// login without a record arms no re-login.
+TEST_F(LogicMgr, OnlyTheEnginesMarkedReloginMeetsTheGatesUnanswered) {
+  enum sentAs { engine, bare, record };
   struct gateCase {
     const char* name;
     unsigned short cmd;
-    bool withRecord;
+    sentAs as;
     bool answered;
     int code;
   };
   const gateCase cases[] = {
-      {"re-login within the login's interval", logic_cmd_login, false, false, 0},
-      {"command needing a login, without its record", logic_cmd_setMyself, false, false, 0},
-      {"host's logout within its interval", logic_cmd_logout, false, true, err_sdk_tooOften},
-      {"host's command needing a login", logic_cmd_setMyself, true, true, -1},
+      {"engine's re-login within the login's interval", logic_cmd_login, engine, false, 0},
+      {"login without its record within the interval", logic_cmd_login, bare, true,
+       err_sdk_param},
+      {"command needing a login, without its record", logic_cmd_setMyself, bare, true,
+       err_sdk_param},
+      {"host's logout within its interval", logic_cmd_logout, bare, true, err_sdk_tooOften},
+      {"host's command needing a login", logic_cmd_setMyself, record, true, -1},
+  };
+  auto send = [&](const gateCase& c, long long localID) {
+    if (c.as != engine) {
+      client.request(c.cmd, localID, c.as == record);
+      return;
+    }
+    innerMsg mark;
+    mark.len = logicMgr::kEnginePostMark;
+    client.sendtoRequest(static_cast<short>(c.cmd), &mark, mark.size(), false, 0);
   };
   for (const gateCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,9 +156,10 @@ TEST_F(LogicMgr, EnginePostsMeetingTheGatesAreNotAnswered) {
     client.runRequests = true;
     // The first of two posts in a row passes the rate gate; only the
     // second is looked at.
-    if (c.cmd != logic_cmd_setMyself) client.request(c.cmd, 0, c.withRecord);
+    if (c.cmd != logic_cmd_setMyself) send(c, 0);
     client.clearAnswers();
-    client.request(c.cmd, 41, c.withRecord);
+    const size_t armed = client.logged("断线重新连接");
+    send(c, 41);
     std::vector<answer> got = client.got();
     if (!c.answered) {
       EXPECT_TRUE(got.empty());
@@ -153,6 +168,7 @@ TEST_F(LogicMgr, EnginePostsMeetingTheGatesAreNotAnswered) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].cmd, c.cmd);
     EXPECT_EQ(got[0].code, c.code);
+    EXPECT_EQ(client.logged("断线重新连接"), armed);
   }
 }
 
@@ -320,7 +336,9 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
   } cases[] = {{99, err_sdk_param},
                {logic_cmd_sendFiles, 0},
                {logic_cmd_recvFiles, 0},
-               {logic_cmd_login, 0}};
+               // No login on its way: nothing to cancel.
+               {logic_cmd_login, err_sdk_rcNoexsit},
+               {logic_cmd_loginAuto, err_sdk_rcNoexsit}};
   long long id = 40;
   for (auto& c : cases) {
     client.clearAnswers();
@@ -341,7 +359,7 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
   EXPECT_EQ(client.net.cancels[0].localID, 7042);
   EXPECT_FALSE(client.net.cancels[1].bUp);
   EXPECT_EQ(client.net.cancels[1].localID, 7043);
-  EXPECT_EQ(client.released.load(), 4);
+  EXPECT_EQ(client.released.load(), 5);
   EXPECT_EQ(client.logged("transCmdCancle msg = 99"), 1u);
 }
 

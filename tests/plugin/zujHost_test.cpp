@@ -26,6 +26,7 @@
 #include "core/cliMgr.h"
 #include "core/coreTestUtil.h"
 #include "core/errCode.h"
+#include "core/holdPlugin.h"
 #include "core/plugin/testPluginStats.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
@@ -82,6 +83,14 @@ std::set<std::string> codecVfsNames() {
   return names;
 }
 
+// Resident memory of the process in KB.
+long residentKb() {
+  long pages = 0, resident = 0;
+  std::ifstream statm("/proc/self/statm");
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 class ZujHost : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,11 +98,15 @@ class ZujHost : public ::testing::Test {
     ASSERT_GT(m_id, 0);
     m_client = static_cast<sdkClient*>(getClientMgr()->getClient(m_id));
   }
-  void TearDown() override { uninitClient(m_id); }
+  void TearDown() override {
+    m_holder.release();
+    uninitClient(m_id);
+  }
 
   KeepCallback m_callback;
   int m_id = 0;
   sdkClient* m_client = nullptr;
+  holdPlugin m_holder;  // outlives the client that may hold it
 };
 
 }  // namespace
@@ -160,6 +173,50 @@ TEST_F(ZujHost, SendTaskMsgIsAnsweredAsTheEnginesSend) {
   EXPECT_EQ(answer.code, err_sdk_param);
   EXPECT_EQ(answer.localID, 5);
   EXPECT_EQ(m_callback.got().size(), 1u);
+}
+
+// A task send of any other message type is refused with an answer, also
+// to a synchronous caller, who does not wait for a send that never comes.
+TEST_F(ZujHost, ATaskSendOfAnotherTypeIsAnsweredSynchronously) {
+  for (int16 type : {5, 79, 117}) {
+    SCOPED_TRACE(type);
+    req_sendMessage message;
+    message.localID = 40 + type;
+    message.messageType = type;
+    resp_sendMessage result;
+    result.code = 77;
+    EXPECT_GT(
+        sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &message, sizeof(message), &result),
+        0);
+    EXPECT_EQ(result.code, err_sdk_param);
+    EXPECT_EQ(result.localID, 40 + type);
+  }
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
+// Posts that the full "request" channel refuses give the plug-in's records
+// back: the task send's record to the engine's pool of its send command,
+// the plug-in's own records through the plug-in.
+TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
+  ASSERT_TRUE(m_holder.holdFull(m_client->getPluginSlot(), m_id));
+  req_sendMessage task;
+  task.messageType = 17;
+  task.message = std::string(4096, 't');
+  imsdkzuj::req_createRoom room;
+  room.roomName = std::string(4096, 'r');
+  const long lent = m_client->recordPools()->lentCount();
+  const long residentBefore = residentKb();
+  for (int i = 0; i < 30000; i++) {
+    task.localID = room.localID = i + 1;
+    ASSERT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &task, sizeof(task), nullptr),
+              0);
+    ASSERT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_createRoom, &room, sizeof(room), nullptr),
+              0);
+  }
+  EXPECT_EQ(m_client->recordPools()->lentCount(), lent);
+  // 30,000 records of 4 KB each kept would be over 120 MB.
+  EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
+  m_holder.release();
 }
 
 TEST_F(ZujHost, NumbersOfTheRangeWithoutACommandAreRefused) {

@@ -61,12 +61,27 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
     }
   }
   {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::unique_lock<std::mutex> g(m_lock);
     m_counts[cmd]++;
     if (!m_countOnly) m_got.push_back(e);
+    m_arrived.notify_all();
+    // A held host keeps the engine's thread here, as a slow host would.
+    m_arrived.wait(g, [&] { return !m_held; });
+  }
+  return 0;
+}
+
+void HostLog::hold() {
+  std::lock_guard<std::mutex> g(m_lock);
+  m_held = true;
+}
+
+void HostLog::letGo() {
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_held = false;
   }
   m_arrived.notify_all();
-  return 0;
 }
 
 void HostLog::countOnly() {

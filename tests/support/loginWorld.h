@@ -49,12 +49,17 @@ class HostLog : public imMsgCallBack {
   // run then does not grow with what it receives).
   void countOnly();
   size_t count(unsigned short cmd);
+  // From hold() to letGo() every delivery, once kept, stays in the
+  // callback: the engine's delivering thread stands still.
+  void hold();
+  void letGo();
 
  private:
   std::mutex m_lock;
   std::condition_variable m_arrived;
   std::vector<hostEvent> m_got;
   bool m_countOnly = false;
+  bool m_held = false;
   std::map<unsigned short, size_t> m_counts;
 };
 

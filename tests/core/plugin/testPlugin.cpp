@@ -75,9 +75,16 @@ class testPlugin final : public IPlugin {
     if (data != nullptr) req->localID = static_cast<_sdkcmd_base*>(data)->localID;
     return static_cast<_sdkcmd_base*>(req);
   }
+  // A response after delivery, or a request record whose post the host
+  // could not make.
   void freeData(unsigned short, void* record) override {
     count(tps_freed);
-    delete static_cast<testResp*>(static_cast<_sdkrespcmd_base*>(record));
+    auto* base = static_cast<_sdkcmd_base*>(record);
+    if (auto* resp = dynamic_cast<testResp*>(base)) {
+      delete resp;
+      return;
+    }
+    delete static_cast<testReq*>(base);
   }
   bool isNeedUpdataPluginDb() override { return false; }
   void updataPluginDb() override {}

@@ -167,6 +167,38 @@ TEST(pushBurst, AFailedHistoryCommitLeavesTheMessagesToTheNextPull) {
   EXPECT_EQ(storedIds(f, peer), idsOf(sent));
 }
 
+// A host that holds its callback fills the host's channel: the "notify"
+// worker waits for a slot (and with it the listener), and once the host
+// lets go every message reaches it, each once.
+TEST(pushBurst, AHeldCallbackHoldsTheNotifyWorkerAndEveryEventArrivesOnce) {
+  const int burst = 1200;
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  struct release {
+    HostLog& host;
+    ~release() { host.letGo(); }
+  } letGo{f.host};
+  f.host.hold();
+  const std::vector<message> sent = pushBurst(peer, f.user, burst);
+  // Either the host's channel filled and holds the stores back, or (a
+  // channel that drops) everything was stored past it.
+  const char* const kWaiting = "waits for a slot";
+  ASSERT_TRUE(waitUntil(
+      [&] { return f.logged(kWaiting) != 0 || storedIds(f, peer).size() >= sent.size(); },
+      kWaitMs));
+  EXPECT_GE(f.logged(kWaiting), 1u);
+  f.host.letGo();
+  EXPECT_TRUE(f.host.waitFor(logic_cmd_msgStore, burst, 60000));
+  ASSERT_TRUE(waitUntil([&] { return storedIds(f, peer).size() >= sent.size(); }, kWaitMs));
+  std::vector<int64_t> toHost;
+  for (const hostEvent& e : f.host.of(logic_cmd_msgStore)) toHost.push_back(e.messageID);
+  EXPECT_EQ(toHost, idsOf(sent));  // each once, in order
+  EXPECT_EQ(f.logged("dropped"), 0u);
+}
+
 // ---- kill -9 while a batch commits ---------------------------------------------------
 
 // A child process and the lines it writes on descriptor 3.

@@ -13,6 +13,7 @@
 #include "APNotify.h"
 #include "cmd/recApp.h"
 #include "cmd/recMessage.h"
+#include "cmd/recProfile.h"
 #include "common/clockOffset.h"
 #include "common/tools.h"
 #include "core/IPlugin.h"
@@ -305,9 +306,12 @@ TEST(syncLogin, OwnPresenceOnTheSameDeviceLogsOut) {
   ASSERT_TRUE(f.host.waitFor(logic_cmd_present, 2));
   EXPECT_TRUE(waitUntil([&] { return f.state() == enetState_noLogin; }));
   clockOffset::advance(1000);
+  req_setMySelf me;
+  me.localID = 91;
   resp_commonResult resp;
-  EXPECT_GT(sendRequest(f.id, logic_cmd_setMyself, nullptr, 0, &resp), 0);
+  EXPECT_GT(sendRequest(f.id, logic_cmd_setMyself, &me, sizeof(me), &resp), 0);
   EXPECT_EQ(resp.code, -1);
+  EXPECT_EQ(resp.localID, 91);
 }
 
 TEST(syncLogin, ServerErrorLogsInAgain) {

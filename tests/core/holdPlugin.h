@@ -1,0 +1,80 @@
+// holdPlugin: a plug-in of the tests' own, registered with a client's slot
+// directly, that holds the client's "request" worker so that its ring
+// fills: command kHold stays in onRequest until release(); kTake is taken
+// and dropped. Neither has a record.
+#ifndef IMSDK_TESTS_CORE_HOLDPLUGIN_H
+#define IMSDK_TESTS_CORE_HOLDPLUGIN_H
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "core/IPlugin.h"
+#include "core/IPluginSlot.h"
+#include "core/dispatchMgr.h"
+#include "core/torvane.h"
+
+class holdPlugin : public imsdk::IPlugin {
+ public:
+  static constexpr unsigned short kHold = 600, kTake = 601;
+
+  void setPlugSlot(imsdk::IPluginSlot*) override {}
+  std::string getName() override { return "holdtestplugin"; }
+  bool onRequest(unsigned short cmd, void*, unsigned int) override {
+    if (cmd == kTake) return true;
+    if (cmd != kHold) return false;
+    std::unique_lock<std::mutex> g(m_lock);
+    m_holding = true;
+    m_changed.notify_all();
+    m_changed.wait(g, [&] { return m_released; });
+    return true;
+  }
+  bool onNotify(unsigned short, void*, unsigned int) override { return false; }
+  bool onDb(unsigned short, void*, unsigned int) override { return false; }
+  bool onOther(unsigned short, void*, unsigned int) override { return false; }
+  bool onNetRequest(unsigned short, void*, unsigned int) override { return false; }
+  void onTimer(short) override {}
+  void onpreResponse(unsigned short, void*, unsigned int) override {}
+  void onpostRespnse(unsigned short, void*, unsigned int) override {}
+  bool onSendServer(unsigned short, void*, void*) override { return false; }
+  void onpostServer(unsigned short, void*, unsigned int) override {}
+  void* transData(unsigned short, void*, int) override { return nullptr; }
+  void freeData(unsigned short, void*) override {}
+  bool isNeedUpdataPluginDb() override { return false; }
+  void updataPluginDb() override {}
+  void initPluginDb(bool) override {}
+  void getCmdRange(imsdk::st_msgRange& range) override { range = {kHold, kTake}; }
+  void trans_reqAndroid(void*, unsigned short, void*) override {}
+  void trans_respAndroid(void*, void*, unsigned short, void*) override {}
+
+  // Registers with the slot of client id, holds its "request" worker and
+  // fills the ring behind it: true when the ring is full.
+  bool holdFull(imsdk::IPluginSlot* slot, int id) {
+    if (!slot->regPlugin(this) || sendRequest(id, kHold, nullptr, 0, nullptr) <= 0 ||
+        !waitHolding())
+      return false;
+    int queued = 0;
+    while (sendRequest(id, kTake, nullptr, 0, nullptr) > 0) queued++;
+    return queued == imsdk::dispatchMgr::kRingSize;
+  }
+  bool waitHolding() {
+    std::unique_lock<std::mutex> g(m_lock);
+    return m_changed.wait_for(g, std::chrono::seconds(10), [&] { return m_holding; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_released = true;
+    }
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_holding = false;
+  bool m_released = false;
+};
+
+#endif
