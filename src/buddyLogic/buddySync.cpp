@@ -200,6 +200,8 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
         [&](const svc::TinyUserBean& t) {
           changes.added.push_back(__set_st_buddyBean(t, language));
         });
+    // The wire page goes before its rows are stored: one copy of a page at
+    // a time.
     result.tub.clear();
     result.tub.shrink_to_fit();
     held += settle(_cache, changes, listed);

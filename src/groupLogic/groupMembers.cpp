@@ -124,13 +124,15 @@ st_tinyGroupMemberBean hostMember(const st_dbGroupMemberBean& row) {
   return m;
 }
 
-// The stored pages (server page = stored page + 1) are within the bounds
-// and fit the wire; logs the refusal otherwise.
-bool pagesFit(IlogicMgr* logic, int64 groupID, const std::vector<int>& pages) {
-  if (pages.size() > syncBounds::kMaxPages) {
+// A member list of listPages pages is within the bounds and its stored
+// pages (server page = stored page + 1) fit the wire; logs the refusal
+// otherwise.
+bool pagesFit(IlogicMgr* logic, int64 groupID, size_t listPages,
+              const std::vector<int>& pages) {
+  if (listPages > syncBounds::kMaxPages) {
     featureLog(logic, enlog_warn, LogTagGroup,
                "group %lld member list of %zu pages refused: at most %zu pages",
-               static_cast<long long>(groupID), pages.size(), syncBounds::kMaxPages);
+               static_cast<long long>(groupID), listPages, syncBounds::kMaxPages);
     return false;
   }
   for (int page : pages) {
@@ -166,7 +168,7 @@ bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupI
 bool groupLogic::walkMemberPages(const std::vector<int>& pages, int64 groupID,
                                  const memberPageSink& sink, std::vector<int64>& removed,
                                  std::vector<int>* failedPages) {
-  if (!pagesFit(_plogic, groupID, pages)) return false;
+  if (!pagesFit(_plogic, groupID, pages.size(), pages)) return false;
   std::vector<st_dbGroupMemberBean> stored;
   DataStore* s = store(eGroupMember, groupID);
   if (s != nullptr) s->request(eGetAllDatas, &stored, nullptr);
@@ -243,12 +245,7 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
   param.groupID = groupID;
   ap::CommonListResult answer;
   if (!runRemote(_plogic, kPages, param, answer, nullptr).done) return false;
-  if (answer.list_i64.size() > syncBounds::kMaxPages) {
-    featureLog(_plogic, enlog_warn, LogTagGroup,
-               "group %lld member list of %zu pages refused: at most %zu pages",
-               static_cast<long long>(groupID), answer.list_i64.size(), syncBounds::kMaxPages);
-    return false;
-  }
+  if (!pagesFit(_plogic, groupID, answer.list_i64.size(), {})) return false;
   std::vector<st_dbGroupTmstamp> cached;
   cache()->getGMTs(groupID, cached);
   std::map<int, int64> stored;
