@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <openssl/bio.h>
@@ -240,7 +241,10 @@ void sdkSslSocket::newSession() {
 }
 
 sdkSslSocket::handshakeEnd sdkSslSocket::handshakeRounds(int& sslError, int& sysErrno) {
-  const int64_t deadline = tools::get_Startmsec() + handshakeBoundMs();
+  // The connect time-out's clock: the handshake ends the connect.
+  using clock = std::chrono::steady_clock;
+  const clock::time_point deadline =
+      clock::now() + std::chrono::milliseconds(handshakeBoundMs());
   nonBlocking scope(socket_);
   for (;;) {
     ERR_clear_error();
@@ -251,7 +255,8 @@ sdkSslSocket::handshakeEnd sdkSslSocket::handshakeRounds(int& sslError, int& sys
     if (result == 1) return handshakeEnd::done;
     if (!isWait(sslError)) return handshakeEnd::failed;
     if (!m_running.load()) return handshakeEnd::stopped;
-    const int64_t left = deadline - tools::get_Startmsec();
+    const int64_t left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0) return handshakeEnd::late;
     const short events = sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
     if (waitFor(events, static_cast<int>(std::min<int64_t>(left, kRoundMs))) < 0)

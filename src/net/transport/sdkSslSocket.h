@@ -3,8 +3,9 @@
 // - open connects TCP and sets the running flag; the TLS handshake follows
 //   lazily (first read or write, or checkHandshake). The whole handshake
 //   has one deadline, the connect time-out (the answer bound when none is
-//   set), however the peer spreads its bytes, and it waits in rounds of at
-//   most a second that see RdyClose. The handshake verifies
+//   set) on the connect's own clock (real time, not the engine's), however
+//   the peer spreads its bytes, and it waits in rounds of at most a second
+//   that see RdyClose. The handshake verifies
 //   the server as its factory's context says (sdkSslSocketFactory): the
 //   certificate must be issued directly by the server root and name the
 //   socket's host or address. A peer that fails to authenticate ends the
