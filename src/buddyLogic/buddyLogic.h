@@ -4,6 +4,7 @@
 #ifndef IMSDK_BUDDYLOGIC_BUDDYLOGIC_H
 #define IMSDK_BUDDYLOGIC_BUDDYLOGIC_H
 
+#include <cstddef>
 #include <vector>
 
 #include "common/imTypes.h"
@@ -25,9 +26,13 @@ class buddyLogic {
   // whose stored stamp is missing or differs, merges them, and stores their
   // stamps only when every fetch succeeded.
   void updateBuddys(const std::vector<int64>& stamps);
-  // Fetches the pages (numbers from 1) and merges them into the buddy
-  // cache and im_buddy; nothing is applied unless every page arrived. 0 on
-  // success (also for no pages), -1 when a fetch failed or was refused.
+  // Fetches the pages (numbers from 1) of a list of pageCount pages and
+  // merges each into the buddy cache and im_buddy as it arrives; buddies
+  // gone from the fetched pages are removed only once every page arrived.
+  // A list beyond the synchronisation's bounds (pages, contacts) or a page
+  // number the wire cannot carry is refused with a log line. 0 on success
+  // (also for no pages), -1 when a fetch failed or a bound refused it (the
+  // pages stored before stay).
   int getBuddysfromNet(const std::vector<int64>& pages, int pageCount);
   // The hidden marks of buddies (bit 13 of isstar) and groups (bit 14 of
   // the level word) from the server's hidden-account map.
@@ -50,6 +55,9 @@ class buddyLogic {
 
  private:
   void updateVerifyBox(unsigned short cmd, int16 msgType);
+  // The pages of a list of pageCount pages are within the bounds and fit
+  // the wire; logs the refusal otherwise.
+  bool pagesFit(const std::vector<int64>& pages, size_t pageCount);
 
   IlogicMgr* _logic;
   cacheMgr* _cache;

@@ -1,13 +1,15 @@
 // buddyLogic: the contact list's page synchronisation. Pages are chosen by
 // their stamps (pageStampDiff), each fetched page is merged with the cached
-// buddies of that page by one ordered walk (mergeWalk), and the result is
-// applied only after every page arrived: a contact that left one fetched
-// page for another is kept (as changed), never removed with its messages.
+// buddies of that page by one ordered walk (mergeWalk) and stored as it
+// arrives, so one page at a time is held. Removals wait until every page
+// arrived: a contact that left one fetched page for another is kept (as
+// changed), never removed with its messages. The list is bounded in pages
+// and contacts (syncBounds).
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <set>
 #include <string>
+#include <unordered_set>
 
 #include "buddyLogic/buddyLogic.h"
 #include "cacheMgr/cacheMgr.h"
@@ -19,6 +21,7 @@
 #include "logic/DataMgr.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
+#include "logic/syncBounds.h"
 #include "logic/syncWalk.h"
 #include "net/netCmd.h"
 
@@ -93,18 +96,17 @@ st_buddyBean __set_st_buddyBean(const svc::TinyUserBean& t, int language) {
   return b;
 }
 
-// The outcome of the fetched pages, applied once all of them arrived.
+// The outcome of one fetched page.
 struct buddyChanges {
   std::vector<st_buddyBean> removed;
   std::vector<st_buddyBean> added;
   std::vector<st_buddyBean> changed;
 };
 
-// A cached buddy that a fetched page lists anew moved pages: it is changed,
-// not added, and it keeps its hidden mark. An id listed on any fetched page
-// is never removed.
-void settle(cacheMgr* cache, buddyChanges& c) {
-  std::set<int64> listed;
+// A cached buddy that the page lists anew moved pages: it is changed, not
+// added, and it keeps its hidden mark. Every id the page lists anew goes
+// into listed. Returns the number of buddies new to the cache.
+size_t settle(cacheMgr* cache, buddyChanges& c, std::unordered_set<int64>& listed) {
   std::vector<st_buddyBean> added;
   for (st_buddyBean& b : c.added) {
     listed.insert(b.info.userid);
@@ -117,10 +119,7 @@ void settle(cacheMgr* cache, buddyChanges& c) {
     c.changed.push_back(b);
   }
   c.added.swap(added);
-  std::vector<st_buddyBean> removed;
-  for (const st_buddyBean& b : c.removed)
-    if (listed.count(b.info.userid) == 0) removed.push_back(b);
-  c.removed.swap(removed);
+  return c.added.size();
 }
 
 // A failed or refused page logs the step's one line.
@@ -131,6 +130,10 @@ const remoteOp kGetBuddy{net_cmd_getBuddy, LogTagBuddy, "", ""};
 void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
   if (_logic == nullptr) return;
   featureLog(_logic, enlog_trace, LogTagBuddy, "enter updateBuddys!");
+  if (!pagesFit({}, stamps.size())) {
+    featureLog(_logic, enlog_warn, LogTagBuddy, "updateBuddys from net error!");
+    return;
+  }
   DataStore* store = _logic->getIClient()->getDataMgr()->create(eTimestamp, 0);
   std::map<std::string, int64> named;
   int type = STAMP_TYPE_BUDDY;
@@ -160,11 +163,18 @@ void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
 int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount) {
   if (pages.empty()) return 0;
   if (_logic == nullptr) return -1;
-  std::vector<std::vector<st_buddyBean> > cached(static_cast<size_t>(std::max(pageCount, 0)));
+  const size_t listPages = static_cast<size_t>(std::max(pageCount, 0));
+  if (!pagesFit(pages, listPages)) return -1;
+  std::vector<std::vector<st_buddyBean> > cached(listPages);
   _cache->getOrderedBuddys(cached);
+  size_t held = 0;
+  for (const std::vector<st_buddyBean>& page : cached) held += page.size();
   int language = getLogicMgr(_logic)->getLanguage();
   const std::vector<st_buddyBean> none;
-  buddyChanges changes;
+  // Removals wait for the last page: a buddy missing from its old page may
+  // be listed on a later one.
+  std::vector<st_buddyBean> removed;
+  std::unordered_set<int64> listed;
   for (int64 page : pages) {
     st_getBuddyParam param;
     param.page = static_cast<int16>(page);
@@ -175,26 +185,58 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
     }
     std::sort(result.tub.begin(), result.tub.end(), cmpBuddyById);
     size_t index = static_cast<size_t>(page - 1);
-    const std::vector<st_buddyBean>& local =
-        page >= 1 && index < cached.size() ? cached[index] : none;
+    const std::vector<st_buddyBean>& local = index < cached.size() ? cached[index] : none;
+    buddyChanges changes;
     mergeWalk(
         local, result.tub, [](const st_buddyBean& b) { return b.info.userid; },
         [](const svc::TinyUserBean& t) { return t.userID; },
-        [&](const st_buddyBean& held, const svc::TinyUserBean& t) {
-          if (cmpBuddy(held, t)) return;
+        [&](const st_buddyBean& kept, const svc::TinyUserBean& t) {
+          if (cmpBuddy(kept, t)) return;
           st_buddyBean b = __set_st_buddyBean(t, language);
-          b.isstar |= held.isstar & kHiddenBit;
+          b.isstar |= kept.isstar & kHiddenBit;
           changes.changed.push_back(b);
         },
-        [&](const st_buddyBean& held) { changes.removed.push_back(held); },
+        [&](const st_buddyBean& kept) { removed.push_back(kept); },
         [&](const svc::TinyUserBean& t) {
           changes.added.push_back(__set_st_buddyBean(t, language));
         });
+    // The wire page goes before its rows are stored: one copy of a page at
+    // a time.
+    result.tub.clear();
+    result.tub.shrink_to_fit();
+    held += settle(_cache, changes, listed);
+    if (held > syncBounds::kMaxContacts) {
+      featureLog(_logic, enlog_warn, LogTagBuddy,
+                 "buddy page %lld refused: the list would pass %zu contacts",
+                 static_cast<long long>(page), syncBounds::kMaxContacts);
+      return -1;
+    }
+    std::vector<st_buddyBean> noRemovals;
+    _cache->setBuddys(noRemovals, changes.added, changes.changed);
   }
-  settle(_cache, changes);
-  for (const st_buddyBean& b : changes.removed) _cache->delBuddy_Box(b.info.userid);
-  _cache->setBuddys(changes.removed, changes.added, changes.changed);
+  std::vector<st_buddyBean> gone;
+  for (const st_buddyBean& b : removed)
+    if (listed.count(b.info.userid) == 0) gone.push_back(b);
+  for (const st_buddyBean& b : gone) _cache->delBuddy_Box(b.info.userid);
+  std::vector<st_buddyBean> noChanges;
+  _cache->setBuddys(gone, noChanges, noChanges);
   return 0;
+}
+
+bool buddyLogic::pagesFit(const std::vector<int64>& pages, size_t pageCount) {
+  if (pageCount > syncBounds::kMaxPages || pages.size() > syncBounds::kMaxPages) {
+    featureLog(_logic, enlog_warn, LogTagBuddy,
+               "buddy list of %zu pages refused: at most %zu pages", pageCount,
+               syncBounds::kMaxPages);
+    return false;
+  }
+  for (int64 page : pages) {
+    if (syncBounds::pageFits(page)) continue;
+    featureLog(_logic, enlog_warn, LogTagBuddy, "buddy page %lld refused: no such page",
+               static_cast<long long>(page));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace imsdk

@@ -1,6 +1,7 @@
 // chatLogic: the offline-message synchronisation of a login - one cursor per
-// conversation, the pages the device has not seen, their split into unread
-// and already-seen messages, the stored rows and the conversation marks.
+// conversation, the pages the device has not seen (bounded in pages and
+// messages per conversation, syncBounds), their split into unread and
+// already-seen messages, the stored rows and the conversation marks.
 #include <algorithm>
 
 #include "cacheMgr/cacheMgr.h"
@@ -16,6 +17,7 @@
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
+#include "logic/syncBounds.h"
 #include "net/netCmd.h"
 
 namespace imsdk {
@@ -63,15 +65,19 @@ void chatLogic::updateOfflineMsgs() {
   // A logout closes the store these conversations are written to: what was
   // fetched is stored, nothing more is fetched.
   logicMgr* logic = getLogicMgr(_plogic);
-  for (size_t first = 0; first < all.size() && !logic->syncStopping();
-       first += kConversationsPerCommit) {
-    const size_t last = std::min(all.size(), first + kConversationsPerCommit);
+  size_t next = 0;
+  while (next < all.size() && !logic->syncStopping()) {
+    // A batch also ends once it holds a conversation's worth of messages.
     std::vector<pulledConversation> batch;
-    for (size_t i = first; i < last && !logic->syncStopping(); ++i) {
+    size_t held = 0;
+    for (; next < all.size() && batch.size() < kConversationsPerCommit &&
+           held < syncBounds::kMaxPulledMessages && !logic->syncStopping();
+         ++next) {
       pulledConversation c;
-      c.targetID = all[i].targetID;
+      c.targetID = all[next].targetID;
       c.maxCanSetReadedID = helper.getMaxcanSetReaded(c.targetID);
-      getOfflineMsgs(all[i], c.maxCanSetReadedID, c.unread, c.device);
+      getOfflineMsgs(all[next], c.maxCanSetReadedID, c.unread, c.device);
+      held += c.unread.size() + c.device.size();
       batch.push_back(std::move(c));
     }
     {
@@ -130,12 +136,23 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
   int64 start = std::max(cursor.maxReadID, localMaxSetReadedID);
   int64 deviceReadID = 0;
   std::vector<MessageStorageBean> collected;
-  while (start < cursor.maxUnreadID) {
+  for (size_t pages = 0; start < cursor.maxUnreadID; ++pages) {
+    // The oldest messages are kept; the pull after the next login goes on
+    // from the newest of them.
+    if (pages == syncBounds::kMaxPullPages ||
+        collected.size() >= syncBounds::kMaxPulledMessages) {
+      featureLog(_plogic, enlog_warn, LogTagChat,
+                 "offline pull of %lld stopped at %zu messages, %zu pages",
+                 static_cast<long long>(cursor.targetID), collected.size(), pages);
+      break;
+    }
     com::yox::im::ap::MessageStorageResult page;
     if (getMsgsFromNet(cursor.targetID, start, kPullPage, page) != 0) break;
     if (page.msgs.messageList.empty()) break;
     deviceReadID = std::max(deviceReadID, page.msgs.maxReadID);
     filterUnreadMsgs(page.msgs, localMaxSetReadedID, collected);
+    if (collected.size() > syncBounds::kMaxPulledMessages)
+      collected.resize(syncBounds::kMaxPulledMessages);
     if (collected.empty()) break;
     const int64 late = page.msgs.messageIDOfLate;
     // A cursor that does not move forward would ask for the same page for

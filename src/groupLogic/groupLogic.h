@@ -13,6 +13,7 @@
 #ifndef IMSDK_GROUPLOGIC_GROUPLOGIC_H
 #define IMSDK_GROUPLOGIC_GROUPLOGIC_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,14 +59,17 @@ class groupLogic {
   bool getGroupRespFromNet(int64 startId);
 
   // ---- members ---------------------------------------------------------
-  // Brings the group's member table in step with the server's pages;
-  // false when a server call did not complete.
+  // Brings the group's member table in step with the server's pages,
+  // storing each page as it arrives (removals once every page arrived);
+  // false when a server call did not complete or the list passed the
+  // synchronisation's bounds (pages, members; logged). The page stamps are
+  // written only on success.
   bool getGroupMemListFromNet(int64 groupID);
   // Fetches the stored pages listed (server page = stored page + 1) and
   // sorts their members into added rows, changed rows (a member moved to
   // another page included) and removed ids. Pages the server answered
   // with a non-zero code go to failedPages when given. False when a call
-  // did not complete.
+  // did not complete or the list passed the bounds.
   bool updateGrpMemFromNet(const std::vector<int>& pages, int64 groupID,
                            std::vector<st_dbGroupMemberBean>& added,
                            std::vector<st_dbGroupMemberBean>& changed,
@@ -112,6 +116,14 @@ class groupLogic {
   // for a buddy; true when they filled something.
   bool getMyselfInfo(void* request, void* response);
   bool getBuddyInfo(void* request, void* response);
+  // Receives the rows that one fetched member page adds and changes.
+  using memberPageSink = std::function<void(std::vector<st_dbGroupMemberBean>& added,
+                                            std::vector<st_dbGroupMemberBean>& changed)>;
+  // The page walk of updateGrpMemFromNet, handing each page's rows to sink
+  // as the page arrives.
+  bool walkMemberPages(const std::vector<int>& pages, int64 groupID,
+                       const memberPageSink& sink, std::vector<int64>& removed,
+                       std::vector<int>* failedPages);
   // Reads the group's row; false without a store or row.
   bool readGroupRow(int64 groupID, st_dbGroupBean& row);
   // The stored row for a local read that answers resp: code 0 with the row,

@@ -5,7 +5,9 @@
 // from 0 (stamp page i is server page i + 1) and member rows carry the
 // server page. A page is fetched when its stamp is missing or differs
 // (matched by page number); each fetched page is merged with the stored
-// members of that page in one ordered walk.
+// members of that page in one ordered walk and stored as it arrives;
+// members gone from the fetched pages are removed once every page arrived.
+// A member list is bounded in pages and members (syncBounds).
 #include <algorithm>
 #include <map>
 #include <set>
@@ -20,6 +22,7 @@
 #include "groupLogic/groupLogic.h"
 #include "groupLogic/groupShared.h"
 #include "logic/featureFrame.h"
+#include "logic/syncBounds.h"
 #include "logic/syncWalk.h"
 #include "net/netCmd.h"
 
@@ -121,6 +124,27 @@ st_tinyGroupMemberBean hostMember(const st_dbGroupMemberBean& row) {
   return m;
 }
 
+// A member list of listPages pages is within the bounds and its stored
+// pages (server page = stored page + 1) fit the wire; logs the refusal
+// otherwise.
+bool pagesFit(IlogicMgr* logic, int64 groupID, size_t listPages,
+              const std::vector<int>& pages) {
+  if (listPages > syncBounds::kMaxPages) {
+    featureLog(logic, enlog_warn, LogTagGroup,
+               "group %lld member list of %zu pages refused: at most %zu pages",
+               static_cast<long long>(groupID), listPages, syncBounds::kMaxPages);
+    return false;
+  }
+  for (int page : pages) {
+    if (syncBounds::pageFits(int64{page} + 1)) continue;
+    featureLog(logic, enlog_warn, LogTagGroup,
+               "group %lld member page %lld refused: no such page",
+               static_cast<long long>(groupID), static_cast<long long>(int64{page} + 1));
+    return false;
+  }
+  return true;
+}
+
 // A member page's refusal is counted, not logged.
 const remoteOp kMembers{net_cmd_getGroupMembers, LogTagGroup, "net_cmd_getGroupMembers error!",
                         ""};
@@ -133,6 +157,18 @@ bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupI
                                      std::vector<st_dbGroupMemberBean>& changed,
                                      std::vector<int64>& removed,
                                      std::vector<int>* failedPages) {
+  auto collect = [&](std::vector<st_dbGroupMemberBean>& pageAdded,
+                     std::vector<st_dbGroupMemberBean>& pageChanged) {
+    added.insert(added.end(), pageAdded.begin(), pageAdded.end());
+    changed.insert(changed.end(), pageChanged.begin(), pageChanged.end());
+  };
+  return walkMemberPages(pages, groupID, collect, removed, failedPages);
+}
+
+bool groupLogic::walkMemberPages(const std::vector<int>& pages, int64 groupID,
+                                 const memberPageSink& sink, std::vector<int64>& removed,
+                                 std::vector<int>* failedPages) {
+  if (!pagesFit(_plogic, groupID, pages.size(), pages)) return false;
   std::vector<st_dbGroupMemberBean> stored;
   DataStore* s = store(eGroupMember, groupID);
   if (s != nullptr) s->request(eGetAllDatas, &stored, nullptr);
@@ -143,6 +179,7 @@ bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupI
   // their old page, whichever page is handled first.
   std::set<int64> placed;
   std::vector<int64> gone;
+  size_t held = stored.size();
   for (int stampPage : pages) {
     st_getGroupMembers param;
     param.groupID = groupID;
@@ -156,6 +193,8 @@ bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupI
     }
     int32 page = stampPage + 1;
     memberPage reply(answer, groupID, page);
+    std::vector<st_dbGroupMemberBean> added;
+    std::vector<st_dbGroupMemberBean> changed;
     std::vector<svc::TinyGroupMemberInfo> server = answer.members;
     std::sort(server.begin(), server.end(),
               [](const svc::TinyGroupMemberInfo& a, const svc::TinyGroupMemberInfo& b) {
@@ -187,6 +226,14 @@ bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupI
           if (!row.isSame(local)) changed.push_back(row);
         },
         [&](const st_dbGroupMemberBean& local) { gone.push_back(local.memberID); }, arrive);
+    held += added.size();
+    if (held > syncBounds::kMaxGroupMembers) {
+      featureLog(_plogic, enlog_warn, LogTagGroup,
+                 "group %lld member page %d refused: the group would pass %zu members",
+                 static_cast<long long>(groupID), page, syncBounds::kMaxGroupMembers);
+      return false;
+    }
+    sink(added, changed);
   }
   for (int64 id : gone)
     if (placed.count(id) == 0) removed.push_back(id);
@@ -198,6 +245,7 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
   param.groupID = groupID;
   ap::CommonListResult answer;
   if (!runRemote(_plogic, kPages, param, answer, nullptr).done) return false;
+  if (!pagesFit(_plogic, groupID, answer.list_i64.size(), {})) return false;
   std::vector<st_dbGroupTmstamp> cached;
   cache()->getGMTs(groupID, cached);
   std::map<int, int64> stored;
@@ -209,25 +257,31 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
   }
   featureLog(_plogic, enlog_trace, LogTagGroup, "需要更新的页 = %d!",
              static_cast<int>(diff.changed.size()));
-  std::vector<st_dbGroupMemberBean> added, changed;
+  size_t addedCount = 0;
+  size_t changedCount = 0;
+  auto storePage = [&](std::vector<st_dbGroupMemberBean>& added,
+                       std::vector<st_dbGroupMemberBean>& changed) {
+    if (DataStore* s = store(eGroupMember, groupID)) {
+      if (!added.empty()) s->request(eInsertDatas, &added, nullptr);
+      if (!changed.empty()) s->request(eUpdateDatas, &changed, nullptr);
+    }
+    for (const std::vector<st_dbGroupMemberBean>* rows : {&added, &changed})
+      for (const st_dbGroupMemberBean& m : *rows)
+        groupShared::checkMemberImage(_plogic, groupID, m.memberID, m.memberIcon);
+    addedCount += added.size();
+    changedCount += changed.size();
+  };
   std::vector<int64> removed;
   std::vector<int> failed;
-  if (!updateGrpMemFromNet(diff.changed, groupID, added, changed, removed, &failed))
-    return false;
+  if (!walkMemberPages(diff.changed, groupID, storePage, removed, &failed)) return false;
   featureLog(_plogic, enlog_trace, LogTagGroup, "new = %d, update = %d , del = %d",
-             static_cast<int>(added.size()), static_cast<int>(changed.size()),
+             static_cast<int>(addedCount), static_cast<int>(changedCount),
              static_cast<int>(removed.size()));
 
   if (DataStore* s = store(eGroupMember, groupID)) {
-    if (!added.empty()) s->request(eInsertDatas, &added, nullptr);
-    if (!changed.empty()) s->request(eUpdateDatas, &changed, nullptr);
     for (int64 id : removed) s->delData(eKeyUserId, id);
     for (int page : diff.removed) s->delData(ekeyPage, static_cast<int64>(page + 1));
   }
-  for (const st_dbGroupMemberBean& m : added)
-    groupShared::checkMemberImage(_plogic, groupID, m.memberID, m.memberIcon);
-  for (const st_dbGroupMemberBean& m : changed)
-    groupShared::checkMemberImage(_plogic, groupID, m.memberID, m.memberIcon);
 
   // A page the server refused keeps the stamp it had (none when it had
   // none), so the next run fetches it again.

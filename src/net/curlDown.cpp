@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/tools.h"
@@ -40,6 +41,7 @@ curlDown::curlDown(IClient* client, std::atomic<bool>* cancel, const std::string
       m_url(url),
       m_target(targetPath),
       m_file(nullptr),
+      m_workMade(false),
       m_bFirstData(false),
       m_maxBytes(kMaxFileBytes),
       m_written(0) {}
@@ -54,8 +56,11 @@ bool curlDown::exec() {
   // An empty body still makes an (empty) file.
   if (ok && m_file == nullptr) ok = openWorkFile();
   if (!closeWorkFile()) ok = false;
-  if (!ok) return false;
-  return std::rename(m_workPath.c_str(), m_target.c_str()) == 0;
+  // A cancel lets the body arrive, but what arrived is no file.
+  if (ok && isCancelled()) ok = false;
+  if (ok && std::rename(m_workPath.c_str(), m_target.c_str()) == 0) return true;
+  removeWorkFile();
+  return false;
 }
 
 bool curlDown::GetURLDataBycurl(const std::string& url) {
@@ -130,12 +135,19 @@ bool curlDown::openWorkFile() {
     if (fd >= 0) m_workPath = unique;
   }
   if (fd < 0) return false;
+  m_workMade = true;
   m_file = ::fdopen(fd, "wb");
   if (m_file == nullptr) {
     ::close(fd);
     return false;
   }
   return true;
+}
+
+void curlDown::removeWorkFile() {
+  if (!m_workMade) return;
+  std::remove(m_workPath.c_str());
+  m_workMade = false;
 }
 
 bool curlDown::closeWorkFile() {

@@ -2,10 +2,10 @@
 // file beside the target (the target less its last two characters, or a
 // unique name when that one is taken) and takes the target's name only when
 // the whole transfer succeeded, so a failed download never touches the
-// target. A first chunk that is an HTML page ("<html>" and "<head>") is taken
-// as the server's "file no longer kept" answer. A file is at most the size
-// its description names, or kMaxFileBytes when none is known: a larger one
-// fails, whether its length was announced or not.
+// target; the working file of a failed or cancelled one is removed. A first chunk that is an
+// HTML page ("<html>" and "<head>") is taken as the server's "file no longer kept" answer. A
+// file is at most the size its description names, or kMaxFileBytes when none is known: a
+// larger one fails, whether its length was announced or not.
 #ifndef IMSDK_NET_CURLDOWN_H
 #define IMSDK_NET_CURLDOWN_H
 
@@ -29,7 +29,9 @@ class curlDown : public iFileTrans {
   ~curlDown() override;
 
   // Runs the download; true when the target holds the whole file. A
-  // partial working file stays where it is after a failure.
+  // download that fails or is cancelled (its body is still taken in: the
+  // cancel is read when it ends) removes the working file it made, so it
+  // leaves nothing behind; the target is not touched.
   bool exec();
   // One transfer of url into the working file; false before any traffic
   // when cancelled.
@@ -55,11 +57,16 @@ class curlDown : public iFileTrans {
   bool openWorkFile();
   // Closes the working file; false when buffered data could not be written.
   bool closeWorkFile();
+  // Removes the working file this download made, if any (never a file
+  // that was there before).
+  void removeWorkFile();
   size_t write(const char* data, size_t length);
 
   std::string m_url;
   std::string m_target;
   std::FILE* m_file;
+  // m_workPath names a file this download created.
+  bool m_workMade;
   bool m_bFirstData;
   int64 m_maxBytes;
   int64 m_written;

@@ -99,14 +99,16 @@ const walkCase kCases[] = {
      {buddy_added},
      {{"buddy1", 10}, {"buddy2", 20}},
      {C}},
-    {"FailedPageAppliesNothing",
+    // The page before the failure is stored; removals and stamps wait for
+    // a synchronisation in which every page arrives.
+    {"FailedPageKeepsThePagesBeforeIt",
      {{A, 1, ""}},
      {{"buddy1", 10}},
      {11, 20},
      {{1, {{B, 1, ""}}}},
      {1, 2},
-     {{A, 1}},
-     {},
+     {{A, 1}, {B, 1}},
+     {buddy_added},
      {{"buddy1", 10}},
      {A}},
     {"ContactMovedBetweenPages",
@@ -274,6 +276,84 @@ TEST_F(buddySync, AnApplicationContactGetsTheNameOfTheLanguage) {
   st_buddyBean b = cache()->getBuddy(app);
   EXPECT_EQ(b.info.name, "A");  // language 1 until a login reads the setting
   EXPECT_EQ(b.isstar & 0x1000, 0x1000);
+}
+
+// ---- the bounds of one synchronisation --------------------------------------
+
+struct boundCase {
+  const char* name;
+  std::vector<int64> pages;
+  int pageCount;
+  size_t perPage;  // entries the server lists on each page
+  std::vector<int> fetched;
+  size_t cachedAfter;
+  const char* logged;
+};
+
+const boundCase kBounds[] = {
+    {"MorePagesThanTheBound",
+     {1},
+     1001,
+     1,
+     {},
+     0,
+     "buddy list of 1001 pages refused: at most 1000 pages"},
+    {"PageNumberBeyondSixteenBits",
+     {40000},
+     1,
+     1,
+     {},
+     0,
+     "buddy page 40000 refused: no such page"},
+    {"PageNumberZero", {0}, 1, 1, {}, 0, "buddy page 0 refused: no such page"},
+    {"ContactsBeyondTheBound",
+     {1, 2, 3},
+     3,
+     8000,
+     {1, 2, 3},
+     16000,
+     "buddy page 3 refused: the list would pass 20000 contacts"},
+};
+
+void PrintTo(const boundCase& c, std::ostream* os) { *os << c.name; }
+
+class buddyBounds : public featureFixture, public ::testing::WithParamInterface<boundCase> {};
+
+// A list past a bound is refused with a log line; the pages stored before
+// it stay, nothing of the refused page is kept.
+TEST_P(buddyBounds, AListPastABoundIsRefused) {
+  const boundCase& c = GetParam();
+  std::vector<int> fetched;
+  net().on(net_cmd_getBuddy, [&](void* param, void* result) {
+    int page = static_cast<st_getBuddyParam*>(param)->page;
+    fetched.push_back(page);
+    auto& r = *static_cast<ap::GetBuddyResult*>(result);
+    for (size_t i = 0; i < c.perPage; ++i)
+      r.tub.push_back(wire({A + page * 100000 + static_cast<int64>(i), page, ""}));
+    return true;
+  });
+  EXPECT_EQ(buddyLogic(ilogic()).getBuddysfromNet(c.pages, c.pageCount), -1);
+  EXPECT_EQ(fetched, c.fetched);
+  EXPECT_EQ(cache()->getBuddys().size(), c.cachedAfter);
+  EXPECT_EQ(client.logged(c.logged), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, buddyBounds, ::testing::ValuesIn(kBounds),
+                         [](const ::testing::TestParamInfo<boundCase>& i) {
+                           return i.param.name;
+                         });
+
+// The server's stamps name more pages than the bound: nothing is fetched
+// and no stamp is stored.
+TEST_F(buddySync, StampsOfMorePagesThanTheBoundFetchNothing) {
+  std::vector<int64> stamps(1001, 7);
+  buddyLogic(ilogic()).updateBuddys(stamps);
+  EXPECT_TRUE(net().sent.empty());
+  std::map<std::string, int64> stored;
+  int type = STAMP_TYPE_BUDDY;
+  ASSERT_TRUE(data()->create(eTimestamp, 0)->request(eGetDatas, &stored, &type));
+  EXPECT_TRUE(stored.empty());
+  EXPECT_EQ(client.logged("updateBuddys from net error!"), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // of 30, the unread / already-seen split, stored rows, marks and events.
 #include <algorithm>
 #include <map>
+#include <ostream>
+#include <string>
 
 #include "cmd/cmdTable.h"
 #include "cmd/serverParams.h"
@@ -263,5 +265,56 @@ TEST_F(offlinePullTest, PullUnreadStopsOnARepeatingCursor) {
   net().fail<MessageStorageResult>(net_cmd_getMessages);
   EXPECT_EQ(chat().pullUnReadMsg(target), 0);
 }
+
+// ---- the bounds of one conversation's pull -----------------------------------
+
+struct pullBound {
+  const char* name;
+  int perPage;  // 0: the asked 30
+  size_t pages;
+  const char* logged;
+};
+
+const pullBound kPullBounds[] = {
+    {"PagesOfThirty", 0, 100, "offline pull of 100002 stopped at 3000 messages, 100 pages"},
+    {"PagesLargerThanAsked", 2000, 2,
+     "offline pull of 100002 stopped at 3000 messages, 2 pages"},
+};
+
+void PrintTo(const pullBound& c, std::ostream* os) { *os << c.name; }
+
+class offlinePullBound : public offlinePullTest,
+                         public ::testing::WithParamInterface<pullBound> {};
+
+// One conversation's pull keeps at most 3,000 messages in at most 100
+// pages, the oldest first; the settable mark ends at the newest kept, so
+// the next pull goes on from there.
+TEST_P(offlinePullBound, KeepsTheOldestMessagesUpToTheBound) {
+  const pullBound& c = GetParam();
+  for (int id = 1; id <= 10000; ++id) server.add(kPeer, id, kPeer);
+  if (c.perPage > 0) {
+    net().on(net_cmd_getMessages, [this, &c](void* p, void* r) {
+      auto* param = static_cast<st_getMessages*>(p);
+      auto* result = static_cast<MessageStorageResult*>(r);
+      const auto& all = server.msgs[kPeer];
+      const auto first = static_cast<size_t>(param->messageID);
+      const size_t end = std::min(all.size(), first + static_cast<size_t>(c.perPage));
+      result->msgs.messageList.assign(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                      all.begin() + static_cast<std::ptrdiff_t>(end));
+      result->msgs.messageIDOfLate = all[end - 1].messageID;
+      return true;
+    });
+  }
+  chat().updateOfflineMsgs();
+  EXPECT_EQ(calls(net_cmd_getMessages), c.pages);
+  EXPECT_EQ(stored(kPeer).size(), 3000u);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 3000);
+  EXPECT_EQ(client.logged(c.logged), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, offlinePullBound, ::testing::ValuesIn(kPullBounds),
+                         [](const ::testing::TestParamInfo<pullBound>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -232,6 +232,63 @@ TEST_F(groupMembers, RefusedPageIsFetchedAgainAndStoredOnce) {
   EXPECT_TRUE(asked.empty());
 }
 
+// A member list past a bound is refused with a log line: the pages stored
+// before it stay, and no stamp is written, so the next run asks again.
+TEST_F(groupMembers, AMemberListPastABoundIsRefused) {
+  const std::string id = std::to_string(kGroup);
+  struct {
+    const char* name;
+    size_t pages;
+    size_t perPage;
+    std::vector<int> fetched;
+    size_t storedAfter;
+    std::string logged;
+  } const cases[] = {
+      {"more pages than the bound",
+       1001,
+       1,
+       {},
+       0,
+       "group " + id + " member list of 1001 pages refused: at most 1000 pages"},
+      {"members past the bound",
+       3,
+       4000,
+       {1, 2, 3},
+       8000,
+       "group " + id + " member page 3 refused: the group would pass 10000 members"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetStores();
+    members(kGroup)->delAll();
+    const std::vector<int64> stamps(c.pages, 7);
+    answer<ap::CommonListResult>(
+        net_cmd_getGroupPages,
+        [stamps](void*, ap::CommonListResult& r) { r.list_i64 = stamps; });
+    asked.clear();
+    net().on(net_cmd_getGroupMembers, [this, &c](void* param, void* result) {
+      int page = static_cast<st_getGroupMembers*>(param)->page;
+      asked.push_back(page);
+      auto& r = *static_cast<ap::GroupMembersResult*>(result);
+      for (size_t i = 0; i < c.perPage; ++i) {
+        svc::TinyGroupMemberInfo m;
+        m.__set_userID(100001 + page * 10000 + static_cast<int64>(i));
+        r.members.push_back(m);
+        svc::SmallUserBean u;
+        u.userID = m.userID;
+        r.users.push_back(u);
+      }
+      return true;
+    });
+
+    EXPECT_FALSE(group().getGroupMemListFromNet(kGroup));
+    EXPECT_EQ(asked, c.fetched);
+    EXPECT_EQ(memberPages(kGroup).size(), c.storedAfter);
+    EXPECT_TRUE(storedStamps(kGroup).empty());
+    EXPECT_EQ(client.logged(c.logged), 1u);
+  }
+}
+
 TEST_F(groupMembers, StampRowsUnknownToTheCacheAreReplaced) {
   // A row written behind the cache's back (an older run, a second
   // writer): recording the page again leaves one row for it.

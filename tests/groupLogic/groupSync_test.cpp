@@ -3,6 +3,9 @@
 // requests and answers as system messages.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "cmd/cmdTable.h"
 #include "cmd/groupWord.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
@@ -287,6 +290,54 @@ TEST_F(groupSync, RowFieldsFromTheServerGroup) {
   EXPECT_EQ(g.chatImage, "http://h/bg.png");
   EXPECT_EQ(g.extends, "{}");
   EXPECT_TRUE(g.pingyin.empty());
+}
+
+// A group list past the bound is refused whole, own or outer (one answer
+// or its parts), with a log line.
+TEST_F(groupSync, AGroupListPastTheBoundGivesNoRows) {
+  const size_t past = 5001;
+  auto groups = [](size_t first, size_t count) {
+    std::vector<svc::TinyGroupInfo> list;
+    for (size_t i = 0; i < count; ++i) list.push_back(tinyGroup(kGroup + int64(first + i)));
+    return list;
+  };
+  answer<ap::GetGroupResult>(
+      net_cmd_getGroups, [&](void*, ap::GetGroupResult& r) { r.groups = groups(0, past); });
+  struct {
+    const char* name;
+    std::function<void(ap::InterWorkingGetGroupResult&)> fill;
+    STAMP_TYPE kind;
+  } const cases[] = {
+      {"own", nullptr, STAMP_TYPE_GROUP},
+      {"outer, one answer",
+       [&](ap::InterWorkingGetGroupResult& r) {
+         ap::GetGroupResult one;
+         one.groups = groups(0, past);
+         r.__set_oneGroup(one);
+       },
+       STAMP_TYPE_OUTGROUP},
+      {"outer, in parts",
+       [&](ap::InterWorkingGetGroupResult& r) {
+         ap::GetGroupResult part;
+         part.groups = groups(0, 2500);
+         r.results = {part, part};
+         part.groups = groups(5000, 1);
+         r.results.push_back(part);
+       },
+       STAMP_TYPE_OUTGROUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fill) {
+      answer<ap::InterWorkingGetGroupResult>(
+          net_cmd_getAllOutterGroups,
+          [&](void*, ap::InterWorkingGetGroupResult& r) { c.fill(r); });
+    }
+    std::vector<st_dbGroupBean> rows;
+    EXPECT_FALSE(group().getGroupfromNet(rows, c.kind));
+    EXPECT_TRUE(rows.empty());
+  }
+  EXPECT_EQ(client.logged("group list of 5001 groups refused: at most 5000"), 3u);
 }
 
 TEST_F(groupSync, FailedOrUnknownFetchGivesNoRows) {

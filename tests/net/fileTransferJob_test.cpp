@@ -2,13 +2,17 @@
 // the start, stall limits, the working file's name, a full disk, the page
 // check, the size a file may have, redirect loops, libcurl's certificate
 // check and its diagnostic lines.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/clockOffset.h"
 #include "net/curlDown.h"
@@ -148,7 +152,9 @@ TEST_F(JobTest, FailureWithATakenWorkingNameLeavesBothFilesAlone) {
   EXPECT_FALSE(job.exec());
   EXPECT_EQ(dir.read("b.t"), "unrelated");
   EXPECT_EQ(dir.read("b.tmp"), "earlier");
-  std::remove(job.m_workPath.c_str());
+  // The unique working file was this download's own: it went with it.
+  EXPECT_NE(job.m_workPath, dir.file("b.t"));
+  EXPECT_NE(access(job.m_workPath.c_str(), F_OK), 0);
 }
 
 TEST_F(JobTest, EmptyFileIsDownloadedAsAnEmptyFile) {
@@ -240,6 +246,56 @@ TEST_F(JobTest, RedirectLoopFailsAfterAFewRequests) {
   EXPECT_EQ(server.requestCount(), iFileTrans::kMaxRedirects + 1);
   EXPECT_FALSE(dir.exists("loop.tmp"));
 }
+
+// ---- what a failed download leaves -----------------------------------------------
+
+// The names in the test's folder.
+std::vector<std::string> filesIn(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.file("").c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+struct failureCase {
+  const char* name;
+  fileServer::fault fault;
+  bool cancel;  // cancelled at the first progress report; the body still arrives
+};
+
+const failureCase kFailures[] = {
+    {"EndlessBodyAtTheCeiling", fileServer::fault::endless, false},
+    {"DroppedConnection", fileServer::fault::dropped, false},
+    {"ServerError", fileServer::fault::status500, false},
+    {"HtmlPage", fileServer::fault::htmlPage, false},
+    {"CancelledWhileTheBodyArrives", fileServer::fault::none, true},
+};
+
+void PrintTo(const failureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedDownload : public JobTest, public ::testing::WithParamInterface<failureCase> {};
+
+TEST_P(FailedDownload, LeavesNoFileBehind) {
+  const failureCase& c = GetParam();
+  server.putFile("/f/d", pattern(256 * 1024));
+  if (c.fault != fileServer::fault::none) server.script("/f/d", c.fault);
+  if (c.cancel) client.logic.onProgress = [this](const progressReport&) { cancelled = true; };
+  curlDown job(&client, &cancelled, url("/f/d"), dir.file("d.tmp"));
+  job.m_bProgress = c.cancel;
+  job.setExpectedSize(c.fault == fileServer::fault::endless ? 1024 * 1024 : 0);
+  EXPECT_FALSE(job.exec());
+  EXPECT_EQ(filesIn(dir), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedDownload, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<failureCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- TLS and diagnostics -------------------------------------------------------------
 

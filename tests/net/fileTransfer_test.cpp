@@ -74,15 +74,14 @@ TEST_F(NetFileTest, DownloadWritesTheWorkingFileThenRenamesIt) {
   EXPECT_FALSE(dir.exists("b.t"));
 }
 
-TEST_F(NetFileTest, FailedDownloadKeepsTheWorkingFileAndLeavesTheTargetAlone) {
+TEST_F(NetFileTest, FailedDownloadRemovesTheWorkingFileAndLeavesTheTargetAlone) {
   server.putFile("/f/b.bin", pattern(200 * 1024));
   server.script("/f/b.bin", fileServer::fault::dropped);
   ASSERT_TRUE(dir.write("b.tmp", "earlier"));
   st_recvFileResult result;
   EXPECT_FALSE(download(url("/f/b.bin"), "b.tmp", result));
   EXPECT_EQ(result.code, err_net);
-  EXPECT_TRUE(dir.exists("b.t"));
-  EXPECT_EQ(dir.read("b.t"), std::string(100 * 1024, 'd'));
+  EXPECT_FALSE(dir.exists("b.t"));
   EXPECT_EQ(dir.read("b.tmp"), "earlier");
 }
 
@@ -154,7 +153,7 @@ TEST_F(NetFileTest, FailedRenameIsAFailure) {
   st_recvFileResult result;
   EXPECT_FALSE(download(url("/f/r"), "r.tmp", result));
   EXPECT_EQ(result.code, err_net);
-  EXPECT_EQ(dir.read("r.t"), "data");
+  EXPECT_FALSE(dir.exists("r.t"));
   rmdir(dir.file("r.tmp").c_str());
 }
 
@@ -198,9 +197,8 @@ TEST_F(NetFileTest, NoProgressUnlessAskedFor) {
   EXPECT_TRUE(client.logic.reports().empty());
 }
 
-TEST_F(NetFileTest, CancelledDownloadFinishesAndReportsTheCancel) {
-  std::string bytes = pattern(100 * 1024);
-  server.putFile("/f/slow", bytes);
+TEST_F(NetFileTest, CancelledDownloadFinishesReportsTheCancelAndLeavesNoFile) {
+  server.putFile("/f/slow", pattern(100 * 1024));
   server.setRate(40 * 1024);
   // The first report shows the transfer is registered and under way.
   std::atomic<bool> cancelled{false};
@@ -210,7 +208,8 @@ TEST_F(NetFileTest, CancelledDownloadFinishesAndReportsTheCancel) {
   st_recvFileResult result;
   EXPECT_TRUE(download(url("/f/slow"), "c.tmp", result, true, 5));
   EXPECT_EQ(result.code, static_cast<int32>(0xFF000003));
-  EXPECT_EQ(dir.read("c.tmp"), bytes);
+  EXPECT_FALSE(dir.exists("c.tmp"));
+  EXPECT_FALSE(dir.exists("c.t"));
   // Reports stop once the cancel is seen.
   EXPECT_EQ(client.logic.reports().size(), 1u);
 }

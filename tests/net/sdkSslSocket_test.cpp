@@ -1,7 +1,17 @@
 // TLS socket against the loopback server: RdyClose releases a blocked read,
-// the read's own time-out (on the engine's clock), reopening, and the open
-// refusals.
+// the read's own time-out (on the engine's clock), reopening, the open
+// refusals, and the handshake's deadline and stop against a peer that
+// trickles its answer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +26,7 @@
 #include "net/tlsFixture.h"
 #include "net/transport/sdkHttpClient.h"
 #include "net/transport/sdkSslSocketFactory.h"
+#include "support/waitUntil.h"
 
 namespace {
 
@@ -217,5 +228,143 @@ TEST_F(sslSocketTest, HandshakeBeforeOpenIsNotOpen) {
     EXPECT_EQ(e.getType(), TTransportException::NOT_OPEN);
   }
 }
+
+// A TCP peer on 127.0.0.1 that takes one connection, reads the client's
+// hello and answers with the head of a 16 KiB handshake record, then one
+// byte every 200 ms (well inside any read time-out) until it stops: a
+// handshake that waits for the whole record takes about an hour.
+class tricklingPeer {
+ public:
+  tricklingPeer() {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), size) == 0 &&
+        ::listen(m_listen, 1) == 0 &&
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+      m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] { serve(); });
+  }
+  ~tricklingPeer() { stop(); }
+
+  int port() const { return m_port; }
+  // Bytes of the answer sent so far.
+  int sent() const { return m_sent.load(); }
+  // Ends the trickle and closes the connection.
+  void stop() {
+    if (m_stop.exchange(true)) return;
+    m_thread.join();
+    ::close(m_listen);
+  }
+
+  tricklingPeer(const tricklingPeer&) = delete;
+  tricklingPeer& operator=(const tricklingPeer&) = delete;
+
+ private:
+  // Waits for fd to become readable in short rounds; false once stopped.
+  bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    while (!m_stop.load())
+      if (::poll(&p, 1, 50) > 0) return true;
+    return false;
+  }
+
+  void serve() {
+    if (!readable(m_listen)) return;
+    const int fd = ::accept(m_listen, nullptr, nullptr);
+    if (fd < 0) return;
+    char hello[4096];
+    if (readable(fd) && ::recv(fd, hello, sizeof hello, 0) > 0) {
+      // Handshake record, TLS 1.2, length 0x4000; a ServerHello; then its
+      // length and body, one byte at a time.
+      const unsigned char head[] = {0x16, 0x03, 0x03, 0x40, 0x00, 0x02};
+      for (size_t i = 0; !m_stop.load(); ++i) {
+        const unsigned char byte = i < sizeof head ? head[i] : 0;
+        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) break;
+        m_sent.fetch_add(1);
+        for (int waited = 0; waited < 200 && !m_stop.load(); waited += 10)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    ::close(fd);
+  }
+
+  int m_listen = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_sent{0};
+  std::thread m_thread;
+};
+
+struct trickleCase {
+  const char* name;
+  int connectTimeoutMs;
+  bool stopWithRdyClose;  // once the trickle runs
+  TTransportException::TTransportExceptionType ends;
+};
+
+void PrintTo(const trickleCase& c, std::ostream* os) { *os << c.name; }
+
+class trickledHandshake : public ::testing::TestWithParam<trickleCase> {
+ protected:
+  void SetUp() override {
+    imsdk::setServerRootCert(
+        loopbackTlsServer::readFile(loopbackTlsServer::certPath("dev-ca.pem")));
+  }
+  void TearDown() override { imsdk::setServerRootCert(""); }
+};
+
+// The handshake ends by its own deadline or by RdyClose; the figures (from
+// the handshake's start, and from RdyClose) go to the test's record.
+TEST_P(trickledHandshake, EndsAtTheDeadlineOrAtRdyClose) {
+  const trickleCase& c = GetParam();
+  tricklingPeer peer;
+  ASSERT_GT(peer.port(), 0);
+  auto socket = imsdk::sdkSslSocketFactory().createSocket("127.0.0.1", peer.port());
+  socket->setConnTimeout(c.connectTimeoutMs);
+  socket->setRecvTimeout(1000);  // longer than the trickle's step
+  socket->open();
+  const auto start = clk::now();
+  auto handshake = std::async(std::launch::async, [&] {
+    try {
+      socket->checkHandshake();
+    } catch (const TTransportException& e) {
+      return static_cast<int>(e.getType());
+    }
+    return -1;
+  });
+  auto stopped = start;
+  if (c.stopWithRdyClose) {
+    EXPECT_TRUE(imtest::waitUntil([&] { return peer.sent() >= 2; }, 30000));
+    stopped = clk::now();
+    socket->RdyClose();
+  }
+  // A failure guard only: a handshake that misses it is ended by closing
+  // the peer, and fails below.
+  const bool ended = handshake.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  const long long total = msSince(start);
+  const long long afterStop = msSince(stopped);
+  peer.stop();
+  const int type = handshake.get();
+  EXPECT_TRUE(ended) << "the handshake ran on after " << total << " ms";
+  EXPECT_EQ(type, static_cast<int>(c.ends));
+  EXPECT_FALSE(socket->isOpen());
+  RecordProperty("handshake_ms", std::to_string(total));
+  if (c.stopWithRdyClose) RecordProperty("after_rdyclose_ms", std::to_string(afterStop));
+  std::printf("[ figures  ] %s: ended after %lld ms, %lld ms after RdyClose\n", c.name, total,
+              c.stopWithRdyClose ? afterStop : 0LL);
+}
+
+const trickleCase kTrickles[] = {
+    {"ConnectTimeOutPasses", 2000, false, TTransportException::TIMED_OUT},
+    {"RdyCloseStopsIt", 120000, true, TTransportException::INTERRUPTED},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trickle, trickledHandshake, ::testing::ValuesIn(kTrickles),
+                         [](const ::testing::TestParamInfo<trickleCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "support/apServiceHandler.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace imtest {
 namespace {
@@ -20,6 +22,24 @@ std::pair<size_t, size_t> pageSlice(size_t entries, int page, int pageSize) {
 
 int64_t pageStamp(const std::vector<int64_t>& stamps, int page) {
   return page >= 1 && static_cast<size_t>(page) <= stamps.size() ? stamps[page - 1] : 0;
+}
+
+// Page (from 1) of a contact list the server only names: generated
+// contacts, the users of page's own enterprise (no account is one).
+std::vector<svc::TinyUserBean> namedPage(const serviceData::account::namedList& list,
+                                         int page) {
+  std::vector<svc::TinyUserBean> tub;
+  if (page < 1 || static_cast<size_t>(page) > list.pages) return tub;
+  tub.reserve(list.perPage);
+  for (size_t i = 0; i < list.perPage; ++i) {
+    svc::TinyUserBean b;
+    b.userID = (int64_t{page} << 24) + serviceData::kFirstUserID + static_cast<int64_t>(i);
+    b.__set_name("named " + std::to_string(i));
+    b.__set_accountName("n" + std::to_string(b.userID));
+    b.__set_page(static_cast<int16_t>(page));
+    tub.push_back(std::move(b));
+  }
+  return tub;
 }
 
 svc::TinyGroupInfo tinyGroup(const serviceData::group& g) {
@@ -129,7 +149,8 @@ void apServiceHandler::getAllTimeStamp(Timestamp& r, const SessionTicket& st) {
     r.groupInviteID = me.groupRequestStamp;
     r.groupRequestID = me.groupRequestStamp;
     r.groupResponID = me.groupResponseStamp;
-    r.buddysID = me.buddyPageStamps;
+    r.buddysID = me.namedContacts.pages > 0 ? std::vector<int64_t>(me.namedContacts.pages, 1)
+                                            : me.buddyPageStamps;
     r.__set_serverTS(std::to_string(serviceData::nowMs()));
     for (const auto& ent : me.enterpriseStamps) {
       com::yox::im::ap::EnterpriseTimestamp stamp;
@@ -159,6 +180,11 @@ void apServiceHandler::getClientKey(CommonDataResult& r, const SessionTicket& st
 
 void apServiceHandler::getBuddy(GetBuddyResult& r, const SessionTicket& st, int16_t page) {
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
+    if (me.namedContacts.pages > 0) {
+      r.__set_timestamp(1);
+      r.__set_tub(namedPage(me.namedContacts, page));
+      return;
+    }
     const auto [first, last] =
         pageSlice(me.contacts.size(), page, serviceData::kBuddyPageSize);
     std::vector<svc::TinyUserBean> tub;

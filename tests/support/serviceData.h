@@ -65,6 +65,13 @@ class serviceData {
     // Post-login synchronisation: the enterprises whose directories the
     // user sees (enterprise id -> organisation stamp), none by default.
     std::map<int64_t, int64_t> enterpriseStamps;
+    // A contact list that the server only names (load tests): when pages
+    // is above 0, the stamps name that many pages and each page lists
+    // perPage generated contacts with no accounts behind them.
+    struct namedList {
+      size_t pages = 0;
+      size_t perPage = 0;
+    } namedContacts;
   };
 
   struct group {

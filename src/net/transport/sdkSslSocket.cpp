@@ -1,12 +1,14 @@
-// sdkSslSocket: TLS handshake, stoppable reads, writes and the close order;
-// see sdkSslSocket.h.
+// sdkSslSocket: TLS handshake in stoppable rounds, stoppable reads, writes and the close
+// order; see sdkSslSocket.h.
 #include "net/transport/sdkSslSocket.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <openssl/bio.h>
@@ -69,6 +71,27 @@ std::string tlsErrorText(int sslError, int sysErrno) {
 bool isWait(int sslError) {
   return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE;
 }
+
+// The longest wait between two looks at the running flag.
+const int64_t kRoundMs = 1000;
+
+// The socket does not block while the object lives: the handshake waits in
+// poll rounds of its own.
+class nonBlocking {
+ public:
+  explicit nonBlocking(int fd) : m_fd(fd), m_flags(::fcntl(fd, F_GETFL)) {
+    if (m_flags >= 0) ::fcntl(m_fd, F_SETFL, m_flags | O_NONBLOCK);
+  }
+  ~nonBlocking() {
+    if (m_flags >= 0) ::fcntl(m_fd, F_SETFL, m_flags);
+  }
+  nonBlocking(const nonBlocking&) = delete;
+  nonBlocking& operator=(const nonBlocking&) = delete;
+
+ private:
+  int m_fd;
+  int m_flags;
+};
 
 }  // namespace
 
@@ -170,28 +193,11 @@ void sdkSslSocket::RdyClose() { m_running.store(false); }
 void sdkSslSocket::checkHandshake() {
   if (!TSocket::isOpen()) throw TTransportException(TTransportException::NOT_OPEN);
   if (m_handshakeDone) return;
-  if (m_ssl == nullptr) {
-    m_ssl = SSL_new(m_ctx.get());
-    if (m_ssl == nullptr) throw TSSLException("SSL_new: " + tlsErrorText(0, 0));
-    // The certificate must name the host or address the socket was made for.
-    X509_VERIFY_PARAM* param = SSL_get0_param(m_ssl);
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    if (X509_VERIFY_PARAM_set1_ip_asc(param, host_.c_str()) != 1) {
-      X509_VERIFY_PARAM_set1_host(param, host_.c_str(), 0);
-      SSL_set_tlsext_host_name(m_ssl, host_.c_str());
-    }
-    BIO* bio = BIO_new(socketMethod());
-    if (bio == nullptr) throw TSSLException("BIO_new: " + tlsErrorText(0, 0));
-    BIO_set_fd(bio, socket_, BIO_NOCLOSE);
-    SSL_set_bio(m_ssl, bio, bio);
-    if (m_reuse && m_saved != nullptr) SSL_set_session(m_ssl, m_saved);
-  }
-  ERR_clear_error();
-  errno = 0;
-  const int result = SSL_connect(m_ssl);
-  const int sysErrno = errno;
-  const int sslError = SSL_get_error(m_ssl, result);
-  if (result == 1) {
+  if (m_ssl == nullptr) newSession();
+  int sslError = SSL_ERROR_NONE;
+  int sysErrno = 0;
+  const handshakeEnd end = handshakeRounds(sslError, sysErrno);
+  if (end == handshakeEnd::done) {
     m_handshakeDone = true;
     m_resumed = SSL_session_reused(m_ssl) == 1;
     return;
@@ -204,15 +210,68 @@ void sdkSslSocket::checkHandshake() {
   if (verified != X509_V_OK)
     text += std::string(" (") + X509_verify_cert_error_string(verified) + ")";
   close();
-  if (isWait(sslError)) {
-    throw TTransportException(TTransportException::TIMED_OUT, "SSL_connect: timed out");
+  switch (end) {
+    case handshakeEnd::stopped:
+      throw TTransportException(TTransportException::INTERRUPTED, "SSL_connect: stopped");
+    case handshakeEnd::late:
+      throw TTransportException(TTransportException::TIMED_OUT, "SSL_connect: timed out");
+    case handshakeEnd::pollFailed:
+      throw TTransportException(TTransportException::NOT_OPEN, "SSL_connect: poll failed");
+    default: break;
   }
   if (sslError == SSL_ERROR_SSL) throw sslCertRejected("SSL_connect: " + text);
   throw TSSLException("SSL_connect: " + text);
 }
 
-int sdkSslSocket::waitReadable(int ms) {
-  pollfd fd{socket_, POLLIN, 0};
+void sdkSslSocket::newSession() {
+  m_ssl = SSL_new(m_ctx.get());
+  if (m_ssl == nullptr) throw TSSLException("SSL_new: " + tlsErrorText(0, 0));
+  // The certificate must name the host or address the socket was made for.
+  X509_VERIFY_PARAM* param = SSL_get0_param(m_ssl);
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  if (X509_VERIFY_PARAM_set1_ip_asc(param, host_.c_str()) != 1) {
+    X509_VERIFY_PARAM_set1_host(param, host_.c_str(), 0);
+    SSL_set_tlsext_host_name(m_ssl, host_.c_str());
+  }
+  BIO* bio = BIO_new(socketMethod());
+  if (bio == nullptr) throw TSSLException("BIO_new: " + tlsErrorText(0, 0));
+  BIO_set_fd(bio, socket_, BIO_NOCLOSE);
+  SSL_set_bio(m_ssl, bio, bio);
+  if (m_reuse && m_saved != nullptr) SSL_set_session(m_ssl, m_saved);
+}
+
+sdkSslSocket::handshakeEnd sdkSslSocket::handshakeRounds(int& sslError, int& sysErrno) {
+  // The connect time-out's clock: the handshake ends the connect.
+  using clock = std::chrono::steady_clock;
+  const clock::time_point deadline =
+      clock::now() + std::chrono::milliseconds(handshakeBoundMs());
+  nonBlocking scope(socket_);
+  for (;;) {
+    ERR_clear_error();
+    errno = 0;
+    const int result = SSL_connect(m_ssl);
+    sysErrno = errno;
+    sslError = SSL_get_error(m_ssl, result);
+    if (result == 1) return handshakeEnd::done;
+    if (!isWait(sslError)) return handshakeEnd::failed;
+    if (!m_running.load()) return handshakeEnd::stopped;
+    const int64_t left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    if (left <= 0) return handshakeEnd::late;
+    const short events = sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
+    if (waitFor(events, static_cast<int>(std::min<int64_t>(left, kRoundMs))) < 0)
+      return handshakeEnd::pollFailed;
+  }
+}
+
+int64_t sdkSslSocket::handshakeBoundMs() const {
+  return connTimeout_ > 0 ? int64_t{connTimeout_} : answerBoundMs();
+}
+
+int sdkSslSocket::waitReadable(int ms) { return waitFor(POLLIN, ms); }
+
+int sdkSslSocket::waitFor(short events, int ms) {
+  pollfd fd{socket_, events, 0};
   for (;;) {
     int ready = ::poll(&fd, 1, ms);
     if (ready >= 0) return ready > 0 ? 1 : 0;
@@ -235,7 +294,7 @@ uint32_t sdkSslSocket::read(uint8_t* buf, uint32_t len) {
     if (SSL_pending(m_ssl) == 0) {
       const int64_t left = deadline - tools::get_Startmsec();
       if (left <= 0) throw sslReadTimeout();
-      int ready = waitReadable(static_cast<int>(std::min<int64_t>(left, 1000)));
+      int ready = waitReadable(static_cast<int>(std::min<int64_t>(left, kRoundMs)));
       if (ready < 0) throw TTransportException(TTransportException::NOT_OPEN, "poll failed");
       if (ready == 0) continue;
     }

@@ -1,7 +1,11 @@
 // sdkSslSocket: the TLS client socket of every service connection.
 //
 // - open connects TCP and sets the running flag; the TLS handshake follows
-//   lazily (first read or write, or checkHandshake). The handshake verifies
+//   lazily (first read or write, or checkHandshake). The whole handshake
+//   has one deadline, the connect time-out (the answer bound when none is
+//   set) on the connect's own clock (real time, not the engine's), however
+//   the peer spreads its bytes, and it waits in rounds of at most a second
+//   that see RdyClose. The handshake verifies
 //   the server as its factory's context says (sdkSslSocketFactory): the
 //   certificate must be issued directly by the server root and name the
 //   socket's host or address. A peer that fails to authenticate ends the
@@ -84,8 +88,9 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
 
   // Performs the TLS handshake unless done on this connection. NOT_OPEN when
   // the TCP socket is not open; sslCertRejected when the server does not
-  // authenticate; TTransportException TIMED_OUT or TSSLException for I/O
-  // failures. Any failure closes the connection.
+  // authenticate; TTransportException TIMED_OUT when the deadline passed,
+  // INTERRUPTED when RdyClose stopped it, TSSLException for I/O failures.
+  // Any failure closes the connection.
   void checkHandshake();
   bool handshakeDone() const { return m_handshakeDone; }
   // Offer the previous connection's TLS session at the next handshakes.
@@ -99,8 +104,19 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   // One TLS read: bytes read, 0 when the peer closed, -1 when no
   // application data was ready after all.
   int realRead(uint8_t* buf, uint32_t len);
+  // How a handshake ended.
+  enum class handshakeEnd { done, failed, stopped, late, pollFailed };
+
+  // The TLS session of this connection, verifying the socket's host.
+  void newSession();
+  // The handshake's rounds until it ends; the last TLS and system error.
+  handshakeEnd handshakeRounds(int& sslError, int& sysErrno);
+  // The handshake's deadline from its start.
+  int64_t handshakeBoundMs() const;
   // poll for readability: 1 readable, 0 time passed, -1 failure.
   int waitReadable(int ms);
+  // poll for events (1 ready, 0 time passed, -1 failure).
+  int waitFor(short events, int ms);
   void endSession();
   // The receive time-out in whole seconds, at least one, in milliseconds.
   int64_t answerBoundMs() const;
