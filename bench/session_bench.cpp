@@ -67,6 +67,7 @@
 #include "net/netCmd.h"
 #include "net/notifyRecords.h"
 #include "support/localServer.h"
+#include "support/quietPlugin.h"
 #include "support/seedGenerator.h"
 
 using namespace imsdk;
@@ -451,33 +452,16 @@ void postAll(readerSession& s, const std::vector<imtest::serviceData::message>& 
 // The wire alone: a plug-in that takes every stored-message notification
 // off the "notify" channel before the logic manager would store it, and
 // only counts it.
-class wireOnlyPlugin : public IPlugin {
+class wireOnlyPlugin : public imtest::quietPlugin {
  public:
-  void setPlugSlot(IPluginSlot*) override {}
   std::string getName() override { return "wireonlybench"; }
-  bool onRequest(unsigned short, void*, unsigned int) override { return false; }
   bool onNotify(unsigned short cmd, void* data, unsigned int len) override {
     if (cmd != net_notify_msgStore || len == 0) return false;
     notifyRecords::release(cmd, static_cast<innerMsg*>(data)->pData);
     taken.fetch_add(1);
     return true;
   }
-  bool onDb(unsigned short, void*, unsigned int) override { return false; }
-  bool onOther(unsigned short, void*, unsigned int) override { return false; }
-  bool onNetRequest(unsigned short, void*, unsigned int) override { return false; }
-  void onTimer(short) override {}
-  void onpreResponse(unsigned short, void*, unsigned int) override {}
-  void onpostRespnse(unsigned short, void*, unsigned int) override {}
-  bool onSendServer(unsigned short, void*, void*) override { return false; }
-  void onpostServer(unsigned short, void*, unsigned int) override {}
-  void* transData(unsigned short, void*, int) override { return nullptr; }
-  void freeData(unsigned short, void*) override {}
-  bool isNeedUpdataPluginDb() override { return false; }
-  void updataPluginDb() override {}
-  void initPluginDb(bool) override {}
   void getCmdRange(st_msgRange& range) override { range = {400, 410}; }
-  void trans_reqAndroid(void*, unsigned short, void*) override {}
-  void trans_respAndroid(void*, void*, unsigned short, void*) override {}
 
   std::atomic<size_t> taken{0};
 };

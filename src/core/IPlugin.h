@@ -58,7 +58,8 @@ class IPlugin {
   // (derived from _sdkcmd_base), or returns (void*)-1 to refuse. Runs on
   // the host's thread.
   virtual void* transData(unsigned short cmd, void* data, int len) = 0;
-  // Disposes of one of the plug-in's response records after delivery.
+  // Disposes of one of the plug-in's records: a response after delivery,
+  // or a request record made by transData that never travelled.
   virtual void freeData(unsigned short cmd, void* record) = 0;
   virtual bool isNeedUpdataPluginDb() = 0;
   virtual void updataPluginDb() = 0;

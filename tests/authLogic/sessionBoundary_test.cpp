@@ -26,6 +26,7 @@
 #include "dbMgr/dbUser/dbLocalSetting.h"
 #include "logic/DataMgr.h"
 #include "support/loginWorld.h"
+#include "support/waitUntil.h"
 
 namespace logintest {
 namespace {
@@ -34,14 +35,7 @@ using namespace imsdk;
 using com::yox::im::ap::APNotifyClient;
 using message = imtest::serviceData::message;
 
-template <class Pred>
-bool waitUntil(Pred done, int timeoutMs = 10000) {
-  for (int waited = 0; !done(); waited += 10) {
-    if (waited >= timeoutMs) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using imtest::waitUntil;
 
 // A second account, signed in on the flow's client in place of the first.
 class twoUsers {
@@ -94,12 +88,6 @@ class twoUsers {
   }
 };
 
-int64_t sessionOf(loginFlow& f) {
-  long long id = 0;
-  f.client->getLData()->getLocalData(ld_sessionid, id);
-  return id;
-}
-
 // Ids of the conversation with target in the signed-in user's history and
 // working set.
 std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
@@ -145,7 +133,7 @@ TEST(SessionBoundary,
   loginFlow& f = w.f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
   ASSERT_EQ(w.signInFirst(1), 0);
-  const int64_t session = sessionOf(f);
+  const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
 
   // Thirty messages wait on the held "notify" worker; the server has been

@@ -10,16 +10,15 @@
 #include <mutex>
 #include <string>
 
-#include "core/IPlugin.h"
 #include "core/IPluginSlot.h"
 #include "core/dispatchMgr.h"
 #include "core/torvane.h"
+#include "support/quietPlugin.h"
 
-class holdPlugin : public imsdk::IPlugin {
+class holdPlugin : public imtest::quietPlugin {
  public:
   static constexpr unsigned short kHold = 600, kTake = 601;
 
-  void setPlugSlot(imsdk::IPluginSlot*) override {}
   std::string getName() override { return "holdtestplugin"; }
   bool onRequest(unsigned short cmd, void*, unsigned int) override {
     if (cmd == kTake) return true;
@@ -30,23 +29,7 @@ class holdPlugin : public imsdk::IPlugin {
     m_changed.wait(g, [&] { return m_released; });
     return true;
   }
-  bool onNotify(unsigned short, void*, unsigned int) override { return false; }
-  bool onDb(unsigned short, void*, unsigned int) override { return false; }
-  bool onOther(unsigned short, void*, unsigned int) override { return false; }
-  bool onNetRequest(unsigned short, void*, unsigned int) override { return false; }
-  void onTimer(short) override {}
-  void onpreResponse(unsigned short, void*, unsigned int) override {}
-  void onpostRespnse(unsigned short, void*, unsigned int) override {}
-  bool onSendServer(unsigned short, void*, void*) override { return false; }
-  void onpostServer(unsigned short, void*, unsigned int) override {}
-  void* transData(unsigned short, void*, int) override { return nullptr; }
-  void freeData(unsigned short, void*) override {}
-  bool isNeedUpdataPluginDb() override { return false; }
-  void updataPluginDb() override {}
-  void initPluginDb(bool) override {}
   void getCmdRange(imsdk::st_msgRange& range) override { range = {kHold, kTake}; }
-  void trans_reqAndroid(void*, unsigned short, void*) override {}
-  void trans_respAndroid(void*, void*, unsigned short, void*) override {}
 
   // Registers with the slot of client id, holds its "request" worker and
   // fills the ring behind it: true when the ring is full.

@@ -16,6 +16,7 @@
 #include "common/cryptPassword.h"
 #include "core/IClientMgr.h"
 #include "core/IdispatchMgr.h"
+#include "core/IlocalData.h"
 #include "core/cliMgr.h"
 #include "core/pcLogSink.h"
 #include "dbMgr/DataStore.h"
@@ -289,6 +290,12 @@ bool loginFlow::waitLoginsDone(int timeoutMs) {
     if (waited >= timeoutMs) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+int64_t loginFlow::sessionID() {
+  long long id = 0;
+  client->getLData()->getLocalData(imsdk::ld_sessionid, id);
+  return id;
 }
 
 bool loginFlow::hasRow(int64_t account, int type) {

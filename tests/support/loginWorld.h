@@ -117,6 +117,8 @@ class loginFlow {
   bool waitLoginsDone(int timeoutMs = 10000);
   // The settings row (user, type) is stored.
   bool hasRow(int64_t user, int type);
+  // The server's id of the session signed in now.
+  int64_t sessionID();
   std::string keyFile() const;
 
   std::string login_;  // account name

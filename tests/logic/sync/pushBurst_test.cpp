@@ -30,6 +30,7 @@
 #include "logic/DataMgr.h"
 #include "slowDisk.h"
 #include "support/loginWorld.h"
+#include "support/waitUntil.h"
 
 extern char** environ;
 
@@ -46,14 +47,7 @@ const bool kSlowDisk = slowdisk::install();
 const int kBurst = 2000;
 const int kWaitMs = 300000;
 
-template <class Pred>
-bool waitUntil(Pred done, int timeoutMs = 10000) {
-  for (int waited = 0; !done(); waited += 10) {
-    if (waited >= timeoutMs) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using imtest::waitUntil;
 
 // n messages of from to to, stored at the server first (an offline pull
 // finds them there), each pushed to to's sessions.
@@ -68,12 +62,6 @@ std::vector<message> pushBurst(int64_t from, int64_t to, int n) {
     sent.push_back(m);
   }
   return sent;
-}
-
-int64_t sessionOf(loginFlow& f) {
-  long long id = 0;
-  f.client->getLData()->getLocalData(ld_sessionid, id);
-  return id;
 }
 
 // Ids of the conversation with target that are stored in the history
@@ -101,7 +89,7 @@ TEST(pushBurst, AFullChannelHoldsTheListenerAndEveryMessageArrivesOnce) {
   ASSERT_EQ(f.login(1).code, 0);
   ASSERT_TRUE(f.waitSynced());
   ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
-  const int64_t session = sessionOf(f);
+  const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
 
   // The "notify" worker stands still until the listener has filled its
@@ -143,7 +131,7 @@ TEST(pushBurst, AFailedHistoryCommitLeavesTheMessagesToTheNextPull) {
   ASSERT_EQ(f.login(1).code, 0);
   ASSERT_TRUE(f.waitSynced());
   ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
-  const int64_t session = sessionOf(f);
+  const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
 
   // Every commit of the history file fails while the burst is stored.

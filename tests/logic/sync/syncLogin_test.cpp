@@ -24,6 +24,8 @@
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "logic/DataMgr.h"
 #include "support/loginWorld.h"
+#include "support/quietPlugin.h"
+#include "support/waitUntil.h"
 
 namespace logintest {
 namespace {
@@ -31,27 +33,15 @@ namespace {
 using namespace imsdk;
 using com::yox::im::ap::APNotifyClient;
 
-// Waits (at most timeoutMs) until done() holds.
-template <class Pred>
-bool waitUntil(Pred done, int timeoutMs = 10000) {
-  for (int waited = 0; !done(); waited += 10) {
-    if (waited >= timeoutMs) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using imtest::waitUntil;
 
 // The end of the synchronisation's last step.
 bool waitSynced(loginFlow& f, size_t n = 1) { return f.waitLogged("onOther msg = 2", n); }
 
 // A plug-in that takes the organisation load (170) and nothing else.
-class orgPlugin : public IPlugin {
+class orgPlugin : public imtest::quietPlugin {
  public:
-  void setPlugSlot(IPluginSlot*) override {}
   std::string getName() override { return "orgtestplugin"; }
-  bool onRequest(unsigned short, void*, unsigned int) override { return false; }
-  bool onNotify(unsigned short, void*, unsigned int) override { return false; }
-  bool onDb(unsigned short, void*, unsigned int) override { return false; }
   bool onOther(unsigned short cmd, void* data, unsigned int len) override {
     if (cmd != inner_cmd_initEntOrg) return false;
     std::lock_guard<std::mutex> g(lock);
@@ -62,20 +52,7 @@ class orgPlugin : public IPlugin {
     }
     return true;
   }
-  bool onNetRequest(unsigned short, void*, unsigned int) override { return false; }
-  void onTimer(short) override {}
-  void onpreResponse(unsigned short, void*, unsigned int) override {}
-  void onpostRespnse(unsigned short, void*, unsigned int) override {}
-  bool onSendServer(unsigned short, void*, void*) override { return false; }
-  void onpostServer(unsigned short, void*, unsigned int) override {}
-  void* transData(unsigned short, void*, int) override { return nullptr; }
-  void freeData(unsigned short, void*) override {}
-  bool isNeedUpdataPluginDb() override { return false; }
-  void updataPluginDb() override {}
-  void initPluginDb(bool) override {}
   void getCmdRange(st_msgRange& range) override { range = {300, 310}; }
-  void trans_reqAndroid(void*, unsigned short, void*) override {}
-  void trans_respAndroid(void*, void*, unsigned short, void*) override {}
 
   std::vector<long long> got() {
     std::lock_guard<std::mutex> g(lock);

@@ -20,6 +20,7 @@
 #include "core/coreTestUtil.h"
 #include "core/torvane.h"
 #include "support/localServer.h"
+#include "support/waitUntil.h"
 
 namespace pluginhost {
 
@@ -35,14 +36,7 @@ inline void removeTree(const std::string& path) {
       FTW_DEPTH | FTW_PHYS);
 }
 
-template <class Pred>
-bool waitUntil(Pred done, int timeoutMs = 10000) {
-  for (int waited = 0; !done(); waited += 10) {
-    if (waited >= timeoutMs) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using imtest::waitUntil;
 
 // One client of the C interface in the process's root folder, its log
 // kept; started and stopped by the test (a stop and a start is a new
