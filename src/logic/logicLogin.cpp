@@ -45,7 +45,8 @@ const int8 kTicketLogin = static_cast<int8>(255);
 class loginStatusReset {
  public:
   explicit loginStatusReset(std::atomic<int32>& status) : m_status(status) {}
-  ~loginStatusReset() { m_status.store(ls_unkown); }
+  ~loginStatusReset() { now(); }
+  void now() { m_status.store(ls_unkown); }
 
  private:
   std::atomic<int32>& m_status;
@@ -114,6 +115,8 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
   enNetStat state = m_pCli->getNetStat();
   if (state == enetState_Worker || state == enetState_loging) {
     log(enlog_trace, "auth", "正常状态 %d", m_bUpdate.load() ? 1 : 0);
+    // Nothing is left to cancel once the host has this refusal.
+    statusReset.now();
     if (hostRequest != nullptr) sendError(hostCmd, hostRequest->localID, sync, err_logined);
     return true;
   }
