@@ -56,10 +56,12 @@ netMgr::netMgr(IClient* client, InetPluginHook* plugins)
       m_pClient(client),
       m_plugins(plugins),
       m_closed(true),
+      m_openAtStop(false),
       m_notifyChannel(this),
       m_reqChannel(client),
       m_lastTestTime(tools::get_Startmsec()),
-      m_ManualStop(false) {
+      m_ManualStop(false),
+      m_stopping(false) {
   iFileTrans::initLibrary();
 }
 
@@ -81,7 +83,23 @@ bool netMgr::initialize() {
   }
   CLockHelper notifyGuard(&m_notifyLock, true);
   m_closed = false;
+  m_stopping.store(false);
   return true;
+}
+
+void netMgr::beginStop() {
+  m_stopping.store(true);
+  m_reqChannel.release();
+  m_downTasks.cancelAll();
+  m_upTasks.cancelAll();
+  // The stop request first: a pull that holds the notification lock
+  // (waiting for room in the "notify" channel, or between its rounds)
+  // lets it go.
+  m_notifyChannel.requestStop();
+  CLockHelper notifyGuard(&m_notifyLock, true);
+  m_openAtStop = m_openAtStop || !m_closed;
+  m_closed = true;
+  m_notifyChannel.stopNotify();
 }
 
 void netMgr::unInitialize() {
@@ -91,8 +109,9 @@ void netMgr::unInitialize() {
   m_notifyChannel.requestStop();
   {
     CLockHelper notifyGuard(&m_notifyLock, true);
-    const bool wasOpen = !m_closed;
+    const bool wasOpen = !m_closed || m_openAtStop;
     m_closed = true;
+    m_openAtStop = false;
     m_notifyChannel.stopAndWait();
     if (wasOpen) m_pClient->loglog(enlog_trace, enlogm_comm, "other", "notify closed");
   }
@@ -139,12 +158,13 @@ bool netMgr::getPreLoginData(st_preJsonResult& result) {
   param.__set_netType("");
   param.__set_uid(0);
   param.__set_loginType(1);
+  if (m_stopping.load()) return false;
   CLockHelper guard(&m_reqChannel.reqLock(), true);
   return m_reqChannel.sendReuest(net_cmd_prelogin, &param, &result) != 0;
 }
 
 bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
-  if (m_pClient->getNetStat() == enetState_noNet) return false;
+  if (m_stopping.load() || m_pClient->getNetStat() == enetState_noNet) return false;
   m_bReqBusy.store(true);
   m_curMsg.store(static_cast<short>(cmd));
   if (isFileCmd(cmd)) {
@@ -167,13 +187,15 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
       m_plugins->postServer(cmd, result);
       break;
     }
-    if (final || !probeForRetry()) break;
+    if (final || m_stopping.load() || !probeForRetry()) break;
   }
   m_bReqBusy.store(false);
   return answer;
 }
 
 bool netMgr::attempt(unsigned short cmd, void* request, void* result, bool* sent) {
+  // A caller that waited for the lock while the client began to stop.
+  if (m_stopping.load()) return false;
   try {
     if (m_plugins->onServer(static_cast<short>(cmd), request, result)) return true;
     *sent = !sendsNothing(cmd);
