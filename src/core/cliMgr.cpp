@@ -73,6 +73,13 @@ size_t cliMgr::count() {
   return m_clients.size();
 }
 
+std::vector<int> cliMgr::clientIds() {
+  CLockHelper guard(&m_lock, true);
+  std::vector<int> ids;
+  for (const auto& entry : m_clients) ids.push_back(entry.first);
+  return ids;
+}
+
 IClient* cliMgr::buildClient() {
   tools::prepareLocalTime();
   // The place is taken under the lock, so that a count of five is never

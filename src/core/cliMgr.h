@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
@@ -40,6 +41,8 @@ class cliMgr : public IClientMgr {
 
   // Number of clients.
   size_t count();
+  // The ids of the clients, ascending.
+  std::vector<int> clientIds();
 
   cliMgr(const cliMgr&) = delete;
   cliMgr& operator=(const cliMgr&) = delete;

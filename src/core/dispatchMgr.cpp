@@ -30,6 +30,8 @@ void* timer_proc_helper(void* dispatcher) {
 dispatchMgr::tag_Channel::tag_Channel()
     : m_index(0),
       m_callback(nullptr),
+      m_leave(nullptr),
+      m_drop(nullptr),
       m_inUse(false),
       m_running(false),
       m_paused(false),
@@ -144,6 +146,8 @@ int dispatchMgr::regMsgchannle(const char* name, ChannelProc callback, void* use
   ch->m_index = id;
   ch->m_name = name;
   ch->m_callback = callback;
+  ch->m_leave.store(nullptr);
+  ch->m_drop.store(nullptr);
   if (ch->m_sendLock == nullptr) ch->m_sendLock = new CLocker;
   if (ch->m_reply == nullptr) ch->m_reply = new CSemer;
   ch->m_user = user;
@@ -163,6 +167,13 @@ int dispatchMgr::regMsgchannle(const char* name, ChannelProc callback, void* use
 void dispatchMgr::pauseChannel(int channel, bool pause) {
   tag_Channel* ch = getChannel(channel);
   if (ch != nullptr) ch->m_paused.store(pause);
+}
+
+void dispatchMgr::setStopHooks(int channel, LeaveProc leave, ChannelProc drop) {
+  tag_Channel* ch = getChannel(channel);
+  if (ch == nullptr) return;
+  ch->m_leave.store(leave);
+  ch->m_drop.store(drop);
 }
 
 // ---- posting -------------------------------------------------------------
@@ -309,6 +320,12 @@ void dispatchMgr::runMessage(tag_Channel* ch, tag_msg* msg) {
 }
 
 void dispatchMgr::worker_proc(tag_Channel* ch) {
+  struct leaving {
+    tag_Channel* ch;
+    ~leaving() {
+      if (LeaveProc leave = ch->m_leave.load()) leave(ch->m_user);
+    }
+  } onLeave{ch};
   // No pause between messages: it would only cap a one-thread channel's
   // rate. Running and paused are checked again after every wake-up.
   while (ch->m_running.load(std::memory_order_acquire)) {
@@ -370,8 +387,11 @@ void dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
 }
 
 void dispatchMgr::drain(tag_Channel* ch) {
+  const ChannelProc drop = ch->m_drop.load();
   while (tag_msg* msg = ch->m_list.get_Msg()) {
     CSemer* reply = msg->reply;
+    if (drop != nullptr && msg->cmd != kQuitCmd)
+      drop(msg->cmd, msg->payload(), msg->len, reply != nullptr ? 1 : 0, ch->m_user);
     m_memgr.freeBuffer(msg, msg->bufferSize());
     if (reply != nullptr) {
       ch->m_syncDropped.store(true);

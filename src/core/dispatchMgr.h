@@ -42,6 +42,10 @@ class dispatchMgr {
   typedef bool (*ChannelProc)(unsigned short cmd, void* data, int len, int sync, void* user);
   // Runs every timer that falls due, on the timer thread, with no lock held.
   typedef void (*TimerProc)(unsigned int id, void* data);
+  // Runs on a worker thread as it leaves its channel, however it leaves
+  // (a quit message, or a stop that woke it): what the worker's messages
+  // left open on that thread is closed there.
+  typedef void (*LeaveProc)(void* user);
 
   static constexpr int kMaxChannels = 100;
   static constexpr int kMaxTimers = 100;
@@ -75,10 +79,12 @@ class dispatchMgr {
 
     int m_index;
     ChannelProc m_callback;
-    std::atomic<bool> m_inUse;    // registered and taking messages
-    std::atomic<bool> m_running;  // workers loop while set
-    std::atomic<bool> m_paused;   // workers take no messages while set
-    std::atomic<int> m_idle;      // readers announced asleep and not yet woken
+    std::atomic<LeaveProc> m_leave;   // null: nothing to close
+    std::atomic<ChannelProc> m_drop;  // null: a dropped message owns nothing
+    std::atomic<bool> m_inUse;        // registered and taking messages
+    std::atomic<bool> m_running;      // workers loop while set
+    std::atomic<bool> m_paused;       // workers take no messages while set
+    std::atomic<int> m_idle;          // readers announced asleep and not yet woken
     // Rounds a reader that found the list empty watches it before it sleeps:
     // grows while sleeps end quickly and shrinks while they last, so a
     // channel fed at intervals longer than a spin (one host event per stored
@@ -125,6 +131,11 @@ class dispatchMgr {
   virtual int regMsgchannle(const char* name, ChannelProc callback, void* user,
                             unsigned short threads);
   virtual void pauseChannel(int channel, bool pause);
+  // The stop hooks of channel, which registration clears: leave runs on
+  // each worker as it leaves; drop runs, on the stopping thread, for each
+  // message a stop gives back unrun (a stop that woke the workers), so that
+  // what the message owns goes back to its owner.
+  void setStopHooks(int channel, LeaveProc leave, ChannelProc drop);
   // Stops a channel (every channel when -1): refuses new messages, ends and
   // joins its workers, and gives what is left unrun back to the pool.
   // Without immediate, queued messages run first.

@@ -69,7 +69,8 @@ sdkClient::sdkClient(IClientMgr* mgr)
       m_logMask(-1),
       m_lastError(0),
       m_owner(nullptr),
-      m_started(false) {
+      m_started(false),
+      m_stopping(false) {
   for (int i = 0; i < ch_count; i++) {
     m_channels[i].store(-1);
     m_chIds[i] = -1;
@@ -88,6 +89,9 @@ bool sdkClient::initialize() {
     m_chIds[i] = m_dispatch.regMsgchannle(row.name, row.worker, this, row.threads);
     m_channels[i].store(m_chIds[i]);
   }
+  m_dispatch.setStopHooks(m_chIds[ch_notify], &sdkClient::notify_leave,
+                          &sdkClient::notify_drop);
+  m_dispatch.setStopHooks(m_chIds[ch_other], nullptr, &sdkClient::other_drop);
   m_dispatch.setTimerProc(&sdkClient::timer_worker);
   m_started = true;
   return true;
@@ -96,14 +100,19 @@ bool sdkClient::initialize() {
 void sdkClient::unInitialize() {
   if (!m_started) return;
   m_started = false;
+  m_stopping.store(true);
   m_channels[ch_request].store(-1);
   m_channels[ch_dataBase].store(-1);
   m_channels[ch_net].store(-1);
-  // Each channel runs what it holds before it stops. The network manager
-  // closes only after the worker channels: a job still running there (the
-  // synchronisation after a login) may start the notification channel,
-  // and a start after the close is refused. "reponse" goes last so that
-  // it still takes the responses of the others' last jobs.
+  // The stop is said before any channel drains, so that no job waits on
+  // the server or on the synchronisation: the jobs still running end at
+  // their next step or call, and no notification channel starts any more.
+  m_logicMgr.beginStop();
+  m_netMgr.beginStop();
+  // Each channel runs (or, "other", drops) what it holds before it stops.
+  // The network manager waits for the notification thread after the
+  // worker channels; "reponse" goes last so that it still takes the
+  // responses of the others' last jobs.
   for (int i = 0; i < ch_count; i++)
     if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], false);
   m_netMgr.unInitialize();
@@ -164,8 +173,8 @@ int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int val
 }
 
 const char* sdkClient::reponseRefusal() {
-  // A stop refuses host commands first; from then on nothing waits.
-  if (m_channels[ch_request].load() < 0) return "the client is stopping";
+  // Once a stop has begun nothing waits.
+  if (m_stopping.load()) return "the client is stopping";
   dispatchMgr::tag_Channel* ch = m_dispatch.getChannel(m_channels[ch_reponse].load());
   if (ch == nullptr || !ch->m_inUse.load()) return "the client is stopping";
   if (deliversOnThisThread()) return "channel full on its own thread";
@@ -215,7 +224,20 @@ bool sdkClient::net_worker(unsigned short cmd, void* data, int len, int sync, vo
   return clientOf(c)->runChannel(pt_net, cmd, data, len, sync) != 0;
 }
 bool sdkClient::other_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  return clientOf(c)->runChannel(pt_other, cmd, data, len, sync) != 0;
+  sdkClient* self = clientOf(c);
+  // Background jobs queued when the client stops are dropped, not run.
+  if (self->m_stopping.load()) return other_drop(cmd, data, len, sync, c);
+  return self->runChannel(pt_other, cmd, data, len, sync) != 0;
+}
+
+bool sdkClient::other_drop(unsigned short cmd, void* data, int len, int, void* c) {
+  return clientOf(c)->m_logicMgr.dropAtStop(cmd, data, static_cast<unsigned int>(len)) != 0;
+}
+
+void sdkClient::notify_leave(void* c) { clientOf(c)->m_logicMgr.leaveNotify(); }
+
+bool sdkClient::notify_drop(unsigned short cmd, void* data, int len, int, void* c) {
+  return clientOf(c)->m_logicMgr.dropNotify(cmd, data, static_cast<unsigned int>(len)) != 0;
 }
 
 bool sdkClient::response_worker(unsigned short cmd, void* data, int len, int, void* c) {

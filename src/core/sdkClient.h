@@ -31,10 +31,15 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // Starts the dispatcher and the managers and registers the six channels
   // and the timer callback; false when a part fails to start.
   bool initialize();
-  // Stops the client: new host commands are refused at once, then every
-  // channel stops after running what it holds, "reponse" last, so that
-  // responses of running jobs are delivered and their records go back to
-  // the pools. Idempotent.
+  // Stops the client, within about two seconds whatever the server does.
+  // It says so first: new host commands are refused, the synchronisation
+  // gate shuts (a running synchronisation stops at its next step), the
+  // network manager refuses new calls and releases the one in flight, and
+  // the notification channel is told to stop. Then the channels drain -
+  // queued jobs of "other" are dropped (answered when they are host
+  // commands), every other channel runs what it holds - "reponse" last, so
+  // that responses of running jobs are delivered and their records go back
+  // to the pools. Idempotent.
   void unInitialize();
 
   // IClient
@@ -110,6 +115,12 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   static bool response_worker(unsigned short cmd, void* data, int len, int sync, void* client);
   static bool other_worker(unsigned short cmd, void* data, int len, int sync, void* client);
   static void timer_worker(unsigned int id, void* client);
+  // The "notify" channel's stop hooks: its worker leaves; a notification
+  // is given back unrun.
+  static void notify_leave(void* client);
+  static bool notify_drop(unsigned short cmd, void* data, int len, int sync, void* client);
+  // A job of "other" that a stop gives back unrun.
+  static bool other_drop(unsigned short cmd, void* data, int len, int sync, void* client);
 
   static constexpr size_t kLogLineSize = 2048;
   static constexpr size_t kLogTimeSize = 64;
@@ -165,7 +176,8 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   std::atomic<int> m_logMask;
   unsigned short m_lastError;
   IClient* m_owner;
-  bool m_started;  // initialize succeeded and unInitialize has not run
+  bool m_started;                // initialize succeeded and unInitialize has not run
+  std::atomic<bool> m_stopping;  // unInitialize began
 };
 
 }  // namespace imsdk

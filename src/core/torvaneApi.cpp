@@ -4,7 +4,15 @@
 // pooled records and waits for synchronous results. The process's core
 // limit stays as the host set it: a core file would hold the session's
 // ticket, keys and message texts in the clear.
+//
+// A host that exits (or unloads the library) without uninitClient does not
+// crash: OpenSSL never runs its exit-time clean-up under the engine, and
+// the clients still running are stopped before the library's state goes.
+#include <openssl/ssl.h>
+
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
@@ -127,6 +135,32 @@ int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waite
   return code;
 }
 
+// OpenSSL stays usable until the process has ended: its clean-up at exit
+// would run while the threads of clients the host left running still
+// encrypt database pages and talk TLS. The first initialisation of the
+// process decides, so this one comes before any other use.
+void keepCryptoToTheEnd() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS |
+                         OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+                     nullptr);
+  });
+}
+
+// Stops, as uninitClient does, the clients still running when the process
+// exits or the library is unloaded. Made by the first initClient once its
+// client is up, so it is destroyed before every object of the engine made
+// until then (the client manager, the plug-in registry and the plug-ins,
+// the registry of synchronous waits): the stop finds them whole.
+struct leftRunning {
+  ~leftRunning() {
+    for (int id : static_cast<cliMgr*>(getClientMgr())->clientIds()) uninitClient(id);
+  }
+};
+
+void stopLeftRunning() { static leftRunning clients; }
+
 }  // namespace
 
 }  // namespace imsdk
@@ -134,6 +168,7 @@ int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waite
 using namespace imsdk;
 
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
+  keepCryptoToTheEnd();
   std::string root = firstRootPath(rootPath);
   std::string executable = GetExecutablePath();
   IClient* client = getClientMgr()->buildClient();
@@ -145,6 +180,7 @@ TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   client->loglog(enlog_trace, enlogm_comm, "app", "plugin: path = %s", executable.c_str());
   loadAllPlugins(client, executable);
   SyncHelper::instance()->init(client->getClientID());
+  stopLeftRunning();
   return client->getClientID();
 }
 
@@ -259,15 +295,18 @@ TORVANE_API int setConfig(int id, int type, void* value) {
 }
 
 TORVANE_API int encryptFile(const char* key, const char* inPath, const char* outPath) {
+  keepCryptoToTheEnd();
   return apiCom_encryptFile(key, inPath, outPath);
 }
 
 TORVANE_API int decryptFile(const char* key, const char* inPath, const char* outPath) {
+  keepCryptoToTheEnd();
   return apiCom_decryptFile(key, inPath, outPath);
 }
 
 TORVANE_API int decryptFileToMemory(const char* key, const char* inPath, char* dest,
                                     long long* len) {
   if (len == nullptr) return 0;
+  keepCryptoToTheEnd();
   return apiCom_decryptFileToMemory(key, inPath, dest, *len);
 }

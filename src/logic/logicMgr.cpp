@@ -440,6 +440,23 @@ int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsy
   return done ? 1 : 0;
 }
 
+int logicMgr::dropAtStop(unsigned short cmd, void* data, unsigned int len) {
+  log(enlog_trace, "other", "dropped at stop, msg = %d", cmd);
+  // Host commands: the engine's ("other" is their route) and the plug-ins'
+  // (numbered above every internal task; their records go back to their
+  // plug-in). The internal tasks carry plain structures.
+  const bool hostCmd = cmd < logic_cmd_max ? cmdCatalog(cmd).route == route_other
+                                           : cmd > inner_cmd_restartNotify;
+  if (hostCmd) refuse(cmd, data, len, err_sdk_cancle);
+  return 0;
+}
+
+int logicMgr::dropNotify(unsigned short type, void* data, unsigned int len) {
+  log(enlog_warn, "other", "notify %d dropped at stop", type);
+  if (void* record = payloadRecord(data, len)) net()->freeNotifyData(type, record);
+  return 0;
+}
+
 int logicMgr::onNotify(unsigned short type, void* data, unsigned int len, bool bsync) {
   void* record = payloadRecord(data, len);
   otherFunc handler = type < net_cmd_max ? g_logicMgrnotifyFunc[type] : nullptr;

@@ -113,6 +113,8 @@ class logicMgr : public IlogicMgr {
   // messages that follow each other share their commits (notifyBatch).
   void beginNotify(unsigned short type) { m_notifyBatch.before(type); }
   void endNotify(bool sameQueuedNext) { m_notifyBatch.after(sameQueuedNext); }
+  // The "notify" worker leaves its channel: the open batch ends.
+  void leaveNotify() { m_notifyBatch.leave(); }
   // Messages of the open batch; 0 when none is open ("notify" thread).
   size_t notifyBatchSize() const { return m_notifyBatch.size(); }
 
@@ -132,6 +134,17 @@ class logicMgr : public IlogicMgr {
   // once a running synchronisation has stopped and left them.
   bool openUserData();
   void closeUserData();
+  // The client stops: the synchronisation gate shuts for good without
+  // waiting, so a running synchronisation stops at its next step.
+  void beginStop() { m_syncGate.shutForStop(); }
+  // A job still queued on "other" when the client stops is dropped, not
+  // run: a host command is answered with err_sdk_cancle and its record
+  // given back, the engine's own tasks (a plug-in's directory load among
+  // them) end without running; the drop is logged with its command.
+  int dropAtStop(unsigned short cmd, void* data, unsigned int len);
+  // A notification that a stop gives back unrun: its record is released
+  // and the drop logged with its type.
+  int dropNotify(unsigned short type, void* data, unsigned int len);
   // True once the user's files are about to close: a running
   // synchronisation stops at its next step (long loops ask between rounds).
   bool syncStopping() { return m_syncGate.stopping(); }

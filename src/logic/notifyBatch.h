@@ -49,6 +49,9 @@ class notifyBatch {
   void after(bool sameQueuedNext);
   // Messages the open batch holds; 0 when none is open ("notify" thread).
   size_t size() const { return m_count; }
+  // On the "notify" thread as it leaves the channel (a stop): ends the open
+  // batch, whose locks belong to that thread.
+  void leave() { end(); }
 
   // A command that must not run inside a batch, over a scope.
   class IM_SCOPED_CAPABILITY outside {

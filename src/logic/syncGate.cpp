@@ -5,7 +5,7 @@ namespace imsdk {
 
 void syncGate::open() {
   hold guard(m_lock);
-  m_open = true;
+  m_open = !m_stopped;
 }
 
 bool syncGate::enter() {
@@ -38,6 +38,15 @@ void syncGate::closeAndWait() {
   m_left.notify_all();
   if (m_runner == std::this_thread::get_id()) return;
   while (m_running) m_left.wait(m_lock);
+}
+
+void syncGate::shutForStop() {
+  {
+    hold guard(m_lock);
+    m_stopped = true;
+    m_open = false;
+  }
+  m_left.notify_all();
 }
 
 }  // namespace imsdk

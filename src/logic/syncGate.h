@@ -4,7 +4,9 @@
 // running synchronisation to stop at its next step and waits until it has
 // left. A synchronisation that has not entered when the files close does
 // not start: the gate stays shut until the next login opens it. A new
-// gate is open.
+// gate is open. A client that stops shuts it for good without waiting
+// (shutForStop): the running synchronisation stops at its next step while
+// the client's channels drain, and no later login opens it again.
 #ifndef IMSDK_LOGIC_SYNCGATE_H
 #define IMSDK_LOGIC_SYNCGATE_H
 
@@ -33,6 +35,9 @@ class syncGate {
   // Shuts the gate and waits for a running synchronisation to leave. From
   // the synchronising thread itself it only shuts the gate.
   void closeAndWait();
+  // Shuts the gate for good and returns at once; closeAndWait still waits
+  // for a running synchronisation.
+  void shutForStop();
 
   // enter() and leave() over a scope.
   class pass {
@@ -72,6 +77,7 @@ class syncGate {
   gateLock m_lock;
   std::condition_variable_any m_left;
   bool m_open IM_GUARDED_BY(m_lock) = true;
+  bool m_stopped IM_GUARDED_BY(m_lock) = false;
   bool m_running IM_GUARDED_BY(m_lock) = false;
   std::thread::id m_runner IM_GUARDED_BY(m_lock);
 };

@@ -25,6 +25,11 @@ void fileTaskTable::cancel(int64 localID) {
   if (it != m_tasks.end()) it->second->store(true);
 }
 
+void fileTaskTable::cancelAll() {
+  CLockHelper guard(&m_lock, true);
+  for (auto& task : m_tasks) task.second->store(true);
+}
+
 std::atomic<bool>* fileTaskTable::get(int64 localID) {
   CLockHelper guard(&m_lock, true);
   auto it = m_tasks.find(localID);

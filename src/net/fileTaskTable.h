@@ -24,6 +24,8 @@ class fileTaskTable {
   bool remove(int64 localID);
   // Sets the entry's cancel flag; nothing when there is none.
   void cancel(int64 localID);
+  // Sets the cancel flag of every running transfer (the client stops).
+  void cancelAll();
   // The entry's cancel flag or null. Valid only while its transfer runs.
   std::atomic<bool>* get(int64 localID);
 

@@ -65,10 +65,12 @@ netMgr::netMgr(IClient* client, InetPluginHook* plugins)
       m_pClient(client),
       m_plugins(plugins),
       m_closed(true),
+      m_openAtStop(false),
       m_notifyChannel(this),
       m_reqChannel(client),
       m_lastTestTime(tools::get_Startmsec()),
-      m_ManualStop(false) {
+      m_ManualStop(false),
+      m_stopping(false) {
   iFileTrans::initLibrary();
 }
 
@@ -90,7 +92,23 @@ bool netMgr::initialize() {
   }
   CLockHelper notifyGuard(&m_notifyLock, true);
   m_closed = false;
+  m_stopping.store(false);
   return true;
+}
+
+void netMgr::beginStop() {
+  m_stopping.store(true);
+  m_reqChannel.release();
+  m_downTasks.cancelAll();
+  m_upTasks.cancelAll();
+  // The stop request first: a pull that holds the notification lock
+  // (waiting for room in the "notify" channel, or between its rounds)
+  // lets it go.
+  m_notifyChannel.requestStop();
+  CLockHelper notifyGuard(&m_notifyLock, true);
+  m_openAtStop = m_openAtStop || !m_closed;
+  m_closed = true;
+  m_notifyChannel.stopNotify();
 }
 
 void netMgr::unInitialize() {
@@ -100,8 +118,9 @@ void netMgr::unInitialize() {
   m_notifyChannel.requestStop();
   {
     CLockHelper notifyGuard(&m_notifyLock, true);
-    const bool wasOpen = !m_closed;
+    const bool wasOpen = !m_closed || m_openAtStop;
     m_closed = true;
+    m_openAtStop = false;
     m_notifyChannel.stopAndWait();
     if (wasOpen) m_pClient->loglog(enlog_trace, enlogm_comm, "other", "notify closed");
   }
@@ -148,6 +167,7 @@ bool netMgr::getPreLoginData(st_preJsonResult& result) {
   param.__set_netType("");
   param.__set_uid(0);
   param.__set_loginType(1);
+  if (m_stopping.load()) return false;
   CLockHelper guard(&m_reqChannel.reqLock(), true);
   return m_reqChannel.sendReuest(net_cmd_prelogin, &param, &result) != 0;
 }
@@ -158,7 +178,7 @@ void netMgr::setThreadCode(int code) {
 }
 
 bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
-  if (m_pClient->getNetStat() == enetState_noNet) {
+  if (m_stopping.load() || m_pClient->getNetStat() == enetState_noNet) {
     setThreadCode(err_net);
     return false;
   }
@@ -184,7 +204,7 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
       m_plugins->postServer(cmd, result);
       break;
     }
-    if (final || !probeForRetry()) break;
+    if (final || m_stopping.load() || !probeForRetry()) break;
     // A call the server may have received and acted on is not sent again:
     // its caller learns of the failure once. Only reads are repeated.
     if (outcome.reached && !onlyReads(cmd)) break;
@@ -199,6 +219,12 @@ bool netMgr::attempt(unsigned short cmd, void* request, void* result,
   // arrived.
   outcome->reached = true;
   outcome->code = err_net;
+  // A caller that waited for the lock while the client began to stop sends
+  // nothing.
+  if (m_stopping.load()) {
+    outcome->reached = false;
+    return false;
+  }
   bool viaChannel = false;
   try {
     if (m_plugins->onServer(static_cast<short>(cmd), request, result)) {

@@ -72,6 +72,14 @@ class netMgr : public InetMgr, public notifyHost {
   // timer) finds it closed.
   void unInitialize();
 
+  // The client stops, before its channels drain (the manager says so first):
+  // every call from now on is refused at once, so a loop of calls inside a
+  // job ends at its next call; the call in flight is released (its reads
+  // end within about a second) and running file transfers are cancelled;
+  // the notification channel is closed and told to stop, without waiting
+  // for its thread - unInitialize waits. Until the next initialize.
+  void beginStop();
+
   // Runs one pre-login for the client manager's cfg_loginExData with the
   // area and mark set in result, fills the rest of result from the answer
   // and moves the request channel to the server it names; false when the
@@ -179,12 +187,16 @@ class netMgr : public InetMgr, public notifyHost {
   CLocker m_notifyLock IM_ACQUIRED_BEFORE(m_reqChannel.reqLock());
   // Until initialize and again from unInitialize: no start, no pull.
   bool m_closed IM_GUARDED_BY(m_notifyLock);
+  // beginStop closed a manager that was open: unInitialize still reports
+  // the close once the channel's thread has ended.
+  bool m_openAtStop IM_GUARDED_BY(m_notifyLock);
   // Its listening threads end in resetReq: the destructor waits for them
   // while the request channel still exists.
   notifyChannel m_notifyChannel;
   reqChannel m_reqChannel;
   int64 m_lastTestTime IM_GUARDED_BY(m_reqChannel.reqLock());
   std::atomic<bool> m_ManualStop;
+  std::atomic<bool> m_stopping;
 
   fileTaskTable& tasks(bool bUp) { return bUp ? m_upTasks : m_downTasks; }
 

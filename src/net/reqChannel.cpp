@@ -23,6 +23,7 @@ reqChannel::reqChannel(IClient* client)
       m_nLastCode(err_ok),
       m_lastOpenTime(0),
       m_requestOut(false),
+      m_released(false),
       m_passed(call_ok) {}
 
 reqChannel::~reqChannel() {
@@ -33,7 +34,10 @@ reqChannel::~reqChannel() {
   m_socket.reset();
 }
 
-bool reqChannel::initialize(const std::string&, int) { return true; }
+bool reqChannel::initialize(const std::string&, int) {
+  m_released.store(false);
+  return true;
+}
 
 bool reqChannel::setServer(const std::string& host, int port) {
   m_strHost = host;
@@ -54,6 +58,7 @@ bool reqChannel::initThrift() {
     m_protocol.reset();
     m_transport.reset();
     m_socket.reset();
+    publishSocket();
     m_nLastCode.store(err_net);
     return false;
   }
@@ -71,6 +76,24 @@ void reqChannel::buildStack() {
   m_protocol = protocol;
   m_transport = transport;
   m_socket = socket;
+  publishSocket();
+}
+
+void reqChannel::publishSocket() {
+  CLockHelper guard(&m_sockLock, true);
+  m_published = m_socket;
+}
+
+void reqChannel::release() {
+  // The mark comes first: a call that opens its socket after the close
+  // below sees it before it sends anything.
+  m_released.store(true);
+  std::shared_ptr<sdkSslSocket> socket;
+  {
+    CLockHelper guard(&m_sockLock, true);
+    socket = m_published;
+  }
+  if (socket) socket->RdyClose();
 }
 
 bool reqChannel::openChannle() {
@@ -89,6 +112,11 @@ bool reqChannel::openChannle() {
       m_socket->checkHandshake();
       std::string why;
       if (!__checkSCert(m_socket->session(), &why)) throw sslCertRejected(why);
+    }
+    if (m_released.load()) {
+      closeTransport();
+      throw TTransportException(TTransportException::INTERRUPTED,
+                                "released: the client stops");
     }
     m_nLastCode.store(err_ok);
     m_lastOpenTime = now;

@@ -84,6 +84,10 @@ class reqChannel {
   bool openChannle() IM_REQUIRES(m_reqLock);
   // Closes the connection (socket and TLS session) when open.
   void close() IM_REQUIRES(m_reqLock);
+  // From any thread, without the request lock (the client stops): the call
+  // in flight is released - its socket's reads end within about a second -
+  // and every later openChannle fails, until initialize.
+  void release() IM_EXCLUDES(m_sockLock);
   // True when a connection last opened (or used) at lastOpen has been idle
   // too long at now: more than kIdleReopenMs; exactly that still counts.
   static bool isIdleTooLong(int64 now, int64 lastOpen) {
@@ -152,6 +156,8 @@ class reqChannel {
 
  private:
   void buildStack() IM_REQUIRES(m_reqLock);
+  // The socket release() reaches: the stack's current one.
+  void publishSocket() IM_REQUIRES(m_reqLock) IM_EXCLUDES(m_sockLock);
   void closeTransport() IM_REQUIRES(m_reqLock);
   callResult failed(callResult kind, const std::exception& e, std::string* what)
       IM_REQUIRES(m_reqLock);
@@ -178,6 +184,10 @@ class reqChannel {
   std::shared_ptr<limitedProtocolT<sdkHttpClient>> m_protocol IM_GUARDED_BY(m_reqLock);
   std::shared_ptr<com::yox::im::ap::APServiceClient> m_client IM_GUARDED_BY(m_reqLock);
   bool m_requestOut IM_GUARDED_BY(m_reqLock);
+  // Taken after the request lock, or alone by release().
+  CLocker m_sockLock IM_ACQUIRED_AFTER(m_reqLock);
+  std::shared_ptr<sdkSslSocket> m_published IM_GUARDED_BY(m_sockLock);
+  std::atomic<bool> m_released;
   callResult m_passed IM_GUARDED_BY(m_reqLock);
   std::string m_passedWhat IM_GUARDED_BY(m_reqLock);
 };

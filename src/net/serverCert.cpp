@@ -27,9 +27,11 @@ struct rootSetting {
   std::string pem IM_GUARDED_BY(lock);
 };
 
+// Never destroyed: threads of a client the host left running may still
+// open connections while the process exits.
 rootSetting& setting() {
-  static rootSetting s;
-  return s;
+  static rootSetting* s = new rootSetting;
+  return *s;
 }
 
 struct x509Free {

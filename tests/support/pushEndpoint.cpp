@@ -51,7 +51,7 @@ void pushEndpoint::onPoll(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   const std::optional<callRule> rule = m_script.take(poll.name);
-  if (rule && rule->delayMs > 0 && !m_script.pause(rule->delayMs)) {
+  if (rule && !m_script.waitFor(*rule)) {
     httpEndpoint::cut(req, res);  // stopping
     return;
   }

@@ -16,20 +16,22 @@ const char* const kCreate =
 const char* const kDefaultPhrase = "Qx7$kLm2#Rv9!Tz4&Wp8*Nc3@Hd6^Jb5%";
 const char* const kMask = "******";
 
+// These three are never destroyed: threads of a client the host left
+// running may still use the settings while the process exits.
 // Guards the configured pass phrase.
 CLocker& phraseLock() {
-  static CLocker lock;
-  return lock;
+  static CLocker* lock = new CLocker;
+  return *lock;
 }
 std::string& configuredPhrase() {
-  static std::string phrase(kDefaultPhrase);
-  return phrase;
+  static std::string* phrase = new std::string(kDefaultPhrase);
+  return *phrase;
 }
 
 // Serialises the find-then-write of setSysConfig across the process.
 CLocker& setLock() {
-  static CLocker lock;
-  return lock;
+  static CLocker* lock = new CLocker;
+  return *lock;
 }
 
 const std::vector<int64>* pairArg(void* extra) {

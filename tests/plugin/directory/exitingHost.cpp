@@ -1,0 +1,51 @@
+// The host of the exit test, run as a process of its own:
+//   exitingHost ROOT AREA LOGIN PASSWORD DELAYMS
+// signs LOGIN in through the C interface of libtorvane.so (the enterprise
+// plug-in loaded from "sdkplugins/" beside it), lets the synchronisation
+// after the login run for DELAYMS - the plug-in stores its directory
+// meanwhile - and returns from main without uninitClient, as hosts do.
+// Exit code 0 after a login that answered 0, 2 otherwise.
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "core/torvane.h"
+
+namespace {
+
+class quietHost : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short, void*, int) override { return 0; }
+};
+
+// Lives as long as the process: the engine may call it until its clients
+// have stopped at exit.
+quietHost g_host;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) return 3;
+  const int id = initClient(argv[1], &g_host);
+  if (id == 0) return 2;
+  imsdk::req_LoginParamBean req;
+  req.localID = 1;
+  req.device_type = 1;
+  req.user = argv[3];
+  req.pwd = argv[4];
+  req.area = argv[2];
+  req.version = "1.0.0";
+  req.mac = "02:00:00:00:00:01";
+  req.device_info = "exiting host";
+  req.net_type = "wifi";
+  req.local = "zh_CN";
+  imsdk::resp_LoginResultBean resp;
+  resp.code = 12345;
+  if (sendRequest(id, imsdk::logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0)
+    return 2;
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[5])));
+  return 0;
+}
