@@ -99,6 +99,8 @@ void entLogic::init(int64 whiteListTS, int64 entID) {
   if (entID != 0) {
     initEntIDandOrgTmp(entID);
     getAllOrgsAndUsersBefore();
+    // Every fetched organisation is stored with its timestamp by now.
+    m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: directory refreshed");
     return;
   }
   m_plugin->setEntID(-1);
