@@ -111,6 +111,8 @@ void entLogic::init(int64 whiteListTS, int64 entID) {
       initEntIDandOrgTmp(entID);
     }
     getAllOrgsAndUsersBefore();
+    // Every fetched organisation is stored with its timestamp by now.
+    m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: directory refreshed");
     return;
   }
   imsdk::CLockHelper files(&m_plugin->filesLock(), true);

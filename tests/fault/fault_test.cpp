@@ -86,6 +86,20 @@ void expectRecovered(loginFlow& f) {
   EXPECT_EQ(f.state(), enetState_Worker);
 }
 
+// Whether the push channel polls the server n times in all. The check
+// timer restarts a channel whose listener has stopped, and the listener
+// stops once it noticed its lost connection, which on a loaded machine may
+// come after any given tick: the engine's clock moves a check period on at
+// a time until the poll comes (kWaitMs only ends a hang).
+bool pollsAgain(loginFlow& f, size_t n) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (std::chrono::steady_clock::now() < limit) {
+    clockOffset::advance(31000);
+    if (f.waitCalls("SendEmptyRequest", n, 500)) return true;
+  }
+  return false;
+}
+
 // One scripted fault on the call behind a posted command.
 void faultyCall(loginFlow& f, imtest::callFault fault) {
   worldServer().script().fault(kCall, fault);
@@ -216,10 +230,7 @@ const scenario kScenarios[] = {
        const size_t before = f.calls("SendEmptyRequest");
        ASSERT_TRUE(worldServer().restart());
        expectRecovered(f);
-       // The push channel polls the restarted server (the check timer
-       // restarts it once it noticed the lost connection).
-       clockOffset::advance(31000);
-       EXPECT_TRUE(f.waitCalls("SendEmptyRequest", before + 1, kWaitMs));
+       EXPECT_TRUE(pollsAgain(f, before + 1));
      }},
     {"SlowServer",
      [](loginFlow& f) {

@@ -69,6 +69,9 @@ const std::string& processRoot() {
 using pluginhost::removeTree;
 using pluginhost::waitUntil;
 
+// The plug-in's log line at the end of a directory refresh.
+const char kRefreshed[] = "orgAndEntuser: directory refreshed";
+
 // Time for work that must not happen to show itself.
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
 
@@ -119,6 +122,7 @@ class directoryWorld {
     req.user = "ent-member";
     req.pwd = kPassword;
     clockOffset::advance(1000);
+    m_refreshedBefore = log.count(kRefreshed);
     resp_LoginResultBean resp;
     resp.code = 12345;
     if (sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0)
@@ -133,6 +137,7 @@ class directoryWorld {
     req.localID = 77;
     req.usrid = me;
     clockOffset::advance(1000);
+    m_refreshedBefore = log.count(kRefreshed);
     resp_LoginResultBean resp;
     resp.code = 12345;
     if (sendRequest(id, logic_cmd_loginAuto, &req, sizeof(req), sync ? &resp : nullptr) <= 0)
@@ -215,10 +220,13 @@ class directoryWorld {
     return ask<resp_SearchResult>(logic_cmd_simpleSearch, &req, sizeof(req));
   }
 
-  // The whole seeded directory is in the stores.
+  // The whole seeded directory is in the stores, and the refresh that
+  // stored it has ended: each organisation's timestamp is stored after its
+  // users, and until then a browse or a later session fetches it again.
   bool waitStored() {
     return waitUntil([&] {
-      return userIDs(usersOf(kLab)) == std::vector<int64_t>{kZhang, kOneil} &&
+      return log.count(kRefreshed) > m_refreshedBefore &&
+             userIDs(usersOf(kLab)) == std::vector<int64_t>{kZhang, kOneil} &&
              userIDs(usersOf(kHead)) == std::vector<int64_t>{kLi} && org(kLab).orgID == kLab;
     });
   }
@@ -295,6 +303,7 @@ class directoryWorld {
   IlogSink* m_hostSink = nullptr;
   size_t m_logins = 0;
   size_t m_hostBefore = 0;
+  size_t m_refreshedBefore = 0;  // the plug-in's refreshes before this login
 };
 
 }  // namespace
