@@ -238,6 +238,13 @@ bool notifyChannel::leave(int generation) {
   return true;
 }
 
+bool notifyChannel::reportUp(int generation) {
+  CLockHelper run(&m_runLock, true);
+  if (stopRequested(generation)) return false;
+  sendNetNotifer(0);
+  return true;
+}
+
 void notifyChannel::adoptSocket(const std::shared_ptr<sdkSslSocket>& socket) {
   CLockHelper conn(&m_connLock, true);
   m_socket = socket;

@@ -172,6 +172,10 @@ class notifyChannel {
   // and true asks for the request reset. The run flag drops when the
   // generation is still the channel's.
   bool leave(int generation);
+  // The host hears that the network is up, unless generation was stopped:
+  // decided under m_runLock, which a stop takes to end the generation
+  // before it reports the network down, so an up never follows that down.
+  bool reportUp(int generation);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void dropSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void setRecvTimeout(int ms) { m_recvTimeout.store(ms); }

@@ -85,8 +85,7 @@ notifyListener::next notifyListener::pollRound() {
     m_conn->reopen();
     m_opened = true;
     // A stop that came before this connection existed released nothing.
-    if (stopped()) return next::quit;
-    m_channel.sendNetNotifer(0);
+    if (!m_channel.reportUp(m_param.generation)) return next::quit;
     const int64 cursor = m_channel.getNoftifyID();
     m_req.__set_notifyID(cursor);
     m_handler->expectCursor(cursor);

@@ -14,23 +14,14 @@
 #include "cmd/recBuddy.h"
 #include "core/torvane.h"
 #include "support/loginWorld.h"
+#include "support/sanitized.h"
 #include "support/serviceData.h"
 
 using namespace logintest;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-const bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-const bool kSanitized = true;
-#else
-const bool kSanitized = false;
-#endif
-#else
-const bool kSanitized = false;
-#endif
+const bool kSanitized = imtest::kAddressSanitized;
 
 // The most one contact synchronisation may add to the process's peak
 // resident memory (the README's figure): one page in flight and the

@@ -35,6 +35,7 @@
 #include "plugin/recEnt.h"
 #include "plugin/recTask.h"
 #include "plugin/zujCmd.h"
+#include "support/sanitized.h"
 
 using namespace imsdk;
 
@@ -215,7 +216,7 @@ TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
   }
   EXPECT_EQ(m_client->recordPools()->lentCount(), lent);
   // 30,000 records of 4 KB each kept would be over 120 MB.
-  EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
+  if (!imtest::kAddressSanitized) EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
   m_holder.release();
 }
 

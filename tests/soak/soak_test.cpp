@@ -36,6 +36,7 @@
 #include "core/sdkClient.h"
 #include "core/torvane.h"
 #include "support/loginWorld.h"
+#include "support/sanitized.h"
 
 namespace logintest {
 namespace {
@@ -51,13 +52,7 @@ const size_t kLiveGrowthKb = 1024;
 // Threads that may come and go beside the steady ones.
 const size_t kThreadSlack = 4;
 
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer's allocator answers no heap statistics (its own leak
-// check covers the heap there).
-const bool kHeapMeasured = false;
-#else
-const bool kHeapMeasured = true;
-#endif
+const bool kHeapMeasured = !imtest::kAddressSanitized;
 
 int soakSeconds() {
   const char* text = std::getenv("IM_SOAK_SECONDS");
