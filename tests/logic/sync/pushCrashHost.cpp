@@ -18,6 +18,7 @@
 #include "cmd/recAccount.h"
 #include "core/torvane.h"
 #include "slowDisk.h"
+#include "support/hostLoginRequest.h"
 
 namespace {
 
@@ -57,17 +58,8 @@ int main(int argc, char** argv) {
     say("no client");
     return 3;
   }
-  req_LoginParamBean req;
-  req.localID = 1;
-  req.device_type = 1;
-  req.user = argv[3];
-  req.pwd = argv[4];
-  req.area = argv[2];
-  req.version = "1.0.0";
-  req.mac = "02:00:00:00:00:01";
-  req.device_info = "push crash host";
-  req.net_type = "wifi";
-  req.local = "zh_CN";
+  req_LoginParamBean req =
+      imtest::hostLoginRequest(argv[3], argv[4], argv[2], "push crash host");
   resp_LoginResultBean resp;
   if (sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0) {
     say(("login failed: " + std::to_string(resp.code)).c_str());

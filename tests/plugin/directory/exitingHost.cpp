@@ -13,6 +13,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "core/torvane.h"
+#include "support/hostLoginRequest.h"
 
 namespace {
 
@@ -31,17 +32,8 @@ int main(int argc, char** argv) {
   if (argc != 6) return 3;
   const int id = initClient(argv[1], &g_host);
   if (id == 0) return 2;
-  imsdk::req_LoginParamBean req;
-  req.localID = 1;
-  req.device_type = 1;
-  req.user = argv[3];
-  req.pwd = argv[4];
-  req.area = argv[2];
-  req.version = "1.0.0";
-  req.mac = "02:00:00:00:00:01";
-  req.device_info = "exiting host";
-  req.net_type = "wifi";
-  req.local = "zh_CN";
+  imsdk::req_LoginParamBean req =
+      imtest::hostLoginRequest(argv[3], argv[4], argv[2], "exiting host");
   imsdk::resp_LoginResultBean resp;
   resp.code = 12345;
   if (sendRequest(id, imsdk::logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0)
