@@ -238,10 +238,10 @@ bool notifyChannel::leave(int generation) {
   return true;
 }
 
-bool notifyChannel::reportUp(int generation) {
+bool notifyChannel::reportState(int generation, signed char state) {
   CLockHelper run(&m_runLock, true);
   if (stopRequested(generation)) return false;
-  sendNetNotifer(0);
+  sendNetNotifer(state);
   return true;
 }
 

@@ -172,10 +172,11 @@ class notifyChannel {
   // and true asks for the request reset. The run flag drops when the
   // generation is still the channel's.
   bool leave(int generation);
-  // The host hears that the network is up, unless generation was stopped:
-  // decided under m_runLock, which a stop takes to end the generation
-  // before it reports the network down, so an up never follows that down.
-  bool reportUp(int generation);
+  // The host hears of the network's state (0 up, otherwise down) from a
+  // listener of generation, unless that generation was stopped: decided
+  // under m_runLock, which a stop takes to end the generation before it
+  // reports the network down, so nothing of a stopped listener follows.
+  bool reportState(int generation, signed char state);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void dropSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void setRecvTimeout(int ms) { m_recvTimeout.store(ms); }

@@ -85,7 +85,7 @@ notifyListener::next notifyListener::pollRound() {
     m_conn->reopen();
     m_opened = true;
     // A stop that came before this connection existed released nothing.
-    if (!m_channel.reportUp(m_param.generation)) return next::quit;
+    if (!m_channel.reportState(m_param.generation, 0)) return next::quit;
     const int64 cursor = m_channel.getNoftifyID();
     m_req.__set_notifyID(cursor);
     m_handler->expectCursor(cursor);
@@ -110,7 +110,12 @@ notifyListener::next notifyListener::pollRound() {
 
 notifyListener::next notifyListener::onTransportError(const TTransportException& e) {
   const int type = static_cast<int>(e.getType());
-  m_channel.sendNetNotifer(static_cast<signed char>(type));
+  // The error's kind is the state the host hears; one of no known kind
+  // (0) must not read as the network coming up. A stopped listener's error
+  // is its stop's own cut and no news.
+  m_channel.reportState(m_param.generation, type == TTransportException::UNKNOWN
+                                                ? -1
+                                                : static_cast<signed char>(type));
   m_conn->close();
   m_channel.log(enlog_warn, "notify other error %d %s, %s:%d", type, e.what(),
                 m_conn->socket()->getHost().c_str(), m_conn->socket()->getPort());
