@@ -230,5 +230,20 @@ TEST(SessionBoundary, AfterAKickOffTheNextSessionHearsThePushChannelUpAndNothing
   }
 }
 
+// A logout cuts the listener's long poll: the host hears the push channel
+// down once, and nothing of the listener's end (the cut read is an error
+// of no known kind) reads as the channel coming up again.
+TEST(SessionBoundary, ALogoutLeavesThePushChannelDown) {
+  twoUsers w;
+  loginFlow& f = w.f;
+  ASSERT_EQ(w.signInFirst(1), 0);
+  ASSERT_TRUE(waitUntil([&] { return w.netStates() == std::vector<int>{0}; }));
+  const size_t quits = f.logged("notify quit!!!!");
+  EXPECT_EQ(f.logout(), 0);
+  ASSERT_TRUE(f.waitLogged("notify quit!!!!", quits + 1));
+  ASSERT_TRUE(w.delivered());
+  EXPECT_EQ(w.netStates(), (std::vector<int>{0, -1}));
+}
+
 }  // namespace
 }  // namespace logintest
