@@ -17,7 +17,6 @@ namespace {
 
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
-sqlite3_io_methods g_methods[4];  // per io-methods version of the real files
 std::atomic<int> g_delayMs{0};
 std::atomic<long> g_syncs{0};
 std::mutex g_holdLock;
@@ -113,9 +112,8 @@ int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
   return realMethods(f)->xUnfetch(of(f)->real(), o, p);
 }
 
-const sqlite3_io_methods* methodsFor(int version) {
-  sqlite3_io_methods& m = g_methods[version];
-  m = sqlite3_io_methods{};
+sqlite3_io_methods methodsOfVersion(int version) {
+  sqlite3_io_methods m{};
   m.iVersion = version;
   m.xClose = xClose;
   m.xRead = xRead;
@@ -139,7 +137,15 @@ const sqlite3_io_methods* methodsFor(int version) {
     m.xFetch = xFetch;
     m.xUnfetch = xUnfetch;
   }
-  return &m;
+  return m;
+}
+
+// The methods of each io-methods version of the real files, made once:
+// files open on several threads while others read through the tables.
+const sqlite3_io_methods* methodsFor(int version) {
+  static const sqlite3_io_methods tables[4] = {methodsOfVersion(0), methodsOfVersion(1),
+                                               methodsOfVersion(2), methodsOfVersion(3)};
+  return &tables[version];
 }
 
 int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
