@@ -22,6 +22,7 @@
 #include "core/torvane.h"
 #include "dbMgr/DataStore.h"
 #include "logic/logicMgr.h"
+#include "support/hostLoginRequest.h"
 #include "support/localServer.h"
 
 using namespace imsdk;
@@ -64,17 +65,8 @@ TempDir& root() {
 // end is marked here and the own record set, as it would.
 bool signIn(IClient* client, int id, const std::string& login, int64_t user,
             const std::string& area) {
-  req_LoginParamBean req;
-  req.localID = 1;
-  req.device_type = 1;
-  req.user = login;
-  req.pwd = kPassword;
-  req.area = area;
-  req.version = "1.0.0";
-  req.mac = "02:00:00:00:00:01";
-  req.device_info = "pull benchmark";
-  req.net_type = "wifi";
-  req.local = "zh_CN";
+  req_LoginParamBean req =
+      imtest::hostLoginRequest(login.c_str(), kPassword, area.c_str(), "pull benchmark");
   resp_LoginResultBean resp;
   if (sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0)
     return false;
