@@ -315,15 +315,20 @@ void offlineLogin(loginFlow& f) {
   EXPECT_EQ(server.log().calls().size(), before);
 }
 
+// Posts the host's cancel (105) of the command cmdType.
+void postCancel(loginFlow& f, long long localID, unsigned short cmdType) {
+  req_cancleExec cancel;
+  cancel.localID = localID;
+  cancel.cmdType = cmdType;
+  f.post(logic_cmd_cancleExec, cancel, sizeof(cancel));
+}
+
 void cancelDuringLogin(loginFlow& f) {
   worldServer().script().delay("login_im", 1500);
   req_LoginParamBean req = f.request(20);
   f.post(logic_cmd_login, req, sizeof(req));
   ASSERT_TRUE(f.waitCalls("login_im", 1));
-  req_cancleExec cancel;
-  cancel.localID = 21;
-  cancel.cmdType = logic_cmd_login;
-  f.post(logic_cmd_cancleExec, cancel, sizeof(cancel));
+  postCancel(f, 21, logic_cmd_login);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
   EXPECT_TRUE(f.waitLoginsDone());
   settle();
@@ -346,10 +351,7 @@ void cancelDuringLogin(loginFlow& f) {
 void cancelAfterAnEarlyExitDoesNotHangOver(loginFlow& f) {
   expectSignedIn(f, f.login(23), 23);
   EXPECT_EQ(f.login(24).code, err_logined);
-  req_cancleExec cancel;
-  cancel.localID = 25;
-  cancel.cmdType = logic_cmd_login;
-  f.post(logic_cmd_cancleExec, cancel, sizeof(cancel));
+  postCancel(f, 25, logic_cmd_login);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_cancleExec, 1, kWaitMs));
   // No login was on its way: the cancel found nothing to cancel.
   EXPECT_EQ(f.host.of(logic_cmd_cancleExec)[0].code, err_sdk_rcNoexsit);
@@ -370,10 +372,7 @@ void cancelDuringTicketLogin(loginFlow& f) {
   req.pwd.clear();
   f.post(logic_cmd_loginAuto, req, sizeof(req));
   ASSERT_TRUE(f.waitCalls("login_im", 2));
-  req_cancleExec cancel;
-  cancel.localID = 62;
-  cancel.cmdType = logic_cmd_loginAuto;
-  f.post(logic_cmd_cancleExec, cancel, sizeof(cancel));
+  postCancel(f, 62, logic_cmd_loginAuto);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_cancleExec, 1, kWaitMs));
   EXPECT_EQ(f.host.of(logic_cmd_cancleExec)[0].code, 0);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
