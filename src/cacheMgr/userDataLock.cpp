@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "common/lockLedger.h"
+
 namespace imsdk {
 
 userDataLock::depth& userDataLock::mine() {
@@ -11,24 +13,28 @@ userDataLock::depth& userDataLock::mine() {
   return holds[this];
 }
 
-void userDataLock::lockShared() {
+void userDataLock::lockShared(const char* file, int line) {
   depth& d = mine();
   // Within its own hold a thread already excludes every other.
   if (d.shared++ == 0 && d.exclusive == 0) m_mutex.lock_shared();
+  lockLedger::held(this, file, line);
 }
 
 void userDataLock::unlockShared() {
+  lockLedger::released(this);
   depth& d = mine();
   if (--d.shared == 0 && d.exclusive == 0) m_mutex.unlock_shared();
 }
 
-void userDataLock::lock() {
+void userDataLock::lock(const char* file, int line) {
   depth& d = mine();
   // A handler that closes the files itself cannot wait for its own use.
   if (d.exclusive++ == 0 && d.shared == 0) m_mutex.lock();
+  lockLedger::held(this, file, line);
 }
 
 void userDataLock::unlock() {
+  lockLedger::released(this);
   depth& d = mine();
   if (--d.exclusive == 0 && d.shared == 0) m_mutex.unlock();
 }

@@ -19,16 +19,20 @@ class IM_CAPABILITY("mutex") userDataLock {
   userDataLock(const userDataLock&) = delete;
   userDataLock& operator=(const userDataLock&) = delete;
 
-  void lockShared() IM_ACQUIRE_SHARED();
+  // Each hold is recorded in the lock ledger under the place it was taken.
+  void lockShared(const char* file = __builtin_FILE(), int line = __builtin_LINE())
+      IM_ACQUIRE_SHARED();
   void unlockShared() IM_RELEASE_SHARED();
-  void lock() IM_ACQUIRE();
+  void lock(const char* file = __builtin_FILE(), int line = __builtin_LINE()) IM_ACQUIRE();
   void unlock() IM_RELEASE();
 
   // A handler's use of the files over a scope.
   class IM_SCOPED_CAPABILITY use {
    public:
-    explicit use(userDataLock& lock) IM_ACQUIRE_SHARED(lock) : m_lock(lock) {
-      m_lock.lockShared();
+    explicit use(userDataLock& lock, const char* file = __builtin_FILE(),
+                 int line = __builtin_LINE()) IM_ACQUIRE_SHARED(lock)
+        : m_lock(lock) {
+      m_lock.lockShared(file, line);
     }
     ~use() IM_RELEASE() { m_lock.unlockShared(); }
     use(const use&) = delete;
@@ -41,7 +45,11 @@ class IM_CAPABILITY("mutex") userDataLock {
   // Closing or reopening the files over a scope.
   class IM_SCOPED_CAPABILITY change {
    public:
-    explicit change(userDataLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
+    explicit change(userDataLock& lock, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE()) IM_ACQUIRE(lock)
+        : m_lock(lock) {
+      m_lock.lock(file, line);
+    }
     ~change() IM_RELEASE() { m_lock.unlock(); }
     change(const change&) = delete;
     change& operator=(const change&) = delete;

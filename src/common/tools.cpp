@@ -2,6 +2,7 @@
 #include "common/tools.h"
 
 #include "common/clockOffset.h"
+#include "common/lockLedger.h"
 
 #include <errno.h>
 #include <sys/random.h>
@@ -200,6 +201,7 @@ time_t tools::localMktime(struct tm* t) {
 int32 tools::getDay(const int64& sec) { return localTm(static_cast<time_t>(sec)).tm_mday; }
 
 void tools::sleep(int32 ms) {
+  lockLedger::waiting("tools::sleep");
   if (ms <= 0) return;
   struct timespec req;
   req.tv_sec = ms / 1000;

@@ -20,11 +20,13 @@ void lock_dec(volatile int* p);
 class IM_SCOPED_CAPABILITY CLockHelper {
  public:
   // With bAutoLock the guard locks at once; pLocker is not owned.
-  CLockHelper(CLocker* pLocker, bool bAutoLock) IM_ACQUIRE(pLocker);
+  // The place of the call is what the lock ledger names.
+  CLockHelper(CLocker* pLocker, bool bAutoLock, const char* file = __builtin_FILE(),
+              int line = __builtin_LINE()) IM_ACQUIRE(pLocker);
   // Unlocks as many times as this guard locked and did not yet unlock.
   ~CLockHelper() IM_RELEASE();
 
-  void lock() IM_ACQUIRE();
+  void lock(const char* file = __builtin_FILE(), int line = __builtin_LINE()) IM_ACQUIRE();
   void unlock() IM_RELEASE();
 
   CLockHelper(const CLockHelper&) = delete;

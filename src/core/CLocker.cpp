@@ -18,8 +18,14 @@ CLocker::CLocker() {
 
 CLocker::~CLocker() { pthread_mutex_destroy(&m_mutex); }
 
-void CLocker::lock() { pthread_mutex_lock(&m_mutex); }
+void CLocker::lock(const char* file, int line) {
+  pthread_mutex_lock(&m_mutex);
+  lockLedger::held(this, file, line);
+}
 
-void CLocker::unlock() { pthread_mutex_unlock(&m_mutex); }
+void CLocker::unlock() {
+  lockLedger::released(this);
+  pthread_mutex_unlock(&m_mutex);
+}
 
 }  // namespace imsdk

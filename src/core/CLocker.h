@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 
+#include "common/lockLedger.h"
 #include "common/threadSafety.h"
 
 namespace imsdk {
@@ -17,8 +18,10 @@ class IM_CAPABILITY("mutex") CLocker {
   // The locker must not be held when it is destroyed.
   virtual ~CLocker();
   // Blocks until the calling thread holds the mutex. Never re-entered by the
-  // thread that holds it.
-  virtual void lock() IM_ACQUIRE();
+  // thread that holds it. The place of the call is what the lock ledger
+  // names (common/lockLedger.h).
+  virtual void lock(const char* file = __builtin_FILE(), int line = __builtin_LINE())
+      IM_ACQUIRE();
   virtual void unlock() IM_RELEASE();
 
   CLocker(const CLocker&) = delete;

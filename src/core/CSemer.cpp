@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/lockLedger.h"
+
 namespace imsdk {
 
 CSemer::CSemer() {
@@ -19,6 +21,7 @@ CSemer::~CSemer() { sem_destroy(&m_sem); }
 void CSemer::post() { sem_post(&m_sem); }
 
 void CSemer::wait() {
+  lockLedger::waiting("CSemer::wait");
   // A signal handler interrupting the wait is not a post.
   while (sem_wait(&m_sem) != 0 && errno == EINTR) {
   }

@@ -20,6 +20,15 @@ class IdispatchMgr {
                        int value) = 0;  // "dataBase"
   virtual int sendtoNet(short cmd, void* data, int len, bool bsync, int value) = 0;  // "net"
 
+  // "reponse" in two steps, for a sender whose post must stay in order with
+  // a lock of its own (a stop that ends what it reports): reponseStage runs
+  // the plug-ins' stage, with no lock held; offerReponse then posts only if
+  // a slot is free now and never waits, so it may run under that lock.
+  // offerReponse: >0 posted; 0 refused for good (a stop), the record stays
+  // the caller's; -1 full now, offer again after a pause outside the lock.
+  virtual void reponseStage(short cmd, void* data, int len) = 0;
+  virtual int offerReponse(short cmd, void* data, int len) = 0;
+
  protected:
   IdispatchMgr() = default;
   ~IdispatchMgr() = default;

@@ -11,6 +11,7 @@
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
+#include "common/lockLedger.h"
 #include "core/CLockHelper.h"
 
 namespace imsdk {
@@ -64,6 +65,7 @@ void SyncHelper::withdraw(long long cmd, int id, int64 localID) {
 }
 
 bool SyncHelper::wait(long long cmd, int id, int64 localID) {
+  lockLedger::waiting("SyncHelper::wait");
   std::future<void> woke;
   int timeoutMs = 0;
   {

@@ -2,7 +2,10 @@
 // the client manager answers itself.
 #include "core/cliMgr.h"
 
+#include <chrono>
+
 #include "cmd/recConfig.h"
+#include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/innerMsg.h"
@@ -118,6 +121,40 @@ void cliMgr::freeClient(int id) {
 }
 
 IClient* cliMgr::getClient(int id) { return client(id); }
+
+sdkClient* cliMgr::takeForStop(int id) {
+  CLockHelper guard(&m_lock, true);
+  auto it = m_clients.find(id);
+  if (it == m_clients.end()) return nullptr;
+  sdkClient* taken = it->second;
+  m_clients.erase(it);
+  // Marked before the map lock goes: a second caller that no longer finds
+  // the client finds its stop.
+  std::lock_guard<std::mutex> stopping(m_stopLock);
+  m_stoppingIds.insert(id);
+  return taken;
+}
+
+void cliMgr::stopDone(int id) {
+  {
+    std::lock_guard<std::mutex> guard(m_stopLock);
+    m_stoppingIds.erase(id);
+  }
+  m_stopEnded.notify_all();
+}
+
+void cliMgr::waitStopsFor(int ms) {
+  lockLedger::waiting("cliMgr::waitStopsFor");
+  std::unique_lock<std::mutex> guard(m_stopLock);
+  m_stopEnded.wait_for(guard, std::chrono::milliseconds(ms),
+                       [this] { return m_stoppingIds.empty(); });
+}
+
+void cliMgr::waitStopped(int id) {
+  lockLedger::waiting("cliMgr::waitStopped");
+  std::unique_lock<std::mutex> guard(m_stopLock);
+  m_stopEnded.wait(guard, [this, id] { return m_stoppingIds.count(id) == 0; });
+}
 
 void cliMgr::clear() {
   std::map<int, sdkClient*> all;

@@ -6,7 +6,10 @@
 #ifndef IMSDK_CORE_CLIMGR_H
 #define IMSDK_CORE_CLIMGR_H
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,14 @@ class cliMgr : public IClientMgr {
   size_t count();
   // The ids of the clients, ascending.
   std::vector<int> clientIds();
+  // One stop per client, whoever asks: the first caller takes client id
+  // out of the map and must stop and free it, then call stopDone; every
+  // other caller gets null. waitStopped returns once no stop of id runs.
+  sdkClient* takeForStop(int id);
+  void stopDone(int id);
+  void waitStopped(int id);
+  // Waits, at most ms milliseconds, until no stop of any client runs.
+  void waitStopsFor(int ms);
 
   cliMgr(const cliMgr&) = delete;
   cliMgr& operator=(const cliMgr&) = delete;
@@ -59,6 +70,11 @@ class cliMgr : public IClientMgr {
   // Clients being built: they count against MAX_CLI_CNT before they are in
   // the map.
   size_t m_starting IM_GUARDED_BY(m_lock);
+  // Ids taken for a stop that has not ended; a plain mutex for the
+  // condition a second caller waits on, never held across anything else.
+  std::mutex m_stopLock;
+  std::condition_variable m_stopEnded;
+  std::set<int> m_stoppingIds;
 };
 
 }  // namespace imsdk

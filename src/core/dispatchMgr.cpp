@@ -10,6 +10,7 @@
 #include <new>
 
 #include "common/tools.h"
+#include "common/lockLedger.h"
 #include "core/CLockHelper.h"
 
 namespace imsdk {
@@ -37,18 +38,12 @@ dispatchMgr::tag_Channel::tag_Channel()
       m_paused(false),
       m_idle(0),
       m_spinRounds(0),
-      m_sendLock(nullptr),
-      m_reply(nullptr),
-      m_syncDropped(false),
       m_user(nullptr),
       m_owner(nullptr),
       m_list(kRingSize),
       m_stopping(false) {}
 
-dispatchMgr::tag_Channel::~tag_Channel() {
-  delete m_sendLock;
-  delete m_reply;
-}
+dispatchMgr::tag_Channel::~tag_Channel() {}
 
 // ---- lifecycle -----------------------------------------------------------
 
@@ -90,6 +85,7 @@ bool dispatchMgr::unInitialize() {
   if (status == st_stopped || status == st_constructed) return true;
   m_status.store(st_stopped);
   if (m_timerStarted) {
+    lockLedger::waiting("dispatchMgr::unInitialize");
     pthread_join(m_timerThread, nullptr);
     m_timerStarted = false;
   }
@@ -148,8 +144,6 @@ int dispatchMgr::regMsgchannle(const char* name, ChannelProc callback, void* use
   ch->m_callback = callback;
   ch->m_leave.store(nullptr);
   ch->m_drop.store(nullptr);
-  if (ch->m_sendLock == nullptr) ch->m_sendLock = new CLocker;
-  if (ch->m_reply == nullptr) ch->m_reply = new CSemer;
   ch->m_user = user;
   ch->m_owner = this;
   ch->m_list.open();
@@ -218,16 +212,25 @@ int dispatchMgr::postMessage(int channel, unsigned short cmd, void* data, int le
   return toPostResult(m_postCount.fetch_add(1) + 1);
 }
 
+namespace {
+
+// A synchronous sender's own reply: the worker posts it once the message
+// ran, a stop that discards the message marks it dropped first. Each sender
+// waits on its own, so synchronous senders never queue behind a lock.
+struct syncReply : CSemer {
+  std::atomic<bool> dropped{false};
+};
+
+}  // namespace
+
 int dispatchMgr::sendMessage(int channel, unsigned short cmd, void* data, int len) {
+  lockLedger::waiting("dispatchMgr::sendMessage");
   tag_Channel* ch = usableChannel(channel, cmd);
   if (ch == nullptr) return 0;
-  CLockHelper guard(ch->m_sendLock, true);
-  // The channel may have stopped while this sender waited for the lock.
-  if (usableChannel(channel, cmd) != ch) return 0;
-  ch->m_syncDropped.store(false);
-  if (!queue(ch, ch->m_list.generation(), false, cmd, data, len, 0, ch->m_reply)) return 0;
-  ch->m_reply->wait();
-  return ch->m_syncDropped.load() ? 0 : 1;
+  syncReply reply;
+  if (!queue(ch, ch->m_list.generation(), false, cmd, data, len, 0, &reply)) return 0;
+  reply.wait();
+  return reply.dropped.load() ? 0 : 1;
 }
 
 // ---- workers -------------------------------------------------------------
@@ -382,6 +385,7 @@ void dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
     ch->m_running.store(false, std::memory_order_release);
     for (int i = 0; i < workers; ++i) ch->m_work.post();
   }
+  lockLedger::waiting("dispatchMgr::endWorkers");
   for (const thread_info& info : ch->m_threads) pthread_join(info.tid, nullptr);
   ch->m_threads.clear();
 }
@@ -394,7 +398,8 @@ void dispatchMgr::drain(tag_Channel* ch) {
       drop(msg->cmd, msg->payload(), msg->len, reply != nullptr ? 1 : 0, ch->m_user);
     m_memgr.freeBuffer(msg, msg->bufferSize());
     if (reply != nullptr) {
-      ch->m_syncDropped.store(true);
+      // Every reply is a synchronous sender's own (sendMessage).
+      static_cast<syncReply*>(reply)->dropped.store(true);
       reply->post();
     }
   }
@@ -416,6 +421,18 @@ void dispatchMgr::stopChannel(int channel, bool immediate) {
   ch->m_paused.store(false);
   ch->m_running.store(false);
   ch->m_stopping = false;
+}
+
+void dispatchMgr::abandonChannel(int channel) {
+  tag_Channel* ch = beginStop(channel);
+  if (ch == nullptr) return;
+  ch->m_list.close();
+  ch->m_running.store(false, std::memory_order_release);
+  for (const thread_info& info : ch->m_threads) {
+    ch->m_work.post();
+    pthread_detach(info.tid);
+  }
+  ch->m_threads.clear();
 }
 
 // ---- timers --------------------------------------------------------------

@@ -90,13 +90,6 @@ class dispatchMgr {
     // channel fed at intervals longer than a spin (one host event per stored
     // message) does not take the CPU its producer needs.
     std::atomic<int> m_spinRounds;
-    // The send lock and reply semaphore live as long as the record: a
-    // synchronous sender may still hold or wait on them while a stop runs.
-    CLocker* m_sendLock;
-    CSemer* m_reply;
-    // Set when a stop discarded the pending synchronous message, so its
-    // sender learns that it never ran. One synchronous send at a time.
-    std::atomic<bool> m_syncDropped;
     void* m_user;
     dispatchMgr* m_owner;
     std::string m_name;
@@ -140,6 +133,13 @@ class dispatchMgr {
   // joins its workers, and gives what is left unrun back to the pool.
   // Without immediate, queued messages run first.
   virtual void stopChannel(int channel, bool immediate);
+  // Stops a channel without waiting for its workers, which may be inside
+  // code that never returns (the host's, at process exit): it refuses new
+  // messages, tells the workers to leave after their current message and
+  // lets their threads go. What is queued stays unrun; the record and its
+  // workers are never freed (the dispatcher must outlive them: the caller
+  // leaks it).
+  void abandonChannel(int channel);
   virtual void setTimerProc(TimerProc proc);
   // Starts a timer of ms (at least 10) milliseconds: its id 0..99, or -1.
   virtual short setTimer(int ms, void* data, bool repeat);

@@ -3,6 +3,7 @@
 #include "core/pcReponseSink.h"
 
 #include "cmd/cmdTable.h"
+#include "common/lockLedger.h"
 #include "cmd/recBase.h"
 #include "core/IClient.h"
 #include "core/IPluginSlot.h"
@@ -12,21 +13,49 @@
 
 namespace imsdk {
 
-pcReponseSink::pcReponseSink() : call_back(nullptr) {}
+pcReponseSink::pcReponseSink() : call_back(nullptr), m_inHost(0) {}
 
 pcReponseSink::~pcReponseSink() {}
 
+void pcReponseSink::setCallBack(imMsgCallBack* callback) {
+  std::lock_guard<hostLock> guard(m_hostLock);
+  call_back = callback;
+}
+
+int pcReponseSink::detach() {
+  std::lock_guard<hostLock> guard(m_hostLock);
+  call_back = nullptr;
+  return m_inHost;
+}
+
+imMsgCallBack* pcReponseSink::enterHost() {
+  std::lock_guard<hostLock> guard(m_hostLock);
+  if (call_back != nullptr) ++m_inHost;
+  return call_back;
+}
+
+void pcReponseSink::leaveHost() {
+  std::lock_guard<hostLock> guard(m_hostLock);
+  --m_inHost;
+}
+
 int pcReponseSink::onReponse(IClient* client, unsigned short cmd, void* msg, void*, void*) {
-  if (call_back == nullptr) return 1;
+  imMsgCallBack* callback = enterHost();
+  if (callback == nullptr) return 1;
+  struct leaving {
+    pcReponseSink* sink;
+    ~leaving() { sink->leaveHost(); }
+  } leave{this};
+  lockLedger::waiting("the host's callback");
   if (msg == nullptr) {
-    call_back->onMsg(cmd, nullptr, 0);
+    callback->onMsg(cmd, nullptr, 0);
     return 1;
   }
   auto* payload = static_cast<innerMsg*>(msg);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(payload->pData));
   if (resp != nullptr && SyncHelper::instance()->deliver(cmd, client->getClientID(), resp))
     return 1;
-  call_back->onMsg(cmd, payload->pData, payload->len);
+  callback->onMsg(cmd, payload->pData, payload->len);
   return 1;
 }
 

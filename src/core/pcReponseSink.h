@@ -4,6 +4,9 @@
 #ifndef IMSDK_CORE_PCREPONSESINK_H
 #define IMSDK_CORE_PCREPONSESINK_H
 
+#include <mutex>
+
+#include "common/threadSafety.h"
 #include "core/IReponseSink.h"
 
 class imMsgCallBack;
@@ -15,7 +18,10 @@ class pcReponseSink : public IReponseSink {
   pcReponseSink();
   virtual ~pcReponseSink();
 
-  void setCallBack(imMsgCallBack* callback) { call_back = callback; }
+  void setCallBack(imMsgCallBack* callback);
+  // No call into the host starts after this returns (the exit-time stop
+  // calls it first). The number of calls still inside the host's code.
+  int detach();
   // Delivers one response; always 1.
   int onReponse(IClient* client, unsigned short cmd, void* msg, void* a, void* b) override;
   // Returns the record of a delivered response to its owner.
@@ -31,7 +37,24 @@ class pcReponseSink : public IReponseSink {
   pcReponseSink& operator=(const pcReponseSink&) = delete;
 
  private:
-  imMsgCallBack* call_back;  // not owned
+  // The callback for one call into the host, counted until leaveHost();
+  // null once detached.
+  imMsgCallBack* enterHost();
+  void leaveHost();
+
+  // A plain mutex, never held across anything: only the callback pointer
+  // and the count of calls inside the host.
+  class IM_CAPABILITY("mutex") hostLock {
+   public:
+    void lock() IM_ACQUIRE() { m_mutex.lock(); }
+    void unlock() IM_RELEASE() { m_mutex.unlock(); }
+
+   private:
+    std::mutex m_mutex;
+  };
+  hostLock m_hostLock;
+  imMsgCallBack* call_back IM_GUARDED_BY(m_hostLock);  // not owned
+  int m_inHost IM_GUARDED_BY(m_hostLock);
 };
 
 }  // namespace imsdk

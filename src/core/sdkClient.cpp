@@ -5,11 +5,16 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "cmd/recBase.h"
+#include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/IClientMgr.h"
 #include "core/IlogSink.h"
+#include "core/SyncHelper.h"
+#include "core/innerMsg.h"
 #include "core/pcReponseSink.h"
+#include "core/reponseOutbox.h"
 
 namespace imsdk {
 
@@ -97,9 +102,12 @@ bool sdkClient::initialize() {
   return true;
 }
 
-void sdkClient::unInitialize() {
-  if (!m_started) return;
-  m_started = false;
+void sdkClient::unInitialize() { stop(false); }
+
+void sdkClient::abandonAtExit() { stop(true); }
+
+void sdkClient::stop(bool abandonReponse) {
+  if (!m_started.exchange(false)) return;
   m_stopping.store(true);
   m_channels[ch_request].store(-1);
   m_channels[ch_dataBase].store(-1);
@@ -116,7 +124,12 @@ void sdkClient::unInitialize() {
   for (int i = 0; i < ch_count; i++)
     if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], false);
   m_netMgr.unInitialize();
-  if (m_chIds[ch_reponse] >= 0) m_dispatch.stopChannel(m_chIds[ch_reponse], false);
+  if (m_chIds[ch_reponse] >= 0) {
+    if (abandonReponse)
+      m_dispatch.abandonChannel(m_chIds[ch_reponse]);
+    else
+      m_dispatch.stopChannel(m_chIds[ch_reponse], false);
+  }
   m_dispatch.unInitialize();
   for (auto& ch : m_channels) ch.store(-1);
   m_dbMgr.unInitialize();
@@ -138,11 +151,54 @@ int sdkClient::sendtoRequest(short cmd, void* data, int len, bool bsync, int val
 int sdkClient::sendtoNotifyer(short cmd, void* data, int len, bool bsync, int value) {
   return post(ch_notify, cmd, data, len, bsync, value);
 }
-int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int value) {
+void sdkClient::reponseStage(short cmd, void* data, int len) {
   // The plug-ins see the response now, in the session it was made in: when
   // the host's thread reaches it another user's files may be open.
   m_pluginSlot.process(pt_preResponse, static_cast<unsigned short>(cmd),
                        len != 0 ? data : nullptr, len);
+}
+
+bool sdkClient::answerWaiter(short cmd, void* data, int len) {
+  if (data == nullptr || len == 0) return false;
+  const auto ucmd = static_cast<unsigned short>(cmd);
+  auto* record = static_cast<_sdkcmd_base*>(static_cast<innerMsg*>(data)->pData);
+  auto* resp = static_cast<_sdkrespcmd_base*>(record);
+  // A synchronous caller's answer is copied into its record here, where it
+  // is made: it never queues behind the host's callback.
+  if (resp == nullptr || !SyncHelper::instance()->deliver(ucmd, m_id, resp)) return false;
+  m_pluginSlot.process(pt_postResponse, ucmd, data, len);
+  pcReponseSink::releaseRecord(this, ucmd, data);
+  return true;
+}
+
+int sdkClient::offerReponse(short cmd, void* data, int len) {
+  int posted = post(ch_reponse, cmd, data, len, false, 0);
+  if (posted != 0) return posted;
+  const char* why = reponseRefusal();
+  if (why == nullptr) return -1;
+  loglog(enlog_err, enlogm_comm, "other", "reponse msg = %d dropped: %s",
+         static_cast<unsigned short>(cmd), why);
+  return 0;
+}
+
+void sdkClient::postKept(void* owner, short cmd, void* data, int len, int value) {
+  auto* client = static_cast<sdkClient*>(owner);
+  if (client->sendtoReponse(cmd, data, len, false, value) == 0)
+    pcReponseSink::releaseRecord(client, static_cast<unsigned short>(cmd),
+                                 len != 0 ? data : nullptr);
+}
+
+int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int value) {
+  // Made under a lock that the scope it runs in holds: posted once the
+  // scope let it go (the record is the outbox's until then).
+  if (reponseOutbox* outbox = reponseOutbox::active()) {
+    outbox->keep(&sdkClient::postKept, this, cmd, data, len, value);
+    return 1;
+  }
+  // The sender may wait for a slot below: it holds no engine lock.
+  lockLedger::waiting("sdkClient::sendtoReponse");
+  reponseStage(cmd, data, len);
+  if (answerWaiter(cmd, data, len)) return 1;
   // A full ring holds the sender, step by step, while the channel takes
   // messages: a held host callback holds the "notify" worker and through it
   // the listener, so the server keeps the rest instead of events being lost.

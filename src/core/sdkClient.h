@@ -39,8 +39,12 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // queued jobs of "other" are dropped (answered when they are host
   // commands), every other channel runs what it holds - "reponse" last, so
   // that responses of running jobs are delivered and their records go back
-  // to the pools. Idempotent.
+  // to the pools. Idempotent, and one stop whoever calls it.
   void unInitialize();
+  // The stop at process exit when a thread is inside the host's code: as
+  // unInitialize, except that "reponse" is abandoned rather than drained
+  // and joined. The client must then never be freed.
+  void abandonAtExit();
 
   // IClient
   InetMgr* getNetMgr() override { return &m_netMgr; }
@@ -91,6 +95,8 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   int sendtoOther(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoDb(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoNet(short cmd, void* data, int len, bool bsync, int value) override;
+  void reponseStage(short cmd, void* data, int len) override;
+  int offerReponse(short cmd, void* data, int len) override;
 
   // IlocalData
   std::string getLocalData(enLdata key) override;
@@ -129,6 +135,12 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   sdkClient& operator=(const sdkClient&) = delete;
 
  private:
+  void stop(bool abandonReponse);
+  // Hands a response to the synchronous caller waiting for it, after the
+  // plug-ins' stage, and gives its record back: true when one was waiting.
+  bool answerWaiter(short cmd, void* data, int len);
+  // Posts a message an outbox held back (reponseOutbox::postFn).
+  static void postKept(void* owner, short cmd, void* data, int len, int value);
   // Channel of the "request", "notify", ... table.
   enum { ch_request, ch_notify, ch_dataBase, ch_net, ch_reponse, ch_other, ch_count };
 
@@ -176,7 +188,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   std::atomic<int> m_logMask;
   unsigned short m_lastError;
   IClient* m_owner;
-  bool m_started;                // initialize succeeded and unInitialize has not run
+  std::atomic<bool> m_started;   // initialize succeeded and no stop has begun
   std::atomic<bool> m_stopping;  // unInitialize began
 };
 

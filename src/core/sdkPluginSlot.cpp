@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cmd/cmdTable.h"
+#include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
@@ -110,6 +111,7 @@ size_t sdkPluginSlot::count() {
 
 bool sdkPluginSlot::runStage(IPlugin* plugin, processtype stage, unsigned short cmd,
                              void* data, unsigned int len) {
+  lockLedger::waiting("a plug-in hook");
   switch (stage) {
     case pt_net: return plugin->onNetRequest(cmd, data, len);
     case pt_db: return plugin->onDb(cmd, data, len);
@@ -131,6 +133,7 @@ bool sdkPluginSlot::process(processtype stage, unsigned short cmd, void* data, i
 }
 
 bool sdkPluginSlot::onServer(short cmd, void* param, void* result) {
+  lockLedger::waiting("a plug-in hook");
   for (size_t i = 0; IPlugin* plugin = at(i); i++)
     if (plugin->onSendServer(static_cast<unsigned short>(cmd), param, result)) return true;
   return false;

@@ -10,6 +10,7 @@
 // the clients still running are stopped before the library's state goes.
 #include <openssl/ssl.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -148,14 +149,76 @@ void keepCryptoToTheEnd() {
   });
 }
 
-// Stops, as uninitClient does, the clients still running when the process
-// exits or the library is unloaded. Made by the first initClient once its
-// client is up, so it is destroyed before every object of the engine made
-// until then (the client manager, the plug-in registry and the plug-ins,
-// the registry of synchronous waits): the stop finds them whole.
+cliMgr* clients() { return static_cast<cliMgr*>(getClientMgr()); }
+
+pcReponseSink* reponseOf(sdkClient* client) {
+  return static_cast<pcReponseSink*>(client->getReponseSink());
+}
+
+// The stop of a client taken for it (cliMgr::takeForStop). Synchronous
+// callers are released first, so that none waits for what the drain holds
+// back; again at the end for any that came during the stop.
+void stopTaken(int id, sdkClient* client) {
+  auto* log = static_cast<pcLogSink*>(client->getLogSink());
+  pcReponseSink* reponse = reponseOf(client);
+  SyncHelper::instance()->cancel(id);
+  // Channels first, so no stage runs while the plug-ins go; then the
+  // plug-ins; then the client and its sinks.
+  client->unInitialize();
+  SyncHelper::instance()->cancel(id);
+  releaseAllPlugins(client);
+  delete client;
+  delete log;
+  delete reponse;
+  clients()->stopDone(id);
+}
+
+// At exit nothing calls into the host any more: every client's callback is
+// detached as soon as the process begins to exit. Registered by every
+// initClient, so it runs before the destruction of whatever the host made
+// before that call.
+void detachAtExit() {
+  for (int id : clients()->clientIds())
+    if (sdkClient* client = clientOf(id)) reponseOf(client)->detach();
+}
+
+// Stops the clients still running when the process exits or the library
+// is unloaded. Made by the first initClient once its client is up, so it is
+// destroyed before every object of the engine made until then (the client
+// manager, the plug-in registry and the plug-ins, the registry of
+// synchronous waits): the stop finds them whole. A client that a host
+// thread is stopping is left to it. A client whose callback is still
+// running (a host thread that waits for the exiting one) is stopped without
+// joining that thread and left allocated, so that its return finds
+// everything it touches.
+// The clients left to the process's end, kept (never freed) where a leak
+// check at exit finds them.
+std::vector<sdkClient*>& abandoned() {
+  static auto* kept = new std::vector<sdkClient*>();
+  return *kept;
+}
+
 struct leftRunning {
+  // A stop a host thread began as the process exits ends within about two
+  // seconds, unless that thread waits for the exiting one: the objects it
+  // uses stay until then, but not for good.
+  static constexpr int kOthersStopMs = 3000;
+
   ~leftRunning() {
-    for (int id : static_cast<cliMgr*>(getClientMgr())->clientIds()) uninitClient(id);
+    clients()->waitStopsFor(kOthersStopMs);
+    for (int id : clients()->clientIds()) {
+      sdkClient* client = clients()->takeForStop(id);
+      if (client == nullptr) continue;
+      if (reponseOf(client)->detach() == 0) {
+        stopTaken(id, client);
+        continue;
+      }
+      SyncHelper::instance()->cancel(id);
+      client->abandonAtExit();
+      SyncHelper::instance()->cancel(id);
+      abandoned().push_back(client);
+      clients()->stopDone(id);
+    }
   }
 };
 
@@ -181,23 +244,30 @@ TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   loadAllPlugins(client, executable);
   SyncHelper::instance()->init(client->getClientID());
   stopLeftRunning();
+  std::atexit(detachAtExit);
   return client->getClientID();
 }
 
 TORVANE_API void uninitClient(int id) {
-  sdkClient* client = clientOf(id);
-  if (client == nullptr) return;
-  auto* log = static_cast<pcLogSink*>(client->getLogSink());
-  auto* reponse = static_cast<pcReponseSink*>(client->getReponseSink());
-  // Channels first, so no stage runs while the plug-ins go; then the
-  // plug-ins; then the client and its sinks.
-  client->unInitialize();
-  // Nothing answers a synchronous caller of this client from here on.
-  SyncHelper::instance()->cancel(id);
-  releaseAllPlugins(client);
-  getClientMgr()->freeClient(id);
-  delete log;
-  delete reponse;
+  {
+    sdkClient* client = clientOf(id);
+    if (client == nullptr) return;
+    // The stop would wait for this very thread to leave the callback.
+    if (client->deliversOnThisThread()) {
+      client->loglog(enlog_err, enlogm_comm, "app",
+                     "uninitClient(%d) from its own callback refused: call it from "
+                     "another thread",
+                     id);
+      return;
+    }
+  }
+  sdkClient* client = clients()->takeForStop(id);
+  if (client == nullptr) {
+    // Another thread stops it: return once that stop is over.
+    clients()->waitStopped(id);
+    return;
+  }
+  stopTaken(id, client);
 }
 
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result) {

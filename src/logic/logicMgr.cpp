@@ -16,6 +16,7 @@
 #include "core/InetMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
+#include "core/reponseOutbox.h"
 #include "logic/cmdAnswer.h"
 
 namespace imsdk {
@@ -362,6 +363,8 @@ int logicMgr::onDb(unsigned short cmd, void* data, unsigned int len, bool bsync)
     log(enlog_trace, "other", "onDb msg = %d end", cmd);
     return refuse(cmd, data, len, err_sdk_noAchieve);
   }
+  // What the handler posts to the host goes once the files' use ended.
+  reponseOutbox outbox;
   userDataLock::use files(m_cacheMgr.dataLock());
   // Checked while the files cannot change: a command sent before a logout
   // never reaches the next user's files.
@@ -466,7 +469,9 @@ int logicMgr::onNotify(unsigned short type, void* data, unsigned int len, bool b
     return 0;
   }
   unsigned int kind = sysmsgKind(type);
-  // A logout waits for the message being stored before the files close.
+  // A logout waits for the message being stored before the files close;
+  // what the handler posts to the host goes once their use ended.
+  reponseOutbox outbox;
   userDataLock::use files(m_cacheMgr.dataLock());
   // Received for a session that has ended: neither the next user's host
   // nor its files see it; the server keeps it for that user's next pull.

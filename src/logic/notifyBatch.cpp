@@ -37,8 +37,23 @@ void notifyBatch::after(bool sameQueuedNext) {
   if (!sameQueuedNext || full) end();
 }
 
+notifyBatch::outside::outside(notifyBatch& batch) : m_batch(batch) {
+  // Announced first, then the open batch is waited for: a batch that
+  // opens after the announcement sees it and does not open.
+  m_batch.m_holdOff.fetch_add(1);
+  m_batch.m_gate.lock();
+  m_batch.m_gate.unlock();
+}
+
+notifyBatch::outside::~outside() { m_batch.m_holdOff.fetch_sub(1); }
+
 void notifyBatch::open() {
   m_gate.lock();
+  if (m_holdOff.load() != 0) {
+    m_gate.unlock();
+    return;
+  }
+  m_outbox = std::make_unique<reponseOutbox>();
   m_held = std::make_unique<held>(m_cache);
   m_count = 0;
   m_started = tools::get_Startmsec();
@@ -49,6 +64,8 @@ void notifyBatch::end() {
   m_held.reset();
   m_count = 0;
   m_gate.unlock();
+  std::unique_ptr<reponseOutbox> outbox = std::move(m_outbox);
+  if (outbox) outbox->flush();
 }
 
 }  // namespace imsdk

@@ -9,25 +9,29 @@
 // a batch when none is open; the batch ends after a message when none of
 // its kind is queued next, when it holds kMaxMessages or has run for
 // kMaxMs, and before any other kind of notification runs. Each message is
-// handled exactly as alone (the host sees it first, then its rows, marks
-// and recent contact are written in arrival order); only the commits are
-// shared.
+// handled exactly as alone (its rows, marks and recent contact are written
+// in arrival order); only the commits are shared. What the batch's
+// messages post to the host goes, in order, once the batch ended and its
+// locks are free.
 //
 // An open batch holds the user's files in use (a logout or login that
 // closes them waits for its end) and the batch gate. Commands that must
 // never run inside a batch - logout, kick-off, read marks, whose mark must
-// not go out for a message that is not committed - hold the gate
+// not go out for a message that is not committed - keep batches off
 // (outside) while they run: they wait for the open batch to end, and no
-// batch opens meanwhile.
+// batch opens meanwhile (stored messages then run one by one). They hold
+// no lock while they run, so they may call the server and the host.
 #ifndef IMSDK_LOGIC_NOTIFYBATCH_H
 #define IMSDK_LOGIC_NOTIFYBATCH_H
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
 #include "common/imTypes.h"
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
+#include "core/reponseOutbox.h"
 
 namespace imsdk {
 
@@ -54,17 +58,15 @@ class notifyBatch {
   void leave() { end(); }
 
   // A command that must not run inside a batch, over a scope.
-  class IM_SCOPED_CAPABILITY outside {
+  class outside {
    public:
-    explicit outside(notifyBatch& batch) IM_ACQUIRE(batch.m_gate) : m_gate(batch.m_gate) {
-      m_gate.lock();
-    }
-    ~outside() IM_RELEASE() { m_gate.unlock(); }
+    explicit outside(notifyBatch& batch);
+    ~outside();
     outside(const outside&) = delete;
     outside& operator=(const outside&) = delete;
 
    private:
-    CLocker& m_gate;
+    notifyBatch& m_batch;
   };
 
   notifyBatch(const notifyBatch&) = delete;
@@ -80,8 +82,13 @@ class notifyBatch {
 
   cacheMgr& m_cache;
   CLocker m_gate;
+  // Commands running outside any batch: no batch opens while it is not 0.
+  std::atomic<int> m_holdOff{0};
   // The open batch: only the "notify" thread reads or changes these.
   std::unique_ptr<held> m_held;
+  // What the batch's notifications post to the host: posted once the batch
+  // ended and its locks are free.
+  std::unique_ptr<reponseOutbox> m_outbox;
   size_t m_count;
   int64 m_started;
 };

@@ -9,6 +9,7 @@ void syncGate::open() {
 }
 
 bool syncGate::enter() {
+  lockLedger::waiting("syncGate::enter");
   hold guard(m_lock);
   // One synchronisation at a time: a second login's waits for the first.
   while (m_open && m_running) m_left.wait(m_lock);
@@ -33,6 +34,7 @@ bool syncGate::stopping() {
 }
 
 void syncGate::closeAndWait() {
+  lockLedger::waiting("syncGate::closeAndWait");
   hold guard(m_lock);
   m_open = false;
   m_left.notify_all();

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/lockLedger.h"
 #include "common/threadSafety.h"
 
 namespace imsdk {
@@ -59,8 +60,14 @@ class syncGate {
   // A std::mutex the thread-safety analysis can follow.
   class IM_CAPABILITY("mutex") gateLock {
    public:
-    void lock() IM_ACQUIRE() { m_mutex.lock(); }
-    void unlock() IM_RELEASE() { m_mutex.unlock(); }
+    void lock() IM_ACQUIRE() {
+      m_mutex.lock();
+      lockLedger::held(this, __FILE__, __LINE__);
+    }
+    void unlock() IM_RELEASE() {
+      lockLedger::released(this);
+      m_mutex.unlock();
+    }
 
    private:
     std::mutex m_mutex;

@@ -12,6 +12,7 @@
 #include <thrift/TApplicationException.h>
 
 #include "cmd/recConfig.h"
+#include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
@@ -105,10 +106,14 @@ void netMgr::beginStop() {
   // (waiting for room in the "notify" channel, or between its rounds)
   // lets it go.
   m_notifyChannel.requestStop();
-  CLockHelper notifyGuard(&m_notifyLock, true);
-  m_openAtStop = m_openAtStop || !m_closed;
-  m_closed = true;
-  m_notifyChannel.stopNotify();
+  bool endsSession = false;
+  {
+    CLockHelper notifyGuard(&m_notifyLock, true);
+    m_openAtStop = m_openAtStop || !m_closed;
+    m_closed = true;
+    endsSession = m_notifyChannel.stopNotify();
+  }
+  if (endsSession) m_notifyChannel.sendNetNotifer(-1);
 }
 
 void netMgr::unInitialize() {
@@ -178,6 +183,9 @@ void netMgr::setThreadCode(int code) {
 }
 
 bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
+  // The request lock below is the connection's turn, held across its one
+  // call; the caller comes with no lock of its own.
+  lockLedger::waiting("netMgr::sendRequst");
   if (m_stopping.load() || m_pClient->getNetStat() == enetState_noNet) {
     setThreadCode(err_net);
     return false;
@@ -190,7 +198,13 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     m_bReqBusy.store(false);
     return answer;
   }
+  if (servedByPlugin(cmd, request, result)) {
+    m_plugins->postServer(cmd, result);
+    m_bReqBusy.store(false);
+    return true;
+  }
   bool answer = false;
+  bool reportDown = false;
   for (int round = 0; round < 2; round++) {
     CLockHelper guard(&m_reqChannel.reqLock(), true);
     attemptOutcome outcome;
@@ -201,22 +215,38 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     const bool final = cmd <= net_cmd_login || round == 1;
     if (answer) {
       if (!final && outcome.reached) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
-      m_plugins->postServer(cmd, result);
       break;
     }
-    if (final || m_stopping.load() || !probeForRetry()) break;
+    if (final || m_stopping.load() || !probeForRetry(&reportDown)) break;
     // A call the server may have received and acted on is not sent again:
     // its caller learns of the failure once. Only reads are repeated.
     if (outcome.reached && !onlyReads(cmd)) break;
   }
+  // The plug-ins' hook and the notice run once the request lock is
+  // released: a hook may call the server again, the notice may wait for a
+  // slot in the host's ring.
+  if (answer) m_plugins->postServer(cmd, result);
+  if (reportDown) m_notifyChannel.sendNetNotifer(-1);
   m_bReqBusy.store(false);
   return answer;
 }
 
+bool netMgr::servedByPlugin(unsigned short cmd, void* request, void* result) {
+  // A plug-in's own way to the server: its hook runs with no engine lock.
+  bool served = false;
+  try {
+    served = m_plugins->onServer(static_cast<short>(cmd), request, result);
+  } catch (const std::exception& e) {
+    m_pClient->loglog(enlog_err, enlogm_comm, "other", "plug-in server hook msg = %d: %s",
+                      static_cast<int>(cmd), e.what());
+  }
+  if (served) setThreadCode(servedCode(cmd, result));
+  return served;
+}
+
 bool netMgr::attempt(unsigned short cmd, void* request, void* result,
                      attemptOutcome* outcome) {
-  // A plug-in's own way to the server is unknown: what it did may have
-  // arrived.
+  // Until the channel says otherwise, what was sent may have arrived.
   outcome->reached = true;
   outcome->code = err_net;
   // A caller that waited for the lock while the client began to stop sends
@@ -227,10 +257,6 @@ bool netMgr::attempt(unsigned short cmd, void* request, void* result,
   }
   bool viaChannel = false;
   try {
-    if (m_plugins->onServer(static_cast<short>(cmd), request, result)) {
-      outcome->code = servedCode(cmd, result);
-      return true;
-    }
     viaChannel = true;
     const bool answer = m_reqChannel.sendReuest(cmd, request, result) != 0;
     outcome->reached = m_reqChannel.requestWentOut();
@@ -270,12 +296,12 @@ void netMgr::dropStack(const char* format, unsigned short cmd, const char* what)
   rebuild();
 }
 
-bool netMgr::probeForRetry() {
+bool netMgr::probeForRetry(bool* reportDown) {
   const int64 now = tools::get_Startmsec();
   if (!probeDue(now, m_lastTestTime)) return false;
   if (m_reqChannel.testConnLocked()) return true;
   m_pClient->loglog(enlog_warn, enlogm_comm, "other", "--------connect ");
-  m_notifyChannel.sendNetNotifer(-1);
+  *reportDown = true;
   m_lastTestTime = now;
   return false;
 }
@@ -297,14 +323,26 @@ bool netMgr::startNotify() {
 void netMgr::stopNotify() {
   // Cuts a pull short even while it holds the notification lock.
   m_notifyChannel.requestStop();
-  CLockHelper guard(&m_notifyLock, true);
-  m_notifyChannel.stopNotify();
+  bool endsSession = false;
+  {
+    CLockHelper guard(&m_notifyLock, true);
+    endsSession = m_notifyChannel.stopNotify();
+  }
+  if (endsSession) m_notifyChannel.sendNetNotifer(-1);
 }
 
 void netMgr::pullNotifyMsg() {
+  // The calls run holding no lock, so a stop never waits behind a round;
+  // the start after them is decided under the notification lock again.
+  const uint64_t stopSeen = m_notifyChannel.stopRequests();
+  {
+    CLockHelper guard(&m_notifyLock, true);
+    if (m_closed) return;
+  }
+  if (!m_notifyChannel.pullOnly(stopSeen)) return;
   CLockHelper guard(&m_notifyLock, true);
   if (m_closed) return;
-  m_notifyChannel.pullNotifyMsg();
+  m_notifyChannel.startAfterPull(stopSeen);
 }
 
 bool netMgr::isNotifyRun() { return m_notifyChannel.isRun(); }

@@ -16,9 +16,12 @@
 // for the count of waiting notifications (net_cmd_getNotifyMsgSize) with
 // sendRequst, like every other call.
 //
-// Locks, in the order they are taken: m_notifyLock (start, stop and pull
-// of the notification channel; a pull sends requests), the request
-// channel's request lock, the notification channel's heartbeat lock. The
+// Locks, in the order they are taken: m_notifyLock (start and stop of the
+// notification channel, and a pull's decisions before and after its calls,
+// never across them), the request channel's request lock (the connection's
+// turn, held across its one call and nothing else), the notification
+// channel's heartbeat lock. Nobody enters a call or waits for the host's
+// ring holding any of them. The
 // request lock is not re-entrant: a plug-in must not call sendRequst from
 // its server hook.
 #ifndef IMSDK_NET_NETMGR_H
@@ -78,7 +81,7 @@ class netMgr : public InetMgr, public notifyHost {
   // end within about a second) and running file transfers are cancelled;
   // the notification channel is closed and told to stop, without waiting
   // for its thread - unInitialize waits. Until the next initialize.
-  void beginStop();
+  void beginStop() IM_REQUIRES(!m_notifyLock);
 
   // Runs one pre-login for the client manager's cfg_loginExData with the
   // area and mark set in result, fills the rest of result from the answer
@@ -96,12 +99,15 @@ class netMgr : public InetMgr, public notifyHost {
                         int64& count) override;
   bool isManualStop() override { return m_ManualStop.load(); }
 
-  bool sendRequst(unsigned short cmd, void* request, void* result) override;
+  // Enters a call to the server: the caller holds none of this manager's
+  // locks (nor any other engine lock; the lock ledger checks that).
+  bool sendRequst(unsigned short cmd, void* request, void* result)
+      IM_REQUIRES(!m_notifyLock, !m_reqChannel.reqLock()) override;
   bool startNotify() override;
-  void stopNotify() override;
+  void stopNotify() IM_REQUIRES(!m_notifyLock) override;
   long long getLastHBTime() override;
   bool isNotifyRun() override;
-  void pullNotifyMsg() override;
+  void pullNotifyMsg() IM_REQUIRES(!m_notifyLock) override;
   int getlastNetSuccCode() override;
   bool isReqBusy() override { return m_bReqBusy.load(); }
   short getCurMsg() override { return m_curMsg.load(); }
@@ -174,9 +180,14 @@ class netMgr : public InetMgr, public notifyHost {
       IM_REQUIRES(m_reqChannel.reqLock());
   // Rebuilds the request channel's stack when a server is known.
   void rebuild() IM_REQUIRES(m_reqChannel.reqLock());
+  // True when a plug-in served cmd by a way of its own; its code is then
+  // the thread's last code.
+  bool servedByPlugin(unsigned short cmd, void* request, void* result);
   // A failed first attempt: probes when the spacing allows it. True when
   // the probe succeeded and the call is to run once more.
-  bool probeForRetry() IM_REQUIRES(m_reqChannel.reqLock());
+  // A failed probe sets *reportDown: the caller tells the host once it has
+  // released the request lock.
+  bool probeForRetry(bool* reportDown) IM_REQUIRES(m_reqChannel.reqLock());
   void closeSocket() IM_REQUIRES(m_reqChannel.reqLock());
 
   std::atomic<bool> m_bReqBusy;

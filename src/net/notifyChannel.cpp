@@ -13,7 +13,9 @@
 #include "APNotify.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
+#include "common/lockLedger.h"
 #include "common/tools.h"
+#include "core/IdispatchMgr.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
@@ -146,15 +148,15 @@ bool notifyChannel::signedIn() {
   return logic != nullptr && logic->getLoginMode() == enLogin_onLine;
 }
 
-void notifyChannel::stopNotify() {
+bool notifyChannel::stopNotify() {
   requestStop();
   CLockHelper ctl(&m_ctlLock, true);
   // A logout or kick-off left the online mode before it stops the channel:
-  // the host hears of the end now, and nothing of the thread follows into
-  // the next session.
+  // the host hears of the end (from the caller, once it holds no lock), and
+  // nothing of the thread follows into the next session.
   const bool endsSession = !signedIn();
   stopLocked(endsSession);
-  if (endsSession) sendNetNotifer(-1);
+  return endsSession;
 }
 
 void notifyChannel::stopAndWait() {
@@ -231,18 +233,16 @@ void notifyChannel::clearRun(int generation) {
 }
 
 bool notifyChannel::leave(int generation) {
-  CLockHelper run(&m_runLock, true);
-  if (m_threadindex.load() == generation) m_bRun.store(false);
-  if (retired(generation)) return false;
-  sendNetNotifer(-1);
-  return true;
+  {
+    CLockHelper run(&m_runLock, true);
+    if (m_threadindex.load() == generation) m_bRun.store(false);
+    if (retired(generation)) return false;
+  }
+  return announce(-1, [this, generation] { return !retired(generation); });
 }
 
 bool notifyChannel::reportState(int generation, signed char state) {
-  CLockHelper run(&m_runLock, true);
-  if (stopRequested(generation)) return false;
-  sendNetNotifer(state);
-  return true;
+  return announce(state, [this, generation] { return !stopRequested(generation); });
 }
 
 void notifyChannel::adoptSocket(const std::shared_ptr<sdkSslSocket>& socket) {
@@ -296,36 +296,65 @@ void notifyChannel::setLastHBTime(int64 ms) {
 }
 
 void notifyChannel::sendNetNotifer(signed char state) {
+  announce(state, [] { return true; });
+}
+
+template <class Still>
+bool notifyChannel::announce(signed char state, Still still) {
+  lockLedger::waiting("notifyChannel::announce");
   const bool up = state == 0;
-  bool was = !up;
-  // One step for test and update: of two reports of the same change only
-  // one reaches the host.
-  if (!m_bNetUp.compare_exchange_strong(was, up)) return;
+  if (m_bNetUp.load() == up) return still();  // no change to tell
   IClient* c = client();
   void* record = c->getCmdData(logic_cmd_netNotifyer, false);
-  if (record == nullptr) return;
+  if (record == nullptr) return still();
   auto* notice = static_cast<resp_netNotifyer*>(static_cast<_sdkcmd_base*>(record));
   notice->type = state;
   innerMsg msg;
   msg.pData = static_cast<_sdkcmd_base*>(notice);
   msg.len = notice->getSize();
-  if (c->getDispatchMgr()->sendtoReponse(logic_cmd_netNotifyer, &msg, msg.size(), false, 0) ==
-      0) {
-    c->freeCmdata(logic_cmd_netNotifyer, record, false);
+  IdispatchMgr* dispatch = c->getDispatchMgr();
+  dispatch->reponseStage(logic_cmd_netNotifyer, &msg, msg.size());
+  bool held = true;
+  for (bool waited = false;; waited = true) {
+    {
+      CLockHelper run(&m_runLock, true);
+      held = still();
+      // Of two reports of the same change only one reaches the host.
+      if (!held || m_bNetUp.load() == up) break;
+      const int posted = dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size());
+      if (posted > 0) {
+        m_bNetUp.store(up);
+        return true;
+      }
+      if (posted == 0) break;
+    }
+    if (!waited) log(enlog_warn, "network notice %d waits for a slot in the host's ring", state);
+    tools::sleep(kReponseStepMs);
   }
+  c->freeCmdata(logic_cmd_netNotifyer, record, false);
+  return held;
 }
 
 // ---- catch-up pull -------------------------------------------------------------
 
 void notifyChannel::pullNotifyMsg() {
-  const uint64_t stopSeen = m_stopRequests.load();
-  CLockHelper ctl(&m_ctlLock, true);
-  // After a logout or kick-off there is nobody to fetch for; a new login's
-  // pull asks for its own session, not for the last start's.
-  if (!signedIn() || !adoptSession()) {
-    log(enlog_trace, "pullNotifyMsg: not signed in");
-    return;
+  const uint64_t stopSeen = stopRequests();
+  if (pullOnly(stopSeen)) startAfterPull(stopSeen);
+}
+
+bool notifyChannel::pullOnly(uint64_t stopSeen) {
+  pullTarget target;
+  {
+    CLockHelper ctl(&m_ctlLock, true);
+    // After a logout or kick-off there is nobody to fetch for; a new
+    // login's pull asks for its own session, not for the last start's.
+    if (!signedIn() || !adoptSession()) {
+      log(enlog_trace, "pullNotifyMsg: not signed in");
+      return false;
+    }
+    target = pullTarget{m_sessionID, m_strTicket, m_strHost, m_nPort};
   }
+  lockLedger::waiting("the catch-up pull");
   m_bPulling.store(true);
   struct pullingFlag {
     std::atomic<bool>& flag;
@@ -335,7 +364,7 @@ void notifyChannel::pullNotifyMsg() {
   const long long cursor = getNoftifyID();
   log(enlog_trace, "*****pullNotifyMsg.notifyID = %lld", cursor);
   int64 count = 0;
-  if (m_pHost->getNotifyMsgSize(m_sessionID, m_strTicket, cursor, count)) {
+  if (m_pHost->getNotifyMsgSize(target.sessionID, target.ticket, cursor, count)) {
     log(enlog_trace, "pull_msg_notify_size = %lld", static_cast<long long>(count));
     if (count == -1) {
       IClient* c = client();
@@ -343,49 +372,60 @@ void notifyChannel::pullNotifyMsg() {
         c->setNetStat(enetState_ReLogin);
         c->getLogicMgr()->reConnect();
       }
-      return;
+      return false;
     }
     if (count > 0) {
-      pullNotifyMsg(static_cast<int>(std::min<int64>(count, kMaxPullRounds)), stopSeen);
+      pullNotifyMsg(target, static_cast<int>(std::min<int64>(count, kMaxPullRounds)), stopSeen);
     }
-    // The rounds are over: a listening thread, running or started below,
+    // The rounds are over: a listening thread, running or started next,
     // polls at once instead of waiting out a pull that no longer runs.
     m_bPulling.store(false);
     log(enlog_trace, "pullNotifyMsg..notifyID1 = %lld",
         static_cast<long long>(getNoftifyID()));
-    if (m_bRun.load()) {
-      log(enlog_trace, "notify is running.....");
-    } else if (m_pHost->isManualStop() || m_stopRequests.load() != stopSeen) {
-      log(enlog_trace, "notify stopped, not started");
-    } else {
-      log(enlog_trace, "notify starting.....");
-      startLocked();
-    }
-  } else if (m_pHost->getlastNetSuccCode() == err_sessionLost) {
+    return true;
+  }
+  if (m_pHost->getlastNetSuccCode() == err_sessionLost) {
     apNotifyClientHandler handler;
-    handler.attach(this, m_sessionID, client());
+    handler.attach(this, target.sessionID, client());
     IlogicMgr* logic = client()->getLogicMgr();
     handler.stampWith(logic != nullptr ? logic->loginSession() : 0);
     handler.postError(err_sessionLost);
   }
   log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld",
       static_cast<long long>(getNoftifyID()));
+  return false;
 }
 
-bool notifyChannel::pullNotifyMsg(int rounds, uint64_t stopSeen) {
+void notifyChannel::startAfterPull(uint64_t stopSeen) {
+  {
+    CLockHelper ctl(&m_ctlLock, true);
+    if (m_bRun.load()) {
+      log(enlog_trace, "notify is running.....");
+    } else if (m_pHost->isManualStop() || m_stopRequests.load() != stopSeen || !signedIn()) {
+      log(enlog_trace, "notify stopped, not started");
+    } else {
+      log(enlog_trace, "notify starting.....");
+      startLocked();
+    }
+  }
+  log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld",
+      static_cast<long long>(getNoftifyID()));
+}
+
+bool notifyChannel::pullNotifyMsg(const pullTarget& target, int rounds, uint64_t stopSeen) {
   try {
-    notifyConnection conn(m_strHost, m_nPort);
+    notifyConnection conn(target.host, target.port);
     conn.setTimeouts(kPullTimeoutMs, kPullTimeoutMs, kPullTimeoutMs);
     auto handler = std::make_shared<apNotifyClientHandler>();
-    handler->attach(this, m_sessionID, client());
+    handler->attach(this, target.sessionID, client());
     IlogicMgr* logic = client()->getLogicMgr();
     handler->stampWith(logic != nullptr ? logic->loginSession() : 0);
     // A full "notify" channel holds a round until a stop is asked for.
     handler->waitWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
     APNotifyProcessor processor(handler);
     SendEmptyRequestReq req;
-    req.__set_sessionID(m_sessionID);
-    req.__set_ticket(m_strTicket);
+    req.__set_sessionID(target.sessionID);
+    req.__set_ticket(target.ticket);
     conn.reopen();
     for (int round = 0; round < rounds && m_stopRequests.load() == stopSeen; ++round) {
       const uint64_t before = handler->posted();

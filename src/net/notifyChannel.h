@@ -11,8 +11,9 @@
 // leaves by one exit path (see notifyListener.h).
 //
 // Threads and locks:
-// - startNotify, stopNotify, stopAndWait and pullNotifyMsg are serialised by
-//   the control lock. startNotify on a running channel restarts it: every
+// - startNotify, stopNotify and stopAndWait are serialised by the control
+//   lock; a pull takes it only to read the session before its calls and to
+//   start the channel after them, never across a call to the server. startNotify on a running channel restarts it: every
 //   older thread, running or stopped and still on its way out, is retired
 //   (it leaves within about a second, silently: neither a down notice nor
 //   a reset of the request connection) and a new one starts. A stop that
@@ -83,6 +84,8 @@ class notifyChannel {
   static constexpr int kPullTimeoutMs = 10000;
   // Most rounds one catch-up pull runs, whatever count the server gives.
   static constexpr int kMaxPullRounds = 100;
+  // Pause between offers of a network notice to a full host ring.
+  static constexpr int kReponseStepMs = 5;
 
   explicit notifyChannel(notifyHost* owner);
   virtual ~notifyChannel();
@@ -92,7 +95,10 @@ class notifyChannel {
   // the session has no push port, or when no thread can be made.
   bool startNotify();
   // Tells the listening thread to end; does not wait.
-  void stopNotify();
+  // True when the stop ended the session's channel: the host is owed the
+  // network's end, which the caller reports with sendNetNotifer(-1) once
+  // it holds no lock.
+  [[nodiscard]] bool stopNotify();
   // Marks a stop as asked for, so that a pull in progress ends after its
   // current round; stopNotify and stopAndWait do it themselves, an owner
   // that serialises them under a lock of its own calls it before that lock.
@@ -106,11 +112,20 @@ class notifyChannel {
   // switch nor a stop request forbids it. Only while the client is signed
   // in online, for the session now current.
   void pullNotifyMsg();
+  // The two halves of pullNotifyMsg for an owner that serialises starts
+  // under a lock of its own: pullOnly runs the calls holding no lock and
+  // is true when the channel is then to start; startAfterPull starts it
+  // unless it runs, the host's switch forbids it or a stop was asked for
+  // after stopSeen (stopRequests() read before the pull).
+  bool pullOnly(uint64_t stopSeen) IM_REQUIRES(!m_ctlLock, !m_runLock);
+  void startAfterPull(uint64_t stopSeen) IM_REQUIRES(!m_ctlLock);
+  uint64_t stopRequests() const { return m_stopRequests.load(); }
 
   bool isRun() const { return m_bRun.load(); }
   // Reports a network change to the host: 0 up, anything else down; only
   // changes are reported, and a down report before any up report is not.
-  void sendNetNotifer(signed char state);
+  // May wait for a slot in the host's ring: the caller holds no lock.
+  void sendNetNotifer(signed char state) IM_REQUIRES(!m_ctlLock, !m_runLock);
 
   void setNotifyID(int64 id);
 
@@ -159,7 +174,14 @@ class notifyChannel {
   bool adoptSession() IM_REQUIRES(m_ctlLock);
   // Runs up to rounds polls on one private connection; stops early on a
   // round that delivers nothing or on a stop request after stopSeen.
-  bool pullNotifyMsg(int rounds, uint64_t stopSeen) IM_REQUIRES(m_ctlLock);
+  // What a pull's calls need, read under m_ctlLock.
+  struct pullTarget {
+    int64 sessionID = 0;
+    std::string ticket;
+    std::string host;
+    int port = 0;
+  };
+  bool pullNotifyMsg(const pullTarget& target, int rounds, uint64_t stopSeen);
   void joinFinished() IM_REQUIRES(m_ctlLock);
   std::vector<listenThread> takeThreads() IM_REQUIRES(m_ctlLock);
 
@@ -177,6 +199,11 @@ class notifyChannel {
   // under m_runLock, which a stop takes to end the generation before it
   // reports the network down, so nothing of a stopped listener follows.
   bool reportState(int generation, signed char state);
+  // Tells the host of state while still() holds: the check, the change of
+  // m_bNetUp and the post are one step under m_runLock, and a full ring is
+  // waited for outside it. False when still() failed.
+  template <class Still>
+  bool announce(signed char state, Still still) IM_REQUIRES(!m_ctlLock, !m_runLock);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void dropSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void setRecvTimeout(int ms) { m_recvTimeout.store(ms); }

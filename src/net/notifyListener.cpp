@@ -8,6 +8,7 @@
 #include <thrift/TApplicationException.h>
 
 #include "cmd/recScheme.h"
+#include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/IClient.h"
 #include "core/IlocalData.h"
@@ -23,7 +24,10 @@ using com::yox::im::ap::APNotifyProcessor;
 
 namespace {
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms) {
+  lockLedger::waiting("the notification listener's pause");
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 
@@ -81,6 +85,7 @@ void notifyListener::run() {
 }
 
 notifyListener::next notifyListener::pollRound() {
+  lockLedger::waiting("the notification poll");
   try {
     m_conn->reopen();
     m_opened = true;

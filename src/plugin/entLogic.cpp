@@ -4,6 +4,7 @@
 #include "ap_types.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recBuddy.h"
+#include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/errCode.h"
@@ -73,6 +74,7 @@ bool entLogic::syncStopped() {
 }
 
 bool entLogic::callServer(unsigned short netCmd, void* param, void* result) {
+  lockLedger::waiting("the plug-in's server call");
   IPluginSlot* slot = m_plugin->getPlugInSlot();
   return slot != nullptr && slot->sendToServer(netCmd, param, result);
 }
@@ -105,11 +107,7 @@ void entLogic::init(int64 whiteListTS, int64 entID) {
                   static_cast<long long>(entID), static_cast<long long>(whiteListTS));
   m_session = m_plugin->userSession();
   if (entID != 0) {
-    {
-      imsdk::CLockHelper files(&m_plugin->filesLock(), true);
-      if (syncStopped()) return;
-      initEntIDandOrgTmp(entID);
-    }
+    initEntIDandOrgTmp(entID);
     getAllOrgsAndUsersBefore();
     // Every fetched organisation is stored with its timestamp by now.
     m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: directory refreshed");
@@ -129,35 +127,48 @@ void entLogic::dropDirectory() {
 }
 
 bool entLogic::initEntIDandOrgTmp(int64 entID) {
-  int64 held = m_plugin->getEntID();
-  // The user moved to another enterprise: the directory held is not the
-  // user's any more; it goes as when the user has none, and the new one is
-  // fetched whole.
-  if (held != 0 && held != -1 && held != entID) {
-    m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: enterprise %lld replaces %lld",
-                    static_cast<long long>(entID), static_cast<long long>(held));
-    dropDirectory();
-    held = 0;
+  bool listNeeded = false;
+  {
+    imsdk::CLockHelper files(&m_plugin->filesLock(), true);
+    if (syncStopped()) return false;
+    int64 held = m_plugin->getEntID();
+    // The user moved to another enterprise: the directory held is not the
+    // user's any more; it goes as when the user has none, and the new one
+    // is fetched whole.
+    if (held != 0 && held != -1 && held != entID) {
+      m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: enterprise %lld replaces %lld",
+                      static_cast<long long>(entID), static_cast<long long>(held));
+      dropDirectory();
+      held = 0;
+    }
+    // Not set yet, or no enterprise any more (-1: the user joined one since).
+    listNeeded = held == 0 || held == -1;
+    if (listNeeded) m_plugin->setEntID(entID);
   }
-  // Not set yet, or no enterprise any more (-1: the user joined one since).
-  if (held == 0 || held == -1) {
-    m_plugin->setEntID(entID);
+  if (listNeeded) {
     std::vector<st_entpriseInfo> ents;
     getEnterpriseListByUser(ents);
+    imsdk::CLockHelper files(&m_plugin->filesLock(), true);
+    if (syncStopped()) return false;
     zujDbScope scope(m_plugin->zujDb());
     dbEnterprise(scope.db()).setDbEnterprise(ents);
   }
   std::map<int64, int64> stamps;
   if (!getEntOrgsTimestamp(entID, stamps)) return false;
-  m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: newOrgSize = %d",
-                  static_cast<int>(stamps.size()));
-  m_plugin->setNewOrgTmp(stamps);
+  {
+    imsdk::CLockHelper files(&m_plugin->filesLock(), true);
+    if (syncStopped()) return false;
+    m_plugin->logAs(kTag, enlog_trace, "orgAndEntuser: newOrgSize = %d",
+                    static_cast<int>(stamps.size()));
+    m_plugin->setNewOrgTmp(stamps);
+  }
   postUpdateFinish();
   return true;
 }
 
 // The host's record of event 123, posted as it comes.
 void entLogic::postUpdateFinish() {
+  lockLedger::waiting("the plug-in's post to the host");
   IPluginSlot* slot = m_plugin->getPlugInSlot();
   void* record = slot->getCommonCmdData(imsdk::logic_cmd_updatafinish, false);
   if (record == nullptr) return;
@@ -250,15 +261,25 @@ bool entLogic::getAllOrgsAndUsersBefore() {
   }
   // A fetched organisation's users replace its stored ones (storeFetched);
   // a failed fetch leaves them.
-  for (const auto& stamp : fresh) {
-    // Each organisation is fetched and stored while the files stay open.
+  for (const auto& stamp : fresh)
+    if (!refreshOrg(stamp.first)) return false;
+  return true;
+}
+
+bool entLogic::refreshOrg(int64 orgID) {
+  int64 entID = 0;
+  {
     imsdk::CLockHelper files(&m_plugin->filesLock(), true);
     if (syncStopped()) return false;
-    req_getVisibleOrgUsers request;
-    request.orgID = stamp.first;
-    resp_getOrgUserAndChildNodes response;
-    ent_getVisibleOrgUsers(&request, &response);
+    entID = m_plugin->getEntID();
+    if (entID == 0 || entID == -1 || !mustFetch(entID, orgID)) return true;
   }
+  resp_getOrgUserAndChildNodes response;
+  if (!getVisibleOrgUsers(entID, orgID, &response)) return true;
+  // Stored only while the files the refresh began in are still open.
+  imsdk::CLockHelper files(&m_plugin->filesLock(), true);
+  if (syncStopped()) return false;
+  storeOrg(entID, orgID, &response);
   return true;
 }
 
@@ -310,6 +331,21 @@ bool entLogic::ent_getVisibleOrgUsers(req_getVisibleOrgUsers* request,
     response->code = imsdk::err_sdk_srvUpdate;
     return false;
   }
+  int64 orgID = request->orgID;
+  if (!mustFetch(entID, orgID)) {
+    zujDbScope scope(m_plugin->zujDb());
+    dbOrg(scope.db()).getDbSonOrg(orgID, response->vtOrgInfo);
+    // The root's users are never read locally.
+    if (orgID != kRootOrg) dbEntUser(scope.db()).getDbSonEntUser(orgID, response->vtEntUser);
+    response->code = 0;
+    return true;
+  }
+  if (!getVisibleOrgUsers(entID, orgID, response)) return true;
+  storeOrg(entID, orgID, response);
+  return true;
+}
+
+bool entLogic::mustFetch(int64 entID, int64 orgID) {
   std::map<int64, int64> stamps;
   m_plugin->getNewOrgTimstamp(stamps);
   sourceMode mode = mode_compare;
@@ -319,38 +355,25 @@ bool entLogic::ent_getVisibleOrgUsers(req_getVisibleOrgUsers* request,
     m_plugin->logAs(kTag, enlog_trace,
                     mode == mode_server ? "get org from net" : "get org from DB");
   }
-  int64 orgID = request->orgID;
   bool rootStored = false;
   {
     zujDbScope scope(m_plugin->zujDb());
     dbEntUser users(scope.db());  // both tables exist from here on
     rootStored = dbOrg(scope.db()).isExistRootOrg();
   }
-  bool fetch = false;
-  if (orgID == kRootOrg) {
-    fetch = mode == mode_server || (mode == mode_compare && !rootStored);
-  } else {
-    fetch =
-        mode == mode_server || (mode == mode_compare && compareNewAndOld(entID, orgID) == 1);
-  }
-  if (!fetch) {
-    zujDbScope scope(m_plugin->zujDb());
-    dbOrg(scope.db()).getDbSonOrg(orgID, response->vtOrgInfo);
-    // The root's users are never read locally.
-    if (orgID != kRootOrg) dbEntUser(scope.db()).getDbSonEntUser(orgID, response->vtEntUser);
-    response->code = 0;
-    return true;
-  }
-  if (!getVisibleOrgUsers(entID, orgID, response)) return true;
+  if (orgID == kRootOrg) return mode == mode_server || (mode == mode_compare && !rootStored);
+  return mode == mode_server || (mode == mode_compare && compareNewAndOld(entID, orgID) == 1);
+}
+
+void entLogic::storeOrg(int64 entID, int64 orgID, resp_getOrgUserAndChildNodes* response) {
   if (orgID == kRootOrg) {
     // The root's children are kept, its users are only shown.
     addPinyin(response->vtOrgInfo);
     zujDbScope scope(m_plugin->zujDb());
     dbOrg(scope.db()).setDbOrg(response->vtOrgInfo);
-    return true;
+    return;
   }
   storeFetched(entID, orgID, response);
-  return true;
 }
 
 void entLogic::storeFetched(int64 entID, int64 orgID, resp_getOrgUserAndChildNodes* response) {

@@ -39,7 +39,9 @@ class entLogic {
   // The host's enterprise initialisation event: refresh the directory of
   // entID, or drop it when entID is 0. The refresh works in the user's
   // files that are open when it begins, one organisation at a time, and
-  // stops once they closed.
+  // stops once they closed. It holds the plug-in's files lock only around
+  // each decision and store, checking the session there, never across a
+  // call to the server.
   void init(int64 whiteListTS, int64 entID);
   // The first enterprise fetch when no enterprise id is known (none yet,
   // or -1 since the user left an enterprise) or the user moved to another
@@ -103,6 +105,15 @@ class entLogic {
   // the users replacing the ones stored for it, all in one transaction that
   // a failure undoes; then, when stored, its new timestamp.
   void storeFetched(int64 entID, int64 orgID, resp_getOrgUserAndChildNodes* response);
+  // Whether orgID is to be fetched from the server rather than read from
+  // "zuj.db" (logged when no new timestamps are known).
+  bool mustFetch(int64 entID, int64 orgID);
+  // Stores what the server answered for orgID: the root's children only,
+  // any other organisation whole (storeFetched).
+  void storeOrg(int64 entID, int64 orgID, resp_getOrgUserAndChildNodes* response);
+  // One organisation of the refresh: decided and stored under the files
+  // lock, fetched without it. False once the refresh's files closed.
+  bool refreshOrg(int64 orgID);
   bool callServer(unsigned short netCmd, void* param, void* result);
   void postUpdateFinish();
   // The files the refresh began in have closed (it then stops, logged).

@@ -8,9 +8,11 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
 #include "common/jsonAdapter.h"
+#include "common/lockLedger.h"
 #include "common/pinyin.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
+#include "core/reponseOutbox.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "plugin/dbPatchMgr.h"
@@ -101,6 +103,8 @@ bool zuj_plugin::onDb(unsigned short cmd, void* data, unsigned int len) {
   if (m_slot == nullptr || !isZujCmd(cmd)) return false;
   // The files stay the ones the command was sent for while it runs; one
   // sent before they closed is answered without touching the next user's.
+  // Its answers go to the host once the files lock is free.
+  imsdk::reponseOutbox outbox;
   CLockHelper files(&m_filesLock, true);
   if (sentEarlier(cmd, data, len)) {
     _sdkcmd_base* request = payloadRecord(data, len);
@@ -400,8 +404,26 @@ bool zuj_plugin::post(unsigned short cmd, _sdkrespcmd_base* resp) {
   innerMsg msg;
   msg.pData = static_cast<_sdkcmd_base*>(resp);
   msg.len = resp->getSize();
-  return m_slot != nullptr &&
-         m_slot->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), false) != 0;
+  if (m_slot == nullptr) return false;
+  // Made under the plug-in's files lock: posted once it is free.
+  if (imsdk::reponseOutbox* outbox = imsdk::reponseOutbox::active()) {
+    outbox->keep(&zuj_plugin::postKept, this, static_cast<short>(cmd), &msg, msg.size(), 0);
+    return true;
+  }
+  lockLedger::waiting("the plug-in's post to the host");
+  return m_slot->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), false) != 0;
+}
+
+void zuj_plugin::postKept(void* owner, short cmd, void* data, int len, int) {
+  auto* plugin = static_cast<zuj_plugin*>(owner);
+  if (plugin->m_slot->sendtoReponse(cmd, data, len, false) != 0) return;
+  // Not taken: the record goes back to the pool it came from.
+  void* record = static_cast<innerMsg*>(data)->pData;
+  const auto ucmd = static_cast<unsigned short>(cmd);
+  if (ucmd == kHostSend)
+    plugin->m_slot->freeCommonCmdata(kHostSend, record, false);
+  else
+    zujDeleteRecord(ucmd, static_cast<_sdkcmd_base*>(record), false);
 }
 
 void zuj_plugin::releaseRequest(unsigned short cmd, void* record) {

@@ -189,6 +189,8 @@ class zuj_plugin : public IPlugin {
   // Posts resp ({record, its size}) to the host's "reponse" channel as the
   // response of cmd; false when the channel took nothing.
   bool post(unsigned short cmd, _sdkrespcmd_base* resp);
+  // Posts an answer an outbox held back (imsdk::reponseOutbox::postFn).
+  static void postKept(void* owner, short cmd, void* data, int len, int value);
   void forgetUser();
 
   IPluginSlot* m_slot;

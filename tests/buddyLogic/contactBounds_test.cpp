@@ -28,6 +28,10 @@ const bool kSanitized = imtest::kAddressSanitized;
 // contacts it may keep, with the local server's own copy of the page.
 const long kSyncPeakKb = 256 * 1024;
 
+// A hang check for the synchronisation: it ends in seconds, many times
+// slower under a sanitizer, and CTest stops a test after 600 s.
+const int kHangCheckMs = 420 * 1000;
+
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when absent.
 long statusKb(const std::string& field) {
   std::ifstream status("/proc/self/status");
@@ -60,9 +64,11 @@ TEST(contactBounds, AContactListPastTheBoundsIsRefusedWithinTheMemoryBound) {
   ASSERT_GT(before, 0);
 
   ASSERT_EQ(flow.login(1).code, 0);
-  EXPECT_TRUE(
-      flow.waitLogged("buddy page 1 refused: the list would pass 20000 contacts", 1, 60000));
-  ASSERT_TRUE(flow.waitSynced(60000));
+  // The synchronisation's end is the event waited for: the refusal is
+  // logged before it. Its deadline is a hang check only, far above the
+  // time of a slow (sanitized) run and within the test's own time-out.
+  ASSERT_TRUE(flow.waitSynced(kHangCheckMs));
+  EXPECT_EQ(flow.logged("buddy page 1 refused: the list would pass 20000 contacts"), 1u);
   const long grown = statusKb("VmHWM") - before;
   RecordProperty("sync_peak_growth_kb", std::to_string(grown));
   std::printf("[ figures  ] peak resident growth of the sync: %ld KiB%s\n", grown,

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +22,8 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
+#include "cmd/recFile.h"
+#include "cmd/recProfile.h"
 #include "cmd/recMessage.h"
 #include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
@@ -670,4 +677,151 @@ TEST(HostCycles, FiftyStartsAndStopsLeaveNoThreadBehind) {
     EXPECT_EQ(threadCount(), before) << n;
   }
   EXPECT_EQ(threadCount(), before);
+}
+
+namespace {
+
+// A host whose callback takes a lock of the host's own for every event.
+class LockingCallback : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short, void*, int) override {
+    m_entered = true;
+    std::lock_guard<std::mutex> guard(m_hostLock);
+    return 0;
+  }
+  std::mutex m_hostLock;
+  std::atomic<bool> m_entered{false};
+};
+
+}  // namespace
+
+// A host thread holds its own lock across synchronous calls while the
+// callback waits for that lock: the answers reach the caller where they
+// are made, not behind the callback, and a stop from a third thread meanwhile
+// returns once the host lets its lock go.
+TEST(HostSync, AnswersReachACallerWhoseCallbackWaitsForItsLock) {
+  RootDir root;
+  LockingCallback cb;
+  const int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  std::promise<void> hostDone;
+  std::future<void> hostReturned = hostDone.get_future();
+  std::atomic<int> userCode{0}, fileCode{0};
+  std::thread host([&] {
+    std::lock_guard<std::mutex> own(cb.m_hostLock);
+    // An event for the callback, which now waits for this thread's lock.
+    sendRequest(id, logic_cmd_logout, nullptr, 0, nullptr);
+    while (!cb.m_entered) std::this_thread::yield();
+    req_getUserFromID user;
+    user.localID = 31;
+    resp_getUserFromID userAnswer;
+    sendRequest(id, logic_cmd_getUser, &user, sizeof(user), &userAnswer);
+    userCode = userAnswer.code;
+    req_sendFiles files;
+    files.localID = 32;
+    resp_sendFiles filesAnswer;
+    sendRequest(id, logic_cmd_sendFiles, &files, sizeof(files), &filesAnswer);
+    fileCode = filesAnswer.code;
+    hostDone.set_value();
+  });
+  // Hang checks far above the answers' own time.
+  const bool answered = hostReturned.wait_for(std::chrono::seconds(10)) ==
+                        std::future_status::ready;
+  std::future<void> stopped = std::async(std::launch::async, [id] { uninitClient(id); });
+  const bool stopReturned = stopped.wait_for(std::chrono::seconds(10)) ==
+                            std::future_status::ready;
+  host.join();
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(stopReturned);
+  // Answered by the engine, neither timed out nor cancelled.
+  EXPECT_NE(userCode.load(), err_net);
+  EXPECT_NE(fileCode.load(), err_net);
+}
+
+// uninitClient of a client from its own callback would wait for that very
+// thread: it is refused at once with a logged error, and the client goes on.
+class StopFromCallback : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short, void*, int) override {
+    if (!m_tried.exchange(true)) {
+      uninitClient(id);
+      m_returned = true;
+    }
+    return 0;
+  }
+  int id = 0;
+  std::atomic<bool> m_tried{false}, m_returned{false};
+};
+
+TEST(HostStop, UninitClientFromItsOwnCallbackIsRefusedAndLogged) {
+  RootDir root;
+  StopFromCallback cb;
+  const int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  cb.id = id;
+  ASSERT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, nullptr), 0);
+  for (int i = 0; i < 1000 && !cb.m_returned; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(cb.m_returned);
+  EXPECT_NE(getClientMgr()->getClient(id), nullptr);  // still running
+  resp_commonResult ok;
+  EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &ok), 0);
+  EXPECT_EQ(ok.code, err_sdk_offLineLoginStatus);
+  uninitClient(id);
+  EXPECT_EQ(getClientMgr()->getClient(id), nullptr);
+  EXPECT_NE(readFile(dayFile(root.path())).find("from its own callback refused"), std::string::npos);
+}
+
+// Two host threads stop the same client at once: one stop, both return
+// after it, nothing is freed twice (the address-sanitizer build checks).
+TEST(HostStop, TwoThreadsStoppingOneClientMakeOneStop) {
+  RootDir root;
+  KeepCallback cb;
+  for (int round = 0; round < 20; ++round) {
+    const int id = initClient(root.path().c_str(), &cb);
+    ASSERT_GT(id, 0);
+    std::atomic<bool> go{false};
+    auto stop = [&] {
+      while (!go) std::this_thread::yield();
+      uninitClient(id);
+      EXPECT_EQ(getClientMgr()->getClient(id), nullptr);
+    };
+    std::thread a(stop), b(stop);
+    go = true;
+    a.join();
+    b.join();
+  }
+}
+
+// A host returns from main while its callback waits for a lock the exiting
+// thread holds (blocked), or while another of its threads stops the client
+// (racing): the exit-time stop detaches the callback, drops what is queued
+// for it, abandons the thread inside it and makes one stop with the host's,
+// so the process ends within a few seconds, cleanly, without its callback
+// entered after main returned.
+TEST(HostExit, AProcessEndsWhateverItsCallbackAndItsThreadsDo) {
+  for (const char* mode : {"blocked", "racing"}) {
+    SCOPED_TRACE(mode);
+    RootDir root;
+    char* const argv[] = {const_cast<char*>(IMTEST_BLOCKED_EXIT_HOST),
+                          const_cast<char*>(root.path().c_str()), const_cast<char*>(mode),
+                          nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    pid_t ended = 0;
+    // A hang check far above the few seconds of the bound.
+    for (int waited = 0; waited < 10000 && ended == 0; waited += 10) {
+      ended = waitpid(pid, &status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the host did not end";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);  // 5: the callback ran after main returned
+  }
 }

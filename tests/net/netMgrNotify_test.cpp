@@ -6,7 +6,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -69,22 +72,22 @@ size_t occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
+RootDir& processRoot() {
   static RootDir root;  // the first client fixes the process's root
-  setServerRootCert(
-      imtest::loopbackTlsServer::readFile(imtest::loopbackTlsServer::certPath("dev-ca.pem")));
-  imtest::localServerOptions options;
-  options.pushIdleMs = 60000;
-  imtest::localServer server(options);
-  ASSERT_TRUE(server.start());
+  return root;
+}
+
+// A client of the C interface whose session is the account's on server,
+// with its notification channel started (the network manager's own start
+// waits for an online login, which this engine cannot make yet).
+int clientWithChannel(imtest::localServer& server, imMsgCallBack* callback,
+                      com::yox::im::ap::SessionTicket* sessionOut) {
   server.addAccount("bob", "hunter2");
   com::yox::im::ap::SessionTicket session =
       imtest::rawServiceClient(server.servicePort()).login("bob", "hunter2");
-  ASSERT_NE(session.sessionID, 0);
-
-  noticeCallback callback;
-  const int id = initClient(root.path().c_str(), &callback);
-  ASSERT_GT(id, 0);
+  if (session.sessionID == 0) return 0;
+  const int id = initClient(processRoot().path().c_str(), callback);
+  if (id <= 0) return 0;
   IClient* client = getClientMgr()->getClient(id);
   IlocalData* data = client->getLData();
   std::string address = "127.0.0.1";
@@ -100,11 +103,28 @@ TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   st_loginExData ex{};
   ex.area = server.preLoginAddress();
   ex.mark = "comm";
-  ASSERT_EQ(getConfig(id, cfg_loginExData, &ex), 1);
+  if (getConfig(id, cfg_loginExData, &ex) != 1 || !net->getNotifyChannel().startNotify()) {
+    uninitClient(id);
+    return 0;
+  }
+  *sessionOut = session;
+  return id;
+}
 
-  // The channel's own start (the network manager's waits for an online
-  // login, which this engine cannot make yet).
-  ASSERT_TRUE(net->getNotifyChannel().startNotify());
+TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
+  RootDir& root = processRoot();
+  setServerRootCert(
+      imtest::loopbackTlsServer::readFile(imtest::loopbackTlsServer::certPath("dev-ca.pem")));
+  imtest::localServerOptions options;
+  options.pushIdleMs = 60000;
+  imtest::localServer server(options);
+  ASSERT_TRUE(server.start());
+  noticeCallback callback;
+  com::yox::im::ap::SessionTicket session;
+  const int id = clientWithChannel(server, &callback, &session);
+  ASSERT_GT(id, 0);
+  IClient* client = getClientMgr()->getClient(id);
+  netMgr* net = static_cast<sdkClient*>(client)->netManager();
   EXPECT_TRUE(net->isNotifyRun());
   ASSERT_TRUE(server.log().waitFor("SendEmptyRequest", 1, 5000));
   com::yox::im::service::MessageStorageBean mb;
@@ -127,6 +147,75 @@ TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   EXPECT_EQ(dayFiles(root.path()), atReturn);  // nothing ran on after the return
   ASSERT_FALSE(callback.notices().empty());
   EXPECT_EQ(callback.notices()[0], 0);
+  setServerRootCert("");
+}
+
+
+// The host's callback is held on an event while the ring fills up behind
+// it; the server restarts, so the listener has a cut poll to report and
+// waits for a slot. The callback then switches notifications off and on
+// and reads the login data, as the README allows: each call returns at
+// once (the listener waits holding no lock they need), and once the
+// callback returns every queued event reaches the host.
+class heldCallback : public imMsgCallBack {
+ public:
+  static constexpr unsigned short kFiller = logic_cmd_netNotifyer;
+
+  int onMsg(unsigned short cmd, void* record, int) override {
+    if (cmd != kFiller || record != nullptr) return 0;
+    if (m_fillers.fetch_add(1) == 0) {
+      m_inside.set_value();
+      m_go.get_future().wait();
+      m_calls();
+      m_done.set_value();
+    }
+    return 0;
+  }
+
+  std::promise<void> m_inside;
+  std::promise<void> m_go;
+  std::promise<void> m_done;
+  std::function<void()> m_calls;
+  std::atomic<int> m_fillers{0};
+};
+
+TEST(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForAFullRing) {
+  setServerRootCert(
+      imtest::loopbackTlsServer::readFile(imtest::loopbackTlsServer::certPath("dev-ca.pem")));
+  imtest::localServerOptions options;
+  options.pushIdleMs = 60000;
+  imtest::localServer server(options);
+  ASSERT_TRUE(server.start());
+  heldCallback callback;
+  com::yox::im::ap::SessionTicket session;
+  const int id = clientWithChannel(server, &callback, &session);
+  ASSERT_GT(id, 0);
+  auto* client = static_cast<sdkClient*>(getClientMgr()->getClient(id));
+  ASSERT_TRUE(server.log().waitFor("SendEmptyRequest", 1, 5000));
+  const std::string area = server.preLoginAddress();
+  callback.m_calls = [id, area] {
+    setConfig(id, cfg_notifyStatus, reinterpret_cast<void*>(0));
+    setConfig(id, cfg_notifyStatus, reinterpret_cast<void*>(1));
+    st_loginExData ex{};
+    getConfig(id, cfg_loginExData, &ex);
+  };
+
+  // The first filler holds the callback; the rest fill the ring.
+  ASSERT_GT(client->offerReponse(heldCallback::kFiller, nullptr, 0), 0);
+  callback.m_inside.get_future().wait();
+  int offered = 1;
+  while (client->offerReponse(heldCallback::kFiller, nullptr, 0) > 0) ++offered;
+  ASSERT_TRUE(server.restart());
+  ASSERT_TRUE(waitUntil(
+      [&] { return dayFiles(processRoot().path()).find("waits for a slot") != std::string::npos; },
+      10000));
+
+  std::future<void> done = callback.m_done.get_future();
+  callback.m_go.set_value();
+  // A hang check far above the calls' own time.
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(waitUntil([&] { return callback.m_fillers.load() == offered; }, 10000));
+  uninitClient(id);
   setServerRootCert("");
 }
 

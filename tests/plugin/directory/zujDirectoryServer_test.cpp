@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "core/coreTestUtil.h"
 #include "core/torvane.h"
 #include "plugin/recEnt.h"
+#include "plugin/recNote.h"
 #include "plugin/zujCmd.h"
 #include "pluginHost.h"
 #include "support/localServer.h"
@@ -696,4 +698,28 @@ TEST(ZujDirectoryServer, MovingToAnotherEnterpriseReplacesTheDirectory) {
   ASSERT_EQ(ents.vtEntpriseInfo.size(), 1u);
   EXPECT_EQ(ents.vtEntpriseInfo[0].enterpriseID, kOtherEnt);
   EXPECT_EQ(orgIDs(w.browse(0).vtOrgInfo), std::vector<int64_t>{kSales});
+}
+
+// A notes command (11020) while the directory refresh waits for a server
+// answer that is held: the refresh holds the plug-in's files lock only
+// around its stores, so the command is answered while the answer is still
+// held, in its own time rather than the server's; the refresh ends once
+// the answer goes.
+TEST(ZujDirectoryServer, ANotesCommandIsAnsweredWhileTheRefreshWaitsForTheServer) {
+  directoryWorld w;
+  w.server.script().hold("get_visible_org_users", imtest::callRule());
+  ASSERT_TRUE(w.login());
+  ASSERT_TRUE(w.server.log().waitFor("get_visible_org_users", 1, 10000));
+  std::future<resp_getNotes> notes = std::async(std::launch::async, [&w] {
+    req_getNotes req;
+    req.noteOffset = 20;
+    return w.ask<resp_getNotes>(zuj_cmd_getNotes, &req, sizeof(req));
+  });
+  // A hang check far above the command's own time; the answer is held
+  // for as long as the test keeps it.
+  const bool answered = notes.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  w.server.script().letGo();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(notes.get().code, 0);
+  EXPECT_TRUE(w.waitStored());
 }

@@ -1,0 +1,53 @@
+// reponseOutbox: holds back what a thread posts to the host's ring while it
+// works under a lock it may not wait under (a handler that uses the user's
+// files, a batch of stored messages), and posts it, in order, once the
+// scope that took the lock has let it go. Waiting for a slot in the ring,
+// the plug-ins' stage and a synchronous caller's release all happen then,
+// with no lock held.
+//
+// An outbox is active on the thread that made it, from its construction to
+// flush() or its destruction; outboxes nest, and what an inner one posts
+// while an outer one is active goes to the outer one. Declare it before
+// the lock's guard, so that it is destroyed after the guard.
+#ifndef IMSDK_CORE_REPONSEOUTBOX_H
+#define IMSDK_CORE_REPONSEOUTBOX_H
+
+#include <string>
+#include <vector>
+
+namespace imsdk {
+
+class reponseOutbox {
+ public:
+  // Posts one held message for real: called with no outbox of this scope
+  // active; gives the record back when the post fails.
+  using postFn = void (*)(void* owner, short cmd, void* data, int len, int value);
+
+  reponseOutbox();
+  ~reponseOutbox();
+  reponseOutbox(const reponseOutbox&) = delete;
+  reponseOutbox& operator=(const reponseOutbox&) = delete;
+
+  // The outbox active on this thread, or null.
+  static reponseOutbox* active();
+  // Keeps a copy of the message (data, len bytes) for flush().
+  void keep(postFn post, void* owner, short cmd, const void* data, int len, int value);
+  // Ends the scope: posts what it kept (to the outer outbox, if any).
+  void flush();
+
+ private:
+  struct held {
+    postFn post;
+    void* owner;
+    short cmd;
+    std::string bytes;
+    int value;
+  };
+  reponseOutbox* m_outer;
+  bool m_active;
+  std::vector<held> m_held;
+};
+
+}  // namespace imsdk
+
+#endif

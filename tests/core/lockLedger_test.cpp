@@ -1,0 +1,97 @@
+// The lock ledger of the test build: a waiting point reached with an engine
+// lock held stops the process naming where that lock was taken; with the
+// locks released, or on another thread, it passes.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cacheMgr/userDataLock.h"
+#include "common/lockLedger.h"
+#include "common/tools.h"
+#include "core/CLockHelper.h"
+#include "core/CSemer.h"
+
+namespace imsdk {
+namespace {
+
+#ifdef IM_LOCK_LEDGER
+
+// Each kind of engine lock, held across a waiting point.
+struct heldWait {
+  const char* name;
+  void (*run)();
+};
+
+void lockerAcrossSleep() {
+  CLocker locker;
+  CLockHelper guard(&locker, true);
+  tools::sleep(1);
+}
+
+void sharedFilesLockAcrossSemaphore() {
+  userDataLock files;
+  userDataLock::use use(files);
+  CSemer never;
+  never.post();
+  never.wait();
+}
+
+void secondOfTwoReleasedOutOfOrder() {
+  CLocker first;
+  CLocker second;
+  first.lock();
+  second.lock();
+  first.unlock();
+  lockLedger::waiting("a test's wait");
+}
+
+const heldWait kHeldWaits[] = {
+    {"CLockHelperAcrossASleep", &lockerAcrossSleep},
+    {"SharedFilesLockAcrossASemaphore", &sharedFilesLockAcrossSemaphore},
+    {"OneLockLeftOfTwo", &secondOfTwoReleasedOutOfOrder},
+};
+
+class LockLedgerDeath : public ::testing::TestWithParam<heldWait> {};
+
+TEST_P(LockLedgerDeath, AWaitUnderALockStopsNamingWhereItWasTaken) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(GetParam().run(), "lock ledger: .* while holding 1 lock.*lockLedger_test\\.cpp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockLedgerDeath, ::testing::ValuesIn(kHeldWaits),
+                         [](const ::testing::TestParamInfo<heldWait>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(LockLedger, ReleasedLocksAndOtherThreadsLocksDoNotCount) {
+  CLocker locker;
+  {
+    CLockHelper guard(&locker, true);
+    EXPECT_EQ(lockLedger::heldCount(), 1);
+    guard.unlock();
+    EXPECT_EQ(lockLedger::heldCount(), 0);
+    tools::sleep(1);  // released early: passes
+    guard.lock();
+    // Another thread's wait does not see this thread's hold.
+    std::thread other([] { tools::sleep(1); });
+    other.join();
+  }
+  EXPECT_EQ(lockLedger::heldCount(), 0);
+  userDataLock files;
+  {
+    userDataLock::use outer(files);
+    userDataLock::use inner(files);  // re-entrant holds count each
+    EXPECT_EQ(lockLedger::heldCount(), 2);
+  }
+  EXPECT_EQ(lockLedger::heldCount(), 0);
+  tools::sleep(1);
+}
+
+#else
+
+TEST(LockLedger, NeedsTheLedgerBuild) { GTEST_SKIP() << "configure with -DIM_LOCK_LEDGER=ON"; }
+
+#endif
+
+}  // namespace
+}  // namespace imsdk
