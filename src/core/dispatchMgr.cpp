@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "common/tools.h"
 #include "common/lockLedger.h"
+#include "common/tools.h"
 #include "core/CLockHelper.h"
 
 namespace imsdk {

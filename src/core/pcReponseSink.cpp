@@ -3,8 +3,8 @@
 #include "core/pcReponseSink.h"
 
 #include "cmd/cmdTable.h"
-#include "common/lockLedger.h"
 #include "cmd/recBase.h"
+#include "common/lockLedger.h"
 #include "core/IClient.h"
 #include "core/IPluginSlot.h"
 #include "core/SyncHelper.h"

@@ -15,7 +15,6 @@
 #include "cmd/recAccount.h"
 #include "common/lockLedger.h"
 #include "common/tools.h"
-#include "core/IdispatchMgr.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
@@ -328,7 +327,8 @@ bool notifyChannel::announce(signed char state, Still still) {
       }
       if (posted == 0) break;
     }
-    if (!waited) log(enlog_warn, "network notice %d waits for a slot in the host's ring", state);
+    if (!waited)
+      log(enlog_warn, "network notice %d waits for a slot in the host's ring", state);
     tools::sleep(kReponseStepMs);
   }
   c->freeCmdata(logic_cmd_netNotifyer, record, false);
@@ -375,7 +375,8 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
       return false;
     }
     if (count > 0) {
-      pullNotifyMsg(target, static_cast<int>(std::min<int64>(count, kMaxPullRounds)), stopSeen);
+      pullNotifyMsg(target, static_cast<int>(std::min<int64>(count, kMaxPullRounds)),
+                    stopSeen);
     }
     // The rounds are over: a listening thread, running or started next,
     // polls at once instead of waiting out a pull that no longer runs.

@@ -13,15 +13,13 @@
 // Threads and locks:
 // - startNotify, stopNotify and stopAndWait are serialised by the control
 //   lock; a pull takes it only to read the session before its calls and to
-//   start the channel after them, never across a call to the server. startNotify on a running channel restarts it: every
-//   older thread, running or stopped and still on its way out, is retired
-//   (it leaves within about a second, silently: neither a down notice nor
-//   a reset of the request connection) and a new one starts. A stop that
-//   ends the session (the client is no longer signed in online) retires
-//   the thread too and reports the network down at once, so the next
-//   session's first poll reports it up again. stopNotify returns without
-//   waiting; stopAndWait (and the destructor) also wait until every
-//   listening thread has ended.
+//   start the channel after them, never across a call to the server. startNotify on a running
+//   channel restarts it: every older thread, running or stopped and still on its way out, is
+//   retired (it leaves within about a second, silently: neither a down notice nor a reset of
+//   the request connection) and a new one starts. A stop that ends the session (the client is
+//   no longer signed in online) retires the thread too and reports the network down at once,
+//   so the next session's first poll reports it up again. stopNotify returns without waiting;
+//   stopAndWait (and the destructor) also wait until every listening thread has ended.
 // - Every stop counts as a stop request, seen by a pull in progress between
 //   its rounds even before the stop gets the control lock.
 // - The cursor is read and written under m_idLock, the heartbeat under

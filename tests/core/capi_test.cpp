@@ -23,8 +23,8 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recFile.h"
-#include "cmd/recProfile.h"
 #include "cmd/recMessage.h"
+#include "cmd/recProfile.h"
 #include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
@@ -725,11 +725,11 @@ TEST(HostSync, AnswersReachACallerWhoseCallbackWaitsForItsLock) {
     hostDone.set_value();
   });
   // Hang checks far above the answers' own time.
-  const bool answered = hostReturned.wait_for(std::chrono::seconds(10)) ==
-                        std::future_status::ready;
+  const bool answered =
+      hostReturned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   std::future<void> stopped = std::async(std::launch::async, [id] { uninitClient(id); });
-  const bool stopReturned = stopped.wait_for(std::chrono::seconds(10)) ==
-                            std::future_status::ready;
+  const bool stopReturned =
+      stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   host.join();
   EXPECT_TRUE(answered);
   EXPECT_TRUE(stopReturned);
@@ -769,7 +769,8 @@ TEST(HostStop, UninitClientFromItsOwnCallbackIsRefusedAndLogged) {
   EXPECT_EQ(ok.code, err_sdk_offLineLoginStatus);
   uninitClient(id);
   EXPECT_EQ(getClientMgr()->getClient(id), nullptr);
-  EXPECT_NE(readFile(dayFile(root.path())).find("from its own callback refused"), std::string::npos);
+  EXPECT_NE(readFile(dayFile(root.path())).find("from its own callback refused"),
+            std::string::npos);
 }
 
 // Two host threads stop the same client at once: one stop, both return

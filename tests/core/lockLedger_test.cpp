@@ -55,7 +55,8 @@ class LockLedgerDeath : public ::testing::TestWithParam<heldWait> {};
 
 TEST_P(LockLedgerDeath, AWaitUnderALockStopsNamingWhereItWasTaken) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-  EXPECT_DEATH(GetParam().run(), "lock ledger: .* while holding 1 lock.*lockLedger_test\\.cpp");
+  EXPECT_DEATH(GetParam().run(),
+               "lock ledger: .* while holding 1 lock.*lockLedger_test\\.cpp");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LockLedgerDeath, ::testing::ValuesIn(kHeldWaits),

@@ -150,7 +150,6 @@ TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   setServerRootCert("");
 }
 
-
 // The host's callback is held on an event while the ring fills up behind
 // it; the server restarts, so the listener has a cut poll to report and
 // waits for a slot. The callback then switches notifications off and on
@@ -207,7 +206,9 @@ TEST(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForAFullRing) {
   while (client->offerReponse(heldCallback::kFiller, nullptr, 0) > 0) ++offered;
   ASSERT_TRUE(server.restart());
   ASSERT_TRUE(waitUntil(
-      [&] { return dayFiles(processRoot().path()).find("waits for a slot") != std::string::npos; },
+      [&] {
+        return dayFiles(processRoot().path()).find("waits for a slot") != std::string::npos;
+      },
       10000));
 
   std::future<void> done = callback.m_done.get_future();
