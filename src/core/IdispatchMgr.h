@@ -26,8 +26,12 @@ class IdispatchMgr {
   // a slot is free now and never waits, so it may run under that lock.
   // offerReponse: >0 posted; 0 refused for good (a stop), the record stays
   // the caller's; -1 full now, offer again after a pause outside the lock.
-  virtual void reponseStage(short cmd, void* data, int len) = 0;
-  virtual int offerReponse(short cmd, void* data, int len) = 0;
+  // The defaults suit a "reponse" that never holds a sender back: no stage,
+  // and an offer that is a post.
+  virtual void reponseStage(short, void*, int) {}
+  virtual int offerReponse(short cmd, void* data, int len) {
+    return sendtoReponse(cmd, data, len, false, 0);
+  }
 
  protected:
   IdispatchMgr() = default;

@@ -74,7 +74,7 @@ bool entLogic::syncStopped() {
 }
 
 bool entLogic::callServer(unsigned short netCmd, void* param, void* result) {
-  lockLedger::waiting("the plug-in's server call");
+  imsdk::lockLedger::waiting("the plug-in's server call");
   IPluginSlot* slot = m_plugin->getPlugInSlot();
   return slot != nullptr && slot->sendToServer(netCmd, param, result);
 }
@@ -168,7 +168,7 @@ bool entLogic::initEntIDandOrgTmp(int64 entID) {
 
 // The host's record of event 123, posted as it comes.
 void entLogic::postUpdateFinish() {
-  lockLedger::waiting("the plug-in's post to the host");
+  imsdk::lockLedger::waiting("the plug-in's post to the host");
   IPluginSlot* slot = m_plugin->getPlugInSlot();
   void* record = slot->getCommonCmdData(imsdk::logic_cmd_updatafinish, false);
   if (record == nullptr) return;

@@ -410,7 +410,7 @@ bool zuj_plugin::post(unsigned short cmd, _sdkrespcmd_base* resp) {
     outbox->keep(&zuj_plugin::postKept, this, static_cast<short>(cmd), &msg, msg.size(), 0);
     return true;
   }
-  lockLedger::waiting("the plug-in's post to the host");
+  imsdk::lockLedger::waiting("the plug-in's post to the host");
   return m_slot->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), false) != 0;
 }
 

@@ -706,7 +706,7 @@ TEST(HostSync, AnswersReachACallerWhoseCallbackWaitsForItsLock) {
   ASSERT_GT(id, 0);
   std::promise<void> hostDone;
   std::future<void> hostReturned = hostDone.get_future();
-  std::atomic<int> userCode{0}, fileCode{0};
+  std::atomic<long long> userAnswered{0}, fileAnswered{0};
   std::thread host([&] {
     std::lock_guard<std::mutex> own(cb.m_hostLock);
     // An event for the callback, which now waits for this thread's lock.
@@ -716,12 +716,12 @@ TEST(HostSync, AnswersReachACallerWhoseCallbackWaitsForItsLock) {
     user.localID = 31;
     resp_getUserFromID userAnswer;
     sendRequest(id, logic_cmd_getUser, &user, sizeof(user), &userAnswer);
-    userCode = userAnswer.code;
+    userAnswered = userAnswer.localID;
     req_sendFiles files;
     files.localID = 32;
     resp_sendFiles filesAnswer;
     sendRequest(id, logic_cmd_sendFiles, &files, sizeof(files), &filesAnswer);
-    fileCode = filesAnswer.code;
+    fileAnswered = filesAnswer.localID;
     hostDone.set_value();
   });
   // Hang checks far above the answers' own time.
@@ -733,9 +733,10 @@ TEST(HostSync, AnswersReachACallerWhoseCallbackWaitsForItsLock) {
   host.join();
   EXPECT_TRUE(answered);
   EXPECT_TRUE(stopReturned);
-  // Answered by the engine, neither timed out nor cancelled.
-  EXPECT_NE(userCode.load(), err_net);
-  EXPECT_NE(fileCode.load(), err_net);
+  // Answered by the engine (a client signed out refuses both), neither
+  // timed out nor cancelled: the answers carry the requests' localIDs.
+  EXPECT_EQ(userAnswered.load(), 31);
+  EXPECT_EQ(fileAnswered.load(), 32);
 }
 
 // uninitClient of a client from its own callback would wait for that very
