@@ -132,13 +132,27 @@ sdkClient* cliMgr::takeForStop(int id) {
   // the client finds its stop.
   std::lock_guard<std::mutex> stopping(m_stopLock);
   m_stoppingIds.insert(id);
+  m_stoppingClients[id] = taken;
   return taken;
+}
+
+void cliMgr::stopFreeing(int id) {
+  std::lock_guard<std::mutex> guard(m_stopLock);
+  m_stoppingClients.erase(id);
+}
+
+void cliMgr::eachClient(const std::function<void(sdkClient*)>& f) {
+  CLockHelper guard(&m_lock, true);
+  for (auto& entry : m_clients) f(entry.second);
+  std::lock_guard<std::mutex> stopping(m_stopLock);
+  for (auto& entry : m_stoppingClients) f(entry.second);
 }
 
 void cliMgr::stopDone(int id) {
   {
     std::lock_guard<std::mutex> guard(m_stopLock);
     m_stoppingIds.erase(id);
+    m_stoppingClients.erase(id);
   }
   m_stopEnded.notify_all();
 }

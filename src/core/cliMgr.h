@@ -7,6 +7,7 @@
 #define IMSDK_CORE_CLIMGR_H
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -50,7 +51,12 @@ class cliMgr : public IClientMgr {
   // out of the map and must stop and free it, then call stopDone; every
   // other caller gets null. waitStopped returns once no stop of id runs.
   sdkClient* takeForStop(int id);
+  // The stopping client is about to be freed: eachClient no longer sees it.
+  void stopFreeing(int id);
   void stopDone(int id);
+  // Runs f on every client, those being stopped included until they are
+  // freed, under the manager's locks (f must not wait).
+  void eachClient(const std::function<void(sdkClient*)>& f);
   void waitStopped(int id);
   // Waits, at most ms milliseconds, until no stop of any client runs.
   void waitStopsFor(int ms);
@@ -75,6 +81,7 @@ class cliMgr : public IClientMgr {
   std::mutex m_stopLock;
   std::condition_variable m_stopEnded;
   std::set<int> m_stoppingIds;
+  std::map<int, sdkClient*> m_stoppingClients;  // taken and not yet freed
 };
 
 }  // namespace imsdk

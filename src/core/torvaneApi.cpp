@@ -167,6 +167,7 @@ void stopTaken(int id, sdkClient* client) {
   client->unInitialize();
   SyncHelper::instance()->cancel(id);
   releaseAllPlugins(client);
+  clients()->stopFreeing(id);
   delete client;
   delete log;
   delete reponse;
@@ -178,8 +179,7 @@ void stopTaken(int id, sdkClient* client) {
 // initClient, so it runs before the destruction of whatever the host made
 // before that call.
 void detachAtExit() {
-  for (int id : clients()->clientIds())
-    if (sdkClient* client = clientOf(id)) reponseOf(client)->detach();
+  clients()->eachClient([](sdkClient* client) { reponseOf(client)->detach(); });
 }
 
 // Stops the clients still running when the process exits or the library
