@@ -199,6 +199,8 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     return answer;
   }
   if (servedByPlugin(cmd, request, result)) {
+    // As a call that was answered: past the sign-in it stamps the heartbeat.
+    if (cmd > net_cmd_login) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
     m_plugins->postServer(cmd, result);
     m_bReqBusy.store(false);
     return true;

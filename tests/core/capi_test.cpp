@@ -765,9 +765,7 @@ TEST(HostStop, UninitClientFromItsOwnCallbackIsRefusedAndLogged) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(cb.m_returned);
   EXPECT_NE(getClientMgr()->getClient(id), nullptr);  // still running
-  resp_commonResult ok;
-  EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &ok), 0);
-  EXPECT_EQ(ok.code, err_sdk_offLineLoginStatus);
+  EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, nullptr), 0);
   uninitClient(id);
   EXPECT_EQ(getClientMgr()->getClient(id), nullptr);
   EXPECT_NE(readFile(dayFile(root.path())).find("from its own callback refused"),

@@ -151,7 +151,7 @@ TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
 }
 
 // The host's callback is held on an event while the ring fills up behind
-// it; the server restarts, so the listener has a cut poll to report and
+// it; the server goes down, so the listener has a cut poll to report and
 // waits for a slot. The callback then switches notifications off and on
 // and reads the login data, as the README allows: each call returns at
 // once (the listener waits holding no lock they need), and once the
@@ -204,7 +204,7 @@ TEST(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForAFullRing) {
   callback.m_inside.get_future().wait();
   int offered = 1;
   while (client->offerReponse(heldCallback::kFiller, nullptr, 0) > 0) ++offered;
-  ASSERT_TRUE(server.restart());
+  server.stop();  // the held poll is cut
   ASSERT_TRUE(waitUntil(
       [&] {
         return dayFiles(processRoot().path()).find("waits for a slot") != std::string::npos;
