@@ -198,7 +198,12 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     m_bReqBusy.store(false);
     return answer;
   }
-  if (servedByPlugin(cmd, request, result)) {
+  const served byPlugin = servedByPlugin(cmd, request, result);
+  if (byPlugin == served::failed) {
+    m_bReqBusy.store(false);
+    return false;
+  }
+  if (byPlugin == served::yes) {
     // As a call that was answered: past the sign-in it stamps the heartbeat.
     if (cmd > net_cmd_login) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
     m_plugins->postServer(cmd, result);
@@ -233,17 +238,29 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
   return answer;
 }
 
-bool netMgr::servedByPlugin(unsigned short cmd, void* request, void* result) {
+netMgr::served netMgr::servedByPlugin(unsigned short cmd, void* request, void* result) {
   // A plug-in's own way to the server: its hook runs with no engine lock.
-  bool served = false;
+  // A failure escaping it is a failed call, as one of the channel's.
+  const char* format = nullptr;
+  std::string what;
   try {
-    served = m_plugins->onServer(static_cast<short>(cmd), request, result);
+    if (!m_plugins->onServer(static_cast<short>(cmd), request, result)) return served::no;
+    setThreadCode(servedCode(cmd, result));
+    return served::yes;
+  } catch (const TApplicationException& e) {
+    format = kAppFailure;
+    what = e.what();
+  } catch (const TException& e) {
+    format = kLibFailure;
+    what = e.what();
   } catch (const std::exception& e) {
-    m_pClient->loglog(enlog_err, enlogm_comm, "other", "plug-in server hook msg = %d: %s",
-                      static_cast<int>(cmd), e.what());
+    format = kOtherFailure;
+    what = e.what();
   }
-  if (served) setThreadCode(servedCode(cmd, result));
-  return served;
+  CLockHelper guard(&m_reqChannel.reqLock(), true);
+  dropStack(format, cmd, what.c_str());
+  setThreadCode(err_net);
+  return served::failed;
 }
 
 bool netMgr::attempt(unsigned short cmd, void* request, void* result,
@@ -309,8 +326,10 @@ bool netMgr::probeForRetry(bool* reportDown) {
 }
 
 bool netMgr::startNotify() {
-  // The checks run under the lock a stop takes: a sign-out that leaves the
+  // The probe of the request server runs first, holding no lock; the
+  // checks run under the lock a stop takes: a sign-out that leaves the
   // online mode before it stops the channel is never followed by a start.
+  const bool reachable = testConn();
   CLockHelper guard(&m_notifyLock, true);
   IlogicMgr* logic = m_pClient->getLogicMgr();
   if (logic == nullptr || logic->getLoginMode() != enLogin_onLine) return false;
@@ -319,7 +338,7 @@ bool netMgr::startNotify() {
     return false;
   }
   if (m_closed) return false;
-  return m_notifyChannel.startNotify();
+  return m_notifyChannel.startProbed(reachable);
 }
 
 void netMgr::stopNotify() {
@@ -342,9 +361,10 @@ void netMgr::pullNotifyMsg() {
     if (m_closed) return;
   }
   if (!m_notifyChannel.pullOnly(stopSeen)) return;
+  const bool reachable = m_notifyChannel.isRun() || testConn();
   CLockHelper guard(&m_notifyLock, true);
   if (m_closed) return;
-  m_notifyChannel.startAfterPull(stopSeen);
+  m_notifyChannel.startAfterPull(stopSeen, reachable);
 }
 
 bool netMgr::isNotifyRun() { return m_notifyChannel.isRun(); }

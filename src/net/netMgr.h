@@ -180,9 +180,12 @@ class netMgr : public InetMgr, public notifyHost {
       IM_REQUIRES(m_reqChannel.reqLock());
   // Rebuilds the request channel's stack when a server is known.
   void rebuild() IM_REQUIRES(m_reqChannel.reqLock());
-  // True when a plug-in served cmd by a way of its own; its code is then
-  // the thread's last code.
-  bool servedByPlugin(unsigned short cmd, void* request, void* result);
+  // Whether a plug-in served cmd by a way of its own (its code is then the
+  // thread's last code), or failed it with an exception (logged, the stack
+  // rebuilt, as for a failure of the channel's).
+  enum class served { no, yes, failed };
+  served servedByPlugin(unsigned short cmd, void* request, void* result)
+      IM_REQUIRES(!m_reqChannel.reqLock());
   // A failed first attempt: probes when the spacing allows it. True when
   // the probe succeeded and the call is to run once more.
   // A failed probe sets *reportDown: the caller tells the host once it has

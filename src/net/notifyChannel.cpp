@@ -70,16 +70,18 @@ void notifyChannel::log(enlogLvl level, const char* format, ...) {
 
 // ---- start and stop -----------------------------------------------------------
 
-bool notifyChannel::startNotify() {
+bool notifyChannel::startNotify() { return startProbed(m_pHost->testConn()); }
+
+bool notifyChannel::startProbed(bool reachable) {
   CLockHelper ctl(&m_ctlLock, true);
-  return startLocked();
+  return startLocked(reachable);
 }
 
-bool notifyChannel::startLocked() {
+bool notifyChannel::startLocked(bool reachable) {
   joinFinished();
-  // The probe runs while a running thread keeps polling: only a start that
-  // will have a successor retires it.
-  if (!m_pHost->testConn()) {
+  // The probe ran, holding no lock, while a running thread kept polling:
+  // only a start that will have a successor retires it.
+  if (!reachable) {
     stopLocked(false);
     return false;
   }
@@ -339,7 +341,7 @@ bool notifyChannel::announce(signed char state, Still still) {
 
 void notifyChannel::pullNotifyMsg() {
   const uint64_t stopSeen = stopRequests();
-  if (pullOnly(stopSeen)) startAfterPull(stopSeen);
+  if (pullOnly(stopSeen)) startAfterPull(stopSeen, m_bRun.load() || m_pHost->testConn());
 }
 
 bool notifyChannel::pullOnly(uint64_t stopSeen) {
@@ -397,7 +399,7 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
   return false;
 }
 
-void notifyChannel::startAfterPull(uint64_t stopSeen) {
+void notifyChannel::startAfterPull(uint64_t stopSeen, bool reachable) {
   {
     CLockHelper ctl(&m_ctlLock, true);
     if (m_bRun.load()) {
@@ -406,7 +408,7 @@ void notifyChannel::startAfterPull(uint64_t stopSeen) {
       log(enlog_trace, "notify stopped, not started");
     } else {
       log(enlog_trace, "notify starting.....");
-      startLocked();
+      startLocked(reachable);
     }
   }
   log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld",

@@ -91,7 +91,10 @@ class notifyChannel {
   // Starts the listening thread, or restarts a running one. False when the
   // request server cannot be reached (the channel is then stopped), when
   // the session has no push port, or when no thread can be made.
-  bool startNotify();
+  bool startNotify() IM_REQUIRES(!m_ctlLock);
+  // startNotify for an owner that probed the request server itself,
+  // holding no lock (reachable: the probe's answer).
+  bool startProbed(bool reachable) IM_REQUIRES(!m_ctlLock);
   // Tells the listening thread to end; does not wait.
   // True when the stop ended the session's channel: the host is owed the
   // network's end, which the caller reports with sendNetNotifer(-1) once
@@ -116,7 +119,8 @@ class notifyChannel {
   // unless it runs, the host's switch forbids it or a stop was asked for
   // after stopSeen (stopRequests() read before the pull).
   bool pullOnly(uint64_t stopSeen) IM_REQUIRES(!m_ctlLock, !m_runLock);
-  void startAfterPull(uint64_t stopSeen) IM_REQUIRES(!m_ctlLock);
+  // reachable: the request server answered a probe made holding no lock.
+  void startAfterPull(uint64_t stopSeen, bool reachable) IM_REQUIRES(!m_ctlLock);
   uint64_t stopRequests() const { return m_stopRequests.load(); }
 
   bool isRun() const { return m_bRun.load(); }
@@ -159,7 +163,7 @@ class notifyChannel {
     std::shared_ptr<std::atomic<bool>> done;
   };
 
-  bool startLocked() IM_REQUIRES(m_ctlLock);
+  bool startLocked(bool reachable) IM_REQUIRES(m_ctlLock);
   // Stops a running channel; retire: every listening thread so far, running
   // or on its way out, leaves without the down notice and the request reset
   // (a successor starts right after, or the session ended).
