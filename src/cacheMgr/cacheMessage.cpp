@@ -70,9 +70,7 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
   if (local != 0 && own) {
     if (gap) {
       // A message before this one is missing: fetch it.
-      if (IdispatchMgr* d = m_client->getDispatchMgr()) {
-        d->sendtoOther(inner_cmd_updateMsg, nullptr, 0, false, 0);
-      }
+      if (m_pLogic != nullptr) m_pLogic->postTask(inner_cmd_updateMsg, nullptr, 0);
     } else {
       helper.setAllID(targetID, msg.msgID, msg.msgID);
       keptMark(targetID, msg.msgID);

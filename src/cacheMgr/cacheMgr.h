@@ -134,6 +134,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // then closes the files.
   void unInitDb();
   bool initCacheMgr();
+  // The user's files, as opened now, belong to the logic's current login
+  // session: work of any other may no longer write to them.
+  void ownFiles();
   // Held shared by handlers that work in the user's files beside a logout
   // or a login; opening and closing the files hold it exclusively.
   userDataLock& dataLock() { return m_dataLock; }

@@ -95,8 +95,7 @@ void chatLogic::updateOfflineMsgs() {
     refresh.targetID = groupID;
     refresh.sendtoReponse = false;
     refresh.append = 0;
-    _plogic->getIClient()->getDispatchMgr()->sendtoOther(
-        inner_cmd_getGroupmember, &refresh, static_cast<int>(sizeof(refresh)), false, 0);
+    _plogic->postTask(inner_cmd_getGroupmember, &refresh, sizeof(refresh));
   }
   featureLog(_plogic, enlog_trace, LogTagChat, "exit chatLogic::updateOfflineMsgs");
 }

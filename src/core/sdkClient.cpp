@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "core/IClientMgr.h"
 #include "core/IlogSink.h"
@@ -192,8 +193,15 @@ int sdkClient::sendtoNet(short cmd, void* data, int len, bool bsync, int value) 
 
 int sdkClient::runChannel(processtype stage, unsigned short cmd, void* data, int len,
                           int sync) {
-  if (m_pluginSlot.process(stage, cmd, data, len)) return 1;
   unsigned int ulen = static_cast<unsigned int>(len);
+  // The run belongs to the session its message was made in: what it writes
+  // and answers is that session's (workSession). A message of an ended
+  // session goes to the logic manager alone, which drops or refuses it: no
+  // plug-in acts on it.
+  const unsigned int session =
+      stage == pt_request ? 0 : m_logicMgr.sessionOf(stage == pt_notify, cmd, data, ulen);
+  workSession::scope owner(session);
+  if (m_logicMgr.isCurrent(session) && m_pluginSlot.process(stage, cmd, data, len)) return 1;
   bool bsync = sync != 0;
   switch (stage) {
     case pt_request: return m_logicMgr.onRequest(cmd, data, ulen, bsync);

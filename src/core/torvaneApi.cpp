@@ -111,8 +111,9 @@ unsigned short answeredAs(sdkClient* client, unsigned short cmd) {
 }
 
 // Answers an engine command refused here: a synchronous caller in its
-// record, any other through the callback, as the command's answer with
-// localID 0 (there is no record to take one from). Returns code.
+// record, any other through the callback (never through a synchronous
+// wait), as the command's answer with localID 0 (there is no record to
+// take one from). Returns code.
 int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waiter,
                   int32 code) {
   if (waiter != nullptr) {
@@ -123,6 +124,9 @@ int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waite
   void* record = client->getCmdData(answerCmd, false);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   innerMsg msg;
+  // The caller does not wait: its refusal may not release another caller's
+  // synchronous wait that has the same command and localID.
+  msg.session = innerMsg::kNoWaiter;
   if (resp != nullptr) {
     resp->setResult(code);
     msg.pData = record;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "dbMgr/dbCodec.h"
 #include "dbMgr/dbCodecApi.h"
 #include "dbMgr/dbCodecVfs.h"
@@ -12,7 +13,13 @@
 namespace imsdk {
 
 dbUtils::dbUtils()
-    : m_db(nullptr), m_mainKey(nullptr), m_statements(kKeptStatements), m_plainPrepares(0) {}
+    : m_db(nullptr),
+      m_mainKey(nullptr),
+      m_statements(kKeptStatements),
+      m_plainPrepares(0),
+      m_owner(0),
+      m_refused(nullptr),
+      m_refusedContext(nullptr) {}
 
 dbUtils::~dbUtils() { close(); }
 
@@ -52,8 +59,23 @@ void dbUtils::close() {
   m_mainKey = nullptr;
 }
 
+void dbUtils::ownedBy(unsigned int session, refusalLog refused, void* context) {
+  m_refused.store(refused);
+  m_refusedContext.store(context);
+  m_owner.store(session);
+}
+
+bool dbUtils::mayWrite(const char* sql) {
+  const unsigned int owner = m_owner.load();
+  const unsigned int work = workSession::current();
+  if (owner == 0 || work == 0 || work == owner) return true;
+  if (refusalLog refused = m_refused.load())
+    refused(m_refusedContext.load(), owner, work, sql != nullptr ? sql : "");
+  return false;
+}
+
 bool dbUtils::excuteNonQuery(const char* sql) {
-  if (sql == nullptr || m_db == nullptr) return false;
+  if (sql == nullptr || m_db == nullptr || !mayWrite(sql)) return false;
   sqlite3_stmt* stmt = nullptr;
   ++m_plainPrepares;
   if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) return false;
@@ -86,7 +108,7 @@ void dbUtils::giveStatement(const char* sql, const dbStatementCache::statement& 
 unsigned long dbUtils::prepares() { return m_statements.prepares() + m_plainPrepares.load(); }
 
 bool dbUtils::beginTransaction() {
-  return m_db != nullptr &&
+  return m_db != nullptr && mayWrite("BEGIN TRANSACTION") &&
          sqlite3_exec(m_db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 

@@ -187,8 +187,7 @@ void logicMgr::checkGMHead(int64 groupID) {
     m_lastCheckGMHiTime = now;
     m_lastCKGroupID = groupID;
   }
-  m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_updateGMHead, &groupID, sizeof(groupID),
-                                        false, 0);
+  postTask(inner_cmd_updateGMHead, &groupID, sizeof(groupID));
 }
 
 }  // namespace imsdk

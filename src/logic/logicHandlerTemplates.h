@@ -181,8 +181,7 @@ bool logicMgr::groupMemListWith(void* data, int len, bool sync) {
     task.targetID = groupID;
     task.sendtoReponse = true;
     task.append = request->localID;
-    m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_getGroupmember, &task, sizeof(task), false,
-                                          0);
+    postTask(inner_cmd_getGroupmember, &task, sizeof(task));
   }
   return true;
 }

@@ -443,8 +443,7 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
     task.targetID = row.groupID;
     task.sendtoReponse = false;
     task.append = 0;
-    m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_getGroupmember, &task, sizeof(task), false,
-                                          0);
+    postTask(inner_cmd_getGroupmember, &task, sizeof(task));
   }
   return true;
 }

@@ -1,20 +1,29 @@
 // Files and images end to end: a client of the C interface signs in at the
 // local access server, whose pre-login names its file endpoint, and moves
-// files through it.
+// files through it; a transfer still running when its user's session ends
+// and the next user's begins belongs to the ended session.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
 #include "common/clockOffset.h"
 #include "common/tools.h"
+#include "core/dispatchMgr.h"
+#include "core/errCode.h"
+#include "core/sdkClient.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbFile/dbFileInfo.h"
 #include "dbMgr/dbTestSupport.h"
+#include "logic/DataMgr.h"
 #include "support/fileEndpointOf.h"
 #include "support/fileServer.h"
 #include "support/loginWorld.h"
+#include "support/waitUntil.h"
 
 namespace logintest {
 namespace {
@@ -50,7 +59,45 @@ std::string readAll(const std::string& path) {
 class fileEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override { worldFiles().clearUploads(); }
-  void TearDown() override { clockOffset::reset(); }
+  void TearDown() override {
+    worldFiles().setRate(0);
+    clockOffset::reset();
+  }
+
+  // A worker channel of the flow's client stands still, or goes on.
+  void pause(const char* channel, bool on) {
+    dispatchMgr* d = static_cast<sdkClient*>(flow.client)->dispatcher();
+    const int id = d->regMsgchannle(channel, nullptr, nullptr, 0);
+    ASSERT_GE(id, 0);
+    d->pauseChannel(id, on);
+  }
+  // Signs in another account than the flow's on the flow's client, the
+  // login sent without waiting, so that its answer reaches the host's
+  // callback in order with the others: the code of that answer.
+  int signInAnother(long long localID, const std::string& suffix) {
+    const std::string other = flow.login_ + suffix;
+    worldServer().addAccount(other, kPassword);
+    imsdk::req_LoginParamBean req = flow.request(localID);
+    req.user = other;
+    const size_t logins = flow.host.count(logic_cmd_login);
+    flow.post(logic_cmd_login, req, sizeof(req));
+    if (!flow.host.waitFor(logic_cmd_login, logins + 1)) return -1;
+    return flow.host.of(logic_cmd_login).back().code;
+  }
+  // Waits until the host has received everything posted to it so far.
+  bool delivered() {
+    const size_t fences = flow.host.count(logic_cmd_wakeUpfinish);
+    flow.client->getDispatchMgr()->sendtoReponse(logic_cmd_wakeUpfinish, nullptr, 0, false, 0);
+    return flow.host.waitFor(logic_cmd_wakeUpfinish, fences + 1);
+  }
+  // The file rows of msgID in the signed-in user's files.
+  std::vector<st_dbFileInfoBean> fileRows(int64 msgID) {
+    std::vector<st_dbFileInfoBean> rows;
+    std::vector<int64> ids{msgID};
+    if (DataStore* s = flow.client->getDataMgr()->create(eFileInfo, 0))
+      s->request(eGetDatas, &rows, &ids);
+    return rows;
+  }
 
   loginFlow flow;
   dbtest::TempDir dir;
@@ -107,6 +154,162 @@ TEST_F(fileEndToEnd, fileEndToEndSendAndReceiveAfterSignIn) {
   EXPECT_EQ(got.imgName, "pic.png");
   std::string imageFolder = flow.logic()->getPath(user_imgPath);
   EXPECT_EQ(readAll(imageFolder + "pic.png"), "picture");
+}
+
+// One transfer of the first user, slowed at the file endpoint, and the
+// command that starts it.
+struct slowTransfer {
+  const char* name;
+  unsigned short answer;   // the number it is answered as
+  const char* handlerEnd;  // the log line of its handler's end
+  void (*start)(loginFlow& flow, const std::string& folder, long long localID, int64 msgID);
+};
+
+const size_t kSlowBytes = 256 * 1024;
+
+const slowTransfer kSlowTransfers[] = {
+    {"upload", logic_cmd_sendFiles, "other_sendFiles===>END",
+     [](loginFlow& flow, const std::string& folder, long long localID, int64) {
+       const std::string source = folder + "/slow-up.bin";
+       {
+         std::ofstream out(source, std::ios::binary);
+         out << std::string(kSlowBytes, 'u');
+       }
+       req_sendFiles send;
+       send.localID = localID;
+       send.targetID = 100042;
+       st_sendFile file;
+       file.localPath = source;
+       send._vt.push_back(file);
+       flow.post(logic_cmd_sendFiles, send, sizeof(send));
+     }},
+    {"download", logic_cmd_recvFiles, "other_recvFiles===>END",
+     [](loginFlow& flow, const std::string& folder, long long localID, int64 msgID) {
+       worldFiles().putFile("/slow/down.bin", std::string(kSlowBytes, 'd'));
+       req_recvFiles recv;
+       recv.localID = localID;
+       recv.msgID = msgID;
+       recv.targetID = 100042;
+       recv.fromID = 100042;
+       recv.fileName = "down.bin";
+       recv.remotePath = "slow/down.bin";
+       recv.localPath = folder + "/slow-down.bin";
+       flow.post(logic_cmd_recvFiles, recv, sizeof(recv));
+     }},
+};
+
+// The first user's transfer is still running when she logs out and another
+// user signs in: it is answered once, as cancelled, before the next user's
+// login answer, and what it writes when it ends reaches none of the next
+// user's files.
+TEST_F(fileEndToEnd, fileEndToEndATransferOfAnEndedSessionNeitherAnswersNorWritesInTheNext) {
+  for (const slowTransfer& t : kSlowTransfers) {
+    SCOPED_TRACE(t.name);
+    ASSERT_EQ(flow.login(1).code, 0);
+    ASSERT_TRUE(flow.waitSynced());
+    const long long localID = 50;
+    const int64 msgID = 9050;
+    const size_t ends = flow.logged(t.handlerEnd);
+    worldFiles().setRate(16 * 1024);
+    const int requests = worldFiles().requestCount();
+    t.start(flow, dir.path(), localID, msgID);
+    ASSERT_TRUE(imtest::waitUntil([&] { return worldFiles().requestCount() > requests; }));
+
+    EXPECT_EQ(flow.logout(), 0);
+    ASSERT_EQ(signInAnother(2, t.name), 0);
+    worldFiles().setRate(0);
+    ASSERT_TRUE(flow.waitLogged(t.handlerEnd, ends + 1, 30000));
+    ASSERT_TRUE(delivered());
+
+    const std::vector<hostEvent> got = flow.host.got();
+    size_t nextLogin = got.size();
+    std::vector<size_t> answers;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (got[i].cmd == logic_cmd_login && got[i].localID == 2) nextLogin = i;
+      if (got[i].cmd == t.answer && got[i].localID == localID) answers.push_back(i);
+    }
+    ASSERT_LT(nextLogin, got.size());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_LT(answers[0], nextLogin);
+    EXPECT_EQ(got[answers[0]].code, static_cast<int>(err_sdk_cancle));
+    EXPECT_TRUE(fileRows(t.answer == logic_cmd_sendFiles ? localID : msgID).empty());
+    EXPECT_GE(flow.logged("write of an ended session"), 1u);
+
+    EXPECT_EQ(flow.logout(), 0);
+    flow.restartClient();
+  }
+}
+
+// A plain download sent while nobody is signed in belongs to no session:
+// still queued when a user signs in, it runs then.
+TEST_F(fileEndToEnd, fileEndToEndADownloadQueuedSignedOutRunsAfterASignIn) {
+  worldFiles().putFile("/pub/queued.txt", "queued notice");
+  pause("other", true);
+  req_downloadFile req;
+  req.localID = 9;
+  req.remotePath = worldFiles().baseUrl() + "/pub/queued.txt";
+  req.localPath = dir.file("queued.txt");
+  flow.post(logic_cmd_downloadFile, req, sizeof(req));
+  // (The login queues behind it on the "request" channel: the download
+  // was handed to "other" while nobody was signed in.)
+  ASSERT_EQ(flow.login(1).code, 0);
+  pause("other", false);
+  ASSERT_TRUE(flow.host.waitFor(logic_cmd_downloadFile, 1));
+  const hostEvent answer = flow.host.of(logic_cmd_downloadFile).front();
+  EXPECT_EQ(answer.localID, 9);
+  EXPECT_EQ(answer.code, 0);
+  EXPECT_EQ(readAll(dir.file("queued.txt")), "queued notice");
+}
+
+// A command refused at the C interface (sent without its record) and a
+// synchronous call of the same command, both with localID 0, on two
+// threads: each caller gets its own answer. Two synchronous callers each
+// learn of their own refusal; an asynchronous caller's refusal goes to the
+// host's callback, not to the synchronous call that waits meanwhile for its
+// slowed download.
+TEST_F(fileEndToEnd, fileEndToEndARefusalReleasesOnlyItsOwnCaller) {
+  worldFiles().putFile("/pub/slow.bin", std::string(64 * 1024, 's'));
+  struct other {
+    const char* name;
+    bool sync;  // the refused caller waits for its answer
+  };
+  const other others[] = {{"synchronous", true}, {"asynchronous", false}};
+  for (const other& o : others) {
+    SCOPED_TRACE(o.name);
+    const size_t refusals = flow.host.count(logic_cmd_downloadFile);
+    worldFiles().setRate(32 * 1024);
+    const int requests = worldFiles().requestCount();
+    req_downloadFile req;
+    req.localID = 0;
+    req.remotePath = worldFiles().baseUrl() + "/pub/slow.bin";
+    req.localPath = dir.file(std::string("slow-") + o.name + ".bin");
+    resp_commonResult mine;
+    mine.code = 12345;
+    clockOffset::advance(1000);  // past the command's minimum interval
+    std::thread waiting([&] {
+      EXPECT_GT(sendRequest(flow.id, logic_cmd_downloadFile, &req, sizeof(req), &mine), 0);
+    });
+    ASSERT_TRUE(imtest::waitUntil([&] { return worldFiles().requestCount() > requests; }));
+    resp_commonResult refused;
+    refused.code = 12345;
+    std::thread refusedCaller([&] {
+      sendRequest(flow.id, logic_cmd_downloadFile, nullptr, 0, o.sync ? &refused : nullptr);
+    });
+    refusedCaller.join();
+    if (o.sync) {
+      EXPECT_EQ(refused.code, static_cast<int>(err_sdk_param));
+    } else {
+      ASSERT_TRUE(flow.host.waitFor(logic_cmd_downloadFile, refusals + 1));
+      EXPECT_EQ(flow.host.of(logic_cmd_downloadFile).back().code,
+                static_cast<int>(err_sdk_param));
+    }
+    worldFiles().setRate(0);
+    waiting.join();
+    EXPECT_EQ(mine.code, 0);
+    EXPECT_EQ(readAll(req.localPath), std::string(64 * 1024, 's'));
+    ASSERT_TRUE(delivered());
+    EXPECT_EQ(flow.host.count(logic_cmd_downloadFile), refusals + (o.sync ? 0 : 1));
+  }
 }
 
 }  // namespace
