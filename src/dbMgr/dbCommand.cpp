@@ -112,7 +112,7 @@ bool dbCommand::bindParam(int index, unsigned char* value, int len) {
 
 bool dbCommand::excute() {
   if (m_stmt == nullptr) return false;
-  if (!mayOnlyRead() && !m_db->mayWrite(m_text.c_str())) return false;
+  if (!mayOnlyRead() && !m_db->mayWrite(sqlite3_sql(m_stmt))) return false;
   // An ATTACH run here opens its file under the connection's key.
   CodecOpenScope scope(m_db->mainKey());
   // The connection's count of changed rows is read before another thread's
