@@ -5,9 +5,12 @@
 //
 //   im_local_server [--time-limit SEC] [--push-idle MS] [--password PW]
 //                   [--cert PEM --key PEM] [--large] [--file-rate BYTES]
+//                   [--keep-alive SEC]
 //
 // --file-rate limits the file endpoint to about BYTES a second each way
 // (transfers then last long enough to report their progress).
+// --keep-alive closes an idle service connection after SEC seconds (300
+// by default), as a server or proxy with a short idle close does.
 //
 // Output, one item a line: "prelogin 127.0.0.1:PORT", "service PORT",
 // "push PORT", "files PORT", "account LOGIN USERID" for each seeded
@@ -47,6 +50,8 @@ bool parse(int argc, char** argv, programOptions& o) {
       o.timeLimitSec = std::atoi(argv[++i]);
     } else if (arg == "--file-rate" && hasValue) {
       o.fileRate = std::atol(argv[++i]);
+    } else if (arg == "--keep-alive" && hasValue) {
+      o.server.serviceKeepAliveSec = std::atoi(argv[++i]);
     } else if (arg == "--push-idle" && hasValue) {
       o.server.pushIdleMs = std::atoi(argv[++i]);
     } else if (arg == "--password" && hasValue) {
@@ -59,7 +64,8 @@ bool parse(int argc, char** argv, programOptions& o) {
       return false;
     }
   }
-  return o.timeLimitSec > 0 && o.server.pushIdleMs > 0 && o.fileRate >= 0;
+  return o.timeLimitSec > 0 && o.server.pushIdleMs > 0 && o.fileRate >= 0 &&
+         o.server.serviceKeepAliveSec > 0;
 }
 
 // alice (large with --large) and bob, contacts of each other, in one group,
@@ -88,7 +94,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, options)) {
     std::fprintf(
         stderr,
-        "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key PEM] [--large] [--file-rate BYTES]\n",
+        "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key PEM] [--large] [--file-rate BYTES] [--keep-alive SEC]\n",
         argv[0]);
     return 2;
   }
