@@ -282,13 +282,18 @@ long long processCpuMs() {
 
 // A signed-in client with nothing to do: the listener waits in its held
 // poll, the timers wait for their time. The CPU the process spends in a few
-// idle seconds (the local server's threads included) and the time
-// uninitClient then takes go to the output; the stop must only end well
-// within the deadline that separates a stop from a hang.
+// idle seconds and the time uninitClient then takes go to the output; the
+// stop must only end well within the deadline that separates a stop from a
+// hang. The server closes idle service connections after a second here: a
+// connection it keeps open costs its own thread a look every 10 ms, which
+// would hide the client's figure (the client opens a new connection when it
+// next calls).
 TEST(stopWhenIdle, AnIdleSignedInClientStopsWithoutWaitingForARound) {
   const int kRounds = 5;
   const int kIdleMs = 3000;
   const int kStopDeadlineMs = 10000;
+  worldServer().setServiceKeepAlive(1);
+  ASSERT_TRUE(worldServer().restart());
   std::vector<long long> took;
   for (int round = 0; round < kRounds; ++round) {
     loginFlow f;
@@ -298,6 +303,8 @@ TEST(stopWhenIdle, AnIdleSignedInClientStopsWithoutWaitingForARound) {
     ASSERT_TRUE(
         imtest::waitUntil([&] { return f.client->getNetMgr()->isNotifyRun(); }, kWaitMs));
     if (round == 0) {
+      ASSERT_TRUE(
+          imtest::waitUntil([] { return worldServer().serviceConnections() == 0; }, kWaitMs));
       const long long cpu = processCpuMs();
       std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
       const long long used = processCpuMs() - cpu;
@@ -314,6 +321,8 @@ TEST(stopWhenIdle, AnIdleSignedInClientStopsWithoutWaitingForARound) {
     stop.report("IdleSignedIn");
     took.push_back(stop.tookMs());
   }
+  worldServer().setServiceKeepAlive(imtest::localServerOptions().serviceKeepAliveSec);
+  ASSERT_TRUE(worldServer().restart());
   std::sort(took.begin(), took.end());
   std::printf("[ stop ] idle signed-in client: uninitClient median %lld ms, longest %lld ms\n",
               took[took.size() / 2], took.back());
