@@ -315,9 +315,10 @@ TEST_F(reqChannelTest, ProbeAndCallOfAClosedPortFailAndLog) {
   CommonDataResult r;
   EXPECT_EQ(serverTime(ch, r), reqChannel::call_openFailed);
   EXPECT_EQ(ch.lastCode(), imsdk::err_net);
-  // The channel's own lines, and the transport library's report of the
-  // refused connect, which reaches the client's log instead of standard
-  // error.
+  // The channel's own lines; the connect is the socket's own (in rounds
+  // that see a release), so the transport library reports nothing of it,
+  // and any line of the library's would reach the client's log, not
+  // standard error.
   std::vector<std::string> lines;
   size_t libraryLines = 0;
   for (const std::string& line : log.logLines()) {
@@ -327,7 +328,7 @@ TEST_F(reqChannelTest, ProbeAndCallOfAClosedPortFailAndLog) {
       lines.push_back(line);
     }
   }
-  EXPECT_GE(libraryLines, 1u);
+  EXPECT_EQ(libraryLines, 0u);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("testConn ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("openChannle ", 0), 0u) << lines[1];
