@@ -53,6 +53,9 @@ enum enErrCode : int32 {
   // A synchronous call made on the thread that runs the client's callback,
   // which alone could deliver its answer: refused, nothing sent.
   err_sdk_syncInCallback = IM_SDK_ERR(0x1D),
+  // A list the server named passed one of the synchronisation's bounds:
+  // what was stored before it stays, nothing past it was taken.
+  err_sdk_syncBound = IM_SDK_ERR(0x1E),
 };
 
 #undef IM_SDK_ERR

@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "chatLogic/chatLogic.h"
 #include "chatLogic/msgConverter.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recApp.h"
 #include "cmd/recFile.h"
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
@@ -483,8 +485,17 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
 
 // ---- gap repair ----------------------------------------------------------------
 
-bool logicMgr::other_Updatemsg(void*, unsigned int, bool) {
-  if (m_pCli->getNetStat() != enetState_loging && !isUpdateData()) net()->pullNotifyMsg();
+// With a conversation (st_double64 {targetID, -, newest id}): the messages a
+// pushed one showed missing are pulled and stored. Without: the pushes the
+// server holds are pulled.
+bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
+  if (m_pCli->getNetStat() == enetState_loging || isUpdateData()) return true;
+  if (data != nullptr && len >= sizeof(st_double64)) {
+    const st_double64 range = *static_cast<st_double64*>(data);
+    chatLogic(this).pullConversation(range.targetID, range.append);
+    return true;
+  }
+  net()->pullNotifyMsg();
   return true;
 }
 
