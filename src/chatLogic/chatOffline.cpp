@@ -208,14 +208,12 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
   int64 deviceReadID = 0;
   std::vector<MessageStorageBean> collected;
   int cut = 0;
-  for (size_t pages = 0; start < cursor.maxUnreadID; ++pages) {
+  size_t pages = 0;
+  for (; start < cursor.maxUnreadID; ++pages) {
     // A round keeps the oldest messages; the next round goes on after the
     // newest of them once they are stored.
     if (pages == syncBounds::kMaxPullPages ||
         collected.size() >= syncBounds::kMaxPulledMessages) {
-      featureLog(_plogic, enlog_trace, LogTagChat,
-                 "offline pull of %lld: a round of %zu messages, %zu pages; more to come",
-                 static_cast<long long>(cursor.targetID), collected.size(), pages);
       cut = 1;
       break;
     }
@@ -228,6 +226,7 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
       // The rest of this page comes in the next round.
       collected.resize(syncBounds::kMaxPulledMessages);
       cut = 1;
+      ++pages;
       break;
     }
     if (collected.empty()) break;
@@ -236,6 +235,11 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
     // ever.
     if (late == 0 || late <= start) break;
     start = late;
+  }
+  if (cut != 0) {
+    featureLog(_plogic, enlog_trace, LogTagChat,
+               "offline pull of %lld: a round of %zu messages, %zu pages; more to come",
+               static_cast<long long>(cursor.targetID), collected.size(), pages);
   }
   const int64 myID = _cache->getMyselfID();
   for (const MessageStorageBean& m : collected) {

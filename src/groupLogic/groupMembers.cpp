@@ -315,7 +315,9 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
              static_cast<int>(removed.size()));
 
   if (DataStore* s = store(eGroupMember, groupID)) {
-    for (int64 id : removed) s->delData(eKeyUserId, id);
+    // One statement per chunk of ids, in one transaction: a turnover of
+    // hundreds of members is not hundreds of commits.
+    if (!removed.empty()) s->delDatas(eKeyUserId, removed);
     for (int page : diff.removed) s->delData(ekeyPage, static_cast<int64>(page + 1));
   }
 

@@ -351,14 +351,15 @@ INSTANTIATE_TEST_SUITE_P(Bounds, buddyBounds, ::testing::ValuesIn(kBounds),
                          });
 
 // A contact list near the bound that turned over while the device was away
-// (600 of 19,500 replaced, spread over every page): the bound counts the
+// (20 of 19,990 replaced, spread over every page, so that the cached
+// contacts and the new ones together pass 20,000): the bound counts the
 // server's list, not the cached contacts plus the new ones, so one
 // synchronisation converges: the stamps are written and the cached and
 // stored contacts are the server's.
 TEST_F(buddySync, ATurnedOverListNearTheBoundConverges) {
-  const int kPages = 20;
-  const int64 kPerPage = 975;
-  const int64 kReplaced = 30;
+  const int kPages = 10;
+  const int64 kPerPage = 1999;
+  const int64 kReplaced = 2;
   std::vector<st_buddyBean> cachedList;
   std::map<int, std::vector<svc::TinyUserBean> > pages;
   std::map<int64, int> expected;

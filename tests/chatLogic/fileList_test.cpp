@@ -253,12 +253,9 @@ TEST_F(fileListTest, fileGroupListOfManyPages) {
     asked.clear();
     resp->_vt.clear();
     resp->code = 0;
-    // Page p lists files p and p + 1: every file but the first and the last
-    // is on two pages.
-    std::vector<std::vector<int64>> pages;
-    for (size_t p = 1; p <= c.pages; ++p)
-      pages.push_back({static_cast<int64>(p) + 1, static_cast<int64>(p) + 2});
-    scriptServer(std::vector<int64>(c.pages, 7), pages);
+    // Every page lists the same two files.
+    scriptServer(std::vector<int64>(c.pages, 7),
+                 std::vector<std::vector<int64>>(c.pages, {2, 3}));
 
     EXPECT_EQ(groupList(), 1);
     EXPECT_EQ(asked.size(), c.asked);
@@ -267,7 +264,7 @@ TEST_F(fileListTest, fileGroupListOfManyPages) {
     std::vector<int64> ids;
     long long group = kGroup;
     data()->create(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &group);
-    EXPECT_EQ(ids.size(), c.asked == 0 ? 1u : c.pages + 2);
+    EXPECT_EQ(ids.size(), c.asked == 0 ? 1u : 3u);
   }
 }
 

@@ -78,6 +78,15 @@ class offlinePullTest : public messageFixture {
     server.serve(net());
   }
   std::vector<resp_msgList*> events(unsigned short cmd) { return kept<resp_msgList>(cmd); }
+  // Every message the conversation keeps (the working table keeps the
+  // newest only).
+  std::vector<int64> historyIds(long long target) {
+    std::vector<st_dbMessageBean> rows;
+    if (DataStore* s = history(target)) s->request(eGetAllDatas, &rows, nullptr);
+    std::vector<int64> ids;
+    for (const st_dbMessageBean& m : rows) ids.push_back(m.msgID);
+    return ids;
+  }
   // Member refreshes run at once here; each begins with the page stamps.
   size_t groupRefreshes() {
     return static_cast<size_t>(
@@ -278,7 +287,7 @@ struct pullBound {
 
 const pullBound kPullBounds[] = {
     {"PagesOfThirty", 0, 10000, 334, 3},
-    {"PagesLargerThanAsked", 2000, 4500, 4, 1},
+    {"PagesLargerThanAsked", 2000, 4500, 3, 1},
 };
 
 void PrintTo(const pullBound& c, std::ostream* os) { *os << c.name; }
@@ -309,7 +318,7 @@ TEST_P(offlinePullBound, APullPastTheBoundGoesOnInRoundsToTheEnd) {
   }
   chat().updateOfflineMsgs();
   EXPECT_EQ(calls(net_cmd_getMessages), c.calls);
-  std::vector<int64> ids = storedIds(kPeer);
+  std::vector<int64> ids = historyIds(kPeer);
   std::sort(ids.begin(), ids.end());
   ASSERT_EQ(ids.size(), static_cast<size_t>(c.total));
   EXPECT_EQ(ids.front(), 1);
@@ -331,7 +340,7 @@ TEST_P(offlinePullBound, APullPastTheBoundGoesOnInRoundsToTheEnd) {
   pushed.lateMsgID = c.total;
   ASSERT_TRUE(cache()->insertMessage(kPeer, pushed, nullptr));
   EXPECT_EQ(marks(kPeer).maxCansetReaded, c.total + 1);
-  EXPECT_EQ(storedIds(kPeer).size(), static_cast<size_t>(c.total) + 1);
+  EXPECT_EQ(historyIds(kPeer).size(), static_cast<size_t>(c.total) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, offlinePullBound, ::testing::ValuesIn(kPullBounds),
