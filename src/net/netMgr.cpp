@@ -178,6 +178,10 @@ void netMgr::setThreadCode(int code) {
 }
 
 bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
+  // A cancel needs no network, runs while the client stops, and leaves the
+  // thread's code to the call it follows.
+  if (cmd == net_cancle_file)
+    return onCancleFile(static_cast<st_fileCancle*>(request), result);
   if (m_stopping.load() || m_pClient->getNetStat() == enetState_noNet) {
     setThreadCode(err_net);
     return false;

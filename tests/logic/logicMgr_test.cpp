@@ -334,8 +334,13 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
     int16 type;
     int code;
   } cases[] = {{99, err_sdk_param},
+               // The transfers: three uploads, three downloads.
                {logic_cmd_sendFiles, 0},
+               {logic_cmd_sendImg, 0},
+               {logic_cmd_setHeadImg, 0},
                {logic_cmd_recvFiles, 0},
+               {logic_cmd_recvImg, 0},
+               {logic_cmd_downloadFile, 0},
                // No login on its way: nothing to cancel.
                {logic_cmd_login, err_sdk_rcNoexsit},
                {logic_cmd_loginAuto, err_sdk_rcNoexsit}};
@@ -354,13 +359,38 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
     expectOneAnswer(client.got(), logic_cmd_cancleExec, c.code, id);
     clockOffset::advance(200);
   }
-  ASSERT_EQ(client.net.cancels.size(), 2u);
-  EXPECT_TRUE(client.net.cancels[0].bUp);
-  EXPECT_EQ(client.net.cancels[0].localID, 7042);
-  EXPECT_FALSE(client.net.cancels[1].bUp);
-  EXPECT_EQ(client.net.cancels[1].localID, 7043);
-  EXPECT_EQ(client.released.load(), 5);
+  // Each names its transfer by direction, local id and command.
+  ASSERT_EQ(client.net.cancels.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const st_fileCancle& sent = client.net.cancels[i];
+    EXPECT_EQ(sent.bUp, i < 3);
+    EXPECT_EQ(sent.localID, 7042 + static_cast<long long>(i));
+    EXPECT_EQ(sent.hostCmd, static_cast<uint16_t>(cases[i + 1].type));
+    EXPECT_EQ(sent.liveSession, 0u);
+  }
+  EXPECT_EQ(client.released.load(), 9);
   EXPECT_EQ(client.logged("transCmdCancle msg = 99"), 1u);
+}
+
+// A session that ends takes its transfers with it: the network layer is
+// told to end those of every session but the new current one.
+TEST_F(LogicMgr, LogoutAndKickOffEndTheSessionsTransfers) {
+  client.state = enetState_Worker;
+  client.keepRecords = false;
+  struct {
+    const char* name;
+    bool (logicMgr::*end)(void*, int, bool);
+  } cases[] = {{"logout", &logicMgr::cmd_login_out}, {"kick-off", &logicMgr::cmd_kickOff}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.net.cancels.clear();
+    const unsigned int ended = logic()->loginSession();
+    (logic()->*c.end)(nullptr, 0, false);
+    ASSERT_EQ(client.net.cancels.size(), 1u);
+    EXPECT_EQ(client.net.cancels[0].liveSession, logic()->loginSession());
+    EXPECT_NE(client.net.cancels[0].liveSession, ended);
+  }
 }
 
 TEST_F(LogicMgr, ReloginsAreSpacedByThirtySeconds) {
