@@ -259,9 +259,12 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   if (posted == 0) {
     if (waiter != nullptr) sync->withdraw(waitCmd, id, localID);
     dropRequest(client, cmd, msg);
-    // A running client's full "request" channel: answered, to be sent
-    // again later.
-    if (!client->isStopping()) return answerRefusal(client, cmd, waiter, err_sdk_busy);
+    // A running client's full "request" channel: the returned code (and a
+    // waiter's record) is the answer; the command may be sent again later.
+    if (!client->isStopping()) {
+      refuseWaiter(waiter, err_sdk_busy);
+      return err_sdk_busy;
+    }
     refuseWaiter(waiter, err_net);
     return 0;
   }

@@ -163,6 +163,7 @@ bool netMgr::onSendFile(st_sendFilesParam* param, st_sendFilesResult* result) {
 }
 
 bool netMgr::onCancleFile(st_fileCancle* param, void*) {
+  if (param == nullptr) return false;
   if (param->liveSession != 0) {
     m_downTasks.cancelOutside(param->liveSession);
     m_upTasks.cancelOutside(param->liveSession);

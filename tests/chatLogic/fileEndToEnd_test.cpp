@@ -1,9 +1,11 @@
 // Files and images end to end: a client of the C interface signs in at the
 // local access server, whose pre-login names its file endpoint, and moves
 // files through it; a transfer on the slowed endpoint ends promptly when the
-// client stops, when the host cancels it and when the session ends, and the
-// endpoint gets no more of it. The stop cases print how long uninitClient
-// took and how many bytes still moved; they assert only a hang bound.
+// client stops, when the host cancels it and when the session ends: the
+// engine resets its connection, the endpoint sees the end, and no upload
+// completes. The stop cases print how long uninitClient took and how many
+// bytes the endpoint still read or wrote after it returned (for an upload,
+// what its receive buffer already held); they assert only a hang bound.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -118,9 +120,12 @@ TEST_F(fileEndToEnd, fileEndToEndSendAndReceiveAfterSignIn) {
 
 // ---- stops and cancels of transfers ------------------------------------------------
 
-// A file that takes about 40 s on the slowed endpoint.
-const size_t kBigFile = 8 * 1024 * 1024;
-const size_t kSlowRate = 200 * 1024;
+// A file that takes about 32 s on the slowed endpoint. What already sits
+// in the endpoint's receive buffer when a transfer is cut (a few MB on the
+// loopback) is still read at this rate, so it must drain well within the
+// wait for the endpoint's end.
+const size_t kBigFile = 32 * 1024 * 1024;
+const size_t kSlowRate = 1024 * 1024;
 // A hang check only, far above the 2 s bound of a stop.
 const long long kHangMs = 10000;
 

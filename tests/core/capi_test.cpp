@@ -547,7 +547,8 @@ TEST_F(HostPluginClient, RecordsOfRefusedPostsGoBackToThePlugin) {
   _sdkcmd_base req;
   for (int i = 0; i < 60000; i++) {
     req.localID = i + 1;
-    ASSERT_EQ(sendRequest(id, kTestPluginMin + 3, &req, sizeof(req), nullptr), 0) << i;
+    ASSERT_EQ(sendRequest(id, kTestPluginMin + 3, &req, sizeof(req), nullptr), err_sdk_busy)
+        << i;
   }
   EXPECT_EQ(test(tps_requestsHeld), held);
   holder.release();

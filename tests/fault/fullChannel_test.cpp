@@ -1,7 +1,9 @@
 // A host that posts far more commands than the client's channels hold while
 // the server holds the first answer: each command is answered exactly once,
-// the ones that found a channel full with err_sdk_busy (the host may send
-// them again), never as cancelled and never as if the client did not exist.
+// the ones that found a channel full with err_sdk_busy (returned at once for
+// the full "request" channel, answered for the full "net" one; the host may
+// send them again), never as cancelled and never as if the client did not
+// exist.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,7 +43,7 @@ TEST(fullChannel, CommandsBeyondAFullChannelAreAnsweredBusy) {
     ++returned[r > 0 ? 1 : r];
   }
   worldServer().script().letGo();
-  ASSERT_TRUE(f.host.waitFor(kCmd, kPosted, kAnswersMs));
+  ASSERT_TRUE(f.host.waitFor(kCmd, static_cast<size_t>(returned[1]), kAnswersMs));
   std::map<int, int> codes;
   for (const hostEvent& e : f.host.of(kCmd)) ++codes[e.code];
   std::printf(
@@ -50,11 +52,11 @@ TEST(fullChannel, CommandsBeyondAFullChannelAreAnsweredBusy) {
   // Never "no such client" while it runs.
   EXPECT_EQ(returned[0], 0);
   EXPECT_EQ(returned[1] + returned[err_sdk_busy], kPosted);
-  // Each once; none a cancel; some busy.
-  EXPECT_EQ(f.host.of(kCmd).size(), static_cast<size_t>(kPosted));
+  // Each taken one answered once; none a cancel; some busy.
+  EXPECT_EQ(f.host.of(kCmd).size(), static_cast<size_t>(returned[1]));
   EXPECT_EQ(codes[err_sdk_cancle], 0);
   EXPECT_GT(codes[err_sdk_busy], 0);
-  EXPECT_EQ(codes[0] + codes[err_sdk_busy], kPosted);
+  EXPECT_EQ(codes[0] + codes[err_sdk_busy], returned[1]);
 }
 
 }  // namespace

@@ -259,19 +259,35 @@ TEST_F(LogicMgr, TheDatabaseChannelWaitsForTheUsersFiles) {
   expectOneAnswer(client.got(), logic_cmd_getFileInfos, err_sdk_dbNoAccess, 5);
 }
 
-TEST_F(LogicMgr, ACommandThatCannotBeForwardedIsAnsweredAsCancelled) {
+// A channel that takes nothing: full while the client runs (busy, to be
+// sent again), closed once it stops (cancelled).
+TEST_F(LogicMgr, ACommandThatCannotBeForwardedIsAnsweredBusyOrCancelled) {
   client.state = enetState_Worker;
   client.open = false;
-  client.request(logic_cmd_setMyself, 4);
-  client.request(logic_cmd_getBuddyInfo, 5);
-  client.request(logic_cmd_sendImg, 6);
-  auto got = client.got();
-  ASSERT_EQ(got.size(), 3u);
-  for (size_t i = 0; i < got.size(); i++) {
-    EXPECT_EQ(got[i].code, err_sdk_cancle);
-    EXPECT_EQ(got[i].localID, static_cast<long long>(4 + i));
+  const struct {
+    const char* name;
+    bool stopping;
+    int code;
+  } cases[] = {{"full", false, err_sdk_busy}, {"stopping", true, err_sdk_cancle}};
+  long long localID = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.clearAnswers();
+    if (c.stopping) logic()->beginStop();
+    const long long first = localID;
+    for (unsigned short cmd :
+         {logic_cmd_setMyself, logic_cmd_getBuddyInfo, logic_cmd_sendImg}) {
+      clockOffset::advance(1000);
+      client.request(cmd, localID++);
+    }
+    auto got = client.got();
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < got.size(); i++) {
+      EXPECT_EQ(got[i].code, c.code);
+      EXPECT_EQ(got[i].localID, first + static_cast<long long>(i));
+    }
   }
-  EXPECT_EQ(client.released.load(), 3);
+  EXPECT_EQ(client.released.load(), 6);
 }
 
 TEST_F(LogicMgr, FailureAnswersReadAsFailedInEveryResultField) {

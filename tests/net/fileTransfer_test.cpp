@@ -279,23 +279,23 @@ TEST_F(NetFileTest, EndOfASessionStopsItsTransfers) {
   const size_t size = 200 * 1024;
   server.putFile("/f/slow", pattern(size));
   server.setRate(100 * 1024);
-  client.logic.session = 4;
   struct Case {
     const char* name;
-    unsigned int session;
+    unsigned int session;  // the transfer's
+    unsigned int live;     // the session that stays when the others end
     int32 code;
   };
   const Case cases[] = {
-      {"made in the ended session", 4, err_sdk_cancle},
-      {"made in the live one", 5, 0},
-      {"bound to none", 0, 0},
+      {"made in the ended session", 4, 5, err_sdk_cancle},
+      {"made in the live one", 4, 4, 0},
+      {"bound to none", 0, 5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     client.logic.session = 4;
     client.logic.onProgress = [&](const progressReport&) {
-      client.logic.session = 5;
-      endSessionsBut(5);
+      client.logic.session = c.live;
+      endSessionsBut(c.live);
     };
     st_recvFileParam param;
     param.localID = 5;
@@ -515,7 +515,9 @@ TEST_F(NetFileTest, UploadProgressReportsEachCountOnce) {
   for (size_t i = 0; i < reports.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(std::regex_match(reports[i].info, text)) << reports[i].info;
-    if (i > 0) EXPECT_NE(reports[i].info, reports[i - 1].info);
+    if (i > 0) {
+      EXPECT_NE(reports[i].info, reports[i - 1].info);
+    }
   }
 }
 
