@@ -21,19 +21,15 @@ void copyBounded(const char* text, char* out, size_t size) {
 
 }  // namespace
 
-dbDataReader::dbDataReader() : m_stmt(nullptr), m_owner(nullptr), m_moreText(false) {}
+dbDataReader::dbDataReader() : m_stmt(nullptr), m_owner(nullptr) {}
 
-dbDataReader::dbDataReader(sqlite3_stmt* stmt)
-    : m_stmt(stmt), m_owner(nullptr), m_moreText(false) {}
+dbDataReader::dbDataReader(sqlite3_stmt* stmt) : m_stmt(stmt), m_owner(nullptr) {}
 
-dbDataReader::dbDataReader(sqlite3_stmt* stmt, dbUtils* owner, std::string sql, bool moreText)
-    : m_stmt(stmt), m_owner(owner), m_text(std::move(sql)), m_moreText(moreText) {}
+dbDataReader::dbDataReader(dbUtils* owner, const dbStatementCache::statement& s)
+    : m_stmt(s.stmt), m_owner(owner), m_taken(s) {}
 
 dbDataReader::dbDataReader(dbDataReader&& other) noexcept
-    : m_stmt(other.m_stmt),
-      m_owner(other.m_owner),
-      m_text(std::move(other.m_text)),
-      m_moreText(other.m_moreText) {
+    : m_stmt(other.m_stmt), m_owner(other.m_owner), m_taken(other.m_taken) {
   other.m_stmt = nullptr;
   other.m_owner = nullptr;
 }
@@ -43,8 +39,7 @@ dbDataReader& dbDataReader::operator=(dbDataReader&& other) noexcept {
     close();
     m_stmt = other.m_stmt;
     m_owner = other.m_owner;
-    m_text = std::move(other.m_text);
-    m_moreText = other.m_moreText;
+    m_taken = other.m_taken;
     other.m_stmt = nullptr;
     other.m_owner = nullptr;
   }
@@ -57,7 +52,7 @@ bool dbDataReader::read() { return m_stmt != nullptr && sqlite3_step(m_stmt) == 
 
 void dbDataReader::close() {
   if (m_stmt != nullptr && m_owner != nullptr) {
-    m_owner->giveStatement(m_text.c_str(), {m_stmt, m_moreText});
+    m_owner->giveStatement(m_taken);
   } else if (m_stmt != nullptr) {
     sqlite3_finalize(m_stmt);
   }
