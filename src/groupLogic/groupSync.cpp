@@ -22,8 +22,6 @@ namespace {
 namespace ap = com::yox::im::ap;
 namespace svc = com::yox::im::service;
 
-const char kOwnGroupsStamp[] = "<<group>>";
-
 // The synchronisation's calls; the steps read the answers' codes.
 const remoteOp kGetGroups{net_cmd_getGroups, LogTagGroup, "get groups error!", ""};
 const remoteOp kOuterGroups{net_cmd_getAllOutterGroups, LogTagGroup, "get groups error!", ""};
