@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "chatLogic/chatLogic.h"
 #include "chatLogic/msgConverter.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
@@ -483,8 +484,18 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
 
 // ---- gap repair ----------------------------------------------------------------
 
-bool logicMgr::other_Updatemsg(void*, unsigned int, bool) {
-  if (m_pCli->getNetStat() != enetState_loging && !isUpdateData()) net()->pullNotifyMsg();
+// Without a payload: a message before a stored one is missing, the pending
+// notifications are pulled. With failedBatchPull: a batch of messages could
+// not be stored, and the offline pull fetches them again from the read
+// marks it left (the pull of a synchronisation that is running fetches
+// them itself).
+bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
+  if (m_pCli->getNetStat() == enetState_loging || isUpdateData()) return true;
+  if (data != nullptr && len >= sizeof(failedBatchPull)) {
+    chatLogic(this).updateOfflineMsgs();
+    return true;
+  }
+  net()->pullNotifyMsg();
   return true;
 }
 
