@@ -14,17 +14,21 @@
 //  - BM_postedMessages: the same messages handed to the engine's "notify"
 //    channel as the poll's decoder hands them over, without the wire: what
 //    the engine itself takes per second up to its last commit, beside the
-//    anchor - plain SQLite running the statements the engine runs for each
-//    message (the duplicate check, the row twice, the read mark read and
-//    written, the recent contact), each prepared once, in batches of 256
-//    and in the batches the engine made - and the disk's write+fdatasync
-//    rate (the engine's files write through a VFS that counts its syncs);
+//    anchor - plain SQLite on plain files running the statements the
+//    engine runs for each message (the row in the working and the history
+//    table, the read mark written, the recent contact written; the read
+//    mark read once per batch), each prepared once, in batches of the sizes
+//    the engine's own batches had in the same round - and the disk's
+//    write+fdatasync rate (the engine's files write through a VFS that
+//    counts its syncs);
 //  - BM_sentMessages: messages the host sends, each a synchronous command
 //    answered once the server acknowledged it and the row is stored (the
 //    engine's one-send-per-100-ms rule is stepped over on its clock).
 // Every figure is a counter; timings are manual (wall time of the session
-// step only). The message clocks stop when the last batch has committed:
-// rows the engine's own connection reads may still be uncommitted.
+// step only). The message clocks, and the sync count, stop once the last
+// batch has committed in every file it wrote (history, working set, main
+// file). lost is counted after a bounded wait: the ids of the round that
+// the history table does not hold.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -388,28 +392,66 @@ std::vector<imtest::serviceData::message> peerMessages(int n) {
   return out;
 }
 
-// Waits until the host has n deliveries of 39, the peer's history table
-// holds rows rows and no batch is open on the history file: the rows are
-// committed (a batch rolled back shows in the rows read after). end gets
-// the time the last batch was seen ended; false after timeoutMs.
+// Whether the connection is outside any transaction, read under its own
+// mutex: a COMMIT holds that mutex until its syncs are done, so a
+// connection seen in autocommit has finished its last commit.
+bool leftTransaction(sqlite3* db) {
+  sqlite3_mutex* m = sqlite3_db_mutex(db);
+  sqlite3_mutex_enter(m);
+  const bool out = sqlite3_get_autocommit(db) != 0;
+  sqlite3_mutex_leave(m);
+  return out;
+}
+
+// Waits until the host has n deliveries of 39 and the peer's history table
+// holds rows rows (the engine's connection reads its own uncommitted rows),
+// then until the batch that wrote the last of them has committed in every
+// file: history, working set and main file, in the order a batch commits
+// them (each began before the batch wrote its first row). end gets the time
+// the main file's commit was seen ended; false when timeoutMs passed first.
 bool waitCommitted(readerSession& s, size_t n, int rows, int timeoutMs,
                    clock_type::time_point& end) {
+  const auto deadline = clock_type::now() + std::chrono::milliseconds(timeoutMs);
   if (!s.host.waitFor(logic_cmd_msgStore, n, timeoutMs)) return false;
-  for (int waited = 0; s.client.messageRows(world().peer) < rows; ++waited) {
-    if (waited >= timeoutMs) return false;
+  while (s.client.messageRows(world().peer) < rows) {
+    if (clock_type::now() > deadline) return false;
     sleepMs(1);
   }
-  // The engine's connection reads its own uncommitted rows: the batch has
-  // ended only once the connection is back in autocommit.
-  sqlite3* history = s.client.logic()->getCacheMgr()->getBackMsgDbUtils()->handle();
-  const auto deadline = clock_type::now() + std::chrono::milliseconds(timeoutMs);
-  while (sqlite3_get_autocommit(history) == 0) {
-    if (clock_type::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  cacheMgr* cache = s.client.logic()->getCacheMgr();
+  for (dbUtils* file :
+       {cache->getBackMsgDbUtils(), cache->getMsgDbUtils(), cache->getDbUtils()}) {
+    while (!leftTransaction(file->handle())) {
+      if (clock_type::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
   }
   end = clock_type::now();
   return true;
 }
+
+// The messages of msgs whose ids the peer's history table does not hold,
+// read on the engine's own connection once their round has ended.
+int64_t missingIds(readerSession& s, const std::vector<imtest::serviceData::message>& msgs) {
+  sqlite3* history = s.client.logic()->getCacheMgr()->getBackMsgDbUtils()->handle();
+  const std::string sql =
+      "select 1 from " + dbMessage::tableName(world().peer) + " where msgID = ?";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(history, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    return static_cast<int64_t>(msgs.size());
+  int64_t missing = 0;
+  for (const auto& m : msgs) {
+    sqlite3_bind_int64(st, 1, m.messageID);
+    if (sqlite3_step(st) != SQLITE_ROW) ++missing;
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  return missing;
+}
+
+// The bounded wait of a message round: long enough for any round that
+// loses nothing on this machine, short enough that a loss is counted and
+// reported rather than ending the run.
+const int kRoundBoundMs = 60000;
 
 // The notification ids of a burst queued for the reader's session, in
 // queueing (and so ascending) order, readable while they are queued.
@@ -506,33 +548,47 @@ void reportRate(benchmark::State& state, double messages, double seconds) {
   state.counters["ms_per_msg"] = benchmark::Counter(seconds * 1000.0 / messages);
 }
 
-// Commits of one of the engine's connections while it lives.
-class commitCounter {
+// The batches one of the engine's connections commits while it lives:
+// the rows each committed write transaction changed, read as it commits (a
+// history batch inserts one row per message).
+class batchRecorder {
  public:
-  explicit commitCounter(sqlite3* db) : m_db(db) {
-    sqlite3_commit_hook(m_db, &commitCounter::onCommit, this);
+  explicit batchRecorder(sqlite3* db) : m_db(db), m_changes(sqlite3_total_changes(db)) {
+    sqlite3_commit_hook(m_db, &batchRecorder::onCommit, this);
   }
-  ~commitCounter() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
-  int count() const { return m_count.load(); }
+  ~batchRecorder() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
+  std::vector<size_t> sizes() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_sizes;
+  }
 
  private:
+  // Runs on the committing thread under the connection's mutex.
   static int onCommit(void* self) {
-    static_cast<commitCounter*>(self)->m_count.fetch_add(1);
+    auto* r = static_cast<batchRecorder*>(self);
+    const int now = sqlite3_total_changes(r->m_db);
+    std::lock_guard<std::mutex> g(r->m_lock);
+    if (now > r->m_changes) r->m_sizes.push_back(static_cast<size_t>(now - r->m_changes));
+    r->m_changes = now;
     return 0;
   }
   sqlite3* m_db;
-  std::atomic<int> m_count{0};
+  std::mutex m_lock;
+  int m_changes;
+  std::vector<size_t> m_sizes;
 };
 
 // The anchor of the posted messages: plain SQLite on plain files beside
-// the engine's, with the engine's own table definitions, running for each
-// message the statements the engine's message path runs - the duplicate
-// check, the row in the working and the history table, the conversation's
-// settable read mark read and written, its recent contact - each prepared
-// once, in batches of perCommit messages, one transaction per file,
-// committed history, working set, main file. Seconds taken.
+// the engine's, with the engine's own table definitions, running the
+// statements the engine's message path runs - for each message the row
+// into the working table (insert or ignore) and the history table, the
+// conversation's settable read mark written and its recent contact
+// written; once per batch the read mark read - each prepared once, with
+// the engine's statement texts, in batches of the given sizes, one
+// transaction per file, committed history, working set, main file. Seconds
+// taken.
 double plainStore(readerSession& s, const std::vector<imtest::serviceData::message>& msgs,
-                  size_t perCommit) {
+                  const std::vector<size_t>& batches) {
   cacheMgr* cache = s.client.logic()->getCacheMgr();
   const std::string table = dbMessage::tableName(world().peer);
   auto createOf = [](dbUtils* db, const std::string& name) {
@@ -580,30 +636,31 @@ double plainStore(readerSession& s, const std::vector<imtest::serviceData::messa
     sqlite3_step(st);
     sqlite3_reset(st);
   };
-  const std::string insert =
-      "insert into " + table +
+  const std::string columns =
       "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,"
       "targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,"
       "localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-  sqlite3_stmt* dup = prepare(files[1], "select count(*) from " + table + " where msgID = ?");
-  sqlite3_stmt* ins[2] = {prepare(files[1], insert), prepare(files[2], insert)};
+  sqlite3_stmt* ins[2] = {prepare(files[1], "insert or ignore into " + table + columns),
+                          prepare(files[2], "insert into " + table + columns)};
   sqlite3_stmt* readMark =
       prepare(files[0], "select maxCansetReaded from im_msgHelper where targetID = ?");
   sqlite3_stmt* mark =
-      prepare(files[0], "update im_msgHelper set maxCansetReaded = ? where targetID = ?");
-  sqlite3_stmt* contact = prepare(
-      files[0],
-      "update im_reContact set lastMsgid = ?, time = ?, type = 1, msgType = ?, lastMsg = ?, "
-      "msgProp = ? where targetID = ?");
+      prepare(files[0], "update im_msgHelper set maxCansetReaded = ? where targetID = ? ");
+  sqlite3_stmt* contact =
+      prepare(files[0],
+              "update im_reContact set lastMsgid = ?,time = ?,type = ?,top = ?,whereFrom = "
+              "?,msgType = ?,activeType = ?,lastMsg = ?,msgProp = ? where targetID = ? ");
   const auto begin = clock_type::now();
-  for (size_t from = 0; from < msgs.size(); from += perCommit) {
+  size_t from = 0;
+  for (size_t b = 0; from < msgs.size(); ++b) {
+    const size_t size = b < batches.size() ? batches[b] : msgs.size() - from;
+    const size_t to = std::min(msgs.size(), from + std::max<size_t>(1, size));
     for (sqlite3* db : files) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (size_t i = from; i < std::min(msgs.size(), from + perCommit); ++i) {
+    sqlite3_bind_int64(readMark, 1, world().peer);
+    sqlite3_step(readMark);
+    sqlite3_reset(readMark);
+    for (size_t i = from; i < to; ++i) {
       const auto& m = msgs[i];
-      sqlite3_bind_int64(dup, 1, m.messageID);
-      bool stored = sqlite3_step(dup) == SQLITE_ROW && sqlite3_column_int(dup, 0) > 0;
-      sqlite3_reset(dup);
-      if (stored) continue;
       for (sqlite3_stmt* st : ins) {
         sqlite3_bind_int64(st, 1, m.receTargetID);
         sqlite3_bind_int64(st, 2, m.sendUserID);
@@ -626,24 +683,26 @@ double plainStore(readerSession& s, const std::vector<imtest::serviceData::messa
         sqlite3_bind_text(st, 21, m.sourceID.c_str(), -1, SQLITE_TRANSIENT);
         run(st);
       }
-      sqlite3_bind_int64(readMark, 1, world().peer);
-      sqlite3_step(readMark);
-      sqlite3_reset(readMark);
       sqlite3_bind_int64(mark, 1, m.messageID);
       sqlite3_bind_int64(mark, 2, world().peer);
       run(mark);
       sqlite3_bind_int64(contact, 1, m.messageID);
       sqlite3_bind_int64(contact, 2, m.sendTime);
-      sqlite3_bind_int(contact, 3, m.messageType);
-      sqlite3_bind_text(contact, 4, m.message.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(contact, 5, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(contact, 6, world().peer);
+      sqlite3_bind_int(contact, 3, 1);
+      sqlite3_bind_int(contact, 4, 0);
+      sqlite3_bind_text(contact, 5, "", -1, SQLITE_STATIC);
+      sqlite3_bind_int(contact, 6, m.messageType);
+      sqlite3_bind_int(contact, 7, m.activeType);
+      sqlite3_bind_text(contact, 8, m.message.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(contact, 9, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(contact, 10, world().peer);
       run(contact);
     }
     for (int i = 2; i >= 0; --i) sqlite3_exec(files[i], "COMMIT", nullptr, nullptr, nullptr);
+    from = to;
   }
   const double took = secondsSince(begin, clock_type::now());
-  for (sqlite3_stmt* st : {dup, ins[0], ins[1], readMark, mark, contact}) sqlite3_finalize(st);
+  for (sqlite3_stmt* st : {ins[0], ins[1], readMark, mark, contact}) sqlite3_finalize(st);
   for (sqlite3* db : files) sqlite3_close(db);
   removeTree(dir);
   return took;
@@ -686,7 +745,8 @@ void BM_pushedMessages(benchmark::State& state) {
   double wire = 0;
   int64_t ahead = 0;
   size_t expected = 0;
-  const int rows = s.client.messageRows(world().peer);
+  int64_t lost = 0;
+  int timedOut = 0;
   for (auto _ : state) {
     wireOnlyPlugin plugin;
     s.client.client->getPluginSlot()->regPlugin(&plugin);
@@ -704,18 +764,21 @@ void BM_pushedMessages(benchmark::State& state) {
     }
 
     const auto msgs = peerMessages(static_cast<int>(n));
+    const size_t delivered = s.host.count(logic_cmd_msgStore);
+    const int rows = s.client.messageRows(world().peer);
     queuedBurst burst(n);
-    aheadSampler sampler(s, burst, s.host.count(logic_cmd_msgStore));
+    aheadSampler sampler(s, burst, delivered);
     begin = clock_type::now();
     pushAll(s, msgs, &burst);
     expected += n;
     clock_type::time_point end;
-    if (!waitCommitted(s, expected, rows + static_cast<int>(expected), 120000, end)) {
-      state.SkipWithError("not every pushed message was stored and delivered");
-      return;
+    if (!waitCommitted(s, delivered + n, rows + static_cast<int>(n), kRoundBoundMs, end)) {
+      ++timedOut;
+      end = clock_type::now();
     }
     const double took = secondsSince(begin, end);
     ahead = std::max(ahead, sampler.stop());
+    lost += missingIds(s, msgs);
     state.SetIterationTime(took);
     pushed += took;
   }
@@ -723,17 +786,16 @@ void BM_pushedMessages(benchmark::State& state) {
   state.counters["wire_msgs_per_s"] = benchmark::Counter(expected / wire);
   state.counters["pushed_vs_wire"] = benchmark::Counter(wire / pushed);
   state.counters["acked_ahead_max"] = benchmark::Counter(static_cast<double>(ahead));
-  state.counters["lost"] = benchmark::Counter(
-      static_cast<double>(static_cast<int64_t>(expected) + rows -
-                          static_cast<int64_t>(s.client.messageRows(world().peer))));
+  state.counters["lost"] = benchmark::Counter(static_cast<double>(lost));
+  state.counters["timed_out"] = benchmark::Counter(timedOut);
 }
 
 // Posted messages: each round hands state.range(0) records to the
 // engine's "notify" channel as the poll's decoder does (store and host, no
 // wire) and times them to the last commit, then runs the anchor on the same
-// rows in batches of 256 and in the batches the engine made, and the
-// write+fdatasync loop of the disk. vs_plain is the engine's rate over the
-// anchor's (batches of 256), both measured in this process.
+// rows in the batches the engine made, and the write+fdatasync loop of the
+// disk. vs_plain is the engine's rate over the anchor's, both measured in
+// this process.
 void BM_postedMessages(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   if (!world().up) {
@@ -745,55 +807,52 @@ void BM_postedMessages(benchmark::State& state) {
     state.SkipWithError("the reader did not sign in");
     return;
   }
-  const size_t kAnchorBatch = 256;
   double posted = 0;
   double plain = 0;
-  double plainEngineBatches = 0;
   double fdatasyncs = 0;
   long syncs = 0;
-  int commits = 0;
+  size_t commits = 0;
   size_t expected = 0;
-  const int rows = s.client.messageRows(world().peer);
+  int64_t lost = 0;
+  int timedOut = 0;
   cacheMgr* cache = s.client.logic()->getCacheMgr();
   for (auto _ : state) {
     const auto msgs = peerMessages(static_cast<int>(n));
-    commitCounter history(cache->getBackMsgDbUtils()->handle());
+    const size_t delivered = s.host.count(logic_cmd_msgStore);
+    const int rows = s.client.messageRows(world().peer);
+    batchRecorder history(cache->getBackMsgDbUtils()->handle());
     const long syncsBefore = slowdisk::syncs();
     const auto begin = clock_type::now();
     postAll(s, msgs);
     expected += n;
     clock_type::time_point end;
-    if (!waitCommitted(s, expected, rows + static_cast<int>(expected), 120000, end)) {
-      state.SkipWithError("not every posted message was stored and delivered");
-      return;
+    if (!waitCommitted(s, delivered + n, rows + static_cast<int>(n), kRoundBoundMs, end)) {
+      ++timedOut;
+      end = clock_type::now();
     }
     const double took = secondsSince(begin, end);
     syncs += slowdisk::syncs() - syncsBefore;
-    commits += history.count();
+    const std::vector<size_t> batches = history.sizes();
+    commits += batches.size();
+    lost += missingIds(s, msgs);
     state.SetIterationTime(took);
     posted += took;
-    const size_t perCommit = (n + history.count() - 1) / std::max(1, history.count());
-    plain += plainStore(s, msgs, kAnchorBatch);
-    plainEngineBatches += plainStore(s, msgs, std::max<size_t>(1, perCommit));
+    plain += plainStore(s, msgs, batches);
     fdatasyncs += fdatasyncRate(200);
   }
   const double rounds = static_cast<double>(state.iterations());
   reportRate(state, static_cast<double>(expected), posted);
   state.counters["plain_msgs_per_s"] = benchmark::Counter(expected / plain);
   state.counters["vs_plain"] = benchmark::Counter(plain / posted);
-  state.counters["plain_engine_batches_msgs_per_s"] =
-      benchmark::Counter(expected / plainEngineBatches);
-  state.counters["vs_plain_engine_batches"] = benchmark::Counter(plainEngineBatches / posted);
   state.counters["msgs_per_commit"] =
-      benchmark::Counter(static_cast<double>(expected) / commits);
+      benchmark::Counter(static_cast<double>(expected) / static_cast<double>(commits));
   state.counters["syncs_per_msg"] = benchmark::Counter(static_cast<double>(syncs) / expected);
   state.counters["fdatasync_per_s"] = benchmark::Counter(fdatasyncs / rounds);
   // What the disk allows at the engine's syncs per message.
   state.counters["disk_limit_msgs_per_s"] =
       benchmark::Counter(fdatasyncs / rounds * expected / static_cast<double>(syncs));
-  state.counters["lost"] = benchmark::Counter(
-      static_cast<double>(static_cast<int64_t>(expected) + rows -
-                          static_cast<int64_t>(s.client.messageRows(world().peer))));
+  state.counters["lost"] = benchmark::Counter(static_cast<double>(lost));
+  state.counters["timed_out"] = benchmark::Counter(timedOut);
 }
 
 void BM_sentMessages(benchmark::State& state) {

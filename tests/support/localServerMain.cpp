@@ -5,6 +5,7 @@
 //
 //   im_local_server [--time-limit SEC] [--push-idle MS] [--password PW]
 //                   [--cert PEM --key PEM] [--large] [--file-rate BYTES]
+//   im_local_server --help    (the usage on standard output, status 0)
 //
 // --file-rate limits the file endpoint to about BYTES a second each way
 // (transfers then last long enough to report their progress).
@@ -30,6 +31,7 @@
 namespace {
 
 struct programOptions {
+  bool help = false;
   int timeLimitSec = 600;
   long fileRate = 0;
   bool large = false;
@@ -41,7 +43,9 @@ bool parse(int argc, char** argv, programOptions& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (arg == "--large") {
+    if (arg == "--help") {
+      o.help = true;
+    } else if (arg == "--large") {
       o.large = true;
     } else if (arg == "--time-limit" && hasValue) {
       o.timeLimitSec = std::atoi(argv[++i]);
@@ -81,16 +85,22 @@ void seed(imtest::localServer& server, const programOptions& o) {
   });
 }
 
+void usage(FILE* to, const char* program) {
+  std::fprintf(
+      to,
+      "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key "
+      "PEM] [--large] [--file-rate BYTES]\n",
+      program);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   programOptions options;
-  if (!parse(argc, argv, options)) {
-    std::fprintf(
-        stderr,
-        "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key PEM] [--large] [--file-rate BYTES]\n",
-        argv[0]);
-    return 2;
+  const bool parsed = parse(argc, argv, options);
+  if (options.help || !parsed) {
+    usage(options.help ? stdout : stderr, argv[0]);
+    return options.help ? 0 : 2;
   }
   // Every thread inherits the blocked signals; the main thread takes them.
   sigset_t stopSignals;
