@@ -21,9 +21,7 @@ dbUtils::dbUtils()
 
 dbUtils::~dbUtils() { close(); }
 
-void dbUtils::onRollback(void* self) {
-  ++static_cast<dbUtils*>(self)->m_rollbacks;
-}
+void dbUtils::onRollback(void* self) { ++static_cast<dbUtils*>(self)->m_rollbacks; }
 
 bool dbUtils::open(const char* path, const char* key) {
   close();
@@ -180,8 +178,7 @@ void dbUtils::tableIds(const std::string& prefix, std::map<int64, int8>& ids) {
 }
 
 bool dbUtils::attach(const char* path, const char* alias) {
-  if (path == nullptr || alias == nullptr || !isOpen() || !isPlainName(alias))
-    return false;
+  if (path == nullptr || alias == nullptr || !isOpen() || !isPlainName(alias)) return false;
   std::string sql = std::string("ATTACH DATABASE ? AS ") + alias;
   dbCommand cmd(this, sql.c_str());
   return cmd.bindParam(1, path) && cmd.excute();

@@ -32,8 +32,9 @@ bool MsgCountLogic::getMsgCountTopN(req_getMsgCountTopN* request,
   if (myID < 0) response->code = imsdk::err_sdk_dbNoAccess;
   if (myID < 1) return false;
   zujDbScope scope(m_plugin->imsgDb());
-  if (dbSdk(scope.db()).getMsgCountTopN(myID, request->topN, request->type,
-                                        response->vtTargetID, response->vtMsgCount) < 0) {
+  if (dbSdk(scope.db())
+          .getMsgCountTopN(myID, request->topN, request->type, response->vtTargetID,
+                           response->vtMsgCount) < 0) {
     response->code = imsdk::err_sdk_dbNoAccess;
     return false;
   }

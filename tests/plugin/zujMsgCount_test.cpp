@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "common/tools.h"
-#include "core/errCode.h"
 #include "core/CLockHelper.h"
+#include "core/errCode.h"
 #include "plugin/dbSdk.h"
 #include "plugin/recTask.h"
 #include "zujFixture.h"
