@@ -29,6 +29,7 @@
 #include "cmd/recBuddy.h"
 #include "cmd/recUser.h"
 #include "common/imTypes.h"
+#include "core/CLockHelper.h"
 #include "core/CLocker.h"
 #include "core/sdkEnums.h"
 #include "dbMgr/dbBuddy/dbReContact.h"
@@ -168,6 +169,15 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   st_buddyBean getBuddy(int64 userid);
   bool isBuddy(int64 userid);
   std::map<int64, st_buddyBean> getBuddys();
+  // Calls visit(id, buddy) for each cached buddy, in id order, under the
+  // buddies' lock, without copying the map: visit only reads, takes no
+  // other lock and waits for nothing.
+  template <class F>
+  void eachBuddy(F visit) {
+    CLockHelper guard(&m_buddyLocker, true);
+    for (const auto& e : m_buddys) visit(e.first, e.second);
+  }
+  size_t buddyCount();
   void setBuddy(st_buddyBean& buddy);
   bool delBuddy(int64 userid);
   void delBuddy_Box(int64 userid);

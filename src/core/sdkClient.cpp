@@ -354,9 +354,10 @@ IlogSink* sdkClient::getLogSink() {
 
 void sdkClient::vloglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
                         va_list args) {
+  // A level that is off costs the check alone: no lock, no time, no text.
+  if (lvl < 0 || lvl >= enlog_count || (m_logMask.load() & loglvl_sign[lvl]) == 0) return;
   CLockHelper guard(&m_logLock, true);
-  if (m_logSink == nullptr || lvl < 0 || lvl >= enlog_count) return;
-  if ((m_logMask.load() & loglvl_sign[lvl]) == 0) return;
+  if (m_logSink == nullptr) return;
   char when[kLogTimeSize];
   tools::getCurTimestring(when);
   const char* modelName =

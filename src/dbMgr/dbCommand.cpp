@@ -27,7 +27,7 @@ bool dbCommand::setCommandText(const char* sql) {
   if (s.stmt == nullptr) return false;
   m_stmt = s.stmt;
   m_moreText = s.moreText;
-  m_text = sql;
+  m_taken = s;
   return true;
 }
 
@@ -125,18 +125,18 @@ bool dbCommand::excute() {
 
 dbDataReader dbCommand::excuteReader() {
   if (m_stmt == nullptr) return dbDataReader();
-  dbDataReader reader(m_stmt, m_db, std::move(m_text), m_moreText);
+  dbDataReader reader(m_db, m_taken);
   m_stmt = nullptr;
   m_moreText = false;
-  m_text.clear();
+  m_taken = dbStatementCache::statement();
   return reader;
 }
 
 void dbCommand::clear() {
-  if (m_stmt != nullptr) m_db->giveStatement(m_text.c_str(), {m_stmt, m_moreText});
+  if (m_stmt != nullptr) m_db->giveStatement(m_taken);
   m_stmt = nullptr;
   m_moreText = false;
-  m_text.clear();
+  m_taken = dbStatementCache::statement();
 }
 
 }  // namespace imsdk

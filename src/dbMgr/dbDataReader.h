@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/imTypes.h"
+#include "dbMgr/dbStatementCache.h"
 
 namespace imsdk {
 
@@ -30,9 +31,9 @@ class dbDataReader {
   dbDataReader();
   // Takes ownership of stmt (may be null: a reader with no rows).
   explicit dbDataReader(sqlite3_stmt* stmt);
-  // Borrows stmt, checked out of owner's cache for the text sql; close()
-  // returns it there.
-  dbDataReader(sqlite3_stmt* stmt, dbUtils* owner, std::string sql, bool moreText);
+  // Borrows the statement s, checked out of owner's cache; close() returns
+  // it there.
+  dbDataReader(dbUtils* owner, const dbStatementCache::statement& s);
   dbDataReader(dbDataReader&& other) noexcept;
   dbDataReader& operator=(dbDataReader&& other) noexcept;
   virtual ~dbDataReader();
@@ -71,9 +72,8 @@ class dbDataReader {
 
  private:
   sqlite3_stmt* m_stmt;
-  dbUtils* m_owner;  // null: the reader owns m_stmt
-  std::string m_text;
-  bool m_moreText;
+  dbUtils* m_owner;                     // null: the reader owns m_stmt
+  dbStatementCache::statement m_taken;  // what close() gives back
   bool m_failed;
 };
 

@@ -117,9 +117,9 @@ dbStatementCache::statement dbUtils::takeStatement(const char* sql) {
   return m_statements.take(m_db, sql);
 }
 
-void dbUtils::giveStatement(const char* sql, const dbStatementCache::statement& s) {
+void dbUtils::giveStatement(const dbStatementCache::statement& s) {
   CLockHelper guard(&m_lock, true);
-  m_statements.give(m_db, sql, s);
+  m_statements.give(m_db, s);
 }
 
 unsigned long dbUtils::prepares() { return m_statements.prepares() + m_plainPrepares.load(); }

@@ -99,7 +99,7 @@ class dbUtils {
   // cache (prepared when none is idle); returned with giveStatement, which
   // resets it and clears its bindings. See dbStatementCache.
   dbStatementCache::statement takeStatement(const char* sql);
-  void giveStatement(const char* sql, const dbStatementCache::statement& s);
+  void giveStatement(const dbStatementCache::statement& s);
   // Statements prepared on the connections this object opened so far, kept
   // or not.
   unsigned long prepares();

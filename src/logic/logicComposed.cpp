@@ -38,7 +38,7 @@ const int8 kBuddyVerifySwitch = 4;
 bool logicMgr::cmd_buddy_list(void* data, int len, bool sync) {
   // The push sends nothing for an empty list; the host still gets its
   // answer, an empty whole list.
-  if (m_cacheMgr.getBuddys().empty()) {
+  if (m_cacheMgr.buddyCount() == 0) {
     cmdAnswer answer(this, logic_cmd_buddylist, data, static_cast<unsigned int>(len), sync);
     if (auto* list = answer.as<resp_buddyList>()) list->flag = buddy_whole;
     answer.setCode(0);
