@@ -8,6 +8,7 @@
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/msgStoreBatch.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recApp.h"
 #include "cmd/recMessage.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -67,13 +68,9 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
       static_cast<long long>(msg.lateMsgID), static_cast<long long>(local));
   bool own = msg.fromeUserID == myID;
   bool gap = msg.lateMsgID != local && msg.lateMsgID != 0;
+  if (local != 0 && gap) pullGap(targetID, msg.msgID);
   if (local != 0 && own) {
-    if (gap) {
-      // A message before this one is missing: fetch it.
-      if (IdispatchMgr* d = m_client->getDispatchMgr()) {
-        d->sendtoOther(inner_cmd_updateMsg, nullptr, 0, false, 0);
-      }
-    } else {
+    if (!gap) {
       helper.setAllID(targetID, msg.msgID, msg.msgID);
       keptMark(targetID, msg.msgID);
     }
@@ -109,6 +106,19 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
        std::find(rel->begin(), rel->end(), myID) != rel->end())) {
     helper.setlastAtMsgID(targetID, msg.msgID);
   }
+}
+
+void cacheMgr::pullGap(int64 targetID, int64 msgID) {
+  // The messages between the conversation's settable mark and this one are
+  // missing: the "other" channel pulls them (task 166 with the
+  // conversation), which also moves the marks.
+  IdispatchMgr* d = m_client->getDispatchMgr();
+  if (d == nullptr) return;
+  st_double64 range;
+  range.targetID = targetID;
+  range.sendtoReponse = false;
+  range.append = msgID;
+  d->sendtoOther(inner_cmd_updateMsg, &range, static_cast<int>(sizeof(range)), false, 0);
 }
 
 int64 cacheMgr::settableMark(dbMsghelper& helper, int64 targetID) {

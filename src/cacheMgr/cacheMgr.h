@@ -342,6 +342,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel);
+  // Asks for the messages of the conversation before msgID that a pushed
+  // message showed missing.
+  void pullGap(int64 targetID, int64 msgID);
   // The conversation's settable read mark: kept, or read through helper.
   int64 settableMark(dbMsghelper& helper, int64 targetID);
   // Notes the mark just written (or, with forget, that the row is gone).

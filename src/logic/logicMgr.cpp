@@ -159,6 +159,12 @@ void logicMgr::nextSession() {
   if (next == 0) m_session.compare_exchange_strong(next, 1);
 }
 
+void logicMgr::endSessionTransfers() {
+  st_fileCancle cancel;
+  cancel.liveSession = m_session.load();
+  net()->sendRequst(net_cancle_file, &cancel, nullptr);
+}
+
 bool logicMgr::ofCurrentSession(const char* what, unsigned short cmd, void* data,
                                 unsigned int len) {
   if (data == nullptr || len < sizeof(innerMsg)) return true;
@@ -289,8 +295,9 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
     posted = (dispatch->*post)(channelCmd, nullptr, 0, sync, 0);
   }
   if (posted != 0) return true;
-  // The channel is stopped: the command ends here.
-  refuse(cmd, data, len, err_sdk_cancle);
+  // The channel is stopped (a cancel), or full while the client runs (the
+  // host may send it again later): the command ends here.
+  refuse(cmd, data, len, m_stopping.load() ? err_sdk_cancle : err_sdk_busy);
   return false;
 }
 
@@ -323,10 +330,18 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
   int32 code = err_ok;
   switch (type) {
     case logic_cmd_sendFiles:
-    case logic_cmd_recvFiles: {
+    case logic_cmd_sendImg:
+    case logic_cmd_setHeadImg:
+    case logic_cmd_recvFiles:
+    case logic_cmd_recvImg:
+    case logic_cmd_downloadFile: {
+      // The transfer of that command and local id, if one runs, aborts and
+      // answers err_sdk_cancle; the cancel itself answers 0.
       st_fileCancle cancel;
-      cancel.bUp = type == logic_cmd_sendFiles;
+      cancel.bUp = type == logic_cmd_sendFiles || type == logic_cmd_sendImg ||
+                   type == logic_cmd_setHeadImg;
       cancel.localID = request->cmdLocalID;
+      cancel.hostCmd = static_cast<uint16_t>(type);
       net()->sendRequst(net_cancle_file, &cancel, nullptr);
       break;
     }

@@ -9,6 +9,7 @@
 #include "core/IClient.h"
 #include "core/errCode.h"
 #include "net/serverCert.h"
+#include "net/transport/transportLog.h"
 
 namespace imsdk {
 
@@ -176,6 +177,7 @@ bool reqChannel::testConn() {
 bool reqChannel::testConnLocked() { return probe(m_strHost, m_nPort); }
 
 bool reqChannel::probe(const std::string& host, int port) {
+  transportLog::scope toLog(m_iclient);
   std::shared_ptr<sdkSslSocket> socket;
   try {
     socket = sdkSslSocketFactory().createSocket(host, port);

@@ -312,7 +312,19 @@ TEST_F(reqChannelTest, ProbeAndCallOfAClosedPortFailAndLog) {
   CommonDataResult r;
   EXPECT_EQ(serverTime(ch, r), reqChannel::call_openFailed);
   EXPECT_EQ(ch.lastCode(), imsdk::err_net);
-  std::vector<std::string> lines = log.logLines();
+  // The channel's own lines, and the transport library's report of the
+  // refused connect, which reaches the client's log instead of standard
+  // error.
+  std::vector<std::string> lines;
+  size_t libraryLines = 0;
+  for (const std::string& line : log.logLines()) {
+    if (line.rfind("TSocket::open()", 0) == 0) {
+      ++libraryLines;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  EXPECT_GE(libraryLines, 1u);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("testConn ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("openChannle ", 0), 0u) << lines[1];

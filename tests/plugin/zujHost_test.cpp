@@ -216,7 +216,9 @@ TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
   }
   EXPECT_EQ(m_client->recordPools()->lentCount(), lent);
   // 30,000 records of 4 KB each kept would be over 120 MB.
-  if (!imtest::kAddressSanitized) EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
+  if (!imtest::kAddressSanitized) {
+    EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
+  }
   m_holder.release();
 }
 
