@@ -147,6 +147,32 @@ void cacheMgr::keepReadMarks(bool on) {
   m_keptMarks.clear();
 }
 
+void cacheMgr::batchEnded(bool stored) {
+  if (stored) {
+    m_failedBatches = 0;
+    return;
+  }
+  ++m_failedBatches;
+  m_repairDue = true;
+}
+
+// Posted, not run here: the batch's owner may still hold the batch gate.
+// The pull reads every conversation's cursor and fetches what lies past the
+// read marks the failed batch left as they were.
+void cacheMgr::pullFailedBatch() {
+  if (!m_repairDue.exchange(false)) return;
+  failedBatchPull task;
+  task.failedInARow = m_failedBatches.load();
+  if (task.failedInARow > kMaxRepairs) {
+    log(enlog_err, "chat", "%d message batches in a row not stored: no pull this time",
+        static_cast<int>(task.failedInARow));
+    return;
+  }
+  IdispatchMgr* d = m_client != nullptr ? m_client->getDispatchMgr() : nullptr;
+  if (d == nullptr || d->sendtoOther(inner_cmd_updateMsg, &task, sizeof(task), false, 0) == 0)
+    log(enlog_err, "chat", "the pull of a message batch not stored could not be posted");
+}
+
 void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,
                              const std::vector<int64>* rel) {
   tmpMsg t;

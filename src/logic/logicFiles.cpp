@@ -505,10 +505,16 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
 // ---- gap repair ----------------------------------------------------------------
 
 // With a conversation (st_double64 {targetID, -, newest id}): the messages a
-// pushed one showed missing are pulled and stored. Without: the pushes the
-// server holds are pulled.
+// pushed one showed missing are pulled and stored. With failedBatchPull: a
+// batch of messages could not be stored, and the offline pull fetches them
+// again from the read marks it left. Without: the pushes the server holds
+// are pulled.
 bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
   if (m_pCli->getNetStat() == enetState_loging || isUpdateData()) return true;
+  if (data != nullptr && len == sizeof(failedBatchPull)) {
+    chatLogic(this).updateOfflineMsgs();
+    return true;
+  }
   if (data != nullptr && len >= sizeof(st_double64)) {
     const st_double64 range = *static_cast<st_double64*>(data);
     chatLogic(this).pullConversation(range.targetID, range.append);
