@@ -115,6 +115,13 @@ void buddy_2tiny(const st_buddyBean& buddy, st_tinyBuddyBean& tiny);
 // src ("initials$$full"); false when src holds no "$$".
 bool matchByPinyin(const std::string& key, const std::string& src);
 
+// Payload of inner_cmd_updateMsg posted after a message batch failed for
+// good: the messages are pulled again as after a login (without a payload
+// the command pulls the pending notifications of a gap).
+struct failedBatchPull {
+  int32 failedInARow;
+};
+
 class cacheMgr : public IuserDbHost, public IMsgSearchHost {
  public:
   // client is the client that owns pLogic; both outlive the cache.
@@ -278,6 +285,14 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // conversation is read from the file once and then kept as the message
   // path moves it; ending the span forgets them.
   void keepReadMarks(bool on);
+  // A message batch that owned its transactions ended: stored, or rolled
+  // back for good (failed). After a failed one the conversations it held
+  // are pulled from the server again (pullFailedBatch, which posts the
+  // offline pull to "other"), at most kMaxRepairs times in a row without a
+  // batch that stored.
+  void batchEnded(bool stored);
+  void pullFailedBatch();
+  static const int kMaxRepairs = 3;
   bool updateMsgID(req_sendMessage* clireq, int64& messageID, int64& lastMsgID,
                    int64& sendTime, int type);
   void updateMsgType(int64 targetID, int64 msgID, int type);
@@ -330,6 +345,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel);
+  // Asks for the messages of the conversation before msgID that a pushed
+  // message showed missing.
+  void pullGap(int64 targetID, int64 msgID);
   // The conversation's settable read mark: kept, or read through helper.
   int64 settableMark(dbMsghelper& helper, int64 targetID);
   // Notes the mark just written (or, with forget, that the row is gone).
@@ -392,6 +410,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   CLocker m_markLocker;
   bool m_keepMarks IM_GUARDED_BY(m_markLocker);
   std::map<int64, int64> m_keptMarks IM_GUARDED_BY(m_markLocker);
+  // Failed batches since the last one that stored, and whether a pull for
+  // them is still to be posted.
+  std::atomic<int> m_failedBatches{0};
+  std::atomic<bool> m_repairDue{false};
 };
 
 }  // namespace imsdk

@@ -102,13 +102,15 @@ void sdkClient::unInitialize() {
   if (!m_started) return;
   m_started = false;
   m_stopping.store(true);
+  // The logic manager hears of the stop before the channels close, so a
+  // command that meets a closed one is answered as cancelled, not as full.
+  m_logicMgr.beginStop();
   m_channels[ch_request].store(-1);
   m_channels[ch_dataBase].store(-1);
   m_channels[ch_net].store(-1);
   // The stop is said before any channel drains, so that no job waits on
   // the server or on the synchronisation: the jobs still running end at
   // their next step or call, and no notification channel starts any more.
-  m_logicMgr.beginStop();
   m_netMgr.beginStop();
   // Each channel runs (or, "other", drops) what it holds before it stops.
   // The network manager waits for the notification thread after the

@@ -36,7 +36,7 @@
 
 namespace imsdk {
 
-// The root path as the first initClient of the process gave it, ending in "/".
+// The root path exactly as the first initClient of the process gave it.
 CLocker g_rootpathLock;
 std::string g_rootpath IM_GUARDED_BY(g_rootpathLock);
 
@@ -48,15 +48,14 @@ void* const kRefused = reinterpret_cast<void*>(-1);
 
 sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
 
-// The root path of the first initClient that gave one; the client manager
-// keeps it from then on. Clients may start on several threads at once. The
-// engine appends its own paths to it, so a root without its trailing "/"
-// gets one: the folders go inside the folder the host named.
+// The root path of the first initClient; the client manager keeps it from
+// then on. Clients may start on several threads at once. The engine
+// appends its own paths to it as it is: a host's stored files stay where
+// that root has always put them (a root meant as a folder ends in "/").
 std::string firstRootPath(const char* rootPath) {
   CLockHelper guard(&g_rootpathLock, true);
-  if (g_rootpath.empty() && rootPath != nullptr) {
+  if (g_rootpath.empty()) {
     g_rootpath = rootPath;
-    if (!g_rootpath.empty() && g_rootpath.back() != '/') g_rootpath += '/';
     getClientMgr()->setRootPath(g_rootpath);
   }
   return g_rootpath;
@@ -172,6 +171,8 @@ void stopLeftRunning() { static leftRunning clients; }
 using namespace imsdk;
 
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
+  // Without a root the files would land in the process's current folder.
+  if (rootPath == nullptr) return 0;
   keepCryptoToTheEnd();
   std::string root = firstRootPath(rootPath);
   std::string executable = GetExecutablePath();
@@ -262,6 +263,12 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   if (posted == 0) {
     if (waiter != nullptr) sync->withdraw(waitCmd, id, localID);
     dropRequest(client, cmd, msg);
+    // A running client's full "request" channel: the returned code (and a
+    // waiter's record) is the answer; the command may be sent again later.
+    if (!client->isStopping()) {
+      refuseWaiter(waiter, err_sdk_busy);
+      return err_sdk_busy;
+    }
     refuseWaiter(waiter, err_net);
     return 0;
   }

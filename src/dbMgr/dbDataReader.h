@@ -40,6 +40,10 @@ class dbDataReader {
 
   // Steps to the next row; true only when a row is available.
   bool read();
+  // False for a reader without a statement (nothing could be prepared) and
+  // once a step failed (a file another connection holds past the busy
+  // timeout, an I/O error): the rows read are then not the whole answer.
+  bool ok() const { return !m_failed; }
   // Finalises or returns the statement; further reads are false.
   void close();
   int columnCount();
@@ -70,6 +74,7 @@ class dbDataReader {
   sqlite3_stmt* m_stmt;
   dbUtils* m_owner;                     // null: the reader owns m_stmt
   dbStatementCache::statement m_taken;  // what close() gives back
+  bool m_failed;
 };
 
 }  // namespace imsdk

@@ -14,6 +14,7 @@
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
+#include "core/errCode.h"
 #include "logic/cmdAnswer.h"
 #include "logic/featureFrame.h"
 #include "logic/logicHandlerTemplates.h"
@@ -152,10 +153,13 @@ bool logicMgr::cmd_delReContact(void* data, int len, bool sync) {
   return answer.send();
 }
 
-bool logicMgr::cmd_transferOuterMsgDb(void*, int, bool) {
-  // Nothing to transfer in this engine, and no answer.
+bool logicMgr::cmd_transferOuterMsgDb(void* data, int len, bool sync) {
+  // This engine keeps no outer message store to take messages from.
   handlerTrace trace(this, "cmd_transferOuterMsgDb");
-  return true;
+  cmdAnswer answer(this, logic_cmd_transferOuterMsgDb, data, static_cast<unsigned int>(len),
+                   sync);
+  answer.setCode(err_sdk_noAchieve);
+  return answer.send();
 }
 
 bool logicMgr::cmd_getP2pUsers(void* data, int len, bool sync) {

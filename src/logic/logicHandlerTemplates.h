@@ -59,7 +59,6 @@ bool logicMgr::passThrough(void* data, int len, bool sync) {
   constexpr bool noResponse = std::is_same<Resp, noRecord>::value;
   handlerTrace trace(this, Row::name);
   cmdAnswer answer(this, Row::cmd, data, static_cast<unsigned int>(len), sync);
-  if (Row::variant == pass_silent) answer.dismiss();
   void* request = nullptr;
   if constexpr (!noRequest) request = requestOf<Req>(data, len);
   // A command without a request record has nothing to miss.

@@ -216,10 +216,28 @@ unsigned int logicMgr::sessionOf(bool notification, unsigned short cmd, void* da
     return len >= sizeof(innerMsg) ? static_cast<innerMsg*>(data)->session : 0;
   if (cmd <= inner_cmd_start || cmd >= inner_cmd_max) return 0;
   unsigned int owner = 0;
-  const size_t size = taskPayloadSize(cmd);
-  if (len == size + sizeof(owner))
+  const unsigned int size = taskPayloadLength(cmd, len);
+  if (size != len)
     std::memcpy(&owner, static_cast<const unsigned char*>(data) + size, sizeof(owner));
   return owner;
+}
+
+unsigned int logicMgr::taskPayloadLength(unsigned short task, unsigned int len) {
+  const unsigned int owner = sizeof(unsigned int);
+  if (len < owner) return len;
+  const size_t plain = len - owner;
+  if (task == inner_cmd_updateMsg) {
+    const bool known =
+        plain == 0 || plain == sizeof(failedBatchPull) || plain == sizeof(st_double64);
+    return known ? static_cast<unsigned int>(plain) : len;
+  }
+  return plain == taskPayloadSize(task) ? static_cast<unsigned int>(plain) : len;
+}
+
+void logicMgr::endSessionTransfers() {
+  st_fileCancle cancel;
+  cancel.liveSession = m_session.load();
+  net()->sendRequst(net_cancle_file, &cancel, nullptr);
 }
 
 bool logicMgr::ofCurrentSession(const char* what, unsigned short cmd, void* data,
@@ -352,8 +370,9 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
     posted = (dispatch->*post)(channelCmd, nullptr, 0, sync, 0);
   }
   if (posted != 0) return true;
-  // The channel is stopped: the command ends here.
-  refuse(cmd, data, len, err_sdk_cancle);
+  // The channel is stopped (a cancel), or full while the client runs (the
+  // host may send it again later): the command ends here.
+  refuse(cmd, data, len, m_stopping.load() ? err_sdk_cancle : err_sdk_busy);
   return false;
 }
 
@@ -386,10 +405,18 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
   int32 code = err_ok;
   switch (type) {
     case logic_cmd_sendFiles:
-    case logic_cmd_recvFiles: {
+    case logic_cmd_sendImg:
+    case logic_cmd_setHeadImg:
+    case logic_cmd_recvFiles:
+    case logic_cmd_recvImg:
+    case logic_cmd_downloadFile: {
+      // The transfer of that command and local id, if one runs, aborts and
+      // answers err_sdk_cancle; the cancel itself answers 0.
       st_fileCancle cancel;
-      cancel.bUp = type == logic_cmd_sendFiles;
+      cancel.bUp = type == logic_cmd_sendFiles || type == logic_cmd_sendImg ||
+                   type == logic_cmd_setHeadImg;
       cancel.localID = request->cmdLocalID;
+      cancel.hostCmd = static_cast<uint16_t>(type);
       net()->sendRequst(net_cancle_file, &cancel, nullptr);
       break;
     }

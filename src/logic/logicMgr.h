@@ -100,6 +100,12 @@ class logicMgr : public IlogicMgr {
   // its payload; 0 (bound to none) for anything else - a plug-in's own
   // commands carry the plug-in's own stamp.
   unsigned int sessionOf(bool notification, unsigned short cmd, void* data, unsigned int len);
+  // The length of an internal task's plain payload in a message of len
+  // bytes, its owner riding behind it; len when no payload of the task and
+  // an owner make len (the task was posted bare). inner_cmd_updateMsg has
+  // three payloads, told apart by length: none, a failedBatchPull, and a
+  // conversation (st_double64).
+  static unsigned int taskPayloadLength(unsigned short task, unsigned int len);
   // Whether work of session may still act: bound to none, or current.
   bool isCurrent(unsigned int session) { return session == 0 || session == m_session.load(); }
   // The answers in the making, each owned by its command's session.
@@ -107,7 +113,8 @@ class logicMgr : public IlogicMgr {
 
   // Forwarding functions of the routing table: each posts the command's
   // innerMsg (the same record) to its channel. A command that cannot be
-  // posted (the client is stopping) is answered with err_sdk_cancle.
+  // posted is answered with err_sdk_cancle when the client is stopping,
+  // with err_sdk_busy when the channel is full.
   bool transCmdToDb(unsigned short cmd, void* data, unsigned int len, bool sync);
   bool transCmdToNet(unsigned short cmd, void* data, unsigned int len, bool sync);
   bool transCmdToOther(unsigned short cmd, void* data, unsigned int len, bool sync);
@@ -154,9 +161,13 @@ class logicMgr : public IlogicMgr {
   // once a running synchronisation has stopped and left them.
   bool openUserData();
   void closeUserData();
-  // The client stops: the synchronisation gate shuts for good without
+  // The client stops: a command that finds its channel closed from now on
+  // is cancelled, and the synchronisation gate shuts for good without
   // waiting, so a running synchronisation stops at its next step.
-  void beginStop() { m_syncGate.shutForStop(); }
+  void beginStop() {
+    m_stopping.store(true);
+    m_syncGate.shutForStop();
+  }
   // A job still queued on "other" when the client stops is dropped, not
   // run: a host command is answered with err_sdk_cancle and its record
   // given back, the engine's own tasks (a plug-in's directory load among
@@ -295,6 +306,9 @@ class logicMgr : public IlogicMgr {
   // while a user's files are open, none otherwise (a command that passes
   // the login gate signed out runs whenever it comes).
   unsigned int boundSession();
+  // Ends the transfers of every session but the current one: they abort
+  // and answer err_sdk_cancle.
+  void endSessionTransfers();
   // Whether a channel message (its payload and length) may run: it is
   // bound to no session, or to the one now current. A message of an ended
   // session is logged with what of the channel.
@@ -417,6 +431,8 @@ class logicMgr : public IlogicMgr {
   // The login session now current (loginSession).
   std::atomic<unsigned int> m_session{1};
   sessionAnswers m_answers;
+  // beginStop ran: the client stops.
+  std::atomic<bool> m_stopping{false};
 
   // ---- head and background images, file and image transfer ----------------
   //      (logicHeadImages.cpp, logicFiles.cpp)
@@ -563,7 +579,7 @@ class logicMgr : public IlogicMgr {
   bool cmd_getUrlInfo(void* data, int len, bool sync);          // 72
   bool cmd_getClientKey(void* data, int len, bool sync);        // 89
   bool cmd_delReContact(void* data, int len, bool sync);        // 104
-  bool cmd_transferOuterMsgDb(void* data, int len, bool sync);  // 117, never answered
+  bool cmd_transferOuterMsgDb(void* data, int len, bool sync);  // 117: err_sdk_noAchieve
   bool cmd_getP2pUsers(void* data, int len, bool sync);         // 157
 
   // Posts the member head-image check (169) of a group, at most once per

@@ -421,7 +421,7 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
   const auto& has = gi.__isset;
   st_dbGroupBean row = m_cacheMgr.groupForChange(gi.groupID);
   groupInfo_2row(gi, row);
-  if (has.groupBackgroundURL) checkGroupHI_small(row.groupID, gi.groupBackgroundURL);
+  if (has.groupBackgroundURL) checkTargetBkimg(row.groupID, gi.groupBackgroundURL);
   // A group that is gone for this user keeps its icon.
   int8 op = rec->operType;
   bool newIcon = has.groupIcon && !groupOp::isGone(op);

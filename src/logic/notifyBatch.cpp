@@ -13,7 +13,7 @@ namespace imsdk {
 // Taken in this order and released in the reverse one: the gate, the files'
 // use, the transactions (whose commits come first).
 struct notifyBatch::held {
-  explicit held(cacheMgr& cache) : files(cache.dataLock()), store(cache) {}
+  explicit held(cacheMgr& cache) : files(cache.dataLock()), store(cache, false) {}
   userDataLock::use files;
   msgStoreBatch store;
 };
@@ -49,6 +49,9 @@ void notifyBatch::end() {
   m_held.reset();
   m_count = 0;
   m_gate.unlock();
+  // A batch that was not stored has its messages pulled again, posted with
+  // the gate and the files let go.
+  m_cache.pullFailedBatch();
 }
 
 }  // namespace imsdk

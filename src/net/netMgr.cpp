@@ -178,6 +178,11 @@ void netMgr::setThreadCode(int code) {
 }
 
 bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
+  // A cancel needs no network and runs while the client stops.
+  if (cmd == net_cancle_file) {
+    setThreadCode(err_ok);
+    return onCancleFile(static_cast<st_fileCancle*>(request), result);
+  }
   if (m_stopping.load() || m_pClient->getNetStat() == enetState_noNet) {
     setThreadCode(err_net);
     return false;

@@ -1,9 +1,17 @@
 // Files and images end to end: a client of the C interface signs in at the
 // local access server, whose pre-login names its file endpoint, and moves
 // files through it; a transfer still running when its user's session ends
-// and the next user's begins belongs to the ended session.
+// and the next user's begins belongs to the ended session. A transfer on
+// the slowed endpoint ends promptly when the client stops, when the host
+// cancels it and when the session ends: the engine resets its connection,
+// the endpoint sees the end, and no upload completes. The stop cases print
+// how long uninitClient took and how many bytes the endpoint still read or
+// wrote after it returned (for an upload, what its receive buffer already
+// held); they assert only a hang bound.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -166,6 +174,9 @@ struct slowTransfer {
 };
 
 const size_t kSlowBytes = 256 * 1024;
+// The upload is far larger than what the loopback buffers hold, so that
+// it cannot have reached the endpoint whole when its session ends.
+const size_t kSlowUploadBytes = 32 * 1024 * 1024;
 
 const slowTransfer kSlowTransfers[] = {
     {"upload", logic_cmd_sendFiles, "other_sendFiles===>END",
@@ -173,7 +184,7 @@ const slowTransfer kSlowTransfers[] = {
        const std::string source = folder + "/slow-up.bin";
        {
          std::ofstream out(source, std::ios::binary);
-         out << std::string(kSlowBytes, 'u');
+         out << std::string(kSlowUploadBytes, 'u');
        }
        req_sendFiles send;
        send.localID = localID;
@@ -201,7 +212,10 @@ const slowTransfer kSlowTransfers[] = {
 // The first user's transfer is still running when she logs out and another
 // user signs in: it is answered once, as cancelled, before the next user's
 // login answer, and what it writes when it ends reaches none of the next
-// user's files.
+// user's files (the download's write is refused). The logout ends an upload
+// at the endpoint too: even with the endpoint at full speed again, the
+// endpoint sees its connection end, the upload never completes, and its
+// handler, cut short, writes nothing.
 TEST_F(fileEndToEnd, fileEndToEndATransferOfAnEndedSessionNeitherAnswersNorWritesInTheNext) {
   for (const slowTransfer& t : kSlowTransfers) {
     SCOPED_TRACE(t.name);
@@ -210,6 +224,8 @@ TEST_F(fileEndToEnd, fileEndToEndATransferOfAnEndedSessionNeitherAnswersNorWrite
     const long long localID = 50;
     const int64 msgID = 9050;
     const size_t ends = flow.logged(t.handlerEnd);
+    worldFiles().clearUploads();
+    const size_t readBefore = worldFiles().uploadBytesRead();
     worldFiles().setRate(16 * 1024);
     const int requests = worldFiles().requestCount();
     t.start(flow, dir.path(), localID, msgID);
@@ -220,6 +236,11 @@ TEST_F(fileEndToEnd, fileEndToEndATransferOfAnEndedSessionNeitherAnswersNorWrite
     worldFiles().setRate(0);
     ASSERT_TRUE(flow.waitLogged(t.handlerEnd, ends + 1, 30000));
     ASSERT_TRUE(delivered());
+    if (t.answer == logic_cmd_sendFiles) {
+      ASSERT_TRUE(imtest::waitUntil([] { return worldFiles().transfersUnderWay() == 0; }));
+      EXPECT_LT(worldFiles().uploadBytesRead() - readBefore, kSlowUploadBytes);
+      EXPECT_TRUE(worldFiles().uploads().empty());
+    }
 
     const std::vector<hostEvent> got = flow.host.got();
     size_t nextLogin = got.size();
@@ -233,7 +254,8 @@ TEST_F(fileEndToEnd, fileEndToEndATransferOfAnEndedSessionNeitherAnswersNorWrite
     EXPECT_LT(answers[0], nextLogin);
     EXPECT_EQ(got[answers[0]].code, static_cast<int>(err_sdk_cancle));
     EXPECT_TRUE(fileRows(t.answer == logic_cmd_sendFiles ? localID : msgID).empty());
-    EXPECT_GE(flow.logged("write of an ended session"), 1u);
+    if (t.answer != logic_cmd_sendFiles)
+      EXPECT_GE(flow.logged("write of an ended session"), 1u);
 
     EXPECT_EQ(flow.logout(), 0);
     flow.restartClient();
@@ -310,6 +332,161 @@ TEST_F(fileEndToEnd, fileEndToEndARefusalReleasesOnlyItsOwnCaller) {
     ASSERT_TRUE(delivered());
     EXPECT_EQ(flow.host.count(logic_cmd_downloadFile), refusals + (o.sync ? 0 : 1));
   }
+}
+
+// ---- stops and cancels of transfers ------------------------------------------------
+
+// A file that takes about 32 s on the slowed endpoint. What already sits
+// in the endpoint's receive buffer when a transfer is cut (a few MB on the
+// loopback) is still read at this rate, so it must drain well within the
+// wait for the endpoint's end.
+const size_t kBigFile = 32 * 1024 * 1024;
+const size_t kSlowRate = 1024 * 1024;
+// A hang check only, far above the 2 s bound of a stop.
+const long long kHangMs = 10000;
+
+class transferStops : public fileEndToEnd {
+ protected:
+  void SetUp() override {
+    fileEndToEnd::SetUp();
+    worldFiles().setRate(kSlowRate);
+    m_readBefore = worldFiles().uploadBytesRead();
+    m_sentBefore = worldFiles().bodyBytesSent();
+  }
+
+  std::string bigFile() {
+    std::string path = dir.file("big.bin");
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(kBigFile, 'b');
+    return path;
+  }
+  // Posts 37 with the big file, and waits until its bytes arrive.
+  void startUpload(long long localID) {
+    req_sendFiles send;
+    send.localID = localID;
+    send.targetID = 100042;
+    st_sendFile file;
+    file.localPath = bigFile();
+    send._vt.push_back(file);
+    const size_t before = uploaded();
+    flow.post(logic_cmd_sendFiles, send, sizeof(send));
+    ASSERT_TRUE(imtest::waitUntil([&] { return uploaded() > before; }));
+  }
+  // Posts 118 for the big file, and waits until its bytes leave.
+  void startDownload(long long localID) {
+    worldFiles().putFile("/pub/big.bin", std::string(kBigFile, 'd'));
+    req_downloadFile req;
+    req.localID = localID;
+    req.remotePath = worldFiles().baseUrl() + "/pub/big.bin";
+    req.localPath = dir.file("big.tmp");
+    const size_t before = downloaded();
+    flow.post(logic_cmd_downloadFile, req, sizeof(req));
+    ASSERT_TRUE(imtest::waitUntil([&] { return downloaded() > before; }));
+  }
+  // Waits until the endpoint is done with every transfer (it saw the
+  // connection end).
+  static bool endpointIdle() {
+    return imtest::waitUntil([] { return worldFiles().transfersUnderWay() == 0; });
+  }
+  // Frees the client; how long uninitClient took.
+  long long stopMs() {
+    auto began = std::chrono::steady_clock::now();
+    flow.stopClient();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now() - began)
+        .count();
+  }
+  // Bytes of uploads that arrived, and of downloads that left, in this test.
+  size_t uploaded() const { return worldFiles().uploadBytesRead() - m_readBefore; }
+  size_t downloaded() const { return worldFiles().bodyBytesSent() - m_sentBefore; }
+  // The host's answer of cmd carries code.
+  bool answered(unsigned short cmd, int code) {
+    if (!flow.host.waitFor(cmd, 1)) return false;
+    std::vector<hostEvent> got = flow.host.of(cmd);
+    return got.size() == 1 && got[0].code == code;
+  }
+
+ private:
+  size_t m_readBefore = 0;
+  size_t m_sentBefore = 0;
+};
+
+// What moved is counted at the endpoint: the bytes that arrived (upload) or
+// left (download) once uninitClient returned, and once the endpoint saw the
+// connection end.
+TEST_F(transferStops, StopDuringAnUploadEndsIt) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  startUpload(11);
+  const long long took = stopMs();
+  const size_t atStop = uploaded();
+  ASSERT_TRUE(endpointIdle());
+  const size_t atEnd = uploaded();
+  std::printf(
+      "[ stop ] upload: uninitClient returned after %lld ms; %zu bytes arrived after\n", took,
+      atEnd - atStop);
+  EXPECT_LT(took, kHangMs);
+  EXPECT_LT(atEnd, kBigFile);
+  EXPECT_TRUE(worldFiles().uploads().empty());
+}
+
+TEST_F(transferStops, StopDuringADownloadEndsIt) {
+  startDownload(12);
+  const long long took = stopMs();
+  const size_t atStop = downloaded();
+  ASSERT_TRUE(endpointIdle());
+  const size_t atEnd = downloaded();
+  std::printf("[ stop ] download: uninitClient returned after %lld ms; %zu bytes left after\n",
+              took, atEnd - atStop);
+  EXPECT_LT(took, kHangMs);
+  EXPECT_LT(atEnd, kBigFile);
+  EXPECT_FALSE(std::ifstream(dir.file("big.tmp")).good());
+}
+
+// 105 names the transfer by its command and local id: it answers 0, and the
+// transfer answers err_sdk_cancle.
+TEST_F(transferStops, CancelStopsAnUploadAndADownload) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  struct Case {
+    const char* name;
+    unsigned short cmd;
+  };
+  const Case cases[] = {{"upload", logic_cmd_sendFiles}, {"download", logic_cmd_downloadFile}};
+  long long localID = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++localID;
+    if (c.cmd == logic_cmd_sendFiles) {
+      startUpload(localID);
+    } else {
+      startDownload(localID);
+    }
+    req_cancleExec cancel;
+    cancel.localID = 99;
+    cancel.cmdLocalID = localID;
+    cancel.cmdType = static_cast<int16>(c.cmd);
+    resp_commonResult resp;
+    resp.code = 12345;
+    clockOffset::advance(1000);
+    ASSERT_GT(sendRequest(flow.id, logic_cmd_cancleExec, &cancel, sizeof(cancel), &resp), 0);
+    EXPECT_EQ(resp.code, 0);
+    EXPECT_TRUE(answered(c.cmd, err_sdk_cancle));
+    ASSERT_TRUE(endpointIdle());
+  }
+  EXPECT_LT(uploaded(), kBigFile);
+  EXPECT_LT(downloaded(), kBigFile);
+  EXPECT_TRUE(worldFiles().uploads().empty());
+}
+
+// A logout ends the session's transfers: the upload stops and is answered
+// as cancelled.
+TEST_F(transferStops, LogoutDuringAnUploadEndsIt) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  startUpload(31);
+  EXPECT_EQ(flow.logout(), 0);
+  EXPECT_TRUE(answered(logic_cmd_sendFiles, err_sdk_cancle));
+  ASSERT_TRUE(endpointIdle());
+  EXPECT_LT(uploaded(), kBigFile);
+  EXPECT_TRUE(worldFiles().uploads().empty());
 }
 
 }  // namespace

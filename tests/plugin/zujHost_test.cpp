@@ -216,7 +216,9 @@ TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
   }
   EXPECT_EQ(m_client->recordPools()->lentCount(), lent);
   // 30,000 records of 4 KB each kept would be over 120 MB.
-  if (!imtest::kAddressSanitized) EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
+  if (!imtest::kAddressSanitized) {
+    EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
+  }
   m_holder.release();
 }
 
@@ -344,7 +346,8 @@ TEST(ZujHostLifecycle, UninitClientLetsThePluginGoAndANewClientLoadsItAgain) {
     imsdk::resp_commonResult result;
     EXPECT_GT(
         sendRequest(id, imsdkzuj::zuj_cmd_getMsgCount, &request, sizeof(request), &result), 0);
-    EXPECT_EQ(result.code, 0);
+    // Nobody is signed in: the host's files are not open to be counted.
+    EXPECT_EQ(result.code, err_sdk_dbNoAccess);
     EXPECT_EQ(result.value_i32, 0);
     EXPECT_EQ(result.localID, round + 1);
     // An answer still on its way when the client goes.
