@@ -195,9 +195,9 @@ TEST_F(ZujHost, ATaskSendOfAnotherTypeIsAnsweredSynchronously) {
   EXPECT_TRUE(m_callback.got().empty());
 }
 
-// Posts that the full "request" channel refuses give the plug-in's records
-// back: the task send's record to the engine's pool of its send command,
-// the plug-in's own records through the plug-in.
+// Posts that the full "request" channel refuses are answered busy and give
+// the plug-in's records back: the task send's record to the engine's pool of
+// its send command, the plug-in's own records through the plug-in.
 TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
   ASSERT_TRUE(m_holder.holdFull(m_client->getPluginSlot(), m_id));
   req_sendMessage task;
@@ -210,9 +210,9 @@ TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
   for (int i = 0; i < 30000; i++) {
     task.localID = room.localID = i + 1;
     ASSERT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &task, sizeof(task), nullptr),
-              0);
+              err_sdk_busy);
     ASSERT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_createRoom, &room, sizeof(room), nullptr),
-              0);
+              err_sdk_busy);
   }
   EXPECT_EQ(m_client->recordPools()->lentCount(), lent);
   // 30,000 records of 4 KB each kept would be over 120 MB.
