@@ -212,7 +212,8 @@ const slowTransfer kSlowTransfers[] = {
 // The first user's transfer is still running when she logs out and another
 // user signs in: it is answered once, as cancelled, before the next user's
 // login answer, and what it writes when it ends reaches none of the next
-// user's files (the download's write is refused). The logout ends an upload
+// user's files (whether the logout's abort comes before the handler's write
+// or the write is refused depends on the schedule). The logout ends an upload
 // at the endpoint too: even with the endpoint at full speed again, the
 // endpoint sees its connection end, the upload never completes, and its
 // handler, cut short, writes nothing.
@@ -254,8 +255,6 @@ TEST_F(fileEndToEnd, fileEndToEndATransferOfAnEndedSessionNeitherAnswersNorWrite
     EXPECT_LT(answers[0], nextLogin);
     EXPECT_EQ(got[answers[0]].code, static_cast<int>(err_sdk_cancle));
     EXPECT_TRUE(fileRows(t.answer == logic_cmd_sendFiles ? localID : msgID).empty());
-    if (t.answer != logic_cmd_sendFiles)
-      EXPECT_GE(flow.logged("write of an ended session"), 1u);
 
     EXPECT_EQ(flow.logout(), 0);
     flow.restartClient();
