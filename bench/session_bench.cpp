@@ -34,6 +34,7 @@
 #include <ftw.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,7 @@
 #include "core/IlocalData.h"
 #include "core/IlogSink.h"
 #include "core/innerMsg.h"
+#include "core/sdkEnums.h"
 #include "core/torvane.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMessage/dbMessage.h"
@@ -88,6 +90,14 @@ const char* const kReader = "reader";
 const char* const kPeer = "peer";
 // The engine's minimum interval between two accepted sends.
 const int kSendIntervalMs = 100;
+
+// CPU seconds the whole process has used so far, every thread's.
+double processCpuSeconds() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 double secondsSince(clock_type::time_point begin, clock_type::time_point end) {
   return std::chrono::duration<double>(end - begin).count();
@@ -238,6 +248,14 @@ class benchClient {
     if (client != nullptr) {
       m_hostSink = client->getLogSink();
       client->setLogSink(&clientLog());
+      // The lines are dropped unless a trace file was asked for: the host
+      // then turns the debug and trace levels off, as a host that keeps no
+      // trace does, and the engine formats none of those lines.
+      if (getenv("IM_BENCH_TRACE") == nullptr) {
+        int mask =
+            loglvl_sign[enlog_notice] | loglvl_sign[enlog_warn] | loglvl_sign[enlog_err];
+        setConfig(id, cfg_setLogFlag, &mask);
+      }
     }
   }
   ~benchClient() {
@@ -808,6 +826,7 @@ void BM_postedMessages(benchmark::State& state) {
     return;
   }
   double posted = 0;
+  double cpu = 0;
   double plain = 0;
   double fdatasyncs = 0;
   long syncs = 0;
@@ -822,6 +841,7 @@ void BM_postedMessages(benchmark::State& state) {
     const int rows = s.client.messageRows(world().peer);
     batchRecorder history(cache->getBackMsgDbUtils()->handle());
     const long syncsBefore = slowdisk::syncs();
+    const double cpuBefore = processCpuSeconds();
     const auto begin = clock_type::now();
     postAll(s, msgs);
     expected += n;
@@ -831,6 +851,7 @@ void BM_postedMessages(benchmark::State& state) {
       end = clock_type::now();
     }
     const double took = secondsSince(begin, end);
+    cpu += processCpuSeconds() - cpuBefore;
     syncs += slowdisk::syncs() - syncsBefore;
     const std::vector<size_t> batches = history.sizes();
     commits += batches.size();
@@ -842,6 +863,9 @@ void BM_postedMessages(benchmark::State& state) {
   }
   const double rounds = static_cast<double>(state.iterations());
   reportRate(state, static_cast<double>(expected), posted);
+  // The whole process's CPU over the rounds (the "notify" worker, the host
+  // callback's thread, the waits of this one): a bound on the worker's.
+  state.counters["cpu_us_per_msg"] = benchmark::Counter(cpu * 1e6 / expected);
   state.counters["plain_msgs_per_s"] = benchmark::Counter(expected / plain);
   state.counters["vs_plain"] = benchmark::Counter(plain / posted);
   state.counters["msgs_per_commit"] =

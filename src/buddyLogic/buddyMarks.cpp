@@ -88,12 +88,14 @@ void buddyLogic::updateHiddenTargets() {
   // A refusal carries no map: applying it would lift every hidden mark.
   if (!call) return;
 
+  // Only the buddies whose mark changes are copied.
   std::vector<st_buddyBean> changed;
-  for (auto& entry : _cache->getBuddys()) {
-    st_buddyBean& b = entry.second;
-    if (markBit(b.isstar, kHiddenBuddyBit, buddies.count(entry.first) != 0))
-      changed.push_back(b);
-  }
+  _cache->eachBuddy([&](int64 id, const st_buddyBean& b) {
+    int32 marks = b.isstar;
+    if (!markBit(marks, kHiddenBuddyBit, buddies.count(id) != 0)) return;
+    changed.push_back(b);
+    changed.back().isstar = marks;
+  });
   if (!changed.empty()) {
     std::vector<st_buddyBean> none1;
     std::vector<st_buddyBean> none2;

@@ -4,18 +4,24 @@
 // arrives, so one page at a time is held. Removals wait until every page
 // arrived: a contact that left one fetched page for another is kept (as
 // changed), never removed with its messages. The list is bounded in pages
-// and contacts (syncBounds).
+// and contacts (syncBounds); the contact bound counts the server's list, so
+// a list that turned over converges. A refused list is told to the host as
+// event 6 with err_sdk_syncBound and no contacts.
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
 
 #include "buddyLogic/buddyLogic.h"
 #include "cacheMgr/cacheMgr.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recBuddy.h"
 #include "cmd/serverParams.h"
 #include "common/tools.h"
 #include "core/IClient.h"
+#include "core/errCode.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "logic/DataMgr.h"
@@ -105,8 +111,8 @@ struct buddyChanges {
 
 // A cached buddy that the page lists anew moved pages: it is changed, not
 // added, and it keeps its hidden mark. Every id the page lists anew goes
-// into listed. Returns the number of buddies new to the cache.
-size_t settle(cacheMgr* cache, buddyChanges& c, std::unordered_set<int64>& listed) {
+// into listed.
+void settle(cacheMgr* cache, buddyChanges& c, std::unordered_set<int64>& listed) {
   std::vector<st_buddyBean> added;
   for (st_buddyBean& b : c.added) {
     listed.insert(b.info.userid);
@@ -119,11 +125,20 @@ size_t settle(cacheMgr* cache, buddyChanges& c, std::unordered_set<int64>& liste
     c.changed.push_back(b);
   }
   c.added.swap(added);
-  return c.added.size();
 }
 
 // A failed or refused page logs the step's one line.
 const remoteOp kGetBuddy{net_cmd_getBuddy, LogTagBuddy, "", ""};
+
+// Tells the host that the contact list passed a bound: event 6 with
+// err_sdk_syncBound and no contacts.
+void tellRefused(IlogicMgr* logic) {
+  auto* event = takeEvent<resp_buddyList>(logic, logic_cmd_buddylist);
+  if (event == nullptr) return;
+  event->flag = buddy_changed;
+  setRespCode(event, err_sdk_syncBound);
+  postEvent(logic, logic_cmd_buddylist, event, false);
+}
 
 }  // namespace
 
@@ -167,8 +182,16 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
   if (!pagesFit(pages, listPages)) return -1;
   std::vector<std::vector<st_buddyBean> > cached(listPages);
   _cache->getOrderedBuddys(cached);
-  size_t held = 0;
-  for (const std::vector<st_buddyBean>& page : cached) held += page.size();
+  // The bound counts the contacts the server lists: the cached contacts of
+  // the listed pages not fetched, and each contact of a fetched page once
+  // (not again when it moved there from a page not fetched). Departures are
+  // never counted, so a list that turned over converges.
+  const std::set<int64> fetched(pages.begin(), pages.end());
+  std::unordered_set<int64> counted;
+  for (size_t k = 0; k < listPages && k < cached.size(); ++k) {
+    if (fetched.count(static_cast<int64>(k) + 1) != 0) continue;
+    for (const st_buddyBean& b : cached[k]) counted.insert(b.info.userid);
+  }
   int language = getLogicMgr(_logic)->getLanguage();
   const std::vector<st_buddyBean> none;
   // Removals wait for the last page: a buddy missing from its old page may
@@ -181,6 +204,14 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
     ap::GetBuddyResult result;
     if (!runRemote(_logic, kGetBuddy, param, result, nullptr)) {
       featureLog(_logic, enlog_warn, LogTagBuddy, "get buddys error!");
+      return -1;
+    }
+    for (const svc::TinyUserBean& t : result.tub) counted.insert(t.userID);
+    if (counted.size() > syncBounds::kMaxContacts) {
+      featureLog(_logic, enlog_warn, LogTagBuddy,
+                 "buddy page %lld refused: the list would pass %zu contacts",
+                 static_cast<long long>(page), syncBounds::kMaxContacts);
+      tellRefused(_logic);
       return -1;
     }
     std::sort(result.tub.begin(), result.tub.end(), cmpBuddyById);
@@ -204,13 +235,7 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
     // a time.
     result.tub.clear();
     result.tub.shrink_to_fit();
-    held += settle(_cache, changes, listed);
-    if (held > syncBounds::kMaxContacts) {
-      featureLog(_logic, enlog_warn, LogTagBuddy,
-                 "buddy page %lld refused: the list would pass %zu contacts",
-                 static_cast<long long>(page), syncBounds::kMaxContacts);
-      return -1;
-    }
+    settle(_cache, changes, listed);
     std::vector<st_buddyBean> noRemovals;
     _cache->setBuddys(noRemovals, changes.added, changes.changed);
   }
@@ -228,12 +253,14 @@ bool buddyLogic::pagesFit(const std::vector<int64>& pages, size_t pageCount) {
     featureLog(_logic, enlog_warn, LogTagBuddy,
                "buddy list of %zu pages refused: at most %zu pages", pageCount,
                syncBounds::kMaxPages);
+    tellRefused(_logic);
     return false;
   }
   for (int64 page : pages) {
     if (syncBounds::pageFits(page)) continue;
     featureLog(_logic, enlog_warn, LogTagBuddy, "buddy page %lld refused: no such page",
                static_cast<long long>(page));
+    tellRefused(_logic);
     return false;
   }
   return true;

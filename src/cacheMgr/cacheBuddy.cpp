@@ -49,6 +49,11 @@ std::map<int64, st_buddyBean> cacheMgr::getBuddys() {
   return m_buddys;
 }
 
+size_t cacheMgr::buddyCount() {
+  CLockHelper guard(&m_buddyLocker, true);
+  return m_buddys.size();
+}
+
 void cacheMgr::setBuddy(st_buddyBean& buddy) {
   bool changed = false;
   {

@@ -8,6 +8,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/groupWord.h"
 #include "cmd/recGroup.h"
+#include "common/objectId.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
@@ -71,11 +72,15 @@ st_dbGroupBean cacheMgr::getGroup(int64 groupID) {
 }
 
 st_dbGroupBean cacheMgr::groupForChange(int64 groupID) {
+  const bool outer = GetObjectEntID(groupID) != GetObjectEntID(getMyselfID());
   CLockHelper guard(&m_groupLocker, true);
   auto it = findGroup(m_vtGroup, groupID);
   if (it != m_vtGroup.end()) return *it;
   st_dbGroupBean row;
   if (m_hiddenGroups.count(groupID) != 0) row.level |= kHiddenGroup;
+  // A group of another enterprise is an outer group, or the next fetch of
+  // the own list would remove it with its members and messages.
+  if (outer) row.level |= kOuterGroup;
   return row;
 }
 

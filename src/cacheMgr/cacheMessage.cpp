@@ -8,11 +8,11 @@
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/msgStoreBatch.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recApp.h"
 #include "cmd/recMessage.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
-#include "core/IdispatchMgr.h"
 #include "core/IlogicMgr.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
@@ -67,13 +67,9 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
       static_cast<long long>(msg.lateMsgID), static_cast<long long>(local));
   bool own = msg.fromeUserID == myID;
   bool gap = msg.lateMsgID != local && msg.lateMsgID != 0;
+  if (local != 0 && gap) pullGap(targetID, msg.msgID);
   if (local != 0 && own) {
-    if (gap) {
-      // A message before this one is missing: fetch it.
-      if (IdispatchMgr* d = m_client->getDispatchMgr()) {
-        d->sendtoOther(inner_cmd_updateMsg, nullptr, 0, false, 0);
-      }
-    } else {
+    if (!gap) {
       helper.setAllID(targetID, msg.msgID, msg.msgID);
       keptMark(targetID, msg.msgID);
     }
@@ -111,6 +107,19 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
   }
 }
 
+void cacheMgr::pullGap(int64 targetID, int64 msgID) {
+  // The messages between the conversation's settable mark and this one are
+  // missing: the "other" channel pulls them (task 166 with the
+  // conversation), which also moves the marks.
+  // The task carries the session it is made in behind the conversation.
+  if (m_pLogic == nullptr) return;
+  st_double64 range;
+  range.targetID = targetID;
+  range.sendtoReponse = false;
+  range.append = msgID;
+  m_pLogic->postTask(inner_cmd_updateMsg, &range, sizeof(range));
+}
+
 int64 cacheMgr::settableMark(dbMsghelper& helper, int64 targetID) {
   {
     CLockHelper guard(&m_markLocker, true);
@@ -135,6 +144,31 @@ void cacheMgr::keepReadMarks(bool on) {
   CLockHelper guard(&m_markLocker, true);
   m_keepMarks = on;
   m_keptMarks.clear();
+}
+
+void cacheMgr::batchEnded(bool stored) {
+  if (stored) {
+    m_failedBatches = 0;
+    return;
+  }
+  ++m_failedBatches;
+  m_repairDue = true;
+}
+
+// Posted, not run here: the batch's owner may still hold the batch gate.
+// The pull reads every conversation's cursor and fetches what lies past the
+// read marks the failed batch left as they were.
+void cacheMgr::pullFailedBatch() {
+  if (!m_repairDue.exchange(false)) return;
+  failedBatchPull task;
+  task.failedInARow = m_failedBatches.load();
+  if (task.failedInARow > kMaxRepairs) {
+    log(enlog_err, "chat", "%d message batches in a row not stored: no pull this time",
+        static_cast<int>(task.failedInARow));
+    return;
+  }
+  if (m_pLogic == nullptr || !m_pLogic->postTask(inner_cmd_updateMsg, &task, sizeof(task)))
+    log(enlog_err, "chat", "the pull of a message batch not stored could not be posted");
 }
 
 void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,

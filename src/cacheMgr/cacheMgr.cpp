@@ -13,8 +13,10 @@
 #include "core/IClient.h"
 #include "core/IPluginSlot.h"
 #include "core/IlocalData.h"
+#include "core/IlogicMgr.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbGroupMember/dbGroupMember.h"
+#include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
 
 namespace imsdk {
@@ -142,9 +144,29 @@ bool cacheMgr::initCacheMgr() {
   userDataLock::change reopening(m_dataLock);
   unInitCacheMgr();
   if (getUserId() != getMyselfID()) unInitDb();
-  if (!initdb(true) || !initMyself()) return false;
+  if (!initdb(true)) return false;
+  ownFiles();
+  if (!initMyself()) return false;
   if (m_client->hasHL() && !initSrvInfo()) return false;
   return initBuddy() && initGroup() && initRecontact(true) && initTimeStamp();
+}
+
+namespace {
+
+// A write of work of an ended session, refused by the user's files.
+void refusedWrite(void* context, unsigned int owner, unsigned int work, const char* sql) {
+  static_cast<IClient*>(context)->loglog(
+      enlog_warn, enlogm_comm, "other",
+      "write of an ended session (%u) refused by the files of session %u: %.64s", work, owner,
+      sql);
+}
+
+}  // namespace
+
+void cacheMgr::ownFiles() {
+  const unsigned int session = m_pLogic != nullptr ? m_pLogic->loginSession() : 0;
+  for (dbUtils* db : {getDbUtils(), getGMBDbUtils(), getMsgDbUtils(), getBackMsgDbUtils()})
+    if (db != nullptr) db->ownedBy(session, refusedWrite, m_client);
 }
 
 bool cacheMgr::initOther() {

@@ -29,6 +29,7 @@
 #include "cmd/recBuddy.h"
 #include "cmd/recUser.h"
 #include "common/imTypes.h"
+#include "core/CLockHelper.h"
 #include "core/CLocker.h"
 #include "core/sdkEnums.h"
 #include "dbMgr/dbBuddy/dbReContact.h"
@@ -114,6 +115,13 @@ void buddy_2tiny(const st_buddyBean& buddy, st_tinyBuddyBean& tiny);
 // src ("initials$$full"); false when src holds no "$$".
 bool matchByPinyin(const std::string& key, const std::string& src);
 
+// Payload of inner_cmd_updateMsg posted after a message batch failed for
+// good: the messages are pulled again as after a login (without a payload
+// the command pulls the pending notifications of a gap).
+struct failedBatchPull {
+  int32 failedInARow;
+};
+
 class cacheMgr : public IuserDbHost, public IMsgSearchHost {
  public:
   // client is the client that owns pLogic; both outlive the cache.
@@ -134,6 +142,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // then closes the files.
   void unInitDb();
   bool initCacheMgr();
+  // The user's files, as opened now, belong to the logic's current login
+  // session: work of any other may no longer write to them.
+  void ownFiles();
   // Held shared by handlers that work in the user's files beside a logout
   // or a login; opening and closing the files hold it exclusively.
   userDataLock& dataLock() { return m_dataLock; }
@@ -161,6 +172,15 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   st_buddyBean getBuddy(int64 userid);
   bool isBuddy(int64 userid);
   std::map<int64, st_buddyBean> getBuddys();
+  // Calls visit(id, buddy) for each cached buddy, in id order, under the
+  // buddies' lock, without copying the map: visit only reads, takes no
+  // other lock and waits for nothing.
+  template <class F>
+  void eachBuddy(F visit) {
+    CLockHelper guard(&m_buddyLocker, true);
+    for (const auto& e : m_buddys) visit(e.first, e.second);
+  }
+  size_t buddyCount();
   void setBuddy(st_buddyBean& buddy);
   bool delBuddy(int64 userid);
   void delBuddy_Box(int64 userid);
@@ -265,6 +285,14 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // conversation is read from the file once and then kept as the message
   // path moves it; ending the span forgets them.
   void keepReadMarks(bool on);
+  // A message batch that owned its transactions ended: stored, or rolled
+  // back for good (failed). After a failed one the conversations it held
+  // are pulled from the server again (pullFailedBatch, which posts the
+  // offline pull to "other"), at most kMaxRepairs times in a row without a
+  // batch that stored.
+  void batchEnded(bool stored);
+  void pullFailedBatch();
+  static const int kMaxRepairs = 3;
   bool updateMsgID(req_sendMessage* clireq, int64& messageID, int64& lastMsgID,
                    int64& sendTime, int type);
   void updateMsgType(int64 targetID, int64 msgID, int type);
@@ -317,6 +345,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel);
+  // Asks for the messages of the conversation before msgID that a pushed
+  // message showed missing.
+  void pullGap(int64 targetID, int64 msgID);
   // The conversation's settable read mark: kept, or read through helper.
   int64 settableMark(dbMsghelper& helper, int64 targetID);
   // Notes the mark just written (or, with forget, that the row is gone).
@@ -379,6 +410,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   CLocker m_markLocker;
   bool m_keepMarks IM_GUARDED_BY(m_markLocker);
   std::map<int64, int64> m_keptMarks IM_GUARDED_BY(m_markLocker);
+  // Failed batches since the last one that stored, and whether a pull for
+  // them is still to be posted.
+  std::atomic<int> m_failedBatches{0};
+  std::atomic<bool> m_repairDue{false};
 };
 
 }  // namespace imsdk

@@ -74,7 +74,10 @@ void groupInfo_2row(const com::yox::im::service::GroupInfo& info, st_dbGroupBean
   if (has.groupBulletin) row.groupBulletin = info.groupBulletin;
   if (has.extendProperties) row.extends = info.extendProperties;
   if (has.groupMemberNum) row.memberNum = static_cast<int16>(info.groupMemberNum);
-  if (has.groupLevel) row.level = groupWord::withDeviceBits(info.groupLevel, row.level);
+  if (has.groupLevel) row.level = groupWord::withKeptBits(info.groupLevel, row.level);
+  if (has.groupMessageContentMode)
+    row.level =
+        groupWord::put(row.level, groupWord::kGroupContentMode, info.groupMessageContentMode);
   if (has.groupID) row.groupID = info.groupID;
   if (has.createUser) row.createrID = info.createUser;
   if (has.createTime) row.createTime = info.createTime;

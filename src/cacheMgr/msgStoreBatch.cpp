@@ -6,8 +6,9 @@
 
 namespace imsdk {
 
-msgStoreBatch::msgStoreBatch(cacheMgr& cache)
+msgStoreBatch::msgStoreBatch(cacheMgr& cache, bool postsPull)
     : m_cache(cache),
+      m_postsPull(postsPull),
       m_main(cache.getDbUtils(), DbTranscationHelper::rollbackOnExit),
       m_working(cache.getMsgDbUtils(), DbTranscationHelper::rollbackOnExit),
       m_history(cache.getBackMsgDbUtils(), DbTranscationHelper::rollbackOnExit) {
@@ -17,20 +18,28 @@ msgStoreBatch::msgStoreBatch(cacheMgr& cache)
 msgStoreBatch::~msgStoreBatch() {
   // The kept marks end with the transaction that holds them.
   if (m_main.isOwner()) m_cache.keepReadMarks(false);
+  const bool owner = m_main.isOwner() || m_working.isOwner() || m_history.isOwner();
+  const bool stored = commitAll();
+  if (!owner) return;
+  m_cache.batchEnded(stored);
+  if (m_postsPull) m_cache.pullFailedBatch();
+}
+
+bool msgStoreBatch::commitAll() {
   const char* failed = nullptr;
   if (!m_history.commit()) {
     failed = "history";
   } else if (!m_working.commit()) {
     failed = "working set";
   }
-  if (failed == nullptr) {
-    m_main.commit();
-    return;
-  }
-  // The guards still open roll back as they go.
+  if (failed == nullptr) return m_main.commit();
+  m_working.rollback();
+  m_main.rollback();
   m_cache.logLine(enlog_err, "chat",
                   std::string("message batch not stored: the ") + failed +
-                      " commit failed; its read marks were rolled back for the next pull");
+                      " commit failed; its read marks were rolled back and its messages "
+                      "are pulled again");
+  return false;
 }
 
 }  // namespace imsdk

@@ -12,8 +12,13 @@
 // offline pull where to start, so they must never get ahead of the rows:
 // when the history commit fails the working set and the main file are
 // rolled back, when the working set's fails the main file is, and the
-// failure is logged. The next pull then fetches the batch's messages
-// again. A batch that joined an outer one leaves the decision to it. While
+// failure is logged. Each commit that fails busy (another connection reads
+// the file) is retried first (dbUtils::commitTransaction). A batch that
+// still fails has the offline pull run again (cacheMgr::pullFailedBatch),
+// which fetches the conversations it held from the read marks it left, so
+// the session keeps no hole; a batch whose owner holds other locks
+// (notifyBatch) posts that pull itself once it has let them go. A batch
+// that joined an outer one leaves the decision to it. While
 // a batch owns the main file's transaction the message path reads each
 // conversation's read mark once (cacheMgr::keepReadMarks).
 #ifndef IMSDK_CACHEMGR_MSGSTOREBATCH_H
@@ -27,14 +32,21 @@ class cacheMgr;
 
 class msgStoreBatch {
  public:
-  explicit msgStoreBatch(cacheMgr& cache);
+  // postsPull false: the owner calls cacheMgr::pullFailedBatch() after the
+  // batch, once it holds no engine lock.
+  explicit msgStoreBatch(cacheMgr& cache, bool postsPull = true);
   ~msgStoreBatch();
 
   msgStoreBatch(const msgStoreBatch&) = delete;
   msgStoreBatch& operator=(const msgStoreBatch&) = delete;
 
  private:
+  // Commits the three files in order; false, with all of them rolled back,
+  // when one fails.
+  bool commitAll();
+
   cacheMgr& m_cache;
+  bool m_postsPull;
   DbTranscationHelper m_main;
   DbTranscationHelper m_working;
   DbTranscationHelper m_history;

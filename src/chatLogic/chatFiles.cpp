@@ -1,8 +1,8 @@
 // chatLogic: the file lists of conversations (one page of the file table;
 // for a group after its changed pages were fetched from the server), the
 // files behind chosen messages, and the file servers of other enterprises.
-#include <algorithm>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "cacheMgr/cacheMgr.h"
@@ -10,12 +10,14 @@
 #include "cmd/recFile.h"
 #include "cmd/serverParams.h"
 #include "common/tools.h"
+#include "core/errCode.h"
 #include "dbMgr/dbFile/dbFileInfo.h"
 #include "dbMgr/dbFile/dbFileTsp.h"
 #include "dbMgr/dbUser/dbServer.h"
 #include "logic/DataMgr.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
+#include "logic/syncBounds.h"
 #include "logic/syncWalk.h"
 #include "net/netCmd.h"
 
@@ -150,9 +152,19 @@ int chatLogic::getGroupFileList(void* request, void* response) {
     return 0;
   }
 
+  // A file list of more pages than one synchronisation takes is refused
+  // with err_sdk_syncBound; the stored list is answered.
+  if (serverStamps.list_i64.size() > syncBounds::kMaxPages) {
+    featureLog(_plogic, enlog_warn, LogTagFileInfo,
+               "group %lld file list of %zu pages refused: at most %zu pages",
+               static_cast<long long>(groupID), serverStamps.list_i64.size(),
+               syncBounds::kMaxPages);
+    setRespCode(resp, err_sdk_syncBound);
+    return getFileList(request, response);
+  }
   std::vector<int> changed = pageStampDiff(stored, serverStamps.list_i64).changed;
   std::vector<st_dbGroupTmstamp> updates, inserts;
-  std::vector<int64> known(storedIds);
+  std::unordered_set<int64> known(storedIds.begin(), storedIds.end());
   for (int page : changed) {
     st_getGroupFiles pageParam;
     pageParam.groupID = groupID;
@@ -167,8 +179,7 @@ int chatLogic::getGroupFileList(void* request, void* response) {
     }
     std::vector<st_dbFileInfoBean> fresh;
     for (const auto& file : pageFiles.files) {
-      if (std::find(known.begin(), known.end(), file.fileID) != known.end()) continue;
-      known.push_back(file.fileID);
+      if (!known.insert(file.fileID).second) continue;
       fresh.push_back(rowOf(file));
     }
     if (!fresh.empty() && files != nullptr) files->request(eSetDatas, &fresh, nullptr);

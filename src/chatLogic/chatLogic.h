@@ -18,6 +18,7 @@ class IlogicMgr;
 class cacheMgr;
 struct st_dbServerInfo;
 class DataStore;
+class dbMsghelper;
 
 class chatLogic {
  public:
@@ -55,9 +56,17 @@ class chatLogic {
   // Login synchronisation: every conversation's missed messages, marks and
   // the events 56/57.
   void updateOfflineMsgs();
+  // One bounded round of a conversation's pull from the later of the
+  // cursor's read mark and localMaxSetReadedID: 1 when the round was cut by
+  // the bound and the conversation goes on after its newest message, 0 when
+  // it is complete or a page failed.
   int getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor,
                      int64& localMaxSetReadedID, std::vector<resp_msgBean>& unReadMsgs,
                      std::vector<resp_msgBean>& deviceMsgs);
+  // The messages of one conversation from its settable mark up to upTo (a
+  // gap a pushed message showed), pulled, stored and reported as the
+  // offline pull does.
+  void pullConversation(int64 targetID, int64 upTo);
   int getMsgsFromNet(int64 targetID, int64 messageID, int size,
                      com::yox::im::ap::MessageStorageResult& result);
   int filterUnreadMsgs(const com::yox::im::service::Messages& page, int64 lowerBound,
@@ -106,15 +115,39 @@ class chatLogic {
 
  private:
   // ---- messages ----
-  // One conversation of the offline pull between its fetch and its store.
+  // What the host is told of one kind of a conversation's pulled messages:
+  // their count over every round and the newest of them.
+  struct pulledKind {
+    int32 count = 0;
+    st_msgBean newest;
+  };
+  // One conversation of the offline pull: its current round between the
+  // fetch and the store, and what its stored rounds add up to.
   struct pulledConversation {
+    com::yox::im::service::MessageStorageCursor cursor;
     int64 targetID = 0;
-    int64 maxCanSetReadedID = 0;  // the local settable mark before the store
+    int64 maxCanSetReadedID = 0;  // the local settable mark before the round
+    int64 markBefore = 0;         // the local settable mark before the pull
+    bool cut = false;             // the round was cut: more is to come
+    int64 roundNewest = 0;        // the newest message of the rounds stored
     std::vector<resp_msgBean> unread;
     std::vector<resp_msgBean> device;
+    pulledKind unreadTold;
+    pulledKind deviceTold;
   };
-  // Posts the conversation's events 56/57 (the newest message of each kind
-  // above the mark); unread group conversations are added to unreadGroups.
+  // Starts a conversation's pull: its first round, fetched.
+  pulledConversation firstRound(dbMsghelper& helper,
+                                const com::yox::im::service::MessageStorageCursor& cursor);
+  // Stores the fetched round of each conversation (one commit per file) and
+  // adds it to what the host will be told.
+  void storeRounds(std::vector<pulledConversation*>& rounds);
+  // Fetches and stores the further rounds of a conversation whose first
+  // round was stored, until it is complete, a page fails, a round brings
+  // nothing newer or the synchronisation stops.
+  void finishConversation(pulledConversation& c);
+  // Posts the conversation's events 56/57 (the count of every round and the
+  // newest message of each kind, when above the mark the pull began at);
+  // unread group conversations are added to unreadGroups.
   void reportOffline(pulledConversation& c, std::vector<int64>& unreadGroups);
   DataStore* messageStore(int64 targetID);
   DataStore* backStore(int64 targetID);

@@ -1,7 +1,9 @@
 // chatLogic: the offline-message synchronisation of a login - one cursor per
-// conversation, the pages the device has not seen (bounded in pages and
-// messages per conversation, syncBounds), their split into unread and
-// already-seen messages, the stored rows and the conversation marks.
+// conversation, the pages the device has not seen (fetched in rounds bounded
+// in pages and messages, syncBounds, each stored before the next, until the
+// conversation is complete), their split into unread and already-seen
+// messages, the stored rows, the conversation marks and the host's events.
+// A gap a pushed message shows is filled by the same pull.
 #include <algorithm>
 
 #include "cacheMgr/cacheMgr.h"
@@ -58,8 +60,10 @@ void chatLogic::updateOfflineMsgs() {
   featureLog(_plogic, enlog_trace, LogTagChat, "获取离线消息 cursor_size=%d",
              static_cast<int>(cursors.cursors.size()));
 
-  // The conversations are fetched a batch at a time; each batch is stored
-  // in one transaction per file, and only then reported to the host.
+  // The conversations' first rounds are fetched a batch at a time; each
+  // batch is stored in one transaction per file. A conversation whose round
+  // was cut goes on in further rounds, each stored before the next, and
+  // only a finished conversation is reported to the host.
   std::vector<int64> unreadGroups;
   const auto& all = cursors.cursors;
   // A logout closes the store these conversations are written to: what was
@@ -73,21 +77,16 @@ void chatLogic::updateOfflineMsgs() {
     for (; next < all.size() && batch.size() < kConversationsPerCommit &&
            held < syncBounds::kMaxPulledMessages && !logic->syncStopping();
          ++next) {
-      pulledConversation c;
-      c.targetID = all[next].targetID;
-      c.maxCanSetReadedID = helper.getMaxcanSetReaded(c.targetID);
-      getOfflineMsgs(all[next], c.maxCanSetReadedID, c.unread, c.device);
-      held += c.unread.size() + c.device.size();
-      batch.push_back(std::move(c));
+      batch.push_back(firstRound(helper, all[next]));
+      held += batch.back().unread.size() + batch.back().device.size();
     }
-    {
-      msgStoreBatch commitOnce(*_cache);
-      for (pulledConversation& c : batch) {
-        if (!c.unread.empty() || !c.device.empty())
-          saveMsgtoDb(c.targetID, c.maxCanSetReadedID, c.unread, c.device);
-      }
+    std::vector<pulledConversation*> rounds;
+    for (pulledConversation& c : batch) rounds.push_back(&c);
+    storeRounds(rounds);
+    for (pulledConversation& c : batch) {
+      finishConversation(c);
+      reportOffline(c, unreadGroups);
     }
-    for (pulledConversation& c : batch) reportOffline(c, unreadGroups);
   }
 
   for (int64 groupID : unreadGroups) {
@@ -95,26 +94,97 @@ void chatLogic::updateOfflineMsgs() {
     refresh.targetID = groupID;
     refresh.sendtoReponse = false;
     refresh.append = 0;
-    _plogic->getIClient()->getDispatchMgr()->sendtoOther(
-        inner_cmd_getGroupmember, &refresh, static_cast<int>(sizeof(refresh)), false, 0);
+    _plogic->postTask(inner_cmd_getGroupmember, &refresh, sizeof(refresh));
   }
   featureLog(_plogic, enlog_trace, LogTagChat, "exit chatLogic::updateOfflineMsgs");
 }
 
+void chatLogic::pullConversation(int64 targetID, int64 upTo) {
+  dbMsghelper helper(_cache->getDbUtils());
+  helper.initialize();
+  com::yox::im::service::MessageStorageCursor cursor;
+  cursor.targetID = targetID;
+  cursor.maxReadID = 0;
+  cursor.maxUnreadID = upTo;
+  pulledConversation c = firstRound(helper, cursor);
+  std::vector<pulledConversation*> rounds{&c};
+  storeRounds(rounds);
+  finishConversation(c);
+  std::vector<int64> unreadGroups;
+  reportOffline(c, unreadGroups);
+}
+
+chatLogic::pulledConversation chatLogic::firstRound(
+    dbMsghelper& helper, const com::yox::im::service::MessageStorageCursor& cursor) {
+  pulledConversation c;
+  c.cursor = cursor;
+  c.targetID = cursor.targetID;
+  c.maxCanSetReadedID = helper.getMaxcanSetReaded(c.targetID);
+  c.markBefore = c.maxCanSetReadedID;
+  c.cut = getOfflineMsgs(c.cursor, c.maxCanSetReadedID, c.unread, c.device) == 1;
+  return c;
+}
+
+namespace {
+
+// Adds a stored round of one kind to what the host is told, and lets the
+// round's messages go.
+void addRound(std::vector<resp_msgBean>& round, int32& count, st_msgBean& newest) {
+  for (const resp_msgBean& r : round) {
+    if (count == 0 || r.msg.messageID > newest.messageID) newest = r.msg;
+    ++count;
+  }
+  std::vector<resp_msgBean>().swap(round);
+}
+
+}  // namespace
+
+void chatLogic::storeRounds(std::vector<pulledConversation*>& rounds) {
+  {
+    msgStoreBatch commitOnce(*_cache);
+    for (pulledConversation* c : rounds) {
+      if (!c->unread.empty() || !c->device.empty())
+        saveMsgtoDb(c->targetID, c->maxCanSetReadedID, c->unread, c->device);
+    }
+  }
+  for (pulledConversation* c : rounds) {
+    for (const auto* round : {&c->unread, &c->device})
+      for (const resp_msgBean& r : *round)
+        c->roundNewest = std::max(c->roundNewest, r.msg.messageID);
+    addRound(c->unread, c->unreadTold.count, c->unreadTold.newest);
+    addRound(c->device, c->deviceTold.count, c->deviceTold.newest);
+  }
+}
+
+void chatLogic::finishConversation(pulledConversation& c) {
+  logicMgr* logic = getLogicMgr(_plogic);
+  while (c.cut && !logic->syncStopping()) {
+    // The next round begins after the newest message of the last one (not
+    // after the newest stored: a pushed message may be newer than the gap
+    // before it); a round that brought nothing newer ends the pull.
+    if (c.roundNewest <= c.maxCanSetReadedID) break;
+    c.maxCanSetReadedID = c.roundNewest;
+    c.cut = getOfflineMsgs(c.cursor, c.maxCanSetReadedID, c.unread, c.device) == 1;
+    std::vector<pulledConversation*> rounds{&c};
+    storeRounds(rounds);
+  }
+}
+
 void chatLogic::reportOffline(pulledConversation& c, std::vector<int64>& unreadGroups) {
   struct {
-    std::vector<resp_msgBean>* list;
+    const pulledKind* told;
     unsigned short cmd;
     const char* line;
   } const kinds[] = {
-      {&c.device, logic_cmd_devicemsgList, "获取离线消息, 对象:%lld 设备消息:%d"},
-      {&c.unread, logic_cmd_unReadmsgList, "获取离线消息, 对象:%lld unread消息:%d"},
+      {&c.deviceTold, logic_cmd_devicemsgList, "获取离线消息, 对象:%lld 设备消息:%d"},
+      {&c.unreadTold, logic_cmd_unReadmsgList, "获取离线消息, 对象:%lld unread消息:%d"},
   };
   for (const auto& kind : kinds) {
-    if (kind.list->empty()) continue;
+    if (kind.told->count == 0) continue;
     st_ureadMsgList entry;
-    getMaxIDMsg(*kind.list, entry);
-    if (entry.msg.messageID <= c.maxCanSetReadedID) continue;
+    entry.unReadCnt = kind.told->count;
+    entry.msg = kind.told->newest;
+    if (entry.msg.messageID <= c.markBefore) continue;
     if (auto* event = takeEvent<resp_msgList>(_plogic, kind.cmd)) {
       event->msglist.push_back(entry);
 #pragma GCC diagnostic push
@@ -136,14 +206,14 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
   int64 start = std::max(cursor.maxReadID, localMaxSetReadedID);
   int64 deviceReadID = 0;
   std::vector<MessageStorageBean> collected;
-  for (size_t pages = 0; start < cursor.maxUnreadID; ++pages) {
-    // The oldest messages are kept; the pull after the next login goes on
-    // from the newest of them.
+  int cut = 0;
+  size_t pages = 0;
+  for (; start < cursor.maxUnreadID; ++pages) {
+    // A round keeps the oldest messages; the next round goes on after the
+    // newest of them once they are stored.
     if (pages == syncBounds::kMaxPullPages ||
         collected.size() >= syncBounds::kMaxPulledMessages) {
-      featureLog(_plogic, enlog_warn, LogTagChat,
-                 "offline pull of %lld stopped at %zu messages, %zu pages",
-                 static_cast<long long>(cursor.targetID), collected.size(), pages);
+      cut = 1;
       break;
     }
     com::yox::im::ap::MessageStorageResult page;
@@ -151,8 +221,13 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
     if (page.msgs.messageList.empty()) break;
     deviceReadID = std::max(deviceReadID, page.msgs.maxReadID);
     filterUnreadMsgs(page.msgs, localMaxSetReadedID, collected);
-    if (collected.size() > syncBounds::kMaxPulledMessages)
+    if (collected.size() > syncBounds::kMaxPulledMessages) {
+      // The rest of this page comes in the next round.
       collected.resize(syncBounds::kMaxPulledMessages);
+      cut = 1;
+      ++pages;
+      break;
+    }
     if (collected.empty()) break;
     const int64 late = page.msgs.messageIDOfLate;
     // A cursor that does not move forward would ask for the same page for
@@ -160,12 +235,17 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
     if (late == 0 || late <= start) break;
     start = late;
   }
+  if (cut != 0) {
+    featureLog(_plogic, enlog_trace, LogTagChat,
+               "offline pull of %lld: a round of %zu messages, %zu pages; more to come",
+               static_cast<long long>(cursor.targetID), collected.size(), pages);
+  }
   const int64 myID = _cache->getMyselfID();
   for (const MessageStorageBean& m : collected) {
     bool unread = m.messageID > deviceReadID && m.sendUserID != myID;
     (unread ? unReadMsgs : deviceMsgs).push_back(__set_resp_msgBean(m));
   }
-  return 0;
+  return cut;
 }
 
 int chatLogic::getMsgsFromNet(int64 targetID, int64 messageID, int size,

@@ -288,7 +288,7 @@ enum enInnerCmd {
   X(cmd_setGroupSet, req_setGroupSet, resp_commonResult)                                      \
   X(cmd_lastSysMsg, rec_none, resp_SysMsg)                                                    \
   X(cmd_getSysMsgList, req_getSysMsgList, resp_getSysMsgList)                                 \
-  X(cmd_setSysMsgReaded, req_setSysMsgReaded, rec_none)                                       \
+  X(cmd_setSysMsgReaded, req_setSysMsgReaded, resp_commonResult)                              \
   X(cmd_setTokenAndOlState, req_setTokenAndOlState, resp_commonResult)                        \
   X(cmd_setOLtype, req_setOLtype, resp_commonResult)                                          \
   X(cmd_getFileList, req_getFileList, resp_getFileList)                                       \

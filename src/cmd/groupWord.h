@@ -63,12 +63,18 @@ constexpr int32 put(int32 word, field f, int32 value) {
 }
 
 // The level word's bits that only this device knows: the outer-group bit,
-// the pin and the hidden mark. A word the server sends for a cached group
-// takes them from the cached word.
+// the pin and the hidden mark.
 constexpr uint32_t kDeviceBits = kOuter.mask() | kPinned.mask() | kHidden.mask();
-constexpr int32 withDeviceBits(int32 server, int32 cached) {
-  return static_cast<int32>((static_cast<uint32_t>(server) & ~kDeviceBits) |
-                            (static_cast<uint32_t>(cached) & kDeviceBits));
+// The bits a pushed group level does not carry: the device's, the user's own
+// vSign and message content mode, and the group's content mode (which a
+// push names in a field of its own).
+constexpr uint32_t kKeptBits =
+    kDeviceBits | kVSign.mask() | kUserContentMode.mask() | kGroupContentMode.mask();
+// A level word the server pushes for a group: its bits but the kept ones,
+// which come from the held word.
+constexpr int32 withKeptBits(int32 server, int32 held) {
+  return static_cast<int32>((static_cast<uint32_t>(server) & ~kKeptBits) |
+                            (static_cast<uint32_t>(held) & kKeptBits));
 }
 
 inline int32 level(int32 w) { return get(w, kLevel); }

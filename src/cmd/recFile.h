@@ -216,7 +216,9 @@ class req_downloadFile : public _sdkcmd_base {
   IM_RECORD(req_downloadFile)
 };
 
-// cmdType 37 or 38 cancels that transfer, 2 abandons a login in progress.
+// cmdType names the command to cancel: the transfer of an upload (37, 60,
+// 74) or a download (38, 75, 118) with that local id aborts; 2 or 5
+// abandons a login in progress.
 #define IM_FIELDS_req_cancleExec(F)         \
   F(int64, cmdLocalID, , PLAIN, DUMP, KEEP) \
   F(int16, cmdType, , PLAIN, DUMP, KEEP)

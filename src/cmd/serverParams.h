@@ -490,6 +490,8 @@ struct st_sendFilesParam {
   bool isP2P{};  // transfer between peers instead of the file server
 #endif
   std::vector<st_sendFileinfo> _vt{};
+  uint16_t hostCmd{};  // the host command the upload runs for (a cancel names it); 0: none
+  uint32_t session{};  // the login session it was made in; 0: bound to none
 };
 
 // Result of net_upload_file: the file server's answers, one per file.
@@ -515,6 +517,8 @@ struct st_recvFileParam {
   // download. 0: not known (the download's ceiling applies).
   int64 expectedSize{};
 #endif
+  uint16_t hostCmd{};  // the host command the download runs for (a cancel names it); 0: none
+  uint32_t session{};  // the login session it was made in; 0: bound to none
 };
 
 // Result of net_download_file.
@@ -523,10 +527,14 @@ struct st_recvFileResult {
   std::string what{};
 };
 
-// Parameter of net_cancle_file.
+// Parameter of net_cancle_file: one transfer (bUp, localID, hostCmd), or,
+// when liveSession is set, every transfer made in another login session
+// (a session ended).
 struct st_fileCancle {
-  bool bUp{};       // the transfer to cancel is an upload
-  int64 localID{};  // correlation number of that transfer
+  bool bUp{};              // the transfer to cancel is an upload
+  int64 localID{};         // correlation number of that transfer
+  uint16_t hostCmd{};      // the host command it runs for; 0: any of its direction
+  uint32_t liveSession{};  // nonzero: end the transfers of every session but this one
 };
 
 // ---- Peer-to-peer (answered with err_sdk_notHasp2p; declared for the records' users) ----

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "common/imTypes.h"
+#include "core/IClient.h"
+#include "core/IdispatchMgr.h"
 #include "core/sdkEnums.h"
 
 namespace imsdk {
-
-class IClient;
 
 class IlogicMgr {
  public:
@@ -45,6 +45,16 @@ class IlogicMgr {
   // session it was made in (innerMsg::session) and runs only while that
   // session is still current. 0 from a manager that keeps no sessions.
   virtual unsigned int loginSession() { return 0; }
+  // Posts an internal task with its plain payload to the "other" channel,
+  // owned by the session it is made in; false when nothing was posted. A
+  // manager that keeps no sessions posts the payload alone.
+  virtual bool postTask(unsigned short task, const void* payload, unsigned int len) {
+    IClient* client = getIClient();
+    IdispatchMgr* dispatch = client != nullptr ? client->getDispatchMgr() : nullptr;
+    return dispatch != nullptr &&
+           dispatch->sendtoOther(static_cast<short>(task), const_cast<void*>(payload),
+                                 static_cast<int>(len), false, 0) != 0;
+  }
 
  protected:
   IlogicMgr() = default;

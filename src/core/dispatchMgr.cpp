@@ -1,14 +1,19 @@
 // dispatchMgr: channel registration, posting, workers, stops and timers.
 #include "core/dispatchMgr.h"
 
+#include <poll.h>
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <new>
 
+#include "common/clockOffset.h"
 #include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -52,6 +57,7 @@ dispatchMgr::dispatchMgr(IClient* client)
       m_activeCount(0),
       m_timerThread(),
       m_timerStarted(false),
+      m_timerWake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_status(st_constructed),
       m_timerProc(nullptr),
       m_postCount(1) {
@@ -68,6 +74,7 @@ dispatchMgr::~dispatchMgr() {
   // must be gone before the records are.
   stopAllChannel();
   for (auto& entry : m_channels) delete entry.exchange(nullptr);
+  if (m_timerWake >= 0) ::close(m_timerWake);
 }
 
 bool dispatchMgr::initialize() {
@@ -85,8 +92,10 @@ bool dispatchMgr::unInitialize() {
   if (status == st_stopped || status == st_constructed) return true;
   m_status.store(st_stopped);
   if (m_timerStarted) {
+    wakeTimer();
     lockLedger::waiting("dispatchMgr::unInitialize");
     pthread_join(m_timerThread, nullptr);
+    clockOffset::unsubscribe(wakeTimerOf, this);
     m_timerStarted = false;
   }
   stopAllChannel();
@@ -96,7 +105,9 @@ bool dispatchMgr::unInitialize() {
 int dispatchMgr::getStatus() { return m_status.load(); }
 
 bool dispatchMgr::startTimer() {
+  clockOffset::subscribe(wakeTimerOf, this);
   m_timerStarted = pthread_create(&m_timerThread, nullptr, timer_proc_helper, this) == 0;
+  if (!m_timerStarted) clockOffset::unsubscribe(wakeTimerOf, this);
   return m_timerStarted;
 }
 
@@ -456,6 +467,7 @@ short dispatchMgr::setTimer(int ms, void* data, bool repeat) {
     if (t.active) continue;
     t = tag_timer{i, ms < kTickMs ? kTickMs : ms, tools::get_Startmsec(), repeat, data, true};
     rebuildActive();
+    wakeTimer();
     return static_cast<short>(i);
   }
   return -1;
@@ -471,36 +483,79 @@ void* dispatchMgr::killTimer(short id) {
 }
 
 void dispatchMgr::timer_proc() {
-  int due[kMaxTimers];
   for (;;) {
     const int status = m_status.load();
     if (status != st_starting && status != st_running) break;
-    const int64 now = tools::get_Startmsec();
-    int count = 0;
+    sleepUntil(fireDue(tools::get_Startmsec()));
+  }
+}
+
+int64 dispatchMgr::fireDue(int64 now) {
+  int due[kMaxTimers];
+  int count = 0;
+  {
+    CLockHelper guard(&m_timerLock, true);
+    count = m_activeCount;
+    std::memcpy(due, m_active, sizeof(int) * count);
+  }
+  // Each timer is checked and marked fired under the lock, and its
+  // callback runs without it: callbacks set and kill timers, and a timer
+  // killed by an earlier callback of this round does not fire.
+  for (int k = 0; k < count; ++k) {
+    void* data = nullptr;
     {
       CLockHelper guard(&m_timerLock, true);
-      count = m_activeCount;
-      std::memcpy(due, m_active, sizeof(int) * count);
+      tag_timer& t = m_timers[due[k]];
+      if (!t.active || now - t.last < static_cast<int64>(t.period)) continue;
+      data = t.data;
+      if (!t.repeat) t.active = false;
+      t.last = now;
     }
-    // Each timer is checked and marked fired under the lock, and its
-    // callback runs without it: callbacks set and kill timers, and a timer
-    // killed by an earlier callback of this tick does not fire.
-    for (int k = 0; k < count; ++k) {
-      void* data = nullptr;
-      {
-        CLockHelper guard(&m_timerLock, true);
-        tag_timer& t = m_timers[due[k]];
-        if (!t.active || now - t.last < static_cast<int64>(t.period)) continue;
-        data = t.data;
-        if (!t.repeat) t.active = false;
-        t.last = now;
-      }
-      TimerProc proc = m_timerProc.load();
-      if (!onTimer(due[k], data) && proc != nullptr)
-        proc(static_cast<unsigned int>(due[k]), data);
-    }
-    tools::sleep(kTickMs);
+    TimerProc proc = m_timerProc.load();
+    if (!onTimer(due[k], data) && proc != nullptr)
+      proc(static_cast<unsigned int>(due[k]), data);
   }
+  CLockHelper guard(&m_timerLock, true);
+  int64 next = -1;
+  for (int k = 0; k < m_activeCount; ++k) {
+    const tag_timer& t = m_timers[m_active[k]];
+    const int64 at = t.last + t.period;
+    if (next < 0 || at < next) next = at;
+  }
+  return next;
+}
+
+void dispatchMgr::sleepUntil(int64 due) {
+  int ms = kMaxTimerSleepMs;
+  if (due >= 0) {
+    const int64 left = due - tools::get_Startmsec();
+    ms = static_cast<int>(std::max<int64>(0, std::min<int64>(left, kMaxTimerSleepMs)));
+  }
+  if (m_timerWake < 0) {
+    tools::sleep(std::min(ms, kTickMs));
+    return;
+  }
+  if (ms > 0) {
+    pollfd fd{m_timerWake, POLLIN, 0};
+    while (::poll(&fd, 1, ms) < 0 && errno == EINTR) {
+    }
+  }
+  // Taken after the sleep: a wake that came while the due time was being
+  // worked out was not missed, the poll returned at once.
+  uint64_t wakes = 0;
+  const ssize_t got = ::read(m_timerWake, &wakes, sizeof wakes);
+  (void)got;
+}
+
+void dispatchMgr::wakeTimer() {
+  if (m_timerWake < 0) return;
+  const uint64_t one = 1;
+  const ssize_t written = ::write(m_timerWake, &one, sizeof one);
+  (void)written;
+}
+
+void dispatchMgr::wakeTimerOf(void* dispatcher) {
+  static_cast<dispatchMgr*>(dispatcher)->wakeTimer();
 }
 
 }  // namespace imsdk

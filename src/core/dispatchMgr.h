@@ -1,7 +1,9 @@
 // dispatchMgr: a client's worker channels and timers. A channel is a named
 // FIFO of copied messages served by its own worker threads; posting returns
 // at once, a synchronous send returns after a worker ran the message. One
-// timer thread with a 10 ms tick fires up to 100 timers through one callback.
+// timer thread fires up to 100 timers of at least 10 ms through one
+// callback; it sleeps until the next timer falls due (at most a second),
+// and a new or killed timer, a stop or a move of the test clock wakes it.
 #ifndef IMSDK_CORE_DISPATCHMGR_H
 #define IMSDK_CORE_DISPATCHMGR_H
 
@@ -50,7 +52,10 @@ class dispatchMgr {
   static constexpr int kMaxChannels = 100;
   static constexpr int kMaxTimers = 100;
   static constexpr int kRingSize = 1024;
-  static constexpr int kTickMs = 10;
+  static constexpr int kTickMs = 10;  // the shortest period
+  // The longest sleep of the timer thread: its wait runs on a clock that
+  // stops while the machine sleeps, the engine's clock does not.
+  static constexpr int kMaxTimerSleepMs = 1000;
   static constexpr unsigned short kQuitCmd = 0xFFFF;
   // How long a stop waits for a ring slot for each quit message.
   static constexpr int kQuitWaitMs = 30000;
@@ -205,6 +210,14 @@ class dispatchMgr {
   void drain(tag_Channel* ch);
   // Rebuilds the active timer list.
   void rebuildActive() IM_REQUIRES(m_timerLock);
+  // Fires every timer due at now; the time the next one falls due, or -1
+  // when no timer is active.
+  int64 fireDue(int64 now);
+  // Wakes the timer thread (also as the test clock's listener).
+  void wakeTimer();
+  static void wakeTimerOf(void* dispatcher);
+  // Sleeps until due (-1: no timer) or a wake; takes the pending wakes.
+  void sleepUntil(int64 due);
 
   IClient* m_pClient;
   std::atomic<tag_Channel*> m_channels[kMaxChannels];
@@ -213,6 +226,9 @@ class dispatchMgr {
   int m_activeCount IM_GUARDED_BY(m_timerLock);
   pthread_t m_timerThread;
   bool m_timerStarted;
+  // Readable while a wake of the timer thread is pending; -1 when it could
+  // not be made (the thread then looks every kTickMs).
+  int m_timerWake;
   std::atomic<int> m_status;
   std::atomic<TimerProc> m_timerProc;
   CMemgr m_memgr;

@@ -53,6 +53,12 @@ enum enErrCode : int32 {
   // A synchronous call made on the thread that runs the client's callback,
   // which alone could deliver its answer: refused, nothing sent.
   err_sdk_syncInCallback = IM_SDK_ERR(0x1D),
+  // A worker channel of the running client was full: the command was not
+  // taken, nothing was sent; it may be sent again later.
+  err_sdk_busy = IM_SDK_ERR(0x1E),
+  // A list the server named passed one of the synchronisation's bounds:
+  // what was stored before it stays, nothing past it was taken.
+  err_sdk_syncBound = IM_SDK_ERR(0x1F),
 };
 
 #undef IM_SDK_ERR

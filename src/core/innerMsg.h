@@ -14,6 +14,12 @@ struct innerMsg {
   void* pData;           // record or buffer referred to; not owned
   int len;               // byte size of what pData points to
   unsigned int session;  // the login session it was made in; 0: bound to none
+
+  // In place of a session, on an answer to the host: no synchronous caller
+  // waits for it (a refusal of an asynchronous call), so it goes to the
+  // host's callback even when a synchronous call of the same command and
+  // localID waits.
+  static const unsigned int kNoWaiter = 0xFFFFFFFFu;
 };
 
 #endif

@@ -53,7 +53,8 @@ int pcReponseSink::onReponse(IClient* client, unsigned short cmd, void* msg, voi
   }
   auto* payload = static_cast<innerMsg*>(msg);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(payload->pData));
-  if (resp != nullptr && SyncHelper::instance()->deliver(cmd, client->getClientID(), resp))
+  if (resp != nullptr && payload->session != innerMsg::kNoWaiter &&
+      SyncHelper::instance()->deliver(cmd, client->getClientID(), resp))
     return 1;
   callback->onMsg(cmd, payload->pData, payload->len);
   return 1;

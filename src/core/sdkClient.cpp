@@ -8,6 +8,7 @@
 #include "cmd/recBase.h"
 #include "common/lockLedger.h"
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "core/IClientMgr.h"
 #include "core/IlogSink.h"
@@ -109,13 +110,15 @@ void sdkClient::abandonAtExit() { stop(true); }
 void sdkClient::stop(bool abandonReponse) {
   if (!m_started.exchange(false)) return;
   m_stopping.store(true);
+  // The logic manager hears of the stop before the channels close, so a
+  // command that meets a closed one is answered as cancelled, not as full.
+  m_logicMgr.beginStop();
   m_channels[ch_request].store(-1);
   m_channels[ch_dataBase].store(-1);
   m_channels[ch_net].store(-1);
   // The stop is said before any channel drains, so that no job waits on
   // the server or on the synchronisation: the jobs still running end at
   // their next step or call, and no notification channel starts any more.
-  m_logicMgr.beginStop();
   m_netMgr.beginStop();
   // Each channel runs (or, "other", drops) what it holds before it stops.
   // The network manager waits for the notification thread after the
@@ -161,11 +164,14 @@ void sdkClient::reponseStage(short cmd, void* data, int len) {
 bool sdkClient::answerWaiter(short cmd, void* data, int len) {
   if (data == nullptr || len == 0) return false;
   const auto ucmd = static_cast<unsigned short>(cmd);
-  auto* record = static_cast<_sdkcmd_base*>(static_cast<innerMsg*>(data)->pData);
+  const auto* payload = static_cast<innerMsg*>(data);
+  auto* record = static_cast<_sdkcmd_base*>(payload->pData);
   auto* resp = static_cast<_sdkrespcmd_base*>(record);
   // A synchronous caller's answer is copied into its record here, where it
-  // is made: it never queues behind the host's callback.
-  if (resp == nullptr || !SyncHelper::instance()->deliver(ucmd, m_id, resp)) return false;
+  // is made: it never queues behind the host's callback. An answer made for
+  // no waiter (a refusal at the C interface) releases none.
+  if (resp == nullptr || payload->session == innerMsg::kNoWaiter) return false;
+  if (!SyncHelper::instance()->deliver(ucmd, m_id, resp)) return false;
   m_pluginSlot.process(pt_postResponse, ucmd, data, len);
   pcReponseSink::releaseRecord(this, ucmd, data);
   return true;
@@ -248,8 +254,15 @@ int sdkClient::sendtoNet(short cmd, void* data, int len, bool bsync, int value) 
 
 int sdkClient::runChannel(processtype stage, unsigned short cmd, void* data, int len,
                           int sync) {
-  if (m_pluginSlot.process(stage, cmd, data, len)) return 1;
   unsigned int ulen = static_cast<unsigned int>(len);
+  // The run belongs to the session its message was made in: what it writes
+  // and answers is that session's (workSession). A message of an ended
+  // session goes to the logic manager alone, which drops or refuses it: no
+  // plug-in acts on it.
+  const unsigned int session =
+      stage == pt_request ? 0 : m_logicMgr.sessionOf(stage == pt_notify, cmd, data, ulen);
+  workSession::scope owner(session);
+  if (m_logicMgr.isCurrent(session) && m_pluginSlot.process(stage, cmd, data, len)) return 1;
   bool bsync = sync != 0;
   switch (stage) {
     case pt_request: return m_logicMgr.onRequest(cmd, data, ulen, bsync);
@@ -410,9 +423,10 @@ IlogSink* sdkClient::getLogSink() {
 
 void sdkClient::vloglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
                         va_list args) {
+  // A level that is off costs the check alone: no lock, no time, no text.
+  if (lvl < 0 || lvl >= enlog_count || (m_logMask.load() & loglvl_sign[lvl]) == 0) return;
   CLockHelper guard(&m_logLock, true);
-  if (m_logSink == nullptr || lvl < 0 || lvl >= enlog_count) return;
-  if ((m_logMask.load() & loglvl_sign[lvl]) == 0) return;
+  if (m_logSink == nullptr) return;
   char when[kLogTimeSize];
   tools::getCurTimestring(when);
   const char* modelName =

@@ -73,6 +73,8 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // its host (its "reponse" worker, or a host thread pulling with
   // getReponse): the one thread that could deliver what it would wait for.
   bool deliversOnThisThread() const;
+  // unInitialize has begun: the channels take nothing more.
+  bool isStopping() const { return m_stopping.load(); }
   void setOnwer(IClient* owner) override { m_owner = owner; }
   IClient* getOwner() override { return m_owner; }
   void vloglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,

@@ -37,7 +37,7 @@
 
 namespace imsdk {
 
-// The root path as the first initClient of the process gave it, ending in "/".
+// The root path exactly as the first initClient of the process gave it.
 CLocker g_rootpathLock;
 std::string g_rootpath IM_GUARDED_BY(g_rootpathLock);
 
@@ -49,15 +49,14 @@ void* const kRefused = reinterpret_cast<void*>(-1);
 
 sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
 
-// The root path of the first initClient that gave one; the client manager
-// keeps it from then on. Clients may start on several threads at once. The
-// engine appends its own paths to it, so a root without its trailing "/"
-// gets one: the folders go inside the folder the host named.
+// The root path of the first initClient; the client manager keeps it from
+// then on. Clients may start on several threads at once. The engine
+// appends its own paths to it as it is: a host's stored files stay where
+// that root has always put them (a root meant as a folder ends in "/").
 std::string firstRootPath(const char* rootPath) {
   CLockHelper guard(&g_rootpathLock, true);
-  if (g_rootpath.empty() && rootPath != nullptr) {
+  if (g_rootpath.empty()) {
     g_rootpath = rootPath;
-    if (!g_rootpath.empty() && g_rootpath.back() != '/') g_rootpath += '/';
     getClientMgr()->setRootPath(g_rootpath);
   }
   return g_rootpath;
@@ -112,8 +111,9 @@ unsigned short answeredAs(sdkClient* client, unsigned short cmd) {
 }
 
 // Answers an engine command refused here: a synchronous caller in its
-// record, any other through the callback, as the command's answer with
-// localID 0 (there is no record to take one from). Returns code.
+// record, any other through the callback (never through a synchronous
+// wait), as the command's answer with localID 0 (there is no record to
+// take one from). Returns code.
 int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waiter,
                   int32 code) {
   if (waiter != nullptr) {
@@ -124,6 +124,9 @@ int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waite
   void* record = client->getCmdData(answerCmd, false);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   innerMsg msg;
+  // The caller does not wait: its refusal may not release another caller's
+  // synchronous wait that has the same command and localID.
+  msg.session = innerMsg::kNoWaiter;
   if (resp != nullptr) {
     resp->setResult(code);
     msg.pData = record;
@@ -231,6 +234,8 @@ void stopLeftRunning() { static leftRunning clients; }
 using namespace imsdk;
 
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
+  // Without a root the files would land in the process's current folder.
+  if (rootPath == nullptr) return 0;
   keepCryptoToTheEnd();
   std::string root = firstRootPath(rootPath);
   std::string executable = GetExecutablePath();
@@ -328,6 +333,12 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   if (posted == 0) {
     if (waiter != nullptr) sync->withdraw(waitCmd, id, localID);
     dropRequest(client, cmd, msg);
+    // A running client's full "request" channel: the returned code (and a
+    // waiter's record) is the answer; the command may be sent again later.
+    if (!client->isStopping()) {
+      refuseWaiter(waiter, err_sdk_busy);
+      return err_sdk_busy;
+    }
     refuseWaiter(waiter, err_net);
     return 0;
   }

@@ -21,7 +21,7 @@ std::string placeholders(size_t n) {
 
 }  // namespace
 
-Database::Database() : m_db(nullptr), m_bInit(false) {}
+Database::Database() : m_db(nullptr), m_bInit(false), m_madeAt(0) {}
 
 Database::~Database() {}
 
@@ -33,7 +33,11 @@ dbUtils* Database::usableDb() {
 bool Database::request(eFunctType, void*, void*) { return false; }
 
 void Database::init(bool forceInit) {
-  if (forceInit || !m_bInit) initTable();
+  if (forceInit || !isMade()) initTable();
+}
+
+bool Database::isMade() {
+  return m_bInit && m_db != nullptr && m_db->rollbacks() == m_madeAt.load();
 }
 
 int Database::count(eKeyType type, const std::string& value, int flag) {
@@ -177,7 +181,7 @@ bool Database::delDatas(eKeyType type, std::vector<int64>& values) {
 bool Database::delAll() {
   dbUtils* db = usableDb();
   if (db == nullptr) return false;
-  m_bInit = false;
+  forgetMade();
   return db->excuteNonQuery(("drop table " + m_tablename).c_str());
 }
 
@@ -200,10 +204,17 @@ std::string Database::getAllDatasSql() { return "select * from " + m_tablename; 
 bool Database::initTable() {
   dbUtils* db = usableDb();
   if (m_createSql.empty() || db == nullptr) return false;
+  // Read first: a rollback after this point, also of a transaction that the
+  // creation below joins, leaves the mark stale.
+  const unsigned long rollbacks = db->rollbacks();
+  bool result = true;
+  if (db->hasTable(m_tablename) != 1) {
+    if (!db->excuteNonQuery(m_createSql.c_str())) return false;
+    result = createIndex();
+  }
+  m_madeAt = rollbacks;
   m_bInit = true;
-  if (db->hasTable(m_tablename) == 1) return true;
-  if (!db->excuteNonQuery(m_createSql.c_str())) return false;
-  return createIndex();
+  return result;
 }
 
 bool Database::createIndex() {

@@ -5,6 +5,7 @@
 #ifndef IMSDK_DBMGR_DATABASE_H
 #define IMSDK_DBMGR_DATABASE_H
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ class Database : public DataStore {
 
   // The base handles no operation code: false.
   bool request(eFunctType type, void* data, void* extra) override;
-  // Checks (creates) the table when forceInit is set or it was not yet done.
+  // Checks (creates) the table when forceInit is set or it is not marked
+  // as made.
   void init(bool forceInit) override;
   // -1 without a connection, for an unknown column or (except eKeyAll) an
   // empty value. flag 0 counts rows equal to value, < 0 at most, > 0 at
@@ -57,8 +59,13 @@ class Database : public DataStore {
   std::string getDataSql(eKeyType type);
   std::string getDatasSql(eKeyType type, size_t n);
   std::string getAllDatasSql();
-  // Creates the table and its indexes when missing.
+  // Creates the table and its indexes when missing, and marks the table as
+  // made. A table created inside a transaction exists only once that
+  // commits: the mark holds while the connection has rolled nothing back
+  // since, and any rollback makes the next init() check the table again.
   bool initTable();
+  // The table is marked as made on the store's connection.
+  bool isMade();
   // fn(col(type)) over the table, or where col(findType) = findData; -1
   // without a connection, for an unknown column or a failing query; 0 for
   // an empty table.
@@ -80,8 +87,16 @@ class Database : public DataStore {
   std::string m_tablename;
   std::string m_createSql;
   std::string m_index;
+  // Forgets the mark: the next init() checks the table again.
+  void forgetMade() { m_bInit = false; }
+
   dbUtils* m_db;
-  bool m_bInit;
+
+ private:
+  // Whether the table was found or made, and the connection's rollback
+  // count then.
+  std::atomic<bool> m_bInit;
+  std::atomic<unsigned long> m_madeAt;
 };
 
 }  // namespace imsdk

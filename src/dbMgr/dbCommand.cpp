@@ -27,7 +27,7 @@ bool dbCommand::setCommandText(const char* sql) {
   if (s.stmt == nullptr) return false;
   m_stmt = s.stmt;
   m_moreText = s.moreText;
-  m_text = sql;
+  m_taken = s;
   return true;
 }
 
@@ -112,6 +112,7 @@ bool dbCommand::bindParam(int index, unsigned char* value, int len) {
 
 bool dbCommand::excute() {
   if (m_stmt == nullptr) return false;
+  if (!mayOnlyRead() && !m_db->mayWrite(sqlite3_sql(m_stmt))) return false;
   // An ATTACH run here opens its file under the connection's key.
   CodecOpenScope scope(m_db->mainKey());
   // The connection's count of changed rows is read before another thread's
@@ -125,18 +126,18 @@ bool dbCommand::excute() {
 
 dbDataReader dbCommand::excuteReader() {
   if (m_stmt == nullptr) return dbDataReader();
-  dbDataReader reader(m_stmt, m_db, std::move(m_text), m_moreText);
+  dbDataReader reader(m_db, m_taken);
   m_stmt = nullptr;
   m_moreText = false;
-  m_text.clear();
+  m_taken = dbStatementCache::statement();
   return reader;
 }
 
 void dbCommand::clear() {
-  if (m_stmt != nullptr) m_db->giveStatement(m_text.c_str(), {m_stmt, m_moreText});
+  if (m_stmt != nullptr) m_db->giveStatement(m_taken);
   m_stmt = nullptr;
   m_moreText = false;
-  m_text.clear();
+  m_taken = dbStatementCache::statement();
 }
 
 }  // namespace imsdk

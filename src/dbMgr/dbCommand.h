@@ -65,8 +65,8 @@ class dbCommand {
  private:
   dbUtils* m_db;
   sqlite3_stmt* m_stmt;
-  bool m_moreText;  // the prepared text went on after the first statement
-  std::string m_text;
+  bool m_moreText;                      // the prepared text went on after the first statement
+  dbStatementCache::statement m_taken;  // what clear() gives back
   int m_changes;
 };
 

@@ -21,19 +21,19 @@ void copyBounded(const char* text, char* out, size_t size) {
 
 }  // namespace
 
-dbDataReader::dbDataReader() : m_stmt(nullptr), m_owner(nullptr), m_moreText(false) {}
+dbDataReader::dbDataReader() : m_stmt(nullptr), m_owner(nullptr), m_failed(true) {}
 
 dbDataReader::dbDataReader(sqlite3_stmt* stmt)
-    : m_stmt(stmt), m_owner(nullptr), m_moreText(false) {}
+    : m_stmt(stmt), m_owner(nullptr), m_failed(stmt == nullptr) {}
 
-dbDataReader::dbDataReader(sqlite3_stmt* stmt, dbUtils* owner, std::string sql, bool moreText)
-    : m_stmt(stmt), m_owner(owner), m_text(std::move(sql)), m_moreText(moreText) {}
+dbDataReader::dbDataReader(dbUtils* owner, const dbStatementCache::statement& s)
+    : m_stmt(s.stmt), m_owner(owner), m_taken(s), m_failed(s.stmt == nullptr) {}
 
 dbDataReader::dbDataReader(dbDataReader&& other) noexcept
     : m_stmt(other.m_stmt),
       m_owner(other.m_owner),
-      m_text(std::move(other.m_text)),
-      m_moreText(other.m_moreText) {
+      m_taken(other.m_taken),
+      m_failed(other.m_failed) {
   other.m_stmt = nullptr;
   other.m_owner = nullptr;
 }
@@ -43,8 +43,8 @@ dbDataReader& dbDataReader::operator=(dbDataReader&& other) noexcept {
     close();
     m_stmt = other.m_stmt;
     m_owner = other.m_owner;
-    m_text = std::move(other.m_text);
-    m_moreText = other.m_moreText;
+    m_taken = other.m_taken;
+    m_failed = other.m_failed;
     other.m_stmt = nullptr;
     other.m_owner = nullptr;
   }
@@ -53,11 +53,16 @@ dbDataReader& dbDataReader::operator=(dbDataReader&& other) noexcept {
 
 dbDataReader::~dbDataReader() { close(); }
 
-bool dbDataReader::read() { return m_stmt != nullptr && sqlite3_step(m_stmt) == SQLITE_ROW; }
+bool dbDataReader::read() {
+  if (m_stmt == nullptr) return false;
+  int rc = sqlite3_step(m_stmt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) m_failed = true;
+  return rc == SQLITE_ROW;
+}
 
 void dbDataReader::close() {
   if (m_stmt != nullptr && m_owner != nullptr) {
-    m_owner->giveStatement(m_text.c_str(), {m_stmt, m_moreText});
+    m_owner->giveStatement(m_taken);
   } else if (m_stmt != nullptr) {
     sqlite3_finalize(m_stmt);
   }

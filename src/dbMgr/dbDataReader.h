@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/imTypes.h"
+#include "dbMgr/dbStatementCache.h"
 
 namespace imsdk {
 
@@ -30,15 +31,19 @@ class dbDataReader {
   dbDataReader();
   // Takes ownership of stmt (may be null: a reader with no rows).
   explicit dbDataReader(sqlite3_stmt* stmt);
-  // Borrows stmt, checked out of owner's cache for the text sql; close()
-  // returns it there.
-  dbDataReader(sqlite3_stmt* stmt, dbUtils* owner, std::string sql, bool moreText);
+  // Borrows the statement s, checked out of owner's cache; close() returns
+  // it there.
+  dbDataReader(dbUtils* owner, const dbStatementCache::statement& s);
   dbDataReader(dbDataReader&& other) noexcept;
   dbDataReader& operator=(dbDataReader&& other) noexcept;
   virtual ~dbDataReader();
 
   // Steps to the next row; true only when a row is available.
   bool read();
+  // False for a reader without a statement (nothing could be prepared) and
+  // once a step failed (a file another connection holds past the busy
+  // timeout, an I/O error): the rows read are then not the whole answer.
+  bool ok() const { return !m_failed; }
   // Finalises or returns the statement; further reads are false.
   void close();
   int columnCount();
@@ -67,9 +72,9 @@ class dbDataReader {
 
  private:
   sqlite3_stmt* m_stmt;
-  dbUtils* m_owner;  // null: the reader owns m_stmt
-  std::string m_text;
-  bool m_moreText;
+  dbUtils* m_owner;                     // null: the reader owns m_stmt
+  dbStatementCache::statement m_taken;  // what close() gives back
+  bool m_failed;
 };
 
 }  // namespace imsdk

@@ -5,11 +5,16 @@
 // A statement is checked out by take() and belongs to its user alone until
 // give() returns it, so two threads that run the same text on one
 // connection never share a statement: the second one prepares its own. A
-// returned statement is reset and its bindings cleared; the idle ones are
-// bounded by least-recent use, and at most one idle statement is kept per
-// text. SQLite re-prepares a kept statement by itself when the schema
-// changes. clear() finalises every idle statement: before the connection
-// closes, detaches a file or changes its key.
+// returned statement is reset and its bindings cleared; at most one idle
+// statement is kept per text, and the texts kept are bounded by least-
+// recent use. SQLite re-prepares a kept statement by itself when the
+// schema changes. clear() finalises every idle statement: before the
+// connection closes, detaches a file or changes its key.
+//
+// Each text has one entry, found by the text once per take(); a checked-out
+// statement carries its entry, which stays while any statement of its text
+// is out, so give() finds it without the text and a steady run of the same
+// texts allocates nothing.
 #ifndef IMSDK_DBMGR_DBSTATEMENTCACHE_H
 #define IMSDK_DBMGR_DBSTATEMENTCACHE_H
 
@@ -18,18 +23,24 @@
 #include <cstddef>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/CLocker.h"
 
 namespace imsdk {
 
 class dbStatementCache {
+  struct entry;
+
  public:
-  // A statement and whether its text went on after the first statement.
+  // A statement, whether its text went on after the first statement, and
+  // the entry of its text while it is checked out.
   struct statement {
     sqlite3_stmt* stmt = nullptr;
     bool moreText = false;
+    entry* slot = nullptr;
   };
 
   explicit dbStatementCache(size_t capacity);
@@ -38,10 +49,10 @@ class dbStatementCache {
   // The idle statement of sql, or one prepared now on db (counted); an
   // empty statement when preparing fails or sql holds none.
   statement take(sqlite3* db, const char* sql);
-  // Takes s (of the text sql) back; finalises it instead when the text
-  // already has an idle statement, or when s is not of db (a connection
-  // closed or replaced meanwhile).
-  void give(sqlite3* db, const char* sql, const statement& s);
+  // Takes s back (taken from this cache); finalises it instead when its
+  // text already has an idle statement, or when s is not of db (a
+  // connection closed or replaced meanwhile).
+  void give(sqlite3* db, const statement& s);
   void clear();
 
   // Statements prepared through take() so far.
@@ -53,15 +64,24 @@ class dbStatementCache {
 
  private:
   struct entry {
-    std::string text;
-    statement s;
+    explicit entry(const char* sql) : text(sql) {}
+    const std::string text;
+    sqlite3_stmt* idle = nullptr;
+    bool moreText = false;
+    int out = 0;                      // statements of the text checked out
+    std::list<entry>::iterator self;  // its place in m_entries
   };
   using lru = std::list<entry>;  // most recently returned first
 
+  // Drops the least recently returned entries that nothing holds while
+  // more than the capacity are kept; their idle statements go to dropped.
+  void evict(std::vector<sqlite3_stmt*>& dropped) IM_REQUIRES(m_lock);
+  void release(entry* e, std::vector<sqlite3_stmt*>& dropped) IM_REQUIRES(m_lock);
+
   const size_t m_capacity;
   mutable CLocker m_lock;
-  lru m_idle IM_GUARDED_BY(m_lock);
-  std::unordered_map<std::string, lru::iterator> m_byText IM_GUARDED_BY(m_lock);
+  lru m_entries IM_GUARDED_BY(m_lock);
+  std::unordered_map<std::string_view, lru::iterator> m_byText IM_GUARDED_BY(m_lock);
   unsigned long m_prepares IM_GUARDED_BY(m_lock);
 };
 

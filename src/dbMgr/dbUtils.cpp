@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "common/tools.h"
+#include "common/workSession.h"
+#include "core/CLockHelper.h"
 #include "dbMgr/dbCodec.h"
 #include "dbMgr/dbCodecApi.h"
 #include "dbMgr/dbCodecVfs.h"
@@ -12,9 +14,18 @@
 namespace imsdk {
 
 dbUtils::dbUtils()
-    : m_db(nullptr), m_mainKey(nullptr), m_statements(kKeptStatements), m_plainPrepares(0) {}
+    : m_db(nullptr),
+      m_mainKey(nullptr),
+      m_rollbacks(0),
+      m_statements(kKeptStatements),
+      m_plainPrepares(0),
+      m_owner(0),
+      m_refused(nullptr),
+      m_refusedContext(nullptr) {}
 
 dbUtils::~dbUtils() { close(); }
+
+void dbUtils::onRollback(void* self) { ++static_cast<dbUtils*>(self)->m_rollbacks; }
 
 bool dbUtils::open(const char* path, const char* key) {
   close();
@@ -23,6 +34,7 @@ bool dbUtils::open(const char* path, const char* key) {
   CryptKey derived;
   size_t keyLen = key != nullptr ? strlen(key) : 0;
   if (DeriveKey(key, static_cast<int>(keyLen), &derived) != SQLITE_OK) return false;
+  CLockHelper guard(&m_lock, true);
   int rc;
   {
     // The key reaches the file before SQLite reads its header.
@@ -31,44 +43,87 @@ bool dbUtils::open(const char* path, const char* key) {
         path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, vfs);
   }
   if (rc != SQLITE_OK) {
-    close();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
     return false;
   }
   m_mainKey = codecFileKey(m_db, "main");
+  sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+  sqlite3_rollback_hook(m_db, &dbUtils::onRollback, this);
   // Temporary tables, sorts and statement journals stay in memory, so no
   // plain text spills to disk. Reads nothing of the file.
   sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
   return true;
 }
 
-bool dbUtils::isOpen() { return m_db != nullptr; }
+bool dbUtils::isOpen() {
+  CLockHelper guard(&m_lock, true);
+  return m_db != nullptr;
+}
+
+sqlite3* dbUtils::handle() {
+  CLockHelper guard(&m_lock, true);
+  return m_db;
+}
 
 void dbUtils::close() {
+  CLockHelper guard(&m_lock, true);
   // Statements still checked out keep the connection until they are
   // returned (sqlite3_close_v2), and are finalised then.
   m_statements.clear();
-  if (m_db != nullptr) sqlite3_close_v2(m_db);
+  if (m_db != nullptr) {
+    sqlite3_rollback_hook(m_db, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+  }
   m_db = nullptr;
   m_mainKey = nullptr;
 }
 
-bool dbUtils::excuteNonQuery(const char* sql) {
-  if (sql == nullptr || m_db == nullptr) return false;
+void dbUtils::ownedBy(unsigned int session, refusalLog refused, void* context) {
+  m_refused.store(refused);
+  m_refusedContext.store(context);
+  m_owner.store(session);
+}
+
+bool dbUtils::mayWrite(const char* sql) {
+  const unsigned int owner = m_owner.load();
+  const unsigned int work = workSession::current();
+  if (owner == 0 || work == 0 || work == owner) return true;
+  if (refusalLog refused = m_refused.load())
+    refused(m_refusedContext.load(), owner, work, sql != nullptr ? sql : "");
+  return false;
+}
+
+int dbUtils::run(const char* sql) {
   sqlite3_stmt* stmt = nullptr;
-  ++m_plainPrepares;
-  if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) return false;
-  if (stmt == nullptr) return true;  // only blanks or comments
   {
-    CodecOpenScope scope(m_mainKey);
-    sqlite3_step(stmt);
+    CLockHelper guard(&m_lock, true);
+    if (m_db == nullptr) return SQLITE_MISUSE;
+    ++m_plainPrepares;
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
   }
-  return sqlite3_finalize(stmt) == SQLITE_OK;
+  if (stmt == nullptr) return SQLITE_OK;  // only blanks or comments
+  int rc;
+  {
+    CodecOpenScope scope(m_mainKey.load());
+    rc = sqlite3_step(stmt);
+  }
+  int finalized = sqlite3_finalize(stmt);
+  // A busy step is reported as busy, whatever finalising makes of it.
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return rc;
+  return finalized;
+}
+
+bool dbUtils::excuteNonQuery(const char* sql) {
+  return sql != nullptr && mayWrite(sql) && run(sql) == SQLITE_OK;
 }
 
 bool dbUtils::excuteNonQuery(dbCommand* cmd) { return cmd != nullptr && cmd->excute(); }
 
 dbDataReader dbUtils::excuteQuery(const char* sql) {
   sqlite3_stmt* stmt = nullptr;
+  CLockHelper guard(&m_lock, true);
   if (sql == nullptr || m_db == nullptr) return dbDataReader();
   ++m_plainPrepares;
   if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) return dbDataReader();
@@ -76,55 +131,60 @@ dbDataReader dbUtils::excuteQuery(const char* sql) {
 }
 
 dbStatementCache::statement dbUtils::takeStatement(const char* sql) {
+  CLockHelper guard(&m_lock, true);
+  if (m_db == nullptr) return dbStatementCache::statement();
   return m_statements.take(m_db, sql);
 }
 
-void dbUtils::giveStatement(const char* sql, const dbStatementCache::statement& s) {
-  m_statements.give(m_db, sql, s);
+void dbUtils::giveStatement(const dbStatementCache::statement& s) {
+  CLockHelper guard(&m_lock, true);
+  m_statements.give(m_db, s);
 }
 
 unsigned long dbUtils::prepares() { return m_statements.prepares() + m_plainPrepares.load(); }
 
 bool dbUtils::beginTransaction() {
-  return m_db != nullptr &&
-         sqlite3_exec(m_db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
+  return mayWrite("BEGIN TRANSACTION") && run("BEGIN TRANSACTION;") == SQLITE_OK;
 }
 
 bool dbUtils::commitTransaction() {
-  if (m_db == nullptr) return false;
-  if (sqlite3_exec(m_db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK)
-    return true;
-  if (!sqlite3_get_autocommit(m_db)) rollbackTransaction();
+  int rc = SQLITE_BUSY;
+  for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
+    rc = run("COMMIT TRANSACTION;");
+  if (rc == SQLITE_OK) return true;
+  if (inTransaction()) rollbackTransaction();
   return false;
 }
 
-bool dbUtils::rollbackTransaction() {
-  return m_db != nullptr &&
-         sqlite3_exec(m_db, "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+bool dbUtils::rollbackTransaction() { return run("ROLLBACK TRANSACTION;") == SQLITE_OK; }
 
-bool dbUtils::inTransaction() { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
+bool dbUtils::inTransaction() {
+  CLockHelper guard(&m_lock, true);
+  return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+}
 
 // SQLite now words SQLITE_NOTADB as "file is not a database"; the engine
 // reports a wrong or missing key with its established text.
 const char* dbUtils::GetLastErrorMsg() {
+  CLockHelper guard(&m_lock, true);
   if (m_db == nullptr) return "";
   if (sqlite3_errcode(m_db) == SQLITE_NOTADB) return "file is encrypted or is not a database";
   return sqlite3_errmsg(m_db);
 }
 
 int dbUtils::isExistTable(const char* sql) {
-  if (m_db == nullptr) return -1;
+  if (!isOpen()) return -1;
   dbDataReader reader = excuteQuery(sql);
   return reader.read() ? 1 : 0;
 }
 
 int dbUtils::hasTable(const std::string& name) {
-  if (m_db == nullptr) return -1;
+  if (!isOpen()) return -1;
   dbCommand cmd(this, "select * from sqlite_master where type ='table' and name = ?");
-  if (!cmd.bindParam(1, name)) return 0;
+  if (!cmd.bindParam(1, name)) return -1;
   dbDataReader reader = cmd.excuteReader();
-  return reader.read() ? 1 : 0;
+  if (reader.read()) return 1;
+  return reader.ok() ? 0 : -1;
 }
 
 void dbUtils::tableIds(const std::string& prefix, std::map<int64, int8>& ids) {
@@ -139,17 +199,19 @@ void dbUtils::tableIds(const std::string& prefix, std::map<int64, int8>& ids) {
 }
 
 bool dbUtils::attach(const char* path, const char* alias) {
-  if (path == nullptr || alias == nullptr || m_db == nullptr || !isPlainName(alias))
-    return false;
+  if (path == nullptr || alias == nullptr || !isOpen() || !isPlainName(alias)) return false;
   std::string sql = std::string("ATTACH DATABASE ? AS ") + alias;
   dbCommand cmd(this, sql.c_str());
   return cmd.bindParam(1, path) && cmd.excute();
 }
 
 bool dbUtils::detach(const char* alias) {
-  if (alias == nullptr || m_db == nullptr || !isPlainName(alias)) return false;
-  // A kept statement on the file would hold it attached.
-  m_statements.clear();
+  if (alias == nullptr || !isOpen() || !isPlainName(alias)) return false;
+  {
+    // A kept statement on the file would hold it attached.
+    CLockHelper guard(&m_lock, true);
+    m_statements.clear();
+  }
   return excuteNonQuery((std::string("DETACH DATABASE ") + alias).c_str());
 }
 
@@ -157,6 +219,7 @@ bool dbUtils::encrypt(const char* filename, const char* key) {
   dbUtils db;
   if (!db.open(filename, nullptr)) return false;
   int keyLen = key != nullptr ? static_cast<int>(strlen(key)) : 0;
+  CLockHelper guard(&db.m_lock, true);
   db.m_statements.clear();  // every page is rewritten: no statement may hold one
   return sqlite3_rekey(db.m_db, key, keyLen) == SQLITE_OK;
 }
@@ -164,6 +227,7 @@ bool dbUtils::encrypt(const char* filename, const char* key) {
 bool dbUtils::decrypt(const char* filename, const char* key) {
   dbUtils db;
   if (!db.open(filename, key)) return false;
+  CLockHelper guard(&db.m_lock, true);
   db.m_statements.clear();
   return sqlite3_rekey(db.m_db, nullptr, 0) == SQLITE_OK;
 }

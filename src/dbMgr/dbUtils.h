@@ -4,6 +4,15 @@
 // keeps SQLite's error text for GetLastErrorMsg(). The statements of its
 // commands are kept for reuse by their text (dbStatementCache) while the
 // connection stays open.
+//
+// Other connections may read or write the same file (the plug-in's, the
+// older core's, a second one of the engine): a statement that finds the
+// file locked waits for it up to kBusyTimeoutMs before it fails busy, and a
+// COMMIT that still fails busy is tried again before the transaction is
+// rolled back. The handle is read, and statements prepared on it, under
+// the connection's own lock, so that close() - under the same lock - never
+// frees a connection another thread is about to use; statements already
+// prepared keep it alive until they are finalised.
 #ifndef IMSDK_DBMGR_DBUTILS_H
 #define IMSDK_DBMGR_DBUTILS_H
 
@@ -14,6 +23,8 @@
 #include <string>
 
 #include "common/imTypes.h"
+#include "common/threadSafety.h"
+#include "core/CLocker.h"
 #include "dbMgr/dbDataReader.h"
 #include "dbMgr/dbStatementCache.h"
 
@@ -43,17 +54,37 @@ class dbUtils {
   dbDataReader excuteQuery(const char* sql);
 
   bool beginTransaction();
-  // A COMMIT that fails is rolled back and reported as false, so that no
-  // transaction is left open behind the caller's back.
+
+  // Whose files the connection holds: the login session they were opened
+  // for (0, the default: nobody's, any work writes). Work bound to another
+  // session (workSession) may read but not write: its statement is not
+  // run, refused is called with the two sessions and the statement's text,
+  // and the write reports failure.
+  typedef void (*refusalLog)(void* context, unsigned int owner, unsigned int work,
+                             const char* sql);
+  void ownedBy(unsigned int session, refusalLog refused, void* context);
+  // False, after the refusal was reported, when the thread's work may not
+  // write here.
+  bool mayWrite(const char* sql);
+  // A COMMIT that fails busy is tried again (kCommitTries in all, each
+  // waiting up to the busy timeout); one that still fails is rolled back
+  // and reported as false, so that no transaction is left open behind the
+  // caller's back.
   bool commitTransaction();
   bool rollbackTransaction();
   // A transaction is open on the connection (whichever thread began it).
   bool inTransaction();
+  // Transactions rolled back on the connections this object opened so far
+  // (ROLLBACK, a COMMIT that failed, SQLite's own rollback after an I/O
+  // error). A table created since the count was read may be gone again
+  // when it has changed.
+  unsigned long rollbacks() const { return m_rollbacks.load(); }
   const char* GetLastErrorMsg();
 
   // -1 without a connection; 1 when the query sql yields a row, else 0.
   int isExistTable(const char* sql);
-  // The same for the table called name, looked up with a bound value.
+  // The same for the table called name, looked up with a bound value; -1
+  // also when the lookup could not read the file.
   int hasTable(const std::string& name);
   // Sets ids[n] = 0 for every table named prefix followed by the decimal n
   // (the per-conversation and per-group tables); tables without the prefix
@@ -80,7 +111,7 @@ class dbUtils {
   // cache (prepared when none is idle); returned with giveStatement, which
   // resets it and clears its bindings. See dbStatementCache.
   dbStatementCache::statement takeStatement(const char* sql);
-  void giveStatement(const char* sql, const dbStatementCache::statement& s);
+  void giveStatement(const dbStatementCache::statement& s);
   // Statements prepared on the connections this object opened so far, kept
   // or not.
   unsigned long prepares();
@@ -88,20 +119,37 @@ class dbUtils {
   // Idle statements kept per connection: a login with a few hundred
   // conversations uses a few texts for each.
   static const size_t kKeptStatements = 512;
+  // How long a statement waits for a file that another connection holds:
+  // well above what a commit of a message batch takes.
+  static const int kBusyTimeoutMs = 500;
+  // COMMIT attempts before a transaction that keeps failing busy is rolled
+  // back.
+  static const int kCommitTries = 4;
 
-  sqlite3* handle() { return m_db; }
+  sqlite3* handle() IM_EXCLUDES(m_lock);
   // The key of the main file (for files that open while a statement runs);
   // null when the main file is not the codec's.
-  const CryptKey* mainKey() { return m_mainKey; }
+  const CryptKey* mainKey() { return m_mainKey.load(); }
 
   dbUtils(const dbUtils&) = delete;
   dbUtils& operator=(const dbUtils&) = delete;
 
  private:
-  sqlite3* m_db;
-  const CryptKey* m_mainKey;
+  // Prepares sql under the lock and steps it once outside it; SQLite's
+  // result of finalising (SQLITE_OK when it ran), or of the step when that
+  // found the file busy.
+  int run(const char* sql) IM_EXCLUDES(m_lock);
+  static void onRollback(void* self);
+
+  CLocker m_lock;
+  sqlite3* m_db IM_GUARDED_BY(m_lock);
+  std::atomic<const CryptKey*> m_mainKey;
+  std::atomic<unsigned long> m_rollbacks;
   dbStatementCache m_statements;
   std::atomic<unsigned long> m_plainPrepares;
+  std::atomic<unsigned int> m_owner;
+  std::atomic<refusalLog> m_refused;
+  std::atomic<void*> m_refusedContext;
 };
 
 }  // namespace imsdk

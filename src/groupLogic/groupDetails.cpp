@@ -81,7 +81,7 @@ int groupLogic::getGroupDetailInfo(void* request, void* response) {
   g.serverInfo = row.serverInfo;
   g.bulletin = row.groupBulletin;
   g.extend = row.extends;
-  groupShared::checkGroupImage(_plogic, req->groupid, row.chatImage);
+  groupShared::checkBackgroundImage(_plogic, req->groupid, row.chatImage);
   g.chatImage = tools::getNameByUrl(row.chatImage);
   g.groupMessageContentMode = static_cast<int8>(groupWord::groupContentMode(row.level));
   st_tinyGroupBean& info = g.info;

@@ -41,13 +41,13 @@ namespace groupShared {
 
 // The logic manager's head-image checks download into the shared head
 // folder.
-void checkGroupImage(IlogicMgr* logic, int64 groupID, const std::string& url) {
-  if (logic != nullptr) getLogicMgr(logic)->checkGroupHI_small(groupID, url);
-}
-
 void checkMemberImage(IlogicMgr* logic, int64 groupID, int64 memberID,
                       const std::string& url) {
   if (logic != nullptr) getLogicMgr(logic)->checkGroupMemberHI_smail(groupID, memberID, url);
+}
+
+void checkBackgroundImage(IlogicMgr* logic, int64 groupID, const std::string& url) {
+  if (logic != nullptr) getLogicMgr(logic)->checkTargetBkimg(groupID, url);
 }
 
 }  // namespace groupShared

@@ -120,8 +120,9 @@ class groupLogic {
   using memberPageSink = std::function<void(std::vector<st_dbGroupMemberBean>& added,
                                             std::vector<st_dbGroupMemberBean>& changed)>;
   // The page walk of updateGrpMemFromNet, handing each page's rows to sink
-  // as the page arrives.
-  bool walkMemberPages(const std::vector<int>& pages, int64 groupID,
+  // as the page arrives. listPages: the number of pages the server lists
+  // (stored members of later pages are not counted against the bound).
+  bool walkMemberPages(const std::vector<int>& pages, size_t listPages, int64 groupID,
                        const memberPageSink& sink, std::vector<int64>& removed,
                        std::vector<int>* failedPages);
   // Reads the group's row; false without a store or row.

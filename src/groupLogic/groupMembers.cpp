@@ -7,17 +7,22 @@
 // (matched by page number); each fetched page is merged with the stored
 // members of that page in one ordered walk and stored as it arrives;
 // members gone from the fetched pages are removed once every page arrived.
-// A member list is bounded in pages and members (syncBounds).
+// A member list is bounded in pages and members (syncBounds); the member
+// bound counts the server's list, so a list that turned over converges.
+// A refused list is told to the host as event 65 with err_sdk_syncBound.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <unordered_map>
 
 #include "ap_types.h"
 #include "cacheMgr/cacheMgr.h"
+#include "cmd/cmdTable.h"
 #include "cmd/recMember.h"
 #include "cmd/serverParams.h"
 #include "common/tools.h"
+#include "core/errCode.h"
 #include "dbMgr/DataStore.h"
 #include "groupLogic/groupLogic.h"
 #include "groupLogic/groupShared.h"
@@ -124,15 +129,26 @@ st_tinyGroupMemberBean hostMember(const st_dbGroupMemberBean& row) {
   return m;
 }
 
+// Tells the host that the group's member list passed a bound: event 65
+// with the group and err_sdk_syncBound, no members.
+void tellRefused(IlogicMgr* logic, int64 groupID) {
+  auto* event = takeEvent<resp_getGroupMemList>(logic, logic_cmd_getGroupMemList);
+  if (event == nullptr) return;
+  event->groupID = groupID;
+  setRespCode(event, err_sdk_syncBound);
+  postEvent(logic, logic_cmd_getGroupMemList, event, false);
+}
+
 // A member list of listPages pages is within the bounds and its stored
 // pages (server page = stored page + 1) fit the wire; logs the refusal
-// otherwise.
+// and tells the host otherwise.
 bool pagesFit(IlogicMgr* logic, int64 groupID, size_t listPages,
               const std::vector<int>& pages) {
   if (listPages > syncBounds::kMaxPages) {
     featureLog(logic, enlog_warn, LogTagGroup,
                "group %lld member list of %zu pages refused: at most %zu pages",
                static_cast<long long>(groupID), listPages, syncBounds::kMaxPages);
+    tellRefused(logic, groupID);
     return false;
   }
   for (int page : pages) {
@@ -140,6 +156,7 @@ bool pagesFit(IlogicMgr* logic, int64 groupID, size_t listPages,
     featureLog(logic, enlog_warn, LogTagGroup,
                "group %lld member page %lld refused: no such page",
                static_cast<long long>(groupID), static_cast<long long>(int64{page} + 1));
+    tellRefused(logic, groupID);
     return false;
   }
   return true;
@@ -162,12 +179,14 @@ bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupI
     added.insert(added.end(), pageAdded.begin(), pageAdded.end());
     changed.insert(changed.end(), pageChanged.begin(), pageChanged.end());
   };
-  return walkMemberPages(pages, groupID, collect, removed, failedPages);
+  // Without the server's page count every stored page counts as listed.
+  return walkMemberPages(pages, std::numeric_limits<size_t>::max(), groupID, collect, removed,
+                         failedPages);
 }
 
-bool groupLogic::walkMemberPages(const std::vector<int>& pages, int64 groupID,
-                                 const memberPageSink& sink, std::vector<int64>& removed,
-                                 std::vector<int>* failedPages) {
+bool groupLogic::walkMemberPages(const std::vector<int>& pages, size_t listPages,
+                                 int64 groupID, const memberPageSink& sink,
+                                 std::vector<int64>& removed, std::vector<int>* failedPages) {
   if (!pagesFit(_plogic, groupID, pages.size(), pages)) return false;
   std::vector<st_dbGroupMemberBean> stored;
   DataStore* s = store(eGroupMember, groupID);
@@ -175,11 +194,26 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, int64 groupID,
   std::map<int64, const st_dbGroupMemberBean*> storedById;
   for (const st_dbGroupMemberBean& m : stored) storedById[m.memberID] = &m;
 
+  // The bound counts the members the server lists: the stored members of
+  // the listed pages not fetched, and each member placed on a fetched page
+  // (once, and not again when it moved there from a page not fetched).
+  // Departures are never counted, so a list that turned over converges.
+  const std::set<int> fetched(pages.begin(), pages.end());
+  auto keptWhere = [&](const st_dbGroupMemberBean& m) {
+    int64 stampPage = int64{m.page} - 1;
+    return stampPage >= 0 && static_cast<uint64_t>(stampPage) < listPages &&
+           fetched.count(static_cast<int>(stampPage)) == 0;
+  };
+  size_t held = static_cast<size_t>(std::count_if(stored.begin(), stored.end(), keptWhere));
   // Ids placed on a fetched page in this run: not removed by the walk of
   // their old page, whichever page is handled first.
   std::set<int64> placed;
+  auto place = [&](int64 id) {
+    placed.insert(id);
+    auto old = storedById.find(id);
+    if (old == storedById.end() || !keptWhere(*old->second)) ++held;
+  };
   std::vector<int64> gone;
-  size_t held = stored.size();
   for (int stampPage : pages) {
     st_getGroupMembers param;
     param.groupID = groupID;
@@ -205,7 +239,7 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, int64 groupID,
     auto arrive = [&](const svc::TinyGroupMemberInfo& m) {
       st_dbGroupMemberBean row;
       if (placed.count(m.userID) != 0 || !reply.build(m, row)) return;
-      placed.insert(m.userID);
+      place(m.userID);
       auto old = storedById.find(m.userID);
       if (old == storedById.end()) {
         added.push_back(row);
@@ -221,16 +255,16 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, int64 groupID,
         [&](const st_dbGroupMemberBean& local, const svc::TinyGroupMemberInfo& m) {
           st_dbGroupMemberBean row;
           if (placed.count(m.userID) != 0 || !reply.build(m, row)) return;
-          placed.insert(m.userID);
+          place(m.userID);
           row._id = local._id;
           if (!row.isSame(local)) changed.push_back(row);
         },
         [&](const st_dbGroupMemberBean& local) { gone.push_back(local.memberID); }, arrive);
-    held += added.size();
     if (held > syncBounds::kMaxGroupMembers) {
       featureLog(_plogic, enlog_warn, LogTagGroup,
                  "group %lld member page %d refused: the group would pass %zu members",
                  static_cast<long long>(groupID), page, syncBounds::kMaxGroupMembers);
+      tellRefused(_plogic, groupID);
       return false;
     }
     sink(added, changed);
@@ -273,13 +307,17 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
   };
   std::vector<int64> removed;
   std::vector<int> failed;
-  if (!walkMemberPages(diff.changed, groupID, storePage, removed, &failed)) return false;
+  if (!walkMemberPages(diff.changed, answer.list_i64.size(), groupID, storePage, removed,
+                       &failed))
+    return false;
   featureLog(_plogic, enlog_trace, LogTagGroup, "new = %d, update = %d , del = %d",
              static_cast<int>(addedCount), static_cast<int>(changedCount),
              static_cast<int>(removed.size()));
 
   if (DataStore* s = store(eGroupMember, groupID)) {
-    for (int64 id : removed) s->delData(eKeyUserId, id);
+    // One statement per chunk of ids, in one transaction: a turnover of
+    // hundreds of members is not hundreds of commits.
+    if (!removed.empty()) s->delDatas(eKeyUserId, removed);
     for (int page : diff.removed) s->delData(ekeyPage, static_cast<int64>(page + 1));
   }
 

@@ -1,6 +1,7 @@
 // groupLogic: synchronisation of the own and outer group lists with their
-// stamps (each list bounded in groups, syncBounds), the server group as a
-// local row, and the group requests and answers kept as system messages.
+// stamps, the server group as a local row, and the group requests and
+// answers kept as system messages. A group list comes in one reply, which
+// the reply budgets bound where it arrives: whatever arrived is taken.
 #include <cstdio>
 
 #include "ap_types.h"
@@ -12,7 +13,6 @@
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "groupLogic/groupLogic.h"
 #include "logic/featureFrame.h"
-#include "logic/syncBounds.h"
 #include "net/netCmd.h"
 
 namespace imsdk {
@@ -21,8 +21,6 @@ namespace {
 
 namespace ap = com::yox::im::ap;
 namespace svc = com::yox::im::service;
-
-const char kOwnGroupsStamp[] = "<<group>>";
 
 // The synchronisation's calls; the steps read the answers' codes.
 const remoteOp kGetGroups{net_cmd_getGroups, LogTagGroup, "get groups error!", ""};
@@ -71,22 +69,6 @@ void appendRows(const ap::GetGroupResult& answer, bool outer,
     if (i < answer.shieldList.size()) applyShield(answer.shieldList[i], row);
     rows.push_back(row);
   }
-}
-
-// A group list longer than one synchronisation keeps is refused whole.
-bool listFits(IlogicMgr* logic, size_t groups) {
-  if (groups <= syncBounds::kMaxGroups) return true;
-  featureLog(logic, enlog_warn, LogTagGroup, "group list of %zu groups refused: at most %zu",
-             groups, syncBounds::kMaxGroups);
-  return false;
-}
-
-// The groups of the outer groups' answer.
-size_t outerCount(const ap::InterWorkingGetGroupResult& outer) {
-  if (outer.__isset.oneGroup) return outer.oneGroup.groups.size();
-  size_t count = 0;
-  for (const ap::GetGroupResult& part : outer.results) count += part.groups.size();
-  return count;
 }
 
 st_dbSysMsgBean sysMsgOf(const svc::GroupRequest& q, int8 kind) {
@@ -138,11 +120,9 @@ bool groupLogic::getGroupfromNet(std::vector<st_dbGroupBean>& rows, STAMP_TYPE k
     if (!runRemote(_plogic, kGetGroups, ticket, answer, nullptr).done) return false;
     featureLog(_plogic, enlog_trace, LogTagGroup, "getGroupfromNet获取群成员数 = %d",
                static_cast<int>(answer.groups.size()));
-    if (!listFits(_plogic, answer.groups.size())) return false;
   } else if (kind == STAMP_TYPE_OUTGROUP) {
     ap::InterWorkingGetGroupResult outer;
     if (!runRemote(_plogic, kOuterGroups, ticket, outer, nullptr).done) return false;
-    if (!listFits(_plogic, outerCount(outer))) return false;
     answer.code = outer.code;
     if (outer.__isset.oneGroup) {
       answer.groups = outer.oneGroup.groups;

@@ -3,6 +3,7 @@
 
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
+#include "common/workSession.h"
 #include "core/IClient.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
@@ -23,12 +24,21 @@ cmdAnswer::cmdAnswer(logicMgr* logic, unsigned short cmd, void* data, unsigned i
       m_sync(sync),
       m_done(false),
       m_posted(false),
-      m_resp(nullptr) {
+      m_resp(nullptr),
+      m_ticket(0) {
   if (m_cmd < logic_cmd_max) {
     void* record = logic->getIClient()->getCmdData(m_cmd, false);
     m_resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   }
-  if (m_resp != nullptr) m_resp->localID = requestLocalID(data, len);
+  const int64 localID = requestLocalID(data, len);
+  if (m_resp != nullptr) m_resp->localID = localID;
+  // The answer belongs to the session of the work that makes it.
+  m_ticket = logic->answers().begin(workSession::current(), cmd, localID);
+  if (m_ticket == sessionAnswers::kEnded) {
+    // Its session ended before it began: the host has its answer now;
+    // what the handler makes of it goes nowhere.
+    logic->sendError(cmd, localID, false, err_sdk_cancle);
+  }
 }
 
 cmdAnswer::~cmdAnswer() { send(); }
@@ -53,17 +63,28 @@ bool cmdAnswer::check(const void* request, bool needsResponse) {
 bool cmdAnswer::send() {
   if (m_done) return false;
   m_done = true;
-  m_posted = m_logic->sendResponse(m_cmd, m_resp, m_sync);
+  sessionAnswers& answers = m_logic->answers();
+  if (!answers.claim(m_ticket)) {
+    // The end of its session answered it as cancelled.
+    m_logic->getIClient()->loglog(enlog_warn, enlogm_comm, "other",
+                                  "answer %d of an ended session dropped", m_cmd);
+    if (m_resp != nullptr) m_logic->getIClient()->freeCmdata(m_cmd, m_resp, false);
+    return false;
+  }
+  m_posted = m_logic->postAnswer(m_cmd, m_resp, m_sync);
+  answers.sent(m_ticket);
   return m_posted;
 }
 
 void cmdAnswer::dismiss() {
   if (m_done) return;
   m_done = true;
+  m_logic->answers().forget(m_ticket);
   if (m_resp != nullptr) m_logic->getIClient()->freeCmdata(m_cmd, m_resp, false);
 }
 
 _sdkrespcmd_base* cmdAnswer::handOver() {
+  if (!m_done) m_logic->answers().forget(m_ticket);
   m_done = true;
   _sdkrespcmd_base* resp = m_resp;
   m_resp = nullptr;

@@ -4,10 +4,15 @@
 // scope, whichever way the handler ends. The answer goes out under the
 // number the command's catalogue row names (its own for nearly all). A
 // command without a response record is answered by its number alone.
+// The answer belongs to the session of the work that makes it: once that
+// session has ended, the end's cancellation was its answer, and send()
+// posts nothing (sessionAnswers).
 #ifndef IMSDK_LOGIC_CMDANSWER_H
 #define IMSDK_LOGIC_CMDANSWER_H
 
+#include <cstdint>
 #include "cmd/recBase.h"
+
 #include "common/imTypes.h"
 
 namespace imsdk {
@@ -56,11 +61,12 @@ class cmdAnswer {
 
  private:
   logicMgr* m_logic;
-  unsigned short m_cmd;
+  unsigned short m_cmd;  // the number it is answered as
   bool m_sync;
   bool m_done;
   bool m_posted;
   _sdkrespcmd_base* m_resp;
+  uint64_t m_ticket;  // sessionAnswers
 };
 
 }  // namespace imsdk

@@ -14,6 +14,7 @@
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
+#include "core/errCode.h"
 #include "logic/cmdAnswer.h"
 #include "logic/featureFrame.h"
 #include "logic/logicHandlerTemplates.h"
@@ -38,7 +39,7 @@ const int8 kBuddyVerifySwitch = 4;
 bool logicMgr::cmd_buddy_list(void* data, int len, bool sync) {
   // The push sends nothing for an empty list; the host still gets its
   // answer, an empty whole list.
-  if (m_cacheMgr.getBuddys().empty()) {
+  if (m_cacheMgr.buddyCount() == 0) {
     cmdAnswer answer(this, logic_cmd_buddylist, data, static_cast<unsigned int>(len), sync);
     if (auto* list = answer.as<resp_buddyList>()) list->flag = buddy_whole;
     answer.setCode(0);
@@ -152,10 +153,13 @@ bool logicMgr::cmd_delReContact(void* data, int len, bool sync) {
   return answer.send();
 }
 
-bool logicMgr::cmd_transferOuterMsgDb(void*, int, bool) {
-  // Nothing to transfer in this engine, and no answer.
+bool logicMgr::cmd_transferOuterMsgDb(void* data, int len, bool sync) {
+  // This engine keeps no outer message store to take messages from.
   handlerTrace trace(this, "cmd_transferOuterMsgDb");
-  return true;
+  cmdAnswer answer(this, logic_cmd_transferOuterMsgDb, data, static_cast<unsigned int>(len),
+                   sync);
+  answer.setCode(err_sdk_noAchieve);
+  return answer.send();
 }
 
 bool logicMgr::cmd_getP2pUsers(void* data, int len, bool sync) {
@@ -187,8 +191,7 @@ void logicMgr::checkGMHead(int64 groupID) {
     m_lastCheckGMHiTime = now;
     m_lastCKGroupID = groupID;
   }
-  m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_updateGMHead, &groupID, sizeof(groupID),
-                                        false, 0);
+  postTask(inner_cmd_updateGMHead, &groupID, sizeof(groupID));
 }
 
 }  // namespace imsdk

@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "chatLogic/chatLogic.h"
 #include "chatLogic/msgConverter.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recApp.h"
 #include "cmd/recFile.h"
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
@@ -24,6 +26,7 @@
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
 #include "core/errCode.h"
+#include "core/innerMsg.h"
 #include "dbMgr/dbFile/dbFileInfo.h"
 #include "logic/cmdAnswer.h"
 #include "logic/featureFrame.h"
@@ -76,6 +79,17 @@ st_dbFileInfoBean transferRow(int64 msgID, int64 fromID, int64 toID, int32 operT
 // not complete without one (also when it was never sent: the network went
 // away after the gates let the command through).
 int32 transferCode(bool done, int32 code) { return !done && code == 0 ? -1 : code; }
+
+// Binds a transfer to the host command it runs for and the login session
+// that command was made in, so that a cancel of that command and the
+// session's end reach it.
+template <class Param>
+void ownTransfer(Param& param, unsigned short cmd, const void* data, unsigned int len) {
+  param.hostCmd = cmd;
+  param.session = data != nullptr && len >= sizeof(innerMsg)
+                      ? static_cast<const innerMsg*>(data)->session
+                      : 0;
+}
 
 // The download of 38 and 118 with progress: from server (the file
 // server's address and "/", or nothing when remotePath is a whole address)
@@ -263,6 +277,7 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
   param.pType = tools::isGroup(request->targetID) ? kGroupType : kUserType;
   param.localID = request->localID;
   param.targetID = request->targetID;
+  ownTransfer(param, logic_cmd_sendFiles, data, len);
   std::vector<std::unique_ptr<tempFile>> copies;
   bool unencrypted = !addUploads(this, *request, list, param, copies);
   param.strAddr = getFileUrl(request->targetID, true);
@@ -320,6 +335,7 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
   param.pType = tools::isGroup(request->targetID) ? kGroupType : kUserType;
   param.localID = request->localID;
   param.strAddr = getFileUrl(request->targetID, true);
+  ownTransfer(param, logic_cmd_sendImg, data, len);
   st_sendFileinfo thumbInfo;
   thumbInfo.localPath = thumbCopy.path();
   st_sendFileinfo fullInfo;
@@ -353,6 +369,8 @@ bool logicMgr::other_setHeadImg(void* data, unsigned int len, bool sync) {
   // Uploaded from where they are, to the login's upload address.
   st_sendFilesParam param;
   param.pType = kPhotoType;
+  param.localID = request->localID;
+  ownTransfer(param, logic_cmd_setHeadImg, data, len);
   st_sendFileinfo thumbInfo;
   thumbInfo.localPath = thumb;
   st_sendFileinfo fullInfo;
@@ -392,6 +410,7 @@ bool logicMgr::other_recvImg(void* data, unsigned int len, bool) {
   param.sign = static_cast<int32>(request->localID & 0xFFFFFFFF);
   param.remotePath = getFileUrl(request->targetID, false) + "/" + rPath;
   param.localPath = working.path();
+  ownTransfer(param, logic_cmd_recvImg, data, len);
   st_recvFileResult result;
   bool done = working.ok() && net()->sendRequst(net_download_file, &param, &result) &&
               result.code == 0;
@@ -425,6 +444,7 @@ bool logicMgr::other_recvFiles(void* data, unsigned int len, bool sync) {
   st_recvFileParam param =
       downloadParam(request->localID, getFileUrl(request->targetID, false) + "/",
                     request->remotePath, request->localPath);
+  ownTransfer(param, logic_cmd_recvFiles, data, len);
   st_recvFileResult result;
   // A cancelled download (completed with a code) is no download either.
   bool done = net()->sendRequst(net_download_file, &param, &result) && result.code == 0;
@@ -473,6 +493,7 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
   if (!answer.check(request, false)) return false;
   st_recvFileParam param =
       downloadParam(request->localID, std::string(), request->remotePath, request->localPath);
+  ownTransfer(param, logic_cmd_downloadFile, data, len);
   st_recvFileResult result;
   bool done = net()->sendRequst(net_download_file, &param, &result);
   if (!done)
@@ -483,8 +504,25 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
 
 // ---- gap repair ----------------------------------------------------------------
 
-bool logicMgr::other_Updatemsg(void*, unsigned int, bool) {
-  if (m_pCli->getNetStat() != enetState_loging && !isUpdateData()) net()->pullNotifyMsg();
+// With a conversation (st_double64 {targetID, -, newest id}): the messages a
+// pushed one showed missing are pulled and stored. With failedBatchPull: a
+// batch of messages could not be stored, and the offline pull fetches them
+// again from the read marks it left. Without: the pushes the server holds
+// are pulled. The payloads are told apart by length, the owning session
+// behind them set aside (taskPayloadLength).
+bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
+  if (m_pCli->getNetStat() == enetState_loging || isUpdateData()) return true;
+  const unsigned int plain = data != nullptr ? taskPayloadLength(inner_cmd_updateMsg, len) : 0;
+  if (plain == sizeof(failedBatchPull)) {
+    chatLogic(this).updateOfflineMsgs();
+    return true;
+  }
+  if (plain == sizeof(st_double64)) {
+    const st_double64 range = *static_cast<st_double64*>(data);
+    chatLogic(this).pullConversation(range.targetID, range.append);
+    return true;
+  }
+  net()->pullNotifyMsg();
   return true;
 }
 

@@ -14,8 +14,7 @@
 //   variant  plain: the answer carries the code the operation left;
 //            A: as plain, and a failed operation logs line at warn level;
 //            B: a failed operation logs line and answers -1;
-//            okZero: 0 when the operation succeeded, else -1;
-//            silent: the command is never answered
+//            okZero: 0 when the operation succeeded, else -1
 //   then     none, userSrvName (the user's enterprise server name into the
 //            response) or groupSrvName (the same for a group)
 // An operation succeeds when it returns true, 0 (userLogic) or a non-zero
@@ -50,7 +49,7 @@ namespace imsdk {
 // The record column of a command that has no record in that direction.
 struct noRecord {};
 
-enum passVariant { pass_plain, pass_A, pass_B, pass_okZero, pass_silent };
+enum passVariant { pass_plain, pass_A, pass_B, pass_okZero };
 enum passThen { then_none, then_userSrvName, then_groupSrvName };
 
 // What every row shares: the class that asks other enterprises' server
@@ -159,7 +158,7 @@ constexpr bool zeroIsSuccess() {
   X(cmd_getMsgByType, logic_cmd_getMsgByType, chatLogic, getMsgByType, (q, p), req_getMsgByType, resp_getMsgByType, plain, LogTagChat, "", none) \
   X(cmd_get_History_Msg, logic_cmd_getHistoryMsg, chatLogic, getHistoryMsg, (q, p), req_getHistoryMsg, resp_getHistoryMsg, B, LogTagChat, "get_History_Msg falied!", none) \
   X(cmd_getSysMsgList, logic_cmd_getSysMsgList, chatLogic, getSysMsgList, (q, p), req_getSysMsgList, resp_getSysMsgList, okZero, LogTagChat, "", none) \
-  X(cmd_group_SetSysMsgReaded, logic_cmd_setSysMsgReaded, chatLogic, setSysMsgReaded, (q), req_setSysMsgReaded, noRecord, silent, LogTagChat, "", none) \
+  X(cmd_group_SetSysMsgReaded, logic_cmd_setSysMsgReaded, chatLogic, setSysMsgReaded, (q), req_setSysMsgReaded, resp_commonResult, okZero, LogTagChat, "", none) \
   X(cmd_getAppointMsg, logic_cmd_getAppointMsg, chatLogic, getAppointMsg, (q, p), req_getAppointMsg, resp_getAppointMsg, B, LogTagChat, "getAppointMsg falied!", none) \
   X(cmd_delMessage, logic_cmd_delMessage, chatLogic, delMessage, (q, p), req_delMsg, resp_commonResult, okZero, LogTagChat, "", none) \
   X(cmd_chatTop, logic_cmd_chatTop, chatLogic, chatTop, (q, p), req_chatTop, resp_commonResult, plain, LogTagChat, "", none) \

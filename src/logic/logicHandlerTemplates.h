@@ -59,7 +59,6 @@ bool logicMgr::passThrough(void* data, int len, bool sync) {
   constexpr bool noResponse = std::is_same<Resp, noRecord>::value;
   handlerTrace trace(this, Row::name);
   cmdAnswer answer(this, Row::cmd, data, static_cast<unsigned int>(len), sync);
-  if (Row::variant == pass_silent) answer.dismiss();
   void* request = nullptr;
   if constexpr (!noRequest) request = requestOf<Req>(data, len);
   // A command without a request record has nothing to miss.
@@ -181,8 +180,7 @@ bool logicMgr::groupMemListWith(void* data, int len, bool sync) {
     task.targetID = groupID;
     task.sendtoReponse = true;
     task.append = request->localID;
-    m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_getGroupmember, &task, sizeof(task), false,
-                                          0);
+    postTask(inner_cmd_getGroupmember, &task, sizeof(task));
   }
   return true;
 }

@@ -80,9 +80,7 @@ bool logicMgr::checkOneImage(unsigned short task, const std::string& headPath, i
 }
 
 bool logicMgr::postImageTask(unsigned short task, const st_dlHeadImage& image) {
-  st_dlHeadImage copy = image;
-  return m_pCli->getDispatchMgr()->sendtoOther(static_cast<short>(task), &copy,
-                                               static_cast<int>(sizeof(copy)), false, 0) != 0;
+  return postTask(task, &image, sizeof(image));
 }
 
 bool logicMgr::checkBuddyHI(const std::string& headPath, const st_buddyBean& ub,

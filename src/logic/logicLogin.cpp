@@ -96,6 +96,13 @@ int32 logicMgr::openUserDataAfterLogin(std::string& what) {
   m_syncGate.closeAndWait();
   dbPatchMgr patch(getPatchHost());
   if (!patch.update()) {
+    // Files that cannot even be opened are the root folder's fault (space,
+    // rights), not an upgrade's.
+    if (patch.openFailed()) {
+      what = "the user's files cannot be opened: check the root folder";
+      log(enlog_err, "auth", "the user's files cannot be opened");
+      return err_sdk_openDbFailed;
+    }
     what = "本地数据库升级失败";
     log(enlog_err, "auth", "本地数据库升级失败 失败");
     return err_sdk_dbupdateFail;
@@ -289,8 +296,10 @@ bool logicMgr::cmd_login_out(void*, int, bool sync) { return logoutSession(false
 
 bool logicMgr::logoutSession(bool bAuto, bool sync) {
   notifyBatch::outside noBatch(m_notifyBatch);
-  // What is still queued for the session now ending runs no more.
+  // What is still queued for the session now ending runs no more, and
+  // what of it runs stops.
   nextSession();
+  endSessionTransfers();
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
   m_pCli->setNetStat(enetState_noLogin);
@@ -307,6 +316,7 @@ bool logicMgr::cmd_kickOff(void*, int, bool) {
   notifyBatch::outside noBatch(m_notifyBatch);
   log(enlog_trace, "auth", "cmd_kickOff");
   nextSession();
+  endSessionTransfers();
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
   m_bgetDB.store(false);

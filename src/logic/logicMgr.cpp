@@ -4,12 +4,16 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recApp.h"
 #include "cmd/recFile.h"
 #include "cmd/serverParams.h"
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IPluginSlot.h"
@@ -101,6 +105,17 @@ std::string logicMgr::getPath(short kind) { return m_cacheMgr.getPath(kind); }
 // ---- answers ------------------------------------------------------------------
 
 bool logicMgr::sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
+  const unsigned int work = workSession::current();
+  if (!isCurrent(work) && cmd < logic_cmd_max && cmdCatalog(cmd).form == host_cmd_refused) {
+    // Shown to the next user's host it would be another account's.
+    log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, work);
+    if (resp != nullptr) m_pCli->freeCmdata(cmd, resp, false);
+    return false;
+  }
+  return postAnswer(cmd, resp, bsync);
+}
+
+bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
   IdispatchMgr* dispatch = m_pCli->getDispatchMgr();
   short channelCmd = static_cast<short>(cmd);
   if (resp == nullptr) return dispatch->sendtoReponse(channelCmd, nullptr, 0, bsync, 0) != 0;
@@ -121,7 +136,7 @@ bool logicMgr::sendError(unsigned short command, long long localID, bool, int co
     resp->localID = localID;
     resp->setResult(code);
   }
-  return sendResponse(cmd, resp, false);
+  return postAnswer(cmd, resp, false);
 }
 
 bool logicMgr::sendProgress(long long localID, int extra, int progress, const char* info) {
@@ -155,16 +170,81 @@ int logicMgr::refuse(unsigned short cmd, void* data, unsigned int len, int32 cod
 }
 
 void logicMgr::nextSession() {
-  unsigned int next = m_session.fetch_add(1) + 1;
+  const unsigned int ended = m_session.fetch_add(1);
+  unsigned int next = ended + 1;
   // 0 stands for no session: a wrap skips it.
   if (next == 0) m_session.compare_exchange_strong(next, 1);
+  if (workSession::current() == ended) workSession::release();
+  for (const sessionAnswers::open& a : m_answers.end(ended)) {
+    log(enlog_warn, "other", "msg = %d of an ended session (%u) answered as cancelled", a.cmd,
+        ended);
+    sendError(a.cmd, a.localID, false, err_sdk_cancle);
+  }
+}
+
+unsigned int logicMgr::boundSession() { return m_bgetDB.load() ? loginSession() : 0; }
+
+namespace {
+
+// The plain payload of each internal task, behind which its owner rides.
+size_t taskPayloadSize(unsigned short task) {
+  switch (task) {
+    case inner_cmd_dlHeadImage:
+    case inner_cmd_dlBkimg: return sizeof(st_dlHeadImage);
+    case inner_cmd_getGroupmember: return sizeof(st_double64);
+    case inner_cmd_updateGMHead: return sizeof(int64);
+    case inner_cmd_initEntOrg: return sizeof(st_entIDwTS);
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool logicMgr::postTask(unsigned short task, const void* payload, unsigned int len) {
+  unsigned int owner = workSession::current();
+  if (owner == 0) owner = boundSession();
+  std::vector<unsigned char> bytes(len + sizeof(owner));
+  if (len != 0) std::memcpy(bytes.data(), payload, len);
+  std::memcpy(bytes.data() + len, &owner, sizeof(owner));
+  return m_pCli->getDispatchMgr()->sendtoOther(static_cast<short>(task), bytes.data(),
+                                               static_cast<int>(bytes.size()), false, 0) != 0;
+}
+
+unsigned int logicMgr::sessionOf(bool notification, unsigned short cmd, void* data,
+                                 unsigned int len) {
+  if (data == nullptr) return 0;
+  if (notification || cmd < logic_cmd_max)
+    return len >= sizeof(innerMsg) ? static_cast<innerMsg*>(data)->session : 0;
+  if (cmd <= inner_cmd_start || cmd >= inner_cmd_max) return 0;
+  unsigned int owner = 0;
+  const unsigned int size = taskPayloadLength(cmd, len);
+  if (size != len)
+    std::memcpy(&owner, static_cast<const unsigned char*>(data) + size, sizeof(owner));
+  return owner;
+}
+
+unsigned int logicMgr::taskPayloadLength(unsigned short task, unsigned int len) {
+  const unsigned int owner = sizeof(unsigned int);
+  if (len < owner) return len;
+  const size_t plain = len - owner;
+  if (task == inner_cmd_updateMsg) {
+    const bool known =
+        plain == 0 || plain == sizeof(failedBatchPull) || plain == sizeof(st_double64);
+    return known ? static_cast<unsigned int>(plain) : len;
+  }
+  return plain == taskPayloadSize(task) ? static_cast<unsigned int>(plain) : len;
+}
+
+void logicMgr::endSessionTransfers() {
+  st_fileCancle cancel;
+  cancel.liveSession = m_session.load();
+  net()->sendRequst(net_cancle_file, &cancel, nullptr);
 }
 
 bool logicMgr::ofCurrentSession(const char* what, unsigned short cmd, void* data,
-                                unsigned int len) {
-  if (data == nullptr || len < sizeof(innerMsg)) return true;
-  const unsigned int made = static_cast<innerMsg*>(data)->session;
-  if (made == 0 || made == m_session.load()) return true;
+                                unsigned int len, bool notification) {
+  const unsigned int made = sessionOf(notification, cmd, data, len);
+  if (isCurrent(made)) return true;
   log(enlog_warn, "other", "%s %d of an ended session (%u, now %u) dropped", what, cmd, made,
       m_session.load());
   return false;
@@ -283,15 +363,17 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
     innerMsg msg;
     msg.pData = in->pData;
     msg.len = in->len;
-    // The command belongs to the session it was sent in (ofCurrentSession).
-    msg.session = loginSession();
+    // The command belongs to the session it was sent in (ofCurrentSession),
+    // or to none when nobody is signed in.
+    msg.session = boundSession();
     posted = (dispatch->*post)(channelCmd, &msg, msg.size(), sync, 0);
   } else {
     posted = (dispatch->*post)(channelCmd, nullptr, 0, sync, 0);
   }
   if (posted != 0) return true;
-  // The channel is stopped: the command ends here.
-  refuse(cmd, data, len, err_sdk_cancle);
+  // The channel is stopped (a cancel), or full while the client runs (the
+  // host may send it again later): the command ends here.
+  refuse(cmd, data, len, m_stopping.load() ? err_sdk_cancle : err_sdk_busy);
   return false;
 }
 
@@ -324,10 +406,18 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
   int32 code = err_ok;
   switch (type) {
     case logic_cmd_sendFiles:
-    case logic_cmd_recvFiles: {
+    case logic_cmd_sendImg:
+    case logic_cmd_setHeadImg:
+    case logic_cmd_recvFiles:
+    case logic_cmd_recvImg:
+    case logic_cmd_downloadFile: {
+      // The transfer of that command and local id, if one runs, aborts and
+      // answers err_sdk_cancle; the cancel itself answers 0.
       st_fileCancle cancel;
-      cancel.bUp = type == logic_cmd_sendFiles;
+      cancel.bUp = type == logic_cmd_sendFiles || type == logic_cmd_sendImg ||
+                   type == logic_cmd_setHeadImg;
       cancel.localID = request->cmdLocalID;
+      cancel.hostCmd = static_cast<uint16_t>(type);
       net()->sendRequst(net_cancle_file, &cancel, nullptr);
       break;
     }
@@ -395,6 +485,8 @@ int logicMgr::onNetRequest(unsigned short cmd, void* data, unsigned int len, boo
     log(enlog_trace, "other", "m_lastLoginCode = err_needChgPassWord 需要修改密码");
   cmdFunc handler = g_logicMgrcmdFunc[cmd];
   if (handler == nullptr) return refuse(cmd, data, len, err_sdk_noAchieve);
+  if (!ofCurrentSession("onNetRequest", cmd, data, len))
+    return refuse(cmd, data, len, err_sdk_cancle);
   int done = runCmd(handler, cmd, data, len, bsync);
   checkSession(cmd);
   if (len != 0)
@@ -424,6 +516,12 @@ int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsy
     restartNotify();
     return 1;
   }
+  // A host command sent before a logout ends there, an engine task made
+  // before it is dropped. (Transfers run here for minutes: the files are
+  // not held for the run, a logout does not wait; what the run writes or
+  // answers after the logout its session refuses.)
+  if (!ofCurrentSession("onOther", cmd, data, len))
+    return cmd < logic_cmd_max ? refuse(cmd, data, len, err_sdk_cancle) : 0;
   otherFunc handler = cmd < inner_cmd_max ? g_logicMgrotherFunc[cmd] : nullptr;
   if (handler == nullptr) {
     log(enlog_trace, "other", "onOther erro, msg = %d", cmd);
@@ -432,10 +530,6 @@ int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsy
     if (cmdCatalog(cmd).route == route_other) refuse(cmd, data, len, err_sdk_noAchieve);
     return 0;
   }
-  // A host command sent before a logout ends there. (Transfers run here for
-  // minutes: the files are not held for the run, a logout does not wait.)
-  if (cmd < logic_cmd_max && !ofCurrentSession("onOther", cmd, data, len))
-    return refuse(cmd, data, len, err_sdk_cancle);
   bool done = (this->*handler)(data, len, bsync);
   log(enlog_trace, "other", "onOther msg = %d", cmd);
   // Internal tasks carry plain structures, not records.
@@ -475,7 +569,7 @@ int logicMgr::onNotify(unsigned short type, void* data, unsigned int len, bool b
   userDataLock::use files(m_cacheMgr.dataLock());
   // Received for a session that has ended: neither the next user's host
   // nor its files see it; the server keeps it for that user's next pull.
-  if (!ofCurrentSession("onNotify", type, data, len)) {
+  if (!ofCurrentSession("onNotify", type, data, len, true)) {
     if (record != nullptr) net()->freeNotifyData(type, record);
     return 0;
   }

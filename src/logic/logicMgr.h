@@ -34,6 +34,7 @@
 #include "logic/headImageTask.h"
 #include "logic/logicPatchHost.h"
 #include "logic/notifyBatch.h"
+#include "logic/sessionAnswers.h"
 #include "logic/syncGate.h"
 #include "net/netCmd.h"
 
@@ -88,10 +89,32 @@ class logicMgr : public IlogicMgr {
   enLoginMode getLoginMode() override { return m_loginMode.load(); }
   bool isUpdate() override { return m_bUpdate.load(); }
   unsigned int loginSession() override { return m_session.load(); }
+  // Posts an internal task (161..170) with its plain payload to "other",
+  // owned by the session of the work that makes it, or by the one signed
+  // in now when no work does; the owner rides behind the payload, whose
+  // readers take it from its start. False when nothing was posted.
+  bool postTask(unsigned short task, const void* payload, unsigned int len) override;
+
+  // The session a channel message belongs to: a notification's or a host
+  // command's as stamped in its innerMsg, an internal task's from behind
+  // its payload; 0 (bound to none) for anything else - a plug-in's own
+  // commands carry the plug-in's own stamp.
+  unsigned int sessionOf(bool notification, unsigned short cmd, void* data, unsigned int len);
+  // The length of an internal task's plain payload in a message of len
+  // bytes, its owner riding behind it; len when no payload of the task and
+  // an owner make len (the task was posted bare). inner_cmd_updateMsg has
+  // three payloads, told apart by length: none, a failedBatchPull, and a
+  // conversation (st_double64).
+  static unsigned int taskPayloadLength(unsigned short task, unsigned int len);
+  // Whether work of session may still act: bound to none, or current.
+  bool isCurrent(unsigned int session) { return session == 0 || session == m_session.load(); }
+  // The answers in the making, each owned by its command's session.
+  sessionAnswers& answers() { return m_answers; }
 
   // Forwarding functions of the routing table: each posts the command's
   // innerMsg (the same record) to its channel. A command that cannot be
-  // posted (the client is stopping) is answered with err_sdk_cancle.
+  // posted is answered with err_sdk_cancle when the client is stopping,
+  // with err_sdk_busy when the channel is full.
   bool transCmdToDb(unsigned short cmd, void* data, unsigned int len, bool sync);
   bool transCmdToNet(unsigned short cmd, void* data, unsigned int len, bool sync);
   bool transCmdToOther(unsigned short cmd, void* data, unsigned int len, bool sync);
@@ -101,7 +124,11 @@ class logicMgr : public IlogicMgr {
   // Posts a response record to the "reponse" channel as an innerMsg of the
   // record and its getSize; a null record posts the command alone. A record
   // that cannot be posted goes back to its pool; false then.
+  // An event (a number the host never sends) made by work of an ended
+  // session is not posted: the record goes back, false.
   bool sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
+  // The post of sendResponse without that check: the one way of answers.
+  bool postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
   // Answers cmd with its response record carrying localID and code, always
   // posted asynchronously, under the number cmd is answered as; a command
   // without a response record (numbers from 160 up among them) is answered
@@ -134,9 +161,13 @@ class logicMgr : public IlogicMgr {
   // once a running synchronisation has stopped and left them.
   bool openUserData();
   void closeUserData();
-  // The client stops: the synchronisation gate shuts for good without
+  // The client stops: a command that finds its channel closed from now on
+  // is cancelled, and the synchronisation gate shuts for good without
   // waiting, so a running synchronisation stops at its next step.
-  void beginStop() { m_syncGate.shutForStop(); }
+  void beginStop() {
+    m_stopping.store(true);
+    m_syncGate.shutForStop();
+  }
   // A job still queued on "other" when the client stops is dropped, not
   // run: a host command is answered with err_sdk_cancle and its record
   // given back, the engine's own tasks (a plug-in's directory load among
@@ -267,12 +298,23 @@ class logicMgr : public IlogicMgr {
   // (a plug-in's to its plug-in); 0.
   int refuse(unsigned short cmd, void* data, unsigned int len, int32 code);
   // A session begins (the user's files open) or ends (logout, kick-off):
-  // what was queued before no longer runs.
+  // what was queued before no longer runs, and the answers of the ended
+  // session still in the making go out now, as cancelled (sessionAnswers).
+  // The calling thread goes on bound to none.
   void nextSession();
+  // The session a host command posted now belongs to: the current one
+  // while a user's files are open, none otherwise (a command that passes
+  // the login gate signed out runs whenever it comes).
+  unsigned int boundSession();
+  // Ends the transfers of every session but the current one: they abort
+  // and answer err_sdk_cancle.
+  void endSessionTransfers();
   // Whether a channel message (its payload and length) may run: it is
   // bound to no session, or to the one now current. A message of an ended
   // session is logged with what of the channel.
-  bool ofCurrentSession(const char* what, unsigned short cmd, void* data, unsigned int len);
+  // A notification's stamp is its innerMsg's whatever its number.
+  bool ofCurrentSession(const char* what, unsigned short cmd, void* data, unsigned int len,
+                        bool notification = false);
   void releaseRequest(unsigned short cmd, void* data, unsigned int len);
   // Posts the command's innerMsg to one channel; answers it when the post
   // fails.
@@ -388,6 +430,9 @@ class logicMgr : public IlogicMgr {
   std::atomic<bool> m_restartQueued{false};
   // The login session now current (loginSession).
   std::atomic<unsigned int> m_session{1};
+  sessionAnswers m_answers;
+  // beginStop ran: the client stops.
+  std::atomic<bool> m_stopping{false};
 
   // ---- head and background images, file and image transfer ----------------
   //      (logicHeadImages.cpp, logicFiles.cpp)
@@ -534,7 +579,7 @@ class logicMgr : public IlogicMgr {
   bool cmd_getUrlInfo(void* data, int len, bool sync);          // 72
   bool cmd_getClientKey(void* data, int len, bool sync);        // 89
   bool cmd_delReContact(void* data, int len, bool sync);        // 104
-  bool cmd_transferOuterMsgDb(void* data, int len, bool sync);  // 117, never answered
+  bool cmd_transferOuterMsgDb(void* data, int len, bool sync);  // 117: err_sdk_noAchieve
   bool cmd_getP2pUsers(void* data, int len, bool sync);         // 157
 
   // Posts the member head-image check (169) of a group, at most once per

@@ -255,17 +255,20 @@ bool logicMgr::notify_msgStore(void* data, unsigned int len, bool sync) {
   msg.sourceID = m->sourceID;
 #endif
   msg.targetID = conversationOf(*m, self);
-  auto* event = takeEvent<resp_msgBean>(this, logic_cmd_msgStore);
-  if (event != nullptr) event->msg = msg;
   log(enlog_trace, LogTagChat, "msgid = %lld , sendUserid= %lld , userid = %lld",
       static_cast<long long>(m->messageID), static_cast<long long>(m->sendUserID),
       static_cast<long long>(self));
-  // The host sees the message before it is stored.
-  if (event != nullptr) sendResponse(logic_cmd_msgStore, event, sync);
   st_dbMessageBean row = msgConverter(msgConvert::kPushedRow).toRow(msg);
+  const int64 target = msg.targetID;
+  // The host sees the message before it is stored; its event takes the
+  // record itself, the row being made.
+  if (auto* event = takeEvent<resp_msgBean>(this, logic_cmd_msgStore)) {
+    event->msg = std::move(msg);
+    sendResponse(logic_cmd_msgStore, event, sync);
+  }
   // The mention list goes with the message, so a mention sets its mark.
   std::vector<int64> mentioned(m->relatedUsers.begin(), m->relatedUsers.end());
-  return m_cacheMgr.insertMessage(msg.targetID, row, &mentioned);
+  return m_cacheMgr.insertMessage(target, row, &mentioned);
 }
 
 // ---- 147, 148, 152, 153: system messages ---------------------------------------------
@@ -418,7 +421,7 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
   const auto& has = gi.__isset;
   st_dbGroupBean row = m_cacheMgr.groupForChange(gi.groupID);
   groupInfo_2row(gi, row);
-  if (has.groupBackgroundURL) checkGroupHI_small(row.groupID, gi.groupBackgroundURL);
+  if (has.groupBackgroundURL) checkTargetBkimg(row.groupID, gi.groupBackgroundURL);
   // A group that is gone for this user keeps its icon.
   int8 op = rec->operType;
   bool newIcon = has.groupIcon && !groupOp::isGone(op);
@@ -443,8 +446,7 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
     task.targetID = row.groupID;
     task.sendtoReponse = false;
     task.append = 0;
-    m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_getGroupmember, &task, sizeof(task), false,
-                                          0);
+    postTask(inner_cmd_getGroupmember, &task, sizeof(task));
   }
   return true;
 }

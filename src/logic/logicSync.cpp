@@ -95,13 +95,12 @@ int logicMgr::update_data() {
   st_entIDwTS org;
   org.entID = ts.enterprisesTs.empty() ? 0 : ts.enterprisesTs.begin()->first;
   org.whiteListTS = ts.whiteListTS;
-  IdispatchMgr* dispatch = m_pCli->getDispatchMgr();
-  dispatch->sendtoOther(inner_cmd_initEntOrg, &org, sizeof(org), false, 0);
+  postTask(inner_cmd_initEntOrg, &org, sizeof(org));
 
   int64 now = tools::get_Startmsec();
   int64 last = m_lastUpdateHiTime.load();
   if (last == 0 || now - last > kHeadImageSpacingMs) {
-    dispatch->sendtoOther(inner_cmd_UpdateHeadImage, nullptr, 0, false, 0);
+    postTask(inner_cmd_UpdateHeadImage, nullptr, 0);
     m_lastUpdateHiTime.store(now);
   }
   return 0;

@@ -13,7 +13,7 @@ namespace imsdk {
 // Taken in this order and released in the reverse one: the gate, the files'
 // use, the transactions (whose commits come first).
 struct notifyBatch::held {
-  explicit held(cacheMgr& cache) : files(cache.dataLock()), store(cache) {}
+  explicit held(cacheMgr& cache) : files(cache.dataLock()), store(cache, false) {}
   userDataLock::use files;
   msgStoreBatch store;
 };
@@ -66,6 +66,9 @@ void notifyBatch::end() {
   m_gate.unlock();
   std::unique_ptr<reponseOutbox> outbox = std::move(m_outbox);
   if (outbox) outbox->flush();
+  // A batch that was not stored has its messages pulled again, posted with
+  // the gate and the files let go.
+  m_cache.pullFailedBatch();
 }
 
 }  // namespace imsdk

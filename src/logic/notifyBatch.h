@@ -14,6 +14,9 @@
 // messages post to the host goes, in order, once the batch ended and its
 // locks are free.
 //
+// A batch that could not be stored has the conversations it held pulled
+// again (cacheMgr::pullFailedBatch), posted once the gate is open.
+//
 // An open batch holds the user's files in use (a logout or login that
 // closes them waits for its end) and the batch gate. Commands that must
 // never run inside a batch - logout, kick-off, read marks, whose mark must

@@ -56,7 +56,7 @@ bool curlDown::exec() {
   // An empty body still makes an (empty) file.
   if (ok && m_file == nullptr) ok = openWorkFile();
   if (!closeWorkFile()) ok = false;
-  // A cancel lets the body arrive, but what arrived is no file.
+  // A cancel seen after the last byte: what arrived is still no file.
   if (ok && isCancelled()) ok = false;
   if (ok && std::rename(m_workPath.c_str(), m_target.c_str()) == 0) return true;
   removeWorkFile();
@@ -90,7 +90,8 @@ bool curlDown::CurlInit(const std::string& url) {
       curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &curlDown::writer) != CURLE_OK ||
       curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this) != CURLE_OK)
     return false;
-  return !m_bProgress || enableProgress(&curlDown::progress);
+  // Always on: it is where a cancel aborts the transfer.
+  return enableProgress(&curlDown::progress);
 }
 
 size_t curlDown::writer(char* data, size_t size, size_t count, void* job) {
@@ -120,9 +121,8 @@ size_t curlDown::write(const char* data, size_t length) {
 
 int curlDown::progress(void* job, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
                        curl_off_t) {
-  static_cast<curlDown*>(job)->reportProgress(
+  return static_cast<curlDown*>(job)->progressStep(
       static_cast<double>(downloadTotal), static_cast<double>(downloaded), kProgressText, 0);
-  return 0;
 }
 
 bool curlDown::openWorkFile() {

@@ -29,9 +29,9 @@ class curlDown : public iFileTrans {
   ~curlDown() override;
 
   // Runs the download; true when the target holds the whole file. A
-  // download that fails or is cancelled (its body is still taken in: the
-  // cancel is read when it ends) removes the working file it made, so it
-  // leaves nothing behind; the target is not touched.
+  // download that fails or is cancelled (a cancel aborts it) removes the
+  // working file it made, so it leaves nothing behind; the target is not
+  // touched.
   bool exec();
   // One transfer of url into the working file; false before any traffic
   // when cancelled.

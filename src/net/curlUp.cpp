@@ -9,7 +9,9 @@ namespace imsdk {
 
 namespace {
 
-const char kProgressText[] = "Total %4.2lf Mb, Uploaded %4.2lf Mb";
+// libcurl's counts: bytes of the whole request, and bytes handed to the
+// connection so far (what the server has read may be less).
+const char kProgressText[] = "Total %.0lf bytes, sent %.0lf bytes";
 const char kFilePart[] = "sendfile";
 
 }  // namespace
@@ -43,7 +45,8 @@ bool curlUp::CurlInit(const std::string& url) {
       curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &curlUp::writer) != CURLE_OK ||
       curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this) != CURLE_OK)
     return false;
-  if (m_bProgress && !enableProgress(&curlUp::progress)) return false;
+  // Always on: it is where a cancel aborts the transfer.
+  if (!enableProgress(&curlUp::progress)) return false;
   // libcurl names the part's file after the path's last component and
   // picks its content type.
   m_form = curl_mime_init(m_curl);
@@ -70,9 +73,8 @@ size_t curlUp::writer(char* data, size_t size, size_t count, void* job) {
 int curlUp::progress(void* job, curl_off_t, curl_off_t, curl_off_t uploadTotal,
                      curl_off_t uploaded) {
   auto* self = static_cast<curlUp*>(job);
-  self->reportProgress(static_cast<double>(uploadTotal), static_cast<double>(uploaded),
-                       kProgressText, self->m_sign);
-  return 0;
+  return self->progressStep(static_cast<double>(uploadTotal), static_cast<double>(uploaded),
+                            kProgressText, self->m_sign);
 }
 
 }  // namespace imsdk

@@ -1,6 +1,8 @@
 // iFileTrans: options, progress and diagnostics shared by the transfer jobs.
 #include "net/iFileTrans.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <mutex>
 
@@ -43,7 +45,8 @@ iFileTrans::iFileTrans(IClient* client, std::atomic<bool>* cancel)
       m_curl(nullptr),
       m_total(0),
       m_now(0),
-      m_errorText{} {}
+      m_errorText{},
+      m_reported(false) {}
 
 iFileTrans::~iFileTrans() {
   if (m_curl != nullptr) curl_easy_cleanup(m_curl);
@@ -76,12 +79,33 @@ bool iFileTrans::enableProgress(curl_xferinfo_callback fn) {
          setOption(m_curl, CURLOPT_XFERINFODATA, this);
 }
 
+int iFileTrans::progressStep(double total, double done, const char* format, int extra) {
+  if (isCancelled()) {
+    resetConnection();
+    return 1;
+  }
+  reportProgress(total, done, format, extra);
+  return 0;
+}
+
+void iFileTrans::resetConnection() {
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  if (m_curl == nullptr ||
+      curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+      socket == CURL_SOCKET_BAD)
+    return;
+  struct linger reset = {1, 0};
+  ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+}
+
 void iFileTrans::reportProgress(double total, double done, const char* format, int extra) {
   if (total > -0.1 && total < 0.1) return;
-  if (isCancelled()) return;
+  // The same count again (an upload waiting for its reply) says nothing new.
+  if (m_reported && done == m_now) return;
   int64 now = tools::get_Startmsec();
   if (now - m_lastProgressTime < kProgressGapMs) return;
   m_lastProgressTime = now;
+  m_reported = true;
   m_total = total;
   m_now = done;
   char text[128];

@@ -1,7 +1,11 @@
 // iFileTrans: base of the HTTP transfer jobs (curlDown, curlUp). A job drives
 // one libcurl easy handle synchronously on the calling worker thread. It
-// shares the cancel flag of its transfer task, reports progress to the host
-// at most once per 1000 ms, and sets the options every job needs: http and
+// shares the cancel flag of its transfer task: libcurl's progress meter is
+// always on, so a set flag aborts the transfer within about a second (the
+// meter runs at least once a second, also while no byte moves), and the
+// connection is reset rather than closed, so bytes still queued for the
+// server never reach it. It reports progress to the host at most once per
+// 1000 ms and only when asked, and sets the options every job needs: http and
 // https only (redirects included, at most kMaxRedirects of them), libcurl's
 // certificate checks left on, a connect time-out and a low-speed limit
 // instead of an overall time-out, and libcurl's diagnostic lines routed to
@@ -69,11 +73,13 @@ class iFileTrans {
   bool initHandle(const std::string& url);
   // Turns libcurl's progress meter on with fn (a CURLOPT_XFERINFOFUNCTION).
   bool enableProgress(curl_xferinfo_callback fn);
-  // One progress step: nothing without a total, after a cancel or within
-  // 1000 ms of the last report; otherwise the totals are kept and, when
-  // asked for, the host gets format (two %lf: total, done) and the
-  // percentage done with extra as extra_req.
-  void reportProgress(double total, double done, const char* format, int extra);
+  // One progress step; its result is the callback's: non-zero aborts the
+  // transfer, which a cancel does (after resetting the connection).
+  // Otherwise nothing is reported without a total, within 1000 ms of the
+  // last report or when done has not moved since it; else the totals are
+  // kept and, when asked for, the host gets format (two %lf: total, done)
+  // and the percentage done with extra as extra_req.
+  int progressStep(double total, double done, const char* format, int extra);
   // The HTTP status of the last transfer is 400 or above.
   bool httpFailed();
 
@@ -87,6 +93,13 @@ class iFileTrans {
 
  private:
   static int debugLine(CURL* handle, curl_infotype type, char* data, size_t size, void* job);
+  // Makes the coming close of the transfer's connection a reset: what the
+  // socket still holds is dropped, not sent.
+  void resetConnection();
+  void reportProgress(double total, double done, const char* format, int extra);
+
+  // A report went out; m_now then holds the count it reported.
+  bool m_reported;
 };
 
 }  // namespace imsdk

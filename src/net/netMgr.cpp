@@ -183,6 +183,11 @@ void netMgr::setThreadCode(int code) {
 }
 
 bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
+  // A cancel needs no network and runs while the client stops.
+  if (cmd == net_cancle_file) {
+    setThreadCode(err_ok);
+    return onCancleFile(static_cast<st_fileCancle*>(request), result);
+  }
   // The request lock below is the connection's turn, held across its one
   // call; the caller comes with no lock of its own.
   lockLedger::waiting("netMgr::sendRequst");

@@ -126,13 +126,18 @@ class netMgr : public InetMgr, public notifyHost {
   // ---- File transfers (netMgrFile.cpp) ----------------------------------
   // Downloads (171) and uploads (172) run on the calling worker thread,
   // outside every lock of the remote calls; a cancel (174) from another
-  // worker reaches them through the task table of their direction (bUp:
-  // uploads). Each entry borrows the transfer's cancel flag.
-  void addFileTask(bool bUp, int64& localID, std::atomic<bool>* cancel);
+  // worker, the end of their login session and the client's stop reach
+  // them through the task table of their direction (bUp: uploads), and the
+  // transfer aborts within about a second. Each entry borrows the
+  // transfer's cancel flag. A transfer registered after the stop began, or
+  // after its session ended, is cancelled at once.
+  void addFileTask(bool bUp, int64& localID, std::atomic<bool>* cancel,
+                   unsigned short hostCmd = 0, unsigned int session = 0);
   // Removes the entry; the cancel flag it pointed to, false when none.
   bool delFileTask(bool bUp, int64& localID);
-  // Sets the running transfer's cancel flag; nothing when none runs.
-  void cancleFileTask(bool bUp, int64& localID);
+  // Sets the running transfer's cancel flag when it runs for hostCmd (any
+  // when 0); nothing when none runs.
+  void cancleFileTask(bool bUp, int64& localID, unsigned short hostCmd = 0);
   // The running transfer's cancel flag, or null.
   void* getFileTask(bool bUp, int64& localID);
   bool onRecvFile(st_recvFileParam* param, st_recvFileResult* result);
@@ -155,6 +160,9 @@ class netMgr : public InetMgr, public notifyHost {
   // 171, 172, 174 and 180: the file-transfer hook (netMgrFile.cpp), served
   // without the request lock and without the plug-ins.
   static bool isFileCmd(unsigned short cmd);
+  // A transfer made in session may run: it is bound to none, or it is the
+  // logic manager's current one (or the current one is not known).
+  bool sessionLives(unsigned int session);
   bool sendFileCmd(unsigned short cmd, void* request, void* result);
 
   // What one attempt left behind besides its answer.

@@ -9,6 +9,7 @@
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IlocalData.h"
+#include "core/IlogicMgr.h"
 #include "core/errCode.h"
 #include "net/curlDown.h"
 #include "net/curlUp.h"
@@ -83,13 +84,26 @@ int netMgr::fileCode(unsigned short cmd, void* result, bool answer) {
   return !answer && code == err_ok ? err_net : code;
 }
 
-void netMgr::addFileTask(bool bUp, int64& localID, std::atomic<bool>* cancel) {
-  tasks(bUp).add(localID, cancel);
+void netMgr::addFileTask(bool bUp, int64& localID, std::atomic<bool>* cancel,
+                         unsigned short hostCmd, unsigned int session) {
+  tasks(bUp).add(localID, fileTaskTable::task{cancel, hostCmd, session});
+  // Read after the entry is in: a stop or a session's end that came first
+  // is seen here, one that comes later finds the entry.
+  if (m_stopping.load() || !sessionLives(session)) cancel->store(true);
+}
+
+bool netMgr::sessionLives(unsigned int session) {
+  if (session == 0) return true;
+  IlogicMgr* logic = m_pClient->getLogicMgr();
+  const unsigned int live = logic != nullptr ? logic->loginSession() : 0;
+  return live == 0 || live == session;
 }
 
 bool netMgr::delFileTask(bool bUp, int64& localID) { return tasks(bUp).remove(localID); }
 
-void netMgr::cancleFileTask(bool bUp, int64& localID) { tasks(bUp).cancel(localID); }
+void netMgr::cancleFileTask(bool bUp, int64& localID, unsigned short hostCmd) {
+  tasks(bUp).cancel(localID, hostCmd);
+}
 
 void* netMgr::getFileTask(bool bUp, int64& localID) { return tasks(bUp).get(localID); }
 
@@ -99,7 +113,7 @@ bool netMgr::onRecvFile(st_recvFileParam* param, st_recvFileResult* result) {
   std::atomic<bool> cancelled(false);
   curlDown job(m_pClient, &cancelled, param->remotePath, param->localPath);
   job.setExpectedSize(expectedSize(*param));
-  addFileTask(false, param->localID, &cancelled);
+  addFileTask(false, param->localID, &cancelled, param->hostCmd, param->session);
   job.m_sign = 0;
   job.m_localID = param->localID;
   job.m_bProgress = param->bProgress != 0;
@@ -130,7 +144,7 @@ bool netMgr::onSendFile(st_sendFilesParam* param, st_sendFilesResult* result) {
                       file.localPath.c_str());
     curlUp job(m_pClient, &cancelled, uploadUrl(base, type, uid, tools::get_Startmsec()),
                file.localPath);
-    addFileTask(true, param->localID, &cancelled);
+    addFileTask(true, param->localID, &cancelled, param->hostCmd, param->session);
     job.m_localID = param->localID;
     job.m_sign = file.fileSign;
     job.m_bProgress = file.bProgress != 0;
@@ -149,7 +163,13 @@ bool netMgr::onSendFile(st_sendFilesParam* param, st_sendFilesResult* result) {
 }
 
 bool netMgr::onCancleFile(st_fileCancle* param, void*) {
-  cancleFileTask(param->bUp, param->localID);
+  if (param == nullptr) return false;
+  if (param->liveSession != 0) {
+    m_downTasks.cancelOutside(param->liveSession);
+    m_upTasks.cancelOutside(param->liveSession);
+    return true;
+  }
+  cancleFileTask(param->bUp, param->localID, param->hostCmd);
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include "net/notifyConnection.h"
 #include "net/notifyHost.h"
 #include "net/notifyListener.h"
+#include "net/transport/transportLog.h"
 
 namespace imsdk {
 
@@ -36,6 +37,7 @@ using com::yox::im::ap::SendEmptyRequestReq;
 
 void notify_proc_helper(void* param) {
   std::unique_ptr<st_listenParam> owned(static_cast<st_listenParam*>(param));
+  transportLog::scope toLog(owned->channel->client());
   owned->channel->listen(*owned);
 }
 

@@ -124,7 +124,8 @@ notifyListener::next notifyListener::onTransportError(const TTransportException&
   m_conn->close();
   m_channel.log(enlog_warn, "notify other error %d %s, %s:%d", type, e.what(),
                 m_conn->socket()->getHost().c_str(), m_conn->socket()->getPort());
-  if (type == TTransportException::UNKNOWN) return next::quit;
+  // A stop ends the connect or the read it finds, and nothing follows it.
+  if (type == TTransportException::UNKNOWN || stopped()) return next::quit;
   if (tools::get_Startmsec() - m_channel.getLastHBTime() > m_sessionTimeoutMs) {
     m_channel.log(enlog_warn, "biger than sessionTimeout");
     m_handler->postError(err_sessionLost);

@@ -9,6 +9,7 @@
 #include "core/IClient.h"
 #include "core/errCode.h"
 #include "net/serverCert.h"
+#include "net/transport/transportLog.h"
 
 namespace imsdk {
 
@@ -85,15 +86,18 @@ void reqChannel::publishSocket() {
 }
 
 void reqChannel::release() {
-  // The mark comes first: a call that opens its socket after the close
-  // below sees it before it sends anything.
+  // The mark comes first: a call that publishes a socket after the look
+  // below sees it before it connects.
   m_released.store(true);
   std::shared_ptr<sdkSslSocket> socket;
+  std::shared_ptr<sdkSslSocket> probing;
   {
     CLockHelper guard(&m_sockLock, true);
     socket = m_published;
+    probing = m_probing;
   }
   if (socket) socket->RdyClose();
+  if (probing) probing->RdyClose();
 }
 
 bool reqChannel::openChannle() {
@@ -101,11 +105,14 @@ bool reqChannel::openChannle() {
   m_nLastCode.store(err_net);
   if (!m_transport) return false;
   try {
-    if (!m_transport->isOpen() || isIdleTooLong(now, m_lastOpenTime)) {
+    if (!keptConnectionUsable(now)) {
       // A fresh stack over a fresh connection: nothing of an earlier,
       // possibly half-read exchange is carried over.
       closeTransport();
       buildStack();
+      // Published before this look: a release either saw the new socket
+      // (whose open then ends at once) or is seen here.
+      if (m_released.load()) throw released();
       m_transport->open();
     }
     if (!m_socket->handshakeDone()) {
@@ -115,8 +122,7 @@ bool reqChannel::openChannle() {
     }
     if (m_released.load()) {
       closeTransport();
-      throw TTransportException(TTransportException::INTERRUPTED,
-                                "released: the client stops");
+      throw released();
     }
     m_nLastCode.store(err_ok);
     m_lastOpenTime = now;
@@ -134,6 +140,22 @@ bool reqChannel::openChannle() {
   }
   if (m_nLastCode.load() != err_sdk_srvCertInvalidat) m_nLastCode.store(err_net);
   return false;
+}
+
+bool reqChannel::keptConnectionUsable(int64 now) {
+  if (!m_transport->isOpen() || isIdleTooLong(now, m_lastOpenTime)) return false;
+  // A request written into a connection the server has already closed is
+  // written whole and lost; it is never sent again, so the close has to be
+  // seen before the write.
+  if (!m_socket->closePending()) return true;
+  if (m_iclient != nullptr)
+    m_iclient->loglog(enlog_trace, enlogm_comm, "other",
+                      "openChannle: the kept connection was closed, a new one is opened");
+  return false;
+}
+
+TTransportException reqChannel::released() {
+  return TTransportException(TTransportException::INTERRUPTED, "released: the client stops");
 }
 
 void reqChannel::close() {
@@ -176,14 +198,18 @@ bool reqChannel::testConn() {
 bool reqChannel::testConnLocked() { return probe(m_strHost, m_nPort); }
 
 bool reqChannel::probe(const std::string& host, int port) {
+  transportLog::scope toLog(m_iclient);
   std::shared_ptr<sdkSslSocket> socket;
   try {
     socket = sdkSslSocketFactory().createSocket(host, port);
     socket->setConnTimeout(kConnectTimeoutMs);
     socket->setSendTimeout(kProbeTimeoutMs);
     socket->setRecvTimeout(kProbeTimeoutMs);
+    publishProbe(socket);
+    if (m_released.load()) throw released();
     socket->open();
     socket->close();
+    publishProbe(nullptr);
     return true;
   } catch (const TTransportException& e) {
     logError("testConn %s", e.what());
@@ -193,7 +219,13 @@ bool reqChannel::probe(const std::string& host, int port) {
     logError("testConn %s", e.what());
   }
   if (socket) socket->close();
+  publishProbe(nullptr);
   return false;
+}
+
+void reqChannel::publishProbe(const std::shared_ptr<sdkSslSocket>& socket) {
+  CLockHelper guard(&m_sockLock, true);
+  m_probing = socket;
 }
 
 void reqChannel::logError(const char* format, const char* text) {

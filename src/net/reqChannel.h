@@ -8,8 +8,10 @@
 // way), HTTP client posting to "/" (sdkHttpClient), the engine's binary
 // protocol (limitedProtocol.h) and the generated APServiceClient. setServer
 // (after a pre-login) or initThrift builds it without connecting; each
-// openChannle connects when the connection is closed or has been idle for
-// more than 120000 ms, and every new connection verifies the server during
+// openChannle connects when the connection is closed, has been idle for
+// more than 120000 ms or was closed by the server while it was kept (so
+// that a request never goes into a connection that is already gone), and
+// every new connection verifies the server during
 // its handshake and checks its certificate again (serverCert.h) before any
 // request passes. Time-outs: connect 15000 ms, send and receive 5000 ms.
 //
@@ -85,8 +87,9 @@ class reqChannel {
   // Closes the connection (socket and TLS session) when open.
   void close() IM_REQUIRES(m_reqLock);
   // From any thread, without the request lock (the client stops): the call
-  // in flight is released - its socket's reads end within about a second -
-  // and every later openChannle fails, until initialize.
+  // in flight is released - its socket's connect, handshake or read ends at
+  // once, as does a probe's connect - and every later openChannle fails,
+  // until initialize.
   void release() IM_EXCLUDES(m_sockLock);
   // True when a connection last opened (or used) at lastOpen has been idle
   // too long at now: more than kIdleReopenMs; exactly that still counts.
@@ -158,6 +161,13 @@ class reqChannel {
   void buildStack() IM_REQUIRES(m_reqLock);
   // The socket release() reaches: the stack's current one.
   void publishSocket() IM_REQUIRES(m_reqLock) IM_EXCLUDES(m_sockLock);
+  // The probe's socket release() reaches (null: none).
+  void publishProbe(const std::shared_ptr<sdkSslSocket>& socket) IM_EXCLUDES(m_sockLock);
+  // Whether the open connection can carry the next request as it is: open,
+  // not idle too long, and not closed by the server in the meantime.
+  bool keptConnectionUsable(int64 now) IM_REQUIRES(m_reqLock);
+  // The failure of a call or probe made after release().
+  static apache::thrift::transport::TTransportException released();
   void closeTransport() IM_REQUIRES(m_reqLock);
   callResult failed(callResult kind, const std::exception& e, std::string* what)
       IM_REQUIRES(m_reqLock);
@@ -187,6 +197,7 @@ class reqChannel {
   // Taken after the request lock, or alone by release().
   CLocker m_sockLock IM_ACQUIRED_AFTER(m_reqLock);
   std::shared_ptr<sdkSslSocket> m_published IM_GUARDED_BY(m_sockLock);
+  std::shared_ptr<sdkSslSocket> m_probing IM_GUARDED_BY(m_sockLock);
   std::atomic<bool> m_released;
   callResult m_passed IM_GUARDED_BY(m_reqLock);
   std::string m_passedWhat IM_GUARDED_BY(m_reqLock);

@@ -11,6 +11,7 @@
 #include "net/netCmd.h"
 #include "net/preLoginwithJson.h"
 #include "net/reqChannel.h"
+#include "net/transport/transportLog.h"
 
 namespace imsdk {
 
@@ -50,6 +51,7 @@ bool namesServer(const st_SrvHost& host) {
 }  // namespace
 
 int reqChannel::sendReuest(unsigned short cmd, void* request, void* result) {
+  transportLog::scope toLog(m_iclient);
   m_passed = call_ok;
   m_passedWhat.clear();
   m_requestOut = false;

@@ -20,8 +20,11 @@ class MsgCountLogic {
   explicit MsgCountLogic(IPlugin* plugin);
 
   // value_i32: the conversation's message count (0 without its table).
+  // code err_sdk_dbNoAccess, with 0, when the host's file cannot be read.
   int getMsgCount(req_getMsgCount* request, resp_commonResult* response);
   // The lists stay empty when the signed-in user is unknown; false then.
+  // code err_sdk_dbNoAccess, with empty lists, when a host file cannot be
+  // read.
   bool getMsgCountTopN(req_getMsgCountTopN* request, resp_getMsgCountTopN* response);
 
  private:

@@ -47,23 +47,25 @@ int64 dbSdk::getMyselfId() {
   int64 id = 0;
   dbDataReader r = m_db->excuteQuery("select userID from im_user");
   if (r.read()) r.getColumnValue(0, id);
-  return id;
+  return r.ok() ? id : -1;
 }
 
 int dbSdk::countRows(const std::string& table, const char* where, const std::string& arg) {
   std::string sql = "select count(*) from \"" + table + "\"" + where;
   dbCommand cmd(m_db, sql.c_str());
-  if (!arg.empty() && !cmd.bindParam(1, arg)) return 0;
+  if (!arg.empty() && !cmd.bindParam(1, arg)) return -1;
   dbDataReader r = cmd.excuteReader();
   int32 n = 0;
   if (r.read()) r.getColumnValue(0, n);
-  return n;
+  return r.ok() ? n : -1;
 }
 
 int dbSdk::getTotalMsgCount(int64 targetID) {
-  if (!isOpen()) return 0;
+  if (!isOpen()) return -1;
   std::string table = kMsgPrefix + tools::int64_To_Str(targetID);
-  return m_db->hasTable(table) == 1 ? countRows(table, "", "") : 0;
+  int has = m_db->hasTable(table);
+  if (has < 0) return -1;
+  return has == 1 ? countRows(table, "", "") : 0;
 }
 
 int dbSdk::getMsgCountTopN(int64 myID, int topN, int8 type, std::vector<int64>& ids,
@@ -78,6 +80,7 @@ int dbSdk::getMsgCountTopN(int64 myID, int topN, int8 type, std::vector<int64>& 
       r.getColumnValue(0, name);
       names.push_back(name);
     }
+    if (!r.ok()) return -1;
   }
   // The related-users list with a ";" on either side holds ";id;".
   std::string related = ";" + tools::int64_To_Str(myID) + ";";
@@ -91,6 +94,7 @@ int dbSdk::getMsgCountTopN(int64 myID, int topN, int8 type, std::vector<int64>& 
       n = countRows(name, "", "");
     else if (type == count_groupsRelated && group)
       n = countRows(name, " where instr(';' || relatedUsers || ';', ?) > 0", related);
+    if (n < 0) return -1;
     if (n > 0) found.emplace_back(n, id);
   }
   std::stable_sort(found.begin(), found.end(),

@@ -22,16 +22,18 @@ class dbSdk {
  public:
   explicit dbSdk(dbUtils* db);
 
-  // The first userID of im_user; 0 when there is none, -1 without an open
-  // connection.
+  // The first userID of im_user; 0 when there is none, -1 when the file
+  // cannot be read (no open connection, a failed read).
   int64 getMyselfId();
-  // The rows of the conversation's table; 0 when it has none or is missing.
+  // The rows of the conversation's table; 0 when it has none or is missing,
+  // -1 when the file cannot be read.
   int getTotalMsgCount(int64 targetID);
   // The conversations with the most messages, at most topN, largest count
   // first (equal counts: the table later in name order first), counts
   // above 0 only. type 1: rows of group conversations; 2: rows of the
   // others; 3: rows of group conversations whose ";"-separated
-  // relatedUsers hold myID. 0; -1 without an open connection.
+  // relatedUsers hold myID. 0; -1 when the file cannot be read (no open
+  // connection, a failed read), with nothing added to the lists.
   int getMsgCountTopN(int64 myID, int topN, int8 type, std::vector<int64>& ids,
                       std::vector<int32>& counts);
   // Whether the table exists; false without an open connection.
@@ -47,7 +49,7 @@ class dbSdk {
  private:
   bool isOpen();
   // count(*) of the quoted table under the condition, bound to arg when
-  // arg is not empty; 0 when the statement fails.
+  // arg is not empty; -1 when the statement fails.
   int countRows(const std::string& table, const char* where, const std::string& arg);
 
   dbUtils* m_db;

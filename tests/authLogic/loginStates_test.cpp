@@ -1,6 +1,6 @@
 // The login state machine through the C interface against the local access
 // server, one row per scenario: user login, second login, refused login,
-// password-change code, upgrade failure, lost session, re-login spacing,
+// password-change code, user files that cannot be opened, lost session, re-login spacing,
 // logout, offline login, cancel, kick-off, wake-up, screen events, and the
 // offline-login data of password and ticket logins. Rules of 30 s and more
 // run on the test clock.
@@ -191,14 +191,15 @@ void passwordChangeCode1303(loginFlow& f) {
   EXPECT_EQ(f.logged("onOther erro, msg = 2"), 0u);
 }
 
-// A login whose user files cannot be opened ends the server's session and
-// leaves the client signed out, refusing what needs a session; once the
-// obstacle is cleared the next login goes through.
+// A login whose user files cannot be opened is answered with the code that
+// sends the host to its root folder, with a reason it can show; it ends the
+// server's session and leaves the client signed out, refusing what needs a
+// session; once the obstacle is cleared the next login goes through.
 void expectFilesFailureEndsTheSession(loginFlow& f, const std::function<void()>& clear) {
   resp_LoginResultBean resp = f.login(6);
-  EXPECT_EQ(resp.code, err_sdk_dbupdateFail);
-  EXPECT_EQ(resp.what, "本地数据库升级失败");
-  EXPECT_EQ(f.logged("本地数据库升级失败 失败"), 1u);
+  EXPECT_EQ(resp.code, err_sdk_openDbFailed);
+  EXPECT_EQ(resp.what, "the user's files cannot be opened: check the root folder");
+  EXPECT_EQ(f.logged("the user's files cannot be opened"), 1u);
   EXPECT_EQ(f.state(), enetState_noLogin);
   EXPECT_EQ(f.calls("logout"), 1u);
   EXPECT_TRUE(worldServer().state().with(
@@ -208,8 +209,8 @@ void expectFilesFailureEndsTheSession(loginFlow& f, const std::function<void()>&
   expectSignedIn(f, f.login(8), 8);
 }
 
-void upgradeFailure(loginFlow& f) {
-  // The version file cannot be opened: a folder stands in its place.
+void versionFileCannotBeOpened(loginFlow& f) {
+  // A folder stands in the version file's place.
   std::string folder = worldRoot() + std::to_string(f.user) + "/db/dbpatch";
   ASSERT_TRUE(tools::createDir(folder.c_str()));
   expectFilesFailureEndsTheSession(f, [&] { ASSERT_EQ(rmdir(folder.c_str()), 0); });
@@ -599,7 +600,7 @@ const scenario kScenarios[] = {
     {"SecondLoginGives113", secondLoginGives113},
     {"RefusedLoginThenCommand13", refusedLoginThenCommand13},
     {"PasswordChangeCode1303", passwordChangeCode1303},
-    {"UpgradeFailure", upgradeFailure},
+    {"VersionFileCannotBeOpened", versionFileCannotBeOpened},
     {"UserFolderNotWritable", userFolderNotWritable},
     {"SessionLostThenOneRelogin", sessionLostThenOneRelogin},
     {"TwoReconnectsGiveOneLoginAndTheTimerRetries",

@@ -7,11 +7,14 @@
 // - while a catch-up pull waits for room in the full "notify" channel;
 // - with host commands queued on "other" (dropped and answered);
 // - while a command's call is in flight (it is answered once, and never
-//   sent again).
+//   sent again);
+// - signed in and idle (with the process's CPU time while idle).
 // Each case prints how long uninitClient took; the cases themselves wait on
 // events and assert what the stop leaves behind, never a time.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "APNotify.h"
 #include "cmd/recAccount.h"
@@ -75,6 +79,10 @@ class stopper {
     std::unique_lock<std::mutex> g(m_lock);
     return m_returned.wait_for(g, std::chrono::milliseconds(timeoutMs),
                                [&] { return m_done; });
+  }
+  long long tookMs() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_tookMs;
   }
   // Reports the time uninitClient took under the case's name.
   void report(const char* what) {
@@ -258,6 +266,66 @@ TEST(stopDuringACall, TheCallInFlightIsReleasedAndNeverSentAgain) {
   for (const hostEvent& e : f.host.of(logic_cmd_setOLtype)) answers += e.localID == 41 ? 1 : 0;
   EXPECT_EQ(answers, 1u);
   worldServer().script().clearAll();
+}
+
+// ---- an idle client ---------------------------------------------------------------------
+
+// CPU time (user and system) the process has used, in milliseconds.
+long long processCpuMs() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  const auto ms = [](const timeval& t) {
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_usec / 1000;
+  };
+  return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
+// A signed-in client with nothing to do: the listener waits in its held
+// poll, the timers wait for their time. The CPU the process spends in a few
+// idle seconds and the time uninitClient then takes go to the output; the
+// stop must only end well within the deadline that separates a stop from a
+// hang. The server closes idle service connections after a second here: a
+// connection it keeps open costs its own thread a look every 10 ms, which
+// would hide the client's figure (the client opens a new connection when it
+// next calls).
+TEST(stopWhenIdle, AnIdleSignedInClientStopsWithoutWaitingForARound) {
+  const int kRounds = 5;
+  const int kIdleMs = 3000;
+  const int kStopDeadlineMs = 10000;
+  worldServer().setServiceKeepAlive(1);
+  ASSERT_TRUE(worldServer().restart());
+  std::vector<long long> took;
+  for (int round = 0; round < kRounds; ++round) {
+    loginFlow f;
+    ASSERT_EQ(f.login(1).code, 0);
+    ASSERT_TRUE(f.waitSynced());
+    ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+    ASSERT_TRUE(
+        imtest::waitUntil([&] { return f.client->getNetMgr()->isNotifyRun(); }, kWaitMs));
+    if (round == 0) {
+      ASSERT_TRUE(
+          imtest::waitUntil([] { return worldServer().serviceConnections() == 0; }, kWaitMs));
+      const long long cpu = processCpuMs();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
+      const long long used = processCpuMs() - cpu;
+      std::printf("[ idle ] signed in and idle: %lld ms of CPU in %d ms (%.1f ms/s)\n", used,
+                  kIdleMs, used * 1000.0 / kIdleMs);
+      ::testing::Test::RecordProperty("idleCpuMsPerSecond",
+                                      std::to_string(used * 1000 / kIdleMs));
+    } else {
+      // Into the listener's read round, wherever the stop finds it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100 + 173 * round));
+    }
+    stopper stop(f);
+    ASSERT_TRUE(stop.returned(kStopDeadlineMs));
+    stop.report("IdleSignedIn");
+    took.push_back(stop.tookMs());
+  }
+  worldServer().setServiceKeepAlive(imtest::localServerOptions().serviceKeepAliveSec);
+  ASSERT_TRUE(worldServer().restart());
+  std::sort(took.begin(), took.end());
+  std::printf("[ stop ] idle signed-in client: uninitClient median %lld ms, longest %lld ms\n",
+              took[took.size() / 2], took.back());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "buddyLogic/buddyLogic.h"
 #include "cmd/recBuddy.h"
+#include "core/errCode.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "logic/featureFixture.h"
@@ -319,8 +320,9 @@ void PrintTo(const boundCase& c, std::ostream* os) { *os << c.name; }
 
 class buddyBounds : public featureFixture, public ::testing::WithParamInterface<boundCase> {};
 
-// A list past a bound is refused with a log line; the pages stored before
-// it stay, nothing of the refused page is kept.
+// A list past a bound is refused with a log line and event 6 with
+// err_sdk_syncBound; the pages stored before it stay, nothing of the refused
+// page is kept.
 TEST_P(buddyBounds, AListPastABoundIsRefused) {
   const boundCase& c = GetParam();
   std::vector<int> fetched;
@@ -336,12 +338,77 @@ TEST_P(buddyBounds, AListPastABoundIsRefused) {
   EXPECT_EQ(fetched, c.fetched);
   EXPECT_EQ(cache()->getBuddys().size(), c.cachedAfter);
   EXPECT_EQ(client.logged(c.logged), 1u);
+  // The host is told once, with an event 6 carrying the bound's code.
+  std::vector<int> told;
+  for (const auto& a : client.got())
+    if (a.code == err_sdk_syncBound) told.push_back(a.cmd);
+  EXPECT_EQ(told, std::vector<int>{logic_cmd_buddylist});
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, buddyBounds, ::testing::ValuesIn(kBounds),
                          [](const ::testing::TestParamInfo<boundCase>& i) {
                            return i.param.name;
                          });
+
+// A contact list near the bound that turned over while the device was away
+// (20 of 19,990 replaced, spread over every page, so that the cached
+// contacts and the new ones together pass 20,000): the bound counts the
+// server's list, not the cached contacts plus the new ones, so one
+// synchronisation converges: the stamps are written and the cached and
+// stored contacts are the server's.
+TEST_F(buddySync, ATurnedOverListNearTheBoundConverges) {
+  const int kPages = 10;
+  const int64 kPerPage = 1999;
+  const int64 kReplaced = 2;
+  std::vector<st_buddyBean> cachedList;
+  std::map<int, std::vector<svc::TinyUserBean> > pages;
+  std::map<int64, int> expected;
+  std::vector<st_dbTimestampBean> oldStamps;
+  for (int p = 1; p <= kPages; ++p) {
+    st_dbTimestampBean row;
+    row.type = STAMP_TYPE_BUDDY;
+    row.stampName = "buddy" + std::to_string(p);
+    row.timestamp = 10;
+    oldStamps.push_back(row);
+    const int64 base = A + int64{p} * 100000;
+    for (int64 i = 0; i < kPerPage; ++i) {
+      cachedList.push_back(held({base + i, p, ""}));
+      // The first contacts of each page left; as many new ones came.
+      const int64 listed = i < kReplaced ? base + kPerPage + i : base + i;
+      pages[p].push_back(wire({listed, p, ""}));
+      expected[listed] = p;
+    }
+  }
+  std::vector<st_buddyBean> none;
+  cache()->setBuddys(none, cachedList, none);
+  ASSERT_TRUE(data()->create(eTimestamp, 0)->request(eInsertDatas, &oldStamps, nullptr));
+  client.clearAnswers();
+  std::vector<int> fetched;
+  net().on(net_cmd_getBuddy, [&](void* param, void* result) {
+    int page = static_cast<st_getBuddyParam*>(param)->page;
+    fetched.push_back(page);
+    static_cast<ap::GetBuddyResult*>(result)->tub = pages[page];
+    return true;
+  });
+
+  buddyLogic(ilogic()).updateBuddys(std::vector<int64>(kPages, 11));
+
+  EXPECT_EQ(fetched.size(), static_cast<size_t>(kPages));
+  std::map<int64, int> cachedAfter;
+  for (const auto& b : cache()->getBuddys()) cachedAfter[b.first] = b.second.page;
+  EXPECT_EQ(cachedAfter, expected);
+  std::map<int64, st_buddyBean> rows;
+  ASSERT_TRUE(data()->create(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
+  std::map<int64, int> stored;
+  for (const auto& r : rows) stored[r.first] = r.second.page;
+  EXPECT_EQ(stored, expected);
+  std::map<std::string, int64> stampsAfter;
+  int type = STAMP_TYPE_BUDDY;
+  ASSERT_TRUE(data()->create(eTimestamp, 0)->request(eGetDatas, &stampsAfter, &type));
+  ASSERT_EQ(stampsAfter.size(), static_cast<size_t>(kPages));
+  for (const auto& s : stampsAfter) EXPECT_EQ(s.second, 11) << s.first;
+  for (const auto& a : client.got()) EXPECT_EQ(a.code, 0) << a.cmd;
+}
 
 // The server's stamps name more pages than the bound: nothing is fetched
 // and no stamp is stored.

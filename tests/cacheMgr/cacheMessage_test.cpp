@@ -21,7 +21,7 @@ struct MarkCase {
   int64 id;      // the message's msgID
   int64 expReaded;
   int64 expCanset;
-  bool expFetch;  // inner command 166 posted
+  bool expFetch;  // inner command 166 posted: the gap is pulled
 };
 
 const MarkCase kMarkCases[] = {
@@ -29,7 +29,7 @@ const MarkCase kMarkCases[] = {
     {"own without late", true, true, 10, 50, 0, 60, 60, 60, false},
     {"own after a gap", true, true, 10, 50, 40, 60, 10, 50, true},
     {"other follows local", false, true, 10, 50, 50, 60, 10, 60, false},
-    {"other after a gap", false, true, 10, 50, 40, 60, 10, 50, false},
+    {"other after a gap", false, true, 10, 50, 40, 60, 10, 50, true},
     {"other older than local", false, true, 10, 50, 0, 45, 10, 45, false},
     {"own first message", true, false, 0, 0, 0, 60, 60, 60, false},
     {"other first message", false, false, 0, 0, 0, 60, 0, 60, false},

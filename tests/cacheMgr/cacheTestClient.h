@@ -144,6 +144,10 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
 
 class FakeLogic : public IlogicMgr {
  public:
+  // client: the client whose "other" channel the engine's tasks go to
+  // (postTask), or none.
+  explicit FakeLogic(IClient* client = nullptr) : m_client(client) {}
+
   int onRequest(unsigned short, void*, unsigned int, bool) override { return 0; }
   int onNotify(unsigned short, void*, unsigned int, bool) override { return 0; }
   int onOther(unsigned short, void*, unsigned int, bool) override { return 0; }
@@ -151,7 +155,7 @@ class FakeLogic : public IlogicMgr {
   int onNetRequest(unsigned short, void*, unsigned int, bool) override { return 0; }
   void onTimer(short) override {}
   bool sendProgress(long long, int, int, const char*) override { return false; }
-  IClient* getIClient() override { return nullptr; }
+  IClient* getIClient() override { return m_client; }
   void reConnect() override {}
   std::string getPath(short) override { return std::string(); }
   enLoginMode getLoginMode() override { return enLogin_onLine; }
@@ -161,6 +165,9 @@ class FakeLogic : public IlogicMgr {
   }
 
   std::atomic<bool> updating{false};
+
+ private:
+  IClient* m_client;
 };
 
 // Ids of enterprise 0: users from 100000, groups from 0x800000.
@@ -236,7 +243,7 @@ class CacheTest : public ::testing::Test {
 
   dbtest::TempDir dir;
   FakeClient client;
-  FakeLogic logic;
+  FakeLogic logic{&client};
   cacheMgr cache{&logic, &client};
 };
 

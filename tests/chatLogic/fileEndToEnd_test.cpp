@@ -1,20 +1,37 @@
 // Files and images end to end: a client of the C interface signs in at the
 // local access server, whose pre-login names its file endpoint, and moves
-// files through it.
+// files through it; a transfer still running when its user's session ends
+// and the next user's begins belongs to the ended session. A transfer on
+// the slowed endpoint ends promptly when the client stops, when the host
+// cancels it and when the session ends: the engine resets its connection,
+// the endpoint sees the end, and no upload completes. The stop cases print
+// how long uninitClient took and how many bytes the endpoint still read or
+// wrote after it returned (for an upload, what its receive buffer already
+// held); they assert only a hang bound.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
 #include "common/clockOffset.h"
 #include "common/tools.h"
+#include "core/dispatchMgr.h"
+#include "core/errCode.h"
+#include "core/sdkClient.h"
+#include "dbMgr/DataStore.h"
+#include "dbMgr/dbFile/dbFileInfo.h"
 #include "dbMgr/dbTestSupport.h"
+#include "logic/DataMgr.h"
 #include "support/fileEndpointOf.h"
 #include "support/fileServer.h"
 #include "support/loginWorld.h"
+#include "support/waitUntil.h"
 
 namespace logintest {
 namespace {
@@ -50,7 +67,45 @@ std::string readAll(const std::string& path) {
 class fileEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override { worldFiles().clearUploads(); }
-  void TearDown() override { clockOffset::reset(); }
+  void TearDown() override {
+    worldFiles().setRate(0);
+    clockOffset::reset();
+  }
+
+  // A worker channel of the flow's client stands still, or goes on.
+  void pause(const char* channel, bool on) {
+    dispatchMgr* d = static_cast<sdkClient*>(flow.client)->dispatcher();
+    const int id = d->regMsgchannle(channel, nullptr, nullptr, 0);
+    ASSERT_GE(id, 0);
+    d->pauseChannel(id, on);
+  }
+  // Signs in another account than the flow's on the flow's client, the
+  // login sent without waiting, so that its answer reaches the host's
+  // callback in order with the others: the code of that answer.
+  int signInAnother(long long localID, const std::string& suffix) {
+    const std::string other = flow.login_ + suffix;
+    worldServer().addAccount(other, kPassword);
+    imsdk::req_LoginParamBean req = flow.request(localID);
+    req.user = other;
+    const size_t logins = flow.host.count(logic_cmd_login);
+    flow.post(logic_cmd_login, req, sizeof(req));
+    if (!flow.host.waitFor(logic_cmd_login, logins + 1)) return -1;
+    return flow.host.of(logic_cmd_login).back().code;
+  }
+  // Waits until the host has received everything posted to it so far.
+  bool delivered() {
+    const size_t fences = flow.host.count(logic_cmd_wakeUpfinish);
+    flow.client->getDispatchMgr()->sendtoReponse(logic_cmd_wakeUpfinish, nullptr, 0, false, 0);
+    return flow.host.waitFor(logic_cmd_wakeUpfinish, fences + 1);
+  }
+  // The file rows of msgID in the signed-in user's files.
+  std::vector<st_dbFileInfoBean> fileRows(int64 msgID) {
+    std::vector<st_dbFileInfoBean> rows;
+    std::vector<int64> ids{msgID};
+    if (DataStore* s = flow.client->getDataMgr()->create(eFileInfo, 0))
+      s->request(eGetDatas, &rows, &ids);
+    return rows;
+  }
 
   loginFlow flow;
   dbtest::TempDir dir;
@@ -107,6 +162,330 @@ TEST_F(fileEndToEnd, fileEndToEndSendAndReceiveAfterSignIn) {
   EXPECT_EQ(got.imgName, "pic.png");
   std::string imageFolder = flow.logic()->getPath(user_imgPath);
   EXPECT_EQ(readAll(imageFolder + "pic.png"), "picture");
+}
+
+// One transfer of the first user, slowed at the file endpoint, and the
+// command that starts it.
+struct slowTransfer {
+  const char* name;
+  unsigned short answer;   // the number it is answered as
+  const char* handlerEnd;  // the log line of its handler's end
+  void (*start)(loginFlow& flow, const std::string& folder, long long localID, int64 msgID);
+};
+
+const size_t kSlowBytes = 256 * 1024;
+// The upload is far larger than what the loopback buffers hold, so that
+// it cannot have reached the endpoint whole when its session ends.
+const size_t kSlowUploadBytes = 32 * 1024 * 1024;
+
+const slowTransfer kSlowTransfers[] = {
+    {"upload", logic_cmd_sendFiles, "other_sendFiles===>END",
+     [](loginFlow& flow, const std::string& folder, long long localID, int64) {
+       const std::string source = folder + "/slow-up.bin";
+       {
+         std::ofstream out(source, std::ios::binary);
+         out << std::string(kSlowUploadBytes, 'u');
+       }
+       req_sendFiles send;
+       send.localID = localID;
+       send.targetID = 100042;
+       st_sendFile file;
+       file.localPath = source;
+       send._vt.push_back(file);
+       flow.post(logic_cmd_sendFiles, send, sizeof(send));
+     }},
+    {"download", logic_cmd_recvFiles, "other_recvFiles===>END",
+     [](loginFlow& flow, const std::string& folder, long long localID, int64 msgID) {
+       worldFiles().putFile("/slow/down.bin", std::string(kSlowBytes, 'd'));
+       req_recvFiles recv;
+       recv.localID = localID;
+       recv.msgID = msgID;
+       recv.targetID = 100042;
+       recv.fromID = 100042;
+       recv.fileName = "down.bin";
+       recv.remotePath = "slow/down.bin";
+       recv.localPath = folder + "/slow-down.bin";
+       flow.post(logic_cmd_recvFiles, recv, sizeof(recv));
+     }},
+};
+
+// The first user's transfer is still running when she logs out and another
+// user signs in: it is answered once, as cancelled, before the next user's
+// login answer, and what it writes when it ends reaches none of the next
+// user's files (whether the logout's abort comes before the handler's write
+// or the write is refused depends on the schedule). The logout ends an upload
+// at the endpoint too: even with the endpoint at full speed again, the
+// endpoint sees its connection end, the upload never completes, and its
+// handler, cut short, writes nothing.
+TEST_F(fileEndToEnd, fileEndToEndATransferOfAnEndedSessionNeitherAnswersNorWritesInTheNext) {
+  for (const slowTransfer& t : kSlowTransfers) {
+    SCOPED_TRACE(t.name);
+    ASSERT_EQ(flow.login(1).code, 0);
+    ASSERT_TRUE(flow.waitSynced());
+    const long long localID = 50;
+    const int64 msgID = 9050;
+    const size_t ends = flow.logged(t.handlerEnd);
+    worldFiles().clearUploads();
+    const size_t readBefore = worldFiles().uploadBytesRead();
+    worldFiles().setRate(16 * 1024);
+    const int requests = worldFiles().requestCount();
+    t.start(flow, dir.path(), localID, msgID);
+    ASSERT_TRUE(imtest::waitUntil([&] { return worldFiles().requestCount() > requests; }));
+
+    EXPECT_EQ(flow.logout(), 0);
+    ASSERT_EQ(signInAnother(2, t.name), 0);
+    worldFiles().setRate(0);
+    ASSERT_TRUE(flow.waitLogged(t.handlerEnd, ends + 1, 30000));
+    ASSERT_TRUE(delivered());
+    if (t.answer == logic_cmd_sendFiles) {
+      ASSERT_TRUE(imtest::waitUntil([] { return worldFiles().transfersUnderWay() == 0; }));
+      EXPECT_LT(worldFiles().uploadBytesRead() - readBefore, kSlowUploadBytes);
+      EXPECT_TRUE(worldFiles().uploads().empty());
+    }
+
+    const std::vector<hostEvent> got = flow.host.got();
+    size_t nextLogin = got.size();
+    std::vector<size_t> answers;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (got[i].cmd == logic_cmd_login && got[i].localID == 2) nextLogin = i;
+      if (got[i].cmd == t.answer && got[i].localID == localID) answers.push_back(i);
+    }
+    ASSERT_LT(nextLogin, got.size());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_LT(answers[0], nextLogin);
+    EXPECT_EQ(got[answers[0]].code, static_cast<int>(err_sdk_cancle));
+    EXPECT_TRUE(fileRows(t.answer == logic_cmd_sendFiles ? localID : msgID).empty());
+
+    EXPECT_EQ(flow.logout(), 0);
+    flow.restartClient();
+  }
+}
+
+// A plain download sent while nobody is signed in belongs to no session:
+// still queued when a user signs in, it runs then.
+TEST_F(fileEndToEnd, fileEndToEndADownloadQueuedSignedOutRunsAfterASignIn) {
+  worldFiles().putFile("/pub/queued.txt", "queued notice");
+  pause("other", true);
+  req_downloadFile req;
+  req.localID = 9;
+  req.remotePath = worldFiles().baseUrl() + "/pub/queued.txt";
+  req.localPath = dir.file("queued.txt");
+  flow.post(logic_cmd_downloadFile, req, sizeof(req));
+  // (The login queues behind it on the "request" channel: the download
+  // was handed to "other" while nobody was signed in.)
+  ASSERT_EQ(flow.login(1).code, 0);
+  pause("other", false);
+  ASSERT_TRUE(flow.host.waitFor(logic_cmd_downloadFile, 1));
+  const hostEvent answer = flow.host.of(logic_cmd_downloadFile).front();
+  EXPECT_EQ(answer.localID, 9);
+  EXPECT_EQ(answer.code, 0);
+  EXPECT_EQ(readAll(dir.file("queued.txt")), "queued notice");
+}
+
+// A command refused at the C interface (sent without its record) and a
+// synchronous call of the same command, both with localID 0, on two
+// threads: each caller gets its own answer. Two synchronous callers each
+// learn of their own refusal; an asynchronous caller's refusal goes to the
+// host's callback, not to the synchronous call that waits meanwhile for its
+// slowed download.
+TEST_F(fileEndToEnd, fileEndToEndARefusalReleasesOnlyItsOwnCaller) {
+  worldFiles().putFile("/pub/slow.bin", std::string(64 * 1024, 's'));
+  struct other {
+    const char* name;
+    bool sync;  // the refused caller waits for its answer
+  };
+  const other others[] = {{"synchronous", true}, {"asynchronous", false}};
+  for (const other& o : others) {
+    SCOPED_TRACE(o.name);
+    const size_t refusals = flow.host.count(logic_cmd_downloadFile);
+    worldFiles().setRate(32 * 1024);
+    const int requests = worldFiles().requestCount();
+    req_downloadFile req;
+    req.localID = 0;
+    req.remotePath = worldFiles().baseUrl() + "/pub/slow.bin";
+    req.localPath = dir.file(std::string("slow-") + o.name + ".bin");
+    resp_commonResult mine;
+    mine.code = 12345;
+    clockOffset::advance(1000);  // past the command's minimum interval
+    std::thread waiting([&] {
+      EXPECT_GT(sendRequest(flow.id, logic_cmd_downloadFile, &req, sizeof(req), &mine), 0);
+    });
+    ASSERT_TRUE(imtest::waitUntil([&] { return worldFiles().requestCount() > requests; }));
+    resp_commonResult refused;
+    refused.code = 12345;
+    std::thread refusedCaller([&] {
+      sendRequest(flow.id, logic_cmd_downloadFile, nullptr, 0, o.sync ? &refused : nullptr);
+    });
+    refusedCaller.join();
+    if (o.sync) {
+      EXPECT_EQ(refused.code, static_cast<int>(err_sdk_param));
+    } else {
+      ASSERT_TRUE(flow.host.waitFor(logic_cmd_downloadFile, refusals + 1));
+      EXPECT_EQ(flow.host.of(logic_cmd_downloadFile).back().code,
+                static_cast<int>(err_sdk_param));
+    }
+    worldFiles().setRate(0);
+    waiting.join();
+    EXPECT_EQ(mine.code, 0);
+    EXPECT_EQ(readAll(req.localPath), std::string(64 * 1024, 's'));
+    ASSERT_TRUE(delivered());
+    EXPECT_EQ(flow.host.count(logic_cmd_downloadFile), refusals + (o.sync ? 0 : 1));
+  }
+}
+
+// ---- stops and cancels of transfers ------------------------------------------------
+
+// A file that takes about 32 s on the slowed endpoint. What already sits
+// in the endpoint's receive buffer when a transfer is cut (a few MB on the
+// loopback) is still read at this rate, so it must drain well within the
+// wait for the endpoint's end.
+const size_t kBigFile = 32 * 1024 * 1024;
+const size_t kSlowRate = 1024 * 1024;
+// A hang check only, far above the 2 s bound of a stop.
+const long long kHangMs = 10000;
+
+class transferStops : public fileEndToEnd {
+ protected:
+  void SetUp() override {
+    fileEndToEnd::SetUp();
+    worldFiles().setRate(kSlowRate);
+    m_readBefore = worldFiles().uploadBytesRead();
+    m_sentBefore = worldFiles().bodyBytesSent();
+  }
+
+  std::string bigFile() {
+    std::string path = dir.file("big.bin");
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(kBigFile, 'b');
+    return path;
+  }
+  // Posts 37 with the big file, and waits until its bytes arrive.
+  void startUpload(long long localID) {
+    req_sendFiles send;
+    send.localID = localID;
+    send.targetID = 100042;
+    st_sendFile file;
+    file.localPath = bigFile();
+    send._vt.push_back(file);
+    const size_t before = uploaded();
+    flow.post(logic_cmd_sendFiles, send, sizeof(send));
+    ASSERT_TRUE(imtest::waitUntil([&] { return uploaded() > before; }));
+  }
+  // Posts 118 for the big file, and waits until its bytes leave.
+  void startDownload(long long localID) {
+    worldFiles().putFile("/pub/big.bin", std::string(kBigFile, 'd'));
+    req_downloadFile req;
+    req.localID = localID;
+    req.remotePath = worldFiles().baseUrl() + "/pub/big.bin";
+    req.localPath = dir.file("big.tmp");
+    const size_t before = downloaded();
+    flow.post(logic_cmd_downloadFile, req, sizeof(req));
+    ASSERT_TRUE(imtest::waitUntil([&] { return downloaded() > before; }));
+  }
+  // Waits until the endpoint is done with every transfer (it saw the
+  // connection end).
+  static bool endpointIdle() {
+    return imtest::waitUntil([] { return worldFiles().transfersUnderWay() == 0; });
+  }
+  // Frees the client; how long uninitClient took.
+  long long stopMs() {
+    auto began = std::chrono::steady_clock::now();
+    flow.stopClient();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now() - began)
+        .count();
+  }
+  // Bytes of uploads that arrived, and of downloads that left, in this test.
+  size_t uploaded() const { return worldFiles().uploadBytesRead() - m_readBefore; }
+  size_t downloaded() const { return worldFiles().bodyBytesSent() - m_sentBefore; }
+  // The host's answer of cmd carries code.
+  bool answered(unsigned short cmd, int code) {
+    if (!flow.host.waitFor(cmd, 1)) return false;
+    std::vector<hostEvent> got = flow.host.of(cmd);
+    return got.size() == 1 && got[0].code == code;
+  }
+
+ private:
+  size_t m_readBefore = 0;
+  size_t m_sentBefore = 0;
+};
+
+// What moved is counted at the endpoint: the bytes that arrived (upload) or
+// left (download) once uninitClient returned, and once the endpoint saw the
+// connection end.
+TEST_F(transferStops, StopDuringAnUploadEndsIt) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  startUpload(11);
+  const long long took = stopMs();
+  const size_t atStop = uploaded();
+  ASSERT_TRUE(endpointIdle());
+  const size_t atEnd = uploaded();
+  std::printf(
+      "[ stop ] upload: uninitClient returned after %lld ms; %zu bytes arrived after\n", took,
+      atEnd - atStop);
+  EXPECT_LT(took, kHangMs);
+  EXPECT_LT(atEnd, kBigFile);
+  EXPECT_TRUE(worldFiles().uploads().empty());
+}
+
+TEST_F(transferStops, StopDuringADownloadEndsIt) {
+  startDownload(12);
+  const long long took = stopMs();
+  const size_t atStop = downloaded();
+  ASSERT_TRUE(endpointIdle());
+  const size_t atEnd = downloaded();
+  std::printf("[ stop ] download: uninitClient returned after %lld ms; %zu bytes left after\n",
+              took, atEnd - atStop);
+  EXPECT_LT(took, kHangMs);
+  EXPECT_LT(atEnd, kBigFile);
+  EXPECT_FALSE(std::ifstream(dir.file("big.tmp")).good());
+}
+
+// 105 names the transfer by its command and local id: it answers 0, and the
+// transfer answers err_sdk_cancle.
+TEST_F(transferStops, CancelStopsAnUploadAndADownload) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  struct Case {
+    const char* name;
+    unsigned short cmd;
+  };
+  const Case cases[] = {{"upload", logic_cmd_sendFiles}, {"download", logic_cmd_downloadFile}};
+  long long localID = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++localID;
+    if (c.cmd == logic_cmd_sendFiles) {
+      startUpload(localID);
+    } else {
+      startDownload(localID);
+    }
+    req_cancleExec cancel;
+    cancel.localID = 99;
+    cancel.cmdLocalID = localID;
+    cancel.cmdType = static_cast<int16>(c.cmd);
+    resp_commonResult resp;
+    resp.code = 12345;
+    clockOffset::advance(1000);
+    ASSERT_GT(sendRequest(flow.id, logic_cmd_cancleExec, &cancel, sizeof(cancel), &resp), 0);
+    EXPECT_EQ(resp.code, 0);
+    EXPECT_TRUE(answered(c.cmd, err_sdk_cancle));
+    ASSERT_TRUE(endpointIdle());
+  }
+  EXPECT_LT(uploaded(), kBigFile);
+  EXPECT_LT(downloaded(), kBigFile);
+  EXPECT_TRUE(worldFiles().uploads().empty());
+}
+
+// A logout ends the session's transfers: the upload stops and is answered
+// as cancelled.
+TEST_F(transferStops, LogoutDuringAnUploadEndsIt) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  startUpload(31);
+  EXPECT_EQ(flow.logout(), 0);
+  EXPECT_TRUE(answered(logic_cmd_sendFiles, err_sdk_cancle));
+  ASSERT_TRUE(endpointIdle());
+  EXPECT_LT(uploaded(), kBigFile);
+  EXPECT_TRUE(worldFiles().uploads().empty());
 }
 
 }  // namespace

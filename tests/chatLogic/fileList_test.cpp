@@ -10,6 +10,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
 #include "cmd/serverParams.h"
+#include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "dbMgr/dbFile/dbFileInfo.h"
 #include "dbMgr/dbFile/dbFileTsp.h"
@@ -226,6 +227,45 @@ TEST_F(fileListTest, fileGroupStampsFailedPageKeepsItsStamp) {
   EXPECT_EQ(resp->code, -1);
   EXPECT_EQ(storedStamps(), (std::map<int, int64>{{0, 50}, {1, 200}}));
   EXPECT_EQ(listed(), std::vector<int64>{2});
+}
+
+// A group's file list of many pages: up to the page bound every page is
+// fetched and each file stored once however many pages list it; past it
+// nothing is fetched, no stamp is written and the answer carries
+// err_sdk_syncBound with the stored list (the wire's 16-bit page number is
+// never wrapped).
+TEST_F(fileListTest, fileGroupListOfManyPages) {
+  struct {
+    const char* name;
+    size_t pages;
+    size_t asked;
+    size_t stamps;
+    int code;
+  } const cases[] = {
+      {"at the bound", 1000, 1000, 1000, 0},
+      {"past the bound", 1001, 0, 0, err_sdk_syncBound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    data()->create(eFileTsp, 0)->delAll();
+    data()->create(eFileInfo, 0)->delAll();
+    addFile(1, kFriend, kGroup, "kept");
+    asked.clear();
+    resp->_vt.clear();
+    resp->code = 0;
+    // Every page lists the same two files.
+    scriptServer(std::vector<int64>(c.pages, 7),
+                 std::vector<std::vector<int64>>(c.pages, {2, 3}));
+
+    EXPECT_EQ(groupList(), 1);
+    EXPECT_EQ(asked.size(), c.asked);
+    EXPECT_EQ(storedStamps().size(), c.stamps);
+    EXPECT_EQ(resp->code, c.code);
+    std::vector<int64> ids;
+    long long group = kGroup;
+    data()->create(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &group);
+    EXPECT_EQ(ids.size(), c.asked == 0 ? 1u : 3u);
+  }
 }
 
 // A page the server refuses keeps its old stamp, so the next list fetches

@@ -78,6 +78,15 @@ class offlinePullTest : public messageFixture {
     server.serve(net());
   }
   std::vector<resp_msgList*> events(unsigned short cmd) { return kept<resp_msgList>(cmd); }
+  // Every message the conversation keeps (the working table keeps the
+  // newest only).
+  std::vector<int64> historyIds(long long target) {
+    std::vector<st_dbMessageBean> rows;
+    if (DataStore* s = history(target)) s->request(eGetAllDatas, &rows, nullptr);
+    std::vector<int64> ids;
+    for (const st_dbMessageBean& m : rows) ids.push_back(m.msgID);
+    return ids;
+  }
   // Member refreshes run at once here; each begins with the page stamps.
   size_t groupRefreshes() {
     return static_cast<size_t>(
@@ -271,14 +280,14 @@ TEST_F(offlinePullTest, PullUnreadStopsOnARepeatingCursor) {
 struct pullBound {
   const char* name;
   int perPage;  // 0: the asked 30
-  size_t pages;
-  const char* logged;
+  int total;    // messages of the conversation
+  size_t calls;
+  size_t rounds;  // rounds cut by the bound
 };
 
 const pullBound kPullBounds[] = {
-    {"PagesOfThirty", 0, 100, "offline pull of 100002 stopped at 3000 messages, 100 pages"},
-    {"PagesLargerThanAsked", 2000, 2,
-     "offline pull of 100002 stopped at 3000 messages, 2 pages"},
+    {"PagesOfThirty", 0, 10000, 334, 3},
+    {"PagesLargerThanAsked", 2000, 4500, 3, 1},
 };
 
 void PrintTo(const pullBound& c, std::ostream* os) { *os << c.name; }
@@ -286,35 +295,82 @@ void PrintTo(const pullBound& c, std::ostream* os) { *os << c.name; }
 class offlinePullBound : public offlinePullTest,
                          public ::testing::WithParamInterface<pullBound> {};
 
-// One conversation's pull keeps at most 3,000 messages in at most 100
-// pages, the oldest first; the settable mark ends at the newest kept, so
-// the next pull goes on from there.
-TEST_P(offlinePullBound, KeepsTheOldestMessagesUpToTheBound) {
+// A conversation past the bound (3,000 messages or 100 pages) is pulled in
+// rounds, each stored before the next is fetched, until it is complete:
+// every message is stored, the host is told the whole count with the newest
+// message, and a message pushed after it follows the settable mark, leaving
+// no hole.
+TEST_P(offlinePullBound, APullPastTheBoundGoesOnInRoundsToTheEnd) {
   const pullBound& c = GetParam();
-  for (int id = 1; id <= 10000; ++id) server.add(kPeer, id, kPeer);
+  for (int id = 1; id <= c.total; ++id) server.add(kPeer, id, kPeer);
   if (c.perPage > 0) {
     net().on(net_cmd_getMessages, [this, &c](void* p, void* r) {
       auto* param = static_cast<st_getMessages*>(p);
       auto* result = static_cast<MessageStorageResult*>(r);
       const auto& all = server.msgs[kPeer];
-      const auto first = static_cast<size_t>(param->messageID);
+      const auto first = std::min(all.size(), static_cast<size_t>(param->messageID));
       const size_t end = std::min(all.size(), first + static_cast<size_t>(c.perPage));
       result->msgs.messageList.assign(all.begin() + static_cast<std::ptrdiff_t>(first),
                                       all.begin() + static_cast<std::ptrdiff_t>(end));
-      result->msgs.messageIDOfLate = all[end - 1].messageID;
+      result->msgs.messageIDOfLate = end > first ? all[end - 1].messageID : 0;
       return true;
     });
   }
   chat().updateOfflineMsgs();
-  EXPECT_EQ(calls(net_cmd_getMessages), c.pages);
-  EXPECT_EQ(stored(kPeer).size(), 3000u);
-  EXPECT_EQ(marks(kPeer).maxCansetReaded, 3000);
-  EXPECT_EQ(client.logged(c.logged), 1u);
+  EXPECT_EQ(calls(net_cmd_getMessages), c.calls);
+  std::vector<int64> ids = historyIds(kPeer);
+  std::sort(ids.begin(), ids.end());
+  ASSERT_EQ(ids.size(), static_cast<size_t>(c.total));
+  EXPECT_EQ(ids.front(), 1);
+  EXPECT_EQ(ids.back(), c.total);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, c.total);
+  auto unread = events(logic_cmd_unReadmsgList);
+  ASSERT_EQ(unread.size(), 1u);
+  ASSERT_EQ(unread[0]->msglist.size(), 1u);
+  EXPECT_EQ(unread[0]->msglist[0].unReadCnt, c.total);
+  EXPECT_EQ(unread[0]->msglist[0].msg.messageID, c.total);
+  const std::string round = "offline pull of 100002: a round of 3000 messages, ";
+  size_t cut = 0;
+  for (const std::string& l : client.logLines())
+    if (l.compare(0, round.size(), round) == 0) ++cut;
+  EXPECT_EQ(cut, c.rounds);
+
+  // The peer's next message follows the newest pulled one.
+  st_dbMessageBean pushed = row(kPeer, c.total + 1);
+  pushed.lateMsgID = c.total;
+  ASSERT_TRUE(cache()->insertMessage(kPeer, pushed, nullptr));
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, c.total + 1);
+  EXPECT_EQ(historyIds(kPeer).size(), static_cast<size_t>(c.total) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, offlinePullBound, ::testing::ValuesIn(kPullBounds),
                          [](const ::testing::TestParamInfo<pullBound>& i) {
                            return std::string(i.param.name);
                          });
+
+// A pushed message whose predecessor is not the conversation's settable mark
+// shows a gap: the messages in between are pulled and stored, and the marks
+// move past them.
+TEST_F(offlinePullTest, AGapAPushShowsIsPulled) {
+  for (int id = 1; id <= 100; ++id) server.add(kPeer, id, kPeer);
+  chat().updateOfflineMsgs();
+  ASSERT_EQ(marks(kPeer).maxCansetReaded, 100);
+  // The peer sent 101 to 170 while this device heard nothing; 171 is pushed.
+  for (int id = 101; id <= 171; ++id) server.add(kPeer, id, kPeer);
+  client.clearAnswers();
+  st_dbMessageBean pushed = row(kPeer, 171);
+  pushed.lateMsgID = 170;
+  ASSERT_TRUE(cache()->insertMessage(kPeer, pushed, nullptr));
+
+  std::vector<int64> ids = storedIds(kPeer);
+  std::sort(ids.begin(), ids.end());
+  ASSERT_EQ(ids.size(), 171u);
+  EXPECT_EQ(ids.back(), 171);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 171);
+  // The host hears of the messages it missed.
+  auto unread = events(logic_cmd_unReadmsgList);
+  ASSERT_FALSE(unread.empty());
+  EXPECT_EQ(unread.back()->msglist.at(0).msg.messageID, 171);
+}
 
 }  // namespace

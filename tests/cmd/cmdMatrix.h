@@ -122,7 +122,7 @@ const entry kTable[] = {
     {76, is<req_setGroupSet>(), is<resp_commonResult>()},
     {77, kNone, is<resp_SysMsg>()},
     {78, is<req_getSysMsgList>(), is<resp_getSysMsgList>()},
-    {79, is<req_setSysMsgReaded>(), kNone},
+    {79, is<req_setSysMsgReaded>(), is<resp_commonResult>()},
     {80, kNone, kNone},
     {81, is<req_setTokenAndOlState>(), is<resp_commonResult>()},
     {82, is<req_setOLtype>(), is<resp_commonResult>()},

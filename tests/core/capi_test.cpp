@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -153,23 +152,31 @@ TEST(HostStart, LaterClientsKeepTheFirstRootPath) {
   EXPECT_EQ(sendRequest(a, logic_cmd_logout, nullptr, 0, nullptr), 0);
 }
 
-// A root given without its trailing separator is the folder the host
-// meant: the engine's folders go inside it, never beside it.
-TEST(HostStart, ARootWithoutItsSeparatorGetsOne) {
-  RootDir root;
-  const std::string bare = root.path().substr(0, root.path().size() - 1);
+// The root is kept exactly as the host gave it: a host that passed
+// ".../app" finds its stored files where they always were, at
+// ".../apppublic/", not moved into ".../app/public/".
+TEST(HostStart, ARootIsKeptAsGiven) {
+  RootDir folder;
+  const std::string app = folder.path() + "app";
   KeepCallback cb;
-  int id = initClient(bare.c_str(), &cb);
+  int id = initClient(app.c_str(), &cb);
   ASSERT_GT(id, 0);
   std::string used;
   EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
-  EXPECT_EQ(used, root.path());
-  EXPECT_EQ(access((root.path() + "public/temp").c_str(), F_OK), 0);
-  EXPECT_EQ(access(dayFile(root.path()).c_str(), F_OK), 0);
-  const bool beside = access((bare + "public").c_str(), F_OK) == 0;
-  EXPECT_FALSE(beside);
+  EXPECT_EQ(used, app);
+  EXPECT_EQ(access((app + "public/temp").c_str(), F_OK), 0);
+  EXPECT_EQ(access(dayFile(app).c_str(), F_OK), 0);
+  EXPECT_NE(access((app + "/public").c_str(), F_OK), 0);
   uninitClient(id);
-  if (beside) std::filesystem::remove_all(bare + "public");
+}
+
+// Without a root there is no client: nothing is written into the process's
+// current folder.
+TEST(HostStart, ANullRootIsRefused) {
+  KeepCallback cb;
+  const bool hadPublic = access("public", F_OK) == 0;
+  EXPECT_EQ(initClient(nullptr, &cb), 0);
+  EXPECT_EQ(access("public", F_OK) == 0, hadPublic);
 }
 
 TEST_F(HostApi, AsynchronousCommandsReachTheCallback) {
@@ -547,7 +554,8 @@ TEST_F(HostPluginClient, RecordsOfRefusedPostsGoBackToThePlugin) {
   _sdkcmd_base req;
   for (int i = 0; i < 60000; i++) {
     req.localID = i + 1;
-    ASSERT_EQ(sendRequest(id, kTestPluginMin + 3, &req, sizeof(req), nullptr), 0) << i;
+    ASSERT_EQ(sendRequest(id, kTestPluginMin + 3, &req, sizeof(req), nullptr), err_sdk_busy)
+        << i;
   }
   EXPECT_EQ(test(tps_requestsHeld), held);
   holder.release();

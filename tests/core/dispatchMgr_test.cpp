@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/clockOffset.h"
 #include "core/CLockHelper.h"
 #include "core/dispatchMgr.h"
 
@@ -612,6 +617,62 @@ TEST_F(DispatchTimerTest, CallbacksSetAndKillTimers) {
   ASSERT_TRUE(waitUntil([&] { return spawned.fires.load() == 1; }));
   EXPECT_EQ(self.fires.load(), 1);
   EXPECT_GE(spawnedId.load(), 0);
+}
+
+// Times the thread of id was switched out so far (it slept or was
+// preempted), from /proc; -1 when it cannot be read.
+long long switchesOf(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  long long total = -1;
+  std::string line;
+  while (std::getline(status, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || line.find("ctxt_switches") == std::string::npos)
+      continue;
+    total = (total < 0 ? 0 : total) + std::stoll(line.substr(colon + 1));
+  }
+  return total;
+}
+
+// With only a far timer, the timer thread sleeps instead of looking every
+// 10 ms; a move of the test clock past the timer wakes it, and the timer
+// fires.
+TEST_F(DispatchTimerTest, TheThreadSleepsUntilItsTimerIsDueOrTheClockMoves) {
+  std::atomic<pid_t> timerThread{0};
+  a.action = [&] { timerThread.store(static_cast<pid_t>(::syscall(SYS_gettid))); };
+  ASSERT_GE(d.setTimer(10, &a, false), 0);
+  ASSERT_TRUE(waitUntil([&] { return timerThread.load() != 0; }));
+  ASSERT_GE(d.setTimer(60000, &b, true), 0);
+
+  const long long before = switchesOf(timerThread.load());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const long long woke = switchesOf(timerThread.load()) - before;
+  if (before < 0) GTEST_SKIP() << "no thread status in /proc";
+  std::printf("[ figures  ] the idle timer thread was switched out %lld times in 1.5 s\n",
+              woke);
+  EXPECT_LT(woke, 30);  // a look every 10 ms is 150
+  EXPECT_EQ(b.fires.load(), 0);
+
+  imsdk::clockOffset::advance(60000);
+  EXPECT_TRUE(waitUntil([&] { return b.fires.load() == 1; }));
+  imsdk::clockOffset::reset();
+}
+
+// A timer set while the thread sleeps towards a later one is not held back
+// by that sleep.
+TEST_F(DispatchTimerTest, ANewTimerEndsTheSleepTowardsALaterOne) {
+  ASSERT_GE(d.setTimer(60000, &a, true), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the thread sleeps by now
+  ASSERT_GE(d.setTimer(10, &b, false), 0);
+  // Ten seconds only end a hang: the sleep towards the far timer is capped
+  // at a second, so a missed wake still fires within about a second.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitUntil([&] { return b.fires.load() == 1; }));
+  std::printf("[ figures  ] a new 10 ms timer fired after %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count()));
+  EXPECT_EQ(a.fires.load(), 0);
 }
 
 // ---- stress --------------------------------------------------------------

@@ -31,7 +31,7 @@ class TestStore : public Database {
       default: return std::string();
     }
   }
-  bool initDone() const { return m_bInit; }
+  bool initDone() { return isMade(); }
 };
 
 // Counts through the interface also reach an override.
@@ -163,6 +163,29 @@ TEST_F(DatabaseTest, DelAllThenInitRecreatesWithIndexes) {
   ASSERT_TRUE(r.read());
   r.getColumnValue(0, n);
   EXPECT_EQ(n, 2);
+}
+
+// A table made inside a transaction that is rolled back is gone again: the
+// store no longer takes it as made, and its next init() makes it anew.
+TEST_F(DatabaseTest, ATableMadeInARolledBackTransactionIsMadeAgain) {
+  ASSERT_TRUE(store->delAll());
+  ASSERT_TRUE(db.beginTransaction());
+  store->init(false);
+  EXPECT_TRUE(store->initDone());
+  EXPECT_EQ(db.hasTable("im_test"), 1);
+  ASSERT_TRUE(db.rollbackTransaction());
+  EXPECT_EQ(db.hasTable("im_test"), 0);
+  EXPECT_FALSE(store->initDone());
+  store->init(false);
+  EXPECT_TRUE(store->initDone());
+  EXPECT_EQ(db.hasTable("im_test"), 1);
+  // A table that exists committed stays made through later rollbacks: they
+  // only make the store look again.
+  ASSERT_TRUE(db.beginTransaction());
+  ASSERT_TRUE(db.rollbackTransaction());
+  store->init(false);
+  EXPECT_TRUE(store->initDone());
+  EXPECT_EQ(store->count(eKeyAll, "", 0), 0);
 }
 
 // Values are never part of the text: every one is a placeholder.

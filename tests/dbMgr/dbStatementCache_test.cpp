@@ -168,6 +168,27 @@ TEST_F(DbStatementCacheTest, TheLeastRecentlyUsedTextIsDroppedBeyondTheBound) {
   EXPECT_EQ(db.prepares(), before + 1);
 }
 
+TEST_F(DbStatementCacheTest, AStatementOutWhileItsTextPassesTheBoundIsKeptOnItsReturn) {
+  const std::string held = "select name from t where id = 1";
+  {
+    std::string text = held;
+    dbCommand cmd(&db, text.c_str());
+    // The caller's text is gone before the statement goes back.
+    text.assign(text.size(), ' ');
+    for (size_t i = 0; i <= dbUtils::kKeptStatements; ++i) {
+      dbCommand other(&db, ("select " + std::to_string(i) + " from t").c_str());
+    }
+  }
+  const unsigned long before = db.prepares();
+  dbCommand again(&db, held.c_str());
+  EXPECT_EQ(db.prepares(), before);
+  dbDataReader r = again.excuteReader();
+  std::string name;
+  ASSERT_TRUE(r.read());
+  r.getColumnValue(0, name);
+  EXPECT_EQ(name, "a");
+}
+
 TEST_F(DbStatementCacheTest, CloseAndDetachLeaveNoStatementBehind) {
   // Kept statements on an attached file would hold it.
   dbUtils other;

@@ -2,6 +2,8 @@
 // the bookkeeping-table base.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -309,6 +311,77 @@ TEST_F(DbUtilsTest, HelpersOnTwoThreadsShareOneTransaction) {
     EXPECT_FALSE(sqlite3_get_autocommit(db.handle()));
   }
   EXPECT_EQ(count(), 1);
+}
+
+// A close while another thread runs statements on the connection: the
+// statements fail or finish, none uses a freed connection (the address
+// sanitizer and SQLite's own checks see it), and a reopen works again.
+TEST_F(DbUtilsTest, CloseWhileAnotherThreadRunsStatements) {
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
+    std::atomic<bool> started{false};
+    std::thread user([&] {
+      for (int i = 0; i < 200; ++i) {
+        db.excuteNonQuery("insert into t(v) values(1)");
+        dbDataReader r = db.excuteQuery("select count(*) from t");
+        r.read();
+        dbCommand cmd(&db, "select v from t where id = ?");
+        cmd.bindParam(1, static_cast<int64>(i));
+        cmd.excute();
+        db.inTransaction();
+        started.store(true);
+      }
+    });
+    while (!started.load()) std::this_thread::yield();
+    db.close();
+    user.join();
+    EXPECT_FALSE(db.isOpen());
+  }
+  ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
+  EXPECT_GT(count(), 0);
+}
+
+// Another connection's reader holds the file while a transaction commits:
+// the COMMIT waits for it (busy timeout, then retries) instead of failing at
+// once.
+TEST_F(DbUtilsTest, ACommitWaitsForAReaderOfAnotherConnection) {
+  dbUtils reader;
+  ASSERT_TRUE(reader.open(dir.file("u.db").c_str(), "key"));
+  ASSERT_TRUE(reader.beginTransaction());
+  {
+    dbDataReader r = reader.excuteQuery("select count(*) from t");
+    ASSERT_TRUE(r.read());
+  }
+  ASSERT_TRUE(db.beginTransaction());
+  ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('waits')"));
+  std::atomic<bool> committed{false};
+  std::thread commit([&] { committed.store(db.commitTransaction()); });
+  // The reader ends while the commit waits: nothing is rolled back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(reader.commitTransaction());
+  commit.join();
+  EXPECT_TRUE(committed.load());
+  EXPECT_EQ(count(), 1);
+}
+
+// A reader that holds the file past every retry: the COMMIT fails, the
+// transaction is rolled back, and the rollback is counted.
+TEST_F(DbUtilsTest, ACommitThatStaysBusyIsRolledBackAndCounted) {
+  dbUtils reader;
+  ASSERT_TRUE(reader.open(dir.file("u.db").c_str(), "key"));
+  ASSERT_TRUE(reader.beginTransaction());
+  {
+    dbDataReader r = reader.excuteQuery("select count(*) from t");
+    ASSERT_TRUE(r.read());
+  }
+  const unsigned long before = db.rollbacks();
+  ASSERT_TRUE(db.beginTransaction());
+  ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('gone')"));
+  EXPECT_FALSE(db.commitTransaction());
+  EXPECT_FALSE(db.inTransaction());
+  EXPECT_EQ(db.rollbacks(), before + 1);
+  ASSERT_TRUE(reader.commitTransaction());
+  EXPECT_EQ(count(), 0);
 }
 
 class DbBasicTest : public DbUtilsTest {};

@@ -12,6 +12,7 @@
 #include "dbMgr/dbFile/dbFileInfo.h"
 #include "dbMgr/dbUtils.h"
 #include "groupFixture.h"
+#include "logic/logicMgr.h"
 
 using namespace grouptest;
 
@@ -64,6 +65,27 @@ TEST_F(groupDetails, ProfileFromTheLocalRow) {
   EXPECT_EQ(group().getGroupDetailInfo(&req, &missing), 0);
   EXPECT_EQ(missing.code, -1);
   EXPECT_EQ(client.logged("getDbGroupr failed!"), 1u);
+}
+
+// The profile checks the group's background image as a background image
+// (task 164), never as its head image (163).
+TEST_F(groupDetails, TheBackgroundImageIsCheckedAsABackground) {
+  st_dbGroupBean g = groupRow(kGroup);
+  g.chatImage = "http://h/c/wall.png";
+  storeGroup(g);
+  logicMgr::otherFunc head = g_logicMgrotherFunc[inner_cmd_dlHeadImage];
+  logicMgr::otherFunc back = g_logicMgrotherFunc[inner_cmd_dlBkimg];
+  g_logicMgrotherFunc[inner_cmd_dlHeadImage] = nullptr;
+  g_logicMgrotherFunc[inner_cmd_dlBkimg] = nullptr;
+  req_groupCommonData req;
+  req.groupid = kGroup;
+  resp_getGroupInfo resp;
+  int answered = group().getGroupDetailInfo(&req, &resp);
+  g_logicMgrotherFunc[inner_cmd_dlHeadImage] = head;
+  g_logicMgrotherFunc[inner_cmd_dlBkimg] = back;
+  ASSERT_EQ(answered, 1);
+  EXPECT_EQ(client.logged("onOther erro, msg = 164"), 1u);
+  EXPECT_EQ(client.logged("onOther erro, msg = 163"), 0u);
 }
 
 TEST_F(groupDetails, LocalReadsWithoutStoresAnswerNoRecord) {

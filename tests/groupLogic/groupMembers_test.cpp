@@ -4,6 +4,7 @@
 
 #include "cmd/recMember.h"
 #include "common/tools.h"
+#include "core/errCode.h"
 #include "groupFixture.h"
 
 using namespace grouptest;
@@ -232,8 +233,9 @@ TEST_F(groupMembers, RefusedPageIsFetchedAgainAndStoredOnce) {
   EXPECT_TRUE(asked.empty());
 }
 
-// A member list past a bound is refused with a log line: the pages stored
-// before it stay, and no stamp is written, so the next run asks again.
+// A member list past a bound is refused with a log line and event 65 with
+// err_sdk_syncBound: the pages stored before it stay, and no stamp is
+// written, so the next run asks again.
 TEST_F(groupMembers, AMemberListPastABoundIsRefused) {
   const std::string id = std::to_string(kGroup);
   struct {
@@ -286,7 +288,50 @@ TEST_F(groupMembers, AMemberListPastABoundIsRefused) {
     EXPECT_EQ(memberPages(kGroup).size(), c.storedAfter);
     EXPECT_TRUE(storedStamps(kGroup).empty());
     EXPECT_EQ(client.logged(c.logged), 1u);
+    std::vector<int> told;
+    for (const auto& a : client.got())
+      if (a.cmd == logic_cmd_getGroupMemList) told.push_back(a.code);
+    EXPECT_EQ(told, std::vector<int>{err_sdk_syncBound});
   }
+}
+
+// A group near the member bound whose members turned over while the device
+// was away (600 of 9,500 replaced, spread over every page): the bound counts
+// the server's list, not the stored members plus the new ones, so one run
+// converges: every page is taken, the stamps are written and the stored
+// members are the server's.
+TEST_F(groupMembers, ATurnedOverListNearTheBoundConverges) {
+  const int kPages = 10;
+  const int64 kPerPage = 950;
+  const int64 kReplaced = 60;
+  std::vector<st_dbGroupMemberBean> rows;
+  std::vector<st_dbGroupTmstamp> oldStamps;
+  std::map<int, serverPage> pages;
+  std::map<int64, int32> expected;
+  for (int p = 1; p <= kPages; ++p) {
+    oldStamps.push_back({kGroup, p - 1, 10});
+    const int64 base = int64{p} * 100000;
+    for (int64 i = 0; i < kPerPage; ++i) {
+      st_dbGroupMemberBean row = memberRow(kGroup, base + i, p);
+      rows.push_back(row);
+      // The first members of each page left; as many new ones came.
+      const int64 listed = i < kReplaced ? base + kPerPage + i : base + i;
+      pages[p].ids.push_back(listed);
+      expected[listed] = p;
+    }
+  }
+  cache()->setGMTs(kGroup, oldStamps);
+  ASSERT_TRUE(members(kGroup)->request(eInsertDatas, &rows, nullptr));
+  scriptServer(std::vector<int64>(kPages, 11), pages);
+
+  EXPECT_TRUE(group().getGroupMemListFromNet(kGroup));
+
+  EXPECT_EQ(asked.size(), static_cast<size_t>(kPages));
+  EXPECT_EQ(memberPages(kGroup), expected);
+  std::vector<std::pair<int, int64>> stamps;
+  for (int p = 0; p < kPages; ++p) stamps.emplace_back(p, 11);
+  EXPECT_EQ(storedStamps(kGroup), stamps);
+  EXPECT_FALSE(hostGot(logic_cmd_getGroupMemList));
 }
 
 TEST_F(groupMembers, StampRowsUnknownToTheCacheAreReplaced) {

@@ -292,17 +292,18 @@ TEST_F(groupSync, RowFieldsFromTheServerGroup) {
   EXPECT_TRUE(g.pingyin.empty());
 }
 
-// A group list past the bound is refused whole, own or outer (one answer
-// or its parts), with a log line.
-TEST_F(groupSync, AGroupListPastTheBoundGivesNoRows) {
-  const size_t past = 5001;
+// A group list arrives in one reply, which the reply budgets bound: a list
+// above 5,000, own or outer (one answer or its parts), is taken whole and
+// stored with its stamp.
+TEST_F(groupSync, AGroupListAboveFiveThousandIsStored) {
+  const size_t listed = 5001;
   auto groups = [](size_t first, size_t count) {
     std::vector<svc::TinyGroupInfo> list;
     for (size_t i = 0; i < count; ++i) list.push_back(tinyGroup(kGroup + int64(first + i)));
     return list;
   };
   answer<ap::GetGroupResult>(
-      net_cmd_getGroups, [&](void*, ap::GetGroupResult& r) { r.groups = groups(0, past); });
+      net_cmd_getGroups, [&](void*, ap::GetGroupResult& r) { r.groups = groups(0, listed); });
   struct {
     const char* name;
     std::function<void(ap::InterWorkingGetGroupResult&)> fill;
@@ -312,7 +313,7 @@ TEST_F(groupSync, AGroupListPastTheBoundGivesNoRows) {
       {"outer, one answer",
        [&](ap::InterWorkingGetGroupResult& r) {
          ap::GetGroupResult one;
-         one.groups = groups(0, past);
+         one.groups = groups(0, listed);
          r.__set_oneGroup(one);
        },
        STAMP_TYPE_OUTGROUP},
@@ -320,7 +321,9 @@ TEST_F(groupSync, AGroupListPastTheBoundGivesNoRows) {
        [&](ap::InterWorkingGetGroupResult& r) {
          ap::GetGroupResult part;
          part.groups = groups(0, 2500);
-         r.results = {part, part};
+         r.results = {part};
+         part.groups = groups(2500, 2500);
+         r.results.push_back(part);
          part.groups = groups(5000, 1);
          r.results.push_back(part);
        },
@@ -334,10 +337,22 @@ TEST_F(groupSync, AGroupListPastTheBoundGivesNoRows) {
           [&](void*, ap::InterWorkingGetGroupResult& r) { c.fill(r); });
     }
     std::vector<st_dbGroupBean> rows;
-    EXPECT_FALSE(group().getGroupfromNet(rows, c.kind));
-    EXPECT_TRUE(rows.empty());
+    EXPECT_TRUE(group().getGroupfromNet(rows, c.kind));
+    ASSERT_EQ(rows.size(), listed);
+    EXPECT_EQ(rows.back().groupID, kGroup + int64(listed - 1));
   }
-  EXPECT_EQ(client.logged("group list of 5001 groups refused: at most 5000"), 3u);
+
+  // The whole sync: every group stored and the list's stamp written.
+  net().fail<ap::InterWorkingGroupTimestamps>(net_cmd_getAllOutterGroupsTimestamps);
+  group().updateGroups(90);
+  EXPECT_EQ(cache()->getGroups().size(), listed);
+  std::vector<st_dbGroupBean> stored;
+  data()->create(eGroup, 0)->request(eGetAllDatas, &stored, nullptr);
+  EXPECT_EQ(stored.size(), listed);
+  std::map<std::string, int64> stamps;
+  int type = STAMP_TYPE_GROUP;
+  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  EXPECT_EQ(stamps, (std::map<std::string, int64>{{"<<group>>", 90}}));
 }
 
 TEST_F(groupSync, FailedOrUnknownFetchGivesNoRows) {

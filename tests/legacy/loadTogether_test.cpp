@@ -65,14 +65,14 @@ std::regex classSymbols(const std::string& nested) {
 
 const char* const kTakenClasses =
     "(11md5_context|6mdFive|9sdkSocket|12sdkSslSocket|19sdkSslSocketFactory|13sdkHttpClient|"
-    "14sslReadTimeout|15sslCertRejected)";
+    "14sslReadTimeout|15sslCertRejected|12transportLog)";
 
 TEST(loadTogether, TorvaneExportsTheCInterfaceAndTheTakenClasses) {
   expectOnly(IMTEST_TORVANE,
              {std::regex("initClient|uninitClient|sendRequest|getConfig|setConfig|encryptFile|"
                          "decryptFile|decryptFileToMemory"),
               classSymbols(std::string("5imsdk") + kTakenClasses)},
-             8 + 8);
+             8 + 9);
 }
 
 TEST(loadTogether, OlderCoreExportsOnlyItsContract) {

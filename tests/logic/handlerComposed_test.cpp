@@ -316,9 +316,14 @@ TEST_F(composed, RecentContactRemovalAnswersZero) {
   EXPECT_EQ(got[0].localID, 104);
 }
 
-TEST_F(composed, OuterMessageTransferIsNeverAnswered) {
+// Nothing in this engine serves it: answered at once, not left to the
+// synchronous caller's time-out.
+TEST_F(composed, OuterMessageTransferIsAnsweredNotServed) {
   request(logic_cmd_transferOuterMsgDb, 117);
-  EXPECT_TRUE(client.got().empty());
+  std::vector<answer> got = answersOf(logic_cmd_transferOuterMsgDb);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, static_cast<int>(err_sdk_noAchieve));
+  EXPECT_EQ(got[0].localID, 117);
   EXPECT_EQ(client.released.load(), 1);
 }
 

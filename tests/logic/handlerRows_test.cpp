@@ -100,10 +100,6 @@ class handlerRow : public handlerFixture, public ::testing::WithParamInterface<r
       EXPECT_EQ(g_op.calls, 1);
       EXPECT_EQ(g_op.sawResponse, row.hasResponse);
       std::vector<answer> got = client.got();
-      if (row.variant == pass_silent) {
-        EXPECT_TRUE(got.empty());
-        continue;
-      }
       ASSERT_EQ(got.size(), 1u);
       EXPECT_EQ(got[0].cmd, row.cmd);
       EXPECT_EQ(got[0].hasRecord, row.hasResponse);
@@ -120,10 +116,6 @@ class handlerRow : public handlerFixture, public ::testing::WithParamInterface<r
     (logic()->*row.scripted)(nullptr, 0, false);
     EXPECT_EQ(g_op.calls, 0);
     std::vector<answer> got = client.got();
-    if (row.variant == pass_silent) {
-      EXPECT_TRUE(got.empty());
-      return;
-    }
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].code, static_cast<int>(err_sdk_param));
   }

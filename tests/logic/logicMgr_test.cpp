@@ -6,12 +6,15 @@
 // guard.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "cacheMgr/cacheMgr.h"
 #include "cmd/cmdCatalog.h"
 #include "cmd/recAccount.h"
+#include "cmd/recApp.h"
 #include "cmd/recFile.h"
 #include "common/clockOffset.h"
 #include "core/errCode.h"
@@ -259,19 +262,35 @@ TEST_F(LogicMgr, TheDatabaseChannelWaitsForTheUsersFiles) {
   expectOneAnswer(client.got(), logic_cmd_getFileInfos, err_sdk_dbNoAccess, 5);
 }
 
-TEST_F(LogicMgr, ACommandThatCannotBeForwardedIsAnsweredAsCancelled) {
+// A channel that takes nothing: full while the client runs (busy, to be
+// sent again), closed once it stops (cancelled).
+TEST_F(LogicMgr, ACommandThatCannotBeForwardedIsAnsweredBusyOrCancelled) {
   client.state = enetState_Worker;
   client.open = false;
-  client.request(logic_cmd_setMyself, 4);
-  client.request(logic_cmd_getBuddyInfo, 5);
-  client.request(logic_cmd_sendImg, 6);
-  auto got = client.got();
-  ASSERT_EQ(got.size(), 3u);
-  for (size_t i = 0; i < got.size(); i++) {
-    EXPECT_EQ(got[i].code, err_sdk_cancle);
-    EXPECT_EQ(got[i].localID, static_cast<long long>(4 + i));
+  const struct {
+    const char* name;
+    bool stopping;
+    int code;
+  } cases[] = {{"full", false, err_sdk_busy}, {"stopping", true, err_sdk_cancle}};
+  long long localID = 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.clearAnswers();
+    if (c.stopping) logic()->beginStop();
+    const long long first = localID;
+    for (unsigned short cmd :
+         {logic_cmd_setMyself, logic_cmd_getBuddyInfo, logic_cmd_sendImg}) {
+      clockOffset::advance(1000);
+      client.request(cmd, localID++);
+    }
+    auto got = client.got();
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < got.size(); i++) {
+      EXPECT_EQ(got[i].code, c.code);
+      EXPECT_EQ(got[i].localID, first + static_cast<long long>(i));
+    }
   }
-  EXPECT_EQ(client.released.load(), 3);
+  EXPECT_EQ(client.released.load(), 6);
 }
 
 TEST_F(LogicMgr, FailureAnswersReadAsFailedInEveryResultField) {
@@ -327,6 +346,32 @@ TEST_F(LogicMgr, TheOtherChannelAnswersOnlyHostCommands) {
   EXPECT_EQ(client.logged("onOther erro, msg = 170"), 1u);
 }
 
+// Task 166 has three payloads, told apart by length (none, a failed
+// batch's pull, a conversation's gap): each carries its session behind it,
+// and a bare one carries none.
+TEST_F(LogicMgr, EachPayloadOfTheMessagePullCarriesItsSessionBehindIt) {
+  struct Case {
+    const char* name;
+    unsigned int plain;
+  };
+  const Case cases[] = {{"no payload", 0},
+                        {"failed batch", static_cast<unsigned int>(sizeof(failedBatchPull))},
+                        {"gap", static_cast<unsigned int>(sizeof(st_double64))}};
+  const unsigned int owner = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> bytes(c.plain + sizeof(owner), 0);
+    std::memcpy(bytes.data() + c.plain, &owner, sizeof(owner));
+    const unsigned int len = static_cast<unsigned int>(bytes.size());
+    EXPECT_EQ(logicMgr::taskPayloadLength(inner_cmd_updateMsg, len), c.plain);
+    EXPECT_EQ(logic()->sessionOf(false, inner_cmd_updateMsg, bytes.data(), len), owner);
+  }
+  std::vector<unsigned char> bare(sizeof(st_double64), 0);
+  const unsigned int bareLen = static_cast<unsigned int>(bare.size());
+  EXPECT_EQ(logicMgr::taskPayloadLength(inner_cmd_updateMsg, bareLen), bareLen);
+  EXPECT_EQ(logic()->sessionOf(false, inner_cmd_updateMsg, bare.data(), bareLen), 0u);
+}
+
 TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
   client.state = enetState_Worker;
   client.keepRecords = false;
@@ -334,8 +379,13 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
     int16 type;
     int code;
   } cases[] = {{99, err_sdk_param},
+               // The transfers: three uploads, three downloads.
                {logic_cmd_sendFiles, 0},
+               {logic_cmd_sendImg, 0},
+               {logic_cmd_setHeadImg, 0},
                {logic_cmd_recvFiles, 0},
+               {logic_cmd_recvImg, 0},
+               {logic_cmd_downloadFile, 0},
                // No login on its way: nothing to cancel.
                {logic_cmd_login, err_sdk_rcNoexsit},
                {logic_cmd_loginAuto, err_sdk_rcNoexsit}};
@@ -354,13 +404,38 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
     expectOneAnswer(client.got(), logic_cmd_cancleExec, c.code, id);
     clockOffset::advance(200);
   }
-  ASSERT_EQ(client.net.cancels.size(), 2u);
-  EXPECT_TRUE(client.net.cancels[0].bUp);
-  EXPECT_EQ(client.net.cancels[0].localID, 7042);
-  EXPECT_FALSE(client.net.cancels[1].bUp);
-  EXPECT_EQ(client.net.cancels[1].localID, 7043);
-  EXPECT_EQ(client.released.load(), 5);
+  // Each names its transfer by direction, local id and command.
+  ASSERT_EQ(client.net.cancels.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const st_fileCancle& sent = client.net.cancels[i];
+    EXPECT_EQ(sent.bUp, i < 3);
+    EXPECT_EQ(sent.localID, 7042 + static_cast<long long>(i));
+    EXPECT_EQ(sent.hostCmd, static_cast<uint16_t>(cases[i + 1].type));
+    EXPECT_EQ(sent.liveSession, 0u);
+  }
+  EXPECT_EQ(client.released.load(), 9);
   EXPECT_EQ(client.logged("transCmdCancle msg = 99"), 1u);
+}
+
+// A session that ends takes its transfers with it: the network layer is
+// told to end those of every session but the new current one.
+TEST_F(LogicMgr, LogoutAndKickOffEndTheSessionsTransfers) {
+  client.state = enetState_Worker;
+  client.keepRecords = false;
+  struct {
+    const char* name;
+    bool (logicMgr::*end)(void*, int, bool);
+  } cases[] = {{"logout", &logicMgr::cmd_login_out}, {"kick-off", &logicMgr::cmd_kickOff}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.net.cancels.clear();
+    const unsigned int ended = logic()->loginSession();
+    (logic()->*c.end)(nullptr, 0, false);
+    ASSERT_EQ(client.net.cancels.size(), 1u);
+    EXPECT_EQ(client.net.cancels[0].liveSession, logic()->loginSession());
+    EXPECT_NE(client.net.cancels[0].liveSession, ended);
+  }
 }
 
 TEST_F(LogicMgr, ReloginsAreSpacedByThirtySeconds) {

@@ -15,8 +15,10 @@
 
 #include "apnotify_types.h"
 #include "cmd/recMessage.h"
+#include "cmd/serverParams.h"
 #include "common/clockOffset.h"
 #include "common/tools.h"
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbTestSupport.h"
 #include "dbMgr/dbUtils.h"
 #include "logic/notifyBatch.h"
@@ -118,6 +120,44 @@ struct device {
   ScriptClient client;
   bool opened = false;
 };
+
+// Rows of the conversation's table in a file; -1 without the table.
+int64 rowsOf(dbUtils* db, int64 target) {
+  int64 n = -1;
+  device::each(db, "select count(*) from im_msg_" + std::to_string(target),
+               [&](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); });
+  return n;
+}
+
+// A second connection on one of the device's files, as the plug-in or the
+// older core has.
+struct secondConnection {
+  secondConnection(device& d, dbUtils* file) {
+    const char* path = sqlite3_db_filename(file->handle(), "main");
+    opened = path != nullptr && db.open(path, d.cache()->getDbCryptKey().c_str());
+  }
+  dbUtils db;
+  bool opened = false;
+};
+
+// A chain of messages from the peer, each after the one before.
+std::vector<svc::MessageStorageBean> chain(int n, int64 firstID) {
+  std::vector<svc::MessageStorageBean> out;
+  for (int i = 0; i < n; ++i) {
+    svc::MessageStorageBean m;
+    m.messageID = firstID + i;
+    m.lastMessageID = i == 0 ? 0 : firstID + i - 1;
+    m.sendTime = 1700000000000LL + i * 1000;
+    m.__set_message("{\"text\":\"chained " + std::to_string(i) + "\"}");
+    m.messageType = 2;
+    m.format = "txt";
+    m.msgProperties = "{}";
+    m.sendUserID = kPeer;
+    m.receTargetID = kUser;
+    out.push_back(m);
+  }
+  return out;
+}
 
 // Commits on one connection while it lives.
 class commitCount {
@@ -270,6 +310,106 @@ TEST(notifyBatch, AReadMarkWaitsOutsideTheOpenBatch) {
   mark.join();
   EXPECT_TRUE(marked.load());
   EXPECT_EQ(autocommitAtMark.load(), 1);
+}
+
+// Another connection counting in the history file while pushed messages are
+// stored (the plug-in's counts do): the batches wait for its reads instead
+// of failing, so every message is in both files and the read mark at the
+// last one.
+TEST(notifyBatch, ReadersOnAnotherConnectionMakeNoBatchFail) {
+  device d;
+  ASSERT_TRUE(d.opened);
+  const int kMessages = 300;
+  const std::vector<svc::MessageStorageBean> msgs = chain(kMessages, 7000);
+  d.run(msgs[0], false);  // the conversation's tables exist for the counts
+  secondConnection reader(d, d.cache()->getBackMsgDbUtils());
+  ASSERT_TRUE(reader.opened);
+  std::atomic<bool> done{false};
+  std::atomic<int> counted{0};
+  std::thread counts([&] {
+    const std::string sql = "select count(*) from im_msg_" + std::to_string(kPeer);
+    while (!done.load()) {
+      dbDataReader r = reader.db.excuteQuery(sql.c_str());
+      if (r.read()) ++counted;
+    }
+  });
+  for (int i = 1; i < kMessages; ++i) d.run(msgs[i], i + 1 < kMessages && i % 10 != 0);
+  done.store(true);
+  counts.join();
+  EXPECT_GT(counted.load(), 0);
+  EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), kMessages);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), kMessages);
+  dbMsghelper marks(d.cache()->getDbUtils());
+  EXPECT_EQ(marks.getMaxcanSetReaded(kPeer), msgs.back().messageID);
+}
+
+// A conversation's first batch whose history commit fails for good (a
+// reader holds the file past every retry): its tables are rolled back with
+// it, and the conversation's next message makes them again and is stored.
+TEST(notifyBatch, AFailedFirstBatchLeavesTheConversationWritable) {
+  device d;
+  ASSERT_TRUE(d.opened);
+  const std::vector<svc::MessageStorageBean> msgs = chain(2, 8000);
+  secondConnection reader(d, d.cache()->getBackMsgDbUtils());
+  ASSERT_TRUE(reader.opened);
+  ASSERT_TRUE(reader.db.beginTransaction());
+  {
+    dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
+    ASSERT_TRUE(r.read());  // the reader's lock is held until it commits
+  }
+  d.run(msgs[0], false);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), -1);  // rolled back
+  EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), -1);
+  ASSERT_TRUE(reader.db.commitTransaction());
+
+  d.run(msgs[1], false);
+  EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), 1);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 1);
+}
+
+// A batch that fails for good has the offline pull run again: the
+// conversation is whole within the session, and its next push follows on
+// without a gap.
+TEST(notifyBatch, AFailedBatchIsPulledAgain) {
+  device d;
+  ASSERT_TRUE(d.opened);
+  const std::vector<svc::MessageStorageBean> msgs = chain(3, 9000);
+  secondConnection reader(d, d.cache()->getBackMsgDbUtils());
+  ASSERT_TRUE(reader.opened);
+  ASSERT_TRUE(reader.db.beginTransaction());
+  {
+    dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
+    ASSERT_TRUE(r.read());
+  }
+  // The server holds the first two; the reader lets the file go when the
+  // pull starts.
+  std::atomic<int> pulls{0};
+  d.client.script.on(net_cmd_getAllMessageCursors2, [&](void*, void* r) {
+    ++pulls;
+    reader.db.commitTransaction();
+    svc::MessageStorageCursor cursor;
+    cursor.targetID = kPeer;
+    cursor.maxReadID = 0;
+    cursor.maxUnreadID = msgs[1].messageID;
+    static_cast<com::yox::im::ap::AllMessageCursorResult*>(r)->cursors.push_back(cursor);
+    return true;
+  });
+  d.client.script.on(net_cmd_getMessages, [&](void* p, void* r) {
+    auto* param = static_cast<st_getMessages*>(p);
+    auto* result = static_cast<com::yox::im::ap::MessageStorageResult*>(r);
+    for (size_t i = 0; i < 2; ++i)
+      if (msgs[i].messageID > param->messageID) result->msgs.messageList.push_back(msgs[i]);
+    return true;
+  });
+  d.run(msgs[0], false);
+  EXPECT_EQ(pulls.load(), 1);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 2);
+  d.run(msgs[2], false);
+  EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), 3);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 3);
+  dbMsghelper marks(d.cache()->getDbUtils());
+  EXPECT_EQ(marks.getMaxcanSetReaded(kPeer), msgs[2].messageID);
+  EXPECT_EQ(pulls.load(), 1);  // nothing failed after the first batch
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the rows and the caches it changed are read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ap_types.h"
@@ -437,6 +438,147 @@ TEST_F(notifyHandlers, GroupRefreshKeepsTheDevicesOwnLevelBits) {
     EXPECT_EQ(members(r.groupID).size(), 1u);
   }
   EXPECT_EQ(cache()->getGroup(kJoined).groupID, kJoined);
+}
+
+// A pushed refresh keeps the user's own settings of the group (vSign and
+// message content mode) and the group's content mode unless the push names
+// one: in event 49, the cache and im_group, and after the next login, to
+// which the push's own-list stamp leaves nothing to fetch.
+TEST_F(notifyHandlers, GroupRefreshKeepsTheUsersOwnLevelBits) {
+  // Level 2, vSign 1, own content mode 2, group content mode 1.
+  const int32 kHeld = 0x1842;
+  st_dbGroupBean g;
+  g.groupID = kGroup;
+  g.groupName = "team";
+  g.level = kHeld;
+  cache()->setGroup(g);
+  struct {
+    const char* name;
+    bool carriesMode;
+    int8 mode;
+    int32 level;
+  } const pushes[] = {
+      {"no content mode in the push", false, 0, kHeld},
+      {"the group's content mode pushed", true, 2, 0x2842},
+  };
+  auto storedLevel = [&] {
+    st_dbGroupBean stored;
+    int64 id = kGroup;
+    EXPECT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+    return stored.level;
+  };
+  for (const auto& p : pushes) {
+    SCOPED_TRACE(p.name);
+    client.clearAnswers();
+    ap::GroupRefreshBean refresh;
+    refresh.timestamp = 9;
+    refresh.operType = groupOp::kChanged;
+    refresh.groupInfo.__set_groupID(kGroup);
+    refresh.groupInfo.__set_groupLevel(2);
+    if (p.carriesMode) refresh.groupInfo.__set_groupMessageContentMode(p.mode);
+    notify(net_notify_groupRefresh, refresh);
+    auto got = events<resp_groupNotify>(logic_cmd_groupRefresh);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]->group.info.level, p.level);
+    EXPECT_EQ(cache()->getGroup(kGroup).level, p.level);
+    EXPECT_EQ(storedLevel(), p.level);
+  }
+
+  // The next login: the caches come from the files again, and the own
+  // list's stamp is the push's, so the list is not fetched.
+  logic()->closeUserData();
+  ASSERT_TRUE(logic()->openUserData());
+  net().sent.clear();
+  net().fail<ap::InterWorkingGroupTimestamps>(net_cmd_getAllOutterGroupsTimestamps);
+  groupLogic(ilogic()).updateGroups(9);
+  EXPECT_EQ(std::count(net().sent.begin(), net().sent.end(), net_cmd_getGroups), 0);
+  EXPECT_EQ(cache()->getGroup(kGroup).level, 0x2842);
+  EXPECT_EQ(storedLevel(), 0x2842);
+}
+
+// A group of another enterprise that a push adds is an outer group: the
+// next login's fetch of the own list (which does not name it) leaves it with
+// its members and messages, and the outer list keeps it.
+TEST_F(notifyHandlers, AnOuterGroupAddedByAPushSurvivesTheNextLogin) {
+  const int64 kOuter = 0x1800021;
+  logicMgr::otherFunc fetch = g_logicMgrotherFunc[inner_cmd_getGroupmember];
+  g_logicMgrotherFunc[inner_cmd_getGroupmember] = nullptr;
+  ap::GroupRefreshBean added;
+  added.timestamp = 9;
+  added.operType = groupOp::kAdded;
+  added.groupInfo.__set_groupID(kOuter);
+  added.groupInfo.__set_groupName("partners");
+  added.groupInfo.__set_groupLevel(2);
+  notify(net_notify_groupRefresh, added);
+  g_logicMgrotherFunc[inner_cmd_getGroupmember] = fetch;
+  EXPECT_TRUE(groupWord::isOutside(cache()->getGroup(kOuter).level));
+  addMember(kOuter, kUser, 3);
+  svc::MessageStorageBean m = message(kPeer, kOuter, 500);
+  notify(net_notify_msgStore, m);
+  auto storedMessages = [&] {
+    int64 newest = 0;
+    data()->create(eMessage, kOuter)->request(eGetMaxMsgId, &newest, nullptr);
+    return newest;
+  };
+  ASSERT_EQ(storedMessages(), 500);
+
+  // The next login: the own list changed (it names another group); the
+  // outer list names the pushed group.
+  client.clearAnswers();
+  net().on(net_cmd_getGroups, [&](void*, void* result) {
+    auto& answer = *static_cast<ap::GetGroupResult*>(result);
+    answer.code = 0;
+    svc::TinyGroupInfo own;
+    own.groupID = kGroup;
+    own.groupName = "own";
+    own.groupLevel = 2;
+    answer.groups.push_back(own);
+    return true;
+  });
+  net().on(net_cmd_getAllOutterGroupsTimestamps, [&](void*, void* result) {
+    auto& answer = *static_cast<ap::InterWorkingGroupTimestamps*>(result);
+    answer.code = 0;
+    answer.groupTimestamps[kOuter] = 7;
+    return true;
+  });
+  net().on(net_cmd_getAllOutterGroups, [&](void*, void* result) {
+    auto& answer = *static_cast<ap::InterWorkingGetGroupResult*>(result);
+    answer.code = 0;
+    ap::GetGroupResult one;
+    svc::TinyGroupInfo outer;
+    outer.groupID = kOuter;
+    outer.groupName = "partners";
+    outer.groupLevel = 2;
+    one.groups.push_back(outer);
+    answer.__set_oneGroup(one);
+    return true;
+  });
+  groupLogic(ilogic()).updateGroups(100);
+
+  EXPECT_EQ(cache()->getGroup(kOuter).groupID, kOuter);
+  EXPECT_EQ(members(kOuter).size(), 1u);
+  EXPECT_EQ(storedMessages(), 500);
+  for (auto* e : events<resp_groupNotify>(logic_cmd_groupRefresh))
+    EXPECT_FALSE(groupOp::isGone(e->operType)) << e->group.info.groupID;
+}
+
+// The background image of a pushed group is checked as a background image
+// (task 164), not as the group's head image (163).
+TEST_F(notifyHandlers, APushedBackgroundImageIsCheckedAsABackground) {
+  addGroup(kGroup, kUser);
+  ap::GroupRefreshBean refresh;
+  refresh.operType = groupOp::kChanged;
+  refresh.groupInfo.__set_groupID(kGroup);
+  refresh.groupInfo.__set_groupBackgroundURL("http://img/bg/wall.png");
+  logicMgr::otherFunc head = g_logicMgrotherFunc[inner_cmd_dlHeadImage];
+  logicMgr::otherFunc back = g_logicMgrotherFunc[inner_cmd_dlBkimg];
+  g_logicMgrotherFunc[inner_cmd_dlHeadImage] = nullptr;
+  g_logicMgrotherFunc[inner_cmd_dlBkimg] = nullptr;
+  notify(net_notify_groupRefresh, refresh);
+  g_logicMgrotherFunc[inner_cmd_dlHeadImage] = head;
+  g_logicMgrotherFunc[inner_cmd_dlBkimg] = back;
+  EXPECT_GE(client.logged("onOther erro, msg = 164"), 1u);
+  EXPECT_EQ(client.logged("onOther erro, msg = 163"), 0u);
 }
 
 // A group the user hides that a push adds (the user joined it again)

@@ -50,6 +50,7 @@ class FakeLogic : public IlogicMgr {
   enLoginMode getLoginMode() override { return enLogin_onLine; }
   bool isUpdate() override { return false; }
   void* getCmdData(unsigned short, bool) override { return nullptr; }
+  unsigned int loginSession() override { return session.load(); }
   bool sendProgress(long long localID, int extra, int progress, const char* info) override {
     progressReport r{localID, extra, progress, info, tools::get_Startmsec()};
     std::function<void(const progressReport&)> hook;
@@ -70,6 +71,8 @@ class FakeLogic : public IlogicMgr {
   // Runs on the transferring thread after each report; set before the
   // transfer starts.
   std::function<void(const progressReport&)> onProgress;
+  // The login session now current; 0: not known.
+  std::atomic<unsigned int> session{0};
 
  private:
   std::mutex m_lock;

@@ -61,10 +61,14 @@ TEST_F(JobTest, DownloadProgressRules) {
   curlDown::progress(&job, 1000, 1000, 0, 0);
   ASSERT_EQ(client.logic.reports().size(), 2u);
   EXPECT_EQ(client.logic.reports()[1].progress, 100);
-  // After a cancel, none.
+  // The same count again, however late: nothing new to say.
+  clockOffset::advance(5000);
+  EXPECT_EQ(curlDown::progress(&job, 1000, 1000, 0, 0), 0);
+  EXPECT_EQ(client.logic.reports().size(), 2u);
+  // After a cancel, none, and the step asks libcurl to abort.
   clockOffset::advance(5000);
   cancelled = true;
-  curlDown::progress(&job, 1000, 1000, 0, 0);
+  EXPECT_NE(curlDown::progress(&job, 2000, 1500, 0, 0), 0);
   EXPECT_EQ(client.logic.reports().size(), 2u);
 }
 
@@ -77,7 +81,9 @@ TEST_F(JobTest, UploadProgressUsesTheUploadCountsAndSign) {
   ASSERT_EQ(client.logic.reports().size(), 1u);
   EXPECT_EQ(client.logic.reports()[0].extra, 8);
   EXPECT_EQ(client.logic.reports()[0].progress, 25);
-  EXPECT_EQ(client.logic.reports()[0].info, "Total 2000.00 Mb, Uploaded 500.00 Mb");
+  EXPECT_EQ(client.logic.reports()[0].info, "Total 2000 bytes, sent 500 bytes");
+  cancelled = true;
+  EXPECT_NE(curlUp::progress(&job, 5000, 5000, 2000, 600), 0);
 }
 
 TEST_F(JobTest, WithoutProgressFlagTheStepIsKeptButNotReported) {

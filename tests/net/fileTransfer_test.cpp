@@ -16,6 +16,7 @@
 #include "net/netCmd.h"
 #include "net/netMgr.h"
 #include "net/noPluginHook.h"
+#include "support/waitUntil.h"
 
 namespace filetest {
 namespace {
@@ -51,11 +52,25 @@ class NetFileTest : public FileServerTest {
     return param;
   }
 
-  bool cancel(bool up, int64 localID) {
+  bool cancel(bool up, int64 localID, unsigned short hostCmd = 0) {
     st_fileCancle param;
     param.bUp = up;
     param.localID = localID;
+    param.hostCmd = hostCmd;
     return net.sendRequst(net_cancle_file, &param, nullptr);
+  }
+
+  // The end of every login session but live.
+  void endSessionsBut(unsigned int live) {
+    st_fileCancle param;
+    param.liveSession = live;
+    net.sendRequst(net_cancle_file, &param, nullptr);
+  }
+
+  // Waits until the server has finished with every transfer (or seen its
+  // connection end).
+  bool serverIdle() {
+    return imtest::waitUntil([&] { return server.transfersUnderWay() == 0; }, 10000);
   }
 
   imtest::noPluginHook plugins;
@@ -197,8 +212,10 @@ TEST_F(NetFileTest, NoProgressUnlessAskedFor) {
   EXPECT_TRUE(client.logic.reports().empty());
 }
 
-TEST_F(NetFileTest, CancelledDownloadFinishesReportsTheCancelAndLeavesNoFile) {
-  server.putFile("/f/slow", pattern(100 * 1024));
+// The cancel aborts the transfer: the server sends only part of the file.
+TEST_F(NetFileTest, CancelledDownloadStopsReportsTheCancelAndLeavesNoFile) {
+  const size_t size = 400 * 1024;
+  server.putFile("/f/slow", pattern(size));
   server.setRate(40 * 1024);
   // The first report shows the transfer is registered and under way.
   std::atomic<bool> cancelled{false};
@@ -212,6 +229,8 @@ TEST_F(NetFileTest, CancelledDownloadFinishesReportsTheCancelAndLeavesNoFile) {
   EXPECT_FALSE(dir.exists("c.t"));
   // Reports stop once the cancel is seen.
   EXPECT_EQ(client.logic.reports().size(), 1u);
+  ASSERT_TRUE(serverIdle());
+  EXPECT_LT(server.bodyBytesSent(), size);
 }
 
 TEST_F(NetFileTest, CancelOfAnotherIdOrDirectionDoesNotReachTheDownload) {
@@ -221,11 +240,114 @@ TEST_F(NetFileTest, CancelOfAnotherIdOrDirectionDoesNotReachTheDownload) {
     if (r.progress < 100) {
       cancel(false, 6);
       cancel(true, 5);
+      cancel(false, 5, 38);  // the download runs for 118
     }
   };
+  st_recvFileParam param;
+  param.localID = 5;
+  param.bProgress = 1;
+  param.hostCmd = 118;
+  param.remotePath = url("/f/slow");
+  param.localPath = dir.file("c.tmp");
+  st_recvFileResult result;
+  EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
+  EXPECT_EQ(result.code, 0);
+}
+
+// A cancel that names the command reaches the transfer of that command.
+TEST_F(NetFileTest, CancelNamingTheCommandStopsItsDownload) {
+  const size_t size = 400 * 1024;
+  server.putFile("/f/slow", pattern(size));
+  server.setRate(40 * 1024);
+  client.logic.onProgress = [&](const progressReport&) { cancel(false, 5, 118); };
+  st_recvFileParam param;
+  param.localID = 5;
+  param.bProgress = 1;
+  param.hostCmd = 118;
+  param.remotePath = url("/f/slow");
+  param.localPath = dir.file("c.tmp");
+  st_recvFileResult result;
+  EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
+  EXPECT_EQ(result.code, err_sdk_cancle);
+  ASSERT_TRUE(serverIdle());
+  EXPECT_LT(server.bodyBytesSent(), size);
+}
+
+// The end of a session aborts the transfers made in it, and only those;
+// one registered after its session ended is cancelled before it starts.
+TEST_F(NetFileTest, EndOfASessionStopsItsTransfers) {
+  const size_t size = 200 * 1024;
+  server.putFile("/f/slow", pattern(size));
+  server.setRate(100 * 1024);
+  struct Case {
+    const char* name;
+    unsigned int session;  // the transfer's
+    unsigned int live;     // the session that stays when the others end
+    int32 code;
+  };
+  const Case cases[] = {
+      {"made in the ended session", 4, 5, err_sdk_cancle},
+      {"made in the live one", 4, 4, 0},
+      {"bound to none", 0, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.logic.session = 4;
+    client.logic.onProgress = [&](const progressReport&) {
+      client.logic.session = c.live;
+      endSessionsBut(c.live);
+    };
+    st_recvFileParam param;
+    param.localID = 5;
+    param.bProgress = 1;
+    param.session = c.session;
+    param.remotePath = url("/f/slow");
+    param.localPath = dir.file("s.tmp");
+    st_recvFileResult result;
+    EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
+    EXPECT_EQ(result.code, c.code);
+  }
+  client.logic.onProgress = nullptr;
+  // Its session is over before it is registered.
+  client.logic.session = 6;
+  st_recvFileParam late;
+  late.localID = 8;
+  late.session = 5;
+  late.remotePath = url("/f/slow");
+  late.localPath = dir.file("late.tmp");
+  const int before = server.requestCount();
+  st_recvFileResult result;
+  EXPECT_TRUE(net.sendRequst(net_download_file, &late, &result));
+  EXPECT_EQ(result.code, err_sdk_cancle);
+  EXPECT_EQ(server.requestCount(), before);
+}
+
+// A transfer under way when the client stops aborts; one that comes after
+// the stop began never starts.
+TEST_F(NetFileTest, StopAbortsTheTransfersUnderWayAndRefusesNewOnes) {
+  const size_t size = 400 * 1024;
+  server.putFile("/f/slow", pattern(size));
+  server.setRate(40 * 1024);
+  client.logic.onProgress = [&](const progressReport&) { net.beginStop(); };
   st_recvFileResult result;
   EXPECT_TRUE(download(url("/f/slow"), "c.tmp", result, true, 5));
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, err_sdk_cancle);
+  ASSERT_TRUE(serverIdle());
+  EXPECT_LT(server.bodyBytesSent(), size);
+  const int before = server.requestCount();
+  st_recvFileParam param;
+  param.localID = 6;
+  param.remotePath = url("/f/slow");
+  param.localPath = dir.file("d.tmp");
+  st_recvFileResult late;
+  // The stopping manager refuses the command outright.
+  EXPECT_FALSE(net.sendRequst(net_download_file, &param, &late));
+  std::atomic<bool> flag{false};
+  int64 id = 6;
+  net.addFileTask(false, id, &flag);
+  EXPECT_TRUE(flag.load());
+  net.delFileTask(false, id);
+  EXPECT_EQ(server.requestCount(), before);
 }
 
 TEST_F(NetFileTest, CancelWithoutARunningTransferAnswersTrue) {
@@ -344,7 +466,7 @@ TEST_F(NetFileTest, UploadProgressCarriesTheFileSign) {
   ASSERT_TRUE(net.sendRequst(net_upload_file, &param, &result));
   std::vector<progressReport> reports = client.logic.reports();
   ASSERT_FALSE(reports.empty());
-  const std::regex text("Total [0-9]+\\.00 Mb, Uploaded [0-9]+\\.00 Mb");
+  const std::regex text("Total [0-9]+ bytes, sent [0-9]+ bytes");
   for (const progressReport& r : reports) {
     EXPECT_EQ(r.localID, 9);
     EXPECT_EQ(r.extra, 77);
@@ -352,25 +474,51 @@ TEST_F(NetFileTest, UploadProgressCarriesTheFileSign) {
   }
 }
 
-// A cancel seen after a file went stops the send: that file's reply is
-// dropped and the files after it are not sent.
-TEST_F(NetFileTest, CancelDuringASendStopsTheFilesAfterIt) {
+// A cancel during a file aborts it (the server gets only part of it and
+// keeps no upload) and stops the send: the files after it are not sent.
+TEST_F(NetFileTest, CancelDuringAFileAbortsItAndStopsTheSend) {
+  const size_t size = 3 * 1024 * 1024;
   ASSERT_TRUE(dir.write("one", "1"));
-  ASSERT_TRUE(dir.write("two", pattern(3 * 1024 * 1024)));
+  ASSERT_TRUE(dir.write("two", pattern(size)));
   ASSERT_TRUE(dir.write("three", "3"));
-  server.setRate(1024 * 1024);
+  server.setRate(200 * 1024);
   st_sendFilesParam param = sendParam({"one", "two", "three"});
   param._vt[1].bProgress = 1;
   client.logic.onProgress = [&](const progressReport&) {
     std::thread([this] { cancel(true, 9); }).join();
   };
   st_sendFilesResult result;
-  EXPECT_TRUE(net.sendRequst(net_upload_file, &param, &result));
+  EXPECT_FALSE(net.sendRequst(net_upload_file, &param, &result));
   EXPECT_EQ(result.code, static_cast<int32>(0xFF000003));
   EXPECT_EQ(result.retVt.size(), 1u);
-  ASSERT_EQ(server.uploads().size(), 2u);
-  EXPECT_EQ(server.uploads()[1].fileName, "two");
+  ASSERT_TRUE(serverIdle());
+  ASSERT_EQ(server.uploads().size(), 1u);
+  EXPECT_EQ(server.uploads()[0].fileName, "one");
+  EXPECT_LT(server.uploadBytesRead(), size);
   EXPECT_EQ(net.getFileTask(true, param.localID), nullptr);
+}
+
+// Upload progress counts the bytes handed to the connection; a count that
+// has not moved (the whole file sent, the reply awaited) is not reported
+// again.
+TEST_F(NetFileTest, UploadProgressReportsEachCountOnce) {
+  ASSERT_TRUE(dir.write("f", pattern(256 * 1024)));
+  server.setRate(40 * 1024);
+  st_sendFilesParam param = sendParam({"f"});
+  param._vt[0].bProgress = 1;
+  st_sendFilesResult result;
+  ASSERT_TRUE(net.sendRequst(net_upload_file, &param, &result));
+  EXPECT_EQ(result.code, 0);
+  std::vector<progressReport> reports = client.logic.reports();
+  ASSERT_FALSE(reports.empty());
+  const std::regex text("Total [0-9]+ bytes, sent [0-9]+ bytes");
+  for (size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(std::regex_match(reports[i].info, text)) << reports[i].info;
+    if (i > 0) {
+      EXPECT_NE(reports[i].info, reports[i - 1].info);
+    }
+  }
 }
 
 // A cancel that comes between two files is seen before the next one goes:

@@ -5,6 +5,7 @@
 // the notification entries and the file-transfer hook.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -368,6 +369,59 @@ TEST_F(netMgrTest, OnlyACallThatNeverReachedTheServerOrOnlyReadsGoesAgain) {
       }
     }
     server.script().clearAll();
+  }
+}
+
+// The connection kept from the call before is gone when the server closed
+// it in between: it restarted, or it closes idle connections sooner than the
+// engine's reuse window. The next call sees that before it writes and goes
+// over a new connection: received once and answered. (A connection that
+// drops once the call is out is answered -1 and never repeated, above.)
+TEST_F(netMgrTest, ACallOnAConnectionTheServerClosedMeanwhileReachesItOnce) {
+  enum closer { restarted, idleClosed };
+  struct callCase {
+    const char* name;
+    std::function<bool(int*)> send;
+    const char* call;
+  };
+  for (closer how : {restarted, idleClosed}) {
+    SCOPED_TRACE(how == restarted ? "the server restarted" : "the server closed it idle");
+    if (how == idleClosed) {
+      server.setServiceKeepAlive(1);
+      ASSERT_TRUE(server.restart());
+    }
+    ASSERT_TRUE(preLogin());
+    const SessionTicket st = signIn();
+    const int64_t bob = server.addAccount("bob" + std::to_string(how), "secret");
+    server.addContact(alice, bob);
+    st_sendMessage send;
+    send.st = st;
+    send.mb.__set_targetID(bob);
+    send.mb.__set_message("after the gap");
+    st_changePwd change;
+    change.st = st;
+    change.rp.__set_oldPwd("secret");
+    change.rp.__set_newPwd("secret");
+    const callCase cases[] = {
+        {"a send", sender<SendMessageResult>(30, send), "sendMessage"},
+        {"a password change", sender<CommonDataResult>(21, change), "changePwd"},
+        {"a read", sender<CommonDataResult>(82, st), "getClientKey"},
+    };
+    for (const callCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (how == restarted) {
+        ASSERT_TRUE(server.restart());
+      } else {
+        ASSERT_TRUE(waitUntil([&] { return server.serviceConnections() == 0; }, 30000));
+      }
+      server.log().clear();
+      int code = -1;
+      EXPECT_TRUE(c.send(&code));
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(calls(c.call), 1u);
+      std::printf("[ figures  ] %s, %s: received %zu, answered %d\n",
+                  how == restarted ? "restart" : "idle close", c.name, calls(c.call), code);
+    }
   }
 }
 

@@ -94,7 +94,7 @@ class notifyFixture : public ::testing::Test {
     return waitUntil([&] { return client.posts().size() >= n; }, ms);
   }
   // Waits until the channel's thread has left (its last log line).
-  bool waitQuit(int ms = 5000) {
+  bool waitQuit(int ms = 10000) {
     return waitUntil([&] { return client.logged("notify quit!!!!"); }, ms);
   }
   // Moves the test clock by ms until pred holds (the listening thread

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "core/errCode.h"
 #include "net/reqChannel.h"
 #include "net/serverCert.h"
+#include "net/silentListener.h"
 #include "net/tlsFixture.h"
 #include "support/stubClient.h"
 
@@ -312,10 +315,66 @@ TEST_F(reqChannelTest, ProbeAndCallOfAClosedPortFailAndLog) {
   CommonDataResult r;
   EXPECT_EQ(serverTime(ch, r), reqChannel::call_openFailed);
   EXPECT_EQ(ch.lastCode(), imsdk::err_net);
-  std::vector<std::string> lines = log.logLines();
+  // The channel's own lines; the connect is the socket's own (in rounds
+  // that see a release), so the transport library reports nothing of it,
+  // and any line of the library's would reach the client's log, not
+  // standard error.
+  std::vector<std::string> lines;
+  size_t libraryLines = 0;
+  for (const std::string& line : log.logLines()) {
+    if (line.rfind("TSocket::open()", 0) == 0) {
+      ++libraryLines;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  EXPECT_EQ(libraryLines, 0u);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("testConn ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("openChannle ", 0), 0u) << lines[1];
+}
+
+// Against a peer that drops SYNs, a release ends a call or a probe that is
+// still connecting, and a release made before either stands: neither runs
+// the 15 s connect time-out. The deadline only ends a hang.
+TEST_F(reqChannelTest, ReleaseEndsAConnectAndAnEarlierReleaseStands) {
+  struct releaseCase {
+    const char* name;
+    bool probe;   // testConn instead of a call
+    bool before;  // released before it began, else during its connect
+  };
+  const releaseCase cases[] = {
+      {"a call released during its connect", false, false},
+      {"a call released before", false, true},
+      {"a probe released during its connect", true, false},
+      {"a probe released before", true, true},
+  };
+  for (const releaseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    imtest::silentListener peer;
+    if (!peer.ready()) GTEST_SKIP() << "this kernel completes every connect";
+    reqChannel ch(&log);
+    ASSERT_TRUE(pointAt(ch, "127.0.0.1", peer.port()));
+    if (c.before) ch.release();
+    const auto start = clk::now();
+    auto attempt = std::async(std::launch::async, [&] {
+      if (c.probe) return ch.testConn();
+      CommonDataResult r;
+      return serverTime(ch, r) == reqChannel::call_ok;
+    });
+    if (!c.before) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ch.release();
+    }
+    ASSERT_EQ(attempt.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const long long took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - start).count();
+    EXPECT_FALSE(attempt.get());
+    if (!c.probe) {
+      EXPECT_EQ(ch.lastCode(), imsdk::err_net);
+    }
+    std::printf("[ figures  ] %s: ended after %lld ms\n", c.name, took);
+  }
 }
 
 TEST_F(reqChannelTest, WithoutAServerNothingIsSent) {

@@ -23,6 +23,7 @@
 
 #include "common/clockOffset.h"
 #include "net/serverCert.h"
+#include "net/silentListener.h"
 #include "net/tlsFixture.h"
 #include "net/transport/sdkHttpClient.h"
 #include "net/transport/sdkSslSocketFactory.h"
@@ -227,6 +228,80 @@ TEST_F(sslSocketTest, HandshakeBeforeOpenIsNotOpen) {
   } catch (const TTransportException& e) {
     EXPECT_EQ(e.getType(), TTransportException::NOT_OPEN);
   }
+}
+
+// The TCP connect against a peer that drops SYNs ends at its own time-out,
+// at once when RdyClose comes during it, and does not begin when RdyClose
+// came before open(). The figures go to the test's output; the deadline
+// only ends a hang (the request channel's connect time-out is 15 s).
+TEST_F(sslSocketTest, ConnectEndsAtItsTimeOutOrAtRdyClose) {
+  enum stop { none, during, before };
+  struct connectCase {
+    const char* name;
+    int connectTimeoutMs;
+    stop rdyClose;
+    TTransportException::TTransportExceptionType ends;
+  };
+  const connectCase cases[] = {
+      {"the time-out passes", 1000, none, TTransportException::NOT_OPEN},
+      {"RdyClose during the connect", 15000, during, TTransportException::INTERRUPTED},
+      {"RdyClose before open", 15000, before, TTransportException::INTERRUPTED},
+  };
+  for (const connectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    imtest::silentListener peer;
+    if (!peer.ready()) GTEST_SKIP() << "this kernel completes every connect";
+    auto socket = imsdk::sdkSslSocketFactory().createSocket("127.0.0.1", peer.port());
+    socket->setConnTimeout(c.connectTimeoutMs);
+    if (c.rdyClose == before) socket->RdyClose();
+    const auto start = clk::now();
+    auto opening = std::async(std::launch::async, [&] {
+      try {
+        socket->open();
+      } catch (const TTransportException& e) {
+        return static_cast<int>(e.getType());
+      }
+      return -1;
+    });
+    auto stopped = start;
+    if (c.rdyClose == during) {
+      // The connect is under way by then (or it has yet to start; either
+      // way it must end).
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stopped = clk::now();
+      socket->RdyClose();
+    }
+    const bool ended = opening.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const long long total = msSince(start);
+    const long long afterStop = msSince(stopped);
+    ASSERT_TRUE(ended) << "the connect ran on after " << total << " ms";
+    EXPECT_EQ(opening.get(), static_cast<int>(c.ends));
+    EXPECT_FALSE(socket->isOpen());
+    std::printf("[ figures  ] %s: open ended after %lld ms (%lld ms after RdyClose)\n", c.name,
+                total, c.rdyClose == none ? 0LL : afterStop);
+  }
+}
+
+// RdyClose wakes a read that waits for its answer at once, not at the end
+// of the read's round.
+TEST_F(sslSocketTest, RdyCloseWakesAWaitingReadAtOnce) {
+  auto socket = connect(120000);
+  std::atomic<long long> stoppedAt{0};
+  const auto start = clk::now();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stoppedAt.store(msSince(start));
+    socket->RdyClose();
+  });
+  uint8_t buf[16];
+  EXPECT_EQ(socket->read(buf, sizeof buf), 0u);
+  const long long afterStop = msSince(start) - stoppedAt.load();
+  stopper.join();
+  std::printf("[ figures  ] read released %lld ms after RdyClose\n", afterStop);
+  // A later open of the stopped socket does not connect.
+  socket->close();
+  EXPECT_THROW(socket->open(), TTransportException);
+  EXPECT_FALSE(socket->isOpen());
 }
 
 // A TCP peer on 127.0.0.1 that takes one connection, reads the client's

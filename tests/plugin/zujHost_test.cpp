@@ -195,9 +195,9 @@ TEST_F(ZujHost, ATaskSendOfAnotherTypeIsAnsweredSynchronously) {
   EXPECT_TRUE(m_callback.got().empty());
 }
 
-// Posts that the full "request" channel refuses give the plug-in's records
-// back: the task send's record to the engine's pool of its send command,
-// the plug-in's own records through the plug-in.
+// Posts that the full "request" channel refuses are answered busy and give
+// the plug-in's records back: the task send's record to the engine's pool of
+// its send command, the plug-in's own records through the plug-in.
 TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
   ASSERT_TRUE(m_holder.holdFull(m_client->getPluginSlot(), m_id));
   req_sendMessage task;
@@ -210,13 +210,15 @@ TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
   for (int i = 0; i < 30000; i++) {
     task.localID = room.localID = i + 1;
     ASSERT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &task, sizeof(task), nullptr),
-              0);
+              err_sdk_busy);
     ASSERT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_createRoom, &room, sizeof(room), nullptr),
-              0);
+              err_sdk_busy);
   }
   EXPECT_EQ(m_client->recordPools()->lentCount(), lent);
   // 30,000 records of 4 KB each kept would be over 120 MB.
-  if (!imtest::kAddressSanitized) EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
+  if (!imtest::kAddressSanitized) {
+    EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
+  }
   m_holder.release();
 }
 
@@ -344,7 +346,8 @@ TEST(ZujHostLifecycle, UninitClientLetsThePluginGoAndANewClientLoadsItAgain) {
     imsdk::resp_commonResult result;
     EXPECT_GT(
         sendRequest(id, imsdkzuj::zuj_cmd_getMsgCount, &request, sizeof(request), &result), 0);
-    EXPECT_EQ(result.code, 0);
+    // Nobody is signed in: the host's files are not open to be counted.
+    EXPECT_EQ(result.code, err_sdk_dbNoAccess);
     EXPECT_EQ(result.value_i32, 0);
     EXPECT_EQ(result.localID, round + 1);
     // An answer still on its way when the client goes.

@@ -6,6 +6,7 @@
 
 #include "common/tools.h"
 #include "core/CLockHelper.h"
+#include "core/errCode.h"
 #include "plugin/dbSdk.h"
 #include "plugin/recTask.h"
 #include "zujFixture.h"
@@ -57,17 +58,22 @@ class ZujMsgCount : public zujtest::zujFixture {
       hostExec("backimsg.db",
                "insert into " + name + " values(" + std::to_string(++msg) + ", '" + r + "')");
   }
-  resp_getMsgCountTopN* topN(int8 type, int32 n) {
+  resp_getMsgCountTopN* topN(int8 type, int32 n, int32 code = imsdk::err_ok) {
     auto* r = request<req_getMsgCountTopN>(4);
     r->type = type;
     r->topN = n;
     auto* resp = run<resp_getMsgCountTopN>(zuj_cmd_getMsgCountTopN, r);
     EXPECT_NE(resp, nullptr);
     if (resp != nullptr) {
-      EXPECT_EQ(resp->code, 0);
+      EXPECT_EQ(resp->code, code);
       EXPECT_EQ(resp->localID, 4);
     }
     return resp;
+  }
+  resp_commonResult* count(int64 target) {
+    auto* r = request<req_getMsgCount>(2);
+    r->targetID = target;
+    return run<resp_commonResult>(zuj_cmd_getMsgCount, r);
   }
 };
 
@@ -135,12 +141,45 @@ TEST_F(ZujMsgCount, AnUnknownUserGetsEmptyLists) {
   EXPECT_TRUE(resp->vtMsgCount.empty());
 }
 
-TEST_F(ZujMsgCount, ClosedHostFilesAnswerZeroAndEmpty) {
+// A file the plug-in cannot read answers an error, never a count of 0 or
+// an empty list as a success.
+TEST_F(ZujMsgCount, ClosedHostFilesAnswerAnError) {
   m_plugin.imsgDb().close();
-  auto* r = request<req_getMsgCount>();
-  r->targetID = 9;
-  EXPECT_EQ(run<resp_commonResult>(zuj_cmd_getMsgCount, r)->value_i32, 0);
-  EXPECT_TRUE(topN(1, 10)->vtTargetID.empty());
+  resp_commonResult* one = count(9);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->code, imsdk::err_sdk_dbNoAccess);
+  EXPECT_EQ(one->value_i32, 0);
+  EXPECT_TRUE(topN(1, 10, imsdk::err_sdk_dbNoAccess)->vtTargetID.empty());
+  m_plugin.imuserDb().close();
+  EXPECT_TRUE(topN(1, 10, imsdk::err_sdk_dbNoAccess)->vtTargetID.empty());
+}
+
+// The engine holds the history file (a commit in progress, here held on):
+// the counts wait for it and, when it stays held, answer an error. Once it
+// is free again they count.
+TEST_F(ZujMsgCount, CountsWhileTheEngineHoldsTheFileAnswerAnError) {
+  imsdk::dbUtils engine;
+  ASSERT_TRUE(engine.open((m_folder + "backimsg.db").c_str(), zujtest::kUserKey));
+  ASSERT_TRUE(engine.excuteNonQuery("BEGIN EXCLUSIVE"));
+  ASSERT_TRUE(engine.excuteNonQuery("insert into im_msg_9 values(3, '')"));
+  resp_commonResult* held = count(9);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->code, imsdk::err_sdk_dbNoAccess);
+  EXPECT_EQ(held->value_i32, 0);
+  resp_getMsgCountTopN* list = topN(2, 10, imsdk::err_sdk_dbNoAccess);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->vtTargetID.empty());
+  EXPECT_TRUE(list->vtMsgCount.empty());
+  m_slot.drain();
+
+  ASSERT_TRUE(engine.commitTransaction());
+  resp_commonResult* free = count(9);
+  ASSERT_NE(free, nullptr);
+  EXPECT_EQ(free->code, imsdk::err_ok);
+  EXPECT_EQ(free->value_i32, 3);
+  list = topN(2, 1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->vtTargetID, std::vector<int64>{9});
 }
 
 TEST_F(ZujMsgCount, ReaderTablesAndTimestamps) {

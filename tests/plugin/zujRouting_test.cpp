@@ -223,14 +223,14 @@ TEST_F(ZujRouting, APayloadIsForwardedAsAFreshCopyOfItsTwoWords) {
 // What a command answers without open databases (nobody signed in) and
 // before the directory knows its enterprise: the directory's queries that
 // the directory is not ready; a command on the user's tasks, rooms or
-// notes -2, nothing done; the message counts, the directory's look-ups and
-// the pushed lists 0.
+// notes -2, nothing done; the message counts, which cannot read the host's
+// files, an error; the directory's look-ups and the pushed lists 0.
 int codeWithoutDatabase(unsigned short cmd) {
   switch (cmd) {
     case zuj_cmd_getVisibleOrgUsers:
     case zuj_cmd_queryEnterpriseUserlist: return imsdk::err_sdk_srvUpdate;
     case zuj_cmd_getMsgCount:
-    case zuj_cmd_getMsgCountTopN:
+    case zuj_cmd_getMsgCountTopN: return imsdk::err_sdk_dbNoAccess;
     case zuj_cmd_qEnUS:
     case zuj_cmd_getOrgInfo:
     case zuj_cmd_getAllRooms:

@@ -29,7 +29,10 @@ fileServer::fileServer()
       m_rate(0),
       m_keepBytes(true),
       m_requests(0),
-      m_endlessSent(0) {}
+      m_endlessSent(0),
+      m_bodySent(0),
+      m_uploadRead(0),
+      m_underWay(0) {}
 
 fileServer::~fileServer() { stop(); }
 
@@ -184,6 +187,7 @@ void fileServer::sendBody(httplib::Response& res, std::shared_ptr<const std::str
     res.set_content("", type);
     return;
   }
+  ++m_underWay;
   res.set_content_provider(
       body->size(), type,
       [this, body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -191,8 +195,11 @@ void fileServer::sendBody(httplib::Response& res, std::shared_ptr<const std::str
         std::size_t chunk = rate == 0 ? kFastChunk : std::max<std::size_t>(rate / 20, 1);
         chunk = std::min(chunk, length);
         if (!sink.write(body->data() + offset, chunk)) return false;
+        m_bodySent += chunk;
         return pace(chunk);
-      });
+      },
+      // Runs when the answer is done with, sent whole or not.
+      [this](bool) { --m_underWay; });
 }
 
 void fileServer::serveGet(const httplib::Request& req, httplib::Response& res) {
@@ -215,6 +222,11 @@ void fileServer::serveGet(const httplib::Request& req, httplib::Response& res) {
 void fileServer::serveUpload(const httplib::Request& req, httplib::Response& res,
                              const httplib::ContentReader& reader) {
   ++m_requests;
+  ++m_underWay;
+  struct leaving {
+    std::atomic<int>& count;
+    ~leaving() { --count; }
+  } done{m_underWay};
   std::vector<upload> parts;
   std::string query = req.target.find('?') == std::string::npos
                           ? std::string()
@@ -233,6 +245,7 @@ void fileServer::serveUpload(const httplib::Request& req, httplib::Response& res
                   if (parts.empty()) return false;
                   if (keep) parts.back().bytes.append(data, length);
                   parts.back().size += length;
+                  m_uploadRead += length;
                   return pace(length);
                 });
   if (!ok) {

@@ -92,6 +92,13 @@ class fileServer {
   int requestCount() const { return m_requests.load(); }
   // Bytes of endless bodies handed to the connections so far.
   std::size_t endlessBytesSent() const { return m_endlessSent.load(); }
+  // Bytes of stored files' bodies handed to the connections so far.
+  std::size_t bodyBytesSent() const { return m_bodySent.load(); }
+  // Bytes of upload parts read from the connections so far.
+  std::size_t uploadBytesRead() const { return m_uploadRead.load(); }
+  // Stored files' bodies being sent and uploads being read: 0 once the
+  // server has finished (or given up) every one of them.
+  int transfersUnderWay() const { return m_underWay.load(); }
 
   fileServer(const fileServer&) = delete;
   fileServer& operator=(const fileServer&) = delete;
@@ -126,6 +133,9 @@ class fileServer {
   std::atomic<bool> m_keepBytes;
   std::atomic<int> m_requests;
   std::atomic<std::size_t> m_endlessSent;
+  std::atomic<std::size_t> m_bodySent;
+  std::atomic<std::size_t> m_uploadRead;
+  std::atomic<int> m_underWay;
 
   mutable std::mutex m_lock;
   std::map<std::string, std::shared_ptr<const std::string>> m_files IM_GUARDED_BY(m_lock);

@@ -43,6 +43,10 @@ class httpEndpoint {
   // The bound port; -1 when not running.
   int port() const { return m_port; }
   bool tls() const { return !m_certFile.empty(); }
+  // How long an idle connection stays open, from the next start().
+  void setKeepAlive(int seconds) { m_keepAliveSeconds = seconds; }
+  // TLS connections open now (0 for plain HTTP).
+  size_t liveConnections() const { return m_tls ? m_tls->live() : 0; }
   // The certificate chain and key of the next start() of a TLS endpoint.
   void setCertificate(std::string certFile, std::string keyFile) {
     m_certFile = std::move(certFile);

@@ -7,7 +7,8 @@ localServer::localServer(localServerOptions options)
     : m_options(std::move(options)),
       m_service(
           std::make_shared<apServiceHandler>(m_state, m_hub, m_options.sessionTimeoutSec),
-          m_script, m_log, m_options.certFile, m_options.keyFile),
+          m_script, m_log, m_options.certFile, m_options.keyFile,
+          m_options.serviceKeepAliveSec),
       m_push(m_state, m_hub, m_script, m_log, m_options.certFile, m_options.keyFile,
              m_options.pushIdleMs),
       m_preLogin(m_script, [this] { return where(); }) {}

@@ -36,7 +36,11 @@ struct localServerOptions {
   // other-leaf, expired, wrongname, inter-leaf with inter-chain ...).
   std::string certFile = std::string(IMTEST_CERT_DIR) + "/server.pem";
   std::string keyFile = std::string(IMTEST_CERT_DIR) + "/server.key";
-  int pushIdleMs = 30000;       // how long a poll is held without news
+  int pushIdleMs = 30000;  // how long a poll is held without news
+  // How long the service endpoint keeps an idle connection open. The
+  // default outlasts the engine's own reuse window (120 s); a shorter one
+  // closes connections the engine still holds for its next call.
+  int serviceKeepAliveSec = 300;
   int sessionTimeoutSec = 600;  // the session time-out a sign-in reports
 };
 
@@ -64,6 +68,11 @@ class localServer {
   int preLoginPort() const { return m_preLogin.port(); }
   int servicePort() const { return m_service.port(); }
   int pushPort() const { return m_push.port(); }
+  // Service connections open now.
+  size_t serviceConnections() const { return m_service.liveConnections(); }
+  // The service endpoint's keep-alive (localServerOptions), from the next
+  // start() or restart().
+  void setServiceKeepAlive(int seconds) { m_service.setKeepAlive(seconds); }
   int filePort() const;
   // "127.0.0.1:PORT" of the pre-login endpoint: the engine's area text.
   std::string preLoginAddress() const;

@@ -5,10 +5,13 @@
 //
 //   im_local_server [--time-limit SEC] [--push-idle MS] [--password PW]
 //                   [--cert PEM --key PEM] [--large] [--file-rate BYTES]
+//                   [--keep-alive SEC]
 //   im_local_server --help    (the usage on standard output, status 0)
 //
 // --file-rate limits the file endpoint to about BYTES a second each way
 // (transfers then last long enough to report their progress).
+// --keep-alive closes an idle service connection after SEC seconds (300
+// by default), as a server or proxy with a short idle close does.
 //
 // Output, one item a line: "prelogin 127.0.0.1:PORT", "service PORT",
 // "push PORT", "files PORT", "account LOGIN USERID" for each seeded
@@ -51,6 +54,8 @@ bool parse(int argc, char** argv, programOptions& o) {
       o.timeLimitSec = std::atoi(argv[++i]);
     } else if (arg == "--file-rate" && hasValue) {
       o.fileRate = std::atol(argv[++i]);
+    } else if (arg == "--keep-alive" && hasValue) {
+      o.server.serviceKeepAliveSec = std::atoi(argv[++i]);
     } else if (arg == "--push-idle" && hasValue) {
       o.server.pushIdleMs = std::atoi(argv[++i]);
     } else if (arg == "--password" && hasValue) {
@@ -63,7 +68,8 @@ bool parse(int argc, char** argv, programOptions& o) {
       return false;
     }
   }
-  return o.timeLimitSec > 0 && o.server.pushIdleMs > 0 && o.fileRate >= 0;
+  return o.timeLimitSec > 0 && o.server.pushIdleMs > 0 && o.fileRate >= 0 &&
+         o.server.serviceKeepAliveSec > 0;
 }
 
 // alice (large with --large) and bob, contacts of each other, in one group,
@@ -89,7 +95,7 @@ void usage(FILE* to, const char* program) {
   std::fprintf(
       to,
       "usage: %s [--time-limit SEC] [--push-idle MS] [--password PW] [--cert PEM --key "
-      "PEM] [--large] [--file-rate BYTES]\n",
+      "PEM] [--large] [--file-rate BYTES] [--keep-alive SEC]\n",
       program);
 }
 

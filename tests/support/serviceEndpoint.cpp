@@ -15,19 +15,15 @@ namespace {
 using apache::thrift::transport::TMemoryBuffer;
 using wire = apache::thrift::protocol::TBinaryProtocolT<TMemoryBuffer>;
 
-// Idle service connections stay open longer than the engine's own reopen
-// interval (120 s), so the engine never writes into a closed connection.
-constexpr int kKeepAliveSeconds = 300;
-
 }  // namespace
 
 serviceEndpoint::serviceEndpoint(std::shared_ptr<com::yox::im::ap::APServiceIf> handler,
                                  callScript& script, callLog& log, std::string certFile,
-                                 std::string keyFile)
+                                 std::string keyFile, int keepAliveSeconds)
     : m_processor(std::move(handler)),
       m_script(script),
       m_log(log),
-      m_http(std::move(certFile), std::move(keyFile), kKeepAliveSeconds) {
+      m_http(std::move(certFile), std::move(keyFile), keepAliveSeconds) {
   m_http.post(
       "/", [this](const httplib::Request& req, httplib::Response& res) { onCall(req, res); });
 }

@@ -397,7 +397,7 @@ bool dbMessage::delData(eKeyType type, int64 value) {
 }
 
 bool dbMessage::delAll() {
-  m_bInit = false;
+  forgetMade();
   m_rows.store(-1);
   mirror([](dbMessage& back) { back.delAll(); });
   return Database::delAll();
@@ -548,6 +548,8 @@ bool dbMessage::transferOuterDb(IMsgStoreHost* host, const std::string& outerPat
     return false;
   }
   std::unique_ptr<sqlite3, SqliteCloser> outer(raw);
+  // The foreign file may be written by its own program meanwhile.
+  sqlite3_busy_timeout(raw, dbUtils::kBusyTimeoutMs);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(outer.get(), "select * from MESSAGE order by targetID", -1, &stmt,
                          nullptr) != SQLITE_OK) {

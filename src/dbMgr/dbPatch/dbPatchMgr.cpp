@@ -80,7 +80,8 @@ void getUpdateVt(int ver, std::vector<IDbPatchDetail*>& vt) {
   }
 }
 
-dbPatchMgr::dbPatchMgr(IDbPatchHost* pLogic) : m_db(new dbUtils()), m_pLogic(pLogic) {}
+dbPatchMgr::dbPatchMgr(IDbPatchHost* pLogic)
+    : m_db(new dbUtils()), m_pLogic(pLogic), m_openFailed(false) {}
 
 dbPatchMgr::~dbPatchMgr() { delete m_db; }
 
@@ -99,7 +100,8 @@ void dbPatchMgr::finish() {
 }
 
 bool dbPatchMgr::openVersionFile(const std::string& path, const std::string& key) {
-  if (m_db->open(path.c_str(), key.c_str())) return true;
+  m_openFailed = !m_db->open(path.c_str(), key.c_str());
+  if (!m_openFailed) return true;
   log(enPatchLog_err, "dbPatchMgr::update()本地数据库打开失败:  " + path);
   return false;
 }

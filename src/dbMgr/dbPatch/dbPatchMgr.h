@@ -46,10 +46,12 @@ class dbPatchMgr {
   explicit dbPatchMgr(IDbPatchHost* pLogic);
   virtual ~dbPatchMgr();
   // True when the files are at the current version afterwards. False when
-  // the version file cannot be opened or a step failed; the login is then
-  // answered with err_sdk_dbupdateFail and the remaining steps run at the
-  // next login.
+  // the version file cannot be opened (openFailed) or a step failed; the
+  // remaining steps run at the next login.
   bool update();
+  // The last update failed because the version file could not be opened:
+  // the user's folder cannot be made or written, before any upgrade.
+  bool openFailed() const { return m_openFailed; }
   // Announce the upgrade (event 111 with 0, then 1) and set or clear the
   // logic manager's upgrade gate.
   void start();
@@ -74,6 +76,7 @@ class dbPatchMgr {
 
   dbUtils* m_db;
   IDbPatchHost* m_pLogic;
+  bool m_openFailed;
 };
 
 }  // namespace imsdk

@@ -1,10 +1,15 @@
-// sdkSslSocket: TLS handshake in stoppable rounds, stoppable reads, writes and the close
-// order; see sdkSslSocket.h.
+// sdkSslSocket: the TCP connect and the TLS handshake in stoppable rounds,
+// stoppable reads, writes, the kept connection's check and the close order;
+// see sdkSslSocket.h.
 #include "net/transport/sdkSslSocket.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,8 +77,15 @@ bool isWait(int sslError) {
   return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE;
 }
 
-// The longest wait between two looks at the running flag.
+// The longest wait between two looks at the stop flag.
 const int64_t kRoundMs = 1000;
+
+// Real time in milliseconds, for the connect's deadline.
+int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // The socket does not block while the object lives: the handshake waits in
 // poll rounds of its own.
@@ -100,7 +112,8 @@ sdkSslSocket::sdkSslSocket(std::shared_ptr<SSL_CTX> ctx, const std::string& host
       m_ctx(std::move(ctx)),
       m_ssl(nullptr),
       m_handshakeDone(false),
-      m_running(false),
+      m_stopAsked(false),
+      m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_reuse(false),
       m_resumed(false),
       m_saved(nullptr),
@@ -109,6 +122,7 @@ sdkSslSocket::sdkSslSocket(std::shared_ptr<SSL_CTX> ctx, const std::string& host
 sdkSslSocket::~sdkSslSocket() {
   close();
   forgetSession();
+  if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
 void sdkSslSocket::setSessionReuse(bool on) {
@@ -156,15 +170,109 @@ void sdkSslSocket::open() {
   if (isOpen()) throw TTransportException(TTransportException::BAD_ARGS);
   if (host_.empty())
     throw TTransportException(TTransportException::NOT_OPEN, "no server host");
-  m_running.store(true);
+  if (hasProxy())
+    throw TTransportException(TTransportException::NOT_OPEN, "Proxy server error!");
   m_answerDue = 0;
-  sdkSocket::open();
+  connectRounds();
+}
+
+void sdkSslSocket::connectRounds() {
+  if (m_stopAsked.load())
+    throw TTransportException(TTransportException::INTERRUPTED, "connect: stopped");
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_ADDRCONFIG;
+  addrinfo* found = nullptr;
+  const std::string port = std::to_string(port_);
+  if (::getaddrinfo(host_.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr)
+    throw TTransportException(TTransportException::NOT_OPEN,
+                              "Could not resolve host for client socket.");
+  std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, ::freeaddrinfo);
+  // The connect time-out runs on real time, as the handshake's does.
+  const int64_t deadline = connTimeout_ > 0 ? steadyMs() + connTimeout_ : 0;
+  int lastErrno = 0;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int fd = connectTo(*a, deadline);
+    if (fd >= 0) {
+      adopt(fd, *a);
+      return;
+    }
+    lastErrno = errno;
+    if (lastErrno == EINTR)
+      throw TTransportException(TTransportException::INTERRUPTED, "connect: stopped");
+    if (lastErrno == ETIMEDOUT) break;
+  }
+  throw TTransportException(TTransportException::NOT_OPEN,
+                            lastErrno == ETIMEDOUT ? "open() timed out" : "connect() failed",
+                            lastErrno);
+}
+
+int sdkSslSocket::connectTo(const addrinfo& address, int64_t deadlineMs) {
+  const int fd =
+      ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+               address.ai_protocol);
+  if (fd < 0) return -1;
+  int result = ::connect(fd, address.ai_addr, address.ai_addrlen);
+  int error = result == 0 ? 0 : errno;
+  while (error == EINPROGRESS) {
+    int64_t wait = kRoundMs;
+    if (deadlineMs > 0) wait = std::min<int64_t>(wait, deadlineMs - steadyMs());
+    if (m_stopAsked.load()) {
+      error = EINTR;
+    } else if (wait <= 0) {
+      error = ETIMEDOUT;
+    } else {
+      const int ready = waitFor(fd, POLLOUT, static_cast<int>(wait));
+      socklen_t size = sizeof error;
+      if (ready < 0) {
+        error = errno;
+      } else if (ready > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+        error = errno;
+      }
+    }
+  }
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+void sdkSslSocket::adopt(int fd, const addrinfo& address) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  socket_ = fd;
+  // The library's setters apply each option to the open socket.
+  setLinger(lingerOn_, lingerVal_);
+  setNoDelay(noDelay_);
+  setKeepAlive(keepAlive_);
+  setSendTimeout(sendTimeout_);
+  setRecvTimeout(recvTimeout_);
+  setCachedAddress(address.ai_addr, static_cast<socklen_t>(address.ai_addrlen));
 }
 
 void sdkSslSocket::close() {
-  m_running.store(false);
   endSession();
   sdkSocket::close();
+}
+
+bool sdkSslSocket::closePending() {
+  if (m_stopAsked.load() || !isOpen()) return true;
+  if (m_ssl == nullptr || !m_handshakeDone) return false;  // fresh: nothing was sent yet
+  if (SSL_pending(m_ssl) > 0) return true;
+  pollfd fd{socket_, POLLIN | POLLRDHUP, 0};
+  if (::poll(&fd, 1, 0) <= 0) return false;
+  if ((fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+  // Readable: a record without application data (a late session ticket)
+  // leaves the connection usable; anything else - the peer's close notify,
+  // its end of stream, bytes nobody asked for - does not.
+  nonBlocking scope(socket_);
+  uint8_t byte;
+  ERR_clear_error();
+  const int got = SSL_peek(m_ssl, &byte, 1);
+  const bool usable = got <= 0 && SSL_get_error(m_ssl, got) == SSL_ERROR_WANT_READ;
+  ERR_clear_error();
+  return !usable;
 }
 
 void sdkSslSocket::endSession() {
@@ -188,7 +296,14 @@ void sdkSslSocket::endSession() {
   m_handshakeDone = false;
 }
 
-void sdkSslSocket::RdyClose() { m_running.store(false); }
+void sdkSslSocket::RdyClose() {
+  m_stopAsked.store(true);
+  if (m_wakeFd < 0) return;
+  const uint64_t one = 1;
+  // Never read back: every later wait of this socket wakes at once too.
+  const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+  (void)written;
+}
 
 void sdkSslSocket::checkHandshake() {
   if (!TSocket::isOpen()) throw TTransportException(TTransportException::NOT_OPEN);
@@ -254,7 +369,7 @@ sdkSslSocket::handshakeEnd sdkSslSocket::handshakeRounds(int& sslError, int& sys
     sslError = SSL_get_error(m_ssl, result);
     if (result == 1) return handshakeEnd::done;
     if (!isWait(sslError)) return handshakeEnd::failed;
-    if (!m_running.load()) return handshakeEnd::stopped;
+    if (m_stopAsked.load()) return handshakeEnd::stopped;
     const int64_t left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0) return handshakeEnd::late;
@@ -270,11 +385,12 @@ int64_t sdkSslSocket::handshakeBoundMs() const {
 
 int sdkSslSocket::waitReadable(int ms) { return waitFor(POLLIN, ms); }
 
-int sdkSslSocket::waitFor(short events, int ms) {
-  pollfd fd{socket_, events, 0};
+int sdkSslSocket::waitFor(int fd, short events, int ms) {
+  pollfd fds[2] = {{fd, events, 0}, {m_wakeFd, POLLIN, 0}};
+  const nfds_t count = m_wakeFd >= 0 ? 2 : 1;
   for (;;) {
-    int ready = ::poll(&fd, 1, ms);
-    if (ready >= 0) return ready > 0 ? 1 : 0;
+    const int ready = ::poll(fds, count, ms);
+    if (ready >= 0) return fds[0].revents != 0 ? 1 : 0;
     if (errno != EINTR) return -1;
   }
 }
@@ -290,7 +406,7 @@ uint32_t sdkSslSocket::read(uint8_t* buf, uint32_t len) {
   const int64_t deadline =
       m_answerDue != 0 ? m_answerDue : tools::get_Startmsec() + answerBoundMs();
   for (;;) {
-    if (!m_running.load()) return 0;
+    if (m_stopAsked.load()) return 0;
     if (SSL_pending(m_ssl) == 0) {
       const int64_t left = deadline - tools::get_Startmsec();
       if (left <= 0) throw sslReadTimeout();

@@ -1,11 +1,18 @@
 // sdkSslSocket: the TLS client socket of every service connection.
 //
-// - open connects TCP and sets the running flag; the TLS handshake follows
-//   lazily (first read or write, or checkHandshake). The whole handshake
-//   has one deadline, the connect time-out (the answer bound when none is
-//   set) on the connect's own clock (real time, not the engine's), however
-//   the peer spreads its bytes, and it waits in rounds of at most a second
-//   that see RdyClose. The handshake verifies
+// - RdyClose (from any thread) asks the socket to stop for good: whatever
+//   wait the socket is in - the TCP connect, the handshake, a read - ends
+//   at once (a wake descriptor beside the socket in every poll), and the
+//   stop stands for the socket's life: an open() after it, even one made
+//   before the connect began, raises INTERRUPTED without connecting.
+// - open connects TCP in rounds of at most a second that see RdyClose,
+//   within the connect time-out (none when it is 0); a connect that fails
+//   or passes its time-out raises NOT_OPEN, as the library's socket does.
+//   The TLS handshake follows lazily (first read or write, or
+//   checkHandshake). The whole handshake has one deadline, the connect
+//   time-out (the answer bound when none is set) on the connect's own
+//   clock (real time, not the engine's), however the peer spreads its
+//   bytes, and it waits in rounds that see RdyClose. The handshake verifies
 //   the server as its factory's context says (sdkSslSocketFactory): the
 //   certificate must be issued directly by the server root and name the
 //   socket's host or address. A peer that fails to authenticate ends the
@@ -15,17 +22,17 @@
 //   that follow share it, however the peer spreads its bytes. Time runs on
 //   the engine's monotonic clock (tools::get_Startmsec); a read before any
 //   write has the time-out of its own.
-// - read waits in rounds of at most a second until that bound has passed,
-//   checking the running flag before each round, so that RdyClose from
-//   another thread releases a blocked read within about a second: the read
-//   then returns 0, as it does when the peer closed. Data the TLS library
-//   has already decrypted is read without waiting. When the bound passes
-//   before the data the read raises sslReadTimeout, which the notification
-//   channel tells apart from a broken connection.
+// - read waits in rounds of at most a second until that bound has passed;
+//   after RdyClose it returns 0 at once, as it does when the peer closed.
+//   Data the TLS library has already decrypted is read without waiting.
+//   When the bound passes before the data the read raises sslReadTimeout,
+//   which the notification channel tells apart from a broken connection.
 // - write writes everything or raises the TLS exception "SSL_write: ...";
 //   writing to a peer that has gone never raises SIGPIPE.
-// - close clears the running flag, ends the TLS session (close notify) and
-//   closes the socket.
+// - closePending tells, without waiting, whether a connection kept open
+//   between requests can still carry one: not when the peer has closed it
+//   (or sent anything unasked) or a stop was asked.
+// - close ends the TLS session (close notify) and closes the socket.
 // - With session reuse on (setSessionReuse), the TLS session of the last
 //   connection is offered again when the socket reopens, so that a server
 //   that accepts it completes a resumed handshake. The server certificate
@@ -41,6 +48,7 @@
 #include <memory>
 #include <string>
 
+#include <netdb.h>
 #include <openssl/ssl.h>
 #include <thrift/transport/TSSLSocket.h>
 
@@ -85,6 +93,12 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   void write(const uint8_t* buf, uint32_t len) override;
   uint32_t write_partial(const uint8_t* buf, uint32_t len) override;
   void RdyClose() override;
+  // Whether RdyClose was called.
+  bool stopAsked() const { return m_stopAsked.load(); }
+  // True when the open connection, idle between requests, cannot carry
+  // another: the peer closed it or sent something nobody asked for, a stop
+  // was asked, or it is not open. Never waits.
+  bool closePending();
 
   // Performs the TLS handshake unless done on this connection. NOT_OPEN when
   // the TCP socket is not open; sslCertRejected when the server does not
@@ -115,8 +129,17 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   int64_t handshakeBoundMs() const;
   // poll for readability: 1 readable, 0 time passed, -1 failure.
   int waitReadable(int ms);
-  // poll for events (1 ready, 0 time passed, -1 failure).
-  int waitFor(short events, int ms);
+  // poll fd for events, waking at once on RdyClose (1 ready, 0 time passed
+  // or a stop asked, -1 failure).
+  int waitFor(int fd, short events, int ms);
+  int waitFor(short events, int ms) { return waitFor(socket_, events, ms); }
+  // The TCP connect of open(), in rounds that see RdyClose.
+  void connectRounds();
+  // One address of the host: the connected descriptor, or -1 with errno
+  // (ETIMEDOUT when the deadline passed, EINTR when a stop was asked).
+  int connectTo(const addrinfo& address, int64_t deadlineMs);
+  // Applies the socket's options to a descriptor just connected.
+  void adopt(int fd, const addrinfo& address);
   void endSession();
   // The receive time-out in whole seconds, at least one, in milliseconds.
   int64_t answerBoundMs() const;
@@ -131,7 +154,11 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   std::shared_ptr<SSL_CTX> m_ctx;
   SSL* m_ssl;
   bool m_handshakeDone;
-  std::atomic<bool> m_running;
+  // Set by RdyClose, never cleared.
+  std::atomic<bool> m_stopAsked;
+  // Readable once a stop was asked; -1 when none could be made (the waits
+  // then see the stop at the end of their round).
+  int m_wakeFd;
   bool m_reuse;
   bool m_resumed;
   SSL_SESSION* m_saved;  // owned; null when none is kept

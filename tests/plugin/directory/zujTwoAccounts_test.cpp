@@ -3,7 +3,9 @@
 // session ends - by a logout or by a kick-off - the plug-in reaches none of
 // that user's files, the user's notes take nothing more, and the next user
 // never receives the previous user's rooms. One row per way a session
-// ends; each row runs its own server on 127.0.0.1.
+// ends; each row runs its own server on 127.0.0.1. A task message of the
+// previous user still queued when the session ends reaches no plug-in, nor
+// does an enterprise refresh made in her session.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -12,15 +14,20 @@
 #include <vector>
 
 #include "ap_types.h"
+#include "aphead_types.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recApp.h"
 #include "common/clockOffset.h"
 #include "core/IdispatchMgr.h"
+#include "core/IlogicMgr.h"
 #include "core/InetMgr.h"
 #include "core/dispatchMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
 #include "core/sdkClient.h"
+#include "logic/logicMgr.h"
 #include "net/netCmd.h"
+#include "plugin/recEnt.h"
 #include "plugin/recNote.h"
 #include "plugin/recTask.h"
 #include "plugin/zujCmd.h"
@@ -154,6 +161,51 @@ class twoAccounts {
     ASSERT_GE(id, 0);
     d->pauseChannel(id, on);
   }
+  // A task message (type 17) for the signed-in user, queued on the
+  // "notify" worker as the push listener queues it: stamped with the
+  // session now current.
+  void queueTask(int64_t messageID, int64_t from) {
+    IClient* client = session.client();
+    void* record = client->getNetMgr()->getNotifyData(net_notify_msgStore);
+    ASSERT_NE(record, nullptr);
+    auto* bean = static_cast<com::yox::im::service::MessageStorageBean*>(record);
+    bean->messageID = messageID;
+    bean->sendUserID = from;
+    bean->sendTime = 1000;
+    bean->messageType = kZujTaskMsgType;
+    bean->message = "a task";
+    bean->msgProperties = "{\"isTask\":1,\"isFinish\":0}";
+    innerMsg msg;
+    msg.pData = bean;
+    msg.len = sizeof(*bean);
+    msg.session = client->getLogicMgr()->loginSession();
+    ASSERT_NE(client->getDispatchMgr()->sendtoNotifyer(net_notify_msgStore, &msg, msg.size(),
+                                                       false, 0),
+              0);
+  }
+  // An enterprise refresh (170) of the signed-in user's enterprise, made
+  // as the synchronisation after a login makes it.
+  void queueRefresh(int64_t enterprise) {
+    st_entIDwTS org;
+    org.entID = enterprise;
+    org.whiteListTS = 0;
+    ASSERT_TRUE(
+        session.client()->getLogicMgr()->postTask(inner_cmd_initEntOrg, &org, sizeof(org)));
+  }
+  size_t logged(const std::string& text) { return session.log.count(text); }
+  // Returns once every notification queued so far has run (the "notify"
+  // worker takes them in order).
+  void notifyDrained() {
+    session.client()->getDispatchMgr()->sendtoNotifyer(net_cmd_max - 1, nullptr, 0, true, 0);
+  }
+  // The ids of the tasks the user received, and of those in the history.
+  std::vector<int64> taskIds() {
+    std::vector<int64> ids;
+    for (unsigned short cmd : {zuj_cmd_getReceiveTaskMsgs, zuj_cmd_getHistoryTaskMsgs})
+      for (const st_task& t : ask<resp_taskMsgCom>(cmd, nullptr, 0).vtTask)
+        ids.push_back(t.msgID);
+    return ids;
+  }
   resp_getNotes notes() {
     req_getNotes req;
     req.noteOffset = 50;
@@ -172,15 +224,24 @@ class twoAccounts {
   hostClient session{server, &host};
 };
 
-// One way a signed-in user's session ends.
+// One way a signed-in user's session ends; endHeld ends it the same way
+// while the "notify" worker is held (a kick-off then comes straight from
+// the "net" worker, as the presence handler sends it).
 struct sessionEnd {
   const char* name;
   void (*end)(twoAccounts& w, int64_t user);
+  void (*endHeld)(twoAccounts& w);
 };
 
 const sessionEnd kSessionEnds[] = {
-    {"Logout", [](twoAccounts& w, int64_t) { w.logout(); }},
-    {"KickOff", [](twoAccounts& w, int64_t user) { w.kickOff(user); }},
+    {"Logout", [](twoAccounts& w, int64_t) { w.logout(); },
+     [](twoAccounts& w) { w.logout(); }},
+    {"KickOff", [](twoAccounts& w, int64_t user) { w.kickOff(user); },
+     [](twoAccounts& w) {
+       IClient* client = w.session.client();
+       client->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
+       EXPECT_TRUE(waitUntil([&] { return client->getNetStat() == enetState_noLogin; }));
+     }},
 };
 
 void PrintTo(const sessionEnd& s, std::ostream* os) { *os << s.name; }
@@ -243,6 +304,62 @@ TEST_P(ZujTwoAccounts, ACommandQueuedWhenTheSessionEndsIsRefused) {
   how.end(w, w.bob);
   ASSERT_TRUE(w.login("iso-alice"));
   EXPECT_TRUE(w.noteTitles().empty());
+}
+
+// A task message pushed to alice and still queued on the "notify" worker
+// when her session ends and bob's begins is seen by no plug-in: it lands
+// in nobody's task list.
+TEST_P(ZujTwoAccounts, ATaskMessageQueuedWhenTheSessionEndsReachesNoTaskList) {
+  const sessionEnd& how = GetParam();
+  twoAccounts w;
+  ASSERT_TRUE(w.login("iso-alice"));
+  w.pause("notify", true);
+  w.queueTask(7701, w.bob);
+  how.endHeld(w);
+  ASSERT_TRUE(w.login("iso-bob"));
+  w.pause("notify", false);
+  w.notifyDrained();
+
+  EXPECT_TRUE(w.taskIds().empty());
+  how.end(w, w.bob);
+  ASSERT_TRUE(w.login("iso-alice"));
+  EXPECT_TRUE(w.taskIds().empty());
+}
+
+// alice's enterprise refresh, still queued on the "other" worker when her
+// session ends and bob's begins, is dropped before any plug-in sees it:
+// nothing of her enterprise is fetched for bob or stored in his files.
+TEST_P(ZujTwoAccounts, AnEnterpriseRefreshQueuedWhenTheSessionEndsLoadsNothingForTheNext) {
+  const sessionEnd& how = GetParam();
+  const int64_t kEnt = 7101;
+  twoAccounts w;
+  w.server.state().with([&](imtest::serviceData& d) {
+    d.addEnterprise(kEnt, "Alice Works");
+    d.addOrganisation(kEnt, 20, 0, "Head office");
+    d.addEntUser(kEnt, 20, 5101, "Colleague");
+    d.joinEnterprise(w.alice, kEnt);
+  });
+  ASSERT_TRUE(w.login("iso-alice"));
+  const std::string refreshed = "orgAndEntuser: directory refreshed";
+  ASSERT_TRUE(waitUntil([&] { return w.logged(refreshed) >= 1; }));
+
+  w.pause("other", true);
+  w.queueRefresh(kEnt);
+  how.end(w, w.alice);
+  const size_t fetches = w.server.log().count("get_visible_org_users");
+  const size_t aliceRefreshes = w.logged("from server entID = 7101");
+  ASSERT_TRUE(w.login("iso-bob"));
+  w.pause("other", false);
+
+  // Dropped, or (as it was) run for bob to its end.
+  ASSERT_TRUE(waitUntil([&] {
+    return w.logged("onOther 170 of an ended session") >= 1 || w.logged(refreshed) >= 2;
+  }));
+  EXPECT_EQ(w.logged("onOther 170 of an ended session"), 1u);
+  EXPECT_EQ(w.logged("from server entID = 7101"), aliceRefreshes);
+  EXPECT_EQ(w.server.log().count("get_visible_org_users"), fetches);
+  EXPECT_TRUE(w.ask<resp_getEnterpriseListByUser>(zuj_cmd_getEnterpriseListByUser, nullptr, 0)
+                  .vtEntpriseInfo.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionEnds, ZujTwoAccounts, ::testing::ValuesIn(kSessionEnds),
