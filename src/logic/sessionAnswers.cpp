@@ -1,6 +1,8 @@
 // sessionAnswers: the open answers of each session and their one sender.
 #include "logic/sessionAnswers.h"
 
+#include "common/lockLedger.h"
+
 namespace imsdk {
 
 uint64_t sessionAnswers::begin(unsigned int session, unsigned short cmd, int64 localID) {
@@ -41,6 +43,8 @@ bool sessionAnswers::claimedOf(unsigned int session, std::thread::id except) {
 }
 
 std::vector<sessionAnswers::open> sessionAnswers::end(unsigned int session) {
+  // The wait below is for answers on their way to the host's ring.
+  lockLedger::waiting("sessionAnswers::end");
   std::vector<open> cancelled;
   hold guard(m_lock);
   const std::thread::id self = std::this_thread::get_id();

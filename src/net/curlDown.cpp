@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/lockLedger.h"
 #include "common/tools.h"
 
 namespace imsdk {
@@ -72,6 +73,7 @@ bool curlDown::GetURLDataBycurl(const std::string& url) {
   }
   // A refused option (the scheme limits among them) stops the download.
   if (!ready || isCancelled()) return false;
+  lockLedger::waiting("curlDown::GetURLDataBycurl");
   m_curlCode = curl_easy_perform(m_curl);
   // An error status is a failed download, not a file (the page check has
   // already looked at its body).

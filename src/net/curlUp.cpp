@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "common/lockLedger.h"
 #include "core/IClient.h"
 
 namespace imsdk {
@@ -34,6 +35,7 @@ bool curlUp::exec() {
   if (isCancelled()) return false;
   if (!CurlInit(m_url)) return false;
   if (isCancelled()) return false;
+  lockLedger::waiting("curlUp::exec");
   CURLcode code = curl_easy_perform(m_curl);
   m_client->loglog(enlog_trace, enlogm_comm, "other", "curlret = %d", static_cast<int>(code));
   return code == CURLE_OK && !httpFailed();

@@ -203,28 +203,26 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     m_bReqBusy.store(false);
     return answer;
   }
-  const served byPlugin = servedByPlugin(cmd, request, result);
-  if (byPlugin == served::failed) {
-    m_bReqBusy.store(false);
-    return false;
-  }
-  if (byPlugin == served::yes) {
-    // As a call that was answered: past the sign-in it stamps the heartbeat.
-    if (cmd > net_cmd_login) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
-    m_plugins->postServer(cmd, result);
-    m_bReqBusy.store(false);
-    return true;
-  }
   bool answer = false;
   bool reportDown = false;
   for (int round = 0; round < 2; round++) {
-    CLockHelper guard(&m_reqChannel.reqLock(), true);
-    attemptOutcome outcome;
-    answer = attempt(cmd, request, result, &outcome);
-    setThreadCode(outcome.code);
     // The pre-login, the sign-in and a second attempt neither stamp the
     // heartbeat nor probe; a call that sent nothing heard nothing either.
     const bool final = cmd <= net_cmd_login || round == 1;
+    // Each attempt is offered to the plug-ins first, holding no lock.
+    const served byPlugin = servedByPlugin(cmd, request, result);
+    if (byPlugin == served::yes) {
+      answer = true;
+      if (!final) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
+      break;
+    }
+    CLockHelper guard(&m_reqChannel.reqLock(), true);
+    // A plug-in's own way to the server is unknown: what it did may have
+    // arrived.
+    attemptOutcome outcome;
+    outcome.code = err_net;
+    answer = byPlugin == served::no && attempt(cmd, request, result, &outcome);
+    setThreadCode(outcome.code);
     if (answer) {
       if (!final && outcome.reached) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
       break;
@@ -279,9 +277,7 @@ bool netMgr::attempt(unsigned short cmd, void* request, void* result,
     outcome->reached = false;
     return false;
   }
-  bool viaChannel = false;
   try {
-    viaChannel = true;
     const bool answer = m_reqChannel.sendReuest(cmd, request, result) != 0;
     outcome->reached = m_reqChannel.requestWentOut();
     outcome->code = m_reqChannel.lastCode();
@@ -307,10 +303,8 @@ bool netMgr::attempt(unsigned short cmd, void* request, void* result,
     // call, never the end of the process.
     dropStack(kOtherFailure, cmd, e.what());
   }
-  if (viaChannel) {
-    outcome->reached = m_reqChannel.requestWentOut();
-    outcome->code = m_reqChannel.lastCode();
-  }
+  outcome->reached = m_reqChannel.requestWentOut();
+  outcome->code = m_reqChannel.lastCode();
   return false;
 }
 

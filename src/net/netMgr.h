@@ -1,8 +1,8 @@
 // netMgr: a client's single gateway to the access server. Every network
 // command goes through sendRequst: the file-transfer commands are served on
-// the calling thread (netMgrFile.cpp); every other command is serialised
-// under the request lock, offered to the plug-ins first, then served by
-// the request channel. A transport failure rebuilds the channel's stack; a
+// the calling thread (netMgrFile.cpp); every other command is offered to
+// the plug-ins first, holding no lock, then served by the request channel
+// under the request lock. A transport failure rebuilds the channel's stack; a
 // failed command numbered 2 or more probes the connection (at most once
 // per kProbeSpacingMs after a failed probe) and, when the probe succeeds,
 // runs once more - but only when its request provably never reached the
@@ -173,8 +173,8 @@ class netMgr : public InetMgr, public notifyHost {
     // The code the calling thread reads for the attempt.
     int code = -1;
   };
-  // One attempt under the request lock: the plug-ins, then the request
-  // channel; a failure rebuilds as needed. False when the call failed.
+  // One attempt of the request channel under the request lock; a failure
+  // rebuilds as needed. False when the call failed.
   bool attempt(unsigned short cmd, void* request, void* result, attemptOutcome* outcome)
       IM_REQUIRES(m_reqChannel.reqLock());
   // The code this thread's latest call answered (getlastNetSuccCode).

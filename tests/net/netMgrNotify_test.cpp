@@ -193,8 +193,10 @@ TEST(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForAFullRing) {
   ASSERT_TRUE(server.log().waitFor("SendEmptyRequest", 1, 5000));
   const std::string area = server.preLoginAddress();
   callback.m_calls = [id, area] {
-    setConfig(id, cfg_notifyStatus, reinterpret_cast<void*>(0));
-    setConfig(id, cfg_notifyStatus, reinterpret_cast<void*>(1));
+    int off = 0;
+    int on = 1;
+    setConfig(id, cfg_notifyStatus, &off);
+    setConfig(id, cfg_notifyStatus, &on);
     st_loginExData ex{};
     getConfig(id, cfg_loginExData, &ex);
   };

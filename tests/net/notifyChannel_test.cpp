@@ -368,7 +368,7 @@ const std::vector<faultCase>& faultCases() {
          std::this_thread::sleep_for(std::chrono::milliseconds(200));
          t.host.manualStop.store(true);
          const auto began = clk::now();
-         t.channel->stopNotify();
+         (void)t.channel->stopNotify();  // no host here to owe the notice to
          EXPECT_FALSE(t.channel->isRun());
          // Released at once; the deadline only tells a stop from a hang.
          ASSERT_TRUE(t.waitQuit(10000));

@@ -145,7 +145,7 @@ TEST_F(notifyPullTest, AStopBetweenRoundsEndsThePullAndStartsNothing) {
   std::thread stopper;
   client.onPost = [&](const notifyPost&) {
     if (stopper.joinable()) return;
-    stopper = std::thread([&] { channel->stopNotify(); });
+    stopper = std::thread([&] { (void)channel->stopNotify(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the stop is asked for
   };
   channel->pullNotifyMsg();
