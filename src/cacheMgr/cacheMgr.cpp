@@ -14,6 +14,7 @@
 #include "core/IPluginSlot.h"
 #include "core/IlocalData.h"
 #include "core/IlogicMgr.h"
+#include "core/reponseOutbox.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbGroupMember/dbGroupMember.h"
 #include "dbMgr/dbUtils.h"
@@ -113,6 +114,9 @@ std::string cacheMgr::getPath(int kind) { return m_userDb->getPath(kind); }
 void cacheMgr::setPath(int kind, const std::string& path) { m_userDb->setPath(kind, path); }
 
 bool cacheMgr::initdb(bool enCryptDb) {
+  // What the plug-ins post as their files open goes once the files are
+  // free again.
+  reponseOutbox outbox;
   userDataLock::change reopening(m_dataLock);
   int64 uid = getUserId();
   // The files of another user close below: its buffered messages go first.
@@ -140,7 +144,9 @@ bool cacheMgr::savePK1(unsigned char* pData, int len) { return m_userDb->savePK1
 int cacheMgr::getPK1(unsigned char* pData) { return m_userDb->getPK1(pData); }
 
 bool cacheMgr::initCacheMgr() {
-  // The caches fill from files no handler is using meanwhile.
+  // The caches fill from files no handler is using meanwhile; what is
+  // posted meanwhile goes once they are free again.
+  reponseOutbox outbox;
   userDataLock::change reopening(m_dataLock);
   unInitCacheMgr();
   if (getUserId() != getMyselfID()) unInitDb();

@@ -262,7 +262,16 @@ int sdkClient::runChannel(processtype stage, unsigned short cmd, void* data, int
   const unsigned int session =
       stage == pt_request ? 0 : m_logicMgr.sessionOf(stage == pt_notify, cmd, data, ulen);
   workSession::scope owner(session);
-  if (m_logicMgr.isCurrent(session) && m_pluginSlot.process(stage, cmd, data, len)) return 1;
+  if (m_logicMgr.isCurrent(session)) {
+    // The plug-ins' hooks run holding no lock: with a plug-in loaded, a
+    // batch of stored messages left open by the notification before ends
+    // first (each stored message then commits by itself).
+    if (stage == pt_notify && m_pluginSlot.count() != 0) m_logicMgr.leaveNotify();
+    if (m_pluginSlot.process(stage, cmd, data, len)) return 1;
+  }
+  // Stored messages in a row share their commits: the logic manager opens
+  // and ends the batch, the dispatcher tells it what comes next.
+  if (stage == pt_notify) m_logicMgr.beginNotify(cmd);
   bool bsync = sync != 0;
   switch (stage) {
     case pt_request: return m_logicMgr.onRequest(cmd, data, ulen, bsync);
@@ -279,9 +288,6 @@ bool sdkClient::request_worker(unsigned short cmd, void* data, int len, int sync
 }
 bool sdkClient::notifyer_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
   sdkClient* self = clientOf(c);
-  // Stored messages in a row share their commits: the logic manager opens
-  // and ends the batch, the dispatcher tells it what comes next.
-  self->m_logicMgr.beginNotify(cmd);
   const bool done = self->runChannel(pt_notify, cmd, data, len, sync) != 0;
   self->m_logicMgr.endNotify(self->m_dispatch.nextQueued(self->m_chIds[ch_notify]) == cmd);
   return done;

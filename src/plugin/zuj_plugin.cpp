@@ -305,6 +305,9 @@ bool zuj_plugin::initDbs(bool withKey) {
   // Work of the files open so far stops at its next check, also while the
   // step under way finishes.
   nextSession();
+  // What the opening posts to the host (the stored rooms) goes once both
+  // locks are free.
+  imsdk::reponseOutbox outbox;
   CLockHelper files(&m_filesLock, true);
   CLockHelper guard(&m_userLock, true);
   closeConnections();
@@ -339,6 +342,9 @@ void zuj_plugin::closeConnections() {
 
 void zuj_plugin::closeUserDbs() {
   nextSession();
+  // What the opening posts to the host (the stored rooms) goes once both
+  // locks are free.
+  imsdk::reponseOutbox outbox;
   CLockHelper files(&m_filesLock, true);
   CLockHelper guard(&m_userLock, true);
   closeConnections();

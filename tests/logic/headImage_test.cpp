@@ -34,6 +34,7 @@ class headImageTest : public fileWorld {
     msg.pData = request;
     msg.len = g_cmdData_size(cmd, true);
     (logic()->*entry)(cmd, &msg, static_cast<unsigned int>(msg.size()), false);
+    client.runPosted();
   }
   std::vector<resp_UpdateHeadImg*> headEvents() {
     return answersOf<resp_UpdateHeadImg>(logic_cmd_updateHeadImg);
@@ -202,6 +203,7 @@ TEST_F(headImageTest, headImagePushesOfTheCachesCheckTheirImages) {
   buddy.info.avatar = "p/buddy.png";
   cache()->setBuddy(buddy);
   cache()->sendBuddyToUI(false);
+  client.runPosted();  // the image task, posted under the buddy lock
   EXPECT_EQ(readFile(headFolder() + "buddy.png"), "buddy");
 }
 

@@ -16,6 +16,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
 #include "cmd/serverParams.h"
+#include "common/lockLedger.h"
 #include "core/IPluginSlot.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
@@ -212,6 +213,16 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     sendtoRequest(static_cast<short>(cmd), &msg, msg.size(), false, 0);
   }
 
+  // Runs what this thread posted while it held an engine lock outside any
+  // handler (a test that calls the caches or a handler directly).
+  void runPosted() {
+    delivering& state = onThisThread();
+    if (state.depth != 0) return;
+    ++state.depth;
+    runLater(state);
+    --state.depth;
+  }
+
   std::vector<answer> got() {
     std::lock_guard<std::mutex> g(m_lock);
     return answers;
@@ -253,17 +264,51 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     return deliver(entry, cmd, data, len, sync);
   }
 
+  // A message posted (not sent) while a handler runs on this thread, or by
+  // a thread holding an engine lock, runs once that handler has returned
+  // (or at runPosted()), as a channel's worker would take it: the poster
+  // may hold locks the posted handler must not run under.
+  struct queued {
+    FakeClient* client;
+    entryFunc entry;
+    short cmd;
+    std::vector<char> bytes;
+  };
+  struct delivering {
+    int depth = 0;
+    std::vector<queued> later;
+  };
+  static delivering& onThisThread() {
+    static thread_local delivering state;
+    return state;
+  }
+
   // The payload is copied byte for byte, as the channels do: an innerMsg
   // or a task structure posted by value.
   int deliver(entryFunc entry, short cmd, void* data, int len, bool sync) {
-    std::unique_ptr<char[]> copy;
-    if (len != 0) {
-      copy.reset(new char[static_cast<size_t>(len)]);
-      std::memcpy(copy.get(), data, static_cast<size_t>(len));
+    std::vector<char> copy(static_cast<const char*>(data),
+                           static_cast<const char*>(data) + (len != 0 ? len : 0));
+    delivering& state = onThisThread();
+    if ((state.depth > 0 || imsdk::lockLedger::heldCount() > 0) && !sync) {
+      state.later.push_back(queued{this, entry, cmd, std::move(copy)});
+      return 1;
     }
-    ((*logic).*entry)(static_cast<unsigned short>(cmd), copy.get(),
-                      static_cast<unsigned int>(len), sync);
+    ++state.depth;
+    runOne(entry, cmd, copy, sync);
+    if (state.depth == 1) runLater(state);
+    --state.depth;
     return 1;
+  }
+  static void runLater(delivering& state) {
+    for (size_t i = 0; i < state.later.size(); ++i) {
+      queued next = std::move(state.later[i]);
+      next.client->runOne(next.entry, next.cmd, next.bytes, false);
+    }
+    state.later.clear();
+  }
+  void runOne(entryFunc entry, short cmd, std::vector<char>& bytes, bool sync) {
+    ((*logic).*entry)(static_cast<unsigned short>(cmd), bytes.empty() ? nullptr : bytes.data(),
+                      static_cast<unsigned int>(bytes.size()), sync);
   }
 
   std::mutex m_lock;

@@ -46,13 +46,16 @@ class notifyHandlers : public featureFixture {
     cache()->setMyself(me, 1);
   }
 
-  // Hands record to the "notify" entry as notification type.
+  // Hands record to the "notify" entry as notification type, then runs
+  // the tasks it posted, as the worker would after it.
   template <class Rec>
   int notify(unsigned short type, Rec& record) {
     innerMsg msg;
     msg.pData = &record;
     msg.len = sizeof(record);
-    return logic()->onNotify(type, &msg, msg.size(), false);
+    const int done = logic()->onNotify(type, &msg, msg.size(), false);
+    client.runPosted();
+    return done;
   }
 
   // The records of cmd that reached the host.

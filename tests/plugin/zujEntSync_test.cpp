@@ -247,7 +247,7 @@ TEST_F(ZujEntSync, TheRefreshStopsWhenTheUsersFilesClose) {
     if (c.cmd != zuj_net_getVisibleOrgUsers || closing.joinable()) return;
     const unsigned int open = m_plugin.userSession();
     closing = std::thread([this] { m_plugin.closeUserDbs(); });
-    // The close has begun; it waits for this step to end.
+    // The close has begun; it does not wait for the call in flight.
     for (int waited = 0; m_plugin.userSession() == open && waited < 10000; ++waited)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
@@ -257,7 +257,8 @@ TEST_F(ZujEntSync, TheRefreshStopsWhenTheUsersFilesClose) {
   EXPECT_EQ(m_server.fetchedOrgs(), (std::vector<int64>{0}));
   EXPECT_EQ(m_slot.logged("orgAndEntuser: the user's files closed, refresh stopped"), 1u);
   EXPECT_FALSE(m_plugin.hasUserDbs());
-  EXPECT_EQ(orgs(), "1,2");  // the root's children, nothing below them
+  // The answer that came once the files had closed is not stored.
+  EXPECT_EQ(zujValue("select count(*) from im_org"), "0");
   EXPECT_EQ(zujValue("select count(*) from im_entuser"), "0");
 }
 
