@@ -306,6 +306,7 @@ TEST_F(fileListTest, fileGroupListThatCannotBeReadAnswersMinusOne) {
     msg.len = g_cmdData_size(logic_cmd_getFileList, true);
     // A group's list goes on from "dataBase" to "other", which answers it.
     logic()->onDb(logic_cmd_getFileList, &msg, static_cast<unsigned int>(msg.size()), false);
+    client.runPosted();  // what "dataBase" posted while it used the files
     std::vector<answer> got = client.got();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].cmd, logic_cmd_getFileList);
