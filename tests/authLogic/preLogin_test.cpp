@@ -61,6 +61,11 @@ TEST_P(PreLoginReplies, DecideTheLogin) {
   EXPECT_EQ(resp.code, c.code);
   EXPECT_EQ(resp.localID, 50);
   EXPECT_EQ(f.calls("login_im"), c.logins);
+  // The synchronous answer does not queue behind the host's events: the
+  // event made before it may still be on its way.
+  if (c.gradeType >= 0) {
+    EXPECT_TRUE(f.host.waitFor(logic_cmd_upgrade, 1));
+  }
   std::vector<hostEvent> upgrades = f.host.of(logic_cmd_upgrade);
   if (c.gradeType < 0) {
     EXPECT_TRUE(upgrades.empty());
