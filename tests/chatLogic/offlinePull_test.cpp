@@ -361,6 +361,7 @@ TEST_F(offlinePullTest, AGapAPushShowsIsPulled) {
   st_dbMessageBean pushed = row(kPeer, 171);
   pushed.lateMsgID = 170;
   ASSERT_TRUE(cache()->insertMessage(kPeer, pushed, nullptr));
+  client.runPosted();  // the pull, posted while the message was stored
 
   std::vector<int64> ids = storedIds(kPeer);
   std::sort(ids.begin(), ids.end());
