@@ -5,6 +5,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
 #include "common/lockLedger.h"
+#include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IPluginSlot.h"
 #include "core/SyncHelper.h"
@@ -18,24 +19,24 @@ pcReponseSink::pcReponseSink() : call_back(nullptr), m_inHost(0) {}
 pcReponseSink::~pcReponseSink() {}
 
 void pcReponseSink::setCallBack(imMsgCallBack* callback) {
-  std::lock_guard<hostLock> guard(m_hostLock);
+  CLockHelper guard(&m_hostLock, true);
   call_back = callback;
 }
 
 int pcReponseSink::detach() {
-  std::lock_guard<hostLock> guard(m_hostLock);
+  CLockHelper guard(&m_hostLock, true);
   call_back = nullptr;
   return m_inHost;
 }
 
 imMsgCallBack* pcReponseSink::enterHost() {
-  std::lock_guard<hostLock> guard(m_hostLock);
+  CLockHelper guard(&m_hostLock, true);
   if (call_back != nullptr) ++m_inHost;
   return call_back;
 }
 
 void pcReponseSink::leaveHost() {
-  std::lock_guard<hostLock> guard(m_hostLock);
+  CLockHelper guard(&m_hostLock, true);
   --m_inHost;
 }
 

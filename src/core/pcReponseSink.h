@@ -4,9 +4,8 @@
 #ifndef IMSDK_CORE_PCREPONSESINK_H
 #define IMSDK_CORE_PCREPONSESINK_H
 
-#include <mutex>
-
 #include "common/threadSafety.h"
+#include "core/CLocker.h"
 #include "core/IReponseSink.h"
 
 class imMsgCallBack;
@@ -42,17 +41,9 @@ class pcReponseSink : public IReponseSink {
   imMsgCallBack* enterHost();
   void leaveHost();
 
-  // A plain mutex, never held across anything: only the callback pointer
-  // and the count of calls inside the host.
-  class IM_CAPABILITY("mutex") hostLock {
-   public:
-    void lock() IM_ACQUIRE() { m_mutex.lock(); }
-    void unlock() IM_RELEASE() { m_mutex.unlock(); }
-
-   private:
-    std::mutex m_mutex;
-  };
-  hostLock m_hostLock;
+  // Never held across anything: only the callback pointer and the count of
+  // calls inside the host.
+  CLocker m_hostLock;
   imMsgCallBack* call_back IM_GUARDED_BY(m_hostLock);  // not owned
   int m_inHost IM_GUARDED_BY(m_hostLock);
 };

@@ -81,7 +81,7 @@ class netMgr : public InetMgr, public notifyHost {
   // end within about a second) and running file transfers are cancelled;
   // the notification channel is closed and told to stop, without waiting
   // for its thread - unInitialize waits. Until the next initialize.
-  void beginStop() IM_REQUIRES(!m_notifyLock);
+  void beginStop() IM_EXCLUDES(m_notifyLock);
 
   // Runs one pre-login for the client manager's cfg_loginExData with the
   // area and mark set in result, fills the rest of result from the answer
@@ -96,18 +96,18 @@ class netMgr : public InetMgr, public notifyHost {
   void resetReq() override;
   bool testConn() override;
   bool getNotifyMsgSize(int64 sessionID, const std::string& ticket, int64 notifyID,
-                        int64& count) override;
+                        int64& count) IM_EXCLUDES(m_notifyLock) override;
   bool isManualStop() override { return m_ManualStop.load(); }
 
   // Enters a call to the server: the caller holds none of this manager's
   // locks (nor any other engine lock; the lock ledger checks that).
   bool sendRequst(unsigned short cmd, void* request, void* result)
-      IM_REQUIRES(!m_notifyLock, !m_reqChannel.reqLock()) override;
+      IM_EXCLUDES(m_notifyLock, m_reqChannel.reqLock()) override;
   bool startNotify() override;
-  void stopNotify() IM_REQUIRES(!m_notifyLock) override;
+  void stopNotify() IM_EXCLUDES(m_notifyLock) override;
   long long getLastHBTime() override;
   bool isNotifyRun() override;
-  void pullNotifyMsg() IM_REQUIRES(!m_notifyLock) override;
+  void pullNotifyMsg() IM_EXCLUDES(m_notifyLock) override;
   int getlastNetSuccCode() override;
   bool isReqBusy() override { return m_bReqBusy.load(); }
   short getCurMsg() override { return m_curMsg.load(); }
@@ -193,7 +193,7 @@ class netMgr : public InetMgr, public notifyHost {
   // rebuilt, as for a failure of the channel's).
   enum class served { no, yes, failed };
   served servedByPlugin(unsigned short cmd, void* request, void* result)
-      IM_REQUIRES(!m_reqChannel.reqLock());
+      IM_EXCLUDES(m_reqChannel.reqLock());
   // A failed first attempt: probes when the spacing allows it. True when
   // the probe succeeded and the call is to run once more.
   // A failed probe sets *reportDown: the caller tells the host once it has

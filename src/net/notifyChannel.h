@@ -91,10 +91,10 @@ class notifyChannel {
   // Starts the listening thread, or restarts a running one. False when the
   // request server cannot be reached (the channel is then stopped), when
   // the session has no push port, or when no thread can be made.
-  bool startNotify() IM_REQUIRES(!m_ctlLock);
+  bool startNotify() IM_EXCLUDES(m_ctlLock);
   // startNotify for an owner that probed the request server itself,
   // holding no lock (reachable: the probe's answer).
-  bool startProbed(bool reachable) IM_REQUIRES(!m_ctlLock);
+  bool startProbed(bool reachable) IM_EXCLUDES(m_ctlLock);
   // Tells the listening thread to end; does not wait.
   // True when the stop ended the session's channel: the host is owed the
   // network's end, which the caller reports with sendNetNotifer(-1) once
@@ -112,22 +112,22 @@ class notifyChannel {
   // starts the channel when it is not running and neither the host's
   // switch nor a stop request forbids it. Only while the client is signed
   // in online, for the session now current.
-  void pullNotifyMsg();
+  void pullNotifyMsg() IM_EXCLUDES(m_ctlLock, m_runLock);
   // The two halves of pullNotifyMsg for an owner that serialises starts
   // under a lock of its own: pullOnly runs the calls holding no lock and
   // is true when the channel is then to start; startAfterPull starts it
   // unless it runs, the host's switch forbids it or a stop was asked for
   // after stopSeen (stopRequests() read before the pull).
-  bool pullOnly(uint64_t stopSeen) IM_REQUIRES(!m_ctlLock, !m_runLock);
+  bool pullOnly(uint64_t stopSeen) IM_EXCLUDES(m_ctlLock, m_runLock);
   // reachable: the request server answered a probe made holding no lock.
-  void startAfterPull(uint64_t stopSeen, bool reachable) IM_REQUIRES(!m_ctlLock);
+  void startAfterPull(uint64_t stopSeen, bool reachable) IM_EXCLUDES(m_ctlLock);
   uint64_t stopRequests() const { return m_stopRequests.load(); }
 
   bool isRun() const { return m_bRun.load(); }
   // Reports a network change to the host: 0 up, anything else down; only
   // changes are reported, and a down report before any up report is not.
   // May wait for a slot in the host's ring: the caller holds no lock.
-  void sendNetNotifer(signed char state) IM_REQUIRES(!m_ctlLock, !m_runLock);
+  void sendNetNotifer(signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
 
   void setNotifyID(int64 id);
 
@@ -195,17 +195,17 @@ class notifyChannel {
   // end of the session retired it, the host hears that the network is down
   // and true asks for the request reset. The run flag drops when the
   // generation is still the channel's.
-  bool leave(int generation);
+  bool leave(int generation) IM_EXCLUDES(m_ctlLock, m_runLock);
   // The host hears of the network's state (0 up, otherwise down) from a
   // listener of generation, unless that generation was stopped: decided
   // under m_runLock, which a stop takes to end the generation before it
   // reports the network down, so nothing of a stopped listener follows.
-  bool reportState(int generation, signed char state);
+  bool reportState(int generation, signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
   // Tells the host of state while still() holds: the check, the change of
   // m_bNetUp and the post are one step under m_runLock, and a full ring is
   // waited for outside it. False when still() failed.
   template <class Still>
-  bool announce(signed char state, Still still) IM_REQUIRES(!m_ctlLock, !m_runLock);
+  bool announce(signed char state, Still still) IM_EXCLUDES(m_ctlLock, m_runLock);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void dropSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void setRecvTimeout(int ms) { m_recvTimeout.store(ms); }
