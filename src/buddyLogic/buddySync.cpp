@@ -116,7 +116,11 @@ const size_t kContactsPerCommit = 2000;
 // on its own would have replaced the row.
 class pendingPages {
  public:
-  explicit pendingPages(cacheMgr* cache) : m_cache(cache) {}
+  // The lists keep their room from one group to the next: the group's
+  // memory is taken once, not again for every group.
+  explicit pendingPages(cacheMgr* cache) : m_cache(cache) {
+    m_added.reserve(kContactsPerCommit);
+  }
 
   // A cached buddy the walk found changed on its own page.
   void change(st_buddyBean b) {
@@ -141,8 +145,8 @@ class pendingPages {
     if (size() == 0) return;
     std::vector<st_buddyBean> noRemovals;
     m_cache->setBuddys(noRemovals, m_added, m_changed);
-    std::vector<st_buddyBean>().swap(m_added);
-    std::vector<st_buddyBean>().swap(m_changed);
+    m_added.clear();
+    m_changed.clear();
     m_at.clear();
   }
 
