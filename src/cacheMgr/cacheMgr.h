@@ -24,6 +24,7 @@
 
 #include "cacheMgr/IuserDbHost.h"
 #include "cacheMgr/chatCacheMgr.h"
+#include "cacheMgr/msgBatchGate.h"
 #include "cacheMgr/userDataLock.h"
 #include "cmd/recBase.h"
 #include "cmd/recBuddy.h"
@@ -148,6 +149,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Held shared by handlers that work in the user's files beside a logout
   // or a login; opening and closing the files hold it exclusively.
   userDataLock& dataLock() { return m_dataLock; }
+  // Message batches of different threads take turns on the user's files.
+  msgBatchGate& batchGate() { return m_batchGate; }
   bool initOther();
   // Empties the caches (not the own record, ticket, table sets, sdk id or
   // buffered messages).
@@ -377,6 +380,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   IheadImgCheck* m_imgCheck;
   std::unique_ptr<userDb> m_userDb;
   userDataLock m_dataLock;
+  msgBatchGate m_batchGate;
   std::atomic<int64> m_dbUserID;  // user whose files are open; 0 while closed
 
   CLocker m_contaceLocker;

@@ -9,6 +9,7 @@ namespace imsdk {
 msgStoreBatch::msgStoreBatch(cacheMgr& cache, bool postsPull)
     : m_cache(cache),
       m_postsPull(postsPull),
+      m_turn(cache.batchGate()),
       m_main(cache.getDbUtils(), DbTranscationHelper::rollbackOnExit),
       m_working(cache.getMsgDbUtils(), DbTranscationHelper::rollbackOnExit),
       m_history(cache.getBackMsgDbUtils(), DbTranscationHelper::rollbackOnExit) {
@@ -22,6 +23,9 @@ msgStoreBatch::~msgStoreBatch() {
   const bool stored = commitAll();
   if (!owner) return;
   m_cache.batchEnded(stored);
+  // The pull is posted with the gate open: the worker it goes to may be
+  // waiting for it.
+  m_turn.release();
   if (m_postsPull) m_cache.pullFailedBatch();
 }
 

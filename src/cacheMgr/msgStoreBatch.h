@@ -4,8 +4,10 @@
 // The stores' own guards join these transactions, so the messages of a
 // whole batch cost one commit per file instead of several per message or
 // conversation. No network call may run inside: the files stay locked for
-// writing until the end, and other threads' writes on the same connections
-// join the batch.
+// writing until the end. Batches take turns (msgBatchGate): one of another
+// thread waits until the open one has ended, and so do the host's local
+// write commands (logicMgr::runCmd), which then commit apart; any other
+// thread's write on the same connections joins the open batch.
 //
 // Leaving the scope commits history, then the working set, then the main
 // file, each checked. The read marks in the main file tell the next
@@ -24,6 +26,7 @@
 #ifndef IMSDK_CACHEMGR_MSGSTOREBATCH_H
 #define IMSDK_CACHEMGR_MSGSTOREBATCH_H
 
+#include "cacheMgr/msgBatchGate.h"
 #include "dbMgr/DbTranscationHelper.h"
 
 namespace imsdk {
@@ -47,6 +50,8 @@ class msgStoreBatch {
 
   cacheMgr& m_cache;
   bool m_postsPull;
+  // Taken before the transactions begin: no other thread's batch is open.
+  msgBatchGate::turn m_turn;
   DbTranscationHelper m_main;
   DbTranscationHelper m_working;
   DbTranscationHelper m_history;

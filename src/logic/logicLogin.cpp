@@ -358,16 +358,20 @@ bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
     CLockHelper guard(&m_loginParamLock, true);
     lastDevice = m_lastLoginParam.device_type;
   }
-  // Serialised with logins and logouts; the host hears of the presence now.
-  if (self != 0 && bean->userID == self && bean->deviceType == lastDevice)
-    m_pCli->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
-  auto* event = static_cast<resp_present*>(takeEventRecord(this, logic_cmd_present));
-  if (event == nullptr) return false;
-  event->userID = bean->userID;
-  event->deviceType = bean->deviceType;
-  event->flag = bean->flag;
-  event->deviceInfo = bean->deviceInfo;
-  return sendResponse(logic_cmd_present, event, sync);
+  const bool kicked = self != 0 && bean->userID == self && bean->deviceType == lastDevice;
+  // The host hears of the presence first: once the kick-off has ended the
+  // session, an event of it no longer reaches the host.
+  bool told = false;
+  if (auto* event = static_cast<resp_present*>(takeEventRecord(this, logic_cmd_present))) {
+    event->userID = bean->userID;
+    event->deviceType = bean->deviceType;
+    event->flag = bean->flag;
+    event->deviceInfo = bean->deviceInfo;
+    told = sendResponse(logic_cmd_present, event, sync);
+  }
+  // Serialised with logins and logouts.
+  if (kicked) m_pCli->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
+  return told;
 }
 
 // ---- offline login, captcha ------------------------------------------------------

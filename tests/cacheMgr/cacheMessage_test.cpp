@@ -3,6 +3,11 @@
 // synchronisation and committing when it ends, at logout and per user.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "cacheMgr/cacheTestClient.h"
 #include "cacheMgr/msgStoreBatch.h"
 #include "cmd/recMessage.h"
@@ -270,6 +275,80 @@ TEST_F(MessageTest, StoredMessagesAreCommittedInEveryFile) {
   EXPECT_EQ(dbtest::plainQuery(folder + "imuser.db",
                                "select maxCansetReaded from im_msgHelper" + where),
             "9");
+}
+
+// Holds a read transaction on a file through a connection of its own, so
+// that no other connection can commit to it.
+class fileReader {
+ public:
+  explicit fileReader(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) return;
+    sqlite3_stmt* st = nullptr;
+    m_holding = sqlite3_exec(m_db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                sqlite3_prepare_v2(m_db, "select count(*) from sqlite_master", -1, &st,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+  }
+  ~fileReader() { sqlite3_close(m_db); }
+  bool holding() const { return m_holding; }
+
+ private:
+  sqlite3* m_db = nullptr;
+  bool m_holding = false;
+};
+
+// A batch of another thread that begins while one is open waits for it:
+// joined to the first, it went on writing after the first one's failed
+// commit had rolled everything back, and its read mark reached the main
+// file without its row, so that the next offline pull would start past a
+// message that was never stored.
+TEST_F(MessageTest, BatchesOfTwoThreadsTakeTurns) {
+  const int64 other = kPeer + 1;
+  st_dbMessageBean first = message(kPeer, 5, kPeer);
+  st_dbMessageBean second = message(other, 7, other);
+  fileReader reader(dir.path() + "/" + std::to_string(kMe) + "/db/backimsg.db");
+  ASSERT_TRUE(reader.holding());
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool secondInside = false;
+  bool firstEnded = false;
+  std::thread second_thread([&] {
+    msgStoreBatch batch(cache);
+    {
+      std::unique_lock<std::mutex> g(lock);
+      secondInside = true;
+      changed.notify_all();
+      changed.wait(g, [&] { return firstEnded; });
+    }
+    // Written once the first batch has ended; as the offline pull does,
+    // the mark goes in whatever the insert said.
+    cache.insertMessage(other, second, nullptr);
+    st_dbMsgHelper row{other, 0, second.msgID, 0};
+    dbMsghelper(cache.getDbUtils()).add(row);
+  });
+  {
+    msgStoreBatch batch(cache);
+    ASSERT_TRUE(cache.insertMessage(kPeer, first, nullptr));
+    // A batch that joins comes inside at once; one that takes its turn
+    // does not, and this one ends without it.
+    std::unique_lock<std::mutex> g(lock);
+    changed.wait_for(g, std::chrono::milliseconds(300), [&] { return secondInside; });
+  }
+  {
+    std::lock_guard<std::mutex> g(lock);
+    firstEnded = true;
+  }
+  changed.notify_all();
+  second_thread.join();
+
+  // Both history commits failed: no row (nor, perhaps, a table) and no
+  // mark of either.
+  EXPECT_LE(rowsOf(kPeer), 0);
+  EXPECT_LE(rowsOf(other), 0);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, -1);
+  EXPECT_EQ(marks(other).maxCansetReaded, -1);
 }
 
 TEST_F(MessageTest, ResentMessagesTakeTheServerIds) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apnotify_types.h"
+#include "cmd/recBuddy.h"
 #include "cmd/recMessage.h"
 #include "cmd/serverParams.h"
 #include "common/clockOffset.h"
@@ -307,6 +308,57 @@ TEST(notifyBatch, AReadMarkWaitsOutsideTheOpenBatch) {
   mark.join();
   EXPECT_TRUE(marked.load());
   EXPECT_EQ(autocommitAtMark.load(), 1);
+}
+
+// A local write of the host that comes while a batch is open waits for its
+// end and commits apart: the batch's failed commit does not take it back.
+TEST(notifyBatch, ALocalWriteIsNotTakenBackByAFailedBatch) {
+  device d;
+  ASSERT_TRUE(d.opened);
+  std::vector<svc::MessageStorageBean> msgs = chain(31, 8500);
+  svc::MessageStorageBean fromOther = msgs[0];
+  fromOther.messageID = 8400;
+  fromOther.sendUserID = kOtherPeer;
+  d.run(fromOther, false);  // a recent contact to delete, committed
+  d.run(msgs[0], false);
+  const std::string recent =
+      "select count(*) from im_reContact where targetID = " + std::to_string(kOtherPeer);
+  auto recentRows = [&] {
+    int64 n = -1;
+    device::each(d.cache()->getDbUtils(), recent,
+                 [&](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); });
+    return n;
+  };
+  ASSERT_EQ(recentRows(), 1);
+
+  secondConnection reader(d, d.cache()->getBackMsgDbUtils());
+  ASSERT_TRUE(reader.opened);
+  ASSERT_TRUE(reader.db.beginTransaction());
+  {
+    dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
+    ASSERT_TRUE(r.read());  // no history commit succeeds until the reader ends
+  }
+  size_t next = 1;
+  while (next < 30 && d.logic()->notifyBatchSize() == 0) d.run(msgs[next++], true);
+  if (d.logic()->notifyBatchSize() == 0) GTEST_SKIP() << "no message stored within the bound";
+
+  std::thread remove([&] {
+    auto* req = static_cast<req_delReContact*>(
+        static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_delReContact, true)));
+    req->localID = 11;
+    req->targetID = kOtherPeer;
+    innerMsg msg;
+    msg.pData = static_cast<_sdkcmd_base*>(req);
+    msg.len = g_cmdData_size(logic_cmd_delReContact, true);
+    d.logic()->onDb(logic_cmd_delReContact, &msg, msg.size(), false);
+  });
+  // Time for the delete to reach the batch; one that joined it would be
+  // rolled back with it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  d.run(msgs[next], false);  // the last of the batch: its history commit fails
+  remove.join();
+  ASSERT_TRUE(reader.db.commitTransaction());
+  EXPECT_EQ(recentRows(), 0);
 }
 
 // Another connection counting in the history file while pushed messages are
