@@ -5,7 +5,9 @@
 //  - BM_loginToSynced: the first login on a fresh device of the large
 //    account (10,000 contacts, 1,000 groups of 50, 200 conversations of 100
 //    offline messages) up to the end of its synchronisation: answer,
-//    deliveries to the host and the server calls after it all done;
+//    deliveries to the host and the server calls after it all done; beside
+//    it the login's syncs, what the disk alone takes for as many
+//    write+fdatasync rounds, and the process's CPU over the login;
 //  - BM_pushedMessages: messages the server pushes through the long poll,
 //    received, stored and delivered to the host callback, beside the same
 //    number through the wire alone (taken off the "notify" channel
@@ -335,6 +337,12 @@ class benchClient {
 
 // ---- login to synced ------------------------------------------------------------------
 
+double fdatasyncRate(int rounds);
+
+// Beside each login: its syncs (every file the engine wrote), the time the
+// disk alone takes for that many write+fdatasync rounds in the same folder
+// (measured after the round, disk_s), and the CPU the process used over the
+// login (every thread's, the in-process server's among them).
 void BM_loginToSynced(benchmark::State& state) {
   benchWorld& w = world();
   if (!w.up) {
@@ -343,6 +351,9 @@ void BM_loginToSynced(benchmark::State& state) {
   }
   double answer = 0;
   double synced = 0;
+  double cpu = 0;
+  double disk = 0;
+  long syncs = 0;
   int rounds = 0;
   for (auto _ : state) {
     // A fresh device: no folder of the account yet.
@@ -350,6 +361,8 @@ void BM_loginToSynced(benchmark::State& state) {
     w.server.log().clear();
     sessionHost host;
     benchClient c(host);
+    const long syncsBefore = slowdisk::syncs();
+    const double cpuBefore = processCpuSeconds();
     const auto begin = clock_type::now();
     if (c.client == nullptr || !c.login(kLarge)) {
       state.SkipWithError("the login failed");
@@ -370,10 +383,17 @@ void BM_loginToSynced(benchmark::State& state) {
     state.SetIterationTime(secondsSince(begin, last));
     answer += secondsSince(begin, answered);
     synced += secondsSince(begin, last);
+    const long roundSyncs = slowdisk::syncs() - syncsBefore;
+    cpu += processCpuSeconds() - cpuBefore;
+    syncs += roundSyncs;
+    disk += static_cast<double>(roundSyncs) / fdatasyncRate(200);
     ++rounds;
   }
   state.counters["answer_s"] = benchmark::Counter(answer / rounds);
   state.counters["synced_s"] = benchmark::Counter(synced / rounds);
+  state.counters["cpu_s"] = benchmark::Counter(cpu / rounds);
+  state.counters["syncs"] = benchmark::Counter(static_cast<double>(syncs) / rounds);
+  state.counters["disk_s"] = benchmark::Counter(disk / rounds);
 }
 
 // ---- pushed, posted and sent messages ----------------------------------------------------

@@ -1,18 +1,22 @@
 // buddyLogic: the contact list's page synchronisation. Pages are chosen by
 // their stamps (pageStampDiff), each fetched page is merged with the cached
-// buddies of that page by one ordered walk (mergeWalk) and stored as it
-// arrives, so one page at a time is held. Removals wait until every page
-// arrived: a contact that left one fetched page for another is kept (as
-// changed), never removed with its messages. The list is bounded in pages
-// and contacts (syncBounds); the contact bound counts the server's list, so
-// a list that turned over converges. A refused list is told to the host as
-// event 6 with err_sdk_syncBound and no contacts.
+// buddies of that page by one ordered walk (mergeWalk); one wire page at a
+// time is held, and the merged pages are stored in groups of about
+// kContactsPerCommit contacts, one transaction and one host event per list
+// kind each. Removals wait until every page arrived: a contact that left
+// one fetched page for another is kept (as changed), never removed with
+// its messages. The list is bounded in pages and contacts (syncBounds); the
+// contact bound counts the server's list, so a list that turned over
+// converges. A refused list is told to the host as event 6 with
+// err_sdk_syncBound and no contacts.
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "buddyLogic/buddyLogic.h"
 #include "cacheMgr/cacheMgr.h"
@@ -102,30 +106,75 @@ st_buddyBean __set_st_buddyBean(const svc::TinyUserBean& t, int language) {
   return b;
 }
 
-// The outcome of one fetched page.
-struct buddyChanges {
-  std::vector<st_buddyBean> removed;
-  std::vector<st_buddyBean> added;
-  std::vector<st_buddyBean> changed;
-};
+// Contacts of fetched pages held before they are stored together: one
+// transaction per file and one host event per list kind for each group of
+// pages, at most about this many contacts held.
+const size_t kContactsPerCommit = 2000;
 
-// A cached buddy that the page lists anew moved pages: it is changed, not
-// added, and it keeps its hidden mark. Every id the page lists anew goes
-// into listed.
-void settle(cacheMgr* cache, buddyChanges& c, std::unordered_set<int64>& listed) {
-  std::vector<st_buddyBean> added;
-  for (st_buddyBean& b : c.added) {
-    listed.insert(b.info.userid);
-    st_buddyBean held = cache->getBuddy(b.info.userid);
-    if (held.page == -1) {
-      added.push_back(b);
-      continue;
-    }
-    b.isstar |= held.isstar & kHiddenBit;
-    c.changed.push_back(b);
+// The fetched pages' outcome not stored yet. An id that a later page of
+// the group lists again replaces its pending entry, as a later page stored
+// on its own would have replaced the row.
+class pendingPages {
+ public:
+  // The lists keep their room from one group to the next: the group's
+  // memory is taken once, not again for every group.
+  explicit pendingPages(cacheMgr* cache) : m_cache(cache) {
+    m_added.reserve(kContactsPerCommit);
   }
-  c.added.swap(added);
-}
+
+  // A cached buddy the walk found changed on its own page.
+  void change(st_buddyBean b) {
+    if (!replace(b)) hold(m_changed, false, std::move(b));
+  }
+
+  // A buddy the page lists anew: a cached one moved pages and is changed,
+  // keeping its hidden mark; any other is added.
+  void list(st_buddyBean b) {
+    if (replace(b)) return;
+    const st_buddyBean held = m_cache->getBuddy(b.info.userid);
+    if (held.page == -1) return hold(m_added, true, std::move(b));
+    b.isstar |= held.isstar & kHiddenBit;
+    hold(m_changed, false, std::move(b));
+  }
+
+  size_t size() const { return m_added.size() + m_changed.size(); }
+
+  // Writes what is held through the cache (cache, host, store), then holds
+  // nothing.
+  void store() {
+    if (size() == 0) return;
+    std::vector<st_buddyBean> noRemovals;
+    m_cache->setBuddys(noRemovals, m_added, m_changed);
+    m_added.clear();
+    m_changed.clear();
+    m_at.clear();
+  }
+
+ private:
+  struct slot {
+    bool added;
+    size_t index;
+  };
+
+  void hold(std::vector<st_buddyBean>& list, bool added, st_buddyBean b) {
+    m_at[b.info.userid] = slot{added, list.size()};
+    list.push_back(std::move(b));
+  }
+
+  bool replace(st_buddyBean& b) {
+    auto it = m_at.find(b.info.userid);
+    if (it == m_at.end()) return false;
+    st_buddyBean& was = (it->second.added ? m_added : m_changed)[it->second.index];
+    b.isstar |= was.isstar & kHiddenBit;
+    was = std::move(b);
+    return true;
+  }
+
+  cacheMgr* m_cache;
+  std::vector<st_buddyBean> m_added;
+  std::vector<st_buddyBean> m_changed;
+  std::unordered_map<int64, slot> m_at;
+};
 
 // A failed or refused page logs the step's one line.
 const remoteOp kGetBuddy{net_cmd_getBuddy, LogTagBuddy, "", ""};
@@ -198,12 +247,15 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
   // be listed on a later one.
   std::vector<st_buddyBean> removed;
   std::unordered_set<int64> listed;
+  // A failed or refused page leaves the pages before it stored.
+  pendingPages pending(_cache);
   for (int64 page : pages) {
     st_getBuddyParam param;
     param.page = static_cast<int16>(page);
     ap::GetBuddyResult result;
     if (!runRemote(_logic, kGetBuddy, param, result, nullptr)) {
       featureLog(_logic, enlog_warn, LogTagBuddy, "get buddys error!");
+      pending.store();
       return -1;
     }
     for (const svc::TinyUserBean& t : result.tub) counted.insert(t.userID);
@@ -212,12 +264,12 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
                  "buddy page %lld refused: the list would pass %zu contacts",
                  static_cast<long long>(page), syncBounds::kMaxContacts);
       tellRefused(_logic);
+      pending.store();
       return -1;
     }
     std::sort(result.tub.begin(), result.tub.end(), cmpBuddyById);
     size_t index = static_cast<size_t>(page - 1);
     const std::vector<st_buddyBean>& local = index < cached.size() ? cached[index] : none;
-    buddyChanges changes;
     mergeWalk(
         local, result.tub, [](const st_buddyBean& b) { return b.info.userid; },
         [](const svc::TinyUserBean& t) { return t.userID; },
@@ -225,20 +277,19 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
           if (cmpBuddy(kept, t)) return;
           st_buddyBean b = __set_st_buddyBean(t, language);
           b.isstar |= kept.isstar & kHiddenBit;
-          changes.changed.push_back(b);
+          pending.change(std::move(b));
         },
         [&](const st_buddyBean& kept) { removed.push_back(kept); },
         [&](const svc::TinyUserBean& t) {
-          changes.added.push_back(__set_st_buddyBean(t, language));
+          listed.insert(t.userID);
+          pending.list(__set_st_buddyBean(t, language));
         });
-    // The wire page goes before its rows are stored: one copy of a page at
-    // a time.
+    // The wire page goes before the next one comes: one wire page at a time.
     result.tub.clear();
     result.tub.shrink_to_fit();
-    settle(_cache, changes, listed);
-    std::vector<st_buddyBean> noRemovals;
-    _cache->setBuddys(noRemovals, changes.added, changes.changed);
+    if (pending.size() >= kContactsPerCommit) pending.store();
   }
+  pending.store();
   std::vector<st_buddyBean> gone;
   for (const st_buddyBean& b : removed)
     if (listed.count(b.info.userid) == 0) gone.push_back(b);

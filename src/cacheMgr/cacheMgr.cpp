@@ -450,15 +450,14 @@ bool matchByPinyin(const std::string& key, const std::string& src) {
 int cacheMgr::searchBuddy(std::string& key, std::vector<st_buddyBean>& out) {
   if (tooLong(key)) return static_cast<int>(out.size());
   bool isNumber = tools::isNumber(key);
-  for (const auto& e : getBuddys()) {
-    const st_buddyBean& b = e.second;
+  eachBuddy([&](int64 id, const st_buddyBean& b) {
     bool hit = matches(key, b.remark) || matches(key, b.info.name);
     if (!hit) {
-      hit = isNumber ? matches(key, std::to_string(b.info.userid))
+      hit = isNumber ? matches(key, std::to_string(id))
                      : (matchByPinyin(key, b.remarkPy) || matchByPinyin(key, b.info.pinyin));
     }
     if (hit) out.push_back(b);
-  }
+  });
   return static_cast<int>(out.size());
 }
 

@@ -174,6 +174,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Page -1 when absent.
   st_buddyBean getBuddy(int64 userid);
   bool isBuddy(int64 userid);
+  // A copy of the whole map; the engine's own walks use eachBuddy.
   std::map<int64, st_buddyBean> getBuddys();
   // Calls visit(id, buddy) for each cached buddy, in id order, under the
   // buddies' lock, without copying the map: visit only reads, takes no

@@ -289,15 +289,15 @@ int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_ms
   _cache->getChatcache().delMsgFromCache(msgs.front().msg.targetID);
   const int64 myID = _cache->getMyselfID();
   std::vector<st_dbMessageBean> batch;
+  batch.reserve(msgs.size());
   size_t newest = 0;
   int64 atMsgID = 0;
   for (resp_msgBean& r : msgs) {
     const st_msgBean& m = r.msg;
     if (m.messageID <= maxId) continue;
-    st_dbMessageBean row;
-    resp_toDBMsg(r, row);
-    batch.push_back(row);
-    if (row.msgID > batch[newest].msgID) newest = batch.size() - 1;
+    batch.emplace_back();
+    resp_toDBMsg(r, batch.back());
+    if (batch.back().msgID > batch[newest].msgID) newest = batch.size() - 1;
     if (atMsgID == 0 && tools::isGroup(m.targetID) && m.sendUserID != myID &&
         mentions(m, myID))
       atMsgID = m.messageID;

@@ -5,6 +5,8 @@
 // one costs one existence test. Missing images are downloaded by tasks of
 // the "other" channel, and the host is told each new file name.
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "chatLogic/chatLogic.h"
@@ -224,8 +226,14 @@ bool logicMgr::sendBkimgUpdatetoUI(int64 targetID, const std::string& fileName) 
 
 bool logicMgr::other_UpdateHeadImage(void*, unsigned int, bool) {
   handlerTrace trace(this, "other_UpdateHeadImage");
-  for (const auto& entry : m_cacheMgr.getBuddys()) {
-    if (!checkBuddyHI_small(entry.second.info.userid, entry.second.info.avatar)) {
+  // Only the ids and addresses are taken under the buddies' lock; the
+  // checks post tasks after it is released.
+  std::vector<std::pair<int64, std::string> > images;
+  m_cacheMgr.eachBuddy([&](int64 id, const st_buddyBean& b) {
+    if (!b.info.avatar.empty()) images.emplace_back(id, b.info.avatar);
+  });
+  for (const auto& image : images) {
+    if (!checkBuddyHI_small(image.first, image.second)) {
       log(enlog_warn, "buddy", "user checkBuddyHI 失败！");
       break;
     }

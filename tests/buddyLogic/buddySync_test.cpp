@@ -131,6 +131,30 @@ const walkCase kCases[] = {
      {buddy_removed},
      {{"buddy1", 11}},
      {B}},
+    // Small pages are stored together: one write and one host event for
+    // the three.
+    {"SmallPagesStoredTogether",
+     {},
+     {},
+     {10, 20, 30},
+     {{1, {{A, 1, ""}}}, {2, {{B, 2, ""}}}, {3, {{C, 3, ""}}}},
+     {1, 2, 3},
+     {{A, 1}, {B, 2}, {C, 3}},
+     {buddy_added},
+     {{"buddy1", 10}, {"buddy2", 20}, {"buddy3", 30}},
+     {}},
+    // A contact two pages of one write list is added once, as the later
+    // page has it.
+    {"ContactListedOnTwoPages",
+     {},
+     {},
+     {10, 20},
+     {{1, {{A, 1, ""}, {B, 1, ""}}}, {2, {{A, 2, "later"}}}},
+     {1, 2},
+     {{A, 2}, {B, 1}},
+     {buddy_added},
+     {{"buddy1", 10}, {"buddy2", 20}},
+     {}},
 };
 
 void PrintTo(const walkCase& c, std::ostream* os) { *os << c.name; }
