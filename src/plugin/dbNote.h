@@ -20,6 +20,8 @@ class dbNote : public zujStore {
   explicit dbNote(dbUtils* db);
 
   // Whether the table is there (created by the constructor when missing).
+  // The store's own init(bool) stays callable beside it.
+  using zujStore::init;
   bool init();
   bool isExistTable();
   // Inserts the note's values (id and flags ignored) and reads the new id,

@@ -71,28 +71,28 @@ void noStartAfterAKickOff(loginFlow& f) {
   EXPECT_FALSE(f.client->getNetMgr()->isNotifyRun());
 }
 
-struct scenario {
+struct pushScenario {
   const char* name;
   std::function<void(loginFlow&)> run;
 };
 
-const scenario kScenarios[] = {
+const pushScenario kPushScenarios[] = {
     {"TheNextCommandAfterADroppedPollGoesThroughAtOnce",
      theNextCommandAfterADroppedPollGoesThroughAtOnce},
     {"NoStartAfterAKickOff", noStartAfterAKickOff},
 };
 
-void PrintTo(const scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const pushScenario& s, std::ostream* os) { *os << s.name; }
 
-class PushChannelSession : public ::testing::TestWithParam<scenario> {};
+class PushChannelSession : public ::testing::TestWithParam<pushScenario> {};
 
 TEST_P(PushChannelSession, EndsAsSpecified) {
   loginFlow flow;
   GetParam().run(flow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, PushChannelSession, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<scenario>& info) {
+INSTANTIATE_TEST_SUITE_P(Scenarios, PushChannelSession, ::testing::ValuesIn(kPushScenarios),
+                         [](const ::testing::TestParamInfo<pushScenario>& info) {
                            return std::string(info.param.name);
                          });
 

@@ -46,7 +46,7 @@ using namespace imsdk;
 
 // Only ends a hang: a stop that is not bounded takes many minutes.
 const int kHangMs = 120000;
-const int kWaitMs = 20000;
+const int kStopWaitMs = 20000;
 
 size_t serverCalls() { return worldServer().log().calls().size(); }
 
@@ -142,10 +142,10 @@ TEST_P(stopDuringTheSync, EndsTheSyncAtItsNextCall) {
   ASSERT_EQ(f.login(1).code, 0);
   worldServer().script().set("*", heldASecond());
   const size_t atLogin = serverCalls();
-  ASSERT_TRUE(imtest::waitUntil([&] { return serverCalls() >= atLogin + 3; }, kWaitMs));
+  ASSERT_TRUE(imtest::waitUntil([&] { return serverCalls() >= atLogin + 3; }, kStopWaitMs));
   worldServer().script().set("*", GetParam().rule);
   const size_t atRule = serverCalls();
-  ASSERT_TRUE(imtest::waitUntil([&] { return serverCalls() > atRule; }, kWaitMs));
+  ASSERT_TRUE(imtest::waitUntil([&] { return serverCalls() > atRule; }, kStopWaitMs));
   ASSERT_TRUE(f.logic()->isUpdateData());  // the synchronisation still runs
 
   const size_t atStop = serverCalls();
@@ -176,7 +176,7 @@ TEST(stopDuringAPull, APullWaitingForRoomInTheNotifyChannelEnds) {
   const int64_t peer = worldServer().addAccount(f.login_ + "-peer", kPassword);
   ASSERT_EQ(f.login(1).code, 0);
   ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kStopWaitMs));
   dispatchMgr* d = static_cast<sdkClient*>(f.client)->dispatcher();
   d->pauseChannel(d->regMsgchannle("notify", nullptr, nullptr, 0), true);
   for (int64_t id = 1; id <= dispatchMgr::kRingSize + 2; id++) {
@@ -189,10 +189,10 @@ TEST(stopDuringAPull, APullWaitingForRoomInTheNotifyChannelEnds) {
   int off = 0;
   ASSERT_EQ(setConfig(f.id, cfg_notifyStatus, &off), 1);
   ASSERT_TRUE(
-      imtest::waitUntil([&] { return !f.client->getNetMgr()->isNotifyRun(); }, kWaitMs));
+      imtest::waitUntil([&] { return !f.client->getNetMgr()->isNotifyRun(); }, kStopWaitMs));
   clockOffset::advance(121000);  // past the spacing of wake-ups
   f.postBare(logic_cmd_wakeUpStart);
-  ASSERT_TRUE(f.waitLogged(full, 2, kWaitMs));
+  ASSERT_TRUE(f.waitLogged(full, 2, kStopWaitMs));
 
   stopper stop(f);
   ASSERT_TRUE(stop.returned(kHangMs));
@@ -210,7 +210,7 @@ TEST(stopWithQueuedJobs, QueuedCommandsOfOtherAreAnsweredAsCancelled) {
   loginFlow f;
   ASSERT_EQ(f.login(1).code, 0);
   ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kStopWaitMs));
   dispatchMgr* d = static_cast<sdkClient*>(f.client)->dispatcher();
   d->pauseChannel(d->regMsgchannle("other", nullptr, nullptr, 0), true);
   const long long kFirst = 61;
@@ -224,7 +224,7 @@ TEST(stopWithQueuedJobs, QueuedCommandsOfOtherAreAnsweredAsCancelled) {
   }
   // On their way through the "request" channel, which stops before "other"
   // does: each reaches "other" before the stop does.
-  ASSERT_TRUE(f.waitLogged("onRequest msg = 121 start", 3, kWaitMs));
+  ASSERT_TRUE(f.waitLogged("onRequest msg = 121 start", 3, kStopWaitMs));
 
   stopper stop(f);
   ASSERT_TRUE(stop.returned(kHangMs));
@@ -255,7 +255,7 @@ TEST(stopDuringACall, TheCallInFlightIsReleasedAndNeverSentAgain) {
   req.localID = 41;
   req.type = 1;
   ASSERT_GT(sendRequest(f.id, logic_cmd_setOLtype, &req, sizeof(req), nullptr), 0);
-  ASSERT_TRUE(f.waitCalls(call, before + 1, kWaitMs));
+  ASSERT_TRUE(f.waitCalls(call, before + 1, kStopWaitMs));
 
   stopper stop(f);
   ASSERT_TRUE(stop.returned(kHangMs));
@@ -299,12 +299,12 @@ TEST(stopWhenIdle, AnIdleSignedInClientStopsWithoutWaitingForARound) {
     loginFlow f;
     ASSERT_EQ(f.login(1).code, 0);
     ASSERT_TRUE(f.waitSynced());
-    ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+    ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kStopWaitMs));
     ASSERT_TRUE(
-        imtest::waitUntil([&] { return f.client->getNetMgr()->isNotifyRun(); }, kWaitMs));
+        imtest::waitUntil([&] { return f.client->getNetMgr()->isNotifyRun(); }, kStopWaitMs));
     if (round == 0) {
-      ASSERT_TRUE(
-          imtest::waitUntil([] { return worldServer().serviceConnections() == 0; }, kWaitMs));
+      ASSERT_TRUE(imtest::waitUntil([] { return worldServer().serviceConnections() == 0; },
+                                    kStopWaitMs));
       const long long cpu = processCpuMs();
       std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
       const long long used = processCpuMs() - cpu;

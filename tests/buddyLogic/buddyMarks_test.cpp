@@ -8,6 +8,7 @@
 
 #include "buddyLogic/buddyLogic.h"
 #include "cmd/recProfile.h"
+#include "contactIds.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "freedBlocks.h"
@@ -21,7 +22,6 @@ namespace svc = com::yox::im::service;
 
 namespace {
 
-const int64 A = 100101, B = 100102;
 const int64 G1 = 0x800001, G2 = 0x800002;
 
 class hiddenMarks : public featureFixture {

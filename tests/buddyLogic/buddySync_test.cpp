@@ -8,6 +8,7 @@
 
 #include "buddyLogic/buddyLogic.h"
 #include "cmd/recBuddy.h"
+#include "contactIds.h"
 #include "core/errCode.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
@@ -19,8 +20,6 @@ namespace ap = com::yox::im::ap;
 namespace svc = com::yox::im::service;
 
 namespace {
-
-const int64 A = 100101, B = 100102, C = 100103, D = 100104;
 
 struct entry {
   int64 id;
@@ -289,7 +288,7 @@ TEST_F(buddySync, NoPagesMeansNoCall) {
 // An application contact's name is chosen for the client language.
 TEST_F(buddySync, AnApplicationContactGetsTheNameOfTheLanguage) {
   const int64 app = 90001;
-  net().on(net_cmd_getBuddy, [app](void*, void* result) {
+  net().on(net_cmd_getBuddy, [](void*, void* result) {
     svc::TinyUserBean t;
     t.__set_userID(app);
     t.__set_page(1);

@@ -25,7 +25,7 @@ struct deleteCase {
   size_t groupLeft;
 };
 
-const deleteCase kCases[] = {
+const deleteCase kDeleteCases[] = {
     {"two ids stay local", kPeer, {2, 3}, 0, 0, true, 0, {1, 4, 5}, 5},
     {"time window stays local", kPeer, {}, 2000, 3000, true, 0, {1, 4, 5}, 5},
     {"whole conversation", kPeer, {}, 0, 0, true, net_cmd_setLimitHistoryMessage, {}, 5},
@@ -59,7 +59,7 @@ TEST_P(deleteMessageTest, DeletesLocallyAndTellsTheServerWhenWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, deleteMessageTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(table, deleteMessageTest, ::testing::ValuesIn(kDeleteCases),
                          [](const ::testing::TestParamInfo<deleteCase>& info) {
                            std::string n = info.param.name;
                            for (char& ch : n)

@@ -36,7 +36,7 @@ struct sendCase {
   bool storedAtServer;  // the row carries the server's id
 };
 
-const sendCase kCases[] = {
+const sendCase kSendCases[] = {
     {"text accepted", 2, accepted, false, false, true, 0, true, 1, 2, true},
     {"text refused", 2, refused, false, false, false, -1, true, 1, 0x202, false},
     {"transport failure", 2, transport, false, false, false, -1, true, 1, 0x202, false},
@@ -135,7 +135,7 @@ TEST_P(messageSendTest, AnswersStoresAndCallsAsTheOutcomeSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, messageSendTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(table, messageSendTest, ::testing::ValuesIn(kSendCases),
                          [](const ::testing::TestParamInfo<sendCase>& info) {
                            std::string n = info.param.name;
                            for (char& ch : n)

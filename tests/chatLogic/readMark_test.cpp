@@ -35,7 +35,7 @@ struct markCase {
   long long localMark;  // maxReadedID afterwards (0: no row)
 };
 
-const markCase kCases[] = {
+const markCase kMarkCases[] = {
     {"new conversation", false, 0, 0, enetState_Worker, false, ok, 40, true, 0, 40, 0, 40},
     {"goes to the newest stored", true, 0, 50, enetState_Worker, false, ok, 10, true, 0, 50, 0,
      50},
@@ -94,7 +94,7 @@ TEST_P(readMarkTest, AnswersCallsQueuesAndMarks) {
   EXPECT_TRUE(client.got().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(table, readMarkTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(table, readMarkTest, ::testing::ValuesIn(kMarkCases),
                          [](const ::testing::TestParamInfo<markCase>& info) {
                            std::string n = info.param.name;
                            for (char& ch : n)

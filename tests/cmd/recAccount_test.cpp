@@ -11,7 +11,7 @@ namespace {
 using test::B;
 using test::L;
 
-const char* const kMasked = "******";
+using test::kMasked;
 
 TEST(AccountRecords, LoginParamDumpMasksPasswordAndCaptcha) {
   req_LoginParamBean r;

@@ -35,7 +35,7 @@ using test::B;
 using test::checkReset;
 using test::L;
 
-const char* const kMasked = "******";
+using test::kMasked;
 
 TEST(AppRecords, ResetTable) {
   checkReset<req_queryMarketApplication>(

@@ -11,7 +11,7 @@ namespace {
 using test::B;
 using test::L;
 
-const char* const kMasked = "******";
+using test::kMasked;
 
 st_tinyBuddyBean buddy() {
   st_tinyBuddyBean b;

@@ -38,7 +38,7 @@ using test::B;
 using test::checkReset;
 using test::L;
 
-const char* const kMasked = "******";
+using test::kMasked;
 
 TEST(FileRecords, ResetTable) {
   checkReset<req_sendFiles>("req_sendFiles", "_vt isP2p", "localID targetID encryptKey");

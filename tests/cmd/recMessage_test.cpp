@@ -41,7 +41,7 @@ using test::B;
 using test::checkReset;
 using test::L;
 
-const char* const kMasked = "******";
+using test::kMasked;
 
 TEST(MessageRecords, ResetTable) {
   checkReset<req_sendMessage>(

@@ -12,6 +12,7 @@
 #include "common/CAES.h"
 #include "common/Rijndael.h"
 #include "common/base64.h"
+#include "common/hexText.h"
 #include "common/scratchDir.h"
 
 extern char** environ;
@@ -28,15 +29,7 @@ std::vector<uint8> unhex(const std::string& hex) {
   return out;
 }
 
-std::string hex(const uint8* p, size_t n) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; i++) {
-    s += kHex[p[i] >> 4];
-    s += kHex[p[i] & 15];
-  }
-  return s;
-}
+using imtest::hex;
 
 // SP 800-38A, F.1 to F.3: AES-128 key, IV and four plaintext blocks.
 const char kSpKey[] = "2b7e151628aed2a6abf7158809cf4f3c";

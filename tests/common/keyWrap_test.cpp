@@ -4,21 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "common/hexText.h"
 #include "common/tools.h"
 
 using imsdk::tools;
 
 namespace {
 
-std::string hex(const unsigned char* p, size_t n) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; i++) {
-    s += kHex[p[i] >> 4];
-    s += kHex[p[i] & 15];
-  }
-  return s;
-}
+using imtest::hex;
 
 }  // namespace
 

@@ -126,7 +126,7 @@ TEST_F(CmdPools, ConcurrentBorrowersNeverShareARecord) {
   std::vector<std::thread> threads;
   std::vector<int> clashes(4, 0);
   for (int t = 0; t < 4; t++) {
-    threads.emplace_back([this, t, cmd, &clashes] {
+    threads.emplace_back([this, t, &clashes] {
       for (int i = 0; i < 2000; i++) {
         auto* r = static_cast<resp_commonResult*>(pools.getMem(cmd, false));
         r->value_i64 = t * 100000 + i;

@@ -12,7 +12,7 @@ using imtest::wire;
 
 namespace {
 
-enum { T_I64 = 10, T_STRING = 11, T_STRUCT = 12 };
+using namespace imtest::typeCodes;
 
 std::string pollMessage(int64_t sid, const std::string& ticket, int64_t notifyID) {
   return wire()

@@ -19,7 +19,7 @@ using imtest::wire;
 
 namespace {
 
-enum { T_I32 = 8, T_I64 = 10, T_STRING = 11, T_STRUCT = 12 };
+using namespace imtest::typeCodes;
 
 struct pushRecord {
   std::string name;

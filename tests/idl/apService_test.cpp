@@ -22,17 +22,7 @@ using imtest::wire;
 
 namespace {
 
-enum {
-  T_BOOL = 2,
-  T_BYTE = 3,
-  T_I16 = 6,
-  T_I32 = 8,
-  T_I64 = 10,
-  T_STRING = 11,
-  T_STRUCT = 12,
-  T_MAP = 13,
-  T_LIST = 15
-};
+using namespace imtest::typeCodes;
 
 // A client whose replies come from `in` and whose calls go to `out`, both
 // through the engine's own protocol factory.

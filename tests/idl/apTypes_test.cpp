@@ -18,16 +18,7 @@ using imtest::wire;
 
 namespace {
 
-enum {
-  T_BYTE = 3,
-  T_I16 = 6,
-  T_I32 = 8,
-  T_I64 = 10,
-  T_STRING = 11,
-  T_STRUCT = 12,
-  T_MAP = 13,
-  T_LIST = 15
-};
+using namespace imtest::typeCodes;
 
 struct shapeCase {
   const char* what;

@@ -50,6 +50,23 @@ class wire {
   std::string s_;
 };
 
+// The binary protocol's field type codes, for wire().field(T_I32, 1): the
+// transport library's own, named once for every test that writes golden
+// bytes (using namespace imtest::typeCodes).
+namespace typeCodes {
+using apache::thrift::protocol::T_BOOL;
+using apache::thrift::protocol::T_BYTE;
+using apache::thrift::protocol::T_DOUBLE;
+using apache::thrift::protocol::T_I16;
+using apache::thrift::protocol::T_I32;
+using apache::thrift::protocol::T_I64;
+using apache::thrift::protocol::T_LIST;
+using apache::thrift::protocol::T_MAP;
+using apache::thrift::protocol::T_SET;
+using apache::thrift::protocol::T_STRING;
+using apache::thrift::protocol::T_STRUCT;
+}  // namespace typeCodes
+
 // Memory transport that counts the write-ends and flushes it sees.
 class countingBuffer : public apache::thrift::transport::TMemoryBuffer {
  public:

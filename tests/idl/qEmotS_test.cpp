@@ -19,15 +19,7 @@ using imtest::wire;
 
 namespace {
 
-enum {
-  T_BYTE = 3,
-  T_I16 = 6,
-  T_I32 = 8,
-  T_I64 = 10,
-  T_STRING = 11,
-  T_STRUCT = 12,
-  T_LIST = 15
-};
+using namespace imtest::typeCodes;
 
 struct emotRig {
   std::shared_ptr<imtest::countingBuffer> in = std::make_shared<imtest::countingBuffer>();

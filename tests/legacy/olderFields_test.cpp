@@ -27,6 +27,7 @@
 #include "dbMgr/dbTestSupport.h"
 #include "dbMgr/dbUtils.h"
 #include "featureFixture.h"
+#include "legacy/dumpLine.h"
 #include "logic/DataMgr.h"
 #include "logic/logicConfig.h"
 #include "userLogic/userLogic.h"
@@ -34,11 +35,8 @@
 namespace imsdk {
 namespace {
 
-const char* const kEq = " \xEF\xBC\x9D ";  // " ＝ "
-
-std::string line(const std::string& label, const std::string& value) {
-  return label + kEq + value + "\n";
-}
+using olderdump::kEq;
+using olderdump::line;
 
 // ---- which fields a record declares -------------------------------------------
 

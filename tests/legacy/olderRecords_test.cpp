@@ -5,16 +5,14 @@
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
+#include "legacy/dumpLine.h"
 #include "legacy/recOlderEnt.h"
 
 namespace imsdk {
 namespace {
 
-const char* const kEq = " \xEF\xBC\x9D ";  // " ＝ "
-
-std::string line(const std::string& label, const std::string& value) {
-  return label + kEq + value + "\n";
-}
+using olderdump::kEq;
+using olderdump::line;
 
 TEST(olderCommandTable, HasOneHundredFiftyFiveEntries) {
   EXPECT_EQ(155, logic_cmd_max);

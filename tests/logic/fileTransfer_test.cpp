@@ -13,12 +13,10 @@
 #include "dbMgr/dbFile/dbFileInfo.h"
 #include "fileWorld.h"
 #include "logic/fileDescription.h"
+#include "logic/testAccounts.h"
 
 namespace logictest {
 namespace {
-
-const long long kFriend = 100042;
-const long long kGroup = 0x800001;
 
 class fileTransferTest : public fileWorld {
  protected:

@@ -16,13 +16,11 @@
 #include "fileWorld.h"
 #include "logic/headImageTask.h"
 #include "logic/logicMgr.h"
+#include "logic/testAccounts.h"
 #include "net/netCmd.h"
 
 namespace logictest {
 namespace {
-
-const long long kFriend = 100042;
-const long long kGroup = 0x800001;
 
 class headImageTest : public fileWorld {
  protected:

@@ -20,14 +20,13 @@
 #include "core/errCode.h"
 #include "dbMgr/dbTestSupport.h"
 #include "logic/cmdAnswer.h"
+#include "logic/testAccounts.h"
 #include "logicTestClient.h"
 
 using namespace imsdk;
 using namespace logictest;
 
 namespace {
-
-const long long kUser = 100001;
 
 class LogicMgr : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "dbMgr/dbTestSupport.h"
 #include "dbMgr/dbUtils.h"
 #include "logic/notifyBatch.h"
+#include "logic/testAccounts.h"
 #include "scriptNet.h"
 
 namespace logictest {
@@ -30,10 +31,6 @@ namespace {
 
 namespace svc = ::com::yox::im::service;
 
-const int64 kUser = 100001;
-const int64 kPeer = 100002;
-const int64 kOtherPeer = 100003;
-const int64 kGroup = 0x800001;
 const int kBurst = 600;  // more than two batches of notifyBatch::kMaxMessages
 
 // A signed-in device with its own folder; its files skip the disk's syncs
@@ -181,7 +178,7 @@ class commitCount {
 // A burst with what the message path tells apart: three conversations
 // (a peer, a group with mentions of the user and of everybody, the user's
 // own messages from another device), chained and broken lastMessageIDs, and
-// kinds above 255 that leave the marks alone.
+// now and then a kind other than text (the wire's kind is a signed byte).
 std::vector<svc::MessageStorageBean> mixedBurst() {
   std::vector<svc::MessageStorageBean> out;
   int64 last[3] = {0, 0, 0};
@@ -191,7 +188,7 @@ std::vector<svc::MessageStorageBean> mixedBurst() {
     m.messageID = 5000 + i;
     m.sendTime = 1700000000000LL + i * 1000;
     m.__set_message("{\"text\":\"message " + std::to_string(i) + "\"}");
-    m.messageType = i % 50 == 49 ? 300 : 2;
+    m.messageType = i % 50 == 49 ? 44 : 2;
     m.format = "txt";
     m.msgProperties = "{}";
     m.lastMessageID = i % 40 == 17 ? 42 : last[conv];  // now and then a gap

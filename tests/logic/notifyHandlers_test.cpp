@@ -22,6 +22,7 @@
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "featureFixture.h"
 #include "groupLogic/groupLogic.h"
+#include "logic/testAccounts.h"
 #include "net/netCmd.h"
 
 namespace logictest {
@@ -30,8 +31,6 @@ namespace {
 namespace ap = ::com::yox::im::ap;
 namespace svc = ::com::yox::im::service;
 
-const int64 kGroup = 0x800001;
-const int64 kPeer = 100002;
 const int64 kOther = 100003;
 
 class notifyHandlers : public featureFixture {

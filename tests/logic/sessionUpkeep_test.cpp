@@ -18,6 +18,7 @@
 #include "common/clockOffset.h"
 #include "core/dispatchMgr.h"
 #include "dbMgr/dbTestSupport.h"
+#include "logic/testAccounts.h"
 #include "scriptNet.h"
 #include "support/waitUntil.h"
 
@@ -26,7 +27,6 @@ namespace {
 
 namespace ap = ::com::yox::im::ap;
 
-const long long kUser = 100001;
 const int kReloginSpacingMs = 30000;
 
 using imtest::waitUntil;

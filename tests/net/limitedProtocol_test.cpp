@@ -21,16 +21,7 @@ using apache::thrift::protocol::TProtocolException;
 using apache::thrift::transport::TMemoryBuffer;
 using imtest::wire;
 
-enum {
-  T_BOOL = 2,
-  T_I32 = 8,
-  T_I64 = 10,
-  T_STRING = 11,
-  T_STRUCT = 12,
-  T_MAP = 13,
-  T_SET = 14,
-  T_LIST = 15
-};
+using namespace imtest::typeCodes;
 
 std::shared_ptr<TProtocol> over(const std::string& bytes) {
   auto buffer = std::make_shared<TMemoryBuffer>();

@@ -39,7 +39,7 @@ using imsdk::sdkHttpClient;
 using imtest::loopbackTlsServer;
 using imtest::wire;
 
-enum { T_I32 = 8, T_STRING = 11, T_STRUCT = 12, T_LIST = 15 };
+using namespace imtest::typeCodes;
 
 const size_t kMiB = 1024 * 1024;
 

@@ -66,7 +66,7 @@ using apache::thrift::transport::TTransportException;
 using apache::thrift::transport::TVirtualTransport;
 using imtest::wire;
 
-enum { T_I32 = 8, T_I64 = 10, T_STRING = 11, T_STRUCT = 12, T_LIST = 15 };
+using namespace imtest::typeCodes;
 
 // Reads what the peer sent (`in`), keeps what is written (`out`).
 class pipeTransport : public TVirtualTransport<pipeTransport> {

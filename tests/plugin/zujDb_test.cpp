@@ -15,6 +15,7 @@
 #include "core/coreTestUtil.h"
 #include "dbMgr/dbUtils.h"
 #include "fakePluginSlot.h"
+#include "fileProbe.h"
 #include "plugin/dbPatchMgr.h"
 #include "plugin/dbPlugin.h"
 #include "plugin/zuj_plugin.h"
@@ -37,17 +38,8 @@ const zujFeatures kPushCounter = {[](zuj_plugin*) { g_roomPushes++; },
                                   nullptr,
                                   nullptr};
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
+using zujtest::exists;
+using zujtest::readAll;
 
 // Runs sql on a file of its own connection.
 bool exec(const std::string& path, const char* key, const char* sql) {

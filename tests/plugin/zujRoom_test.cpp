@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "ap_types.h"
+#include "fileProbe.h"
 #include "plugin/recTask.h"
 #include "zujFixture.h"
 
@@ -19,17 +20,8 @@ using imsdk::resp_commonResult;
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
+using zujtest::exists;
+using zujtest::readAll;
 
 // The names in a folder, "." and ".." left out.
 std::vector<std::string> filesIn(const std::string& folder) {

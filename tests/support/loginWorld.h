@@ -131,7 +131,6 @@ class loginFlow {
  private:
   void startClient();
 
-  size_t m_callsBefore = 0;
   imsdk::IlogSink* m_hostSink = nullptr;
 };
 

@@ -146,8 +146,9 @@ TEST_F(AccountOps, StepTwoChainsIntoStepThreeOnlyWhenItShould) {
       {"refused code", "1234", "neo", 1202, {2}, 1202},
   };
   for (bool reset : {false, true}) {
-    unsigned short calls[4] = {0, 0, reset ? net_cmd_resetPwd2 : net_cmd_regiestry2,
-                               reset ? net_cmd_resetPwd3 : net_cmd_regiestry3};
+    const unsigned short step2 = reset ? net_cmd_resetPwd2 : net_cmd_regiestry2;
+    const unsigned short step3 = reset ? net_cmd_resetPwd3 : net_cmd_regiestry3;
+    const unsigned short calls[4] = {0, 0, step2, step3};
     for (const chainCase& c : cases) {
       net().sent.clear();
       ap::Registry2Param seen2;

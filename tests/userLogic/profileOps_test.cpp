@@ -21,7 +21,7 @@ namespace svc = com::yox::im::service;
 
 namespace {
 
-const int64 kOther = 100200;
+const int64 kOtherUser = 100200;
 
 // The head images asked for: (user, address, large image).
 struct askedImage {
@@ -181,7 +181,7 @@ class userByID : public userOps {
   void serverKnows(const std::string& portrait) {
     net().on(net_cmd_getUser, [portrait](void*, void* result) {
       auto& r = *static_cast<ap::GetUserResult*>(result);
-      r.ub.userID = kOther;
+      r.ub.userID = kOtherUser;
       r.ub.name = "server name";
       r.ub.portraitURL = portrait;
       r.ub.oriPortraitURL = "http://h/big.png";
@@ -190,7 +190,7 @@ class userByID : public userOps {
   }
   DataStore* strangers() { return data()->create(eStranger, 0); }
   bool storedRow(st_dbStranger& row) {
-    int64 id = kOther;
+    int64 id = kOtherUser;
     return strangers()->request(eGetData, &row, &id);
   }
 };
@@ -198,7 +198,7 @@ class userByID : public userOps {
 TEST_F(userByID, WithoutAStrangerRowOneAnswerAndANewRow) {
   serverKnows("http://h/img/small.png");
   req_getUserFromID req;
-  req.userid = kOther;
+  req.userid = kOtherUser;
   resp_getUserFromID resp;
   EXPECT_EQ(user().get_userByID(&req, &resp), 0);
   EXPECT_EQ(answersOf(logic_cmd_getUser), 0u);  // the handler sends the one answer
@@ -217,7 +217,7 @@ TEST_F(userByID, WithoutAStrangerRowOneAnswerAndANewRow) {
 
 TEST_F(userByID, AStrangerRowGivesAnEarlyAnswerFirst) {
   st_dbStranger row;
-  row.userID = kOther;
+  row.userID = kOtherUser;
   row.name = "stored name";
   row.portraitURL = "http://h/old.png";
   row.year = 2000;
@@ -227,7 +227,7 @@ TEST_F(userByID, AStrangerRowGivesAnEarlyAnswerFirst) {
   client.keepRecords = true;
   net().fail<ap::GetUserResult>(net_cmd_getUser);
   req_getUserFromID req;
-  req.userid = kOther;
+  req.userid = kOtherUser;
   resp_getUserFromID resp;
   EXPECT_EQ(user().get_userByID(&req, &resp), -1);
   EXPECT_EQ(resp.code, -1);
@@ -250,7 +250,7 @@ TEST_F(userByID, AnUnsafeHeadImageNameIsNotFetched) {
     checks.asked.clear();
     serverKnows(url);
     req_getUserFromID req;
-    req.userid = kOther;
+    req.userid = kOtherUser;
     resp_getUserFromID resp;
     EXPECT_EQ(user().get_userByID(&req, &resp), 0);
     ASSERT_EQ(checks.asked.size(), 1u) << url;  // only the large image
@@ -261,7 +261,7 @@ TEST_F(userByID, AnUnsafeHeadImageNameIsNotFetched) {
 }
 
 TEST_F(userOps, UserNameByID) {
-  int64 id = kOther;
+  int64 id = kOtherUser;
   net().on(net_cmd_getUser, [](void*, void* result) {
     static_cast<ap::GetUserResult*>(result)->ub.name = "bob";
     return true;
@@ -276,7 +276,7 @@ TEST_F(userOps, UserNameByID) {
 TEST_F(userOps, OnlineStatesOfEveryContactOrOfMembers) {
   net().on(net_cmd_getBuddyOnline, [](void*, void* result) {
     ap::OnlineBean ob;
-    ob.userID = kOther;
+    ob.userID = kOtherUser;
     ob.flag = 1;
     static_cast<ap::GetBuddyOnlineResult*>(result)->obs.push_back(ob);
     return true;
@@ -286,8 +286,8 @@ TEST_F(userOps, OnlineStatesOfEveryContactOrOfMembers) {
   resp_getBuddyOnlineResult resp;
   EXPECT_EQ(user().get_Buddy_Online(&req, &resp), 0);
   ASSERT_EQ(resp.obs.size(), 1u);
-  EXPECT_EQ(resp.obs[0].userID, kOther);
-  req.member = {kOther};
+  EXPECT_EQ(resp.obs[0].userID, kOtherUser);
+  req.member = {kOtherUser};
   EXPECT_EQ(user().get_Buddy_Online(&req, &resp), 0);
   EXPECT_EQ(net().sent,
             (std::vector<unsigned short>{net_cmd_getBuddyOnline, net_cmd_getMembersOnline}));
@@ -345,7 +345,7 @@ TEST_P(opUser, ServerCodeToResponseCode) {
     net().fail<ap::CommonDataResult>(net_cmd_OperateBuddy);
   req_opUser req;
   req.operType = c.operType;
-  req.userID = kOther;
+  req.userID = kOtherUser;
   resp_commonResult resp;
   EXPECT_EQ(user().op_User(&req, &resp), c.returned);
   EXPECT_EQ(resp.code, c.respCode);
@@ -367,7 +367,7 @@ TEST_F(userOps, OpUserSendsOnlyRaisedOptionalFields) {
   });
   req_opUser req;
   req.operType = 2;
-  req.userID = kOther;
+  req.userID = kOtherUser;
   req.remark = "not raised";
   req.groupID = 5;
   req.isSet_groupID = true;
@@ -375,7 +375,7 @@ TEST_F(userOps, OpUserSendsOnlyRaisedOptionalFields) {
   EXPECT_EQ(user().op_User(&req, &resp), 0);
   EXPECT_FALSE(sent.__isset.remark);
   EXPECT_TRUE(sent.__isset.groupID);
-  EXPECT_EQ(sent.userID, kOther);
+  EXPECT_EQ(sent.userID, kOtherUser);
 }
 
 TEST_F(userOps, SelfInfoIsTheCachedRecord) {

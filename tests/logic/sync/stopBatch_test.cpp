@@ -23,7 +23,7 @@ namespace {
 using namespace imsdk;
 using com::yox::im::ap::APNotifyClient;
 
-const int kWaitMs = 20000;
+const int kStopWaitMs = 20000;
 
 int64_t sessionOf(loginFlow& f) {
   long long id = 0;
@@ -36,7 +36,7 @@ TEST(stopBatch, AWorkerLeavingWithABatchOpenEndsIt) {
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
   ASSERT_EQ(f.login(1).code, 0);
   ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kStopWaitMs));
   const int64_t session = sessionOf(f);
   imtest::pushHub& hub = worldServer().hub();
   dispatchMgr* d = static_cast<sdkClient*>(f.client)->dispatcher();
@@ -55,17 +55,18 @@ TEST(stopBatch, AWorkerLeavingWithABatchOpenEndsIt) {
   files.lock();
   push(9001);
   const bool taken =
-      imtest::waitUntil([&] { return delivered() && ch->m_list.empty(); }, kWaitMs);
+      imtest::waitUntil([&] { return delivered() && ch->m_list.empty(); }, kStopWaitMs);
   push(9002);
   push(9003);
   const bool queued = imtest::waitUntil(
-      [&] { return delivered() && d->nextQueued(notify) == net_notify_msgStore; }, kWaitMs);
+      [&] { return delivered() && d->nextQueued(notify) == net_notify_msgStore; },
+      kStopWaitMs);
   std::atomic<bool> stopped{false};
   std::thread stop([&] {
     d->stopChannel(notify, true);
     stopped.store(true);
   });
-  const bool stopBegan = imtest::waitUntil([&] { return !ch->m_running.load(); }, kWaitMs);
+  const bool stopBegan = imtest::waitUntil([&] { return !ch->m_running.load(); }, kStopWaitMs);
   files.unlock();
   stop.join();
   ASSERT_TRUE(taken);

@@ -31,11 +31,10 @@ namespace {
 
 using namespace imsdk;
 using namespace imsdkzuj;
-using pluginhost::processRoot;
 
 const int kRuns = 20;
-const char kPassword[] = "secret";
-const int64_t kEnt = 7101;
+const char kMemberPassword[] = "secret";
+const int64_t kExitEnt = 7101;
 // A directory large enough that its load is still running when the host
 // exits: kOrgs organisations of kUsersPerOrg users each.
 const int kOrgs = 20;
@@ -77,23 +76,24 @@ ending runHost(const std::vector<std::string>& args) {
 TEST(ZujHostExit, HostsExitingWithoutUninitClientEndCleanlyAndLeaveStoresThatOpen) {
   imtest::localServer server;
   ASSERT_TRUE(server.start());
-  const int64_t me = server.addAccount("exiting-member", kPassword, "Member");
+  const int64_t me = server.addAccount("exiting-member", kMemberPassword, "Member");
   server.state().with([&](imtest::serviceData& d) {
-    d.addEnterprise(kEnt, "Exit Works");
+    d.addEnterprise(kExitEnt, "Exit Works");
     int64_t user = 900000;
     for (int org = 1; org <= kOrgs; org++) {
-      d.addOrganisation(kEnt, org, 0, "org " + std::to_string(org));
+      d.addOrganisation(kExitEnt, org, 0, "org " + std::to_string(org));
       for (int u = 0; u < kUsersPerOrg; u++, user++)
-        d.addEntUser(kEnt, org, user, "user " + std::to_string(user));
+        d.addEntUser(kExitEnt, org, user, "user " + std::to_string(user));
     }
-    d.joinEnterprise(me, kEnt);
+    d.joinEnterprise(me, kExitEnt);
   });
-  pluginhost::removeTree(processRoot() + std::to_string(me));
+  pluginhost::removeTree(pluginhost::processRoot() + std::to_string(me));
 
   const int total = runs();
   int signalled = 0;
   int failed = 0;
-  const std::string pluginStore = processRoot() + std::to_string(me) + "/db/zuj.db";
+  const std::string pluginStore =
+      pluginhost::processRoot() + std::to_string(me) + "/db/zuj.db";
   for (int run = 0; run < total; run++) {
     // Every other run starts without the plug-in's store, so it loads the
     // whole directory again; the others open what the last exit left.
@@ -103,8 +103,9 @@ TEST(ZujHostExit, HostsExitingWithoutUninitClientEndCleanlyAndLeaveStoresThatOpe
     }
     // The exits meet the synchronisation at different points.
     const std::string delayMs = std::to_string(run * 37 % 600);
-    const ending end = runHost({IMTEST_EXITING_HOST, processRoot(), server.preLoginAddress(),
-                                "exiting-member", kPassword, delayMs});
+    const ending end =
+        runHost({IMTEST_EXITING_HOST, pluginhost::processRoot(), server.preLoginAddress(),
+                 "exiting-member", kMemberPassword, delayMs});
     if (end.signalled) {
       signalled++;
       ADD_FAILURE() << "run " << run << " (" << delayMs << " ms) ended by signal "
