@@ -297,16 +297,22 @@ void cacheMgr::setGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
 }
 
 void cacheMgr::setGMT(int64 groupID, int32 page, int64 ts) {
-  CLockHelper guard(&m_groupTsLocker, true);
-  auto it = m_vtMtsGroup.find(groupID);
-  if (it == m_vtMtsGroup.end()) return;
-  for (st_dbGroupTmstamp& t : it->second) {
-    if (t.page != page) continue;
-    t.timestamp = ts;
-    std::vector<st_dbGroupTmstamp> rows(1, t);
-    if (DataStore* s = store(eGroupMemTsp)) s->request(eUpdateDatas, &rows, nullptr);
-    return;
+  std::vector<st_dbGroupTmstamp> rows;
+  {
+    CLockHelper guard(&m_groupTsLocker, true);
+    auto it = m_vtMtsGroup.find(groupID);
+    if (it == m_vtMtsGroup.end()) return;
+    for (st_dbGroupTmstamp& t : it->second) {
+      if (t.page != page) continue;
+      t.timestamp = ts;
+      rows.push_back(t);
+      break;
+    }
   }
+  // Written outside the lock: a thread holding a lock does not wait for
+  // another thread's transaction on the file, it would join it.
+  if (rows.empty()) return;
+  if (DataStore* s = store(eGroupMemTsp)) s->request(eUpdateDatas, &rows, nullptr);
 }
 
 bool cacheMgr::getGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
@@ -328,8 +334,10 @@ int64 cacheMgr::getGMT(int64 groupID, int32 page) {
 }
 
 void cacheMgr::deleGMTs(int64 groupID) {
-  CLockHelper guard(&m_groupTsLocker, true);
-  m_vtMtsGroup.erase(groupID);
+  {
+    CLockHelper guard(&m_groupTsLocker, true);
+    m_vtMtsGroup.erase(groupID);
+  }
   if (DataStore* s = store(eGroupMemTsp)) s->delData(eKeyGroupId, groupID);
 }
 

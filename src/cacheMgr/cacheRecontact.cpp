@@ -78,17 +78,15 @@ std::vector<st_dbReContactBean> cacheMgr::getRecontacts() {
 
 int cacheMgr::setRecontact(st_dbReContactBean& bean) {
   if (bean.lastMsg.empty() && bean.lastMsgid != kStatusOnly) return -1;
-  enum { unchanged, updated, added } change = unchanged;
+  enum { unchanged, updated, added, status } change = unchanged;
   {
     CLockHelper guard(&m_contaceLocker, true);
     auto it = findEntry(m_vtRecontact, bean.targetID);
     if (it != m_vtRecontact.end() && bean.lastMsgid == kStatusOnly) {
       it->status = static_cast<int8>((it->status & ~kPinned) | bean.status);
       bean = *it;
-      if (DataStore* s = store(eRecontact)) s->request(eUpdateData, &bean, nullptr);
-      return 0;
-    }
-    if (it != m_vtRecontact.end()) {
+      change = status;
+    } else if (it != m_vtRecontact.end()) {
       bean.status = it->status;
       if (it->lastMsgid < bean.lastMsgid || it->msgType > kMaxPlainType) {
         *it = bean;
@@ -98,6 +96,12 @@ int cacheMgr::setRecontact(st_dbReContactBean& bean) {
       m_vtRecontact.push_back(bean);
       change = added;
     }
+  }
+  // Written outside the lock: a thread holding a lock does not wait for
+  // another thread's transaction on the file, it would join it.
+  if (change == status) {
+    if (DataStore* s = store(eRecontact)) s->request(eUpdateData, &bean, nullptr);
+    return 0;
   }
   if (bean.lastMsgid == kStatusOnly) return 0;
   DataStore* s = store(eRecontact);

@@ -1,8 +1,9 @@
 // msgBatchGate: one message batch at a time on the user's files.
 //
 // A batch's transactions live on connections that every thread shares, and
-// a transaction guard made while another thread's transaction is open on
-// the connection joins it. Two batches of different threads would then
+// a thread that holds engine locks (as a batch's owner does) joins another
+// thread's transaction open on a connection instead of waiting for it
+// (dbWriteTurn). Two batches of different threads would then
 // commit and roll back each other's writes: when the first one's history
 // commit failed and rolled everything back, the second went on writing
 // outside any transaction, and its read marks reached the main file while

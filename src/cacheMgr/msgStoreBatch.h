@@ -6,8 +6,12 @@
 // conversation. No network call may run inside: the files stay locked for
 // writing until the end. Batches take turns (msgBatchGate): one of another
 // thread waits until the open one has ended, and so do the host's local
-// write commands (logicMgr::runCmd), which then commit apart; any other
-// thread's write on the same connections joins the open batch.
+// write commands (logicMgr::runCmd), which then commit apart. Any other
+// thread's write on the same connections (a command's after its server
+// call, a synchronisation's) waits for the batch's transaction on that
+// file to end and commits apart too (dbWriteTurn), unless that thread
+// holds an engine lock: then it joins the batch, so the engine writes its
+// files outside its cache locks.
 //
 // Leaving the scope commits history, then the working set, then the main
 // file, each checked. The read marks in the main file tell the next

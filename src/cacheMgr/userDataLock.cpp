@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/lockLedger.h"
+#include "core/CLocker.h"
 
 namespace imsdk {
 
@@ -30,12 +31,16 @@ void userDataLock::lock(const char* file, int line) {
   depth& d = mine();
   // A handler that closes the files itself cannot wait for its own use.
   if (d.exclusive++ == 0 && d.shared == 0) m_mutex.lock();
+  // Closing or opening the files holds up every handler: a thread that does
+  // it does not wait for another thread's transaction.
+  if (d.exclusive == 1) CLocker::counted(true);
   lockLedger::held(this, file, line);
 }
 
 void userDataLock::unlock() {
   lockLedger::released(this);
   depth& d = mine();
+  if (d.exclusive == 1) CLocker::counted(false);
   if (--d.exclusive == 0 && d.shared == 0) m_mutex.unlock();
 }
 

@@ -4,6 +4,13 @@
 
 namespace imsdk {
 
+namespace {
+
+// The calling thread's held locks (see heldHere()).
+thread_local int t_held = 0;
+
+}  // namespace
+
 CLocker::CLocker() {
 #ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
   pthread_mutexattr_t attr;
@@ -20,12 +27,18 @@ CLocker::~CLocker() { pthread_mutex_destroy(&m_mutex); }
 
 void CLocker::lock(const char* file, int line) {
   pthread_mutex_lock(&m_mutex);
+  ++t_held;
   lockLedger::held(this, file, line);
 }
 
 void CLocker::unlock() {
   lockLedger::released(this);
+  --t_held;
   pthread_mutex_unlock(&m_mutex);
 }
+
+int CLocker::heldHere() { return t_held; }
+
+void CLocker::counted(bool taken) { t_held += taken ? 1 : -1; }
 
 }  // namespace imsdk

@@ -24,6 +24,13 @@ class IM_CAPABILITY("mutex") CLocker {
       IM_ACQUIRE();
   virtual void unlock() IM_RELEASE();
 
+  // Engine locks the calling thread holds now: its CLockers, and the locks
+  // of other kinds that count themselves in with counted(). A thread that
+  // holds none cannot hold up another thread that waits for a lock.
+  static int heldHere();
+  // A lock of another kind was taken (true) or let go by this thread.
+  static void counted(bool taken);
+
   CLocker(const CLocker&) = delete;
   CLocker& operator=(const CLocker&) = delete;
 

@@ -7,13 +7,10 @@ namespace imsdk {
 
 namespace {
 
-// An open transaction makes the guard a joiner without a BEGIN that would
-// fail (and be parsed and logged by SQLite for nothing). Two threads that
-// both see none open still race in BEGIN, which SQLite decides under the
-// connection's mutex, so only one becomes the owner.
-bool begins(dbUtils* pUtils) {
-  return pUtils != nullptr && !pUtils->inTransaction() && pUtils->beginTransaction();
-}
+// The calling thread's open transaction makes the guard a joiner; another
+// thread's is waited for (dbUtils::beginTransaction), unless this thread
+// holds locks and joins it.
+bool begins(dbUtils* pUtils) { return pUtils != nullptr && pUtils->beginTransaction(); }
 
 }  // namespace
 

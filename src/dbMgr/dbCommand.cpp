@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "dbMgr/dbCodecVfs.h"
@@ -112,7 +113,11 @@ bool dbCommand::bindParam(int index, unsigned char* value, int len) {
 
 bool dbCommand::excute() {
   if (m_stmt == nullptr) return false;
-  if (!mayOnlyRead() && !m_db->mayWrite(sqlite3_sql(m_stmt))) return false;
+  const bool reads = mayOnlyRead();
+  if (!reads && !m_db->mayWrite(sqlite3_sql(m_stmt))) return false;
+  // A write commits apart from another thread's open transaction.
+  std::optional<dbWriteTurn::write> turn;
+  if (!reads) turn.emplace(m_db->writeTurn());
   // An ATTACH run here opens its file under the connection's key.
   CodecOpenScope scope(m_db->mainKey());
   // The connection's count of changed rows is read before another thread's

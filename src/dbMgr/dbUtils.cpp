@@ -67,16 +67,20 @@ sqlite3* dbUtils::handle() {
 }
 
 void dbUtils::close() {
-  CLockHelper guard(&m_lock, true);
-  // Statements still checked out keep the connection until they are
-  // returned (sqlite3_close_v2), and are finalised then.
-  m_statements.clear();
-  if (m_db != nullptr) {
-    sqlite3_rollback_hook(m_db, nullptr, nullptr);
-    sqlite3_close_v2(m_db);
+  {
+    CLockHelper guard(&m_lock, true);
+    // Statements still checked out keep the connection until they are
+    // returned (sqlite3_close_v2), and are finalised then.
+    m_statements.clear();
+    if (m_db != nullptr) {
+      sqlite3_rollback_hook(m_db, nullptr, nullptr);
+      sqlite3_close_v2(m_db);
+    }
+    m_db = nullptr;
+    m_mainKey = nullptr;
   }
-  m_db = nullptr;
-  m_mainKey = nullptr;
+  // A transaction open at the close ended with it.
+  m_turn.ended();
 }
 
 void dbUtils::ownedBy(unsigned int session, refusalLog refused, void* context) {
@@ -116,7 +120,9 @@ int dbUtils::run(const char* sql) {
 }
 
 bool dbUtils::excuteNonQuery(const char* sql) {
-  return sql != nullptr && mayWrite(sql) && run(sql) == SQLITE_OK;
+  if (sql == nullptr || !mayWrite(sql)) return false;
+  dbWriteTurn::write turn(m_turn);
+  return run(sql) == SQLITE_OK;
 }
 
 bool dbUtils::excuteNonQuery(dbCommand* cmd) { return cmd != nullptr && cmd->excute(); }
@@ -144,19 +150,35 @@ void dbUtils::giveStatement(const dbStatementCache::statement& s) {
 unsigned long dbUtils::prepares() { return m_statements.prepares() + m_plainPrepares.load(); }
 
 bool dbUtils::beginTransaction() {
-  return mayWrite("BEGIN TRANSACTION") && run("BEGIN TRANSACTION;") == SQLITE_OK;
+  if (!mayWrite("BEGIN TRANSACTION")) return false;
+  // An open transaction that is not another thread's (begun by a
+  // statement of its own) is joined without a BEGIN that would fail.
+  return m_turn.begin(
+      [this] { return !inTransaction() && run("BEGIN TRANSACTION;") == SQLITE_OK; });
+}
+
+void dbUtils::endTurnIfDone() {
+  if (!inTransaction()) m_turn.ended();
 }
 
 bool dbUtils::commitTransaction() {
   int rc = SQLITE_BUSY;
   for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
     rc = run("COMMIT TRANSACTION;");
-  if (rc == SQLITE_OK) return true;
+  if (rc == SQLITE_OK) {
+    endTurnIfDone();
+    return true;
+  }
   if (inTransaction()) rollbackTransaction();
+  endTurnIfDone();
   return false;
 }
 
-bool dbUtils::rollbackTransaction() { return run("ROLLBACK TRANSACTION;") == SQLITE_OK; }
+bool dbUtils::rollbackTransaction() {
+  const bool done = run("ROLLBACK TRANSACTION;") == SQLITE_OK;
+  endTurnIfDone();
+  return done;
+}
 
 bool dbUtils::inTransaction() {
   CLockHelper guard(&m_lock, true);

@@ -13,6 +13,10 @@
 // the connection's own lock, so that close() - under the same lock - never
 // frees a connection another thread is about to use; statements already
 // prepared keep it alive until they are finalised.
+//
+// A transaction belongs to the thread that began it: another thread's
+// writes wait for its end and commit apart (dbWriteTurn), so that a
+// transaction rolled back takes back only its own thread's work.
 #ifndef IMSDK_DBMGR_DBUTILS_H
 #define IMSDK_DBMGR_DBUTILS_H
 
@@ -27,6 +31,7 @@
 #include "core/CLocker.h"
 #include "dbMgr/dbDataReader.h"
 #include "dbMgr/dbStatementCache.h"
+#include "dbMgr/dbWriteTurn.h"
 
 namespace imsdk {
 
@@ -53,6 +58,10 @@ class dbUtils {
   // A reader over sql; one without rows when nothing could be prepared.
   dbDataReader excuteQuery(const char* sql);
 
+  // Begins a transaction of the calling thread: true when it began one.
+  // False when this thread's transaction is open already, or another
+  // thread's is that this one joins (dbWriteTurn: it holds locks), or the
+  // BEGIN failed; after another thread's transaction it waits for its end.
   bool beginTransaction();
 
   // Whose files the connection holds: the login session they were opened
@@ -74,6 +83,13 @@ class dbUtils {
   bool rollbackTransaction();
   // A transaction is open on the connection (whichever thread began it).
   bool inTransaction();
+  // The calling thread began the open transaction.
+  bool ownsTransaction() { return m_turn.mine(); }
+  // Whose transaction is open: a write of the engine's own runs inside a
+  // write scope of it (dbWriteTurn::write).
+  dbWriteTurn& writeTurn() { return m_turn; }
+  // Threads whose writes wait now for another thread's transaction to end.
+  int writesWaiting() const { return m_turn.waiting(); }
   // Transactions rolled back on the connections this object opened so far
   // (ROLLBACK, a COMMIT that failed, SQLite's own rollback after an I/O
   // error). A table created since the count was read may be gone again
@@ -140,7 +156,11 @@ class dbUtils {
   // found the file busy.
   int run(const char* sql) IM_EXCLUDES(m_lock);
   static void onRollback(void* self);
+  // After a COMMIT or ROLLBACK: the turn ends once no transaction is open.
+  void endTurnIfDone();
 
+  // Taken before m_lock.
+  dbWriteTurn m_turn;
   CLocker m_lock;
   sqlite3* m_db IM_GUARDED_BY(m_lock);
   std::atomic<const CryptKey*> m_mainKey;

@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "core/CLockHelper.h"
+#include "core/CLocker.h"
 #include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbBasic.h"
 #include "dbMgr/dbCommand.h"
@@ -298,19 +301,76 @@ TEST_F(DbUtilsTest, FailedCommitIsRolledBackAndReported) {
   EXPECT_EQ(count(), 1);
 }
 
-// Statements of another thread join the open transaction of the connection.
-TEST_F(DbUtilsTest, HelpersOnTwoThreadsShareOneTransaction) {
-  {
-    DbTranscationHelper tx(&db, DbTranscationHelper::commitOnExit);
-    std::thread other([this] {
-      DbTranscationHelper joined(&db, DbTranscationHelper::commitOnExit);
-      EXPECT_FALSE(joined.isOwner());
-      EXPECT_TRUE(db.excuteNonQuery("insert into t(name) values('thread')"));
-    });
-    other.join();
-    EXPECT_FALSE(sqlite3_get_autocommit(db.handle()));
+// Another thread's writes do not join the connection's open transaction:
+// they wait for its end and commit apart, so that its rollback takes back
+// only the owner's rows. A thread that holds an engine lock, or owns a
+// transaction on another connection, joins it instead: the owner may be
+// waiting for what it holds.
+TEST_F(DbUtilsTest, AnotherThreadsWriteCommitsApartFromTheOpenTransaction) {
+  dbUtils other;
+  ASSERT_TRUE(other.open(dir.file("o.db").c_str(), "key"));
+  struct writeCase {
+    const char* what;
+    std::function<void()> write;
+    int64 keptAfterRollback;
+  };
+  auto insert = [this] {
+    EXPECT_TRUE(db.excuteNonQuery("insert into t(name) values('thread')"));
+  };
+  const writeCase cases[] = {
+      {"a statement", insert, 1},
+      {"a bound command",
+       [this] {
+         dbCommand cmd(&db, "insert into t(name) values(?)");
+         ASSERT_TRUE(cmd.bindParam(1, "thread"));
+         EXPECT_TRUE(cmd.excute());
+       },
+       1},
+      {"a transaction of its own",
+       [&] {
+         DbTranscationHelper own(&db, DbTranscationHelper::commitOnExit);
+         EXPECT_TRUE(own.isOwner());
+         insert();
+       },
+       1},
+      {"a statement under a lock",
+       [&] {
+         CLocker lock;
+         CLockHelper held(&lock, true);
+         insert();
+       },
+       0},
+      {"a statement inside a transaction on another file",
+       [&] {
+         DbTranscationHelper elsewhere(&other, DbTranscationHelper::commitOnExit);
+         ASSERT_TRUE(elsewhere.isOwner());
+         insert();
+       },
+       0},
+  };
+  for (const writeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(db.excuteNonQuery("delete from t"));
+    std::atomic<bool> written{false};
+    {
+      DbTranscationHelper tx(&db, DbTranscationHelper::rollbackOnExit);
+      ASSERT_TRUE(tx.isOwner());
+      ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('owner')"));
+      std::thread writer([&] {
+        c.write();
+        written.store(true);
+      });
+      const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!written.load() && db.writesWaiting() == 0 &&
+             std::chrono::steady_clock::now() < hang)
+        std::this_thread::yield();
+      // A waiting write has not run yet: the rollback cannot take it back.
+      tx.rollback();
+      writer.join();
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(count(), c.keptAfterRollback);
   }
-  EXPECT_EQ(count(), 1);
 }
 
 // A close while another thread runs statements on the connection: the

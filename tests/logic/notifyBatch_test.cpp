@@ -8,13 +8,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "apnotify_types.h"
+#include "cmd/groupWord.h"
 #include "cmd/recBuddy.h"
+#include "cmd/recMember.h"
 #include "cmd/recMessage.h"
 #include "cmd/serverParams.h"
 #include "common/clockOffset.h"
@@ -359,6 +362,138 @@ TEST(notifyBatch, ALocalWriteIsNotTakenBackByAFailedBatch) {
   remove.join();
   ASSERT_TRUE(reader.db.commitTransaction());
   EXPECT_EQ(recentRows(), 0);
+}
+
+// A write to the main file that is not the batch's own, made on another
+// thread while a batch is open there: a host command that calls the server
+// first, a local command outside the host's local-write list, the contact
+// sync's store. The batch's history commit fails and takes the batch back;
+// the write is still in the file, as the caches and the host were told.
+struct foreignWrite {
+  const char* what;
+  // Runs on its own thread while the batch is open.
+  std::function<void(device&)> write;
+  // The write's row as the main file holds it afterwards.
+  std::function<bool(device&)> kept;
+};
+
+// A host command as the "request" channel runs it.
+template <class Req, class Fill>
+void requestCommand(device& d, unsigned short cmd, Fill fill) {
+  auto* req = static_cast<Req*>(static_cast<_sdkcmd_base*>(g_cmdData_func(cmd, true)));
+  req->localID = 12;
+  fill(*req);
+  innerMsg msg;
+  msg.pData = static_cast<_sdkcmd_base*>(req);
+  msg.len = g_cmdData_size(cmd, true);
+  d.logic()->onNetRequest(cmd, &msg, msg.size(), false);
+}
+
+// One integer the query reads from the main file; -1 without a row.
+int64 mainValue(device& d, const std::string& sql) {
+  int64 v = -1;
+  device::each(d.cache()->getDbUtils(), sql,
+               [&](sqlite3_stmt* s) { v = sqlite3_column_int64(s, 0); });
+  return v;
+}
+
+const int64 kSyncedBuddy = 100077;
+const int64 kGroupPinnedBit = 0x100;  // in a group's level word
+
+std::vector<foreignWrite> foreignWrites() {
+  const std::string group = std::to_string(kGroup);
+  return {
+      {"a group member setting answered by the server",
+       [](device& d) {
+         d.client.script.on(net_cmd_updateGroupMemberInfo, [](void*, void* result) {
+           static_cast<com::yox::im::ap::CommonDataResult*>(result)->code = 0;
+           return true;
+         });
+         requestCommand<req_setGroupMemberInfo>(d, logic_cmd_setGroupMemberInfo,
+                                                [](req_setGroupMemberInfo& r) {
+                                                  r.groupId = kGroup;
+                                                  r.memberId = kUser;
+                                                  r.isSet_vSign = true;
+                                                  r.vSign = 1;
+                                                });
+       },
+       [group](device& d) {
+         const int64 level =
+             mainValue(d, "select level_ from im_group where groupID = " + group);
+         return level >= 0 && groupWord::vSign(static_cast<int32>(level)) == 1;
+       }},
+      {"a chat pinned by the host",
+       [](device& d) {
+         requestCommand<req_chatTop>(d, logic_cmd_chatTop, [](req_chatTop& r) {
+           r.targetId = kGroup;
+           r.type = 1;
+         });
+       },
+       [group](device& d) {
+         const int64 level =
+             mainValue(d, "select level_ from im_group where groupID = " + group);
+         return level >= 0 && (level & kGroupPinnedBit) != 0;
+       }},
+      {"a contact the synchronisation stores",
+       [](device& d) {
+         st_buddyBean b;
+         b.page = 1;
+         b.info.userid = kSyncedBuddy;
+         b.info.isSet_userid = true;
+         b.info._set_name("synced");
+         std::vector<st_buddyBean> none;
+         std::vector<st_buddyBean> added(1, b);
+         std::vector<st_buddyBean> none2;
+         d.cache()->setBuddys(none, added, none2);
+       },
+       [](device& d) {
+         return mainValue(d, "select count(*) from im_buddy where buddyID = " +
+                                 std::to_string(kSyncedBuddy)) == 1;
+       }},
+  };
+}
+
+TEST(notifyBatch, AnotherThreadsWriteIsNotTakenBackByAFailedBatch) {
+  for (const foreignWrite& c : foreignWrites()) {
+    SCOPED_TRACE(c.what);
+    device d;
+    ASSERT_TRUE(d.opened);
+    st_dbGroupBean g;
+    g.groupID = kGroup;
+    g.groupName = "club";
+    d.cache()->setGroup(g);  // committed before the batch
+    std::vector<svc::MessageStorageBean> msgs = chain(31, 8700);
+    d.run(msgs[0], false);
+
+    secondConnection reader(d, d.cache()->getBackMsgDbUtils());
+    ASSERT_TRUE(reader.opened);
+    ASSERT_TRUE(reader.db.beginTransaction());
+    {
+      dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
+      ASSERT_TRUE(r.read());  // no history commit succeeds until the reader ends
+    }
+    size_t next = 1;
+    while (next < 30 && d.logic()->notifyBatchSize() == 0) d.run(msgs[next++], true);
+    if (d.logic()->notifyBatchSize() == 0)
+      GTEST_SKIP() << "no message stored within the bound";
+
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+      c.write(d);
+      written.store(true);
+    });
+    // The write has either joined the open batch or waits for its end.
+    dbUtils* mainFile = d.cache()->getDbUtils();
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!written.load() && mainFile->writesWaiting() == 0 &&
+           std::chrono::steady_clock::now() < hang)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d.run(msgs[next], false);  // the last of the batch: its history commit fails
+    writer.join();
+    ASSERT_TRUE(reader.db.commitTransaction());
+    EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 1);  // the batch is gone
+    EXPECT_TRUE(c.kept(d));
+  }
 }
 
 // Another connection counting in the history file while pushed messages are

@@ -1,0 +1,126 @@
+// dbWriteTurn: which thread's transaction a connection holds, so that the
+// writes of other threads commit apart from it.
+//
+// SQLite keeps one transaction per connection, and every statement run on
+// the connection while it is open becomes part of it, whichever thread
+// runs it. The engine's connections are shared by all its threads: when a
+// message batch rolled back after its history commit failed, a write that
+// another thread had made on the main file meanwhile (a host command after
+// its server call, a page of the synchronisation) went with it, although
+// the caches held it and the host had been answered. So the thread that
+// begins a transaction owns it until it ends; another thread's write - a
+// statement outside any transaction, or the BEGIN of one of its own -
+// waits for that end and then commits apart.
+//
+// Waiting is safe only for a thread that cannot hold the owner up: one that
+// holds no engine lock (CLocker::heldHere) and owns no transaction on
+// another connection. Any other thread joins the open transaction as it
+// always did rather than risk a deadlock; such a write is lost with a batch
+// that rolls back, so the engine writes the user's files outside its cache
+// locks.
+#ifndef IMSDK_DBMGR_DBWRITETURN_H
+#define IMSDK_DBMGR_DBWRITETURN_H
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "common/lockLedger.h"
+#include "common/threadSafety.h"
+
+namespace imsdk {
+
+class dbWriteTurn {
+ public:
+  dbWriteTurn() = default;
+  dbWriteTurn(const dbWriteTurn&) = delete;
+  dbWriteTurn& operator=(const dbWriteTurn&) = delete;
+
+  // One write statement of the calling thread outside its own transaction,
+  // over the scope that runs it. It waits while another thread's
+  // transaction is open (when the thread may wait), and holds the turn
+  // until it has run, so that no other thread's transaction begins under
+  // it.
+  class write {
+   public:
+    explicit write(dbWriteTurn& turn) : m_turn(turn), m_holds(turn.enterWrite()) {}
+    ~write() {
+      if (m_holds) m_turn.leaveWrite();
+    }
+    write(const write&) = delete;
+    write& operator=(const write&) = delete;
+
+   private:
+    dbWriteTurn& m_turn;
+    bool m_holds;
+  };
+
+  // Runs begin (the BEGIN; true when it ran) for the calling thread. False
+  // without running it when this thread's transaction is open already, or
+  // another thread's is and this thread may not wait for it (it joins
+  // that one). Otherwise waits until no other thread's transaction is
+  // open; a BEGIN that ran makes the thread the owner.
+  bool begin(const std::function<bool()>& begin);
+  // The connection has no transaction open any more (after a COMMIT or a
+  // ROLLBACK, or it closed): the threads waiting for that go on.
+  void ended();
+  // True while the calling thread owns the open transaction.
+  bool mine();
+  // Threads that wait now for another thread's transaction to end.
+  int waiting() const { return m_waiting.load(); }
+
+ private:
+  // A std::mutex the thread-safety analysis can follow. Taken after any
+  // engine lock and before the connection's own locks.
+  class IM_CAPABILITY("mutex") turnLock {
+   public:
+    void lock() IM_ACQUIRE() {
+      m_mutex.lock();
+      lockLedger::held(this, __FILE__, __LINE__);
+    }
+    void unlock() IM_RELEASE() {
+      lockLedger::released(this);
+      m_mutex.unlock();
+    }
+
+   private:
+    std::mutex m_mutex;
+  };
+
+  // write's turn: true when it holds the lock for its scope (no transaction
+  // is open), false when its thread owns the open one or joins another's.
+  // Whether the lock stays held is decided at run time: the analysis
+  // cannot follow that.
+  bool enterWrite() IM_NO_THREAD_SAFETY_ANALYSIS;
+  void leaveWrite() IM_NO_THREAD_SAFETY_ANALYSIS;
+  // A thread that holds nothing the owner of a transaction could wait for.
+  static bool mayWait();
+  // Waits, the lock held, while another thread owns the transaction and
+  // the calling thread may wait; true when no other thread's is open
+  // afterwards.
+  bool waitForOthers() IM_REQUIRES(m_lock);
+
+  // A scope that holds m_lock.
+  class IM_SCOPED_CAPABILITY hold {
+   public:
+    explicit hold(turnLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
+    ~hold() IM_RELEASE() { m_lock.unlock(); }
+    hold(const hold&) = delete;
+    hold& operator=(const hold&) = delete;
+
+   private:
+    turnLock& m_lock;
+  };
+
+  turnLock m_lock;
+  std::condition_variable_any m_ended;
+  // The owner of the open transaction; none when no transaction is open.
+  std::thread::id m_owner IM_GUARDED_BY(m_lock);
+  std::atomic<int> m_waiting{0};
+};
+
+}  // namespace imsdk
+
+#endif
