@@ -296,6 +296,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // batch that stored.
   void batchEnded(bool stored);
   void pullFailedBatch();
+  // The posted pull did not run (a synchronisation was running, whose own
+  // pull the failed batch may have been): the next pullFailedBatch posts
+  // it again.
+  void repairLater() { m_repairDue.store(true); }
   static const int kMaxRepairs = 3;
   bool updateMsgID(req_sendMessage* clireq, int64& messageID, int64& lastMsgID,
                    int64& sendTime, int type);

@@ -511,8 +511,19 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
 // are pulled. The payloads are told apart by length, the owning session
 // behind them set aside (taskPayloadLength).
 bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
-  if (m_pCli->getNetStat() == enetState_loging || isUpdateData()) return true;
   const unsigned int plain = data != nullptr ? taskPayloadLength(inner_cmd_updateMsg, len) : 0;
+  if (m_pCli->getNetStat() == enetState_loging || isUpdateData()) {
+    // A login or synchronisation under way pulls for itself. A failed
+    // batch's repair is kept for its end (endUpdate): the batch may have
+    // been the synchronisation's own pull, which is over by now.
+    if (plain == sizeof(failedBatchPull)) {
+      m_cacheMgr.repairLater();
+      // Ended meanwhile: endUpdate may have looked before the mark.
+      if (!isUpdateData() && m_pCli->getNetStat() != enetState_loging)
+        m_cacheMgr.pullFailedBatch();
+    }
+    return true;
+  }
   if (plain == sizeof(failedBatchPull)) {
     chatLogic(this).updateOfflineMsgs();
     return true;

@@ -700,6 +700,8 @@ void logicMgr::endUpdate() {
   // rather than buffered behind the commit.
   m_bUpdate.store(false);
   m_cacheMgr.commitTmpMsgToDB();
+  // The repair of a batch that failed during the synchronisation.
+  m_cacheMgr.pullFailedBatch();
 }
 
 // ---- free functions -------------------------------------------------------------

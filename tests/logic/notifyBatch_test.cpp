@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apnotify_types.h"
+#include "chatLogic/chatLogic.h"
 #include "cmd/groupWord.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recMember.h"
@@ -594,6 +595,50 @@ TEST(notifyBatch, AFailedBatchIsPulledAgain) {
   dbMsghelper marks(d.cache()->getDbUtils());
   EXPECT_EQ(marks.getMaxcanSetReaded(kPeer), msgs[2].messageID);
   EXPECT_EQ(pulls.load(), 1);  // nothing failed after the first batch
+}
+
+// A batch that fails while the synchronisation runs (its own offline pull
+// stores in batches too): the repair pull posted then is not dropped with
+// the pulls a running synchronisation skips, it runs once the
+// synchronisation has ended.
+TEST(notifyBatch, ABatchFailedDuringTheSyncIsPulledAfterIt) {
+  device d;
+  ASSERT_TRUE(d.opened);
+  const std::vector<svc::MessageStorageBean> msgs = chain(2, 9500);
+  secondConnection reader(d, d.cache()->getBackMsgDbUtils());
+  ASSERT_TRUE(reader.opened);
+  ASSERT_TRUE(reader.db.beginTransaction());
+  {
+    dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
+    ASSERT_TRUE(r.read());
+  }
+  std::atomic<int> pulls{0};
+  d.client.script.on(net_cmd_getAllMessageCursors2, [&](void*, void* r) {
+    ++pulls;
+    svc::MessageStorageCursor cursor;
+    cursor.targetID = kPeer;
+    cursor.maxReadID = 0;
+    cursor.maxUnreadID = msgs[1].messageID;
+    static_cast<com::yox::im::ap::AllMessageCursorResult*>(r)->cursors.push_back(cursor);
+    return true;
+  });
+  d.client.script.on(net_cmd_getMessages, [&](void* p, void* r) {
+    auto* param = static_cast<st_getMessages*>(p);
+    auto* result = static_cast<com::yox::im::ap::MessageStorageResult*>(r);
+    for (const svc::MessageStorageBean& m : msgs)
+      if (m.messageID > param->messageID) result->msgs.messageList.push_back(m);
+    return true;
+  });
+  // The synchronisation's own offline pull, whose batch fails.
+  d.logic()->beginUpdate();
+  chatLogic(d.logic()).updateOfflineMsgs();
+  EXPECT_EQ(pulls.load(), 1);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), -1);
+  ASSERT_TRUE(reader.db.commitTransaction());
+  d.logic()->endUpdate();
+  EXPECT_EQ(pulls.load(), 2);
+  EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), 2);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 2);
 }
 
 }  // namespace
