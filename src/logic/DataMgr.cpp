@@ -113,9 +113,10 @@ std::map<int64, DataMgr::Entry>* DataMgr::targetMap(eDataType kind) {
   }
 }
 
-Database* DataMgr::makeTargetStore(eDataType kind, dbUtils* handle, int64 targetId) {
+Database* DataMgr::makeTargetStore(eDataType kind, dbUtils* handle, void* cache,
+                                   int64 targetId) {
   if (kind == eGroupMember) return new dbGroupMember(handle, targetId);
-  return new dbMessage(targetId, handle, static_cast<IMsgStoreHost*>(m_cache));
+  return new dbMessage(targetId, handle, static_cast<IMsgStoreHost*>(cache));
 }
 
 DataStore* DataMgr::create(eDataType kind, long long targetId) {
@@ -126,34 +127,67 @@ DataStore* DataMgr::create(eDataType kind, long long targetId) {
   return createDb(kind, targetId);
 }
 
+// Tables are made and checked outside the lock: a thread that holds a lock
+// joins another thread's open transaction on the file (a message batch's)
+// instead of waiting for it, and a table made inside that one would go
+// with its rollback while the store took it as made.
 DataStore* DataMgr::createDb(eDataType kind, long long targetId) {
-  CLockHelper guard(&m_lock, true);
-  if (std::map<int64, Entry>* targets = targetMap(kind)) {
-    eStoreHandle hk = kind == eMessage
-                          ? eMsgHanle
-                          : (kind == eMessageBack ? eBackMsgHandle : eGroupMemHandle);
-    auto h = m_storeHandles.find(hk);
-    dbUtils* db = h == m_storeHandles.end() ? nullptr : h->second;
-    void* cache = kind == eGroupMember ? nullptr : m_cache;
-    Entry& e = (*targets)[targetId];
-    if (e.store && (e.handle != db || e.cache != cache)) retire(e);
-    if (!e.store) {
-      e.store.reset(makeTargetStore(kind, db, targetId));
-      e.handle = db;
-      e.cache = cache;
-    } else {
-      // After an init() the connection may hold another user's file, in
-      // which this target's table was never made.
-      e.store->init(e.generation != m_generation);
-    }
-    e.generation = m_generation;
-    return e.store.get();
+  bool recheck = false;
+  if (Database* target = targetStore(kind, targetId, recheck)) {
+    target->init(recheck);
+    return target;
   }
-  if (kind < 0 || static_cast<size_t>(kind) >= m_storePtrs.size()) return nullptr;
-  Entry& e = m_storePtrs[kind];
-  if (!e.store) return nullptr;
-  e.store->init(false);
-  return e.store.get();
+  Database* store = nullptr;
+  {
+    CLockHelper guard(&m_lock, true);
+    if (kind < 0 || static_cast<size_t>(kind) >= m_storePtrs.size()) return nullptr;
+    store = m_storePtrs[kind].store.get();
+  }
+  if (store != nullptr) store->init(false);
+  return store;
+}
+
+Database* DataMgr::targetStore(eDataType kind, int64 targetId, bool& recheck) {
+  // A store built outside the lock, with the connection and cache it was
+  // built for: kept when the target still has none, else dropped.
+  std::unique_ptr<Database> built;
+  dbUtils* builtDb = nullptr;
+  void* builtCache = nullptr;
+  for (;;) {
+    dbUtils* db = nullptr;
+    void* cache = nullptr;
+    {
+      CLockHelper guard(&m_lock, true);
+      std::map<int64, Entry>* targets = targetMap(kind);
+      if (targets == nullptr) return nullptr;
+      eStoreHandle hk = kind == eMessage
+                            ? eMsgHanle
+                            : (kind == eMessageBack ? eBackMsgHandle : eGroupMemHandle);
+      auto h = m_storeHandles.find(hk);
+      db = h == m_storeHandles.end() ? nullptr : h->second;
+      cache = kind == eGroupMember ? nullptr : m_cache;
+      Entry& e = (*targets)[targetId];
+      if (e.store && (e.handle != db || e.cache != cache)) retire(e);
+      if (!e.store && built && builtDb == db && builtCache == cache) {
+        e.store = std::move(built);
+        e.handle = db;
+        e.cache = cache;
+        e.generation = m_generation;
+        recheck = false;
+        return e.store.get();
+      }
+      if (e.store) {
+        // After an init() the connection may hold another user's file, in
+        // which this target's table was never made.
+        recheck = e.generation != m_generation;
+        e.generation = m_generation;
+        return e.store.get();
+      }
+    }
+    built.reset(makeTargetStore(kind, db, cache, targetId));
+    builtDb = db;
+    builtCache = cache;
+  }
 }
 
 DataStore* DataMgr::getSysConfig(const std::string& rootPath) {

@@ -62,8 +62,12 @@ class DataMgr {
     uint64_t generation = 0;
   };
 
-  Database* makeTargetStore(eDataType kind, dbUtils* handle, int64 targetId)
-      IM_REQUIRES(m_lock);
+  // A new store of a target; its table is made as it is built.
+  static Database* makeTargetStore(eDataType kind, dbUtils* handle, void* cache,
+                                   int64 targetId);
+  // The target's store in its map, or one built and kept now; null when
+  // the kind has no targets.
+  Database* targetStore(eDataType kind, int64 targetId, bool& recheck);
   // Keeps e's store aside (callers may still hold it) and empties e.
   void retire(Entry& e) IM_REQUIRES(m_lock);
   std::map<int64, Entry>* targetMap(eDataType kind) IM_REQUIRES(m_lock);

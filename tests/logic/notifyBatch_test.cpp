@@ -365,16 +365,16 @@ TEST(notifyBatch, ALocalWriteIsNotTakenBackByAFailedBatch) {
   EXPECT_EQ(recentRows(), 0);
 }
 
-// A write to the main file that is not the batch's own, made on another
+// A write to the user's files that is not the batch's own, made on another
 // thread while a batch is open there: a host command that calls the server
-// first, a local command outside the host's local-write list, the contact
+// first, local commands outside the host's local-write list, the contact
 // sync's store. The batch's history commit fails and takes the batch back;
 // the write is still in the file, as the caches and the host were told.
 struct foreignWrite {
   const char* what;
   // Runs on its own thread while the batch is open.
   std::function<void(device&)> write;
-  // The write's row as the main file holds it afterwards.
+  // The write's rows as the files hold them afterwards.
   std::function<bool(device&)> kept;
 };
 
@@ -435,6 +435,31 @@ std::vector<foreignWrite> foreignWrites() {
              mainValue(d, "select level_ from im_group where groupID = " + group);
          return level >= 0 && (level & kGroupPinnedBit) != 0;
        }},
+      {"messages the host imports",
+       [](device& d) {
+         auto* req = static_cast<req_msgImport*>(
+             static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_msgImport, true)));
+         req->localID = 13;
+         for (int64 id : {1, 2, 3}) {
+           st_msgBean m;
+           m.targetID = kOtherPeer;
+           m.receTargetID = kOtherPeer;
+           m.sendUserID = kOtherPeer;
+           m.messageID = id;
+           m.sendTime = id * 1000;
+           m.messageType = 2;
+           m.message = "{\"t\":\"imported\"}";
+           req->messages.push_back(m);
+         }
+         innerMsg msg;
+         msg.pData = static_cast<_sdkcmd_base*>(req);
+         msg.len = g_cmdData_size(logic_cmd_msgImport, true);
+         d.logic()->onOther(logic_cmd_msgImport, &msg, msg.size(), false);
+       },
+       [](device& d) {
+         return rowsOf(d.cache()->getMsgDbUtils(), kOtherPeer) == 3 &&
+                rowsOf(d.cache()->getBackMsgDbUtils(), kOtherPeer) == 3;
+       }},
       {"a contact the synchronisation stores",
        [](device& d) {
          st_buddyBean b;
@@ -484,14 +509,18 @@ TEST(notifyBatch, AnotherThreadsWriteIsNotTakenBackByAFailedBatch) {
       written.store(true);
     });
     // The write has either joined the open batch or waits for its end.
-    dbUtils* mainFile = d.cache()->getDbUtils();
+    auto waits = [&] {
+      for (dbUtils* db : d.files())
+        if (db->writesWaiting() > 0) return true;
+      return false;
+    };
     const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!written.load() && mainFile->writesWaiting() == 0 &&
-           std::chrono::steady_clock::now() < hang)
+    while (!written.load() && !waits() && std::chrono::steady_clock::now() < hang)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     d.run(msgs[next], false);  // the last of the batch: its history commit fails
-    writer.join();
+    // The reader lets the history file go for the write's own commit there.
     ASSERT_TRUE(reader.db.commitTransaction());
+    writer.join();
     EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 1);  // the batch is gone
     EXPECT_TRUE(c.kept(d));
   }

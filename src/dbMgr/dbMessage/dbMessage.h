@@ -18,6 +18,7 @@
 #include "common/imTypes.h"
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 
 namespace imsdk {
@@ -150,6 +151,11 @@ class dbMessage : public dbRowStore {
   // when it was dropped), not at every write.
   template <class Write>
   void mirror(Write write) {
+    // The write's own transaction on the history file begins before the
+    // lock: a thread holding a lock joins another thread's open transaction
+    // there (a message batch's) instead of waiting for it, and would be
+    // rolled back with it.
+    DbTranscationHelper apart(historyDb(), DbTranscationHelper::commitOnExit);
     CLockHelper guard(&m_historyLock, true);
     if (dbMessage* back = historyStore()) write(*back);
   }
