@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "core/CLocker.h"
 #include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
+#include "dbMgr/dbUtils.h"
 
 namespace imsdk {
 
@@ -151,11 +153,16 @@ class dbMessage : public dbRowStore {
   // when it was dropped), not at every write.
   template <class Write>
   void mirror(Write write) {
-    // The write's own transaction on the history file begins before the
-    // lock: a thread holding a lock joins another thread's open transaction
-    // there (a message batch's) instead of waiting for it, and would be
-    // rolled back with it.
-    DbTranscationHelper apart(historyDb(), DbTranscationHelper::commitOnExit);
+    // Under the lock a thread joins another thread's transaction open on
+    // the history file (a message batch's) instead of waiting for it, and
+    // would be rolled back with it: while one is open, the write's own
+    // transaction begins before the lock (waiting for that one's end).
+    // Without one the write stays a single statement; a batch that begins
+    // between the look and the write is still joined.
+    std::optional<DbTranscationHelper> apart;
+    dbUtils* back = historyDb();
+    if (back != nullptr && back->inTransaction() && !back->ownsTransaction())
+      apart.emplace(back, DbTranscationHelper::commitOnExit);
     CLockHelper guard(&m_historyLock, true);
     if (dbMessage* back = historyStore()) write(*back);
   }
