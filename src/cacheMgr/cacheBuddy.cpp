@@ -88,8 +88,9 @@ void cacheMgr::setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBea
   std::vector<int64> delIds;
   {
     CLockHelper guard(&m_buddyLocker, true);
-    for (const st_buddyBean& b : ins) m_buddys[b.info.userid] = b;
-    for (const st_buddyBean& b : upd) m_buddys[b.info.userid] = b;
+    // Copied straight into the entry, not made empty first and assigned.
+    for (const st_buddyBean& b : ins) m_buddys.insert_or_assign(b.info.userid, b);
+    for (const st_buddyBean& b : upd) m_buddys.insert_or_assign(b.info.userid, b);
     for (const st_buddyBean& b : del) {
       m_buddys.erase(b.info.userid);
       delIds.push_back(b.info.userid);

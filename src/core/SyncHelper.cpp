@@ -1,12 +1,14 @@
 // SyncHelper: the registry of synchronous waits. The copy into a waiter's
-// record happens under the lock, so a waiter that timed out and returned
-// its record to the host can no longer be written to; the wake-up is fired
-// after the lock is released, so the woken caller does not queue for it.
+// record happens under its shard's lock, so a waiter that timed out and
+// returned its record to the host can no longer be written to; the wake-up
+// is posted after the lock is released, so the woken caller does not queue
+// for it.
 #include "core/SyncHelper.h"
 
-#include <algorithm>
-#include <chrono>
-#include <iterator>
+#include <errno.h>
+#include <time.h>
+
+#include <cstdint>
 
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
@@ -16,7 +18,36 @@
 
 namespace imsdk {
 
-SyncHelper::SyncHelper() : m_timeoutMs(kDefaultTimeoutMs) {}
+namespace {
+
+// Waits for the semaphore until the monotonic deadline: true when it was
+// taken, false when the deadline passed first.
+bool takeBy(sem_t* sem, const timespec& deadline) {
+  for (;;) {
+    if (sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+timespec deadlineIn(int ms) {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  t.tv_sec += ms / 1000;
+  t.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (t.tv_nsec >= 1000000000L) {
+    t.tv_sec += 1;
+    t.tv_nsec -= 1000000000L;
+  }
+  return t;
+}
+
+}  // namespace
+
+SyncHelper::waiter::waiter() { sem_init(&wake, 0, 0); }
+
+SyncHelper::waiter::~waiter() { sem_destroy(&wake); }
+
+SyncHelper::SyncHelper() : m_clients(0), m_timeoutMs(kDefaultTimeoutMs) {}
 
 SyncHelper* SyncHelper::instance() {
   static SyncHelper helper;
@@ -31,133 +62,180 @@ bool SyncHelper::waitsForAnswer(long long cmd) {
 }
 
 void SyncHelper::init(int id) {
-  CLockHelper guard(&m_lock, true);
-  if (id > 0 && static_cast<size_t>(id) > m_waits.size()) m_waits.resize(id);
+  int known = m_clients.load();
+  while (id > known && !m_clients.compare_exchange_weak(known, id)) {
+  }
 }
 
-SyncHelper::waitMap* SyncHelper::mapOf(int id) {
-  if (id <= 0 || static_cast<size_t>(id) > m_waits.size()) return nullptr;
-  return &m_waits[id - 1];
+bool SyncHelper::known(int id) const { return id > 0 && id <= m_clients.load(); }
+
+SyncHelper::shard& SyncHelper::shardOf(long long cmd, int id, int64 localID) {
+  // Callers of one client and command differ in their localIDs, which a
+  // thread often draws in steps of one: mix every bit into the index.
+  uint64_t h = static_cast<uint64_t>(localID) * 0x9E3779B97F4A7C15ULL;
+  h ^= (static_cast<uint64_t>(cmd) << 20) ^ static_cast<uint64_t>(id);
+  h *= 0xC2B2AE3D27D4EB4FULL;
+  return m_shards[(h >> 32) % kShards];
 }
 
-std::promise<void> SyncHelper::takeWake(waiter& w) {
+SyncHelper::waiter* SyncHelper::find(shard& s, long long cmd, int id, int64 localID) {
+  for (waiter* w = s.waiting; w != nullptr; w = w->next)
+    if (w->localID == localID && w->cmd == cmd && w->id == id) return w;
+  return nullptr;
+}
+
+SyncHelper::waiter* SyncHelper::handOut(waiter& w, bool answered) {
   w.woken = true;
-  return std::move(w.wake);
+  if (answered) w.answered = true;
+  return &w;
+}
+
+void SyncHelper::release(shard& s, waiter* w) {
+  for (waiter** at = &s.waiting; *at != nullptr; at = &(*at)->next) {
+    if (*at != w) continue;
+    *at = w->next;
+    break;
+  }
+  w->result = nullptr;
+  w->next = s.spare;
+  s.spare = w;
+}
+
+void SyncHelper::takeWake(waiter& w) {
+  while (sem_wait(&w.wake) != 0) {
+  }
 }
 
 bool SyncHelper::regist(long long cmd, int id, int64 localID, _sdkrespcmd_base* result) {
-  CLockHelper guard(&m_lock, true);
-  waitMap* waits = mapOf(id);
-  if (waits == nullptr || result == nullptr) return false;
-  auto made = waits->try_emplace(key(cmd, localID));
-  if (!made.second) return false;
-  waiter& w = made.first->second;
-  w.result = result;
-  w.answered = false;
-  w.woken = false;
-  w.woke = w.wake.get_future();
+  if (!known(id) || result == nullptr) return false;
+  shard& s = shardOf(cmd, id, localID);
+  CLockHelper guard(&s.lock, true);
+  if (find(s, cmd, id, localID) != nullptr) return false;
+  waiter* w = s.spare;
+  if (w != nullptr) {
+    s.spare = w->next;
+  } else {
+    s.owned.push_back(std::make_unique<waiter>());
+    w = s.owned.back().get();
+  }
+  w->cmd = cmd;
+  w->id = id;
+  w->localID = localID;
+  w->result = result;
+  w->answered = false;
+  w->woken = false;
+  w->waitedFor = false;
+  w->next = s.waiting;
+  s.waiting = w;
   return true;
 }
 
 void SyncHelper::withdraw(long long cmd, int id, int64 localID) {
-  CLockHelper guard(&m_lock, true);
-  if (waitMap* waits = mapOf(id)) waits->erase(key(cmd, localID));
+  shard& s = shardOf(cmd, id, localID);
+  CLockHelper guard(&s.lock, true);
+  waiter* w = find(s, cmd, id, localID);
+  // A waiting thread gives its waiter back itself.
+  if (w == nullptr || w->waitedFor) return;
+  if (w->woken) {
+    // A wake is on its way (a cancel, or an answer of the same key): it
+    // must be taken before the waiter can serve another caller.
+    guard.unlock();
+    takeWake(*w);
+    guard.lock();
+  }
+  release(s, w);
 }
 
 bool SyncHelper::wait(long long cmd, int id, int64 localID) {
   lockLedger::waiting("SyncHelper::wait");
-  std::future<void> woke;
-  int timeoutMs = 0;
+  shard& s = shardOf(cmd, id, localID);
+  waiter* w = nullptr;
   {
-    CLockHelper guard(&m_lock, true);
-    waitMap* waits = mapOf(id);
-    if (waits == nullptr) return false;
-    auto it = waits->find(key(cmd, localID));
-    if (it == waits->end()) return false;
-    woke = std::move(it->second.woke);
-    timeoutMs = m_timeoutMs;
+    CLockHelper guard(&s.lock, true);
+    w = find(s, cmd, id, localID);
+    if (w == nullptr || w->waitedFor) return false;
+    w->waitedFor = true;
   }
-  if (woke.valid()) {
-    if (waitsForAnswer(cmd))
-      woke.wait();
-    else
-      woke.wait_for(std::chrono::milliseconds(timeoutMs));
+  // The waiter stays registered, and so ours, until this thread releases it.
+  bool woke = true;
+  if (waitsForAnswer(cmd))
+    takeWake(*w);
+  else
+    woke = takeBy(&w->wake, deadlineIn(m_timeoutMs.load()));
+  CLockHelper guard(&s.lock, true);
+  if (!woke && w->woken) {
+    // Answered or cancelled as the time ran out: the wake follows at once.
+    guard.unlock();
+    takeWake(*w);
+    guard.lock();
   }
-  CLockHelper guard(&m_lock, true);
-  waitMap* waits = mapOf(id);
-  if (waits == nullptr) return false;
-  auto it = waits->find(key(cmd, localID));
-  if (it == waits->end()) return false;
-  const bool answered = it->second.answered;
-  waits->erase(it);
+  const bool answered = w->answered;
+  release(s, w);
   return answered;
 }
 
 bool SyncHelper::deliver(long long cmd, int id, _sdkrespcmd_base* resp) {
-  std::promise<void> wake;
+  if (resp == nullptr || !known(id)) return false;
+  shard& s = shardOf(cmd, id, resp->localID);
+  waiter* woken = nullptr;
   {
-    CLockHelper guard(&m_lock, true);
-    waitMap* waits = mapOf(id);
-    if (waits == nullptr || resp == nullptr) return false;
-    auto it = waits->find(key(cmd, resp->localID));
-    if (it == waits->end() || it->second.woken) return false;
-    it->second.result->copyfrom(resp);
-    it->second.answered = true;
-    wake = takeWake(it->second);
+    CLockHelper guard(&s.lock, true);
+    waiter* w = find(s, cmd, id, resp->localID);
+    if (w == nullptr || w->woken) return false;
+    w->result->copyfrom(resp);
+    woken = handOut(*w, true);
   }
-  wake.set_value();
+  sem_post(&woken->wake);
   return true;
 }
 
 bool SyncHelper::continues(long long cmd, int id, int64 localID) {
-  std::promise<void> wake;
+  if (!known(id)) return false;
+  shard& s = shardOf(cmd, id, localID);
+  waiter* woken = nullptr;
   {
-    CLockHelper guard(&m_lock, true);
-    waitMap* waits = mapOf(id);
-    if (waits == nullptr) return false;
-    auto it = waits->find(key(cmd, localID));
-    if (it == waits->end() || it->second.woken) return false;
-    it->second.answered = true;
-    wake = takeWake(it->second);
+    CLockHelper guard(&s.lock, true);
+    waiter* w = find(s, cmd, id, localID);
+    if (w == nullptr || w->woken) return false;
+    woken = handOut(*w, true);
   }
-  wake.set_value();
+  sem_post(&woken->wake);
   return true;
 }
 
 void SyncHelper::cancel(int id) {
-  std::vector<std::promise<void>> wakes;
-  {
-    CLockHelper guard(&m_lock, true);
-    waitMap* waits = mapOf(id);
-    if (waits == nullptr) return;
-    for (auto& e : *waits)
-      if (!e.second.woken) wakes.push_back(takeWake(e.second));
+  if (!known(id)) return;
+  std::vector<waiter*> wakes;
+  for (shard& s : m_shards) {
+    wakes.clear();
+    {
+      CLockHelper guard(&s.lock, true);
+      for (waiter* w = s.waiting; w != nullptr; w = w->next)
+        if (w->id == id && !w->woken) wakes.push_back(handOut(*w, false));
+    }
+    for (waiter* w : wakes) sem_post(&w->wake);
   }
-  for (auto& w : wakes) w.set_value();
 }
 
 void* SyncHelper::getData(long long cmd, int id, int64 localID) {
-  CLockHelper guard(&m_lock, true);
-  waitMap* waits = mapOf(id);
-  if (waits == nullptr) return nullptr;
-  auto it = waits->find(key(cmd, localID));
-  return it == waits->end() ? nullptr : it->second.result;
+  shard& s = shardOf(cmd, id, localID);
+  CLockHelper guard(&s.lock, true);
+  waiter* w = find(s, cmd, id, localID);
+  return w == nullptr ? nullptr : w->result;
 }
 
 size_t SyncHelper::waiting(int id) {
-  CLockHelper guard(&m_lock, true);
-  waitMap* waits = mapOf(id);
-  return waits == nullptr ? 0 : waits->size();
+  size_t n = 0;
+  for (shard& s : m_shards) {
+    CLockHelper guard(&s.lock, true);
+    for (waiter* w = s.waiting; w != nullptr; w = w->next)
+      if (w->id == id) ++n;
+  }
+  return n;
 }
 
-void SyncHelper::setTimeoutMs(int ms) {
-  CLockHelper guard(&m_lock, true);
-  m_timeoutMs = ms;
-}
+void SyncHelper::setTimeoutMs(int ms) { m_timeoutMs.store(ms); }
 
-int SyncHelper::getTimeoutMs() {
-  CLockHelper guard(&m_lock, true);
-  return m_timeoutMs;
-}
+int SyncHelper::getTimeoutMs() { return m_timeoutMs.load(); }
 
 }  // namespace imsdk

@@ -4,8 +4,12 @@
 // response arrives or its time-out passes. One object for the process.
 //
 // Every waiter blocks on a wake-up of its own, so an answer wakes exactly
-// the caller it is for; the registry's lock is held only for map work and
-// the copy of an answer, never while a caller waits.
+// the caller it is for; a registry lock is held only for the look-up and
+// the copy of an answer, never while a caller waits. The waiters are
+// spread over shards by their key, each with a lock of its own, so callers
+// of different keys do not queue for one lock; the records of waiters are
+// kept for reuse, so a call allocates nothing once the process has seen
+// as many callers at once.
 //
 // Only one waiter per key: a second synchronous call with the same command
 // and localID on the same client while one waits is refused (regist gives
@@ -13,9 +17,10 @@
 #ifndef IMSDK_CORE_SYNCHELPER_H
 #define IMSDK_CORE_SYNCHELPER_H
 
-#include <future>
-#include <map>
-#include <utility>
+#include <semaphore.h>
+
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "common/imTypes.h"
@@ -43,7 +48,8 @@ class SyncHelper {
   // client was cancelled, or - except for the file transfers of
   // waitsForAnswer - the time-out passed; then removes the waiter. True
   // when it was answered; otherwise no response is copied into the record
-  // afterwards.
+  // afterwards. One thread waits for a key at a time: a second wait on a
+  // key already waited for returns false at once.
   bool wait(long long cmd, int id, int64 localID);
   // Copies resp into the record of the waiter of (cmd, client id,
   // resp->localID) and wakes it: true. False when there is no such waiter.
@@ -72,27 +78,55 @@ class SyncHelper {
  private:
   SyncHelper();
 
-  typedef std::pair<long long, int64> key;  // command, localID
-  // One synchronous caller. Its promise is kept ready only until the
-  // caller's wake-up has been handed out (answer or cancel).
+  // One synchronous caller. The fields are its shard's, under the shard's
+  // lock; the semaphore is the caller's wake-up. A waiter is given back to
+  // its shard's spares only once its semaphore is at 0 again, so a wake
+  // handed out after the lock was let go always reaches the caller it was
+  // meant for.
   struct waiter {
+    waiter();
+    ~waiter();
+    waiter(const waiter&) = delete;
+    waiter& operator=(const waiter&) = delete;
+
+    long long cmd = 0;
+    int id = 0;
+    int64 localID = 0;
     _sdkrespcmd_base* result = nullptr;
-    bool answered = false;  // the answer was copied into result
-    bool woken = false;     // wake was handed out: answered or cancelled
-    std::promise<void> wake;
-    std::future<void> woke;  // taken by the caller's wait
+    bool answered = false;   // the answer was copied into result
+    bool woken = false;      // a wake was handed out: answered or cancelled
+    bool waitedFor = false;  // a thread is in wait() for it
+    waiter* next = nullptr;  // in the shard's list of waiters or of spares
+    sem_t wake;
   };
-  typedef std::map<key, waiter> waitMap;
 
-  // The client's map, or null; lock held.
-  waitMap* mapOf(int id) IM_REQUIRES(m_lock);
-  // Takes the wake-up of w for the caller to fire once the lock is
-  // released; lock held.
-  static std::promise<void> takeWake(waiter& w);
+  // A part of the registry: the waiters whose keys hash to it.
+  struct shard {
+    CLocker lock;
+    waiter* waiting IM_GUARDED_BY(lock) = nullptr;
+    waiter* spare IM_GUARDED_BY(lock) = nullptr;
+    // Every waiter the shard ever made, registered or spare.
+    std::vector<std::unique_ptr<waiter>> owned IM_GUARDED_BY(lock);
+  };
+  static constexpr size_t kShards = 64;
 
-  CLocker m_lock;
-  std::vector<waitMap> m_waits IM_GUARDED_BY(m_lock);  // entry id - 1
-  int m_timeoutMs IM_GUARDED_BY(m_lock);
+  shard& shardOf(long long cmd, int id, int64 localID);
+  bool known(int id) const;
+  // The registered waiter of the key, or null; lock held.
+  static waiter* find(shard& s, long long cmd, int id, int64 localID) IM_REQUIRES(s.lock);
+  // Marks w woken and answered as given; the caller posts its semaphore
+  // once the lock is released. Lock held.
+  static waiter* handOut(waiter& w, bool answered);
+  // Takes w out of the registered waiters and keeps it as a spare; lock
+  // held, w's semaphore at 0.
+  static void release(shard& s, waiter* w) IM_REQUIRES(s.lock);
+  // Takes the wake-up handed out to w, which comes once its sender let go
+  // of the lock; no lock held.
+  static void takeWake(waiter& w);
+
+  shard m_shards[kShards];
+  std::atomic<int> m_clients;    // ids 1..m_clients are known
+  std::atomic<int> m_timeoutMs;  // of every wait but the file transfers'
 };
 
 }  // namespace imsdk

@@ -1,6 +1,8 @@
 // Database: generic table-store operations over one table.
 #include "dbMgr/Database.h"
 
+#include <strings.h>
+
 #include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbCommand.h"
 #include "dbMgr/dbUtils.h"
@@ -208,13 +210,30 @@ bool Database::initTable() {
   // creation below joins, leaves the mark stale.
   const unsigned long rollbacks = db->rollbacks();
   bool result = true;
-  if (db->hasTable(m_tablename) != 1) {
-    if (!db->excuteNonQuery(m_createSql.c_str())) return false;
+  // A table the connection's schema lists needs no read of the schema's
+  // rows; one it does not list is made unless the file has it after all
+  // (made by another connection since the schema was read).
+  const std::string ifNew = createIfNew();
+  const int known = ifNew.empty() ? 0 : db->knowsTable(m_tablename);
+  if (known != 1 && (!ifNew.empty() || db->hasTable(m_tablename) != 1)) {
+    if (!db->excuteNonQuery(ifNew.empty() ? m_createSql.c_str() : ifNew.c_str())) return false;
     result = createIndex();
   }
   m_madeAt = rollbacks;
   m_bInit = true;
   return result;
+}
+
+std::string Database::createIfNew() const {
+  // Only a store without indexes: "if not exists" does not tell whether the
+  // table, and so its indexes, were just made. SQLite keeps the statement's
+  // text without the clause, as the plain one.
+  static const char kPlain[] = "create table ";
+  const size_t n = sizeof(kPlain) - 1;
+  if (!m_index.empty() || m_createSql.size() <= n ||
+      strncasecmp(m_createSql.c_str(), kPlain, n) != 0)
+    return std::string();
+  return m_createSql.substr(0, n) + "if not exists " + m_createSql.substr(n);
 }
 
 bool Database::createIndex() {

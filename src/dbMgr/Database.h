@@ -73,6 +73,9 @@ class Database : public DataStore {
   int64 getBound(eKeyType findType, int64 findData, eKeyType type, const char* fn);
   // One index per ':'-separated column of m_index; the last one's success.
   bool createIndex();
+  // The creating statement with "if not exists" for a store without
+  // indexes whose statement begins "create table "; else empty.
+  std::string createIfNew() const;
 
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

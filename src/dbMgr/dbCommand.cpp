@@ -78,9 +78,31 @@ bool dbCommand::mayOnlyRead() const {
   // SQLite calls transaction control, ATTACH and DETACH read-only too, and
   // a PRAGMA may change the connection while it answers a row: only a
   // query that reads rows passes.
+  // (The text is looked at last: a write is told apart without it.)
+  if (sqlite3_stmt_readonly(m_stmt) == 0 || sqlite3_column_count(m_stmt) == 0) return false;
   const std::string word = firstWord(sqlite3_sql(m_stmt));
-  return sqlite3_stmt_readonly(m_stmt) != 0 && sqlite3_column_count(m_stmt) > 0 &&
-         (word == "SELECT" || word == "WITH" || word == "VALUES");
+  return word == "SELECT" || word == "WITH" || word == "VALUES";
+}
+
+dbCommand::rowScope::rowScope(dbCommand& cmd)
+    : m_cmd(cmd),
+      m_mutex(cmd.m_stmt != nullptr ? sqlite3_db_mutex(sqlite3_db_handle(cmd.m_stmt))
+                                    : nullptr) {
+  // The mutex is recursive: each binding's and the step's own entries
+  // nest inside this one.
+  if (m_mutex != nullptr) sqlite3_mutex_enter(m_mutex);
+  m_cmd.m_inRow = true;
+}
+
+dbCommand::rowScope::~rowScope() {
+  // The texts bound in place are the caller's: none stays bound past it.
+  if (m_cmd.m_stmt != nullptr) sqlite3_clear_bindings(m_cmd.m_stmt);
+  m_cmd.m_inRow = false;
+  if (m_mutex != nullptr) sqlite3_mutex_leave(m_mutex);
+}
+
+sqlite3_destructor_type dbCommand::textBinding() const {
+  return m_inRow ? SQLITE_STATIC : SQLITE_TRANSIENT;
 }
 
 bool dbCommand::bindParam(int index, const char* value) {
@@ -89,6 +111,13 @@ bool dbCommand::bindParam(int index, const char* value) {
 }
 
 bool dbCommand::bindParam(int index, const std::string& value) {
+  if (m_stmt == nullptr) return false;
+  return sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), textBinding(),
+                             SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool dbCommand::bindParam(int index, std::string&& value) {
+  // A temporary is gone before the row runs: always copied.
   if (m_stmt == nullptr) return false;
   return sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT,
                              SQLITE_UTF8) == SQLITE_OK;

@@ -28,9 +28,11 @@ class dbCommand {
   bool setCommandText(const char* sql);
 
   // Each returns whether SQLite accepted the binding. Texts are copied at
-  // once; a null text binds nothing and returns false.
+  // once, except a std::string that is not a temporary inside excuteRow; a
+  // null text binds nothing and returns false.
   bool bindParam(int index, const char* value);
   bool bindParam(int index, const std::string& value);
+  bool bindParam(int index, std::string&& value);
   bool bindParam(int index, int32 value);
   bool bindParam(int index, int64 value);
   bool bindParam(int index, double value);
@@ -41,6 +43,16 @@ class dbCommand {
   // Steps once and resets; true when the reset reports success (it carries
   // the step's error). Bindings stay for a rebind-and-run loop.
   bool excute();
+  // Binds one row with bind(*this) and runs it as excute() does: true when
+  // both succeeded. The connection's mutex is held over the whole row, and
+  // the row's texts are bound where they are, not copied: bind may only
+  // bind values that outlive this call. The row's values are unbound at the
+  // end.
+  template <class Bind>
+  bool excuteRow(Bind bind) {
+    rowScope row(*this);
+    return bind(*this) && excute();
+  }
   // Rows the last excute() of an INSERT, UPDATE or DELETE changed (0 for
   // an INSERT OR IGNORE of a key already stored); other threads' statements
   // on the connection do not count.
@@ -63,11 +75,29 @@ class dbCommand {
   dbCommand& operator=(const dbCommand&) = delete;
 
  private:
+  // One row of excuteRow: the connection's mutex held, texts bound in
+  // place, the bindings cleared at the end.
+  class rowScope {
+   public:
+    explicit rowScope(dbCommand& cmd);
+    ~rowScope();
+    rowScope(const rowScope&) = delete;
+    rowScope& operator=(const rowScope&) = delete;
+
+   private:
+    dbCommand& m_cmd;
+    sqlite3_mutex* m_mutex;
+  };
+
+  // How a text is bound: copied, or in place inside a row of excuteRow.
+  sqlite3_destructor_type textBinding() const;
+
   dbUtils* m_db;
   sqlite3_stmt* m_stmt;
   bool m_moreText;                      // the prepared text went on after the first statement
   dbStatementCache::statement m_taken;  // what clear() gives back
   int m_changes;
+  bool m_inRow = false;  // texts are bound in place
 };
 
 }  // namespace imsdk

@@ -209,6 +209,16 @@ int dbUtils::hasTable(const std::string& name) {
   return reader.ok() ? 0 : -1;
 }
 
+int dbUtils::knowsTable(const std::string& name) {
+  CLockHelper guard(&m_lock, true);
+  if (m_db == nullptr) return -1;
+  // A look-up in the schema's tables by name (a view is not a table).
+  return sqlite3_table_column_metadata(m_db, "main", name.c_str(), nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr) == SQLITE_OK
+             ? 1
+             : 0;
+}
+
 void dbUtils::tableIds(const std::string& prefix, std::map<int64, int8>& ids) {
   if (!isOpen()) return;
   dbDataReader r = excuteQuery("select tbl_name from sqlite_master where type ='table'");

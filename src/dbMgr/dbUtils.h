@@ -102,6 +102,10 @@ class dbUtils {
   // The same for the table called name, looked up with a bound value; -1
   // also when the lookup could not read the file.
   int hasTable(const std::string& name);
+  // 1 when the schema the connection last read holds the table called
+  // name, 0 when it does not, -1 without a connection. Reads no rows: a
+  // table another connection made or dropped since may be missed.
+  int knowsTable(const std::string& name);
   // Sets ids[n] = 0 for every table named prefix followed by the decimal n
   // (the per-conversation and per-group tables); tables without the prefix
   // are left out. Nothing without an open connection.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,6 +262,51 @@ TEST(SyncWaits, ContinuesWakesWithoutACopy) {
   EXPECT_TRUE(sync->wait(14, 2, 0));
   EXPECT_EQ(mine.code, 3);
   EXPECT_EQ(sync->waiting(2), 0u);
+}
+
+// A registration woken and then withdrawn unwaited (a cancel, or an answer
+// of its key, met a command that was not posted) leaves nothing behind: the
+// next caller of the same key waits for its own answer and takes it.
+TEST(SyncWaits, AWakeOfAWithdrawnWaiterDoesNotReachTheNextCaller) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(8);
+  struct wakeCase {
+    const char* name;
+    std::function<void(SyncHelper*)> wake;
+  } const cases[] = {
+      {"cancel", [](SyncHelper* s) { s->cancel(8); }},
+      {"continues", [](SyncHelper* s) { EXPECT_TRUE(s->continues(87, 8, 31)); }},
+  };
+  for (const wakeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    resp_commonResult first;
+    ASSERT_TRUE(sync->regist(87, 8, 31, &first));
+    c.wake(sync);
+    sync->withdraw(87, 8, 31);
+    EXPECT_EQ(sync->waiting(8), 0u);
+    resp_commonResult second;
+    ASSERT_TRUE(sync->regist(87, 8, 31, &second));
+    // The answer comes a little later, from another thread: a wake left
+    // over from the first registration would end this wait before it.
+    std::atomic<bool> returned{false};
+    std::atomic<bool> delivered{false};
+    std::thread answering([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      resp_commonResult answer;
+      answer.localID = 31;
+      answer.code = 77;
+      bool taken = false;
+      while (!returned && !(taken = sync->deliver(87, 8, &answer))) std::this_thread::yield();
+      delivered = taken;
+    });
+    const bool answered = sync->wait(87, 8, 31);
+    returned = true;
+    answering.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(second.code, 77);
+    EXPECT_EQ(sync->waiting(8), 0u);
+  }
 }
 
 // Restores the process's time-out of synchronous waits on the way out.

@@ -188,6 +188,57 @@ TEST_F(DatabaseTest, ATableMadeInARolledBackTransactionIsMadeAgain) {
   EXPECT_EQ(store->count(eKeyAll, "", 0), 0);
 }
 
+// A store without indexes, over a table another connection may make.
+class PlainStore : public Database {
+ public:
+  PlainStore(dbUtils* db, const char* create) {
+    m_tablename = "im_plain";
+    m_createSql = create;
+    m_db = db;
+  }
+  bool made() { return isMade(); }
+};
+
+// The table a store without indexes makes is looked up in the connection's
+// schema: a table missing there is made with the store's statement, kept
+// by the file as written (without an "if not exists"), and one that another
+// connection made since this one read the schema is taken as it is.
+TEST_F(DatabaseTest, AStoreWithoutIndexesMakesItsTableOnceWhoeverMadeItFirst) {
+  const char* create = "create table im_plain(a BIGINT,                     b TEXT)";
+  struct madeCase {
+    const char* name;
+    bool otherConnectionFirst;
+  } const cases[] = {{"made here", false}, {"made by another connection", true}};
+  for (const madeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db.excuteNonQuery("drop table if exists im_plain"));
+    EXPECT_EQ(db.knowsTable("im_plain"), 0);
+    if (c.otherConnectionFirst) {
+      dbUtils other;
+      ASSERT_TRUE(other.open(dir.file("d.db").c_str(), "k"));
+      ASSERT_TRUE(other.excuteNonQuery(create));
+      ASSERT_TRUE(other.excuteNonQuery("insert into im_plain values(1, 'kept')"));
+    }
+    PlainStore plain(&db, create);
+    // A statement that met a schema changed by another connection ran
+    // again and counts as a rollback: the store looks once more.
+    plain.init(false);
+    plain.init(false);
+    EXPECT_TRUE(plain.made());
+    EXPECT_EQ(db.knowsTable("im_plain"), 1);
+    EXPECT_EQ(plain.count(eKeyAll, "", 0), c.otherConnectionFirst ? 1 : 0);
+    dbDataReader r =
+        db.excuteQuery("select sql from sqlite_master where type='table' and name='im_plain'");
+    ASSERT_TRUE(r.read());
+    std::string kept;
+    r.getColumnValue(0, kept);
+    EXPECT_EQ(kept, "CREATE TABLE im_plain(a BIGINT,                     b TEXT)");
+  }
+  dbUtils closed;
+  EXPECT_EQ(closed.knowsTable("im_plain"), -1);
+  EXPECT_EQ(db.knowsTable("no_such_table"), 0);
+}
+
 // Values are never part of the text: every one is a placeholder.
 TEST_F(DatabaseTest, SqlTexts) {
   EXPECT_EQ(store->getDataSql(eKeyMsgId), "select * from im_test where msgID = ?");

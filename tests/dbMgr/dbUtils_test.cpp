@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
@@ -168,6 +169,32 @@ TEST_F(DbUtilsTest, CommandRebindAndRun) {
   ASSERT_TRUE(cmd.bindParam(1, "row1"));
   EXPECT_FALSE(cmd.excute());  // the reset carries the UNIQUE failure
   EXPECT_EQ(count(), 5);
+}
+
+// A row of excuteRow binds the texts it is given where they are, copies a
+// temporary (gone before the row runs), and leaves nothing bound after it:
+// a later run without bindings stores NULLs, not the last row's texts.
+TEST_F(DbUtilsTest, ARowBoundInPlaceRunsWithItsOwnTextsOnly) {
+  dbCommand cmd(&db, "insert into t(name, v) values(?, ?)");
+  const std::vector<std::string> names = {"first", "second"};
+  for (const std::string& name : names) {
+    ASSERT_TRUE(cmd.excuteRow([&](dbCommand& c) {
+      return c.bindParam(1, name) && c.bindParam(2, name + " joined");
+    }));
+  }
+  EXPECT_FALSE(cmd.excuteRow([](dbCommand&) { return false; }));  // not run
+  ASSERT_TRUE(cmd.excute());
+  dbDataReader r = db.excuteQuery("select name, v from t order by id");
+  std::vector<std::string> got;
+  while (r.read()) {
+    std::string name = "NULL";
+    std::string v = "NULL";
+    if (r.getColumnType(0) != SQLITE_DATATYPE_NULL) r.getColumnValue(0, name);
+    if (r.getColumnType(1) != SQLITE_DATATYPE_NULL) r.getColumnValue(1, v);
+    got.push_back(name + "|" + v);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"first|first joined", "second|second joined",
+                                           "NULL|NULL"}));
 }
 
 TEST_F(DbUtilsTest, TransactionHelperNullDoesNothing) {

@@ -102,11 +102,11 @@ int dbBuddy::setData(const Buddy& buddy) {
 }
 
 int dbBuddy::updateDatas(const std::vector<Buddy>& buddies) {
-  return runBatch(sql(kUpdateMany), buddies, bindUpdate);
+  return runBatchInPlace(sql(kUpdateMany), buddies, bindUpdate);
 }
 
 int dbBuddy::insertDatas(const std::vector<Buddy>& buddies) {
-  return runBatch(sql(kInsert), buddies, bindInsert);
+  return runBatchInPlace(sql(kInsert), buddies, bindInsert);
 }
 
 int dbBuddy::setDatas(const std::vector<Buddy>& buddies) {

@@ -299,8 +299,10 @@ bool dbMessage::getMaxMsgId(int64& maxMsgId) {
 }
 
 bool dbMessage::insertRow(dbCommand& cmd, const st_dbMessageBean& msg) {
-  return withColumns(msg, [&](const auto&... f) { return dbfields::bindAll(cmd, f...); }) &&
-         cmd.excute();
+  // The row's fields are msg's own: bound in place.
+  return cmd.excuteRow([&](dbCommand& c) {
+    return withColumns(msg, [&](const auto&... f) { return dbfields::bindAll(c, f...); });
+  });
 }
 
 bool dbMessage::insertMessage(const st_dbMessageBean& msg) {

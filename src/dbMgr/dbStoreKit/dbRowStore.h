@@ -66,6 +66,27 @@ class dbRowStore : public Database {
     return tx.commit() ? ok : 0;
   }
 
+  // As runBatch, each row bound in place (dbCommand::excuteRow): bind may
+  // bind only the record's own fields and temporaries, no text of its own
+  // locals.
+  template <class Rec, class Bind>
+  int runBatchInPlace(const std::string& text, const std::vector<Rec>& recs, Bind bind) {
+    dbUtils* db = usableDb();
+    if (db == nullptr) return 0;
+    if (recs.empty()) return 1;
+    DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
+    dbCommand cmd(db, text.c_str());
+    int ok = 1;
+    for (const Rec& rec : recs) {
+      if (!cmd.excuteRow([&](dbCommand& c) { return bind(c, rec); })) {
+        ok = 0;
+        break;
+      }
+    }
+    cmd.clear();
+    return tx.commit() ? ok : 0;
+  }
+
   // Runs the query text after bind(cmd) and calls row(reader) for every
   // row. The number of rows, -1 without a connection or when the values
   // cannot be bound.

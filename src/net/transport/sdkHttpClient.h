@@ -68,6 +68,15 @@ class IM_TAKEN_BY_LEGACY sdkHttpClient
   void open() override;
   void close() override;
   uint32_t read(uint8_t* buf, uint32_t len);
+  // Reads len bytes, as the library's loop over read() does; what the
+  // reply in memory already holds is copied at once (the protocol reads
+  // field by field, a few bytes each).
+  uint32_t readAll(uint8_t* buf, uint32_t len) {
+    if (readBuffer_.available_read() < len) return base::readAll(buf, len);
+    const uint32_t got = readBuffer_.read(buf, len);
+    countConsumedMessageBytes(got);
+    return got;
+  }
   // The whole reply was read with its first byte: nothing is left.
   uint32_t readEnd() override { return 0; }
   void flush() override;
