@@ -1,7 +1,7 @@
 // dbWriteTurn: the owner of a connection's transaction; see dbWriteTurn.h.
 #include "dbMgr/dbWriteTurn.h"
 
-#include "core/CLocker.h"
+#include "core/CLockHelper.h"
 
 namespace imsdk {
 
@@ -19,10 +19,10 @@ bool dbWriteTurn::mayWait() {
   return t_owned == 0 && CLocker::heldHere() == 0;
 }
 
-bool dbWriteTurn::waitForOthers() {
+bool dbWriteTurn::waitForOthers(bool canWait) {
   const std::thread::id self = std::this_thread::get_id();
   if (m_owner == std::thread::id() || m_owner == self) return true;
-  if (!mayWait()) return false;
+  if (!canWait) return false;
   ++m_waiting;
   while (m_owner != std::thread::id()) m_ended.wait(m_lock);
   --m_waiting;
@@ -30,8 +30,9 @@ bool dbWriteTurn::waitForOthers() {
 }
 
 bool dbWriteTurn::enterWrite() {
+  const bool canWait = mayWait();
   m_lock.lock();
-  if (m_owner == std::this_thread::get_id() || !waitForOthers()) {
+  if (m_owner == std::this_thread::get_id() || !waitForOthers(canWait)) {
     // Its own transaction, or one it joins: nothing to keep out.
     m_lock.unlock();
     return false;
@@ -42,8 +43,9 @@ bool dbWriteTurn::enterWrite() {
 void dbWriteTurn::leaveWrite() { m_lock.unlock(); }
 
 bool dbWriteTurn::begin(const std::function<bool()>& begin) {
-  hold guard(m_lock);
-  if (m_owner == std::this_thread::get_id() || !waitForOthers()) return false;
+  const bool canWait = mayWait();
+  CLockHelper guard(&m_lock, true);
+  if (m_owner == std::this_thread::get_id() || !waitForOthers(canWait)) return false;
   if (!begin()) return false;
   m_owner = std::this_thread::get_id();
   ++t_owned;
@@ -52,7 +54,7 @@ bool dbWriteTurn::begin(const std::function<bool()>& begin) {
 
 void dbWriteTurn::ended() {
   {
-    hold guard(m_lock);
+    CLockHelper guard(&m_lock, true);
     if (m_owner == std::thread::id()) return;
     if (m_owner == std::this_thread::get_id()) --t_owned;
     m_owner = std::thread::id();
@@ -61,7 +63,7 @@ void dbWriteTurn::ended() {
 }
 
 bool dbWriteTurn::mine() {
-  hold guard(m_lock);
+  CLockHelper guard(&m_lock, true);
   return m_owner == std::this_thread::get_id();
 }
 

@@ -24,11 +24,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
-#include "common/lockLedger.h"
 #include "common/threadSafety.h"
+#include "core/CLocker.h"
 
 namespace imsdk {
 
@@ -72,49 +71,22 @@ class dbWriteTurn {
   int waiting() const { return m_waiting.load(); }
 
  private:
-  // A std::mutex the thread-safety analysis can follow. Taken after any
-  // engine lock and before the connection's own locks.
-  class IM_CAPABILITY("mutex") turnLock {
-   public:
-    void lock() IM_ACQUIRE() {
-      m_mutex.lock();
-      lockLedger::held(this, __FILE__, __LINE__);
-    }
-    void unlock() IM_RELEASE() {
-      lockLedger::released(this);
-      m_mutex.unlock();
-    }
-
-   private:
-    std::mutex m_mutex;
-  };
-
   // write's turn: true when it holds the lock for its scope (no transaction
   // is open), false when its thread owns the open one or joins another's.
   // Whether the lock stays held is decided at run time: the analysis
   // cannot follow that.
   bool enterWrite() IM_NO_THREAD_SAFETY_ANALYSIS;
   void leaveWrite() IM_NO_THREAD_SAFETY_ANALYSIS;
-  // A thread that holds nothing the owner of a transaction could wait for.
+  // A thread that holds nothing the owner of a transaction could wait for;
+  // asked before m_lock is taken.
   static bool mayWait();
   // Waits, the lock held, while another thread owns the transaction and
-  // the calling thread may wait; true when no other thread's is open
-  // afterwards.
-  bool waitForOthers() IM_REQUIRES(m_lock);
+  // the calling thread may wait (canWait, from mayWait()); true when no
+  // other thread's is open afterwards.
+  bool waitForOthers(bool canWait) IM_REQUIRES(m_lock);
 
-  // A scope that holds m_lock.
-  class IM_SCOPED_CAPABILITY hold {
-   public:
-    explicit hold(turnLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
-    ~hold() IM_RELEASE() { m_lock.unlock(); }
-    hold(const hold&) = delete;
-    hold& operator=(const hold&) = delete;
-
-   private:
-    turnLock& m_lock;
-  };
-
-  turnLock m_lock;
+  // Taken after any engine lock and before the connection's own locks.
+  CLocker m_lock;
   std::condition_variable_any m_ended;
   // The owner of the open transaction; none when no transaction is open.
   std::thread::id m_owner IM_GUARDED_BY(m_lock);
