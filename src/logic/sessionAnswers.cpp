@@ -2,12 +2,13 @@
 #include "logic/sessionAnswers.h"
 
 #include "common/lockLedger.h"
+#include "core/CLockHelper.h"
 
 namespace imsdk {
 
 uint64_t sessionAnswers::begin(unsigned int session, unsigned short cmd, int64 localID) {
   if (session == 0) return 0;
-  hold guard(m_lock);
+  CLockHelper guard(&m_lock, true);
   if (session <= m_lastEnded) return kEnded;
   const uint64_t ticket = ++m_next;
   m_open[ticket] = entry{session, open{cmd, localID}, std::this_thread::get_id(), false};
@@ -17,7 +18,7 @@ uint64_t sessionAnswers::begin(unsigned int session, unsigned short cmd, int64 l
 bool sessionAnswers::claim(uint64_t ticket) {
   if (ticket == 0) return true;
   if (ticket == kEnded) return false;
-  hold guard(m_lock);
+  CLockHelper guard(&m_lock, true);
   auto it = m_open.find(ticket);
   if (it == m_open.end()) return false;
   it->second.claimed = true;
@@ -27,7 +28,7 @@ bool sessionAnswers::claim(uint64_t ticket) {
 void sessionAnswers::sent(uint64_t ticket) {
   if (ticket == 0 || ticket == kEnded) return;
   {
-    hold guard(m_lock);
+    CLockHelper guard(&m_lock, true);
     m_open.erase(ticket);
   }
   m_posted.notify_all();
@@ -46,7 +47,7 @@ std::vector<sessionAnswers::open> sessionAnswers::end(unsigned int session) {
   // The wait below is for answers on their way to the host's ring.
   lockLedger::waiting("sessionAnswers::end");
   std::vector<open> cancelled;
-  hold guard(m_lock);
+  CLockHelper guard(&m_lock, true);
   const std::thread::id self = std::this_thread::get_id();
   if (session > m_lastEnded) m_lastEnded = session;
   for (auto it = m_open.begin(); it != m_open.end();) {

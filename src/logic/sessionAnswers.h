@@ -11,12 +11,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "common/imTypes.h"
 #include "common/threadSafety.h"
+#include "core/CLocker.h"
 
 namespace imsdk {
 
@@ -60,28 +60,11 @@ class sessionAnswers {
     std::thread::id thread;
     bool claimed;
   };
-  // A std::mutex the thread-safety analysis can follow.
-  class IM_CAPABILITY("mutex") answersLock {
-   public:
-    void lock() IM_ACQUIRE() { m_mutex.lock(); }
-    void unlock() IM_RELEASE() { m_mutex.unlock(); }
-
-   private:
-    std::mutex m_mutex;
-  };
-  class IM_SCOPED_CAPABILITY hold {
-   public:
-    explicit hold(answersLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
-    ~hold() IM_RELEASE() { m_lock.unlock(); }
-
-   private:
-    answersLock& m_lock;
-  };
   // An answer of session, made on another thread than except, is claimed
   // and not yet posted.
   bool claimedOf(unsigned int session, std::thread::id except) IM_REQUIRES(m_lock);
 
-  answersLock m_lock;
+  CLocker m_lock;
   std::condition_variable_any m_posted;
   std::map<uint64_t, entry> m_open IM_GUARDED_BY(m_lock);
   uint64_t m_next IM_GUARDED_BY(m_lock) = 0;

@@ -1,16 +1,19 @@
 // syncGate: see syncGate.h.
 #include "logic/syncGate.h"
 
+#include "common/lockLedger.h"
+#include "core/CLockHelper.h"
+
 namespace imsdk {
 
 void syncGate::open() {
-  hold guard(m_lock);
+  CLockHelper guard(&m_lock, true);
   m_open = !m_stopped;
 }
 
 bool syncGate::enter() {
   lockLedger::waiting("syncGate::enter");
-  hold guard(m_lock);
+  CLockHelper guard(&m_lock, true);
   // One synchronisation at a time: a second login's waits for the first.
   while (m_open && m_running) m_left.wait(m_lock);
   if (!m_open) return false;
@@ -21,7 +24,7 @@ bool syncGate::enter() {
 
 void syncGate::leave() {
   {
-    hold guard(m_lock);
+    CLockHelper guard(&m_lock, true);
     m_running = false;
     m_runner = std::thread::id();
   }
@@ -29,13 +32,13 @@ void syncGate::leave() {
 }
 
 bool syncGate::stopping() {
-  hold guard(m_lock);
+  CLockHelper guard(&m_lock, true);
   return m_running && !m_open;
 }
 
 void syncGate::closeAndWait() {
   lockLedger::waiting("syncGate::closeAndWait");
-  hold guard(m_lock);
+  CLockHelper guard(&m_lock, true);
   m_open = false;
   m_left.notify_all();
   if (m_runner == std::this_thread::get_id()) return;
@@ -44,7 +47,7 @@ void syncGate::closeAndWait() {
 
 void syncGate::shutForStop() {
   {
-    hold guard(m_lock);
+    CLockHelper guard(&m_lock, true);
     m_stopped = true;
     m_open = false;
   }

@@ -11,11 +11,10 @@
 #define IMSDK_LOGIC_SYNCGATE_H
 
 #include <condition_variable>
-#include <mutex>
 #include <thread>
 
-#include "common/lockLedger.h"
 #include "common/threadSafety.h"
+#include "core/CLocker.h"
 
 namespace imsdk {
 
@@ -57,31 +56,7 @@ class syncGate {
   };
 
  private:
-  // A std::mutex the thread-safety analysis can follow.
-  class IM_CAPABILITY("mutex") gateLock {
-   public:
-    void lock() IM_ACQUIRE() {
-      m_mutex.lock();
-      lockLedger::held(this, __FILE__, __LINE__);
-    }
-    void unlock() IM_RELEASE() {
-      lockLedger::released(this);
-      m_mutex.unlock();
-    }
-
-   private:
-    std::mutex m_mutex;
-  };
-  class IM_SCOPED_CAPABILITY hold {
-   public:
-    explicit hold(gateLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
-    ~hold() IM_RELEASE() { m_lock.unlock(); }
-
-   private:
-    gateLock& m_lock;
-  };
-
-  gateLock m_lock;
+  CLocker m_lock;
   std::condition_variable_any m_left;
   bool m_open IM_GUARDED_BY(m_lock) = true;
   bool m_stopped IM_GUARDED_BY(m_lock) = false;

@@ -111,16 +111,30 @@ int clientWithChannel(imtest::localServer& server, imMsgCallBack* callback,
   return id;
 }
 
-TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
-  RootDir& root = processRoot();
-  setServerRootCert(
-      imtest::loopbackTlsServer::readFile(imtest::loopbackTlsServer::certPath("dev-ca.pem")));
-  imtest::localServerOptions options;
-  options.pushIdleMs = 60000;
-  imtest::localServer server(options);
-  ASSERT_TRUE(server.start());
-  noticeCallback callback;
+// A local server the engine trusts for the test's length, whose long polls
+// are held a minute, so a poll ends only when the test cuts it.
+class netMgrNotify : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setServerRootCert(imtest::loopbackTlsServer::readFile(
+        imtest::loopbackTlsServer::certPath("dev-ca.pem")));
+    ASSERT_TRUE(server.start());
+  }
+  void TearDown() override { setServerRootCert(""); }
+
+  static imtest::localServerOptions heldPolls() {
+    imtest::localServerOptions options;
+    options.pushIdleMs = 60000;
+    return options;
+  }
+
+  imtest::localServer server{heldPolls()};
   com::yox::im::ap::SessionTicket session;
+};
+
+TEST_F(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
+  RootDir& root = processRoot();
+  noticeCallback callback;
   const int id = clientWithChannel(server, &callback, &session);
   ASSERT_GT(id, 0);
   IClient* client = getClientMgr()->getClient(id);
@@ -147,7 +161,6 @@ TEST(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   EXPECT_EQ(dayFiles(root.path()), atReturn);  // nothing ran on after the return
   ASSERT_FALSE(callback.notices().empty());
   EXPECT_EQ(callback.notices()[0], 0);
-  setServerRootCert("");
 }
 
 // The host's callback is held on an event while the ring fills up behind
@@ -178,15 +191,8 @@ class heldCallback : public imMsgCallBack {
   std::atomic<int> m_fillers{0};
 };
 
-TEST(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForAFullRing) {
-  setServerRootCert(
-      imtest::loopbackTlsServer::readFile(imtest::loopbackTlsServer::certPath("dev-ca.pem")));
-  imtest::localServerOptions options;
-  options.pushIdleMs = 60000;
-  imtest::localServer server(options);
-  ASSERT_TRUE(server.start());
+TEST_F(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForAFullRing) {
   heldCallback callback;
-  com::yox::im::ap::SessionTicket session;
   const int id = clientWithChannel(server, &callback, &session);
   ASSERT_GT(id, 0);
   auto* client = static_cast<sdkClient*>(getClientMgr()->getClient(id));
@@ -219,7 +225,6 @@ TEST(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForAFullRing) {
   ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_TRUE(waitUntil([&] { return callback.m_fillers.load() == offered; }, 10000));
   uninitClient(id);
-  setServerRootCert("");
 }
 
 }  // namespace
