@@ -20,7 +20,9 @@ std::string g_rooPath;
 
 namespace {
 
-cliMgr g_cliMgr;
+// Never destroyed: a host thread may still call in (an uninitClient racing
+// the process's exit) after the static objects have been destroyed.
+cliMgr& g_cliMgr = *new cliMgr;
 
 int intValue(void* value) { return value != nullptr ? *static_cast<int*>(value) : 0; }
 
