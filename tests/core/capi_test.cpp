@@ -818,8 +818,9 @@ TEST(HostExit, AProcessEndsWhateverItsCallbackAndItsThreadsDo) {
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
     int status = 0;
     pid_t ended = 0;
-    // A hang check far above the few seconds of the bound.
-    for (int waited = 0; waited < 10000 && ended == 0; waited += 10) {
+    // A hang check far above the few seconds of the bound: a loaded
+    // machine under a sanitizer took over 10 s to start and end the host.
+    for (int waited = 0; waited < 60000 && ended == 0; waited += 10) {
       ended = waitpid(pid, &status, WNOHANG);
       if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
