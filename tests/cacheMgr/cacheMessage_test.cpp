@@ -312,9 +312,15 @@ TEST_F(MessageTest, BatchesOfTwoThreadsTakeTurns) {
 
   std::mutex lock;
   std::condition_variable changed;
+  bool firstOpen = false;
   bool secondInside = false;
   bool firstEnded = false;
   std::thread second_thread([&] {
+    {
+      // The second batch opens once the first is open.
+      std::unique_lock<std::mutex> g(lock);
+      changed.wait(g, [&] { return firstOpen; });
+    }
     msgStoreBatch batch(cache);
     {
       std::unique_lock<std::mutex> g(lock);
@@ -334,6 +340,8 @@ TEST_F(MessageTest, BatchesOfTwoThreadsTakeTurns) {
     // A batch that joins comes inside at once; one that takes its turn
     // does not, and this one ends without it.
     std::unique_lock<std::mutex> g(lock);
+    firstOpen = true;
+    changed.notify_all();
     changed.wait_for(g, std::chrono::milliseconds(300), [&] { return secondInside; });
   }
   {

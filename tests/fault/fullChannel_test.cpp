@@ -6,8 +6,10 @@
 // exist.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
@@ -21,7 +23,7 @@ namespace {
 using namespace imsdk;
 
 // Far more than the "request" and "net" channels hold together (1,024
-// each).
+// each): the fewest commands posted.
 const int kPosted = 5000;
 const int kAnswersMs = 120000;
 // A read that goes to the server and is answered once.
@@ -35,23 +37,36 @@ TEST(fullChannel, CommandsBeyondAFullChannelAreAnsweredBusy) {
   imtest::callRule held;
   held.times = 1;
   worldServer().script().hold("getNoDisturbMode", held);
+  // Posts at least kPosted, and on until the full "net" channel has
+  // answered one busy: a refusal at once (the "request" channel is full)
+  // gives its worker the time to move commands on, however the host's
+  // thread and the worker share the cores.
   std::map<int, int> returned;
-  for (int i = 0; i < kPosted; ++i) {
+  int posted = 0;
+  bool busyAnswered = false;
+  for (int waitedMs = 0; (posted < kPosted || !busyAnswered) && waitedMs < kAnswersMs;) {
     _sdkcmd_base req;
-    req.localID = 1000 + i;
+    req.localID = 1000 + posted;
     const int r = sendRequest(f.id, kCmd, &req, sizeof(req), nullptr);
+    ++posted;
     ++returned[r > 0 ? 1 : r];
+    if (r != err_sdk_busy) continue;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++waitedMs;
+    for (const hostEvent& e : f.host.of(kCmd))
+      busyAnswered = busyAnswered || e.code == err_sdk_busy;
   }
+  ASSERT_TRUE(busyAnswered);
   worldServer().script().letGo();
   ASSERT_TRUE(f.host.waitFor(kCmd, static_cast<size_t>(returned[1]), kAnswersMs));
   std::map<int, int> codes;
   for (const hostEvent& e : f.host.of(kCmd)) ++codes[e.code];
   std::printf(
       "[ busy ] %d posted: %d taken, %d refused busy at once; answers: %d ok, %d busy\n",
-      kPosted, returned[1], returned[err_sdk_busy], codes[0], codes[err_sdk_busy]);
+      posted, returned[1], returned[err_sdk_busy], codes[0], codes[err_sdk_busy]);
   // Never "no such client" while it runs.
   EXPECT_EQ(returned[0], 0);
-  EXPECT_EQ(returned[1] + returned[err_sdk_busy], kPosted);
+  EXPECT_EQ(returned[1] + returned[err_sdk_busy], posted);
   // Each taken one answered once; none a cancel; some busy.
   EXPECT_EQ(f.host.of(kCmd).size(), static_cast<size_t>(returned[1]));
   EXPECT_EQ(codes[err_sdk_cancle], 0);

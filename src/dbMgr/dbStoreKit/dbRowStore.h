@@ -50,20 +50,9 @@ class dbRowStore : public Database {
   // without a connection.
   template <class Rec, class Bind>
   int runBatch(const std::string& text, const std::vector<Rec>& recs, Bind bind) {
-    dbUtils* db = usableDb();
-    if (db == nullptr) return 0;
-    if (recs.empty()) return 1;
-    DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
-    dbCommand cmd(db, text.c_str());
-    int ok = 1;
-    for (const Rec& rec : recs) {
-      if (!bind(cmd, rec) || !cmd.excute()) {
-        ok = 0;
-        break;
-      }
-    }
-    cmd.clear();
-    return tx.commit() ? ok : 0;
+    return runEach(text, recs, [&](dbCommand& cmd, const Rec& rec) {
+      return bind(cmd, rec) && cmd.excute();
+    });
   }
 
   // As runBatch, each row bound in place (dbCommand::excuteRow): bind may
@@ -71,6 +60,14 @@ class dbRowStore : public Database {
   // locals.
   template <class Rec, class Bind>
   int runBatchInPlace(const std::string& text, const std::vector<Rec>& recs, Bind bind) {
+    return runEach(text, recs, [&](dbCommand& cmd, const Rec& rec) {
+      return cmd.excuteRow([&](dbCommand& c) { return bind(c, rec); });
+    });
+  }
+
+  // The batch rule of runBatch, each record run by run(cmd, record).
+  template <class Rec, class Run>
+  int runEach(const std::string& text, const std::vector<Rec>& recs, Run run) {
     dbUtils* db = usableDb();
     if (db == nullptr) return 0;
     if (recs.empty()) return 1;
@@ -78,7 +75,7 @@ class dbRowStore : public Database {
     dbCommand cmd(db, text.c_str());
     int ok = 1;
     for (const Rec& rec : recs) {
-      if (!cmd.excuteRow([&](dbCommand& c) { return bind(c, rec); })) {
+      if (!run(cmd, rec)) {
         ok = 0;
         break;
       }
