@@ -138,6 +138,13 @@ struct secondConnection {
     const char* path = sqlite3_db_filename(file->handle(), "main");
     opened = path != nullptr && db.open(path, d.cache()->getDbCryptKey().c_str());
   }
+  // Begins a read of the file and keeps its shared lock until
+  // db.commitTransaction(): no other connection's commit succeeds meanwhile.
+  bool holdRead() {
+    if (!db.beginTransaction()) return false;
+    dbDataReader r = db.excuteQuery("select count(*) from sqlite_master");
+    return r.read();
+  }
   dbUtils db;
   bool opened = false;
 };
@@ -337,11 +344,7 @@ TEST(notifyBatch, ALocalWriteIsNotTakenBackByAFailedBatch) {
 
   secondConnection reader(d, d.cache()->getBackMsgDbUtils());
   ASSERT_TRUE(reader.opened);
-  ASSERT_TRUE(reader.db.beginTransaction());
-  {
-    dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
-    ASSERT_TRUE(r.read());  // no history commit succeeds until the reader ends
-  }
+  ASSERT_TRUE(reader.holdRead());  // no history commit succeeds until the reader ends
   size_t next = 1;
   while (next < 30 && d.logic()->notifyBatchSize() == 0) d.run(msgs[next++], true);
   if (d.logic()->notifyBatchSize() == 0) GTEST_SKIP() << "no message stored within the bound";
@@ -493,11 +496,7 @@ TEST(notifyBatch, AnotherThreadsWriteIsNotTakenBackByAFailedBatch) {
 
     secondConnection reader(d, d.cache()->getBackMsgDbUtils());
     ASSERT_TRUE(reader.opened);
-    ASSERT_TRUE(reader.db.beginTransaction());
-    {
-      dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
-      ASSERT_TRUE(r.read());  // no history commit succeeds until the reader ends
-    }
+    ASSERT_TRUE(reader.holdRead());  // no history commit succeeds until the reader ends
     size_t next = 1;
     while (next < 30 && d.logic()->notifyBatchSize() == 0) d.run(msgs[next++], true);
     if (d.logic()->notifyBatchSize() == 0)
@@ -566,11 +565,7 @@ TEST(notifyBatch, AFailedFirstBatchLeavesTheConversationWritable) {
   const std::vector<svc::MessageStorageBean> msgs = chain(2, 8000);
   secondConnection reader(d, d.cache()->getBackMsgDbUtils());
   ASSERT_TRUE(reader.opened);
-  ASSERT_TRUE(reader.db.beginTransaction());
-  {
-    dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
-    ASSERT_TRUE(r.read());  // the reader's lock is held until it commits
-  }
+  ASSERT_TRUE(reader.holdRead());  // the reader's lock is held until it commits
   d.run(msgs[0], false);
   EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), -1);  // rolled back
   EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), -1);
@@ -590,11 +585,7 @@ TEST(notifyBatch, AFailedBatchIsPulledAgain) {
   const std::vector<svc::MessageStorageBean> msgs = chain(3, 9000);
   secondConnection reader(d, d.cache()->getBackMsgDbUtils());
   ASSERT_TRUE(reader.opened);
-  ASSERT_TRUE(reader.db.beginTransaction());
-  {
-    dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
-    ASSERT_TRUE(r.read());
-  }
+  ASSERT_TRUE(reader.holdRead());
   // The server holds the first two; the reader lets the file go when the
   // pull starts.
   std::atomic<int> pulls{0};
@@ -636,11 +627,7 @@ TEST(notifyBatch, ABatchFailedDuringTheSyncIsPulledAfterIt) {
   const std::vector<svc::MessageStorageBean> msgs = chain(2, 9500);
   secondConnection reader(d, d.cache()->getBackMsgDbUtils());
   ASSERT_TRUE(reader.opened);
-  ASSERT_TRUE(reader.db.beginTransaction());
-  {
-    dbDataReader r = reader.db.excuteQuery("select count(*) from sqlite_master");
-    ASSERT_TRUE(r.read());
-  }
+  ASSERT_TRUE(reader.holdRead());
   std::atomic<int> pulls{0};
   d.client.script.on(net_cmd_getAllMessageCursors2, [&](void*, void* r) {
     ++pulls;
