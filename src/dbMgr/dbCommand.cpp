@@ -84,10 +84,13 @@ bool dbCommand::mayOnlyRead() const {
   return word == "SELECT" || word == "WITH" || word == "VALUES";
 }
 
-dbCommand::rowScope::rowScope(dbCommand& cmd)
-    : m_cmd(cmd),
-      m_mutex(cmd.m_stmt != nullptr ? sqlite3_db_mutex(sqlite3_db_handle(cmd.m_stmt))
-                                    : nullptr) {
+dbCommand::rowScope::rowScope(dbCommand& cmd) : m_cmd(cmd), m_mutex(nullptr) {
+  if (cmd.m_stmt != nullptr) {
+    // A writer may wait for its turn: never while it holds the mutex, which
+    // the turn's owner needs.
+    if (!cmd.mayOnlyRead()) m_turn.emplace(cmd.m_db->writeTurn());
+    m_mutex = sqlite3_db_mutex(sqlite3_db_handle(cmd.m_stmt));
+  }
   // The mutex is recursive: each binding's and the step's own entries
   // nest inside this one.
   if (m_mutex != nullptr) sqlite3_mutex_enter(m_mutex);
@@ -146,7 +149,7 @@ bool dbCommand::excute() {
   if (!reads && !m_db->mayWrite(sqlite3_sql(m_stmt))) return false;
   // A write commits apart from another thread's open transaction.
   std::optional<dbWriteTurn::write> turn;
-  if (!reads) turn.emplace(m_db->writeTurn());
+  if (!reads && !m_inRow) turn.emplace(m_db->writeTurn());
   // An ATTACH run here opens its file under the connection's key.
   CodecOpenScope scope(m_db->mainKey());
   // The connection's count of changed rows is read before another thread's

@@ -8,10 +8,12 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 
 #include "common/imTypes.h"
 #include "dbMgr/dbDataReader.h"
+#include "dbMgr/dbWriteTurn.h"
 
 namespace imsdk {
 
@@ -75,8 +77,9 @@ class dbCommand {
   dbCommand& operator=(const dbCommand&) = delete;
 
  private:
-  // One row of excuteRow: the connection's mutex held, texts bound in
-  // place, the bindings cleared at the end.
+  // One row of excuteRow: a write's turn taken first (as every write takes
+  // it before the connection's mutex), then the connection's mutex held,
+  // texts bound in place, the bindings cleared at the end.
   class rowScope {
    public:
     explicit rowScope(dbCommand& cmd);
@@ -86,6 +89,7 @@ class dbCommand {
 
    private:
     dbCommand& m_cmd;
+    std::optional<dbWriteTurn::write> m_turn;  // let go after the mutex
     sqlite3_mutex* m_mutex;
   };
 
@@ -97,7 +101,7 @@ class dbCommand {
   bool m_moreText;                      // the prepared text went on after the first statement
   dbStatementCache::statement m_taken;  // what clear() gives back
   int m_changes;
-  bool m_inRow = false;  // texts are bound in place
+  bool m_inRow = false;  // texts are bound in place; the row holds the turn
 };
 
 }  // namespace imsdk
