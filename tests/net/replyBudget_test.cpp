@@ -125,8 +125,8 @@ std::string withLength(const std::string& body) {
 }
 
 // Each case's bytes are made when the case runs: the table is built in every
-// process of this program, one per case of any suite, and megabytes of
-// copies per process made each start a tenth of a second slower.
+// process of this program (CTest starts one per case of any suite), where
+// its megabytes and their copies made each start about 70 ms slower.
 struct hostileCase {
   const char* name;
   std::string (*head)();
