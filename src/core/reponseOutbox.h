@@ -54,8 +54,8 @@ class reponseOutbox {
     void* data() { return len == 0 ? nullptr : len <= kInline ? small : &large[0]; }
   };
   // Entries made room for at the first keep() when reserve() was not
-  // called.
-  static constexpr size_t kFirstCapacity = 16;
+  // called: a handler's own outbox mostly keeps one message.
+  static constexpr size_t kFirstCapacity = 4;
   reponseOutbox* m_outer;
   bool m_active;
   std::vector<held> m_held;

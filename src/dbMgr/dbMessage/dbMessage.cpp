@@ -469,9 +469,12 @@ void dbMessage::trim() {
   int rows = count(eKeyAll, std::string(), 0);
   if (rows <= MSG_COUNT_HIGH_LEVEL) return;
   int32 excess = rows - MSG_COUNT_LOW_LEVEL;
-  std::string text = "delete from " + m_tablename + " where time_ in(select time_ from " +
-                     m_tablename + " order by time_ ASC limit 0,?)";
-  runWrite(text, [excess](dbCommand& c) { return c.bindParam(1, excess); });
+  // The rows whose time is among the excess oldest times are those not
+  // newer than the last of them: compared with one value rather than
+  // looked up in a set of them.
+  std::string text = "delete from " + m_tablename + " where time_ <= (select time_ from " +
+                     m_tablename + " order by time_ ASC limit 1 offset ?)";
+  runWrite(text, [excess](dbCommand& c) { return c.bindParam(1, excess - 1); });
 }
 
 int dbMessage::getDbMessageBySQLFor0_2_4(const std::string& text,
