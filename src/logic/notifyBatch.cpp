@@ -54,6 +54,7 @@ void notifyBatch::open() {
     return;
   }
   m_outbox = std::make_unique<reponseOutbox>();
+  m_outbox->reserve(kMaxMessages);
   m_held = std::make_unique<held>(m_cache);
   m_count = 0;
   m_started = tools::get_Startmsec();
