@@ -56,9 +56,8 @@ bool resetPeak() {
 TEST(contactBounds, AContactListPastTheBoundsIsRefusedWithinTheMemoryBound) {
   loginFlow flow;
   imtest::localServer& server = worldServer();
-  server.state().with([&](imtest::serviceData& d) {
-    d.findAccount(flow.user)->namedContacts = {1000, 30000};
-  });
+  server.state().with(
+      [&](imtest::serviceData& d) { d.nameContacts(*d.findAccount(flow.user), 1000, 30000); });
   ASSERT_TRUE(resetPeak());
   const long before = statusKb("VmRSS");
   ASSERT_GT(before, 0);

@@ -24,24 +24,6 @@ int64_t pageStamp(const std::vector<int64_t>& stamps, int page) {
   return page >= 1 && static_cast<size_t>(page) <= stamps.size() ? stamps[page - 1] : 0;
 }
 
-// Page (from 1) of a contact list the server only names: generated
-// contacts, the users of page's own enterprise (no account is one).
-std::vector<svc::TinyUserBean> namedPage(const serviceData::account::namedList& list,
-                                         int page) {
-  std::vector<svc::TinyUserBean> tub;
-  if (page < 1 || static_cast<size_t>(page) > list.pages) return tub;
-  tub.reserve(list.perPage);
-  for (size_t i = 0; i < list.perPage; ++i) {
-    svc::TinyUserBean b;
-    b.userID = (int64_t{page} << 24) + serviceData::kFirstUserID + static_cast<int64_t>(i);
-    b.__set_name("named " + std::to_string(i));
-    b.__set_accountName("n" + std::to_string(b.userID));
-    b.__set_page(static_cast<int16_t>(page));
-    tub.push_back(std::move(b));
-  }
-  return tub;
-}
-
 svc::TinyGroupInfo tinyGroup(const serviceData::group& g) {
   svc::TinyGroupInfo t;
   t.__set_groupID(g.groupID);
@@ -182,7 +164,16 @@ void apServiceHandler::getBuddy(GetBuddyResult& r, const SessionTicket& st, int1
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
     if (me.namedContacts.pages > 0) {
       r.__set_timestamp(1);
-      r.__set_tub(namedPage(me.namedContacts, page));
+      // A page built ahead is moved into the reply, once; any other is
+      // built now.
+      std::vector<svc::TinyUserBean>& ahead = me.namedContacts.firstPage;
+      if (page == 1 && !ahead.empty()) {
+        r.tub = std::move(ahead);
+        ahead.clear();
+      } else {
+        r.tub = serviceData::namedPage(me.namedContacts, page);
+      }
+      r.__isset.tub = true;
       return;
     }
     const auto [first, last] =

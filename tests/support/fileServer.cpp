@@ -8,6 +8,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "support/httpWarmUp.h"
+
 namespace imtest {
 
 namespace {
@@ -38,6 +40,7 @@ fileServer::~fileServer() { stop(); }
 
 bool fileServer::start() {
   if (m_thread.joinable()) return true;
+  warmUpHttpLibrary();
   m_server = std::make_unique<httplib::Server>();
   m_stopping = false;
   // One request per connection: nothing lingers in keep-alive when the

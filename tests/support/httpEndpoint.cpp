@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/connectionThreads.h"
+#include "support/httpWarmUp.h"
 
 namespace imtest {
 namespace {
@@ -63,6 +64,7 @@ std::unique_ptr<httplib::Server> httpEndpoint::makeServer() {
 
 bool httpEndpoint::start(int port) {
   stop();
+  warmUpHttpLibrary();
   m_server = makeServer();
   if (!m_server) {
     m_tls.reset();

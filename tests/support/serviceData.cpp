@@ -244,6 +244,12 @@ int64_t serviceData::addGroupResponse(int64_t requester, int64_t groupID, int8_t
   return r.respID;
 }
 
+void serviceData::nameContacts(account& a, size_t pages, size_t perPage) {
+  a.namedContacts.pages = pages;
+  a.namedContacts.perPage = perPage;
+  a.namedContacts.firstPage = namedPage(a.namedContacts, 1);
+}
+
 // ---- Look-ups ----
 
 serviceData::account* serviceData::findAccount(int64_t userID) {
@@ -364,6 +370,22 @@ com::yox::im::service::GroupInfo serviceData::groupInfo(const group& g) {
   info.__set_createTime(g.createTime);
   info.__set_groupMemberNum(static_cast<int32_t>(g.members.size()));
   return info;
+}
+
+// Each contact is built in place, and the page is moved, never copied.
+std::vector<com::yox::im::service::TinyUserBean> serviceData::namedPage(
+    const account::namedList& list, int page) {
+  std::vector<com::yox::im::service::TinyUserBean> tub;
+  if (page < 1 || static_cast<size_t>(page) > list.pages) return tub;
+  tub.reserve(list.perPage);
+  for (size_t i = 0; i < list.perPage; ++i) {
+    com::yox::im::service::TinyUserBean& b = tub.emplace_back();
+    b.userID = (int64_t{page} << 24) + kFirstUserID + static_cast<int64_t>(i);
+    b.__set_name("named " + std::to_string(i));
+    b.__set_accountName("n" + std::to_string(b.userID));
+    b.__set_page(static_cast<int16_t>(page));
+  }
+  return tub;
 }
 
 // ---- Enterprise directories ----

@@ -67,10 +67,12 @@ class serviceData {
     std::map<int64_t, int64_t> enterpriseStamps;
     // A contact list that the server only names (load tests): when pages
     // is above 0, the stamps name that many pages and each page lists
-    // perPage generated contacts with no accounts behind them.
+    // perPage generated contacts with no accounts behind them. firstPage
+    // holds page 1 built ahead (nameContacts) until a call takes it.
     struct namedList {
       size_t pages = 0;
       size_t perPage = 0;
+      std::vector<com::yox::im::service::TinyUserBean> firstPage;
     } namedContacts;
   };
 
@@ -118,6 +120,12 @@ class serviceData {
                           const std::string& text);
   int64_t addGroupResponse(int64_t requester, int64_t groupID, int8_t result,
                            const std::string& reason);
+  // The user's contact list becomes one the server only names, of pages
+  // pages of perPage contacts. Page 1, the one a synchronisation asks
+  // first, is built here, before any call: a page of tens of thousands
+  // must be answered within the client's receive time-out also on a
+  // loaded machine under a sanitizer.
+  void nameContacts(account& a, size_t pages, size_t perPage);
 
   // ---- Look-ups ----
   account* findAccount(int64_t userID);
@@ -145,6 +153,10 @@ class serviceData {
   // ---- Beans ----
   static com::yox::im::service::SmallUserBean smallUser(const account& a);
   static com::yox::im::service::GroupInfo groupInfo(const group& g);
+  // Page (from 1) of a named contact list: generated contacts, the users of
+  // page's own enterprise (no account is one); none past the list.
+  static std::vector<com::yox::im::service::TinyUserBean> namedPage(
+      const account::namedList& list, int page);
   static int64_t nowMs();
 
   size_t accountCount() const { return m_accounts.size(); }
