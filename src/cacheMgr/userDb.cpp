@@ -13,6 +13,7 @@
 #include "common/tools.h"
 #include "core/sdkEnums.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
 
@@ -156,7 +157,15 @@ bool userDb::initdb(bool enCryptDb) {
   }
   m_openRoot = root;
   m_host->initPluginDb(enCryptDb);
-  if (DataMgr* dm = m_host->getDataMgr()) dm->init();
+  if (DataMgr* dm = m_host->getDataMgr()) {
+    // The stores make their tables as they are built: a new user's files
+    // take them in one commit each instead of one (and its syncs) per
+    // table. A commit that fails rolls back, and the stores then make their
+    // tables again at their next use.
+    DbTranscationHelper user(m_db.get(), DbTranscationHelper::commitOnExit);
+    DbTranscationHelper members(m_groupMbrDb.get(), DbTranscationHelper::commitOnExit);
+    dm->init();
+  }
   log(IuserDbHost::kLogTrace, "cacheMgr::initdb() finish");
   return true;
 }

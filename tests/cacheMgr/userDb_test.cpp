@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -89,6 +91,32 @@ TEST_F(UserDbTest, OpensPlainOrUnderTheSessionKey) {
   }
   // The key is never written to the log.
   for (const auto& l : host.lines) EXPECT_EQ(l.second.find(host.key), std::string::npos);
+}
+
+// The change counter of a plain database file: SQLite adds one at every
+// commit that writes the file.
+long changeCounter(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return -1;
+  unsigned char b[4] = {0, 0, 0, 0};
+  bool read = fseek(f, 24, SEEK_SET) == 0 && fread(b, 1, 4, f) == 4;
+  fclose(f);
+  return read ? (long(b[0]) << 24) | (long(b[1]) << 16) | (long(b[2]) << 8) | long(b[3]) : -1;
+}
+
+TEST_F(UserDbTest, ANewUsersTablesAreMadeInOneCommitPerFile) {
+  ASSERT_TRUE(user.initdb(false));
+  user.unInitDb();
+  for (const char* file : {"imuser.db", "groupMbr.db"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(changeCounter(dbFile(7, file)), 1);
+  }
+  // Every store's table is there.
+  EXPECT_EQ(dbtest::plainQuery(dbFile(7, "imuser.db"),
+                               "select count(*) from sqlite_master where type = 'table'"),
+            "13");
+  ASSERT_TRUE(user.initdb(false));
+  EXPECT_TRUE(insertMessage(1));
 }
 
 TEST_F(UserDbTest, FailedOpenClosesAllAndTheNextLoginRetries) {
