@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -397,6 +402,108 @@ TEST_F(DbUtilsTest, AnotherThreadsWriteCommitsApartFromTheOpenTransaction) {
     }
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(count(), c.keptAfterRollback);
+  }
+}
+
+// Stops the process when a scope does not end within a deadline far above
+// what it takes: a deadlock cannot be ended from inside the test.
+class hangCheck {
+ public:
+  explicit hangCheck(const char* what)
+      : m_thread([this, what] {
+          std::unique_lock<std::mutex> g(m_lock);
+          if (!m_ended.wait_for(g, std::chrono::minutes(2), [this] { return m_done; })) {
+            fprintf(stderr, "hang: %s\n", what);
+            std::abort();
+          }
+        }) {}
+  ~hangCheck() {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_done = true;
+    }
+    m_ended.notify_all();
+    m_thread.join();
+  }
+  hangCheck(const hangCheck&) = delete;
+  hangCheck& operator=(const hangCheck&) = delete;
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_ended;
+  bool m_done = false;
+  std::thread m_thread;
+};
+
+// A row bound in place on one thread while another thread holds the
+// connection's write turn - it owns the open transaction, or it is a writer
+// inside its turn about to step: the row waits for the turn before it takes
+// the connection's mutex, so the holder's statements still run, and the row
+// commits apart from the holder's transaction (its rollback keeps the row).
+TEST_F(DbUtilsTest, ARowBoundInPlaceWaitsForTheTurnBeforeTheConnectionsMutex) {
+  struct holderCase {
+    const char* what;
+    bool transaction;
+    std::vector<std::string> kept;
+  };
+  const holderCase cases[] = {
+      {"an open transaction", true, {"row"}},
+      {"a writer inside its turn", false, {"holder", "row"}},
+  };
+  for (const holderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(db.excuteNonQuery("delete from t"));
+    hangCheck hang(c.what);
+    std::atomic<bool> bound{false};
+    std::atomic<bool> stored{false};
+    std::optional<DbTranscationHelper> tx;
+    std::optional<dbWriteTurn::write> turn;
+    if (c.transaction) {
+      tx.emplace(&db, DbTranscationHelper::rollbackOnExit);
+      ASSERT_TRUE(tx->isOwner());
+      ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('holder')"));
+    } else {
+      turn.emplace(db.writeTurn());
+    }
+    std::thread row([&] {
+      dbCommand cmd(&db, "insert into t(name) values(?)");
+      const std::string name = "row";
+      stored.store(cmd.excuteRow([&](dbCommand& r) {
+        bound.store(true);
+        return r.bindParam(1, name);
+      }));
+    });
+    if (c.transaction) {
+      // The row waits for the transaction's end (or, bound first, holds the
+      // mutex while it does).
+      while (!bound.load() && db.writesWaiting() == 0) std::this_thread::yield();
+    } else {
+      // A row that binds before its turn holds the mutex now; one that
+      // waits for its turn first never binds here.
+      for (int i = 0; i < 100 && !bound.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The holder's next statement needs the connection's mutex.
+    if (c.transaction) {
+      ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('holder again')"));
+      tx->rollback();
+    } else {
+      ASSERT_EQ(sqlite3_exec(db.handle(), "insert into t(name) values('holder')", nullptr,
+                             nullptr, nullptr),
+                SQLITE_OK);
+      turn.reset();
+    }
+    row.join();
+    EXPECT_TRUE(stored.load());
+    EXPECT_FALSE(db.inTransaction());
+    dbDataReader r = db.excuteQuery("select name from t order by name");
+    std::vector<std::string> names;
+    while (r.read()) {
+      std::string name;
+      r.getColumnValue(0, name);
+      names.push_back(name);
+    }
+    EXPECT_EQ(names, c.kept);
   }
 }
 
