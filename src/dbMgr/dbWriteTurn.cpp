@@ -52,7 +52,7 @@ bool dbWriteTurn::enterHold() {
   const bool canWait = mayWait();
   CLockHelper guard(&m_lock, true);
   if (m_owner == std::this_thread::get_id() || !waitForOthers(canWait)) return false;
-  m_owner = std::this_thread::get_id();
+  setOwner(std::this_thread::get_id());
   m_held = true;
   ++t_owned;
   return true;
@@ -64,7 +64,7 @@ void dbWriteTurn::leaveHold() {
     --t_owned;
     // A close may have ended it already.
     if (m_owner != std::this_thread::get_id() || !m_held) return;
-    m_owner = std::thread::id();
+    setOwner(std::thread::id());
     m_held = false;
   }
   m_ended.notify_all();
@@ -79,8 +79,12 @@ bool dbWriteTurn::begin(const std::function<bool()>& begin) {
     return m_held && begin();
   }
   if (!waitForOthers(canWait)) return false;
-  if (!begin()) return false;
-  m_owner = std::this_thread::get_id();
+  // Owned before the BEGIN runs: a write that joins finds the owner.
+  setOwner(std::this_thread::get_id());
+  if (!begin()) {
+    setOwner(std::thread::id());
+    return false;
+  }
   ++t_owned;
   return true;
 }
@@ -93,10 +97,20 @@ void dbWriteTurn::ended() {
     // The hold goes on after the transaction its owner began inside.
     if (own && m_held) return;
     if (own) --t_owned;
-    m_owner = std::thread::id();
+    setOwner(std::thread::id());
     m_held = false;
   }
   m_ended.notify_all();
+}
+
+void dbWriteTurn::setOwner(std::thread::id owner) {
+  m_owner = owner;
+  m_ownerSeen.store(owner);
+}
+
+bool dbWriteTurn::othersOwn() const {
+  const std::thread::id owner = m_ownerSeen.load();
+  return owner != std::thread::id() && owner != std::this_thread::get_id();
 }
 
 bool dbWriteTurn::mine() {

@@ -15,9 +15,9 @@
 // Waiting is safe only for a thread that cannot hold the owner up: one that
 // holds no engine lock (CLocker::heldHere) and owns no transaction on
 // another connection. Any other thread joins the open transaction as it
-// always did rather than risk a deadlock; such a write is lost with a batch
-// that rolls back, so the engine writes the user's files outside its cache
-// locks. Two exceptions, both sound because no owner of a transaction ever
+// always did rather than risk a deadlock; such a write is kept and applied
+// again after the owner's rollback (dbJoinedWrites), and the engine writes
+// the user's files outside its cache locks where it can. Two exceptions, both sound because no owner of a transaction ever
 // waits for them: a lock counted in with takenFirst() (the message batches'
 // gates, taken only by threads that own no transaction) does not keep its
 // holder from waiting; and a thread that holds one may wait while it owns
@@ -102,6 +102,11 @@ class dbWriteTurn {
   void ended();
   // True while the calling thread owns the open transaction.
   bool mine();
+  // Another thread owns the turn (its transaction, or a hold). Read without
+  // the lock, under the connection's mutex: set before a BEGIN runs and
+  // cleared after the transaction ended, so a statement that finds a
+  // transaction open and this true runs inside that thread's transaction.
+  bool othersOwn() const;
   // Threads that wait now for another thread's transaction to end.
   int waiting() const { return m_waiting.load(); }
 
@@ -122,6 +127,7 @@ class dbWriteTurn {
   // the calling thread may wait (canWait, from mayWait()); true when no
   // other thread's is open afterwards.
   bool waitForOthers(bool canWait) IM_REQUIRES(m_lock);
+  void setOwner(std::thread::id owner) IM_REQUIRES(m_lock);
 
   // Taken after any engine lock and before the connection's own locks.
   CLocker m_lock;
@@ -131,6 +137,8 @@ class dbWriteTurn {
   // The owner holds the turn (hold) rather than a transaction: the end of
   // a transaction it began inside does not end it.
   bool m_held IM_GUARDED_BY(m_lock) = false;
+  // m_owner, for othersOwn().
+  std::atomic<std::thread::id> m_ownerSeen{};
   std::atomic<int> m_waiting{0};
 };
 

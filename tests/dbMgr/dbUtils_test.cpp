@@ -336,8 +336,9 @@ TEST_F(DbUtilsTest, FailedCommitIsRolledBackAndReported) {
 // Another thread's writes do not join the connection's open transaction:
 // they wait for its end and commit apart, so that its rollback takes back
 // only the owner's rows. A thread that holds an engine lock, or owns a
-// transaction on another connection, joins it instead: the owner may be
-// waiting for what it holds.
+// transaction on another connection, joins it instead (the owner may be
+// waiting for what it holds), and its write is applied again after the
+// rollback.
 TEST_F(DbUtilsTest, AnotherThreadsWriteCommitsApartFromTheOpenTransaction) {
   dbUtils other;
   ASSERT_TRUE(other.open(dir.file("o.db").c_str(), "key"));
@@ -371,14 +372,14 @@ TEST_F(DbUtilsTest, AnotherThreadsWriteCommitsApartFromTheOpenTransaction) {
          CLockHelper held(&lock, true);
          insert();
        },
-       0},
+       1},
       {"a statement inside a transaction on another file",
        [&] {
          DbTranscationHelper elsewhere(&other, DbTranscationHelper::commitOnExit);
          ASSERT_TRUE(elsewhere.isOwner());
          insert();
        },
-       0},
+       1},
   };
   for (const writeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -403,6 +404,55 @@ TEST_F(DbUtilsTest, AnotherThreadsWriteCommitsApartFromTheOpenTransaction) {
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(count(), c.keptAfterRollback);
   }
+}
+
+// A thread that cannot wait for the open transaction (it holds an engine
+// lock) joins it; when the owner rolls back, the joined writes are applied
+// again on their own - statements and bound commands, each value as it was
+// bound - while the owner's rows stay rolled back.
+TEST_F(DbUtilsTest, WritesThatJoinedARolledBackTransactionAreAppliedAgain) {
+  ASSERT_TRUE(db.excuteNonQuery("create table k(a, b, c, d, e)"));
+  DbTranscationHelper tx(&db, DbTranscationHelper::rollbackOnExit);
+  ASSERT_TRUE(tx.isOwner());
+  ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('owner')"));
+  std::thread joiner([&] {
+    CLocker lock;
+    CLockHelper held(&lock, true);
+    dbCommand cmd(&db, "insert into k(a, b, c, d, e) values(?, ?, ?, ?, ?)");
+    unsigned char blob[] = {0, 1, 2, 0xff};
+    const std::string inPlace = "in place";
+    EXPECT_TRUE(cmd.bindParam(1, static_cast<int32>(-7)) &&
+                cmd.bindParam(2, static_cast<int64>(1) << 40) && cmd.bindParam(3, 2.5) &&
+                cmd.bindParam(4, "text") && cmd.bindParam(5, blob, sizeof blob));
+    EXPECT_TRUE(cmd.excute());
+    // The row keeps the values it does not bind, as a rerun does.
+    EXPECT_TRUE(cmd.excuteRow([&](dbCommand& r) {
+      return r.bindParam(1, inPlace) && r.bindParam(2, std::string("moved"));
+    }));
+    EXPECT_TRUE(db.excuteNonQuery("insert into t(name) values('joined')"));
+    // A read is not a write to keep.
+    dbCommand read(&db, "select count(*) from k");
+    EXPECT_TRUE(read.excute());
+  });
+  joiner.join();
+  tx.rollback();
+  EXPECT_FALSE(db.inTransaction());
+  dbDataReader names = db.excuteQuery("select group_concat(name) from t");
+  std::string name;
+  ASSERT_TRUE(names.read());
+  names.getColumnValue(0, name);
+  EXPECT_EQ(name, "joined");
+  dbDataReader r = db.excuteQuery(
+      "select quote(a)||','||quote(b)||','||quote(c)||','||quote(d)||','||quote(e) "
+      "from k order by rowid");
+  std::vector<std::string> rows;
+  while (r.read()) {
+    std::string row;
+    r.getColumnValue(0, row);
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"-7,1099511627776,2.5,'text',X'000102FF'",
+                                            "'in place','moved',2.5,'text',X'000102FF'"}));
 }
 
 // Stops the process when a scope does not end within a deadline far above
