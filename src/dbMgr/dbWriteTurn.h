@@ -17,8 +17,10 @@
 // another connection. Any other thread joins the open transaction as it
 // always did rather than risk a deadlock; such a write is kept and applied
 // again after the owner's rollback (dbJoinedWrites), and the engine writes
-// the user's files outside its cache locks where it can. Two exceptions, both sound because no owner of a transaction ever
-// waits for them: a lock counted in with takenFirst() (the message batches'
+// the user's files outside its cache locks where it can.
+//
+// Two exceptions, both sound because no owner of a transaction ever waits
+// for them: a lock counted in with takenFirst() (the message batches'
 // gates, taken only by threads that own no transaction) does not keep its
 // holder from waiting; and a thread that holds one may wait while it owns
 // transactions (a batch begins on three files in turn), since the gate
