@@ -18,11 +18,12 @@
 //    the engine itself takes per second up to its last commit, beside the
 //    anchor - plain SQLite on plain files running the statements the
 //    engine runs for each message (the row in the working and the history
-//    table, the read mark written, the recent contact written; the read
-//    mark read once per batch), each prepared once, in batches of the sizes
+//    table; once per batch the read mark read, the read mark and the
+//    recent contact written), each prepared once, in batches of the sizes
 //    the engine's own batches had in the same round - and the disk's
 //    write+fdatasync rate (the engine's files write through a VFS that
-//    counts its syncs);
+//    counts its syncs), and the CPU per message of the whole process and
+//    of the "notify" worker alone (its thread's CPU clock);
 //  - BM_sentMessages: messages the host sends, each a synchronous command
 //    answered once the server acknowledged it and the row is stored (the
 //    engine's one-send-per-100-ms rule is stepped over on its clock).
@@ -34,10 +35,12 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +93,7 @@ const char* const kPassword = "secret";
 const char* const kLarge = "large";
 const char* const kReader = "reader";
 const char* const kPeer = "peer";
+const char* const kWirePeer = "wirepeer";
 // The engine's minimum interval between two accepted sends.
 const int kSendIntervalMs = 100;
 
@@ -215,13 +219,15 @@ benchLog& clientLog() {
 }
 
 // The process's server with its accounts: the large one, a reader that
-// receives pushes and sends, and the reader's peer.
+// receives pushes and sends, the reader's peer, and a second peer whose
+// messages only cross the wire.
 struct benchWorld {
   imtest::localServer server;
   bool up = false;
   int64_t large = 0;
   int64_t reader = 0;
   int64_t peer = 0;
+  int64_t wirePeer = 0;
 
   benchWorld() {
     up = server.start();
@@ -233,6 +239,8 @@ struct benchWorld {
       reader = d.addAccount(kReader, kPassword, kReader);
       peer = d.addAccount(kPeer, kPassword, kPeer);
       d.addContact(reader, peer);
+      wirePeer = d.addAccount(kWirePeer, kPassword, kWirePeer);
+      d.addContact(reader, wirePeer);
     });
   }
 };
@@ -417,14 +425,16 @@ class readerSession {
   bool ok = false;
 };
 
-// n messages of the peer to the reader, as the server stores them.
-std::vector<imtest::serviceData::message> peerMessages(int n) {
+// n messages of the peer (or of from) to the reader, as the server stores
+// them.
+std::vector<imtest::serviceData::message> peerMessages(int n, int64_t from = 0) {
   benchWorld& w = world();
+  if (from == 0) from = w.peer;
   std::vector<imtest::serviceData::message> out;
   w.server.state().with([&](imtest::serviceData& d) {
     for (int i = 0; i < n; ++i) {
-      d.addMessage(w.peer, w.reader, "{\"text\":\"message " + std::to_string(i) + "\"}");
-      out.push_back(d.conversation(w.peer, w.reader)->back());
+      d.addMessage(from, w.reader, "{\"text\":\"message " + std::to_string(i) + "\"}");
+      out.push_back(d.conversation(from, w.reader)->back());
     }
   });
   return out;
@@ -586,6 +596,39 @@ void reportRate(benchmark::State& state, double messages, double seconds) {
   state.counters["ms_per_msg"] = benchmark::Counter(seconds * 1000.0 / messages);
 }
 
+// The CPU clock of the thread that commits on one of the engine's
+// connections (for the history file of a posted burst, the "notify"
+// worker), learnt at its first commit while this lives: readable from any
+// thread for as long as that thread lives.
+class committerClock {
+ public:
+  explicit committerClock(sqlite3* db) : m_db(db) {
+    sqlite3_commit_hook(m_db, &committerClock::onCommit, this);
+  }
+  ~committerClock() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
+  bool known() const { return m_known.load(); }
+  clockid_t clock() const { return m_clock; }
+
+ private:
+  // Runs on the committing thread under the connection's mutex.
+  static int onCommit(void* self) {
+    auto* c = static_cast<committerClock*>(self);
+    if (!c->m_known.load() && pthread_getcpuclockid(pthread_self(), &c->m_clock) == 0)
+      c->m_known.store(true);
+    return 0;
+  }
+  sqlite3* m_db;
+  clockid_t m_clock{};
+  std::atomic<bool> m_known{false};
+};
+
+// CPU seconds a thread has used so far, by its CPU clock.
+double threadCpuSeconds(clockid_t clock) {
+  struct timespec t {};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // The batches one of the engine's connections commits while it lives:
 // the rows each committed write transaction changed, read as it commits (a
 // history batch inserts one row per message).
@@ -619,9 +662,10 @@ class batchRecorder {
 // The anchor of the posted messages: plain SQLite on plain files beside
 // the engine's, with the engine's own table definitions, running the
 // statements the engine's message path runs - for each message the row
-// into the working table (insert or ignore) and the history table, the
-// conversation's settable read mark written and its recent contact
-// written; once per batch the read mark read - each prepared once, with
+// into the working table (insert or ignore) and the history table; once per
+// batch the read mark read, and the conversation's settable read mark and
+// its recent contact written as the last message leaves them - each
+// prepared once, with
 // the engine's statement texts, in batches of the given sizes, one
 // transaction per file, committed history, working set, main file. Seconds
 // taken.
@@ -721,21 +765,24 @@ double plainStore(readerSession& s, const std::vector<imtest::serviceData::messa
         sqlite3_bind_text(st, 21, m.sourceID.c_str(), -1, SQLITE_TRANSIENT);
         run(st);
       }
-      sqlite3_bind_int64(mark, 1, m.messageID);
-      sqlite3_bind_int64(mark, 2, world().peer);
-      run(mark);
-      sqlite3_bind_int64(contact, 1, m.messageID);
-      sqlite3_bind_int64(contact, 2, m.sendTime);
-      sqlite3_bind_int(contact, 3, 1);
-      sqlite3_bind_int(contact, 4, 0);
-      sqlite3_bind_text(contact, 5, "", -1, SQLITE_STATIC);
-      sqlite3_bind_int(contact, 6, m.messageType);
-      sqlite3_bind_int(contact, 7, m.activeType);
-      sqlite3_bind_text(contact, 8, m.message.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(contact, 9, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(contact, 10, world().peer);
-      run(contact);
     }
+    // The batch's conversation: its settable mark and recent contact row
+    // written once, as its last message leaves them.
+    const auto& m = msgs[to - 1];
+    sqlite3_bind_int64(mark, 1, m.messageID);
+    sqlite3_bind_int64(mark, 2, world().peer);
+    run(mark);
+    sqlite3_bind_int64(contact, 1, m.messageID);
+    sqlite3_bind_int64(contact, 2, m.sendTime);
+    sqlite3_bind_int(contact, 3, 1);
+    sqlite3_bind_int(contact, 4, 0);
+    sqlite3_bind_text(contact, 5, "", -1, SQLITE_STATIC);
+    sqlite3_bind_int(contact, 6, m.messageType);
+    sqlite3_bind_int(contact, 7, m.activeType);
+    sqlite3_bind_text(contact, 8, m.message.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(contact, 9, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(contact, 10, world().peer);
+    run(contact);
     for (int i = 2; i >= 0; --i) sqlite3_exec(files[i], "COMMIT", nullptr, nullptr, nullptr);
     from = to;
   }
@@ -768,6 +815,11 @@ double fdatasyncRate(int rounds) {
 // then the same number through the wire, the store and the host; the ratio
 // tells whether the store still bounds the push path. Also the largest
 // number of the burst acknowledged to the server ahead of the host.
+// The wire's messages come from a second peer: were they the stored
+// conversation's, the next stored message would follow ids the engine never
+// stored, and the gap it shows would have the engine pull the conversation
+// (the round's own messages among it) through the message service instead
+// of taking them from the pushes alone.
 void BM_pushedMessages(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   if (!world().up) {
@@ -789,7 +841,7 @@ void BM_pushedMessages(benchmark::State& state) {
     wireOnlyPlugin plugin;
     s.client.client->getPluginSlot()->regPlugin(&plugin);
     auto begin = clock_type::now();
-    pushAll(s, peerMessages(static_cast<int>(n)));
+    pushAll(s, peerMessages(static_cast<int>(n), world().wirePeer));
     for (int waited = 0; plugin.taken.load() < n; ++waited) {
       if (waited > 120000) break;
       sleepMs(1);
@@ -845,8 +897,25 @@ void BM_postedMessages(benchmark::State& state) {
     state.SkipWithError("the reader did not sign in");
     return;
   }
+  // One message first, to learn the "notify" worker's CPU clock from the
+  // history file's commit it makes.
+  clockid_t worker{};
+  {
+    const auto first = peerMessages(1);
+    const size_t delivered = s.host.count(logic_cmd_msgStore);
+    const int rows = s.client.messageRows(world().peer);
+    committerClock committer(s.client.logic()->getCacheMgr()->getBackMsgDbUtils()->handle());
+    postAll(s, first);
+    clock_type::time_point end;
+    if (!waitCommitted(s, delivered + 1, rows + 1, kRoundBoundMs, end) || !committer.known()) {
+      state.SkipWithError("the first message was not stored");
+      return;
+    }
+    worker = committer.clock();
+  }
   double posted = 0;
   double cpu = 0;
+  double workerCpu = 0;
   double plain = 0;
   double fdatasyncs = 0;
   long syncs = 0;
@@ -862,6 +931,7 @@ void BM_postedMessages(benchmark::State& state) {
     batchRecorder history(cache->getBackMsgDbUtils()->handle());
     const long syncsBefore = slowdisk::syncs();
     const double cpuBefore = processCpuSeconds();
+    const double workerBefore = threadCpuSeconds(worker);
     const auto begin = clock_type::now();
     postAll(s, msgs);
     expected += n;
@@ -872,6 +942,7 @@ void BM_postedMessages(benchmark::State& state) {
     }
     const double took = secondsSince(begin, end);
     cpu += processCpuSeconds() - cpuBefore;
+    workerCpu += threadCpuSeconds(worker) - workerBefore;
     syncs += slowdisk::syncs() - syncsBefore;
     const std::vector<size_t> batches = history.sizes();
     commits += batches.size();
@@ -886,6 +957,8 @@ void BM_postedMessages(benchmark::State& state) {
   // The whole process's CPU over the rounds (the "notify" worker, the host
   // callback's thread, the waits of this one): a bound on the worker's.
   state.counters["cpu_us_per_msg"] = benchmark::Counter(cpu * 1e6 / expected);
+  // The "notify" worker's own CPU: the rows, marks, commits and host events.
+  state.counters["worker_cpu_us_per_msg"] = benchmark::Counter(workerCpu * 1e6 / expected);
   state.counters["plain_msgs_per_s"] = benchmark::Counter(expected / plain);
   state.counters["vs_plain"] = benchmark::Counter(plain / posted);
   state.counters["msgs_per_commit"] =

@@ -10,14 +10,12 @@
 # developer builds and installs alone (the README's lines).
 
 # The records a host sends and receives: the library exports only the C
-# functions, so their definitions come with the host.
-set(IM_HOST_RECORD_SOURCES
-  src/cmd/recAccount.cpp src/cmd/recApp.cpp src/cmd/recBase.cpp src/cmd/recBuddy.cpp
-  src/cmd/recEntValue.cpp src/cmd/recFile.cpp src/cmd/recGroup.cpp src/cmd/recGroupValue.cpp
-  src/cmd/recMember.cpp src/cmd/recMessage.cpp src/cmd/recProfile.cpp src/cmd/recSysMsg.cpp
-  src/cmd/recUser.cpp src/plugin/recTask.cpp)
-list(TRANSFORM IM_HOST_RECORD_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
-add_library(torvane_records STATIC ${IM_HOST_RECORD_SOURCES})
+# functions, so their definitions come with the host. Those of src/cmd/
+# (rec*.cpp) are the engine's records layer's objects, compiled with the
+# same options (its precompiled headers and warnings aside, which change no
+# object) rather than a second time; the plug-in's record compiles here.
+add_library(torvane_records STATIC ${CMAKE_SOURCE_DIR}/src/plugin/recTask.cpp
+            "$<FILTER:$<TARGET_OBJECTS:im_records>,INCLUDE,/src/cmd/rec[A-Za-z]+\\.cpp\\.o$>")
 target_compile_options(torvane_records PRIVATE ${IM_WARNINGS})
 target_include_directories(torvane_records PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>
                            $<INSTALL_INTERFACE:include/torvane>)

@@ -81,8 +81,7 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
         log(enlog_trace, "chat", "msg.msgID(%lld)<=msgID(%lld) !!!",
             static_cast<long long>(msg.msgID), static_cast<long long>(local));
       }
-      helper.setMaxcanSetReaded(targetID, msg.msgID);
-      keptMark(targetID, msg.msgID);
+      moveSettableMark(helper, targetID, msg.msgID);
     }
   } else if (helper.isFindDb(targetID)) {
     if (own) {
@@ -140,10 +139,47 @@ void cacheMgr::keptMark(int64 targetID, int64 mark, bool forget) {
   }
 }
 
-void cacheMgr::keepReadMarks(bool on) {
+void cacheMgr::moveSettableMark(dbMsghelper& helper, int64 targetID, int64 mark) {
+  {
+    CLockHelper guard(&m_markLocker, true);
+    if (m_keepMarks && m_markOwner == std::this_thread::get_id()) {
+      m_keptMarks[targetID] = mark;
+      if (std::find(m_unwrittenMarks.begin(), m_unwrittenMarks.end(), targetID) ==
+          m_unwrittenMarks.end())
+        m_unwrittenMarks.push_back(targetID);
+      return;
+    }
+  }
+  helper.setMaxcanSetReaded(targetID, mark);
+  keptMark(targetID, mark);
+}
+
+bool cacheMgr::deferContact(int64 targetID) {
   CLockHelper guard(&m_markLocker, true);
-  m_keepMarks = on;
-  m_keptMarks.clear();
+  if (!m_keepMarks || m_markOwner != std::this_thread::get_id()) return false;
+  if (std::find(m_unwrittenContacts.begin(), m_unwrittenContacts.end(), targetID) ==
+      m_unwrittenContacts.end())
+    m_unwrittenContacts.push_back(targetID);
+  return true;
+}
+
+void cacheMgr::keepReadMarks(bool on) {
+  std::vector<std::pair<int64, int64>> marks;
+  std::vector<int64> contacts;
+  {
+    CLockHelper guard(&m_markLocker, true);
+    m_keepMarks = on;
+    m_markOwner = on ? std::this_thread::get_id() : std::thread::id();
+    // The marks left to write go out as kept (a forgotten one is gone).
+    for (int64 target : m_unwrittenMarks) {
+      auto kept = m_keptMarks.find(target);
+      if (kept != m_keptMarks.end()) marks.push_back(*kept);
+    }
+    m_unwrittenMarks.clear();
+    contacts.swap(m_unwrittenContacts);
+    m_keptMarks.clear();
+  }
+  writeDeferred(marks, contacts);
 }
 
 void cacheMgr::batchEnded(bool stored) {

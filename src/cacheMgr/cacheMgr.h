@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cacheMgr/IuserDbHost.h"
@@ -63,7 +64,7 @@ class userDb;
 class req_sendMessage;
 class _sdkrespcmd_base;
 
-typedef std::map<int64, std::vector<st_dbGroupTmstamp> > dbMAPMemTsp;
+typedef std::map<int64, std::vector<st_dbGroupTmstamp>> dbMAPMemTsp;
 
 // Head-image checks of the logic manager, asked for every user and group
 // whose image a push shows. Optional: without one no check is made.
@@ -192,7 +193,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
                  std::vector<st_buddyBean>& upd);
   // out[page - 1] holds the buddies of each page; buddies whose page is
   // below 1 or above MAX_BUDDY_PAGE are removed.
-  void getOrderedBuddys(std::vector<std::vector<st_buddyBean> >& out);
+  void getOrderedBuddys(std::vector<std::vector<st_buddyBean>>& out);
   bool freshBuddy(int8 optype, int64 timeStamp, st_buddyBean& buddy);
   // The buddy's remark, else its name; "" for an unknown id.
   std::string getBuddyName(int64 memberid);
@@ -285,9 +286,13 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void commitTmpMsgToDB();
   size_t tmpMsgCount();
   // Between keepReadMarks(true) and (false) - the span of a message batch
-  // that owns the main file's transaction - the settable read mark of each
-  // conversation is read from the file once and then kept as the message
-  // path moves it; ending the span forgets them.
+  // that owns the main file's transaction, on the thread that owns it - the
+  // settable read mark of each conversation is read from the file once and
+  // then kept as the message path moves it. That thread's messages write
+  // each conversation's settable mark and recent contact row once, as they
+  // stand when the span ends (false), still inside the batch's
+  // transaction: the committed rows are those each message would have
+  // left. Ending the span forgets the kept marks.
   void keepReadMarks(bool on);
   // A message batch that owned its transactions ended: stored, or rolled
   // back for good (failed). After a failed one the conversations it held
@@ -360,6 +365,18 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   int64 settableMark(dbMsghelper& helper, int64 targetID);
   // Notes the mark just written (or, with forget, that the row is gone).
   void keptMark(int64 targetID, int64 mark, bool forget = false);
+  // Moves the conversation's settable mark to mark: kept, and written when
+  // the batch's span ends if this thread owns the span, written now
+  // through helper otherwise.
+  void moveSettableMark(dbMsghelper& helper, int64 targetID, int64 mark);
+  // Whether this thread owns the span of keepReadMarks, whose writes of
+  // recent contacts wait for its end; notes targetID's row as one to write
+  // then.
+  bool deferContact(int64 targetID);
+  // Writes the marks and recent contact rows of the conversations the span
+  // left to write, as they stand now.
+  void writeDeferred(const std::vector<std::pair<int64, int64>>& marks,
+                     const std::vector<int64>& contacts);
   void bufferMessage(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel);
   // Server name of another enterprise's object into srvName, registering
@@ -419,6 +436,11 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   CLocker m_markLocker;
   bool m_keepMarks IM_GUARDED_BY(m_markLocker);
   std::map<int64, int64> m_keptMarks IM_GUARDED_BY(m_markLocker);
+  // The thread that owns the span of keepReadMarks, and the conversations
+  // whose settable mark and recent contact row it has still to write.
+  std::thread::id m_markOwner IM_GUARDED_BY(m_markLocker);
+  std::vector<int64> m_unwrittenMarks IM_GUARDED_BY(m_markLocker);
+  std::vector<int64> m_unwrittenContacts IM_GUARDED_BY(m_markLocker);
   // Failed batches since the last one that stored, and whether a pull for
   // them is still to be posted.
   std::atomic<int> m_failedBatches{0};

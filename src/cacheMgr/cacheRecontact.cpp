@@ -107,8 +107,33 @@ int cacheMgr::setRecontact(st_dbReContactBean& bean) {
   DataStore* s = store(eRecontact);
   if (s == nullptr) return -1;
   if (change == added) s->request(eInsertData, &bean, nullptr);
-  if (change == updated) s->request(eUpdateData, &bean, nullptr);
+  // A batch's thread writes the row once, as the batch ends.
+  if (change == updated && !deferContact(bean.targetID))
+    s->request(eUpdateData, &bean, nullptr);
   return 0;
+}
+
+void cacheMgr::writeDeferred(const std::vector<std::pair<int64, int64>>& marks,
+                             const std::vector<int64>& contacts) {
+  if (!marks.empty()) {
+    dbMsghelper helper(getDbUtils());
+    for (const auto& m : marks) helper.setMaxcanSetReaded(m.first, m.second);
+  }
+  if (contacts.empty()) return;
+  DataStore* s = store(eRecontact);
+  if (s == nullptr) return;
+  for (int64 target : contacts) {
+    // The entry as it stands now; one removed meanwhile has nothing to
+    // write (its row goes with it).
+    st_dbReContactBean entry;
+    {
+      CLockHelper guard(&m_contaceLocker, true);
+      auto it = findEntry(m_vtRecontact, target);
+      if (it == m_vtRecontact.end()) continue;
+      entry = *it;
+    }
+    s->request(eUpdateData, &entry, nullptr);
+  }
 }
 
 void cacheMgr::rederive(st_dbReContactBean& entry, bool clearProps) {

@@ -1,6 +1,8 @@
 // reponseOutbox: see reponseOutbox.h.
 #include "core/reponseOutbox.h"
 
+#include <cstring>
+
 namespace imsdk {
 
 namespace {
@@ -18,9 +20,19 @@ reponseOutbox* reponseOutbox::active() { return t_active; }
 void reponseOutbox::keep(postFn post, void* owner, short cmd, const void* data, int len,
                          int value) {
   const char* bytes = static_cast<const char*>(data);
-  m_held.push_back(held{post, owner, cmd,
-                        len > 0 && bytes != nullptr ? std::string(bytes, len) : std::string(),
-                        value});
+  if (m_held.capacity() == 0) m_held.reserve(kFirstCapacity);
+  m_held.emplace_back();
+  held& h = m_held.back();
+  h.post = post;
+  h.owner = owner;
+  h.cmd = cmd;
+  h.value = value;
+  h.len = len > 0 && bytes != nullptr ? len : 0;
+  if (h.len > held::kInline) {
+    h.large.assign(bytes, static_cast<size_t>(h.len));
+  } else if (h.len != 0) {
+    memcpy(h.small, bytes, static_cast<size_t>(h.len));
+  }
 }
 
 void reponseOutbox::flush() {
@@ -31,9 +43,7 @@ void reponseOutbox::flush() {
   if (t_active == this) t_active = m_outer;
   std::vector<held> all;
   all.swap(m_held);
-  for (held& h : all)
-    h.post(h.owner, h.cmd, h.bytes.empty() ? nullptr : &h.bytes[0],
-           static_cast<int>(h.bytes.size()), h.value);
+  for (held& h : all) h.post(h.owner, h.cmd, h.data(), h.len, h.value);
 }
 
 }  // namespace imsdk

@@ -12,6 +12,7 @@
 #ifndef IMSDK_CORE_REPONSEOUTBOX_H
 #define IMSDK_CORE_REPONSEOUTBOX_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,19 +31,31 @@ class reponseOutbox {
 
   // The outbox active on this thread, or null.
   static reponseOutbox* active();
+  // Room for n messages kept without growing (a batch of messages keeps
+  // one each).
+  void reserve(size_t n) { m_held.reserve(n); }
   // Keeps a copy of the message (data, len bytes) for flush().
   void keep(postFn post, void* owner, short cmd, const void* data, int len, int value);
   // Ends the scope: posts what it kept (to the outer outbox, if any).
   void flush();
 
  private:
+  // A message's bytes: a short one (an innerMsg, what the engine posts)
+  // inside the entry, a longer one on the heap.
   struct held {
+    static constexpr int kInline = 32;
     postFn post;
     void* owner;
     short cmd;
-    std::string bytes;
     int value;
+    int len;
+    char small[kInline];
+    std::string large;
+    void* data() { return len == 0 ? nullptr : len <= kInline ? small : &large[0]; }
   };
+  // Entries made room for at the first keep() when reserve() was not
+  // called: a handler's own outbox mostly keeps one message.
+  static constexpr size_t kFirstCapacity = 4;
   reponseOutbox* m_outer;
   bool m_active;
   std::vector<held> m_held;

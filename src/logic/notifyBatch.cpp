@@ -58,6 +58,7 @@ void notifyBatch::open() {
   // another thread's transaction (msgBatchGate).
   dbWriteTurn::takenFirst(true);
   m_outbox = std::make_unique<reponseOutbox>();
+  m_outbox->reserve(kMaxMessages);
   m_held = std::make_unique<held>(m_cache);
   m_count = 0;
   m_started = tools::get_Startmsec();

@@ -109,6 +109,80 @@ TEST_F(MessageTest, ABatchReadsEachConversationsMarkOnce) {
   EXPECT_EQ(marks(kPeer).maxCansetReaded, 22);
 }
 
+// Statements of a connection whose text holds what count.what names.
+struct statementCount {
+  const char* what;
+  int seen = 0;
+};
+
+int countStatements(unsigned, void* count, void*, void* text) {
+  auto* c = static_cast<statementCount*>(count);
+  if (std::string(static_cast<const char*>(text)).find(c->what) != std::string::npos)
+    ++c->seen;
+  return 0;
+}
+
+// The recent contact row of target in the file: its last message id and
+// text.
+std::pair<int64, std::string> contactRow(dbUtils* db, int64 target) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db->handle(),
+                     "select lastMsgid, lastMsg from im_reContact where targetID = ?", -1, &st,
+                     nullptr);
+  sqlite3_bind_int64(st, 1, target);
+  std::pair<int64, std::string> row{-1, ""};
+  if (sqlite3_step(st) == SQLITE_ROW) {
+    row.first = sqlite3_column_int64(st, 0);
+    const unsigned char* text = sqlite3_column_text(st, 1);
+    row.second = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  }
+  sqlite3_finalize(st);
+  return row;
+}
+
+// A batch writes each conversation's settable mark and recent contact row
+// once, at its end, as its last message leaves them: a message written
+// alone in between (an own one sets both marks) is not undone by the
+// batch's older mark, and every conversation of the batch gets its rows.
+TEST_F(MessageTest, ABatchWritesEachConversationsMarkAndContactOnce) {
+  const int64 second = kPeer + 1;
+  for (int64 target : {kPeer, second}) {
+    st_dbMessageBean first = message(target, 1, target, 0, "{\"body\":\"first\"}");
+    ASSERT_TRUE(cache.insertMessage(target, first, nullptr));
+  }
+  sqlite3* main = cache.getDbUtils()->handle();
+  statementCount markWrites{"update im_msgHelper set maxCansetReaded = "};
+  sqlite3_trace_v2(main, SQLITE_TRACE_STMT, countStatements, &markWrites);
+  {
+    msgStoreBatch batch(cache);
+    for (int64 id = 2; id <= 10; ++id) {
+      for (int64 target : {kPeer, second}) {
+        st_dbMessageBean m = message(target, id, target, id - 1);
+        ASSERT_TRUE(cache.insertMessage(target, m, nullptr));
+      }
+    }
+    st_dbMessageBean own = message(kPeer, 11, kMe, 10);
+    ASSERT_TRUE(cache.insertMessage(kPeer, own, nullptr));
+    st_dbMessageBean last = message(kPeer, 12, kPeer, 11, "{\"body\":\"last\"}");
+    ASSERT_TRUE(cache.insertMessage(kPeer, last, nullptr));
+    st_dbMessageBean other = message(second, 11, second, 10, "{\"body\":\"other\"}");
+    ASSERT_TRUE(cache.insertMessage(second, other, nullptr));
+  }
+  sqlite3_trace_v2(main, 0, nullptr, nullptr);
+  EXPECT_EQ(markWrites.seen, 2);  // one per conversation
+  EXPECT_EQ(marks(kPeer).maxReadedID, 11);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 12);
+  EXPECT_EQ(marks(second).maxReadedID, 0);
+  EXPECT_EQ(marks(second).maxCansetReaded, 11);
+  EXPECT_TRUE(client.others.empty());  // no gap seen
+  const auto peerRow = contactRow(cache.getDbUtils(), kPeer);
+  EXPECT_EQ(peerRow.first, 12);
+  EXPECT_NE(peerRow.second.find("last"), std::string::npos);
+  const auto secondRow = contactRow(cache.getDbUtils(), second);
+  EXPECT_EQ(secondRow.first, 11);
+  EXPECT_NE(secondRow.second.find("other"), std::string::npos);
+}
+
 TEST_F(MessageTest, SystemKindsLeaveTheMarksAlone) {
   st_dbMessageBean m = message(kGroup, 70, kPeer);
   m.msgType = 256;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -154,6 +155,26 @@ TEST_F(MessageStoreTest, TrimsWorkingSetAfter5000RowsHistoryKeepsAll) {
   EXPECT_EQ(rows(true), 5001);
   // The oldest went: the smallest remaining id is 2002.
   EXPECT_EQ(work.getMin(eKeyMsgId), 2002);
+}
+
+// Rows that share a time with the last of the oldest rows go with it: the
+// trim takes whole times, never half of the rows of one time.
+TEST_F(MessageStoreTest, TrimTakesEveryRowOfTheOldestTimes) {
+  dbMessage work(kTarget, user.getMsgDbUtils(), &user);
+  std::vector<st_dbMessageBean> batch;
+  // Two rows per time, given out of time order: times 1000 to 3499.
+  for (int64 id = 1; id <= 5000; ++id) batch.push_back(msgOf(id, 2, 1000 + (5000 - id) / 2));
+  ASSERT_TRUE(work.insertMessages(batch));
+  ASSERT_TRUE(work.insertMessage(msgOf(5001, 2, 9000)));
+  // 2,001 rows over the low level: the oldest 2,001 end inside time 2000,
+  // whose second row goes too.
+  EXPECT_EQ(rows(false), 5001 - 2002);
+  EXPECT_EQ(rows(true), 5001);
+  std::vector<st_dbMessageBean> kept;
+  ASSERT_TRUE(work.request(eGetAllDatas, &kept, nullptr));
+  int64 oldest = kept.empty() ? 0 : kept[0].time;
+  for (const auto& m : kept) oldest = std::min(oldest, m.time);
+  EXPECT_EQ(oldest, 2001);
 }
 
 TEST_F(MessageStoreTest, LastMessageAndMaxIdIgnoreSystemKinds) {

@@ -124,26 +124,33 @@ std::string withLength(const std::string& body) {
   return kOk + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// Each case's bytes are made when the case runs: the table is built in every
+// process of this program (CTest starts one per case of any suite), where
+// its megabytes and their copies made each start about 70 ms slower.
 struct hostileCase {
   const char* name;
-  std::string head;
-  std::string body;  // sent after the head, `repeats` times
+  std::string (*head)();
+  std::string (*body)();  // sent after the head, `repeats` times
   size_t repeats;
   size_t boundBytes;  // the most the process's memory may rise meanwhile
 };
 
+std::string noBytes() { return std::string(); }
+
 // Each sends far more (or announces far more) than its bound.
 const std::vector<hostileCase>& hostileReplies() {
   static const std::vector<hostileCase> all = {
-      {"ChunkAnnouncing4GiB", kChunked + "FFFFFFF0\r\n", std::string(kMiB, 'x'), 96,
+      {"ChunkAnnouncing4GiB", [] { return kChunked + "FFFFFFF0\r\n"; },
+       [] { return std::string(kMiB, 'x'); }, 96, 16 * kMiB},
+      {"ShortChunkAnnouncingALongText",
+       [] { return kChunked + chunk(longTextIn53Bytes()) + "0\r\n\r\n"; }, noBytes, 0,
        16 * kMiB},
-      {"ShortChunkAnnouncingALongText", kChunked + chunk(longTextIn53Bytes()) + "0\r\n\r\n",
-       "", 0, 16 * kMiB},
-      {"EndlessHeaderLine", kOk + "X-Long: ", std::string(64 * 1024, 'h'), 256, 16 * kMiB},
-      {"EndlessHeaderLines", kOk, "X-Short: " + std::string(54, 'h') + "\r\n", 256 * 1024,
-       16 * kMiB},
-      {"ManyTinyElementsInALegitimateSize", withLength(tinyElements(100000)), "", 0,
-       96 * kMiB},
+      {"EndlessHeaderLine", [] { return kOk + "X-Long: "; },
+       [] { return std::string(64 * 1024, 'h'); }, 256, 16 * kMiB},
+      {"EndlessHeaderLines", [] { return kOk; },
+       [] { return "X-Short: " + std::string(54, 'h') + "\r\n"; }, 256 * 1024, 16 * kMiB},
+      {"ManyTinyElementsInALegitimateSize", [] { return withLength(tinyElements(100000)); },
+       noBytes, 0, 96 * kMiB},
   };
   return all;
 }
@@ -164,7 +171,9 @@ class HostileReply : public ::testing::TestWithParam<hostileCase> {
 
 TEST_P(HostileReply, FailsCleanlyWithinItsMemoryBound) {
   const hostileCase& c = GetParam();
-  server.setRawReply(c.head, c.body, c.repeats);
+  const std::string head = c.head();
+  const std::string body = c.body();
+  server.setRawReply(head, body, c.repeats);
   serviceStack stack(server.port());
   peakMemory memory;
   if (!memory.reset()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
@@ -183,7 +192,7 @@ TEST_P(HostileReply, FailsCleanlyWithinItsMemoryBound) {
   stack.http->close();
   EXPECT_LE(stack.http->bufferedCapacity(), 4096u);
   // The client stopped reading long before the server's stream ended.
-  const size_t streamed = c.head.size() + c.body.size() * c.repeats;
+  const size_t streamed = head.size() + body.size() * c.repeats;
   if (c.repeats > 0) {
     EXPECT_LT(server.rawBytesSent(), streamed / 2);
   }

@@ -131,6 +131,8 @@ dbMessage::dbMessage(int64 targetID, dbUtils* db, IMsgStoreHost* host)
     : dbRowStore(db, tableName(targetID), createText(targetID), ""),
       m_host(host),
       m_targetID(targetID),
+      m_insertText(sql(kInsert)),
+      m_insertNewText(sql(kInsertNew)),
       m_rows(-1) {}
 
 dbMessage::~dbMessage() {}
@@ -314,7 +316,7 @@ bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
   // key refuses the row, and only a new row reaches the history and the
   // trim. Any other store reports the refusal.
   const bool working = historyDb() != nullptr;
-  dbCommand cmd(db, sql(working ? kInsertNew : kInsert).c_str());
+  dbCommand cmd(db, (working ? m_insertNewText : m_insertText).c_str());
   if (!insertRow(cmd, msg)) return false;
   if (cmd.changedRows() == 0) return true;
   if (msg.msgType <= kLastMirroredType)
@@ -330,7 +332,7 @@ bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs, int32*
   {
     // Rows whose id is already stored are skipped, not reported.
     DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
-    dbCommand cmd(db, sql(kInsertNew).c_str());
+    dbCommand cmd(db, m_insertNewText.c_str());
     for (const st_dbMessageBean& msg : msgs) {
       if (msg.msgID != 0 && msg.targetID == m_targetID && !msg.body.empty() &&
           insertRow(cmd, msg))
@@ -468,9 +470,12 @@ void dbMessage::trim() {
   int rows = count(eKeyAll, std::string(), 0);
   if (rows <= MSG_COUNT_HIGH_LEVEL) return;
   int32 excess = rows - MSG_COUNT_LOW_LEVEL;
-  std::string text = "delete from " + m_tablename + " where time_ in(select time_ from " +
-                     m_tablename + " order by time_ ASC limit 0,?)";
-  runWrite(text, [excess](dbCommand& c) { return c.bindParam(1, excess); });
+  // The rows whose time is among the excess oldest times are those not
+  // newer than the last of them: compared with one value rather than
+  // looked up in a set of them.
+  std::string text = "delete from " + m_tablename + " where time_ <= (select time_ from " +
+                     m_tablename + " order by time_ ASC limit 1 offset ?)";
+  runWrite(text, [excess](dbCommand& c) { return c.bindParam(1, excess - 1); });
 }
 
 int dbMessage::getDbMessageBySQLFor0_2_4(const std::string& text,

@@ -182,6 +182,10 @@ class dbMessage : public dbRowStore {
 
   IMsgStoreHost* m_host;
   int64 m_targetID;
+  // The row's two insert statements on this table, made once: a message's
+  // row runs one of them.
+  const std::string m_insertText;
+  const std::string m_insertNewText;
   // Rows of the table as this store last knew them, kept across inserts so
   // that they are not counted at each one; -1: count at the next insert.
   std::atomic<int32> m_rows;
