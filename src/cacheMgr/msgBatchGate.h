@@ -14,7 +14,11 @@
 //
 // The gate is taken after every other lock a batch's owner holds (the
 // notification batch's gate, the files' use) and nothing waits on another
-// thread while holding it except the statements and commits of the batch.
+// thread while holding it except the statements and commits of the batch,
+// and its BEGINs, which wait for another thread's transaction open on the
+// file to end (dbWriteTurn): a batch that joined one committed its read
+// marks with it or lost them to its rollback. That wait is safe because
+// no thread takes the gate while it owns a transaction.
 #ifndef IMSDK_CACHEMGR_MSGBATCHGATE_H
 #define IMSDK_CACHEMGR_MSGBATCHGATE_H
 

@@ -10,8 +10,8 @@
 // thread's write on the same connections (a command's after its server
 // call, a synchronisation's) waits for the batch's transaction on that
 // file to end and commits apart too (dbWriteTurn), unless that thread
-// holds an engine lock: then it joins the batch, so the engine writes its
-// files outside its cache locks.
+// holds an engine lock: then it joins the batch, and a rollback of the
+// batch applies it again on its own (dbJoinedWrites).
 //
 // Leaving the scope commits history, then the working set, then the main
 // file, each checked. The read marks in the main file tell the next

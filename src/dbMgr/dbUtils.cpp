@@ -79,6 +79,8 @@ void dbUtils::close() {
     m_db = nullptr;
     m_mainKey = nullptr;
   }
+  // A transaction open at the close ended with it, and what joined it.
+  m_joined.take();
   // A transaction open at the close ended with it.
   m_turn.ended();
 }
@@ -108,12 +110,21 @@ int dbUtils::run(const char* sql) {
     if (rc != SQLITE_OK) return rc;
   }
   if (stmt == nullptr) return SQLITE_OK;  // only blanks or comments
+  sqlite3* db = sqlite3_db_handle(stmt);
+  sqlite3_mutex* mutex = sqlite3_db_mutex(db);
+  // The connection's mutex over the look at the transaction, the step and
+  // the keeping of a joined write: the owner's ROLLBACK comes before or
+  // after all three.
+  sqlite3_mutex_enter(mutex);
+  const bool joins = sqlite3_stmt_readonly(stmt) == 0 && joinsOther(db);
   int rc;
   {
     CodecOpenScope scope(m_mainKey.load());
     rc = sqlite3_step(stmt);
   }
   int finalized = sqlite3_finalize(stmt);
+  if (joins && finalized == SQLITE_OK) keepJoined(dbJoinedWrites::write{sql, {}});
+  sqlite3_mutex_leave(mutex);
   // A busy step is reported as busy, whatever finalising makes of it.
   if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return rc;
   return finalized;
@@ -161,21 +172,44 @@ void dbUtils::endTurnIfDone() {
   if (!inTransaction()) m_turn.ended();
 }
 
+void dbUtils::applyJoined() {
+  if (!m_turn.mine() || inTransaction()) return;
+  std::vector<dbJoinedWrites::write> writes = m_joined.take();
+  if (writes.empty()) return;
+  CLockHelper guard(&m_lock, true);
+  if (m_db == nullptr) return;
+  // Under the connection's mutex: no write of another thread lands in
+  // this transaction (nor is kept again).
+  sqlite3_mutex* mutex = sqlite3_db_mutex(m_db);
+  sqlite3_mutex_enter(mutex);
+  CodecOpenScope scope(m_mainKey.load());
+  if (!dbJoinedWrites::apply(m_db, writes, kCommitTries)) ++m_joinedLost;
+  sqlite3_mutex_leave(mutex);
+}
+
 bool dbUtils::commitTransaction() {
   int rc = SQLITE_BUSY;
   for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
     rc = run("COMMIT TRANSACTION;");
   if (rc == SQLITE_OK) {
+    // What joined it is committed with it.
+    if (!inTransaction()) m_joined.take();
     endTurnIfDone();
     return true;
   }
-  if (inTransaction()) rollbackTransaction();
+  if (inTransaction()) {
+    rollbackTransaction();
+    return false;
+  }
+  // SQLite rolled it back itself.
+  applyJoined();
   endTurnIfDone();
   return false;
 }
 
 bool dbUtils::rollbackTransaction() {
   const bool done = run("ROLLBACK TRANSACTION;") == SQLITE_OK;
+  applyJoined();
   endTurnIfDone();
   return done;
 }

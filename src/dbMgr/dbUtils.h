@@ -16,7 +16,9 @@
 //
 // A transaction belongs to the thread that began it: another thread's
 // writes wait for its end and commit apart (dbWriteTurn), so that a
-// transaction rolled back takes back only its own thread's work.
+// transaction rolled back takes back only its own thread's work. The
+// writes of a thread that may not wait join it; they are kept
+// (dbJoinedWrites) and applied again right after a rollback.
 #ifndef IMSDK_DBMGR_DBUTILS_H
 #define IMSDK_DBMGR_DBUTILS_H
 
@@ -25,11 +27,13 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "common/imTypes.h"
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
 #include "dbMgr/dbDataReader.h"
+#include "dbMgr/dbJoinedWrites.h"
 #include "dbMgr/dbStatementCache.h"
 #include "dbMgr/dbWriteTurn.h"
 
@@ -90,6 +94,16 @@ class dbUtils {
   dbWriteTurn& writeTurn() { return m_turn; }
   // Threads whose writes wait now for another thread's transaction to end.
   int writesWaiting() const { return m_turn.waiting(); }
+  // With the connection's mutex held, before a write runs: true when it
+  // runs inside another thread's transaction (it joins it).
+  bool joinsOther(sqlite3* db) const {
+    return sqlite3_get_autocommit(db) == 0 && m_turn.othersOwn();
+  }
+  // A write that joined another thread's transaction and ran, kept until
+  // that transaction ends (with the connection's mutex still held).
+  void keepJoined(dbJoinedWrites::write w) { m_joined.add(std::move(w)); }
+  // Joined writes that could not be applied again after a rollback.
+  unsigned long joinedLost() const { return m_joinedLost.load(); }
   // Transactions rolled back on the connections this object opened so far
   // (ROLLBACK, a COMMIT that failed, SQLite's own rollback after an I/O
   // error). A table created since the count was read may be gone again
@@ -162,6 +176,9 @@ class dbUtils {
   static void onRollback(void* self);
   // After a COMMIT or ROLLBACK: the turn ends once no transaction is open.
   void endTurnIfDone();
+  // After the owner's rollback, before its turn ends: the writes of other
+  // threads that joined the transaction, in one of their own.
+  void applyJoined();
 
   // Taken before m_lock.
   dbWriteTurn m_turn;
@@ -169,6 +186,8 @@ class dbUtils {
   sqlite3* m_db IM_GUARDED_BY(m_lock);
   std::atomic<const CryptKey*> m_mainKey;
   std::atomic<unsigned long> m_rollbacks;
+  dbJoinedWrites m_joined;
+  std::atomic<unsigned long> m_joinedLost{0};
   dbStatementCache m_statements;
   std::atomic<unsigned long> m_plainPrepares;
   std::atomic<unsigned int> m_owner;

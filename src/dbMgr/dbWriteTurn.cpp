@@ -7,16 +7,22 @@ namespace imsdk {
 
 namespace {
 
-// Transactions the calling thread owns, on any connection.
+// Transactions and holds the calling thread owns, on any connection.
 thread_local int t_owned = 0;
+// Locks the calling thread holds that no owner of a transaction waits for.
+thread_local int t_first = 0;
 
 }  // namespace
 
+void dbWriteTurn::takenFirst(bool taken) { t_first += taken ? 1 : -1; }
+
 bool dbWriteTurn::mayWait() {
-  // An owner of another transaction may be waited for by this one's owner
-  // (a batch begins on three files in turn); a held lock may be wanted by
-  // it.
-  return t_owned == 0 && CLocker::heldHere() == 0;
+  // A held lock may be wanted by the owner, unless owners never take it.
+  const int first = t_first;
+  if (CLocker::heldHere() != first) return false;
+  // An owner of another transaction may be waited for by this one's owner;
+  // not so the one thread that holds a batch's gate, since no owner waits.
+  return t_owned == 0 || first > 0;
 }
 
 bool dbWriteTurn::waitForOthers(bool canWait) {
@@ -42,12 +48,43 @@ bool dbWriteTurn::enterWrite() {
 
 void dbWriteTurn::leaveWrite() { m_lock.unlock(); }
 
-bool dbWriteTurn::begin(const std::function<bool()>& begin) {
+bool dbWriteTurn::enterHold() {
   const bool canWait = mayWait();
   CLockHelper guard(&m_lock, true);
   if (m_owner == std::this_thread::get_id() || !waitForOthers(canWait)) return false;
-  if (!begin()) return false;
-  m_owner = std::this_thread::get_id();
+  setOwner(std::this_thread::get_id());
+  m_held = true;
+  ++t_owned;
+  return true;
+}
+
+void dbWriteTurn::leaveHold() {
+  {
+    CLockHelper guard(&m_lock, true);
+    --t_owned;
+    // A close may have ended it already.
+    if (m_owner != std::this_thread::get_id() || !m_held) return;
+    setOwner(std::thread::id());
+    m_held = false;
+  }
+  m_ended.notify_all();
+}
+
+bool dbWriteTurn::begin(const std::function<bool()>& begin) {
+  const bool canWait = mayWait();
+  CLockHelper guard(&m_lock, true);
+  if (m_owner == std::this_thread::get_id()) {
+    // Inside its own hold a thread begins a transaction; inside its own
+    // transaction it joins it.
+    return m_held && begin();
+  }
+  if (!waitForOthers(canWait)) return false;
+  // Owned before the BEGIN runs: a write that joins finds the owner.
+  setOwner(std::this_thread::get_id());
+  if (!begin()) {
+    setOwner(std::thread::id());
+    return false;
+  }
   ++t_owned;
   return true;
 }
@@ -56,10 +93,24 @@ void dbWriteTurn::ended() {
   {
     CLockHelper guard(&m_lock, true);
     if (m_owner == std::thread::id()) return;
-    if (m_owner == std::this_thread::get_id()) --t_owned;
-    m_owner = std::thread::id();
+    const bool own = m_owner == std::this_thread::get_id();
+    // The hold goes on after the transaction its owner began inside.
+    if (own && m_held) return;
+    if (own) --t_owned;
+    setOwner(std::thread::id());
+    m_held = false;
   }
   m_ended.notify_all();
+}
+
+void dbWriteTurn::setOwner(std::thread::id owner) {
+  m_owner = owner;
+  m_ownerSeen.store(owner);
+}
+
+bool dbWriteTurn::othersOwn() const {
+  const std::thread::id owner = m_ownerSeen.load();
+  return owner != std::thread::id() && owner != std::this_thread::get_id();
 }
 
 bool dbWriteTurn::mine() {

@@ -15,9 +15,21 @@
 // Waiting is safe only for a thread that cannot hold the owner up: one that
 // holds no engine lock (CLocker::heldHere) and owns no transaction on
 // another connection. Any other thread joins the open transaction as it
-// always did rather than risk a deadlock; such a write is lost with a batch
-// that rolls back, so the engine writes the user's files outside its cache
-// locks.
+// always did rather than risk a deadlock; such a write is kept and applied
+// again after the owner's rollback (dbJoinedWrites), and the engine writes
+// the user's files outside its cache locks where it can.
+//
+// Two exceptions, both sound because no owner of a transaction ever waits
+// for them: a lock counted in with takenFirst() (the message batches'
+// gates, taken only by threads that own no transaction) does not keep its
+// holder from waiting; and a thread that holds one may wait while it owns
+// transactions (a batch begins on three files in turn), since the gate
+// lets one such thread in at a time and every other owner joins instead of
+// waiting.
+//
+// A hold keeps the turn over a few statements that commit one by one, so
+// that a write checked against the open transaction runs before any other
+// thread's transaction begins.
 #ifndef IMSDK_DBMGR_DBWRITETURN_H
 #define IMSDK_DBMGR_DBWRITETURN_H
 
@@ -56,6 +68,31 @@ class dbWriteTurn {
     bool m_holds;
   };
 
+  // The turn over a scope without a transaction of its own: taken as a
+  // transaction's BEGIN would be (after another thread's transaction has
+  // ended; nothing is held when this thread joins that one instead), so
+  // that no other thread's transaction begins and no write of a thread
+  // that may wait runs until it ends. The holder's statements commit one
+  // by one; a transaction it begins inside runs as its own.
+  class hold {
+   public:
+    explicit hold(dbWriteTurn& turn) : m_turn(turn), m_holds(turn.enterHold()) {}
+    ~hold() {
+      if (m_holds) m_turn.leaveHold();
+    }
+    hold(const hold&) = delete;
+    hold& operator=(const hold&) = delete;
+
+   private:
+    dbWriteTurn& m_turn;
+    bool m_holds;
+  };
+
+  // The calling thread took (true) or let go a lock that only threads that
+  // own no transaction take, counted in CLocker::heldHere() too; see the
+  // exceptions above.
+  static void takenFirst(bool taken);
+
   // Runs begin (the BEGIN; true when it ran) for the calling thread. False
   // without running it when this thread's transaction is open already, or
   // another thread's is and this thread may not wait for it (it joins
@@ -67,6 +104,11 @@ class dbWriteTurn {
   void ended();
   // True while the calling thread owns the open transaction.
   bool mine();
+  // Another thread owns the turn (its transaction, or a hold). Read without
+  // the lock, under the connection's mutex: set before a BEGIN runs and
+  // cleared after the transaction ended, so a statement that finds a
+  // transaction open and this true runs inside that thread's transaction.
+  bool othersOwn() const;
   // Threads that wait now for another thread's transaction to end.
   int waiting() const { return m_waiting.load(); }
 
@@ -77,6 +119,9 @@ class dbWriteTurn {
   // cannot follow that.
   bool enterWrite() IM_NO_THREAD_SAFETY_ANALYSIS;
   void leaveWrite() IM_NO_THREAD_SAFETY_ANALYSIS;
+  // hold's turn: true when the calling thread holds it now.
+  bool enterHold();
+  void leaveHold();
   // A thread that holds nothing the owner of a transaction could wait for;
   // asked before m_lock is taken.
   static bool mayWait();
@@ -84,12 +129,18 @@ class dbWriteTurn {
   // the calling thread may wait (canWait, from mayWait()); true when no
   // other thread's is open afterwards.
   bool waitForOthers(bool canWait) IM_REQUIRES(m_lock);
+  void setOwner(std::thread::id owner) IM_REQUIRES(m_lock);
 
   // Taken after any engine lock and before the connection's own locks.
   CLocker m_lock;
   std::condition_variable_any m_ended;
-  // The owner of the open transaction; none when no transaction is open.
+  // The owner of the open transaction, or of a hold; none when neither is.
   std::thread::id m_owner IM_GUARDED_BY(m_lock);
+  // The owner holds the turn (hold) rather than a transaction: the end of
+  // a transaction it began inside does not end it.
+  bool m_held IM_GUARDED_BY(m_lock) = false;
+  // m_owner, for othersOwn().
+  std::atomic<std::thread::id> m_ownerSeen{};
   std::atomic<int> m_waiting{0};
 };
 

@@ -6,6 +6,7 @@
 #include "cacheMgr/msgStoreBatch.h"
 #include "cacheMgr/userDataLock.h"
 #include "common/tools.h"
+#include "dbMgr/dbWriteTurn.h"
 #include "net/netCmd.h"
 
 namespace imsdk {
@@ -53,6 +54,9 @@ void notifyBatch::open() {
     m_gate.unlock();
     return;
   }
+  // Taken by no owner of a transaction: the batch's BEGINs still wait for
+  // another thread's transaction (msgBatchGate).
+  dbWriteTurn::takenFirst(true);
   m_outbox = std::make_unique<reponseOutbox>();
   m_outbox->reserve(kMaxMessages);
   m_held = std::make_unique<held>(m_cache);
@@ -64,6 +68,7 @@ void notifyBatch::end() {
   if (!m_held) return;
   m_held.reset();
   m_count = 0;
+  dbWriteTurn::takenFirst(false);
   m_gate.unlock();
   std::unique_ptr<reponseOutbox> outbox = std::move(m_outbox);
   if (outbox) outbox->flush();

@@ -3,6 +3,7 @@
 // synchronisation and committing when it ends, at logout and per user.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -431,6 +432,41 @@ TEST_F(MessageTest, BatchesOfTwoThreadsTakeTurns) {
   EXPECT_LE(rowsOf(other), 0);
   EXPECT_EQ(marks(kPeer).maxCansetReaded, -1);
   EXPECT_EQ(marks(other).maxCansetReaded, -1);
+}
+
+// A batch that opens while another thread's transaction is open on the main
+// file (a page of a synchronisation, a command's write) waits for its end
+// and begins its own: joined to it, the batch's read mark and recent
+// contact went with that transaction's rollback while its rows stayed.
+TEST_F(MessageTest, ABatchWaitsForAnotherThreadsTransaction) {
+  dbUtils* main = cache.getDbUtils();
+  std::atomic<bool> stored{false};
+  {
+    DbTranscationHelper tx(main, DbTranscationHelper::rollbackOnExit);
+    ASSERT_TRUE(tx.isOwner());
+    st_dbMsgHelper theirs{kPeer + 1, 0, 3, 0};
+    ASSERT_TRUE(dbMsghelper(main).add(theirs));
+    std::thread batch([&] {
+      st_dbMessageBean m = message(kPeer, 5, kPeer);
+      stored.store(cache.insertMessage(kPeer, m, nullptr));
+    });
+    // A batch that joins ends at once; one that waits is counted.
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!stored.load() && main->writesWaiting() == 0 &&
+           std::chrono::steady_clock::now() < hang)
+      std::this_thread::yield();
+    tx.rollback();
+    batch.join();
+  }
+  EXPECT_TRUE(stored.load());
+  EXPECT_EQ(rowsOf(kPeer), 1);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 5);
+  EXPECT_EQ(marks(kPeer + 1).maxCansetReaded, -1);
+  const std::string folder = dir.path() + "/" + std::to_string(kMe) + "/db/";
+  EXPECT_EQ(dbtest::plainQuery(folder + "imuser.db",
+                               "select lastMsgid from im_reContact where targetID = " +
+                                   std::to_string(kPeer)),
+            "5");
 }
 
 TEST_F(MessageTest, ResentMessagesTakeTheServerIds) {

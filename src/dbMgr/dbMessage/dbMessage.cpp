@@ -25,6 +25,7 @@
 #include <cctype>
 #include <memory>
 
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbMessage/IMsgStoreHost.h"
 #include "dbMgr/dbMessage/dbMsgSearch.h"
 #include "dbMgr/dbStoreKit/dbFields.h"

@@ -19,7 +19,6 @@
 #include "common/imTypes.h"
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
-#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 #include "dbMgr/dbUtils.h"
 
@@ -155,14 +154,11 @@ class dbMessage : public dbRowStore {
   void mirror(Write write) {
     // Under the lock a thread joins another thread's transaction open on
     // the history file (a message batch's) instead of waiting for it, and
-    // would be rolled back with it: while one is open, the write's own
-    // transaction begins before the lock (waiting for that one's end).
-    // Without one the write stays a single statement; a batch that begins
-    // between the look and the write is still joined.
-    std::optional<DbTranscationHelper> apart;
-    dbUtils* back = historyDb();
-    if (back != nullptr && back->inTransaction() && !back->ownsTransaction())
-      apart.emplace(back, DbTranscationHelper::commitOnExit);
+    // would be rolled back with it: the write holds the file's turn from
+    // before the lock (waiting for such a transaction's end), so that none
+    // begins until it has run. Its statements still commit one by one.
+    std::optional<dbWriteTurn::hold> turn;
+    if (dbUtils* back = historyDb()) turn.emplace(back->writeTurn());
     CLockHelper guard(&m_historyLock, true);
     if (dbMessage* back = historyStore()) write(*back);
   }
