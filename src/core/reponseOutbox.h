@@ -41,7 +41,8 @@ class reponseOutbox {
 
  private:
   // A message's bytes: a short one (an innerMsg, what the engine posts)
-  // inside the entry, a longer one on the heap.
+  // inside the entry, a longer one on the heap. The receiver reads them as
+  // the record they hold, so the inline bytes are aligned as the heap's.
   struct held {
     static constexpr int kInline = 32;
     postFn post;
@@ -49,7 +50,7 @@ class reponseOutbox {
     short cmd;
     int value;
     int len;
-    char small[kInline];
+    alignas(std::max_align_t) char small[kInline];
     std::string large;
     void* data() { return len == 0 ? nullptr : len <= kInline ? small : &large[0]; }
   };
