@@ -22,6 +22,12 @@ namespace imsdk {
 namespace {
 
 const int32 kMaxPlainType = 255;
+
+// Adds a conversation to a batch's list of rows left to write, once.
+void addOnce(std::vector<int64>& targets, int64 targetID) {
+  if (std::find(targets.begin(), targets.end(), targetID) == targets.end())
+    targets.push_back(targetID);
+}
 const int64 kMentionAll = -1;
 
 }  // namespace
@@ -144,9 +150,7 @@ void cacheMgr::moveSettableMark(dbMsghelper& helper, int64 targetID, int64 mark)
     CLockHelper guard(&m_markLocker, true);
     if (m_keepMarks && m_markOwner == std::this_thread::get_id()) {
       m_keptMarks[targetID] = mark;
-      if (std::find(m_unwrittenMarks.begin(), m_unwrittenMarks.end(), targetID) ==
-          m_unwrittenMarks.end())
-        m_unwrittenMarks.push_back(targetID);
+      addOnce(m_unwrittenMarks, targetID);
       return;
     }
   }
@@ -157,9 +161,7 @@ void cacheMgr::moveSettableMark(dbMsghelper& helper, int64 targetID, int64 mark)
 bool cacheMgr::deferContact(int64 targetID) {
   CLockHelper guard(&m_markLocker, true);
   if (!m_keepMarks || m_markOwner != std::this_thread::get_id()) return false;
-  if (std::find(m_unwrittenContacts.begin(), m_unwrittenContacts.end(), targetID) ==
-      m_unwrittenContacts.end())
-    m_unwrittenContacts.push_back(targetID);
+  addOnce(m_unwrittenContacts, targetID);
   return true;
 }
 

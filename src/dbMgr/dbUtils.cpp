@@ -81,7 +81,6 @@ void dbUtils::close() {
   }
   // A transaction open at the close ended with it, and what joined it.
   m_joined.take();
-  // A transaction open at the close ended with it.
   m_turn.ended();
 }
 
