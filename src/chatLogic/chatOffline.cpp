@@ -31,9 +31,13 @@ using com::yox::im::service::MessageStorageBean;
 // Page size of a pull; negative: the messages after the given id.
 const int kPullPage = -30;
 const int64 kMentionAll = -1;
-// Conversations of the pull stored per commit: bounds what is held in
-// memory between the fetch and the store.
+// Conversations and messages of the pull stored per commit: they bound
+// what is held in memory between the fetch and the store. A batch ends at
+// whichever comes first; its last conversation may bring up to one round
+// (syncBounds::kMaxPulledMessages) beyond the message bound. Each commit
+// costs a sync round on three files, so a batch takes two rounds' worth.
 const size_t kConversationsPerCommit = 50;
+const size_t kMessagesPerCommit = 2 * syncBounds::kMaxPulledMessages;
 
 bool mentions(const st_msgBean& msg, int64 myID) {
   const std::vector<int64>& rel = msg.relatedUsers;
@@ -71,11 +75,10 @@ void chatLogic::updateOfflineMsgs() {
   logicMgr* logic = getLogicMgr(_plogic);
   size_t next = 0;
   while (next < all.size() && !logic->syncStopping()) {
-    // A batch also ends once it holds a conversation's worth of messages.
     std::vector<pulledConversation> batch;
     size_t held = 0;
     for (; next < all.size() && batch.size() < kConversationsPerCommit &&
-           held < syncBounds::kMaxPulledMessages && !logic->syncStopping();
+           held < kMessagesPerCommit && !logic->syncStopping();
          ++next) {
       batch.push_back(firstRound(helper, all[next]));
       held += batch.back().unread.size() + batch.back().device.size();

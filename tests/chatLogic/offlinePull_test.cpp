@@ -9,6 +9,7 @@
 #include "cmd/serverParams.h"
 #include "messageFixture.h"
 #include "net/netCmd.h"
+#include "support/commitCount.h"
 
 using namespace chattest;
 using com::yox::im::ap::AllMessageCursorResult;
@@ -345,6 +346,62 @@ TEST_P(offlinePullBound, APullPastTheBoundGoesOnInRoundsToTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Bounds, offlinePullBound, ::testing::ValuesIn(kPullBounds),
                          [](const ::testing::TestParamInfo<pullBound>& i) {
+                           return std::string(i.param.name);
+                         });
+
+struct pullBatches {
+  const char* name;
+  int conversations;
+  int perConversation;  // messages of each
+  int commits;          // of each message file
+};
+
+const pullBatches kPullBatches[] = {
+    {"FiftyConversationsOfAHundred", 50, 100, 1},
+    {"OneConversationPastFifty", 51, 100, 2},
+    {"PastTheMessageBound", 10, 700, 2},
+    {"OneLongConversation", 1, 4000, 2},
+};
+
+void PrintTo(const pullBatches& c, std::ostream* os) { *os << c.name; }
+
+class offlinePullBatches : public offlinePullTest,
+                           public ::testing::WithParamInterface<pullBatches> {};
+
+// The conversations of a pull are stored in batches, one commit per file
+// each, of at most 50 conversations and about two rounds' worth of
+// messages; a conversation cut by the round's bound goes on in a commit of
+// its own. Every message is stored and each conversation is reported once,
+// in the server's order.
+TEST_P(offlinePullBatches, ConversationsAreStoredInBatchesOfBoundedSize) {
+  const pullBatches& c = GetParam();
+  const long long first = 300000;
+  for (int t = 0; t < c.conversations; ++t)
+    for (int id = 1; id <= c.perConversation; ++id) server.add(first + t, id, first + t);
+  int historyCommits = 0;
+  int workingCommits = 0;
+  {
+    imtest::commitCount historyCount(cache()->getBackMsgDbUtils());
+    imtest::commitCount workingCount(cache()->getMsgDbUtils());
+    chat().updateOfflineMsgs();
+    historyCommits = historyCount.count();
+    workingCommits = workingCount.count();
+  }
+  EXPECT_EQ(historyCommits, c.commits);
+  EXPECT_EQ(workingCommits, c.commits);
+  auto unread = events(logic_cmd_unReadmsgList);
+  ASSERT_EQ(unread.size(), static_cast<size_t>(c.conversations));
+  for (int t = 0; t < c.conversations; ++t) {
+    ASSERT_EQ(unread[t]->msglist.size(), 1u);
+    EXPECT_EQ(unread[t]->msglist[0].msg.targetID, first + t);
+    EXPECT_EQ(unread[t]->msglist[0].unReadCnt, c.perConversation);
+    EXPECT_EQ(historyIds(first + t).size(), static_cast<size_t>(c.perConversation));
+    EXPECT_EQ(marks(first + t).maxCansetReaded, c.perConversation);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, offlinePullBatches, ::testing::ValuesIn(kPullBatches),
+                         [](const ::testing::TestParamInfo<pullBatches>& i) {
                            return std::string(i.param.name);
                          });
 
