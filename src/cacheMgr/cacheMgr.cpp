@@ -16,6 +16,7 @@
 #include "core/IlogicMgr.h"
 #include "core/reponseOutbox.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbGroupMember/dbGroupMember.h"
 #include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
@@ -264,6 +265,8 @@ void cacheMgr::setMyself(st_userBean& ub, int64 timestamp) {
       changed = true;
     }
   }
+  // The row and its stamp share the main file: one commit for both.
+  DbTranscationHelper both(getDbUtils(), DbTranscationHelper::commitOnExit);
   if (changed) {
     if (DataStore* s = store(eUser)) s->request(eSetData, &ub, nullptr);
   }

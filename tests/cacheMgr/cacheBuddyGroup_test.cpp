@@ -8,6 +8,7 @@
 #include "common/safeName.h"
 #include "common/tools.h"
 #include "dbMgr/dbUser/dbServer.h"
+#include "support/commitCount.h"
 
 using namespace cachetest;
 
@@ -318,6 +319,28 @@ TEST_F(BuddyGroupTest, OwnRecordPush) {
   // Stored through: a reload sees the change.
   ASSERT_TRUE(cache.initMyself());
   EXPECT_EQ(cache.getMyself().info.avatar, "http://h/a/me.png");
+}
+
+// The own record and its stamp share the main file and one commit: both
+// are there afterwards, and a record that did not change writes only the
+// stamp.
+TEST_F(BuddyGroupTest, OwnRecordAndItsStampAreOneCommit) {
+  const auto stamp = [this] {
+    std::map<std::string, int64> named;
+    int type = STAMP_TYPE_USER;
+    client.dataMgr.create(eTimestamp, 0)->request(eGetDatas, &named, &type);
+    return named.empty() ? int64{0} : named.begin()->second;
+  };
+  st_userBean me = cache.getMyself();
+  me.info.name = "renamed";
+  for (int64 ts : {7, 8}) {
+    imtest::commitCount commits(cache.getDbUtils());
+    cache.setMyself(me, ts);
+    EXPECT_EQ(commits.count(), 1) << ts;
+    EXPECT_EQ(stamp(), ts);
+  }
+  ASSERT_TRUE(cache.initMyself());
+  EXPECT_EQ(cache.getMyself().info.name, "renamed");
 }
 
 // Image names pushed to the host are local file names: an address whose
