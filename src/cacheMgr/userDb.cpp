@@ -14,6 +14,7 @@
 #include "core/sdkEnums.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/DbTranscationHelper.h"
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
 
@@ -161,10 +162,12 @@ bool userDb::initdb(bool enCryptDb) {
     // The stores make their tables as they are built: a new user's files
     // take them in one commit each instead of one (and its syncs) per
     // table. A commit that fails rolls back, and the stores then make their
-    // tables again at their next use.
+    // tables again at their next use. The conversation marks' table, which
+    // is no store of the data manager, joins the same commit.
     DbTranscationHelper user(m_db.get(), DbTranscationHelper::commitOnExit);
     DbTranscationHelper members(m_groupMbrDb.get(), DbTranscationHelper::commitOnExit);
     dm->init();
+    dbMsghelper(m_db.get()).initialize();
   }
   log(IuserDbHost::kLogTrace, "cacheMgr::initdb() finish");
   return true;

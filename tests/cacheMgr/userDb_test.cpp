@@ -111,10 +111,14 @@ TEST_F(UserDbTest, ANewUsersTablesAreMadeInOneCommitPerFile) {
     SCOPED_TRACE(file);
     EXPECT_EQ(changeCounter(dbFile(7, file)), 1);
   }
-  // Every store's table is there.
+  // Every store's table is there, and the conversation marks' table.
   EXPECT_EQ(dbtest::plainQuery(dbFile(7, "imuser.db"),
                                "select count(*) from sqlite_master where type = 'table'"),
-            "13");
+            "14");
+  EXPECT_EQ(
+      dbtest::plainQuery(dbFile(7, "imuser.db"),
+                         "select count(*) from sqlite_master where name = 'im_msgHelper'"),
+      "1");
   ASSERT_TRUE(user.initdb(false));
   EXPECT_TRUE(insertMessage(1));
 }
