@@ -13,6 +13,7 @@
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/DbTranscationHelper.h"
 
 namespace imsdk {
 
@@ -116,7 +117,8 @@ void cacheMgr::setGroup(const st_dbGroupBean& group) {
   }
 }
 
-void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type) {
+void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
+                         const std::vector<st_dbTimestampBean>& stamps) {
   bool outer = type == STAMP_TYPE_OUTGROUP;
   std::vector<st_dbGroupBean> updated;
   std::vector<st_dbGroupBean> inserted;
@@ -150,9 +152,17 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type) {
       if (!listed) removed.push_back(c.groupID);
     }
   }
-  if (DataStore* s = store(eGroup)) {
-    if (!updated.empty()) s->request(eUpdateDatas, &updated, nullptr);
-    if (!inserted.empty()) s->request(eInsertDatas, &inserted, nullptr);
+  // The stamps say the list is stored: with removals to come they wait
+  // for them, or a crash between would leave the removed groups for good.
+  const bool stampWithRows = removed.empty();
+  {
+    DbTranscationHelper rows(stampWithRows && !stamps.empty() ? getDbUtils() : nullptr,
+                             DbTranscationHelper::commitOnExit);
+    if (DataStore* s = store(eGroup)) {
+      if (!updated.empty()) s->request(eUpdateDatas, &updated, nullptr);
+      if (!inserted.empty()) s->request(eInsertDatas, &inserted, nullptr);
+    }
+    if (stampWithRows) writeStamps(stamps);
   }
   for (int64 id : removed) {
     delGroup_Box(id);
@@ -163,18 +173,39 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type) {
     rec->group.info.groupID = id;
     post(logic_cmd_groupRefresh, rec, false);
   }
+  if (!stampWithRows) writeStamps(stamps);
 }
 
+void cacheMgr::writeStamps(const std::vector<st_dbTimestampBean>& stamps) {
+  if (stamps.empty()) return;
+  DataStore* s = store(eTimestamp);
+  if (s == nullptr) return;
+  std::vector<st_dbTimestampBean> rows(stamps);
+  s->request(eSetDatas, &rows, nullptr);
+}
+
+namespace {
+
+st_dbTimestampBean stampRow(int16 type, const std::string& name, int64 ts) {
+  st_dbTimestampBean row;
+  row.type = type;
+  row.timestamp = ts;
+  row.stampName = name;
+  return row;
+}
+
+}  // namespace
+
 void cacheMgr::setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts) {
-  setGroups(groups, STAMP_TYPE_GROUP);
-  updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", ts);
+  setGroups(groups, STAMP_TYPE_GROUP, {stampRow(STAMP_TYPE_GROUP, "<<group>>", ts)});
 }
 
 void cacheMgr::setOuterGroups(std::vector<st_dbGroupBean>& groups,
                               std::map<int64, int64>& ts) {
-  setGroups(groups, STAMP_TYPE_OUTGROUP);
+  std::vector<st_dbTimestampBean> stamps;
   for (const auto& e : ts)
-    updateTimestamp(STAMP_TYPE_OUTGROUP, std::to_string(e.first), e.second);
+    stamps.push_back(stampRow(STAMP_TYPE_OUTGROUP, std::to_string(e.first), e.second));
+  setGroups(groups, STAMP_TYPE_OUTGROUP, stamps);
 }
 
 bool cacheMgr::delGroup(int64 groupID) {

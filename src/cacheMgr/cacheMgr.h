@@ -209,7 +209,12 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::vector<st_dbGroupBean> getGroups();
   void getGroupIDs(std::vector<int64>& ids);
   void setGroup(const st_dbGroupBean& group);
-  void setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type);
+  // Stores the list of one kind (own or outer groups) and removes the
+  // cached groups of that kind it does not list, each with its host event.
+  // The stamps are written once the list is: in the same commit as its
+  // rows when it removes nothing, after the removals otherwise.
+  void setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
+                 const std::vector<st_dbTimestampBean>& stamps = {});
   void setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts);
   void setOuterGroups(std::vector<st_dbGroupBean>& groups, std::map<int64, int64>& ts);
   bool delGroup(int64 groupID);
@@ -353,6 +358,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void log(int level, const char* tag, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
   DataStore* store(int kind, int64 targetId = 0);
+  // Writes the stamp rows in one request (nothing for none).
+  void writeStamps(const std::vector<st_dbTimestampBean>& stamps);
   // Stores one message now (no buffering): the row first, then the marks
   // and the recent contact.
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);

@@ -159,6 +159,45 @@ TEST_F(BuddyGroupTest, GroupRefreshRemovesOnlyItsKind) {
   EXPECT_EQ(events[0]->group.info.groupID, kGroup + 2);
 }
 
+// A group list that removes nothing is stored in one commit with its
+// stamps (the outer list's, one per group, together); one that removes a
+// group writes its stamp after the removal, which commits apart.
+TEST_F(BuddyGroupTest, AGroupListAndItsStampsShareACommitUnlessItRemoves) {
+  const auto stamps = [this](int type) {
+    std::map<std::string, int64> named;
+    client.dataMgr.create(eTimestamp, 0)->request(eGetDatas, &named, &type);
+    return named;
+  };
+  std::vector<st_dbGroupBean> two{group(kGroup, "A", 0), group(kGroup + 1, "B", 0)};
+  {
+    imtest::commitCount commits(cache.getDbUtils());
+    cache.setInnerGroups(two, 5);
+    EXPECT_EQ(commits.count(), 1);
+  }
+  EXPECT_EQ(stamps(STAMP_TYPE_GROUP), (std::map<std::string, int64>{{"<<group>>", 5}}));
+
+  std::vector<st_dbGroupBean> outer{group(kGroup + 2, "C", 0), group(kGroup + 3, "D", 0)};
+  std::map<int64, int64> outerStamps{{kGroup + 2, 7}, {kGroup + 3, 8}};
+  {
+    imtest::commitCount commits(cache.getDbUtils());
+    cache.setOuterGroups(outer, outerStamps);
+    EXPECT_EQ(commits.count(), 1);
+  }
+  EXPECT_EQ(stamps(STAMP_TYPE_OUTGROUP),
+            (std::map<std::string, int64>{{std::to_string(kGroup + 2), 7},
+                                          {std::to_string(kGroup + 3), 8}}));
+
+  std::vector<st_dbGroupBean> one{group(kGroup, "A", 0)};
+  {
+    imtest::commitCount commits(cache.getDbUtils());
+    cache.setInnerGroups(one, 6);
+    EXPECT_GT(commits.count(), 1);
+  }
+  EXPECT_EQ(stamps(STAMP_TYPE_GROUP), (std::map<std::string, int64>{{"<<group>>", 6}}));
+  EXPECT_EQ(cache.getGroup(kGroup + 1).groupID, 0);
+  EXPECT_EQ(storedGroups().size(), 3u);
+}
+
 TEST_F(BuddyGroupTest, MemberFetchFlags) {
   EXPECT_TRUE(cache.isNeedGGMFNet(kGroup));
   EXPECT_TRUE(cache.isNeedGGMFNet(kGroup));
