@@ -49,39 +49,17 @@ class dbWriteTurn {
   dbWriteTurn(const dbWriteTurn&) = delete;
   dbWriteTurn& operator=(const dbWriteTurn&) = delete;
 
-  // One write statement of the calling thread outside its own transaction,
-  // over the scope that runs it. It waits while another thread's
-  // transaction is open (when the thread may wait), and holds the turn
-  // until it has run, so that no other thread's transaction begins under
-  // it.
-  class write {
+  // The turn over a scope: Enter says whether the calling thread holds it
+  // now, Leave gives it back then.
+  template <bool (dbWriteTurn::*Enter)(), void (dbWriteTurn::*Leave)()>
+  class scope {
    public:
-    explicit write(dbWriteTurn& turn) : m_turn(turn), m_holds(turn.enterWrite()) {}
-    ~write() {
-      if (m_holds) m_turn.leaveWrite();
+    explicit scope(dbWriteTurn& turn) : m_turn(turn), m_holds((turn.*Enter)()) {}
+    ~scope() {
+      if (m_holds) (m_turn.*Leave)();
     }
-    write(const write&) = delete;
-    write& operator=(const write&) = delete;
-
-   private:
-    dbWriteTurn& m_turn;
-    bool m_holds;
-  };
-
-  // The turn over a scope without a transaction of its own: taken as a
-  // transaction's BEGIN would be (after another thread's transaction has
-  // ended; nothing is held when this thread joins that one instead), so
-  // that no other thread's transaction begins and no write of a thread
-  // that may wait runs until it ends. The holder's statements commit one
-  // by one; a transaction it begins inside runs as its own.
-  class hold {
-   public:
-    explicit hold(dbWriteTurn& turn) : m_turn(turn), m_holds(turn.enterHold()) {}
-    ~hold() {
-      if (m_holds) m_turn.leaveHold();
-    }
-    hold(const hold&) = delete;
-    hold& operator=(const hold&) = delete;
+    scope(const scope&) = delete;
+    scope& operator=(const scope&) = delete;
 
    private:
     dbWriteTurn& m_turn;
@@ -131,6 +109,22 @@ class dbWriteTurn {
   bool waitForOthers(bool canWait) IM_REQUIRES(m_lock);
   void setOwner(std::thread::id owner) IM_REQUIRES(m_lock);
 
+ public:
+  // One write statement of the calling thread outside its own transaction,
+  // over the scope that runs it. It waits while another thread's
+  // transaction is open (when the thread may wait), and holds the turn
+  // until it has run, so that no other thread's transaction begins under
+  // it.
+  using write = scope<&dbWriteTurn::enterWrite, &dbWriteTurn::leaveWrite>;
+  // The turn over a scope without a transaction of its own: taken as a
+  // transaction's BEGIN would be (after another thread's transaction has
+  // ended; nothing is held when this thread joins that one instead), so
+  // that no other thread's transaction begins and no write of a thread
+  // that may wait runs until it ends. The holder's statements commit one
+  // by one; a transaction it begins inside runs as its own.
+  using hold = scope<&dbWriteTurn::enterHold, &dbWriteTurn::leaveHold>;
+
+ private:
   // Taken after any engine lock and before the connection's own locks.
   CLocker m_lock;
   std::condition_variable_any m_ended;
