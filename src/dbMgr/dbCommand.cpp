@@ -24,7 +24,9 @@ dbCommand::~dbCommand() { clear(); }
 
 bool dbCommand::setCommandText(const char* sql) {
   clear();
-  if (sql == nullptr || m_db == nullptr || !m_db->isOpen()) return false;
+  if (sql == nullptr || m_db == nullptr) return false;
+  // Empty without an open connection (looked at under the connection's
+  // lock, taken once).
   dbStatementCache::statement s = m_db->takeStatement(sql);
   if (s.stmt == nullptr) return false;
   m_stmt = s.stmt;

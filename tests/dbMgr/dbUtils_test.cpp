@@ -69,6 +69,12 @@ TEST_F(DbUtilsTest, ClosedConnectionFailsCleanly) {
   dbCommand cmd(&closed, "select 1");
   EXPECT_FALSE(cmd.excute());
   EXPECT_FALSE(cmd.bindParam(1, int32(1)));
+  EXPECT_FALSE(cmd.setCommandText("select 1"));
+  // A connection closed after it was open takes no command either.
+  db.close();
+  dbCommand late(&db, "select 1");
+  EXPECT_FALSE(late.excute());
+  EXPECT_FALSE(late.setCommandText("select 1"));
 }
 
 TEST_F(DbUtilsTest, NonQueryResults) {
