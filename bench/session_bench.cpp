@@ -23,7 +23,10 @@
 //    the engine's own batches had in the same round - and the disk's
 //    write+fdatasync rate (the engine's files write through a VFS that
 //    counts its syncs), and the CPU per message of the whole process and
-//    of the "notify" worker alone (its thread's CPU clock);
+//    of the "notify" worker alone (its thread's CPU clock); for the engine
+//    and the anchor alike, the wall time inside the syncs per batch and
+//    the bytes written per message (the files and their journals), and
+//    the anchor's own CPU;
 //  - BM_sentMessages: messages the host sends, each a synchronous command
 //    answered once the server acknowledged it and the row is stored (the
 //    engine's one-send-per-100-ms rule is stepped over on its clock).
@@ -667,10 +670,16 @@ class batchRecorder {
 // its recent contact written as the last message leaves them - each
 // prepared once, with
 // the engine's statement texts, in batches of the given sizes, one
-// transaction per file, committed history, working set, main file. Seconds
-// taken.
-double plainStore(readerSession& s, const std::vector<imtest::serviceData::message>& msgs,
-                  const std::vector<size_t>& batches) {
+// transaction per file, committed history, working set, main file.
+struct plainRound {
+  double seconds = 0;      // wall time of the batches
+  double cpu = 0;          // this thread's CPU over them
+  double syncSeconds = 0;  // wall time inside the files' syncs
+  long syncs = 0;
+  long long written = 0;  // bytes written to the files and their journals
+};
+plainRound plainStore(readerSession& s, const std::vector<imtest::serviceData::message>& msgs,
+                      const std::vector<size_t>& batches) {
   cacheMgr* cache = s.client.logic()->getCacheMgr();
   const std::string table = dbMessage::tableName(world().peer);
   auto createOf = [](dbUtils* db, const std::string& name) {
@@ -732,6 +741,11 @@ double plainStore(readerSession& s, const std::vector<imtest::serviceData::messa
       prepare(files[0],
               "update im_reContact set lastMsgid = ?,time = ?,type = ?,top = ?,whereFrom = "
               "?,msgType = ?,activeType = ?,lastMsg = ?,msgProp = ? where targetID = ? ");
+  plainRound round;
+  const long syncsBefore = slowdisk::syncs();
+  const double syncTimeBefore = slowdisk::syncSeconds();
+  const long long writtenBefore = slowdisk::writtenBytes();
+  const double cpuBefore = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   const auto begin = clock_type::now();
   size_t from = 0;
   for (size_t b = 0; from < msgs.size(); ++b) {
@@ -786,11 +800,15 @@ double plainStore(readerSession& s, const std::vector<imtest::serviceData::messa
     for (int i = 2; i >= 0; --i) sqlite3_exec(files[i], "COMMIT", nullptr, nullptr, nullptr);
     from = to;
   }
-  const double took = secondsSince(begin, clock_type::now());
+  round.seconds = secondsSince(begin, clock_type::now());
+  round.cpu = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
+  round.syncs = slowdisk::syncs() - syncsBefore;
+  round.syncSeconds = slowdisk::syncSeconds() - syncTimeBefore;
+  round.written = slowdisk::writtenBytes() - writtenBefore;
   for (sqlite3_stmt* st : {ins[0], ins[1], readMark, mark, contact}) sqlite3_finalize(st);
   for (sqlite3* db : files) sqlite3_close(db);
   removeTree(dir);
-  return took;
+  return round;
 }
 
 // The disk's limit beside it: rounds of one 4 KiB write and one fdatasync
@@ -919,6 +937,9 @@ void BM_postedMessages(benchmark::State& state) {
   double plain = 0;
   double fdatasyncs = 0;
   long syncs = 0;
+  double syncSeconds = 0;
+  long long written = 0;
+  plainRound anchor;
   size_t commits = 0;
   size_t expected = 0;
   int64_t lost = 0;
@@ -930,6 +951,8 @@ void BM_postedMessages(benchmark::State& state) {
     const int rows = s.client.messageRows(world().peer);
     batchRecorder history(cache->getBackMsgDbUtils()->handle());
     const long syncsBefore = slowdisk::syncs();
+    const double syncTimeBefore = slowdisk::syncSeconds();
+    const long long writtenBefore = slowdisk::writtenBytes();
     const double cpuBefore = processCpuSeconds();
     const double workerBefore = threadCpuSeconds(worker);
     const auto begin = clock_type::now();
@@ -944,12 +967,19 @@ void BM_postedMessages(benchmark::State& state) {
     cpu += processCpuSeconds() - cpuBefore;
     workerCpu += threadCpuSeconds(worker) - workerBefore;
     syncs += slowdisk::syncs() - syncsBefore;
+    syncSeconds += slowdisk::syncSeconds() - syncTimeBefore;
+    written += slowdisk::writtenBytes() - writtenBefore;
     const std::vector<size_t> batches = history.sizes();
     commits += batches.size();
     lost += missingIds(s, msgs);
     state.SetIterationTime(took);
     posted += took;
-    plain += plainStore(s, msgs, batches);
+    const plainRound p = plainStore(s, msgs, batches);
+    plain += p.seconds;
+    anchor.cpu += p.cpu;
+    anchor.syncSeconds += p.syncSeconds;
+    anchor.syncs += p.syncs;
+    anchor.written += p.written;
     fdatasyncs += fdatasyncRate(200);
   }
   const double rounds = static_cast<double>(state.iterations());
@@ -964,6 +994,21 @@ void BM_postedMessages(benchmark::State& state) {
   state.counters["msgs_per_commit"] =
       benchmark::Counter(static_cast<double>(expected) / static_cast<double>(commits));
   state.counters["syncs_per_msg"] = benchmark::Counter(static_cast<double>(syncs) / expected);
+  // Where a batch's wall time goes, the engine's beside the anchor's: the
+  // CPU of the thread that commits (the "notify" worker; the anchor's own
+  // thread), the time inside the files' syncs, the bytes written to the
+  // files and their journals.
+  const double batchCount = static_cast<double>(commits);
+  state.counters["plain_cpu_us_per_msg"] = benchmark::Counter(anchor.cpu * 1e6 / expected);
+  state.counters["plain_syncs_per_msg"] =
+      benchmark::Counter(static_cast<double>(anchor.syncs) / expected);
+  state.counters["sync_ms_per_batch"] = benchmark::Counter(syncSeconds * 1e3 / batchCount);
+  state.counters["plain_sync_ms_per_batch"] =
+      benchmark::Counter(anchor.syncSeconds * 1e3 / batchCount);
+  state.counters["bytes_per_msg"] =
+      benchmark::Counter(static_cast<double>(written) / static_cast<double>(expected));
+  state.counters["plain_bytes_per_msg"] =
+      benchmark::Counter(static_cast<double>(anchor.written) / static_cast<double>(expected));
   state.counters["fdatasync_per_s"] = benchmark::Counter(fdatasyncs / rounds);
   // What the disk allows at the engine's syncs per message.
   state.counters["disk_limit_msgs_per_s"] =

@@ -1,6 +1,7 @@
 // dbCommand: prepared statement with typed bindings.
 #include "dbMgr/dbCommand.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -23,7 +24,9 @@ dbCommand::~dbCommand() { clear(); }
 
 bool dbCommand::setCommandText(const char* sql) {
   clear();
-  if (sql == nullptr || m_db == nullptr || !m_db->isOpen()) return false;
+  if (sql == nullptr || m_db == nullptr) return false;
+  // Empty without an open connection (looked at under the connection's
+  // lock, taken once).
   dbStatementCache::statement s = m_db->takeStatement(sql);
   if (s.stmt == nullptr) return false;
   m_stmt = s.stmt;
@@ -111,7 +114,13 @@ sqlite3_destructor_type dbCommand::textBinding() const {
 
 dbCommand::bound& dbCommand::boundAt(int index) {
   const size_t at = index > 0 ? static_cast<size_t>(index - 1) : 0;
-  if (m_bound.size() <= at) m_bound.resize(at + 1);
+  if (m_bound.size() <= at) {
+    // Room for every parameter of the statement at once: a row binding its
+    // columns one by one would otherwise grow the list (and move what it
+    // holds) several times.
+    const int params = m_stmt != nullptr ? sqlite3_bind_parameter_count(m_stmt) : 0;
+    m_bound.resize(std::max(at + 1, static_cast<size_t>(params > 0 ? params : 0)));
+  }
   return m_bound[at];
 }
 

@@ -72,6 +72,7 @@ void dbUtils::close() {
     // Statements still checked out keep the connection until they are
     // returned (sqlite3_close_v2), and are finalised then.
     m_statements.clear();
+    dropTxnStatements();
     if (m_db != nullptr) {
       sqlite3_rollback_hook(m_db, nullptr, nullptr);
       sqlite3_close_v2(m_db);
@@ -129,6 +130,70 @@ int dbUtils::run(const char* sql) {
   return finalized;
 }
 
+namespace {
+
+const char* const kTxnText[] = {"BEGIN TRANSACTION;", "COMMIT TRANSACTION;",
+                                "ROLLBACK TRANSACTION;"};
+
+}  // namespace
+
+void dbUtils::dropTxnStatements() {
+  for (int i = 0; i < eTxnStatements; ++i) {
+    if (!m_txnOut[i]) sqlite3_finalize(m_txn[i]);
+    m_txn[i] = nullptr;
+    m_txnOut[i] = false;
+  }
+}
+
+int dbUtils::runTxn(txnStatement which) {
+  sqlite3_stmt* stmt = nullptr;
+  bool kept = false;
+  {
+    CLockHelper guard(&m_lock, true);
+    if (m_db == nullptr) return SQLITE_MISUSE;
+    if (m_txn[which] == nullptr) {
+      ++m_plainPrepares;
+      int rc = sqlite3_prepare_v2(m_db, kTxnText[which], -1, &m_txn[which], nullptr);
+      if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_txn[which]);
+        m_txn[which] = nullptr;
+        return rc;
+      }
+    }
+    if (!m_txnOut[which]) {
+      stmt = m_txn[which];
+      m_txnOut[which] = true;
+      kept = true;
+    } else {
+      // Another thread steps the kept one now: this call runs its own.
+      ++m_plainPrepares;
+      int rc = sqlite3_prepare_v2(m_db, kTxnText[which], -1, &stmt, nullptr);
+      if (rc != SQLITE_OK) return rc;
+    }
+  }
+  sqlite3_mutex* mutex = sqlite3_db_mutex(sqlite3_db_handle(stmt));
+  // The step and its reset under the connection's mutex, as run() steps
+  // and finalises: no other statement comes between them.
+  sqlite3_mutex_enter(mutex);
+  int rc;
+  {
+    CodecOpenScope scope(m_mainKey.load());
+    rc = sqlite3_step(stmt);
+  }
+  // reset() reports the step's failure as finalize() does.
+  const int done = kept ? sqlite3_reset(stmt) : sqlite3_finalize(stmt);
+  sqlite3_mutex_leave(mutex);
+  if (kept) {
+    CLockHelper guard(&m_lock, true);
+    if (m_txn[which] == stmt)
+      m_txnOut[which] = false;
+    else
+      sqlite3_finalize(stmt);  // the connection closed meanwhile
+  }
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return rc;
+  return done;
+}
+
 bool dbUtils::excuteNonQuery(const char* sql) {
   if (sql == nullptr || !mayWrite(sql)) return false;
   dbWriteTurn::write turn(m_turn);
@@ -163,8 +228,7 @@ bool dbUtils::beginTransaction() {
   if (!mayWrite("BEGIN TRANSACTION")) return false;
   // An open transaction that is not another thread's (begun by a
   // statement of its own) is joined without a BEGIN that would fail.
-  return m_turn.begin(
-      [this] { return !inTransaction() && run("BEGIN TRANSACTION;") == SQLITE_OK; });
+  return m_turn.begin([this] { return !inTransaction() && runTxn(eBegin) == SQLITE_OK; });
 }
 
 void dbUtils::endTurnIfDone() {
@@ -189,7 +253,7 @@ void dbUtils::applyJoined() {
 bool dbUtils::commitTransaction() {
   int rc = SQLITE_BUSY;
   for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
-    rc = run("COMMIT TRANSACTION;");
+    rc = runTxn(eCommit);
   if (rc == SQLITE_OK) {
     // What joined it is committed with it.
     if (!inTransaction()) m_joined.take();
@@ -207,7 +271,7 @@ bool dbUtils::commitTransaction() {
 }
 
 bool dbUtils::rollbackTransaction() {
-  const bool done = run("ROLLBACK TRANSACTION;") == SQLITE_OK;
+  const bool done = runTxn(eRollback) == SQLITE_OK;
   applyJoined();
   endTurnIfDone();
   return done;

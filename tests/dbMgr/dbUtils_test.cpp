@@ -69,6 +69,12 @@ TEST_F(DbUtilsTest, ClosedConnectionFailsCleanly) {
   dbCommand cmd(&closed, "select 1");
   EXPECT_FALSE(cmd.excute());
   EXPECT_FALSE(cmd.bindParam(1, int32(1)));
+  EXPECT_FALSE(cmd.setCommandText("select 1"));
+  // A connection closed after it was open takes no command either.
+  db.close();
+  dbCommand late(&db, "select 1");
+  EXPECT_FALSE(late.excute());
+  EXPECT_FALSE(late.setCommandText("select 1"));
 }
 
 TEST_F(DbUtilsTest, NonQueryResults) {
@@ -583,6 +589,79 @@ TEST_F(DbUtilsTest, CloseWhileAnotherThreadRunsStatements) {
   }
   ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
   EXPECT_GT(count(), 0);
+}
+
+// BEGIN, COMMIT and ROLLBACK are prepared once per connection: a run of
+// transactions, committed or rolled back, prepares nothing more, and a
+// reopened connection prepares its own again.
+TEST_F(DbUtilsTest, TransactionStatementsArePreparedOncePerConnection) {
+  auto transactions = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(db.beginTransaction());
+      ASSERT_TRUE(db.excuteNonQuery("insert into t(v) values(1)"));
+      if (i % 2 == 0) {
+        ASSERT_TRUE(db.commitTransaction());
+      } else {
+        ASSERT_TRUE(db.rollbackTransaction());
+      }
+    }
+  };
+  transactions(2);
+  const unsigned long warm = db.prepares();
+  transactions(20);
+  // The insert's text is prepared anew each time (excuteNonQuery keeps
+  // nothing); the transaction statements add nothing.
+  EXPECT_EQ(db.prepares(), warm + 20);
+  EXPECT_EQ(count(), 11);
+  db.close();
+  ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
+  const unsigned long reopened = db.prepares();
+  transactions(2);
+  EXPECT_EQ(db.prepares(), reopened + 2 + 3);
+  EXPECT_EQ(count(), 12);
+}
+
+// Threads taking turns at transactions on one connection share its kept
+// transaction statements: every committed row is there, and a close while
+// one runs them leaves no statement on a freed connection.
+TEST_F(DbUtilsTest, TransactionsOfSeveralThreadsAndACloseAmongThem) {
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        DbTranscationHelper tx(&db, DbTranscationHelper::commitOnExit);
+        EXPECT_TRUE(db.excuteNonQuery("insert into t(v) values(1)"));
+        EXPECT_TRUE(tx.commit());
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(count(), 100);
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
+    std::atomic<bool> started{false};
+    std::thread user([&] {
+      for (int i = 0; i < 100; ++i) {
+        if (db.beginTransaction()) {
+          db.excuteNonQuery("insert into t(v) values(2)");
+          if (i % 3 == 0) {
+            db.rollbackTransaction();
+          } else {
+            db.commitTransaction();
+          }
+        }
+        started.store(true);
+      }
+    });
+    while (!started.load()) std::this_thread::yield();
+    db.close();
+    user.join();
+    EXPECT_FALSE(db.isOpen());
+  }
+  ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
+  EXPECT_GE(count(), 100);
+  ASSERT_TRUE(db.beginTransaction());
+  ASSERT_TRUE(db.commitTransaction());
 }
 
 // Another connection's reader holds the file while a transaction commits:

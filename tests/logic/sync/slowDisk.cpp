@@ -19,6 +19,8 @@ sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
 std::atomic<int> g_delayMs{0};
 std::atomic<long> g_syncs{0};
+std::atomic<long long> g_syncNanos{0};
+std::atomic<long long> g_written{0};
 std::mutex g_holdLock;
 std::condition_variable g_released;
 bool g_holding = false;
@@ -62,7 +64,12 @@ int xSync(sqlite3_file* f, int flags) {
   const int ms = g_delayMs.load();
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   g_syncs.fetch_add(1);
-  return realMethods(f)->xSync(of(f)->real(), flags);
+  const auto begin = std::chrono::steady_clock::now();
+  const int rc = realMethods(f)->xSync(of(f)->real(), flags);
+  g_syncNanos.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - begin)
+                            .count());
+  return rc;
 }
 
 // Every other method forwards to the real file.
@@ -75,6 +82,7 @@ int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
   return realMethods(f)->xRead(of(f)->real(), b, n, o);
 }
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+  g_written.fetch_add(n);
   return realMethods(f)->xWrite(of(f)->real(), b, n, o);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -233,6 +241,8 @@ void release() {
 }
 
 long syncs() { return g_syncs.load(); }
+double syncSeconds() { return static_cast<double>(g_syncNanos.load()) / 1e9; }
+long long writtenBytes() { return g_written.load(); }
 
 void failSyncs(const char* name) {
   std::lock_guard<std::mutex> g(g_holdLock);

@@ -29,6 +29,11 @@ void stopFailing();
 long failedSyncs();
 // Syncs done so far.
 long syncs();
+// Wall time spent inside the real syncs so far, every thread's.
+double syncSeconds();
+// Bytes handed to the real files' writes so far (pages, journal records,
+// headers).
+long long writtenBytes();
 
 }  // namespace slowdisk
 
