@@ -205,7 +205,9 @@ TEST_F(NetFileTest, ProgressIsReportedAtMostOncePerSecondWithItsText) {
     EXPECT_TRUE(std::regex_match(reports[i].info, text)) << reports[i].info;
     EXPECT_GE(reports[i].progress, 0);
     EXPECT_LE(reports[i].progress, 100);
-    if (i > 0) EXPECT_GE(reports[i].progress, reports[i - 1].progress);
+    if (i > 0) {
+      EXPECT_GE(reports[i].progress, reports[i - 1].progress);
+    }
   }
 }
 
