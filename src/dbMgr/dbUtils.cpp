@@ -72,7 +72,6 @@ void dbUtils::close() {
     // Statements still checked out keep the connection until they are
     // returned (sqlite3_close_v2), and are finalised then.
     m_statements.clear();
-    dropTxnStatements();
     if (m_db != nullptr) {
       sqlite3_rollback_hook(m_db, nullptr, nullptr);
       sqlite3_close_v2(m_db);
@@ -130,68 +129,16 @@ int dbUtils::run(const char* sql) {
   return finalized;
 }
 
-namespace {
-
-const char* const kTxnText[] = {"BEGIN TRANSACTION;", "COMMIT TRANSACTION;",
-                                "ROLLBACK TRANSACTION;"};
-
-}  // namespace
-
-void dbUtils::dropTxnStatements() {
-  for (int i = 0; i < eTxnStatements; ++i) {
-    if (!m_txnOut[i]) sqlite3_finalize(m_txn[i]);
-    m_txn[i] = nullptr;
-    m_txnOut[i] = false;
-  }
-}
-
-int dbUtils::runTxn(txnStatement which) {
-  sqlite3_stmt* stmt = nullptr;
-  bool kept = false;
-  {
-    CLockHelper guard(&m_lock, true);
-    if (m_db == nullptr) return SQLITE_MISUSE;
-    if (m_txn[which] == nullptr) {
-      ++m_plainPrepares;
-      int rc = sqlite3_prepare_v2(m_db, kTxnText[which], -1, &m_txn[which], nullptr);
-      if (rc != SQLITE_OK) {
-        sqlite3_finalize(m_txn[which]);
-        m_txn[which] = nullptr;
-        return rc;
-      }
-    }
-    if (!m_txnOut[which]) {
-      stmt = m_txn[which];
-      m_txnOut[which] = true;
-      kept = true;
-    } else {
-      // Another thread steps the kept one now: this call runs its own.
-      ++m_plainPrepares;
-      int rc = sqlite3_prepare_v2(m_db, kTxnText[which], -1, &stmt, nullptr);
-      if (rc != SQLITE_OK) return rc;
-    }
-  }
-  sqlite3_mutex* mutex = sqlite3_db_mutex(sqlite3_db_handle(stmt));
-  // The step and its reset under the connection's mutex, as run() steps
-  // and finalises: no other statement comes between them.
-  sqlite3_mutex_enter(mutex);
+int dbUtils::runKept(const char* sql) {
+  dbStatementCache::statement s = takeStatement(sql);
+  if (s.stmt == nullptr) return isOpen() ? SQLITE_ERROR : SQLITE_MISUSE;
   int rc;
   {
     CodecOpenScope scope(m_mainKey.load());
-    rc = sqlite3_step(stmt);
+    rc = sqlite3_step(s.stmt);
   }
-  // reset() reports the step's failure as finalize() does.
-  const int done = kept ? sqlite3_reset(stmt) : sqlite3_finalize(stmt);
-  sqlite3_mutex_leave(mutex);
-  if (kept) {
-    CLockHelper guard(&m_lock, true);
-    if (m_txn[which] == stmt)
-      m_txnOut[which] = false;
-    else
-      sqlite3_finalize(stmt);  // the connection closed meanwhile
-  }
-  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return rc;
-  return done;
+  giveStatement(s);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 bool dbUtils::excuteNonQuery(const char* sql) {
@@ -228,7 +175,8 @@ bool dbUtils::beginTransaction() {
   if (!mayWrite("BEGIN TRANSACTION")) return false;
   // An open transaction that is not another thread's (begun by a
   // statement of its own) is joined without a BEGIN that would fail.
-  return m_turn.begin([this] { return !inTransaction() && runTxn(eBegin) == SQLITE_OK; });
+  return m_turn.begin(
+      [this] { return !inTransaction() && runKept("BEGIN TRANSACTION;") == SQLITE_OK; });
 }
 
 void dbUtils::endTurnIfDone() {
@@ -253,7 +201,7 @@ void dbUtils::applyJoined() {
 bool dbUtils::commitTransaction() {
   int rc = SQLITE_BUSY;
   for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
-    rc = runTxn(eCommit);
+    rc = runKept("COMMIT TRANSACTION;");
   if (rc == SQLITE_OK) {
     // What joined it is committed with it.
     if (!inTransaction()) m_joined.take();
@@ -271,7 +219,7 @@ bool dbUtils::commitTransaction() {
 }
 
 bool dbUtils::rollbackTransaction() {
-  const bool done = runTxn(eRollback) == SQLITE_OK;
+  const bool done = runKept("ROLLBACK TRANSACTION;") == SQLITE_OK;
   applyJoined();
   endTurnIfDone();
   return done;

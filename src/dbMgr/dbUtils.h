@@ -3,8 +3,7 @@
 // plain for an empty one. Reports failures as results, never throws, and
 // keeps SQLite's error text for GetLastErrorMsg(). The statements of its
 // commands are kept for reuse by their text (dbStatementCache) while the
-// connection stays open; BEGIN, COMMIT and ROLLBACK are prepared once per
-// connection and kept apart from that cache.
+// connection stays open, BEGIN, COMMIT and ROLLBACK among them.
 //
 // Other connections may read or write the same file (the plug-in's, the
 // older core's, a second one of the engine): a statement that finds the
@@ -174,15 +173,11 @@ class dbUtils {
   // result of finalising (SQLITE_OK when it ran), or of the step when that
   // found the file busy.
   int run(const char* sql) IM_EXCLUDES(m_lock);
-  // The transaction statements, each prepared once per connection.
-  enum txnStatement { eBegin = 0, eCommit = 1, eRollback = 2, eTxnStatements = 3 };
-  // Runs one of them as run() runs a text: the kept statement when it is
-  // idle (checked out for the step, reset after it), else one prepared for
-  // this call alone. Never kept as a joined write: read-only to SQLite.
-  int runTxn(txnStatement which) IM_EXCLUDES(m_lock);
-  // Finalises the idle transaction statements and forgets them all; one
-  // checked out is finalised by its user as it returns.
-  void dropTxnStatements() IM_REQUIRES(m_lock);
+  // Runs a statement without values (BEGIN, COMMIT, ROLLBACK) through the
+  // statement cache, so that it is prepared once per connection: SQLITE_OK
+  // when it ran, else the step's result. Read-only to SQLite, so never kept
+  // as a joined write.
+  int runKept(const char* sql) IM_EXCLUDES(m_lock);
   static void onRollback(void* self);
   // After a COMMIT or ROLLBACK: the turn ends once no transaction is open.
   void endTurnIfDone();
@@ -194,8 +189,6 @@ class dbUtils {
   dbWriteTurn m_turn;
   CLocker m_lock;
   sqlite3* m_db IM_GUARDED_BY(m_lock);
-  sqlite3_stmt* m_txn[eTxnStatements] IM_GUARDED_BY(m_lock) = {};
-  bool m_txnOut[eTxnStatements] IM_GUARDED_BY(m_lock) = {};
   std::atomic<const CryptKey*> m_mainKey;
   std::atomic<unsigned long> m_rollbacks;
   dbJoinedWrites m_joined;
