@@ -176,26 +176,6 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
   if (!stampWithRows) writeStamps(stamps);
 }
 
-void cacheMgr::writeStamps(const std::vector<st_dbTimestampBean>& stamps) {
-  if (stamps.empty()) return;
-  DataStore* s = store(eTimestamp);
-  if (s == nullptr) return;
-  std::vector<st_dbTimestampBean> rows(stamps);
-  s->request(eSetDatas, &rows, nullptr);
-}
-
-namespace {
-
-st_dbTimestampBean stampRow(int16 type, const std::string& name, int64 ts) {
-  st_dbTimestampBean row;
-  row.type = type;
-  row.timestamp = ts;
-  row.stampName = name;
-  return row;
-}
-
-}  // namespace
-
 void cacheMgr::setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts) {
   setGroups(groups, STAMP_TYPE_GROUP, {stampRow(STAMP_TYPE_GROUP, "<<group>>", ts)});
 }

@@ -300,23 +300,30 @@ void cacheMgr::getTimeStamp(std::vector<st_dbTimestampBean>& out) {
   out = m_vtTimeStamp;
 }
 
-void cacheMgr::updateTimestamp(int16 type, const std::string& stampName, int64 ts) {
+st_dbTimestampBean cacheMgr::stampRow(int16 type, const std::string& stampName, int64 ts) {
+  st_dbTimestampBean row;
+  row.type = type;
+  row.timestamp = ts;
+  row.stampName = stampName;
+  return row;
+}
+
+void cacheMgr::writeStamps(const std::vector<st_dbTimestampBean>& stamps) {
+  if (stamps.empty()) return;
   DataStore* s = store(eTimestamp);
   if (s == nullptr) return;
-  std::vector<st_dbTimestampBean> rows(1);
-  rows[0].type = type;
-  rows[0].timestamp = ts;
-  rows[0].stampName = stampName;
+  std::vector<st_dbTimestampBean> rows(stamps);
   s->request(eSetDatas, &rows, nullptr);
+}
+
+void cacheMgr::updateTimestamp(int16 type, const std::string& stampName, int64 ts) {
+  writeStamps({stampRow(type, stampName, ts)});
 }
 
 void cacheMgr::updateBuddyTs(int32 page, int64 ts) {
   DataStore* s = store(eTimestamp);
   if (s == nullptr) return;
-  st_dbTimestampBean row;
-  row.type = STAMP_TYPE_BUDDY;
-  row.timestamp = ts;
-  row.stampName = "buddy" + std::to_string(page);
+  st_dbTimestampBean row = stampRow(STAMP_TYPE_BUDDY, "buddy" + std::to_string(page), ts);
   s->request(eUpdateData, &row, nullptr);
 }
 

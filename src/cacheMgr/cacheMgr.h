@@ -360,6 +360,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   DataStore* store(int kind, int64 targetId = 0);
   // Writes the stamp rows in one request (nothing for none).
   void writeStamps(const std::vector<st_dbTimestampBean>& stamps);
+  static st_dbTimestampBean stampRow(int16 type, const std::string& stampName, int64 ts);
   // Stores one message now (no buffering): the row first, then the marks
   // and the recent contact.
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);
