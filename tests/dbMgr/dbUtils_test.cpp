@@ -39,6 +39,25 @@ class DbUtilsTest : public ::testing::Test {
     if (r.read()) r.getColumnValue(0, n);
     return n;
   }
+  // Twenty times: opens the file, runs step(0) .. step(steps - 1) on
+  // another thread and closes the connection once the first step has run;
+  // the connection is left closed.
+  void closeWhileUsed(int steps, const std::function<void(int)>& step) {
+    for (int round = 0; round < 20; ++round) {
+      ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
+      std::atomic<bool> started{false};
+      std::thread user([&] {
+        for (int i = 0; i < steps; ++i) {
+          step(i);
+          started.store(true);
+        }
+      });
+      while (!started.load()) std::this_thread::yield();
+      db.close();
+      user.join();
+      EXPECT_FALSE(db.isOpen());
+    }
+  }
   dbtest::TempDir dir;
   dbUtils db;
 };
@@ -567,26 +586,15 @@ TEST_F(DbUtilsTest, ARowBoundInPlaceWaitsForTheTurnBeforeTheConnectionsMutex) {
 // statements fail or finish, none uses a freed connection (the address
 // sanitizer and SQLite's own checks see it), and a reopen works again.
 TEST_F(DbUtilsTest, CloseWhileAnotherThreadRunsStatements) {
-  for (int round = 0; round < 20; ++round) {
-    ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
-    std::atomic<bool> started{false};
-    std::thread user([&] {
-      for (int i = 0; i < 200; ++i) {
-        db.excuteNonQuery("insert into t(v) values(1)");
-        dbDataReader r = db.excuteQuery("select count(*) from t");
-        r.read();
-        dbCommand cmd(&db, "select v from t where id = ?");
-        cmd.bindParam(1, static_cast<int64>(i));
-        cmd.excute();
-        db.inTransaction();
-        started.store(true);
-      }
-    });
-    while (!started.load()) std::this_thread::yield();
-    db.close();
-    user.join();
-    EXPECT_FALSE(db.isOpen());
-  }
+  closeWhileUsed(200, [&](int i) {
+    db.excuteNonQuery("insert into t(v) values(1)");
+    dbDataReader r = db.excuteQuery("select count(*) from t");
+    r.read();
+    dbCommand cmd(&db, "select v from t where id = ?");
+    cmd.bindParam(1, static_cast<int64>(i));
+    cmd.excute();
+    db.inTransaction();
+  });
   ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
   EXPECT_GT(count(), 0);
 }
@@ -637,27 +645,15 @@ TEST_F(DbUtilsTest, TransactionsOfSeveralThreadsAndACloseAmongThem) {
   }
   for (std::thread& t : writers) t.join();
   EXPECT_EQ(count(), 100);
-  for (int round = 0; round < 20; ++round) {
-    ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
-    std::atomic<bool> started{false};
-    std::thread user([&] {
-      for (int i = 0; i < 100; ++i) {
-        if (db.beginTransaction()) {
-          db.excuteNonQuery("insert into t(v) values(2)");
-          if (i % 3 == 0) {
-            db.rollbackTransaction();
-          } else {
-            db.commitTransaction();
-          }
-        }
-        started.store(true);
-      }
-    });
-    while (!started.load()) std::this_thread::yield();
-    db.close();
-    user.join();
-    EXPECT_FALSE(db.isOpen());
-  }
+  closeWhileUsed(100, [&](int i) {
+    if (!db.beginTransaction()) return;
+    db.excuteNonQuery("insert into t(v) values(2)");
+    if (i % 3 == 0) {
+      db.rollbackTransaction();
+    } else {
+      db.commitTransaction();
+    }
+  });
   ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
   EXPECT_GE(count(), 100);
   ASSERT_TRUE(db.beginTransaction());

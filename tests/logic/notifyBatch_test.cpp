@@ -29,6 +29,7 @@
 #include "logic/notifyBatch.h"
 #include "logic/testAccounts.h"
 #include "scriptNet.h"
+#include "support/commitCount.h"
 
 namespace logictest {
 namespace {
@@ -168,24 +169,6 @@ std::vector<svc::MessageStorageBean> chain(int n, int64 firstID) {
   return out;
 }
 
-// Commits on one connection while it lives.
-class commitCount {
- public:
-  explicit commitCount(dbUtils* db) : m_db(db->handle()) {
-    sqlite3_commit_hook(m_db, &commitCount::onCommit, this);
-  }
-  ~commitCount() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
-  int count() const { return m_count; }
-
- private:
-  static int onCommit(void* self) {
-    ++static_cast<commitCount*>(self)->m_count;
-    return 0;
-  }
-  sqlite3* m_db;
-  int m_count = 0;
-};
-
 // A burst with what the message path tells apart: three conversations
 // (a peer, a group with mentions of the user and of everybody, the user's
 // own messages from another device), chained and broken lastMessageIDs, and
@@ -228,9 +211,9 @@ TEST(notifyBatch, ABurstInBatchesLeavesExactlyWhatOneByOneLeaves) {
   ASSERT_TRUE(batched.opened);
   const std::vector<svc::MessageStorageBean> burst = mixedBurst();
 
-  commitCount singleCommits(single.cache()->getBackMsgDbUtils());
+  imtest::commitCount singleCommits(single.cache()->getBackMsgDbUtils());
   for (const svc::MessageStorageBean& m : burst) single.run(m, false);
-  commitCount batchedCommits(batched.cache()->getBackMsgDbUtils());
+  imtest::commitCount batchedCommits(batched.cache()->getBackMsgDbUtils());
   const int64 started = tools::get_Startmsec();
   for (size_t i = 0; i < burst.size(); ++i) batched.run(burst[i], i + 1 < burst.size());
   const int64 elapsed = tools::get_Startmsec() - started;
