@@ -23,6 +23,7 @@ constexpr int kDepth = 32;
 struct ledger {
   entry held[kDepth];
   int count = 0;
+  const char* leaf = nullptr;  // the leaf this thread is, if it is one
 };
 
 thread_local ledger t_ledger;
@@ -37,10 +38,22 @@ thread_local ledger t_ledger;
   std::abort();
 }
 
+// Stops: the leaf l.leaf did what would let it wait for a thread that
+// waits for it (where names the place).
+[[noreturn]] void failLeaf(const char* what, const char* where, const ledger& l) {
+  std::fprintf(stderr, "lock ledger: %s on %s, a leaf: %s\n", what, l.leaf, where);
+  std::fflush(stderr);
+  std::abort();
+}
+
 }  // namespace
 
 void held(const void* lock, const char* file, int line) {
   ledger& l = t_ledger;
+  if (l.leaf != nullptr) {
+    std::fprintf(stderr, "lock ledger: lock %p taken at %s:%d\n", lock, file, line);
+    failLeaf("an engine lock taken", "a leaf takes none", l);
+  }
   if (l.count == kDepth) fail("a lock taken past the ledger's depth", l);
   l.held[l.count++] = entry{lock, file, line};
 }
@@ -58,7 +71,21 @@ void released(const void* lock) {
 
 void waiting(const char* what) {
   const ledger& l = t_ledger;
+  if (l.leaf != nullptr) failLeaf(what, "a leaf waits for nothing but its own queue", l);
   if (l.count > 0) fail(what, l);
+}
+
+void leaf(const char* name) { t_ledger.leaf = name; }
+
+void waitingForLeaf(const char* name) {
+  const ledger& l = t_ledger;
+  // Itself or another: a leaf waits for nothing.
+  if (l.leaf != nullptr) failLeaf("a wait for a leaf", name, l);
+}
+
+void busyWait() {
+  const ledger& l = t_ledger;
+  if (l.count > 0) fail("SQLite's busy handler", l);
 }
 
 int heldCount() { return t_ledger.count; }

@@ -10,6 +10,13 @@
 // its own locks; where one library hands a thread to another (the host's
 // callback, a plug-in hook, a plug-in's call into the engine) the caller's
 // side is a waiting point.
+//
+// One wait is allowed under a lock: the wait for a leaf, a thread that
+// takes no engine lock and waits for nothing but its own queue (the user's
+// store sequence), which therefore cannot wait for the waiter. The ledger
+// holds the leaf to that: on a leaf thread taking an engine lock or
+// reaching a waiting point stops the process, and so does a leaf waiting
+// for itself.
 #ifndef IMSDK_COMMON_LOCKLEDGER_H
 #define IMSDK_COMMON_LOCKLEDGER_H
 
@@ -23,12 +30,24 @@ void held(const void* lock, const char* file, int line);
 void released(const void* lock);
 // This thread is about to wait at what: no lock may be held.
 void waiting(const char* what);
+// This thread is a leaf, named name (a literal), from now on.
+void leaf(const char* name);
+// This thread is about to wait for the leaf named name: allowed under
+// locks, refused on a leaf (itself or another).
+void waitingForLeaf(const char* name);
+// SQLite's busy handler is about to sleep, waiting for another connection
+// to let the file go: no lock may be held (a leaf may wait here; the
+// connections it waits for hold no engine lock while they use the file).
+void busyWait();
 // Locks this thread holds now (for tests of the ledger itself).
 int heldCount();
 #else
 inline void held(const void*, const char*, int) {}
 inline void released(const void*) {}
 inline void waiting(const char*) {}
+inline void leaf(const char*) {}
+inline void waitingForLeaf(const char*) {}
+inline void busyWait() {}
 inline int heldCount() { return 0; }
 #endif
 

@@ -10,6 +10,7 @@
 #include "dbMgr/dbCodecApi.h"
 #include "dbMgr/dbCodecVfs.h"
 #include "dbMgr/dbCommand.h"
+#include "dbMgr/storeSequence.h"
 
 namespace imsdk {
 
@@ -56,7 +57,12 @@ bool dbUtils::open(const char* path, const char* key) {
   return true;
 }
 
+void dbUtils::onItsSequence(const char* entry) const {
+  storeSequence::check(m_sequence.load(), entry);
+}
+
 bool dbUtils::isOpen() {
+  onItsSequence("dbUtils::isOpen");
   CLockHelper guard(&m_lock, true);
   return m_db != nullptr;
 }
@@ -142,7 +148,9 @@ int dbUtils::runKept(const char* sql) {
 }
 
 bool dbUtils::excuteNonQuery(const char* sql) {
+  onItsSequence("dbUtils::excuteNonQuery");
   if (sql == nullptr || !mayWrite(sql)) return false;
+  beforeWrite();
   dbWriteTurn::write turn(m_turn);
   return run(sql) == SQLITE_OK;
 }
@@ -150,6 +158,7 @@ bool dbUtils::excuteNonQuery(const char* sql) {
 bool dbUtils::excuteNonQuery(dbCommand* cmd) { return cmd != nullptr && cmd->excute(); }
 
 dbDataReader dbUtils::excuteQuery(const char* sql) {
+  onItsSequence("dbUtils::excuteQuery");
   sqlite3_stmt* stmt = nullptr;
   CLockHelper guard(&m_lock, true);
   if (sql == nullptr || m_db == nullptr) return dbDataReader();
@@ -159,6 +168,7 @@ dbDataReader dbUtils::excuteQuery(const char* sql) {
 }
 
 dbStatementCache::statement dbUtils::takeStatement(const char* sql) {
+  onItsSequence("dbUtils::takeStatement");
   CLockHelper guard(&m_lock, true);
   if (m_db == nullptr) return dbStatementCache::statement();
   return m_statements.take(m_db, sql);
@@ -171,7 +181,29 @@ void dbUtils::giveStatement(const dbStatementCache::statement& s) {
 
 unsigned long dbUtils::prepares() { return m_statements.prepares() + m_plainPrepares.load(); }
 
+void dbUtils::armSavepoint() { m_savepoint = savepointArmed; }
+
+void dbUtils::beforeWrite() {
+  if (m_savepoint != savepointArmed) return;
+  m_savepoint = savepointOpen;
+  if (runKept("SAVEPOINT task;") != SQLITE_OK) m_savepoint = noSavepoint;
+}
+
+void dbUtils::endSavepoint(bool keep) {
+  const bool opened = m_savepoint == savepointOpen;
+  m_savepoint = noSavepoint;
+  if (!opened || !inTransaction()) return;
+  if (!keep) {
+    runKept("ROLLBACK TRANSACTION TO SAVEPOINT task;");
+    // As after a rollback of the whole transaction, a table made since may
+    // be gone.
+    ++m_rollbacks;
+  }
+  runKept("RELEASE SAVEPOINT task;");
+}
+
 bool dbUtils::beginTransaction() {
+  onItsSequence("dbUtils::beginTransaction");
   if (!mayWrite("BEGIN TRANSACTION")) return false;
   // An open transaction that is not another thread's (begun by a
   // statement of its own) is joined without a BEGIN that would fail.
@@ -199,6 +231,7 @@ void dbUtils::applyJoined() {
 }
 
 bool dbUtils::commitTransaction() {
+  onItsSequence("dbUtils::commitTransaction");
   int rc = SQLITE_BUSY;
   for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
     rc = runKept("COMMIT TRANSACTION;");
@@ -219,6 +252,7 @@ bool dbUtils::commitTransaction() {
 }
 
 bool dbUtils::rollbackTransaction() {
+  onItsSequence("dbUtils::rollbackTransaction");
   const bool done = runKept("ROLLBACK TRANSACTION;") == SQLITE_OK;
   applyJoined();
   endTurnIfDone();

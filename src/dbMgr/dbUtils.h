@@ -40,6 +40,7 @@
 namespace imsdk {
 
 class dbCommand;
+class storeSequence;
 struct CryptKey;
 
 class dbUtils {
@@ -111,6 +112,18 @@ class dbUtils {
   unsigned long rollbacks() const { return m_rollbacks.load(); }
   const char* GetLastErrorMsg();
 
+  // The sequence that owns the connection from now on (null: none, the
+  // default): the test build stops the process when one of its statements
+  // runs off that sequence (storeSequence::check).
+  void boundTo(const storeSequence* sequence) { m_sequence.store(sequence); }
+  // A posted task's savepoint, for the store sequence: armed before the
+  // task runs inside the sequence's group transaction, opened by the
+  // task's first write, and ended after the task - released when keep,
+  // else rolled back to first, which takes back what the task wrote and
+  // nothing else. Nothing when the task wrote nothing.
+  void armSavepoint();
+  void endSavepoint(bool keep);
+
   // -1 without a connection; 1 when the query sql yields a row, else 0.
   int isExistTable(const char* sql);
   // The same for the table called name, looked up with a bound value; -1
@@ -179,6 +192,11 @@ class dbUtils {
   // as a joined write.
   int runKept(const char* sql) IM_EXCLUDES(m_lock);
   static void onRollback(void* self);
+  // Before a statement that may write: opens an armed savepoint.
+  void beforeWrite();
+  friend class dbCommand;
+  // The test build's check of the owning sequence.
+  void onItsSequence(const char* entry) const;
   // After a COMMIT or ROLLBACK: the turn ends once no transaction is open.
   void endTurnIfDone();
   // After the owner's rollback, before its turn ends: the writes of other
@@ -198,6 +216,11 @@ class dbUtils {
   std::atomic<unsigned int> m_owner;
   std::atomic<refusalLog> m_refused;
   std::atomic<void*> m_refusedContext;
+  std::atomic<const storeSequence*> m_sequence{nullptr};
+  // The posted task's savepoint: none, armed or open (the sequence's own
+  // state, touched on its thread only).
+  enum savepointState { noSavepoint, savepointArmed, savepointOpen };
+  savepointState m_savepoint = noSavepoint;
 };
 
 }  // namespace imsdk

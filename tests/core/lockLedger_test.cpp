@@ -45,8 +45,15 @@ void secondOfTwoReleasedOutOfOrder() {
   lockLedger::waiting("a test's wait");
 }
 
+void lockerAcrossABusyWait() {
+  CLocker locker;
+  CLockHelper guard(&locker, true);
+  lockLedger::busyWait();
+}
+
 const heldWait kHeldWaits[] = {
     {"CLockHelperAcrossASleep", &lockerAcrossSleep},
+    {"CLockHelperAcrossSQLitesBusyHandler", &lockerAcrossABusyWait},
     {"SharedFilesLockAcrossASemaphore", &sharedFilesLockAcrossSemaphore},
     {"OneLockLeftOfTwo", &secondOfTwoReleasedOutOfOrder},
 };
@@ -87,6 +94,63 @@ TEST(LockLedger, ReleasedLocksAndOtherThreadsLocksDoNotCount) {
   EXPECT_EQ(lockLedger::heldCount(), 0);
   tools::sleep(1);
 }
+
+// A leaf (the store sequence's thread) may be waited for under locks, and
+// is held to what makes that safe: it takes no engine lock and waits for
+// nothing.
+const char* const kLeaf = "a test's leaf";
+
+TEST(LockLedger, AWaitForALeafIsAllowedUnderALock) {
+  CLocker locker;
+  CLockHelper guard(&locker, true);
+  lockLedger::waitingForLeaf(kLeaf);
+  EXPECT_EQ(lockLedger::heldCount(), 1);
+}
+
+struct leafBreach {
+  const char* name;
+  void (*run)();
+  const char* stop;
+};
+
+void leafTakesALock() {
+  lockLedger::leaf(kLeaf);
+  CLocker locker;
+  CLockHelper guard(&locker, true);
+}
+
+void leafWaits() {
+  lockLedger::leaf(kLeaf);
+  tools::sleep(1);
+}
+
+void leafWaitsForALeaf() {
+  lockLedger::leaf(kLeaf);
+  lockLedger::waitingForLeaf(kLeaf);
+}
+
+const leafBreach kLeafBreaches[] = {
+    {"TakesAnEngineLock", &leafTakesALock, "an engine lock taken on a test's leaf"},
+    {"ReachesAWaitingPoint", &leafWaits, "tools::sleep on a test's leaf"},
+    {"WaitsForALeaf", &leafWaitsForALeaf, "a wait for a leaf on a test's leaf"},
+};
+
+class LockLedgerLeafDeath : public ::testing::TestWithParam<leafBreach> {};
+
+TEST_P(LockLedgerLeafDeath, StopsTheLeaf) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(
+      {
+        std::thread leafThread(GetParam().run);
+        leafThread.join();
+      },
+      GetParam().stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaches, LockLedgerLeafDeath, ::testing::ValuesIn(kLeafBreaches),
+                         [](const ::testing::TestParamInfo<leafBreach>& info) {
+                           return std::string(info.param.name);
+                         });
 
 #else
 
