@@ -55,7 +55,10 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
   if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel);
   st_dbReContactBean entry = __set_st_dbRecontact(msg);
   if (tools::isGroup(targetID)) {
-    entry.whereFrom = getGroupMemberName(msg.fromeUserID, targetID);
+    // Read where the message's batch writes: its thread owns transactions
+    // that the store sequence may be waiting for.
+    entry.whereFrom = getBuddyName(msg.fromeUserID);
+    if (entry.whereFrom.empty()) entry.whereFrom = storedMemberName(msg.fromeUserID, targetID);
     entry.type = 2;
   }
   setRecontact(entry);

@@ -34,6 +34,7 @@
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
 #include "core/sdkEnums.h"
+#include "dbMgr/DataStore.h"
 #include "dbMgr/dbBuddy/dbReContact.h"
 #include "dbMgr/dbGroup/dbGroup.h"
 #include "dbMgr/dbGroup/dbPageTsp.h"
@@ -41,6 +42,7 @@
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "dbMgr/dbUser/dbServer.h"
+#include "dbMgr/storeSequence.h"
 
 namespace com {
 namespace yox {
@@ -57,7 +59,6 @@ namespace imsdk {
 class IClient;
 class IlogicMgr;
 class DataMgr;
-class DataStore;
 class dbUtils;
 class dbMsghelper;
 class userDb;
@@ -138,17 +139,47 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::string getPath(int kind);
   void setPath(int kind, const std::string& path);
   // Opens the signed-in user's four files (encrypted unless enCryptDb is
-  // false) and binds them to the data manager.
+  // false) under a store sequence of the logic's current login session,
+  // and binds them to the data manager.
   bool initdb(bool enCryptDb);
   // Stores the messages still buffered for the user whose files are open,
-  // then closes the files.
+  // then stops the store sequence once what was queued before has run,
+  // the files' close its last task.
   void unInitDb();
   bool initCacheMgr();
-  // The user's files, as opened now, belong to the logic's current login
-  // session: work of any other may no longer write to them.
-  void ownFiles();
+
+  // ---- the user's store sequence ---------------------------------------------
+  // Every use of the user's files and stores is a task of the sequence that
+  // owns them (storeSequence): onStores runs task there and waits for it
+  // and its commit; false when it was refused (no files are open, or the
+  // work is of another session than the files', which is logged) or
+  // reported failure.
+  bool onStores(storeSequence::task task);
+  // Queues task there and goes on: a write that a later pull repairs.
+  bool postStores(storeSequence::task task);
+  // onStores and postStores of f(store) with the store of kind (and target,
+  // for the kinds kept per conversation or group): false when there is no
+  // such store, the task was refused, or f returned false. postToStore
+  // copies f.
+  template <class F>
+  bool withStore(eDataType kind, int64 target, F f) {
+    return onStores([&] {
+      DataStore* s = store(kind, target);
+      return s != nullptr && f(*s);
+    });
+  }
+  template <class F>
+  bool postToStore(eDataType kind, int64 target, F f) {
+    return postStores([this, kind, target, f]() mutable {
+      DataStore* s = store(kind, target);
+      return s != nullptr && f(*s);
+    });
+  }
+  // Waits until every task posted before has committed or been taken back.
+  void settleStores();
+  storeSequence& storeSeq();
   // Held shared by handlers that work in the user's files beside a logout
-  // or a login; opening and closing the files hold it exclusively.
+  // or a login.
   userDataLock& dataLock() { return m_dataLock; }
   // Message batches of different threads take turns on the user's files.
   msgBatchGate& batchGate() { return m_batchGate; }
@@ -329,6 +360,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::string getRootpath() override;
   int64 getUserId() override;
   std::string getDbCryptKey() override;
+  unsigned int loginSession() override;
   DataMgr* getDataMgr() override;
   void initPluginDb(bool bEncrypt) override;
 #ifdef IM_LEGACY
@@ -357,8 +389,12 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
 
   void log(int level, const char* tag, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
+  // After a refused task: logs it when the calling work is of another
+  // session than the files'.
+  void noteRefusal();
   DataStore* store(int kind, int64 targetId = 0);
-  // Writes the stamp rows in one request (nothing for none).
+  // On the store sequence: writes the stamp rows in one request (nothing
+  // for none).
   void writeStamps(const std::vector<st_dbTimestampBean>& stamps);
   static st_dbTimestampBean stampRow(int16 type, const std::string& stampName, int64 ts);
   // Stores one message now (no buffering): the row first, then the marks
@@ -385,6 +421,11 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // left to write, as they stand now.
   void writeDeferred(const std::vector<std::pair<int64, int64>>& marks,
                      const std::vector<int64>& contacts);
+  // Posts the recent contact's row write op (insert or update) of row.
+  void postRecontact(eFunctType op, const st_dbReContactBean& row);
+  // On the store sequence: the member's remark, else name, in the group's
+  // member table; "" when it holds none.
+  std::string storedMemberName(int64 memberID, int64 groupID);
   void bufferMessage(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel);
   // Server name of another enterprise's object into srvName, registering

@@ -44,15 +44,21 @@ st_dbReContactBean __set_st_dbRecontact(const st_dbMessageBean& msg) {
 }
 
 bool cacheMgr::initRecontact(bool bUI) {
-  DataStore* s = store(eRecontact);
-  if (s == nullptr) {
+  std::vector<st_dbReContactBean> rows;
+  bool opened = false;
+  bool ok = false;
+  onStores([&] {
+    DataStore* s = store(eRecontact);
+    opened = s != nullptr;
+    if (!opened) return false;
+    dbMsghelper(getDbUtils()).initialize();
+    ok = s->request(eGetAllDatas, &rows, nullptr);
+    return true;
+  });
+  if (!opened) {
     log(enlog_err, "recontact", "reContact_db.initialize() 打开失败");
     return false;
   }
-  dbMsghelper helper(getDbUtils());
-  helper.initialize();
-  std::vector<st_dbReContactBean> rows;
-  bool ok = s->request(eGetAllDatas, &rows, nullptr);
   bool empty = true;
   {
     CLockHelper guard(&m_contaceLocker, true);
@@ -97,20 +103,24 @@ int cacheMgr::setRecontact(st_dbReContactBean& bean) {
       change = added;
     }
   }
-  // Written outside the lock: a thread holding a lock does not wait for
-  // another thread's transaction on the file, it would join it.
+  // A recent contact's row is a write a later pull repairs, posted in the
+  // order of the changes.
   if (change == status) {
-    if (DataStore* s = store(eRecontact)) s->request(eUpdateData, &bean, nullptr);
+    postRecontact(eUpdateData, bean);
     return 0;
   }
   if (bean.lastMsgid == kStatusOnly) return 0;
-  DataStore* s = store(eRecontact);
-  if (s == nullptr) return -1;
-  if (change == added) s->request(eInsertData, &bean, nullptr);
+  if (change == added) postRecontact(eInsertData, bean);
   // A batch's thread writes the row once, as the batch ends.
-  if (change == updated && !deferContact(bean.targetID))
-    s->request(eUpdateData, &bean, nullptr);
+  if (change == updated && !deferContact(bean.targetID)) postRecontact(eUpdateData, bean);
   return 0;
+}
+
+void cacheMgr::postRecontact(eFunctType op, const st_dbReContactBean& row) {
+  postStores([this, op, copy = row]() mutable {
+    DataStore* s = store(eRecontact);
+    return s != nullptr && s->request(op, &copy, nullptr);
+  });
 }
 
 void cacheMgr::writeDeferred(const std::vector<std::pair<int64, int64>>& marks,
@@ -138,8 +148,11 @@ void cacheMgr::writeDeferred(const std::vector<std::pair<int64, int64>>& marks,
 
 void cacheMgr::rederive(st_dbReContactBean& entry, bool clearProps) {
   st_dbMessageBean last;
-  DataStore* s = store(eMessage, entry.targetID);
-  if (s == nullptr || !s->request(eGetLastMsg, &last, nullptr)) {
+  bool found = onStores([&] {
+    DataStore* s = store(eMessage, entry.targetID);
+    return s != nullptr && s->request(eGetLastMsg, &last, nullptr);
+  });
+  if (!found) {
     entry.lastMsg.clear();
     if (clearProps) entry.msgProp.clear();
     return;
@@ -166,7 +179,10 @@ void cacheMgr::updateRecontact(int64 targetID, std::vector<int64>& msgIDs) {
       for (st_dbReContactBean& e : m_vtRecontact) rederive(e, false);
       all = m_vtRecontact;
     }
-    if (DataStore* s = store(eRecontact)) s->request(eUpdateDatas, &all, nullptr);
+    onStores([&] {
+      DataStore* s = store(eRecontact);
+      return s != nullptr && s->request(eUpdateDatas, &all, nullptr);
+    });
     sendContactoUI();
     return;
   }
@@ -182,7 +198,10 @@ void cacheMgr::updateRecontact(int64 targetID, std::vector<int64>& msgIDs) {
     rederive(*it, true);
     copy = *it;
   }
-  if (DataStore* s = store(eRecontact)) s->request(eUpdateData, &copy, nullptr);
+  onStores([&] {
+    DataStore* s = store(eRecontact);
+    return s != nullptr && s->request(eUpdateData, &copy, nullptr);
+  });
   sendContactoUI(copy);
 }
 
@@ -193,11 +212,12 @@ bool cacheMgr::delReContact(int64 id) {
     if (it == m_vtRecontact.end()) return true;
     m_vtRecontact.erase(it);
   }
-  dbMsghelper helper(getDbUtils());
-  helper.deleteByTarID(id);
   keptMark(id, 0, true);
-  DataStore* s = store(eRecontact);
-  return s != nullptr && s->delData(eKeyUserId, id);
+  return onStores([&] {
+    dbMsghelper(getDbUtils()).deleteByTarID(id);
+    DataStore* s = store(eRecontact);
+    return s != nullptr && s->delData(eKeyUserId, id);
+  });
 }
 
 }  // namespace imsdk

@@ -36,7 +36,8 @@ thread_local const storeSequence* t_current = nullptr;
 }  // namespace
 
 storeSequence::storeSequence()
-    : m_running(false),
+    : m_runs(0),
+      m_running(false),
       m_stopping(false),
       m_session(0),
       m_openBatches(0),
@@ -127,12 +128,25 @@ void storeSequence::setGroupFiles(const std::vector<dbUtils*>& files) {
     if (f != nullptr) m_files.push_back(f);
 }
 
-bool storeSequence::enqueue(entry e, bool ahead) {
+bool storeSequence::enqueue(entry e) {
+  e.from = std::this_thread::get_id();
   held guard(m_lock);
   if (!m_running || m_stopping) return false;
   if (e.session != 0 && m_session != 0 && e.session != m_session) return false;
   if (e.batch) ++e.batch->pending;
-  (ahead ? m_host : m_posted).push_back(std::move(e));
+  auto at = m_queue.end();
+  if (e.waiter != nullptr) {
+    // Ahead of the batches' tasks other threads queued (a stream of
+    // messages), behind everything else: each thread's work keeps its
+    // order, and a read sees the plain posts before it.
+    while (at != m_queue.begin()) {
+      auto before = std::prev(at);
+      if (!before->batch || before->from == e.from) break;
+      at = before;
+    }
+    ++m_runs;
+  }
+  m_queue.insert(at, std::move(e));
   m_work.notify_all();
   return true;
 }
@@ -145,7 +159,7 @@ bool storeSequence::run(task t) {
   e.fn = std::move(t);
   e.session = workSession::current();
   e.waiter = &state;
-  if (!enqueue(std::move(e), true)) return false;
+  if (!enqueue(std::move(e))) return false;
   lockLedger::waitingForLeaf(kName);
   held guard(m_lock);
   while (!state.done) m_decided.wait(m_lock);
@@ -156,7 +170,14 @@ bool storeSequence::post(task t) {
   entry e;
   e.fn = std::move(t);
   e.session = workSession::current();
-  return enqueue(std::move(e), false);
+  return enqueue(std::move(e));
+}
+
+bool storeSequence::settle() {
+  batch last(*this);
+  if (!last.post([] { return true; })) return false;
+  last.finish();
+  return true;
 }
 
 bool storeSequence::groupDue() {
@@ -173,23 +194,17 @@ void storeSequence::loop() {
     {
       held guard(m_lock);
       for (;;) {
-        // A run() goes ahead of every posted task, after the open group.
-        if (!m_host.empty()) {
-          what = m_groupOpen ? closeGroup : hostTask;
-          if (what == hostTask) {
-            e = std::move(m_host.front());
-            m_host.pop_front();
-          }
-          break;
-        }
-        if (m_groupOpen && groupDue()) {
+        // A run() commits apart: the open group ends before it.
+        const bool runNext = !m_queue.empty() && m_queue.front().waiter != nullptr;
+        if (m_groupOpen && (runNext || groupDue())) {
           what = closeGroup;
           break;
         }
-        if (!m_posted.empty()) {
-          e = std::move(m_posted.front());
-          m_posted.pop_front();
-          what = postedTask;
+        if (!m_queue.empty()) {
+          e = std::move(m_queue.front());
+          m_queue.pop_front();
+          what = runNext ? hostTask : postedTask;
+          if (runNext) --m_runs;
           break;
         }
         if (m_groupOpen) {
@@ -245,7 +260,7 @@ void storeSequence::runHost(entry& e) {
   // A task that left a transaction open would hold it into the next
   // group: it is taken back, and the task failed.
   for (dbUtils* f : m_files) {
-    if (f->inTransaction()) {
+    if (f->ownsTransaction()) {
       f->rollbackTransaction();
       ok = false;
     }
@@ -269,7 +284,8 @@ void storeSequence::openGroup() {
 
 void storeSequence::runPosted(entry& e) {
   if (!m_groupOpen) openGroup();
-  for (dbUtils* f : m_files) f->armSavepoint();
+  for (size_t i = 0; i < m_files.size(); ++i)
+    if (m_begun[i]) m_files[i]->armSavepoint();
   const bool ok = runTask(e);
   bool lost = false;
   for (size_t i = 0; i < m_files.size(); ++i) {
@@ -344,7 +360,7 @@ unsigned long storeSequence::tasksFailed() {
 
 size_t storeSequence::runsWaiting() {
   held guard(m_lock);
-  return m_host.size();
+  return m_runs;
 }
 
 // ---- batch -----------------------------------------------------------------
@@ -365,7 +381,7 @@ bool storeSequence::batch::post(task t) {
   e.fn = std::move(t);
   e.session = workSession::current();
   e.batch = m_state;
-  if (m_sequence.enqueue(std::move(e), false)) return true;
+  if (m_sequence.enqueue(std::move(e))) return true;
   held guard(m_sequence.m_lock);
   m_state->refused = true;
   return false;

@@ -3,11 +3,12 @@
 // them - and its queue. It is started when the user's files open, opens
 // and closes them as tasks of its own, and stops when they close. Every
 // other thread hands it work:
-// - run(t): t runs next, ahead of every posted task still queued, and the
-//   caller waits for its end. A posted group open at the time commits
-//   first, and what t writes commits on its own before run returns: a host
-//   command that answers after its write is answered after the commit, and
-//   a read sees only what has committed.
+// - run(t): t runs ahead of the batches' tasks (below) that other threads
+//   posted and are still queued, behind everything else, and the caller
+//   waits for its end. A posted group open at the time commits first, and what t writes
+//   commits on its own before run returns: a host command that answers
+//   after its write is answered after the commit, and a read sees only what
+//   has committed.
 // - post(t): t is queued and the caller goes on. For writes that a later
 //   pull repairs (read marks, stamps, recent contacts, messages). Posted
 //   tasks run in order and commit in groups: one transaction per grouped
@@ -94,6 +95,10 @@ class storeSequence {
   // commit failed.
   bool run(task t);
   bool post(task t);
+  // Waits until every task posted before the call has committed or been
+  // taken back. False at once from the sequence itself or when it does not
+  // run.
+  bool settle();
 
   // A caller's posted tasks whose outcome it waits for, over a scope.
   class batch {
@@ -165,13 +170,15 @@ class storeSequence {
   struct entry {
     task fn;
     unsigned int session = 0;
+    std::thread::id from;               // the thread that handed it over
     std::shared_ptr<batchState> batch;  // posted through a batch
     runState* waiter = nullptr;         // run(): the caller's
   };
   using clock = std::chrono::steady_clock;
 
-  // Queues e unless refused.
-  bool enqueue(entry e, bool ahead);
+  // Queues e unless refused: a run() after the last task of its own thread
+  // or of another run(), a posted task at the end.
+  bool enqueue(entry e);
   void loop();
   // Takes the next entry, waiting for one; false when the sequence ends
   // (stopping and drained). hostTask tells which queue it came from.
@@ -192,8 +199,8 @@ class storeSequence {
   queueLock m_lock;
   std::condition_variable_any m_work;     // the sequence waits for tasks
   std::condition_variable_any m_decided;  // callers wait for outcomes
-  std::deque<entry> m_host IM_GUARDED_BY(m_lock);
-  std::deque<entry> m_posted IM_GUARDED_BY(m_lock);
+  std::deque<entry> m_queue IM_GUARDED_BY(m_lock);
+  size_t m_runs IM_GUARDED_BY(m_lock);  // run() entries queued
   bool m_running IM_GUARDED_BY(m_lock);
   bool m_stopping IM_GUARDED_BY(m_lock);
   unsigned int m_session IM_GUARDED_BY(m_lock);

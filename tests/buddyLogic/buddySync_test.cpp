@@ -202,7 +202,7 @@ class buddyWalk : public featureFixture, public ::testing::WithParamInterface<wa
     client.keepRecords = true;
   }
 
-  DataStore* stamps() { return data()->create(eTimestamp, 0); }
+  DataStore* stamps() { return storeOf(eTimestamp, 0); }
 
   std::vector<int> pushFlags() {
     std::vector<int> flags;
@@ -226,7 +226,7 @@ TEST_P(buddyWalk, MergesThePagesWhoseStampChanged) {
   for (const auto& b : cache()->getBuddys()) cached[b.first] = b.second.page;
   EXPECT_EQ(cached, c.after);
   std::map<int64, st_buddyBean> rows;
-  ASSERT_TRUE(data()->create(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
+  ASSERT_TRUE(storeOf(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
   std::map<int64, int> stored;
   for (const auto& r : rows) stored[r.first] = r.second.page;
   EXPECT_EQ(stored, c.after);
@@ -404,7 +404,7 @@ TEST_F(buddySync, ATurnedOverListNearTheBoundConverges) {
   }
   std::vector<st_buddyBean> none;
   cache()->setBuddys(none, cachedList, none);
-  ASSERT_TRUE(data()->create(eTimestamp, 0)->request(eInsertDatas, &oldStamps, nullptr));
+  ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eInsertDatas, &oldStamps, nullptr));
   client.clearAnswers();
   std::vector<int> fetched;
   net().on(net_cmd_getBuddy, [&](void* param, void* result) {
@@ -421,13 +421,13 @@ TEST_F(buddySync, ATurnedOverListNearTheBoundConverges) {
   for (const auto& b : cache()->getBuddys()) cachedAfter[b.first] = b.second.page;
   EXPECT_EQ(cachedAfter, expected);
   std::map<int64, st_buddyBean> rows;
-  ASSERT_TRUE(data()->create(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
+  ASSERT_TRUE(storeOf(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
   std::map<int64, int> stored;
   for (const auto& r : rows) stored[r.first] = r.second.page;
   EXPECT_EQ(stored, expected);
   std::map<std::string, int64> stampsAfter;
   int type = STAMP_TYPE_BUDDY;
-  ASSERT_TRUE(data()->create(eTimestamp, 0)->request(eGetDatas, &stampsAfter, &type));
+  ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eGetDatas, &stampsAfter, &type));
   ASSERT_EQ(stampsAfter.size(), static_cast<size_t>(kPages));
   for (const auto& s : stampsAfter) EXPECT_EQ(s.second, 11) << s.first;
   for (const auto& a : client.got()) EXPECT_EQ(a.code, 0) << a.cmd;
@@ -441,7 +441,7 @@ TEST_F(buddySync, StampsOfMorePagesThanTheBoundFetchNothing) {
   EXPECT_TRUE(net().sent.empty());
   std::map<std::string, int64> stored;
   int type = STAMP_TYPE_BUDDY;
-  ASSERT_TRUE(data()->create(eTimestamp, 0)->request(eGetDatas, &stored, &type));
+  ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eGetDatas, &stored, &type));
   EXPECT_TRUE(stored.empty());
   EXPECT_EQ(client.logged("updateBuddys from net error!"), 1u);
 }

@@ -82,10 +82,8 @@ class offlinePullTest : public messageFixture {
   // Every message the conversation keeps (the working table keeps the
   // newest only).
   std::vector<int64> historyIds(long long target) {
-    std::vector<st_dbMessageBean> rows;
-    if (DataStore* s = history(target)) s->request(eGetAllDatas, &rows, nullptr);
     std::vector<int64> ids;
-    for (const st_dbMessageBean& m : rows) ids.push_back(m.msgID);
+    for (const st_dbMessageBean& m : stored(target, eMessageBack)) ids.push_back(m.msgID);
     return ids;
   }
   // Member refreshes run at once here; each begins with the page stamps.
@@ -194,7 +192,7 @@ TEST_F(offlinePullTest, ARepeatedPullInsertsNothing) {
   chat().updateOfflineMsgs();
   ASSERT_EQ(stored(kPeer).size(), 40u);
   // The marks are lost: the same messages come again.
-  helper().deleteByTarID(kPeer);
+  onFiles([&] { return helper().deleteByTarID(kPeer); });
   client.clearAnswers();
   chat().updateOfflineMsgs();
   EXPECT_EQ(calls(net_cmd_getMessages), 4u) << "both pulls fetched";
@@ -237,7 +235,7 @@ TEST_F(offlinePullTest, TheSettableMarkNeverMovesBack) {
   st_dbMsgHelper h;
   h.targetID = kPeer;
   h.maxCansetReaded = 50;
-  ASSERT_TRUE(helper().add(h));
+  ASSERT_TRUE(onFiles([&] { return helper().add(h); }));
   // Messages that are all known already: the table says nothing newer
   // than the mark, and the mark stays.
   std::vector<resp_msgBean> unread(1);

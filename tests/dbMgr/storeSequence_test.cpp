@@ -88,7 +88,9 @@ TEST_F(storeSequenceTest, RunAnswersWithTheTaskAndPostsRunInOrder) {
   }));
   EXPECT_TRUE(after.finish());
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
-  EXPECT_EQ(ids(), std::vector<int>{1});
+  // A plain post of another thread is not overtaken: a read sees it.
+  std::thread([this] { seq.post(insert(2)); }).join();
+  EXPECT_EQ(ids(), (std::vector<int>{1, 2}));
 }
 
 TEST_F(storeSequenceTest, RefusesAWaitForItselfAnotherSessionAndAStoppedSequence) {

@@ -196,7 +196,7 @@ TEST_F(groupSync, RefusedOwnFetchKeepsGroupsAndStamp) {
   EXPECT_EQ(cache()->getGroup(kGroup).groupID, kGroup);
   std::map<std::string, int64> stamps;
   int type = STAMP_TYPE_GROUP;
-  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
   EXPECT_EQ(stamps["<<group>>"], 50);
 }
 
@@ -224,7 +224,7 @@ TEST_F(groupSync, OuterFetchRecordsOneStampPerGroupAndMarksRowsOuter) {
   EXPECT_EQ(groupWord::pcMsgSet(second.msgSet), 0);
   std::map<std::string, int64> stamps;
   int type = STAMP_TYPE_OUTGROUP;
-  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
   EXPECT_EQ(stamps, (std::map<std::string, int64>{{std::to_string(kOuter), 9}}));
 }
 
@@ -347,11 +347,11 @@ TEST_F(groupSync, AGroupListAboveFiveThousandIsStored) {
   group().updateGroups(90);
   EXPECT_EQ(cache()->getGroups().size(), listed);
   std::vector<st_dbGroupBean> stored;
-  data()->create(eGroup, 0)->request(eGetAllDatas, &stored, nullptr);
+  storeOf(eGroup, 0)->request(eGetAllDatas, &stored, nullptr);
   EXPECT_EQ(stored.size(), listed);
   std::map<std::string, int64> stamps;
   int type = STAMP_TYPE_GROUP;
-  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
   EXPECT_EQ(stamps, (std::map<std::string, int64>{{"<<group>>", 90}}));
 }
 
@@ -399,7 +399,7 @@ std::vector<st_dbSysMsgBean> sysMsgs(DataStore* s) {
 }
 
 TEST_F(groupSync, RequestsFromTheNewestStoredIdOn) {
-  DataStore* s = data()->create(eSysMsg, 0);
+  DataStore* s = storeOf(eSysMsg, 0);
   st_dbSysMsgBean stored;
   stored.msgID = 9;
   stored.msgType = 3;

@@ -68,8 +68,9 @@ std::vector<message> pushBurst(int64_t from, int64_t to, int n) {
 // table, ascending.
 std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
   std::vector<st_dbMessageBean> rows;
-  if (DataStore* s = f.client->getDataMgr()->create(eMessageBack, target))
-    s->request(eGetAllDatas, &rows, nullptr);
+  f.logic()->getCacheMgr()->withStore(eMessageBack, target, [&](DataStore& s) {
+    return s.request(eGetAllDatas, &rows, nullptr);
+  });
   std::vector<int64_t> ids;
   for (const st_dbMessageBean& r : rows) ids.push_back(r.msgID);
   std::sort(ids.begin(), ids.end());
