@@ -327,9 +327,11 @@ bool logicMgr::cmd_kickOff(void*, int, bool) {
   // (a synchronisation past its last stop check) is refused.
   m_loginMode.store(enLogin_unkown);
   net()->stopNotify();
-  // The session is over: its synchronisation must not refill the caches.
+  // The session is over: its synchronisation must not refill the caches,
+  // and its files close once what it queued for them has run.
   m_syncGate.closeAndWait();
   m_cacheMgr.unInitCacheMgr();
+  m_cacheMgr.unInitDb();
   return true;
 }
 
