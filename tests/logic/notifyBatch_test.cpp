@@ -319,6 +319,8 @@ TEST(notifyBatch, ALocalWriteIsNotTakenBackByAFailedBatch) {
       "select count(*) from im_reContact where targetID = " + std::to_string(kOtherPeer);
   auto recentRows = [&] {
     int64 n = -1;
+    // The recent contact's row is posted: written once what came before it.
+    d.cache()->settleStores();
     device::each(d.cache()->getDbUtils(), recent,
                  [&](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); });
     return n;
