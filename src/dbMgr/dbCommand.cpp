@@ -211,7 +211,6 @@ dbJoinedWrites::write dbCommand::joinedWrite() const {
 bool dbCommand::excute() {
   if (m_stmt == nullptr) return false;
   const bool reads = mayOnlyRead();
-  if (!reads && !m_db->mayWrite(sqlite3_sql(m_stmt))) return false;
   if (!reads) m_db->beforeWrite();
   // A write commits apart from another thread's open transaction.
   std::optional<dbWriteTurn::write> turn;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/tools.h"
-#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "dbMgr/dbCodec.h"
 #include "dbMgr/dbCodecApi.h"
@@ -19,10 +18,7 @@ dbUtils::dbUtils()
       m_mainKey(nullptr),
       m_rollbacks(0),
       m_statements(kKeptStatements),
-      m_plainPrepares(0),
-      m_owner(0),
-      m_refused(nullptr),
-      m_refusedContext(nullptr) {}
+      m_plainPrepares(0) {}
 
 dbUtils::~dbUtils() { close(); }
 
@@ -90,21 +86,6 @@ void dbUtils::close() {
   m_turn.ended();
 }
 
-void dbUtils::ownedBy(unsigned int session, refusalLog refused, void* context) {
-  m_refused.store(refused);
-  m_refusedContext.store(context);
-  m_owner.store(session);
-}
-
-bool dbUtils::mayWrite(const char* sql) {
-  const unsigned int owner = m_owner.load();
-  const unsigned int work = workSession::current();
-  if (owner == 0 || work == 0 || work == owner) return true;
-  if (refusalLog refused = m_refused.load())
-    refused(m_refusedContext.load(), owner, work, sql != nullptr ? sql : "");
-  return false;
-}
-
 int dbUtils::run(const char* sql) {
   sqlite3_stmt* stmt = nullptr;
   {
@@ -149,7 +130,7 @@ int dbUtils::runKept(const char* sql) {
 
 bool dbUtils::excuteNonQuery(const char* sql) {
   onItsSequence("dbUtils::excuteNonQuery");
-  if (sql == nullptr || !mayWrite(sql)) return false;
+  if (sql == nullptr) return false;
   beforeWrite();
   dbWriteTurn::write turn(m_turn);
   return run(sql) == SQLITE_OK;
@@ -204,7 +185,6 @@ void dbUtils::endSavepoint(bool keep) {
 
 bool dbUtils::beginTransaction() {
   onItsSequence("dbUtils::beginTransaction");
-  if (!mayWrite("BEGIN TRANSACTION")) return false;
   // An open transaction that is not another thread's (begun by a
   // statement of its own) is joined without a BEGIN that would fail.
   return m_turn.begin(

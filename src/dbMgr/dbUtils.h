@@ -69,17 +69,6 @@ class dbUtils {
   // BEGIN failed; after another thread's transaction it waits for its end.
   bool beginTransaction();
 
-  // Whose files the connection holds: the login session they were opened
-  // for (0, the default: nobody's, any work writes). Work bound to another
-  // session (workSession) may read but not write: its statement is not
-  // run, refused is called with the two sessions and the statement's text,
-  // and the write reports failure.
-  typedef void (*refusalLog)(void* context, unsigned int owner, unsigned int work,
-                             const char* sql);
-  void ownedBy(unsigned int session, refusalLog refused, void* context);
-  // False, after the refusal was reported, when the thread's work may not
-  // write here.
-  bool mayWrite(const char* sql);
   // A COMMIT that fails busy is tried again (kCommitTries in all, each
   // waiting up to the busy timeout); one that still fails is rolled back
   // and reported as false, so that no transaction is left open behind the
@@ -213,9 +202,6 @@ class dbUtils {
   std::atomic<unsigned long> m_joinedLost{0};
   dbStatementCache m_statements;
   std::atomic<unsigned long> m_plainPrepares;
-  std::atomic<unsigned int> m_owner;
-  std::atomic<refusalLog> m_refused;
-  std::atomic<void*> m_refusedContext;
   std::atomic<const storeSequence*> m_sequence{nullptr};
   // The posted task's savepoint: none, armed or open (the sequence's own
   // state, touched on its thread only).
