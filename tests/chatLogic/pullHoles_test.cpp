@@ -188,11 +188,13 @@ class pullHoles : public messageFixture {
     if (server.marksSent.size() == before) return;
     const long long sent = server.marksSent.back().second;
     std::vector<int64> held = historyIds(target);
+    int64 missing = 0;
     for (int64 id : server.ids(target)) {
-      if (id > sent) break;
-      EXPECT_TRUE(std::binary_search(held.begin(), held.end(), id))
-          << "read mark " << sent << " sent for " << target << " without message " << id;
+      if (id > sent || missing != 0) break;
+      if (!std::binary_search(held.begin(), held.end(), id)) missing = id;
     }
+    EXPECT_EQ(missing, 0) << "read mark " << sent << " sent for " << target
+                          << " without the message";
   }
 
   void verify(long long target) {
