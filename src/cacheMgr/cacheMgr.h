@@ -217,6 +217,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
                  const std::vector<st_dbTimestampBean>& stamps = {});
   void setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts);
+  // The outer list with the server's stamp per group; the stamps of outer
+  // groups the server no longer lists are removed after the groups.
   void setOuterGroups(std::vector<st_dbGroupBean>& groups, std::map<int64, int64>& ts);
   bool delGroup(int64 groupID);
   bool delGroup_Box(int64 groupID);
