@@ -230,7 +230,9 @@ void cacheMgr::keepReadMarks(bool on) {
 void cacheMgr::startedMark(int64 targetID) {
   CLockHelper guard(&m_markLocker, true);
   m_lostBefore.erase(targetID);
-  m_batchStarted.insert(targetID);
+  // Only the batch that owns the main file's transaction can take it back.
+  if (m_keepMarks && m_markOwner == std::this_thread::get_id())
+    m_batchStarted.insert(targetID);
 }
 
 bool cacheMgr::lostBefore(int64 targetID) {
