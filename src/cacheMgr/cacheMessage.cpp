@@ -79,6 +79,8 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
   // mark yet - unless this session lost the messages before it.
   const bool follows =
       local != 0 ? msg.lateMsgID == local || msg.lateMsgID == 0 : !lostBefore(targetID);
+  // A message stored beyond a hole waits above the mark until it is filled.
+  if (!follows && msg.msgID > local) storedAbove(targetID);
   if (local != 0 && !follows) {
     if (!own) log(enlog_trace, "chat", "msgID != msg.lateMsgID && msg.lateMsgID == 0 !!!");
     // A message the mark has passed already (stored by a pull first) shows
@@ -103,13 +105,17 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
 int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run) {
   const int64 local = settableMark(helper, targetID);
   int64 mark = run.extend(local);
-  if (mark != local) {
-    // Rows stored earlier beyond a hole the run just filled follow on.
-    if (DataStore* history = store(eMessageBack, targetID)) {
-      int64 from = mark;
-      history->request(eFollowStored, &mark, &from);
+  // Rows stored earlier beyond a hole the run just filled follow on.
+  if (mark != local && mayFollowOn(targetID)) {
+    storedRun::reach reach;
+    int64 from = mark;
+    DataStore* history = store(eMessageBack, targetID);
+    if (history != nullptr && history->request(eFollowStored, &reach, &from)) {
+      mark = reach.end;
+      walked(targetID, reach.rowsAbove);
     }
   }
+  if (run.last() > mark) storedAbove(targetID);
   if (local == 0 && !helper.isFindDb(targetID)) {
     // A conversation's first stored run starts its row.
     if (mark == 0) return 0;
@@ -235,6 +241,27 @@ void cacheMgr::startedMark(int64 targetID) {
     m_batchStarted.insert(targetID);
 }
 
+bool cacheMgr::mayFollowOn(int64 targetID) {
+  CLockHelper guard(&m_markLocker, true);
+  // Not yet walked in this session: rows of an earlier one may wait above.
+  return m_walked.count(targetID) == 0 || m_above.count(targetID) != 0;
+}
+
+void cacheMgr::walked(int64 targetID, bool rowsAbove) {
+  CLockHelper guard(&m_markLocker, true);
+  m_walked.insert(targetID);
+  if (rowsAbove) {
+    m_above.insert(targetID);
+  } else {
+    m_above.erase(targetID);
+  }
+}
+
+void cacheMgr::storedAbove(int64 targetID) {
+  CLockHelper guard(&m_markLocker, true);
+  m_above.insert(targetID);
+}
+
 bool cacheMgr::lostBefore(int64 targetID) {
   CLockHelper guard(&m_markLocker, true);
   return m_lostBefore.count(targetID) != 0;
@@ -314,6 +341,8 @@ void cacheMgr::forgetSessionMarks() {
   CLockHelper guard(&m_markLocker, true);
   m_lostBefore.clear();
   m_batchStarted.clear();
+  m_walked.clear();
+  m_above.clear();
 }
 
 void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,

@@ -403,6 +403,13 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool lostBefore(int64 targetID);
   // A message of the conversation was stored by the open batch.
   void noteStored(int64 targetID, int64 msgID);
+  // Whether stored rows may wait above the conversation's mark: not yet
+  // looked at in this session, or left above it.
+  bool mayFollowOn(int64 targetID);
+  // The rows above the mark were looked at; some remain beyond a hole.
+  void walked(int64 targetID, bool rowsAbove);
+  // A message was stored above the mark, beyond a hole.
+  void storedAbove(int64 targetID);
   // The conversation's settable read mark: kept, or read through helper.
   int64 settableMark(dbMsghelper& helper, int64 targetID);
   // Notes the mark just written (or, with forget, that the row is gone).
@@ -487,6 +494,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // messages a failed batch of this session took back.
   std::set<int64> m_batchStarted IM_GUARDED_BY(m_markLocker);
   std::set<int64> m_lostBefore IM_GUARDED_BY(m_markLocker);
+  // Conversations whose rows above the mark were looked at in this
+  // session, and those with rows left above it.
+  std::set<int64> m_walked IM_GUARDED_BY(m_markLocker);
+  std::set<int64> m_above IM_GUARDED_BY(m_markLocker);
   // The gap pull due per conversation: the newest id it is to reach.
   CLocker m_gapLocker;
   std::map<int64, int64> m_gapPulls IM_GUARDED_BY(m_gapLocker);

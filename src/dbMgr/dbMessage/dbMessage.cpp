@@ -14,7 +14,7 @@
 //   eUpdateMsgId        st_dbMessageBean / int64 old local id
 //   eUpdateMsgType      int32 new type / int64 message id
 //   eGetMaxCansetReadedId int64 result / int64 base id
-//   eFollowStored       int64 result / int64 settable mark (storedRun)
+//   eFollowStored       storedRun::reach result / int64 settable mark
 //   eGetMsgCount        int32 result / vector<int64>{own id, lower, upper}
 //   eGetMsgByType       vector<st_dbMessageBean> / int8 type
 //   eMsgGlobalSearch, eMsgDetailSearch   see dbMsgSearch::request
@@ -29,7 +29,6 @@
 #include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbMessage/IMsgStoreHost.h"
 #include "dbMgr/dbMessage/dbMsgSearch.h"
-#include "dbMgr/dbMessage/storedRun.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
 #include "dbMgr/dbStoreKit/dbRequestTable.h"
 
@@ -459,7 +458,7 @@ bool dbMessage::getMaxCansetReadedId(int64 baseId, int64& maxId) {
   return true;
 }
 
-bool dbMessage::followStored(int64 mark, int64& end) {
+bool dbMessage::followStored(int64 mark, storedRun::reach& out) {
   dbUtils* db = usableDb();
   if (db == nullptr) return false;
   // The rows above the mark in id order, read only as far as they follow on.
@@ -467,15 +466,19 @@ bool dbMessage::followStored(int64 mark, int64& end) {
       db, sql("select msgID,lastMsgID from %s where msgID > ? order by msgID ASC").c_str());
   if (!cmd.bindParam(1, mark)) return false;
   dbDataReader reader = cmd.excuteReader();
-  end = mark;
+  out.end = mark;
+  out.rowsAbove = false;
   while (reader.read()) {
     int64 id = 0;
     int64 predecessor = 0;
     reader.getColumnValue(0, id);
     reader.getColumnValue(1, predecessor);
-    const storedRun::step step = storedRun::next(end, id, predecessor);
-    if (step == storedRun::stop) break;
-    if (step == storedRun::follows) end = id;
+    const storedRun::step step = storedRun::next(out.end, id, predecessor);
+    if (step == storedRun::stop) {
+      out.rowsAbove = true;
+      break;
+    }
+    if (step == storedRun::follows) out.end = id;
   }
   return true;
 }

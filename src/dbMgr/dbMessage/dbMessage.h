@@ -19,6 +19,7 @@
 #include "common/imTypes.h"
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
+#include "dbMgr/dbMessage/storedRun.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 #include "dbMgr/dbUtils.h"
 
@@ -116,9 +117,9 @@ class dbMessage : public dbRowStore {
   // lastMsgID chain from baseId over the newest ten user messages.
   bool getMaxCansetReadedId(int64 baseId, int64& maxId);
   // The settable mark once the stored rows above mark that follow on from
-  // it without a hole are passed (storedRun::next); false without a
-  // connection.
-  bool followStored(int64 mark, int64& end);
+  // it without a hole are passed (storedRun::next), and whether rows remain
+  // above it; false without a connection.
+  bool followStored(int64 mark, storedRun::reach& out);
 
   // Reads rows of the 0.2.4 layout (device type in column 10); -1 without
   // a connection, else 0.

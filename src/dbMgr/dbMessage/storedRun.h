@@ -22,6 +22,13 @@ class storedRun {
     stop,     // a hole lies between the mark and the row
   };
 
+  // How far the stored rows above a mark reach: the mark once they are
+  // passed, and whether rows remain above it (beyond a hole).
+  struct reach {
+    int64 end = 0;
+    bool rowsAbove = false;
+  };
+
   // No run: the mark moves only over rows already stored.
   storedRun() = default;
   // Every message of the conversation after `after` up to `last` is stored.
