@@ -270,7 +270,9 @@ const holeRow kHoleRows[] = {
      {kPeer},
      [](pullHoles& t) {
        t.synced(kPeer, 100);
-       const std::vector<MessageStorageBean> burst = t.server.add(kPeer, 50);
+       // The server holds 50 more; the first is pushed, in a batch that
+       // fails.
+       const MessageStorageBean first = t.server.add(kPeer, 50).front();
        t.server.atCursors = [&t] {
          // The repair of the failed batch: the disk is back, more came
          // meanwhile, and its third page fails.
@@ -281,7 +283,7 @@ const holeRow kHoleRows[] = {
          t.push(t.server.add(kPeer));
        };
        t.failCommits();
-       t.push(burst);
+       t.push(first);
        t.readAll(kPeer);
      }},
     {"ALoginPullWhoseFirstRoundsCommitFails",
