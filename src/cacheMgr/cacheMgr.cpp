@@ -30,8 +30,7 @@ cacheMgr::cacheMgr(IlogicMgr* pLogic, IClient* client)
       m_imgCheck(nullptr),
       m_userDb(new userDb(this)),
       m_dbUserID(0),
-      m_sdkID(0),
-      m_keepMarks(false) {
+      m_sdkID(0) {
   m_userDb->setSearchHost(this);
 }
 

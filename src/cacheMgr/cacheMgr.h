@@ -20,12 +20,10 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cacheMgr/IuserDbHost.h"
 #include "cacheMgr/chatCacheMgr.h"
-#include "cacheMgr/msgBatchGate.h"
 #include "cacheMgr/userDataLock.h"
 #include "cmd/recBase.h"
 #include "cmd/recBuddy.h"
@@ -62,6 +60,8 @@ class DataMgr;
 class dbUtils;
 class dbMsghelper;
 class storedRun;
+class msgStoreBatch;
+struct storedEffects;
 class userDb;
 class req_sendMessage;
 class _sdkrespcmd_base;
@@ -182,8 +182,6 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Held shared by handlers that work in the user's files beside a logout
   // or a login.
   userDataLock& dataLock() { return m_dataLock; }
-  // Message batches of different threads take turns on the user's files.
-  msgBatchGate& batchGate() { return m_batchGate; }
   bool initOther();
   // Empties the caches (not the own record, ticket, table sets, sdk id or
   // buffered messages).
@@ -324,22 +322,18 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // this user's files. Called when the synchronisation ends or fails.
   void commitTmpMsgToDB();
   size_t tmpMsgCount();
-  // Between keepReadMarks(true) and (false) - the span of a message batch
-  // that owns the main file's transaction, on the thread that owns it - the
-  // settable read mark of each conversation is read from the file once and
-  // then kept as the message path moves it. That thread's messages write
-  // each conversation's settable mark and recent contact row once, as they
-  // stand when the span ends (false), still inside the batch's
-  // transaction: the committed rows are those each message would have
-  // left. Ending the span forgets the kept marks.
-  void keepReadMarks(bool on);
-  // A message batch that owned its transactions ended: stored, or rolled
-  // back for good (failed). After a failed one the conversations it held
-  // are pulled from the server again (pullFailedBatch, which posts the
-  // offline pull to "other"), at most kMaxRepairs times in a row without a
-  // batch that stored; a repair given up on is posted once a batch stores
-  // again (the file recovered).
-  void batchEnded(bool stored);
+  // Posts the store work of one message into batch (its row, then the
+  // marks it allows; its recent contact once the batch has committed).
+  bool postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
+                   const std::vector<int64>* rel);
+  // A message batch ended, off the store sequence: stored, with what its
+  // tasks left for after the commit (recent contacts, told messages now
+  // stored, gap pulls), or taken back (failed). After a failed one the
+  // conversations it held are pulled from the server again
+  // (pullFailedBatch, which posts the offline pull to "other"), at most
+  // kMaxRepairs times in a row without a batch that stored; a repair given
+  // up on is posted once a batch stores again (the file recovered).
+  void batchEnded(bool stored, const storedEffects& effects);
   void pullFailedBatch();
   // The posted pull did not run (a synchronisation was running, whose own
   // pull the failed batch may have been): the next pullFailedBatch posts
@@ -424,21 +418,22 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // for none).
   void writeStamps(const std::vector<st_dbTimestampBean>& stamps);
   static st_dbTimestampBean stampRow(int16 type, const std::string& stampName, int64 ts);
-  // Stores one message now (no buffering): the row first, then the marks
-  // and the recent contact.
-  bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);
+  // On the store sequence, a task of a message batch: stores one message,
+  // the row first, then the marks; entry (the recent contact, its sender's
+  // name read from the caches) is left for after the commit.
+  bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
+                    int64 myID, st_dbReContactBean& entry);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
-                     const std::vector<int64>* rel);
+                     const std::vector<int64>* rel, int64 myID);
   // Asks for the messages of the conversation before msgID that a pushed
   // message showed missing (or widens the pull already due).
   void pullGap(int64 targetID, int64 msgID);
-  // A batch started the conversation's mark: it is lost with the batch.
+  // The running batch task started the conversation's mark: it is lost
+  // with the batch.
   void startedMark(int64 targetID);
   // A failed batch of this session took back the conversation's first
   // messages: its next message does not start the mark past them.
   bool lostBefore(int64 targetID);
-  // A message of the conversation was stored by the open batch.
-  void noteStored(int64 targetID, int64 msgID);
   // Whether stored rows may wait above the conversation's mark: not yet
   // looked at in this session, or left above it.
   bool mayFollowOn(int64 targetID);
@@ -446,22 +441,6 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void walked(int64 targetID, bool rowsAbove);
   // A message was stored above the mark, beyond a hole.
   void storedAbove(int64 targetID);
-  // The conversation's settable read mark: kept, or read through helper.
-  int64 settableMark(dbMsghelper& helper, int64 targetID);
-  // Notes the mark just written (or, with forget, that the row is gone).
-  void keptMark(int64 targetID, int64 mark, bool forget = false);
-  // Moves the conversation's settable mark to mark: kept, and written when
-  // the batch's span ends if this thread owns the span, written now
-  // through helper otherwise.
-  void moveSettableMark(dbMsghelper& helper, int64 targetID, int64 mark);
-  // Whether this thread owns the span of keepReadMarks, whose writes of
-  // recent contacts wait for its end; notes targetID's row as one to write
-  // then.
-  bool deferContact(int64 targetID);
-  // Writes the marks and recent contact rows of the conversations the span
-  // left to write, as they stand now.
-  void writeDeferred(const std::vector<std::pair<int64, int64>>& marks,
-                     const std::vector<int64>& contacts);
   // Posts the recent contact's row write op (insert or update) of row.
   void postRecontact(eFunctType op, const st_dbReContactBean& row);
   // On the store sequence: the member's remark, else name, in the group's
@@ -492,7 +471,6 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   IheadImgCheck* m_imgCheck;
   std::unique_ptr<userDb> m_userDb;
   userDataLock m_dataLock;
-  msgBatchGate m_batchGate;
   std::atomic<int64> m_dbUserID;  // user whose files are open; 0 while closed
 
   CLocker m_contaceLocker;
@@ -524,16 +502,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   CLocker m_tmpMsglocker;
   std::vector<tmpMsg> m_tmpMsgVt IM_GUARDED_BY(m_tmpMsglocker);
   CLocker m_markLocker;
-  bool m_keepMarks IM_GUARDED_BY(m_markLocker);
-  std::map<int64, int64> m_keptMarks IM_GUARDED_BY(m_markLocker);
-  // The thread that owns the span of keepReadMarks, and the conversations
-  // whose settable mark and recent contact row it has still to write.
-  std::thread::id m_markOwner IM_GUARDED_BY(m_markLocker);
-  std::vector<int64> m_unwrittenMarks IM_GUARDED_BY(m_markLocker);
-  std::vector<int64> m_unwrittenContacts IM_GUARDED_BY(m_markLocker);
-  // Conversations whose mark the open batch started, and those whose first
-  // messages a failed batch of this session took back.
-  std::set<int64> m_batchStarted IM_GUARDED_BY(m_markLocker);
+  // Conversations whose first messages a failed batch of this session took
+  // back.
   std::set<int64> m_lostBefore IM_GUARDED_BY(m_markLocker);
   // Conversations whose rows above the mark were looked at in this
   // session, and those with rows left above it.
@@ -543,10 +513,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   CLocker m_gapLocker;
   std::map<int64, int64> m_gapPulls IM_GUARDED_BY(m_gapLocker);
   // Messages told to the host as event 39 and not yet stored for good, per
-  // conversation, and those of them the open batch stored.
+  // conversation.
   CLocker m_toldLocker;
   std::map<int64, std::set<int64>> m_told IM_GUARDED_BY(m_toldLocker);
-  std::vector<std::pair<int64, int64>> m_batchStored IM_GUARDED_BY(m_toldLocker);
   // Failed batches since the last one that stored, whether a pull for
   // them is still to be posted, and whether one was given up on.
   std::atomic<int> m_failedBatches{0};

@@ -113,8 +113,7 @@ int cacheMgr::setRecontact(st_dbReContactBean& bean) {
   }
   if (bean.lastMsgid == kStatusOnly) return 0;
   if (change == added) postRecontact(eInsertData, bean);
-  // A batch's thread writes the row once, as the batch ends.
-  if (change == updated && !deferContact(bean.targetID)) postRecontact(eUpdateData, bean);
+  if (change == updated) postRecontact(eUpdateData, bean);
   return 0;
 }
 
@@ -123,29 +122,6 @@ void cacheMgr::postRecontact(eFunctType op, const st_dbReContactBean& row) {
     DataStore* s = store(eRecontact);
     return s != nullptr && s->request(op, &copy, nullptr);
   });
-}
-
-void cacheMgr::writeDeferred(const std::vector<std::pair<int64, int64>>& marks,
-                             const std::vector<int64>& contacts) {
-  if (!marks.empty()) {
-    dbMsghelper helper(getDbUtils());
-    for (const auto& m : marks) helper.setMaxcanSetReaded(m.first, m.second);
-  }
-  if (contacts.empty()) return;
-  DataStore* s = store(eRecontact);
-  if (s == nullptr) return;
-  for (int64 target : contacts) {
-    // The entry as it stands now; one removed meanwhile has nothing to
-    // write (its row goes with it).
-    st_dbReContactBean entry;
-    {
-      CLockHelper guard(&m_contaceLocker, true);
-      auto it = findEntry(m_vtRecontact, target);
-      if (it == m_vtRecontact.end()) continue;
-      entry = *it;
-    }
-    s->request(eUpdateData, &entry, nullptr);
-  }
 }
 
 void cacheMgr::rederive(st_dbReContactBean& entry, bool clearProps) {
@@ -214,7 +190,6 @@ bool cacheMgr::delReContact(int64 id) {
     if (it == m_vtRecontact.end()) return true;
     m_vtRecontact.erase(it);
   }
-  keptMark(id, 0, true);
   return onStores([&] {
     dbMsghelper(getDbUtils()).deleteByTarID(id);
     DataStore* s = store(eRecontact);

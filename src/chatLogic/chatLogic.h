@@ -20,6 +20,7 @@ struct st_dbServerInfo;
 class DataStore;
 class dbMsghelper;
 class storedRun;
+class msgStoreBatch;
 
 class chatLogic {
  public:
@@ -77,10 +78,17 @@ class chatLogic {
   // maxId up to the newest of them, and moves its marks.
   void saveMsgtoDb(int64 targetID, int64& maxId, std::vector<resp_msgBean>& unreadMsgs,
                    std::vector<resp_msgBean>& deviceMsgs);
-  // Stores the messages of msgs newer than maxId; msgs keeps those new to
-  // the table. The first new one that mentions the user, or 0.
-  int64 saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs);
+  // On the store sequence: stores the messages of msgs newer than maxId;
+  // msgs keeps those new to the table. The first new one that mentions the
+  // user (myID), or 0.
+  int64 saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs,
+                    int64 myID);
   void transMsgVtTagrgetid(std::vector<resp_msgBean>& msgs);
+  // Before a list is handed to the store sequence: each message in its
+  // conversation, the conversation's cached window dropped.
+  void readyForStore(std::vector<resp_msgBean>& msgs);
+  // The conversation's settable read mark as stored.
+  int64 storedMark(int64 targetID);
   void getMaxIDMsg(std::vector<resp_msgBean>& msgs, st_ureadMsgList& entry);
   int pullUnReadMsg(int64& targetID);
 
@@ -145,8 +153,7 @@ class chatLogic {
     pulledKind deviceTold;
   };
   // Starts a conversation's pull: its first round, fetched.
-  pulledConversation firstRound(dbMsghelper& helper,
-                                const com::yox::im::service::MessageStorageCursor& cursor);
+  pulledConversation firstRound(const com::yox::im::service::MessageStorageCursor& cursor);
   // Fetches the conversation's next round from c.from: its messages, how
   // far it reaches without a hole, whether more is to come.
   void fetchRound(pulledConversation& c);
@@ -158,10 +165,16 @@ class chatLogic {
   // round was stored, until it is complete, a page fails, a round gets no
   // further or the synchronisation stops.
   void finishConversation(pulledConversation& c);
-  // Stores both lists of one conversation, run being what they hold
-  // without a hole, and moves its marks over it (cacheMgr::settleMark).
+  // Posts into batch the store of both lists of one conversation, run being
+  // what they hold without a hole; the lists stay the caller's until the
+  // batch has ended.
+  bool postPulled(msgStoreBatch& batch, int64 targetID, const storedRun& run,
+                  std::vector<resp_msgBean>& unreadMsgs,
+                  std::vector<resp_msgBean>& deviceMsgs);
+  // On the store sequence: stores both lists and moves the conversation's
+  // marks over run (cacheMgr::settleMark).
   void storePulled(int64 targetID, const storedRun& run, std::vector<resp_msgBean>& unreadMsgs,
-                   std::vector<resp_msgBean>& deviceMsgs);
+                   std::vector<resp_msgBean>& deviceMsgs, int64 myID);
   // Posts the conversation's events 56/57 (the count of every round and the
   // newest message of each kind, when above the mark the pull began at);
   // unread group conversations are added to unreadGroups.

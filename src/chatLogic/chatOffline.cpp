@@ -60,8 +60,6 @@ const remoteOp kMessages{net_cmd_getMessages, LogTagChat, "", ""};
 
 void chatLogic::updateOfflineMsgs() {
   featureLog(_plogic, enlog_trace, LogTagChat, "enter chatLogic::updateOfflineMsgs");
-  dbMsghelper helper(_cache->getDbUtils());
-  helper.initialize();
 
   st_getAllMessageCursors2 param;
   _cache->getGroupIDs(param.groupids);
@@ -86,7 +84,7 @@ void chatLogic::updateOfflineMsgs() {
     for (; next < all.size() && batch.size() < kConversationsPerCommit &&
            held < kMessagesPerCommit && !logic->syncStopping();
          ++next) {
-      batch.push_back(firstRound(helper, all[next]));
+      batch.push_back(firstRound(all[next]));
       held += batch.back().unread.size() + batch.back().device.size();
     }
     std::vector<pulledConversation*> rounds;
@@ -109,13 +107,11 @@ void chatLogic::updateOfflineMsgs() {
 }
 
 bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
-  dbMsghelper helper(_cache->getDbUtils());
-  helper.initialize();
   com::yox::im::service::MessageStorageCursor cursor;
   cursor.targetID = targetID;
   cursor.maxReadID = 0;
   cursor.maxUnreadID = upTo;
-  pulledConversation c = firstRound(helper, cursor);
+  pulledConversation c = firstRound(cursor);
   std::vector<pulledConversation*> rounds{&c};
   storeRounds(rounds);
   finishConversation(c);
@@ -125,11 +121,11 @@ bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
 }
 
 chatLogic::pulledConversation chatLogic::firstRound(
-    dbMsghelper& helper, const com::yox::im::service::MessageStorageCursor& cursor) {
+    const com::yox::im::service::MessageStorageCursor& cursor) {
   pulledConversation c;
   c.cursor = cursor;
   c.targetID = cursor.targetID;
-  c.markBefore = helper.getMaxcanSetReaded(c.targetID);
+  c.markBefore = storedMark(c.targetID);
   c.from = c.markBefore;
   fetchRound(c);
   return c;
@@ -158,7 +154,8 @@ void chatLogic::storeRounds(std::vector<pulledConversation*>& rounds) {
     msgStoreBatch commitOnce(*_cache);
     for (pulledConversation* c : rounds) {
       if (c->unread.empty() && c->device.empty()) continue;
-      storePulled(c->targetID, storedRun(c->from, c->covered), c->unread, c->device);
+      postPulled(commitOnce, c->targetID, storedRun(c->from, c->covered), c->unread,
+                 c->device);
     }
     stored = commitOnce.end();
   }
@@ -329,11 +326,24 @@ void chatLogic::getMaxIDMsg(std::vector<resp_msgBean>& msgs, st_ureadMsgList& en
   if (newest != nullptr) entry.msg = newest->msg;
 }
 
-int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs) {
-  if (msgs.empty()) return 0;
+void chatLogic::readyForStore(std::vector<resp_msgBean>& msgs) {
+  if (msgs.empty()) return;
   transMsgVtTagrgetid(msgs);
   _cache->getChatcache().delMsgFromCache(msgs.front().msg.targetID);
-  const int64 myID = _cache->getMyselfID();
+}
+
+int64 chatLogic::storedMark(int64 targetID) {
+  int64 mark = 0;
+  _cache->onStores([&] {
+    mark = dbMsghelper(_cache->getDbUtils()).getMaxcanSetReaded(targetID);
+    return true;
+  });
+  return mark;
+}
+
+int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs,
+                             int64 myID) {
+  if (msgs.empty()) return 0;
   std::vector<st_dbMessageBean> batch;
   batch.reserve(msgs.size());
   size_t newest = 0;
@@ -358,7 +368,7 @@ int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_ms
     st_dbReContactBean entry = __set_st_dbRecontact(batch[newest]);
     // A group conversation's entry is a group entry, as on the live path.
     if (tools::isGroup(entry.targetID)) entry.type = 2;
-    _cache->setRecontact(entry);
+    if (storedEffects* fx = msgStoreBatch::effects()) fx->contacts.push_back(entry);
   }
   const std::set<int64> isNew(fresh.begin(), fresh.end());
   msgs.erase(std::remove_if(msgs.begin(), msgs.end(),
@@ -376,16 +386,30 @@ void chatLogic::saveMsgtoDb(int64 targetID, int64& maxId,
   int64 last = maxId;
   for (const auto* list : {&unreadMsgs, &deviceMsgs})
     for (const resp_msgBean& r : *list) last = std::max(last, r.msg.messageID);
-  storePulled(targetID, storedRun(maxId, last), unreadMsgs, deviceMsgs);
+  msgStoreBatch commitOnce(*_cache);
+  postPulled(commitOnce, targetID, storedRun(maxId, last), unreadMsgs, deviceMsgs);
+}
+
+bool chatLogic::postPulled(msgStoreBatch& batch, int64 targetID, const storedRun& run,
+                           std::vector<resp_msgBean>& unreadMsgs,
+                           std::vector<resp_msgBean>& deviceMsgs) {
+  // What the caches know is read here: the task takes no engine lock.
+  readyForStore(unreadMsgs);
+  readyForStore(deviceMsgs);
+  const int64 myID = _cache->getMyselfID();
+  return batch.post([this, targetID, run, &unreadMsgs, &deviceMsgs, myID] {
+    storePulled(targetID, run, unreadMsgs, deviceMsgs, myID);
+    return true;
+  });
 }
 
 void chatLogic::storePulled(int64 targetID, const storedRun& run,
                             std::vector<resp_msgBean>& unreadMsgs,
-                            std::vector<resp_msgBean>& deviceMsgs) {
+                            std::vector<resp_msgBean>& deviceMsgs, int64 myID) {
   DataStore* store = messageStore(targetID);
   int64 canReadID = run.after();
-  int64 atMsgID = saveMsgtoDb(store, canReadID, deviceMsgs);
-  int64 unreadAt = saveMsgtoDb(store, canReadID, unreadMsgs);
+  int64 atMsgID = saveMsgtoDb(store, canReadID, deviceMsgs, myID);
+  int64 unreadAt = saveMsgtoDb(store, canReadID, unreadMsgs, myID);
   if (atMsgID == 0) atMsgID = unreadAt;
 
   dbMsghelper helper(_cache->getDbUtils());
@@ -408,8 +432,7 @@ void chatLogic::storePulled(int64 targetID, const storedRun& run,
 }
 
 int chatLogic::pullUnReadMsg(int64& targetID) {
-  dbMsghelper helper(_cache->getDbUtils());
-  int64 start = helper.getMaxcanSetReaded(targetID);
+  int64 start = storedMark(targetID);
   for (;;) {
     com::yox::im::ap::MessageStorageResult page;
     if (getMsgsFromNet(targetID, start, kPullPage, page) != 0) return 0;

@@ -412,4 +412,9 @@ size_t storeSequence::batch::failedTasks() {
   return m_state->failedTasks;
 }
 
+bool storeSequence::batch::refused() {
+  held guard(m_sequence.m_lock);
+  return m_state->refused;
+}
+
 }  // namespace imsdk

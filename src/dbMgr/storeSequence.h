@@ -114,6 +114,8 @@ class storeSequence {
     bool finish();
     // Tasks of the batch that reported failure (rolled back alone).
     size_t failedTasks();
+    // Some task of the batch was refused.
+    bool refused();
 
     batch(const batch&) = delete;
     batch& operator=(const batch&) = delete;

@@ -351,7 +351,7 @@ struct pullBatches {
   const char* name;
   int conversations;
   int perConversation;  // messages of each
-  int commits;          // of each message file
+  int commits;          // batches: the fewest commits of each message file
 };
 
 const pullBatches kPullBatches[] = {
@@ -366,11 +366,12 @@ void PrintTo(const pullBatches& c, std::ostream* os) { *os << c.name; }
 class offlinePullBatches : public offlinePullTest,
                            public ::testing::WithParamInterface<pullBatches> {};
 
-// The conversations of a pull are stored in batches, one commit per file
-// each, of at most 50 conversations and about two rounds' worth of
-// messages; a conversation cut by the round's bound goes on in a commit of
-// its own. Every message is stored and each conversation is reported once,
-// in the server's order.
+// The conversations of a pull are stored in batches of at most 50
+// conversations and about two rounds' worth of messages, each at least one
+// commit per file (the store sequence's groups are bounded in time too,
+// and every file commits with each group); a conversation cut by the
+// round's bound goes on in a batch of its own. Every message is stored and
+// each conversation is reported once, in the server's order.
 TEST_P(offlinePullBatches, ConversationsAreStoredInBatchesOfBoundedSize) {
   const pullBatches& c = GetParam();
   const long long first = 300000;
@@ -385,8 +386,8 @@ TEST_P(offlinePullBatches, ConversationsAreStoredInBatchesOfBoundedSize) {
     historyCommits = historyCount.count();
     workingCommits = workingCount.count();
   }
-  EXPECT_EQ(historyCommits, c.commits);
-  EXPECT_EQ(workingCommits, c.commits);
+  EXPECT_GE(historyCommits, c.commits);
+  EXPECT_EQ(workingCommits, historyCommits);
   auto unread = events(logic_cmd_unReadmsgList);
   ASSERT_EQ(unread.size(), static_cast<size_t>(c.conversations));
   for (int t = 0; t < c.conversations; ++t) {

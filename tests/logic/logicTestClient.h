@@ -130,7 +130,7 @@ struct answer {
 
 class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
  public:
-  FakeClient() : logic(new logicMgr(this)) {}
+  FakeClient() : logic(new logicMgr(this)), data(logic->getDataMgr()) {}
   ~FakeClient() {
     runLeft();
     logic.reset();
@@ -142,7 +142,9 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   IdispatchMgr* getDispatchMgr() override { return this; }
   IlocalData* getLData() override { return this; }
   IPluginSlot* getPluginSlot() override { return &slot; }
-  DataMgr* getDataMgr() override { return logic->getDataMgr(); }
+  // Kept apart from logic: the store sequence's last tasks still reach the
+  // data manager while logic is being destroyed (and logic already null).
+  DataMgr* getDataMgr() override { return data; }
   void* getCmdData(unsigned short cmd, bool bisReq) override {
     if (!bisReq && noRecords) return nullptr;
     return g_cmdData_func(cmd, bisReq);
@@ -222,6 +224,17 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     sendtoRequest(static_cast<short>(cmd), &msg, msg.size(), false, 0);
   }
 
+  // Over its scope, what this thread posts waits for runPosted(), as what a
+  // channel's worker posts waits for another worker (the "notify" worker
+  // running a burst: the pulls it posts run beside it, not inside it).
+  class postsHeld {
+   public:
+    postsHeld() { ++onThisThread().depth; }
+    ~postsHeld() { --onThisThread().depth; }
+    postsHeld(const postsHeld&) = delete;
+    postsHeld& operator=(const postsHeld&) = delete;
+  };
+
   // Runs what this thread posted while it held an engine lock outside any
   // handler (a test that calls the caches or a handler directly).
   void runPosted() {
@@ -294,6 +307,7 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   std::map<int, std::string> texts;
   std::map<int, long long> numbers;
   std::unique_ptr<logicMgr> logic;
+  DataMgr* data;
 
  private:
   typedef int (logicMgr::*entryFunc)(unsigned short, void*, unsigned int, bool);
