@@ -183,6 +183,10 @@ int userDb::openFiles(const std::string& key) {
   // A group of posted tasks commits history, the working set, the members'
   // file and then the main file, whose marks must never be ahead of rows.
   m_seq.setGroupFiles({m_backmsgDb.get(), m_msgDb.get(), m_groupMbrDb.get(), m_db.get()});
+  // From now on the test build's checker holds every statement on these
+  // files, and every store handed out, to this sequence.
+  for (dbUtils* db : dbs) db->boundTo(&m_seq);
+  if (DataMgr* dm = m_host->getDataMgr()) dm->bindSequence(&m_seq);
   m_open.store(true);
   return -1;
 }
@@ -192,7 +196,9 @@ void userDb::closeFiles() {
   m_seq.setGroupFiles({});
   for (dbUtils* db : {m_db.get(), m_groupMbrDb.get(), m_msgDb.get(), m_backmsgDb.get()}) {
     if (db->isOpen()) db->close();
+    db->boundTo(nullptr);
   }
+  if (DataMgr* dm = m_host->getDataMgr()) dm->bindSequence(nullptr);
 }
 
 void userDb::unInitDb() {

@@ -312,7 +312,7 @@ TEST_F(buddySync, AContactPushedToANewPageKeepsItsMessages) {
   EXPECT_EQ(cache()->getBuddy(D).page, -1) << "listed on no page";
   EXPECT_EQ(cache()->getBuddy(B).page, 1);
   std::vector<st_dbMessageBean> rows;
-  ASSERT_TRUE(data()->create(eMessage, C)->request(eGetAllDatas, &rows, nullptr));
+  ASSERT_TRUE(storeOf(eMessage, C)->request(eGetAllDatas, &rows, nullptr));
   EXPECT_EQ(rows.size(), 1u);
   std::set<int64> recent;
   for (const auto& r : cache()->getRecontacts()) recent.insert(r.targetID);

@@ -3,8 +3,6 @@
 // synchronisation and committing when it ends, at logout and per user.
 #include <sqlite3.h>
 
-#include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "cacheMgr/cacheTestClient.h"
@@ -49,10 +47,9 @@ TEST_F(MessageTest, ReadMarksFollowTheMarkerTable) {
     SCOPED_TRACE(c.name);
     ++target;
     client.clearPosted();
-    dbMsghelper helper(cache.getDbUtils());
     if (c.hasRow) {
       st_dbMsgHelper row{target, c.readed, c.local, 0};
-      ASSERT_TRUE(helper.add(row));
+      ASSERT_TRUE(onFiles([&] { return dbMsghelper(cache.getDbUtils()).add(row); }));
     }
     st_dbMessageBean m = message(target, c.id, c.own ? kMe : target, c.late);
     ASSERT_TRUE(cache.insertMessage(target, m, nullptr));
@@ -165,9 +162,8 @@ TEST_F(MessageTest, MentionMarks) {
 }
 
 TEST_F(MessageTest, AFailedInsertMovesNoMarks) {
-  dbMsghelper helper(cache.getDbUtils());
   st_dbMsgHelper row{kPeer, 10, 50, 0};
-  ASSERT_TRUE(helper.add(row));
+  ASSERT_TRUE(onFiles([&] { return dbMsghelper(cache.getDbUtils()).add(row); }));
   st_dbMessageBean m = message(kPeer + 1, 60, kMe, 50);  // not this table's target
   EXPECT_FALSE(cache.insertMessage(kPeer, m, nullptr));
   st_dbMsgHelper h = marks(kPeer);
@@ -346,41 +342,6 @@ TEST_F(MessageTest, BatchesOfTwoThreadsFailWithTheirGroup) {
   EXPECT_EQ(marks(other).maxCansetReaded, -1);
 }
 
-// A batch that opens while another thread's transaction is open on the main
-// file (a page of a synchronisation, a command's write) waits for its end
-// and begins its own: joined to it, the batch's read mark and recent
-// contact went with that transaction's rollback while its rows stayed.
-TEST_F(MessageTest, ABatchWaitsForAnotherThreadsTransaction) {
-  dbUtils* main = cache.getDbUtils();
-  std::atomic<bool> stored{false};
-  {
-    DbTranscationHelper tx(main, DbTranscationHelper::rollbackOnExit);
-    ASSERT_TRUE(tx.isOwner());
-    st_dbMsgHelper theirs{kPeer + 1, 0, 3, 0};
-    ASSERT_TRUE(dbMsghelper(main).add(theirs));
-    std::thread batch([&] {
-      st_dbMessageBean m = message(kPeer, 5, kPeer);
-      stored.store(cache.insertMessage(kPeer, m, nullptr));
-    });
-    // A batch that joins ends at once; one that waits is counted.
-    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!stored.load() && main->writesWaiting() == 0 &&
-           std::chrono::steady_clock::now() < hang)
-      std::this_thread::yield();
-    tx.rollback();
-    batch.join();
-  }
-  EXPECT_TRUE(stored.load());
-  EXPECT_EQ(rowsOf(kPeer), 1);
-  EXPECT_EQ(marks(kPeer).maxCansetReaded, 5);
-  EXPECT_EQ(marks(kPeer + 1).maxCansetReaded, -1);
-  const std::string folder = dir.path() + "/" + std::to_string(kMe) + "/db/";
-  EXPECT_EQ(dbtest::plainQuery(folder + "imuser.db",
-                               "select lastMsgid from im_reContact where targetID = " +
-                                   std::to_string(kPeer)),
-            "5");
-}
-
 TEST_F(MessageTest, ResentMessagesTakeTheServerIds) {
   st_dbMessageBean local = message(kPeer, 777, kMe);
   local.localID = 777;
@@ -394,7 +355,9 @@ TEST_F(MessageTest, ResentMessagesTakeTheServerIds) {
   int64 when = 5000;
   EXPECT_TRUE(cache.updateMsgID(&req, id, last, when, 2));
   std::vector<st_dbMessageBean> rows;
-  client.dataMgr.create(eMessage, kPeer)->request(eGetAllDatas, &rows, nullptr);
+  onFiles([&] {
+    return client.dataMgr.create(eMessage, kPeer)->request(eGetAllDatas, &rows, nullptr);
+  });
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].msgID, 900);
   EXPECT_EQ(cache.getRecontacts()[0].lastMsgid, 900);

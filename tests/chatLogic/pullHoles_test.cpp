@@ -176,7 +176,10 @@ class pullHoles : public messageFixture {
 
   std::vector<int64> historyIds(long long target) {
     std::vector<st_dbMessageBean> rows;
-    if (DataStore* s = history(target)) s->request(eGetAllDatas, &rows, nullptr);
+    onFiles([&] {
+      if (DataStore* s = history(target)) s->request(eGetAllDatas, &rows, nullptr);
+      return true;
+    });
     std::vector<int64> ids;
     for (const st_dbMessageBean& m : rows) ids.push_back(m.msgID);
     std::sort(ids.begin(), ids.end());

@@ -255,7 +255,7 @@ TEST_F(groupSync, AnOuterGroupLeftOfflineIsGoneAfterTheLogin) {
   std::vector<st_dbGroupMemberBean> members(1);
   members[0].groupID = left;
   members[0].memberID = kUser;
-  ASSERT_TRUE(data()->create(eGroupMember, left)->request(eInsertDatas, &members, nullptr));
+  ASSERT_TRUE(storeOf(eGroupMember, left)->request(eInsertDatas, &members, nullptr));
 
   // Offline, the user left it.
   serverStamps.erase(left);
@@ -266,11 +266,11 @@ TEST_F(groupSync, AnOuterGroupLeftOfflineIsGoneAfterTheLogin) {
   EXPECT_EQ(cache()->getGroup(left).groupID, 0);
   EXPECT_EQ(cache()->getGroup(kept).groupID, kept);
   std::vector<st_dbGroupMemberBean> rows;
-  data()->create(eGroupMember, left)->request(eGetAllDatas, &rows, nullptr);
+  storeOf(eGroupMember, left)->request(eGetAllDatas, &rows, nullptr);
   EXPECT_TRUE(rows.empty());
   std::map<std::string, int64> stamps;
   int type = STAMP_TYPE_OUTGROUP;
-  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
   EXPECT_EQ(stamps, (std::map<std::string, int64>{{std::to_string(kept), 6}}));
 
   net().sent.clear();

@@ -112,11 +112,18 @@ TEST_F(DataMgrTest, RepeatedInitKeepsHandedOutStoresAlive) {
   });
 }
 
+// Threads that ask at once hand their asks to the files' sequence, where
+// the stores are handed out one after another: all get the same store.
 TEST_F(DataMgrTest, ConcurrentHandOutsAgree) {
   std::vector<DataStore*> got(8, nullptr);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < got.size(); ++i) {
-    threads.emplace_back([&, i] { got[i] = dm.create(eMessage, 77); });
+    threads.emplace_back([&, i] {
+      EXPECT_TRUE(user.sequence().run([&] {
+        got[i] = dm.create(eMessage, 77);
+        return true;
+      }));
+    });
   }
   for (auto& t : threads) t.join();
   for (DataStore* s : got) EXPECT_EQ(s, got[0]);

@@ -48,7 +48,10 @@ struct device {
     client.setLocalData(ld_userid, kUser);
     client.setNetStat(enetState_Worker);
     opened = logic()->openUserData();
-    for (dbUtils* db : files()) db->excuteNonQuery("PRAGMA synchronous=OFF");
+    cache()->onStores([this] {
+      for (dbUtils* db : files()) db->excuteNonQuery("PRAGMA synchronous=OFF");
+      return true;
+    });
     st_userBean me;
     me.info.userid = kUser;
     me.info.isSet_userid = true;
@@ -131,6 +134,16 @@ int64 rowsOf(dbUtils* db, int64 target) {
   device::each(db, "select count(*) from im_msg_" + std::to_string(target),
                [&](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); });
   return n;
+}
+
+// The conversation's settable read mark, read on the store sequence.
+int64 markOf(device& d, int64 target) {
+  int64 mark = 0;
+  d.cache()->onStores([&] {
+    mark = dbMsghelper(d.cache()->getDbUtils()).getMaxcanSetReaded(target);
+    return true;
+  });
+  return mark;
 }
 
 // A second connection on one of the device's files, as the plug-in or the
@@ -530,8 +543,7 @@ TEST(notifyBatch, ReadersOnAnotherConnectionMakeNoBatchFail) {
   EXPECT_GT(counted.load(), 0);
   EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), kMessages);
   EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), kMessages);
-  dbMsghelper marks(d.cache()->getDbUtils());
-  EXPECT_EQ(marks.getMaxcanSetReaded(kPeer), msgs.back().messageID);
+  EXPECT_EQ(markOf(d, kPeer), msgs.back().messageID);
 }
 
 // A conversation's first batch whose history commit fails for good (a
@@ -590,8 +602,7 @@ TEST(notifyBatch, AFailedBatchIsPulledAgain) {
   d.run(msgs[2], false);
   EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), 3);
   EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 3);
-  dbMsghelper marks(d.cache()->getDbUtils());
-  EXPECT_EQ(marks.getMaxcanSetReaded(kPeer), msgs[2].messageID);
+  EXPECT_EQ(markOf(d, kPeer), msgs[2].messageID);
   EXPECT_EQ(pulls.load(), 1);  // nothing failed after the first batch
 }
 
