@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/workSession.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbDataReader.h"
 #include "dbMgr/dbUtils.h"
 #include "dbMgr/storeSequence.h"
@@ -199,6 +200,37 @@ TEST_F(storeSequenceTest, AFailedGroupTakesBackItsOwnTasksAndNothingOfARun) {
   // A run after it commits on its own.
   ASSERT_TRUE(seq.run(insert(4)));
   EXPECT_EQ(ids(), (std::vector<int>{1, 4}));
+}
+
+// A logout closes the files while a batch holds a group open: the group
+// commits before the close, and once the files open again a task's
+// transaction and its rollback are its own - nothing of a failed two-row
+// write stays.
+TEST_F(storeSequenceTest, AfterACloseThatEndedAGroupATasksRollbackIsItsOwn) {
+  {
+    storeSequence::batch open(seq);
+    ASSERT_TRUE(open.post(insert(1)));
+    seq.stop([this] {
+      db.close();
+      return true;
+    });
+    EXPECT_TRUE(open.finish());
+  }
+  ASSERT_TRUE(seq.start(0));
+  ASSERT_TRUE(seq.run([this] {
+    seq.setGroupFiles({&db});
+    return db.open(dir.file("seq.db").c_str(), "");
+  }));
+  EXPECT_FALSE(seq.run([this] {
+    DbTranscationHelper tx(&db, DbTranscationHelper::rollbackOnExit);
+    // The second row's key is taken: the task fails and rolls back.
+    const bool ok = tx.isOwner() && db.excuteNonQuery("insert into ids values(2)") &&
+                    db.excuteNonQuery("insert into ids values(1)");
+    return ok && tx.commit();
+  }));
+  EXPECT_EQ(ids(), (std::vector<int>{1}));
+  ASSERT_TRUE(seq.run(insert(3)));
+  EXPECT_EQ(ids(), (std::vector<int>{1, 3}));
 }
 
 TEST_F(storeSequenceTest, ARunGoesAheadOfAStreamOfPostedTasksWithinOneGroup) {
