@@ -9,20 +9,13 @@ namespace {
 
 // Transactions and holds the calling thread owns, on any connection.
 thread_local int t_owned = 0;
-// Locks the calling thread holds that no owner of a transaction waits for.
-thread_local int t_first = 0;
 
 }  // namespace
 
-void dbWriteTurn::takenFirst(bool taken) { t_first += taken ? 1 : -1; }
-
 bool dbWriteTurn::mayWait() {
-  // A held lock may be wanted by the owner, unless owners never take it.
-  const int first = t_first;
-  if (CLocker::heldHere() != first) return false;
-  // An owner of another transaction may be waited for by this one's owner;
-  // not so the one thread that holds a batch's gate, since no owner waits.
-  return t_owned == 0 || first > 0;
+  // A held lock may be wanted by the owner, and an owner of another
+  // transaction may be waited for by this one's owner.
+  return CLocker::heldHere() == 0 && t_owned == 0;
 }
 
 bool dbWriteTurn::waitForOthers(bool canWait) {

@@ -19,14 +19,6 @@
 // again after the owner's rollback (dbJoinedWrites), and the engine writes
 // the user's files outside its cache locks where it can.
 //
-// Two exceptions, both sound because no owner of a transaction ever waits
-// for them: a lock counted in with takenFirst() (the message batches'
-// gates, taken only by threads that own no transaction) does not keep its
-// holder from waiting; and a thread that holds one may wait while it owns
-// transactions (a batch begins on three files in turn), since the gate
-// lets one such thread in at a time and every other owner joins instead of
-// waiting.
-//
 // A hold keeps the turn over a few statements that commit one by one, so
 // that a write checked against the open transaction runs before any other
 // thread's transaction begins.
@@ -65,11 +57,6 @@ class dbWriteTurn {
     dbWriteTurn& m_turn;
     bool m_holds;
   };
-
-  // The calling thread took (true) or let go a lock that only threads that
-  // own no transaction take, counted in CLocker::heldHere() too; see the
-  // exceptions above.
-  static void takenFirst(bool taken);
 
   // Runs begin (the BEGIN; true when it ran) for the calling thread. False
   // without running it when this thread's transaction is open already, or

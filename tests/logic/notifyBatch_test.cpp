@@ -505,8 +505,14 @@ TEST(notifyBatch, AnotherThreadsWriteIsNotTakenBackByAFailedBatch) {
     if (d.logic()->notifyBatchSize() == 0)
       GTEST_SKIP() << "no message stored within the bound";
 
-    // Written while the batch is open: it commits apart, ahead of the
-    // batch's queued messages.
+    // The batch's group has begun (or already failed): its commit comes
+    // before the write, which is run ahead of what is still queued.
+    sqlite3* history = d.cache()->getBackMsgDbUtils()->handle();
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (failing.failed() == 0 && sqlite3_get_autocommit(history) != 0 &&
+           std::chrono::steady_clock::now() < hang)
+      std::this_thread::yield();
+    // Written while the batch is open: it commits apart.
     std::thread writer([&] { c.write(d); });
     writer.join();
     d.run(msgs[next], false);  // the last of the batch
