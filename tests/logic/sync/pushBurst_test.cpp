@@ -7,13 +7,7 @@
 //   after the next login's offline pull every message is stored once;
 // - history commits that fail: the read marks stay behind the rows, and
 //   the next login's offline pull stores every message.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,10 +23,9 @@
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "logic/DataMgr.h"
 #include "slowDisk.h"
+#include "support/childProcess.h"
 #include "support/loginWorld.h"
 #include "support/waitUntil.h"
-
-extern char** environ;
 
 namespace logintest {
 namespace {
@@ -189,65 +182,7 @@ TEST(pushBurst, AHeldCallbackHoldsTheNotifyWorkerAndEveryEventArrivesOnce) {
 
 // ---- kill -9 while a batch commits ---------------------------------------------------
 
-// A child process and the lines it writes on descriptor 3.
-class childProcess {
- public:
-  static constexpr int kLineFd = 3;
-
-  explicit childProcess(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Its lines come on descriptor 3; what its engine logs goes nowhere.
-    posix_spawn_file_actions_adddup2(&actions, fds[1], kLineFd);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    m_out = fds[0];
-  }
-  ~childProcess() {
-    kill9();
-    if (m_out >= 0) close(m_out);
-  }
-  bool started() const { return m_pid > 0; }
-  // Reads the child's lines until one is word; false when the child
-  // closed its end or wrote nothing for timeoutMs.
-  bool waitLine(const std::string& word, int timeoutMs = kWaitMs) {
-    std::string line;
-    pollfd ready{m_out, POLLIN, 0};
-    char c;
-    while (::poll(&ready, 1, timeoutMs) == 1 && read(m_out, &c, 1) == 1) {
-      if (c != '\n') {
-        line += c;
-      } else if (line == word) {
-        return true;
-      } else {
-        last = line;
-        line.clear();
-      }
-    }
-    return false;
-  }
-  // The last other line the child wrote.
-  std::string last;
-  void kill9() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_out = -1;
-};
+using imtest::childProcess;
 
 TEST(pushBurst, AClientKilledWhileABatchCommitsLosesNothingTheOfflinePullKeeps) {
   const int burst = 600;
@@ -261,7 +196,7 @@ TEST(pushBurst, AClientKilledWhileABatchCommitsLosesNothingTheOfflinePullKeeps) 
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitLine("synced", 60000)) << child.last;
   const std::vector<message> sent = pushBurst(peer, f.user, burst);
-  ASSERT_TRUE(child.waitLine("held")) << child.last;
+  ASSERT_TRUE(child.waitLine("held", kWaitMs)) << child.last;
   // The stalled client goes on telling the server of more than its host saw
   // before the history stalled (those never commit); it is killed once it
   // has.

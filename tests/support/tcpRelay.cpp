@@ -1,11 +1,13 @@
 // tcpRelay: accept loop and byte pumps; see tcpRelay.h.
-#include "net/tcpRelay.h"
+#include "support/tcpRelay.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace imtest {
 
@@ -19,6 +21,16 @@ sockaddr_in loopback(int port) {
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   return addr;
+}
+
+// Sends all n bytes; false when the peer has gone.
+bool sendAll(int fd, const char* data, ssize_t n) {
+  for (ssize_t sent = 0; sent < n;) {
+    ssize_t w = ::send(fd, data + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+    if (w <= 0) return false;
+    sent += w;
+  }
+  return true;
 }
 
 }  // namespace
@@ -55,6 +67,17 @@ void tcpRelay::refuse() {
   m_listen = -1;
 }
 
+void tcpRelay::stallAfter(size_t bytes, int dripMs) {
+  m_share.store(bytes);
+  m_dripMs.store(dripMs);
+  m_stalled.store(0);
+  m_dripped.store(0);
+  m_stallRound.fetch_add(1);
+  m_stalling.store(true);
+}
+
+void tcpRelay::resume() { m_stalling.store(false); }
+
 void tcpRelay::acceptLoop() {
   while (!m_stop.load() && !m_refuse.load()) {
     pollfd fd{m_listen, POLLIN, 0};
@@ -78,28 +101,61 @@ void tcpRelay::acceptLoop() {
 void tcpRelay::relay(int client, int server) {
   char buf[16384];
   pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+  // The server's side during a stall: what passed since it began.
+  unsigned round = m_stallRound.load();
+  size_t passed = 0;
+  bool counted = false;
+  auto lastDrip = std::chrono::steady_clock::now();
+  // What the server's side may pass on now.
+  auto room = [&]() -> size_t {
+    if (!m_stalling.load()) return sizeof buf;
+    if (m_stallRound.load() != round) {
+      round = m_stallRound.load();
+      passed = 0;
+      counted = false;
+    }
+    return allowed(sizeof buf, &passed, &counted, &lastDrip);
+  };
   bool open = true;
   while (open && !m_stop.load()) {
+    // A held server is not read: its bytes wait in the kernel.
+    fds[1].events = room() != 0 ? POLLIN : 0;
     if (::poll(fds, 2, kStepMs) <= 0) continue;
     for (int i = 0; i < 2 && open; ++i) {
-      if (fds[i].revents == 0) continue;
-      ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      // Asked again: a stall may have begun while the poll waited.
+      const size_t want = i == 1 ? room() : sizeof buf;
+      if (want == 0) continue;
+      ssize_t n = ::recv(fds[i].fd, buf, want, 0);
       if (n <= 0) {
         open = false;
         break;
       }
-      for (ssize_t sent = 0; sent < n && open;) {
-        ssize_t w =
-            ::send(fds[1 - i].fd, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-        if (w <= 0)
-          open = false;
-        else
-          sent += w;
+      if (i == 1) {
+        if (m_stalling.load() && counted) m_dripped.fetch_add(static_cast<int>(n));
+        passed += static_cast<size_t>(n);
+        lastDrip = std::chrono::steady_clock::now();
       }
+      open = sendAll(fds[1 - i].fd, buf, n);
     }
   }
   ::close(client);
   ::close(server);
+}
+
+size_t tcpRelay::allowed(size_t n, const size_t* passed, bool* counted,
+                         const std::chrono::steady_clock::time_point* lastDrip) {
+  const size_t share = m_share.load();
+  const size_t left = *passed < share ? share - *passed : 0;
+  if (left != 0) return std::min(n, left);
+  if (!*counted) {
+    *counted = true;
+    m_stalled.fetch_add(1);
+  }
+  // The next drop follows the last byte passed on by dripMs.
+  const int drip = m_dripMs.load();
+  const auto since = std::chrono::steady_clock::now() - *lastDrip;
+  return drip > 0 && since >= std::chrono::milliseconds(drip) ? 1 : 0;
 }
 
 }  // namespace imtest
