@@ -336,6 +336,8 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
 
 bool sdkClient::deliversOnThisThread() const { return t_delivering == this; }
 
+int sdkClient::deliveringHere() { return t_delivering != nullptr ? t_delivering->m_id : 0; }
+
 int sdkClient::getReponse(void* a, void* b) {
   if (m_reponseSink == nullptr) return 0;
   dispatchMgr::tag_Channel* ch = m_dispatch.getChannel(m_channels[ch_reponse].load());

@@ -73,6 +73,10 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // its host (its "reponse" worker, or a host thread pulling with
   // getReponse): the one thread that could deliver what it would wait for.
   bool deliversOnThisThread() const;
+  // The id of the client whose event the calling thread delivers to its
+  // host (the innermost, when a callback pulls another client's), 0 when
+  // it delivers none.
+  static int deliveringHere();
   // unInitialize has begun: the channels take nothing more.
   bool isStopping() const { return m_stopping.load(); }
   void setOnwer(IClient* owner) override { m_owner = owner; }
