@@ -99,7 +99,7 @@ class dispatchMgr {
     dispatchMgr* m_owner;
     std::string m_name;
     std::vector<thread_info> m_threads;
-    msg_list m_list;  // at most kRingSize messages queued
+    msg_list m_list;  // at most kRingSize messages queued, beside its outbox
     CSemer m_work;    // wakes sleeping readers: one post per announced sleeper
     bool m_stopping;  // a stop is under way; guarded by the registry lock
 
@@ -134,6 +134,12 @@ class dispatchMgr {
   // message a stop gives back unrun (a stop that woke the workers), so that
   // what the message owns goes back to its owner.
   void setStopHooks(int channel, LeaveProc leave, ChannelProc drop);
+  // Gives channel an outbox (which registration takes away): a full ring no
+  // longer refuses a message, which waits behind it, in order, in memory.
+  void setOutbox(int channel, bool on);
+  // Messages of channel waiting in its outbox now; 0 for a channel id
+  // outside 0..99 or never registered.
+  size_t outboxed(int channel);
   // Stops a channel (every channel when -1): refuses new messages, ends and
   // joins its workers, and gives what is left unrun back to the pool.
   // Without immediate, queued messages run first.

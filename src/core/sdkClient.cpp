@@ -95,6 +95,9 @@ bool sdkClient::initialize() {
     m_chIds[i] = m_dispatch.regMsgchannle(row.name, row.worker, this, row.threads);
     m_channels[i].store(m_chIds[i]);
   }
+  // The host's ring never holds a worker back: what it cannot take waits
+  // in its outbox.
+  m_dispatch.setOutbox(m_chIds[ch_reponse], true);
   m_dispatch.setStopHooks(m_chIds[ch_notify], &sdkClient::notify_leave,
                           &sdkClient::notify_drop);
   m_dispatch.setStopHooks(m_chIds[ch_other], nullptr, &sdkClient::other_drop);
@@ -179,12 +182,8 @@ bool sdkClient::answerWaiter(short cmd, void* data, int len) {
 
 int sdkClient::offerReponse(short cmd, void* data, int len) {
   int posted = post(ch_reponse, cmd, data, len, false, 0);
-  if (posted != 0) return posted;
-  const char* why = reponseRefusal();
-  if (why == nullptr) return -1;
-  loglog(enlog_err, enlogm_comm, "other", "reponse msg = %d dropped: %s",
-         static_cast<unsigned short>(cmd), why);
-  return 0;
+  if (posted == 0) reponseDropped(cmd);
+  return posted;
 }
 
 void sdkClient::postKept(void* owner, short cmd, void* data, int len, int value) {
@@ -194,54 +193,44 @@ void sdkClient::postKept(void* owner, short cmd, void* data, int len, int value)
                                  len != 0 ? data : nullptr);
 }
 
-int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int value) {
+int sdkClient::sendtoReponse(short cmd, void* data, int len, bool, int value) {
   // Made under a lock that the scope it runs in holds: posted once the
   // scope let it go (the record is the outbox's until then).
   if (reponseOutbox* outbox = reponseOutbox::active()) {
     outbox->keep(&sdkClient::postKept, this, cmd, data, len, value);
     return 1;
   }
-  // The sender may wait for a slot below: it holds no engine lock.
+  // The plug-ins' stage and a synchronous caller's release run here: the
+  // sender holds no engine lock.
   lockLedger::waiting("sdkClient::sendtoReponse");
   reponseStage(cmd, data, len);
   if (answerWaiter(cmd, data, len)) return 1;
-  // A full ring holds the sender, step by step, while the channel takes
-  // messages: a held host callback holds the "notify" worker and through it
-  // the listener, so the server keeps the rest instead of events being lost.
-  // The callback's own thread cannot wait for itself; a stopping client
-  // takes nothing more. Either way the drop is logged with its command.
-  unsigned int waits = 0;
-  for (;;) {
-    int posted = post(ch_reponse, cmd, data, len, bsync, value);
-    if (posted != 0) {
-      if (waits != 0)
-        loglog(enlog_trace, enlogm_comm, "other",
-               "reponse channel took msg = %d after %u waits",
-               static_cast<unsigned short>(cmd), waits);
-      return posted;
-    }
-    const char* why = reponseRefusal();
-    if (why != nullptr) {
-      loglog(enlog_err, enlogm_comm, "other", "reponse msg = %d dropped: %s",
-             static_cast<unsigned short>(cmd), why);
-      return 0;
-    }
-    if (waits++ == 0)
-      loglog(enlog_warn, enlogm_comm, "other",
-             "reponse channel full, msg = %d waits for a slot",
-             static_cast<unsigned short>(cmd));
-    tools::sleep(kReponseWaitMs);
-  }
+  // Never a synchronous send, and never a wait for a slot: what the ring
+  // cannot take waits in the channel's outbox, in order, so no worker waits
+  // for the host. Only a stopped channel refuses.
+  int posted = post(ch_reponse, cmd, data, len, false, value);
+  if (posted == 0) reponseDropped(cmd);
+  return posted;
 }
 
-const char* sdkClient::reponseRefusal() {
-  // Once a stop has begun nothing waits.
-  if (m_stopping.load()) return "the client is stopping";
-  dispatchMgr::tag_Channel* ch = m_dispatch.getChannel(m_channels[ch_reponse].load());
-  if (ch == nullptr || !ch->m_inUse.load()) return "the client is stopping";
-  if (deliversOnThisThread()) return "channel full on its own thread";
-  return nullptr;
+void sdkClient::reponseDropped(short cmd) {
+  loglog(enlog_err, enlogm_comm, "other", "reponse msg = %d dropped: the client is stopping",
+         static_cast<unsigned short>(cmd));
 }
+
+bool sdkClient::hostBehind() {
+  return m_dispatch.outboxed(m_chIds[ch_reponse]) > kOutboxBound;
+}
+
+void sdkClient::holdWhileHostBehind(const char* who, const std::function<bool()>& still) {
+  if (!hostBehind()) return;
+  lockLedger::waiting("sdkClient::holdWhileHostBehind");
+  loglog(enlog_trace, enlogm_comm, "other", "%s waits: the host's outbox holds %zu", who,
+         m_dispatch.outboxed(m_chIds[ch_reponse]));
+  while (hostBehind() && !m_stopping.load() && still()) tools::sleep(kHoldStepMs);
+  loglog(enlog_trace, enlogm_comm, "other", "%s goes on", who);
+}
+
 int sdkClient::sendtoOther(short cmd, void* data, int len, bool bsync, int value) {
   return post(ch_other, cmd, data, len, bsync, value);
 }

@@ -96,13 +96,20 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // IdispatchMgr
   int sendtoRequest(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoNotifyer(short cmd, void* data, int len, bool bsync, int value) override;
-  // Waits for a slot while the ring is full; see the definition.
+  // Never waits: see the definition.
   int sendtoReponse(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoOther(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoDb(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoNet(short cmd, void* data, int len, bool bsync, int value) override;
   void reponseStage(short cmd, void* data, int len) override;
   int offerReponse(short cmd, void* data, int len) override;
+  void holdWhileHostBehind(const char* who, const std::function<bool()>& still) override;
+  // Answers and events in the host's outbox beyond which the sources that
+  // can wait hold back, and how often a held source looks again.
+  static constexpr size_t kOutboxBound = 1024;
+  static constexpr int kHoldStepMs = 20;
+  // The host's outbox holds more than kOutboxBound.
+  bool hostBehind() override;
 
   // IlocalData
   std::string getLocalData(enLdata key) override;
@@ -150,13 +157,9 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // Channel of the "request", "notify", ... table.
   enum { ch_request, ch_notify, ch_dataBase, ch_net, ch_reponse, ch_other, ch_count };
 
-  // Step of the wait for a slot of the full "reponse" ring.
-  static constexpr int kReponseWaitMs = 5;
-
-  // Why a post to the "reponse" ring that failed is not tried again: the
-  // client is stopping, or the caller is the channel's own worker; null
-  // when it should wait for a slot.
-  const char* reponseRefusal();
+  // A post to "reponse" that it refused (the client stops) is logged with
+  // its command.
+  void reponseDropped(short cmd);
   // Posts (or, when bsync, sends) to a channel; 0 when it has no id.
   int post(int which, short cmd, void* data, int len, bool bsync, int value);
   // The plug-ins' stage, then the logic manager's entry.

@@ -318,22 +318,16 @@ bool notifyChannel::announce(signed char state, Still still) {
   IdispatchMgr* dispatch = c->getDispatchMgr();
   dispatch->reponseStage(logic_cmd_netNotifyer, &msg, msg.size());
   bool held = true;
-  for (bool waited = false;; waited = true) {
-    {
-      CLockHelper run(&m_runLock, true);
-      held = still();
-      // Of two reports of the same change only one reaches the host.
-      if (!held || m_bNetUp.load() == up) break;
-      const int posted = dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size());
-      if (posted > 0) {
-        m_bNetUp.store(up);
-        return true;
-      }
-      if (posted == 0) break;
+  {
+    CLockHelper run(&m_runLock, true);
+    held = still();
+    // Of two reports of the same change only one reaches the host. The
+    // offer never waits: the host's outbox takes what its ring cannot.
+    if (held && m_bNetUp.load() != up &&
+        dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) {
+      m_bNetUp.store(up);
+      return true;
     }
-    if (!waited)
-      log(enlog_warn, "network notice %d waits for a slot in the host's ring", state);
-    tools::sleep(kReponseStepMs);
   }
   c->freeCmdata(logic_cmd_netNotifyer, record, false);
   return held;
@@ -432,7 +426,14 @@ bool notifyChannel::pullNotifyMsg(const pullTarget& target, int rounds, uint64_t
     req.__set_sessionID(target.sessionID);
     req.__set_ticket(target.ticket);
     conn.reopen();
+    IdispatchMgr* dispatch = client()->getDispatchMgr();
     for (int round = 0; round < rounds && m_stopRequests.load() == stopSeen; ++round) {
+      // The pull runs on a worker that others queue behind: while the host
+      // is behind it ends, and the server keeps the rest for the listener.
+      if (dispatch->hostBehind()) {
+        log(enlog_trace, "pullNotifyMsg: the host is behind, %d rounds left", rounds - round);
+        break;
+      }
       const uint64_t before = handler->posted();
       const int64 cursor = getNoftifyID();
       req.__set_notifyID(cursor);

@@ -82,8 +82,6 @@ class notifyChannel {
   static constexpr int kPullTimeoutMs = 10000;
   // Most rounds one catch-up pull runs, whatever count the server gives.
   static constexpr int kMaxPullRounds = 100;
-  // Pause between offers of a network notice to a full host ring.
-  static constexpr int kReponseStepMs = 5;
 
   explicit notifyChannel(notifyHost* owner);
   virtual ~notifyChannel();
@@ -126,7 +124,7 @@ class notifyChannel {
   bool isRun() const { return m_bRun.load(); }
   // Reports a network change to the host: 0 up, anything else down; only
   // changes are reported, and a down report before any up report is not.
-  // May wait for a slot in the host's ring: the caller holds no lock.
+  // Runs the plug-ins' stage: the caller holds no lock.
   void sendNetNotifer(signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
 
   void setNotifyID(int64 id);
@@ -202,8 +200,8 @@ class notifyChannel {
   // reports the network down, so nothing of a stopped listener follows.
   bool reportState(int generation, signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
   // Tells the host of state while still() holds: the check, the change of
-  // m_bNetUp and the post are one step under m_runLock, and a full ring is
-  // waited for outside it. False when still() failed.
+  // m_bNetUp and the post are one step under m_runLock. False when still()
+  // failed.
   template <class Still>
   bool announce(signed char state, Still still) IM_EXCLUDES(m_ctlLock, m_runLock);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);

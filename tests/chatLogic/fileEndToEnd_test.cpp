@@ -13,12 +13,16 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "APNotify.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
+#include "cmd/recMessage.h"
+#include "cmd/recProfile.h"
 #include "common/clockOffset.h"
 #include "common/tools.h"
 #include "core/dispatchMgr.h"
@@ -331,6 +335,107 @@ TEST_F(fileEndToEnd, fileEndToEndARefusalReleasesOnlyItsOwnCaller) {
     ASSERT_TRUE(delivered());
     EXPECT_EQ(flow.host.count(logic_cmd_downloadFile), refusals + (o.sync ? 0 : 1));
   }
+}
+
+// ---- a callback that waits for the host's lock ---------------------------------------
+
+// The host's pattern: a host thread holds a lock of its own across
+// synchronous calls while its callback waits for that lock, and the server
+// pushes more than the host's ring holds meanwhile. The answers of a user
+// lookup and of a file send reach the caller while the callback still
+// waits (no worker waits for the host's ring: what it cannot take waits in
+// the outbox); once the callback goes on, every pushed message reaches it
+// once, in order.
+TEST_F(fileEndToEnd, fileEndToEndSynchronousCallsAreAnsweredWhileTheCallbackWaits) {
+  const int kPushed = 1300;
+  const int64 peer = worldServer().addAccount(flow.login_ + "-peer", kPassword);
+  ASSERT_EQ(flow.login(1).code, 0);
+  ASSERT_TRUE(flow.waitSynced());
+  ASSERT_TRUE(imtest::waitUntil([&] { return !flow.logic()->isUpdateData(); }));
+  const int64 session = flow.sessionID();
+  imtest::pushHub& hub = worldServer().hub();
+  const std::string source = dir.file("outbox.txt");
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "sent while the callback waits";
+  }
+  struct release {
+    HostLog& host;
+    ~release() { host.letGo(); }
+  } letGo{flow.host};
+  flow.host.hold();
+  const size_t deliveredBefore = flow.host.got().size();
+  std::vector<int64> pushed;
+  for (int i = 0; i < kPushed; ++i) {
+    pushed.push_back(20000 + i);
+    worldServer().push(flow.user, "notifySendMessage",
+                       &com::yox::im::ap::APNotifyClient::send_notifySendMessage,
+                       textMessage(peer, flow.user, pushed.back()));
+  }
+  // The server has handed over every message, and the host's ring is full.
+  ASSERT_TRUE(imtest::waitUntil(
+      [&] { return hub.pending(session, hub.lastCursor(session)) == 0; }, 120000));
+  ASSERT_TRUE(imtest::waitUntil(
+      [&] {
+        return storedMessage(flow, peer, pushed.back()) || flow.logged("waits for a slot");
+      },
+      120000));
+
+  // A message sent without waiting, whose answer meets the full ring.
+  clockOffset::advance(1000);
+  req_sendMessage text;
+  text.localID = 40;
+  text.targetID = peer;
+  text.message = "{\"text\":\"hello\"}";
+  text.messageType = MSG_TEXT;
+  flow.post(logic_cmd_sendMessage, text, sizeof(text));
+  // Hang checks far above the answers' own time.
+  const auto inTime = std::chrono::seconds(30);
+  std::future<resp_getUserFromID> user = std::async(std::launch::async, [&] {
+    req_getUserFromID req;
+    req.localID = 41;
+    req.userid = peer;
+    resp_getUserFromID resp;
+    resp.code = 12345;
+    sendRequest(flow.id, logic_cmd_getUser, &req, sizeof(req), &resp);
+    return resp;
+  });
+  ASSERT_EQ(user.wait_for(inTime), std::future_status::ready);
+  const resp_getUserFromID userAnswer = user.get();
+  EXPECT_EQ(userAnswer.code, 0);
+  EXPECT_EQ(userAnswer.localID, 41);
+  EXPECT_EQ(userAnswer.user.userID, peer);
+  std::future<resp_sendFiles> file = std::async(std::launch::async, [&] {
+    clockOffset::advance(1000);
+    req_sendFiles send;
+    send.localID = 42;
+    send.targetID = peer;
+    st_sendFile one;
+    one.localPath = source;
+    send._vt.push_back(one);
+    resp_sendFiles resp;
+    resp.code = 12345;
+    sendRequest(flow.id, logic_cmd_sendFiles, &send, sizeof(send), &resp);
+    return resp;
+  });
+  ASSERT_EQ(file.wait_for(inTime), std::future_status::ready);
+  const resp_sendFiles fileAnswer = file.get();
+  EXPECT_EQ(fileAnswer.code, 0);
+  EXPECT_EQ(fileAnswer.localID, 42);
+  // Both came while the callback still waited on its first delivery.
+  EXPECT_LE(flow.host.got().size(), deliveredBefore + 1);
+
+  flow.host.letGo();
+  ASSERT_TRUE(flow.host.waitFor(logic_cmd_msgStore, kPushed, 120000));
+  ASSERT_TRUE(delivered());
+  std::vector<int64> toHost;
+  for (const hostEvent& e : flow.host.of(logic_cmd_msgStore))
+    if (e.messageID >= pushed.front()) toHost.push_back(e.messageID);
+  EXPECT_EQ(toHost, pushed);  // each once, in order
+  ASSERT_TRUE(flow.host.waitFor(logic_cmd_sendMessage, 1));
+  EXPECT_EQ(flow.host.of(logic_cmd_sendMessage).size(), 1u);
+  EXPECT_EQ(flow.host.of(logic_cmd_getUser).size(), 0u);
+  EXPECT_EQ(flow.host.of(logic_cmd_sendFiles).size(), 0u);
 }
 
 // ---- stops and cancels of transfers ------------------------------------------------

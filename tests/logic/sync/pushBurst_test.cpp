@@ -3,6 +3,10 @@
 // - a burst larger than the "notify" channel: the listener waits for a
 //   slot instead of dropping, the server keeps what it has not been told
 //   of, and every message is stored and reaches the host exactly once;
+// - a burst larger than the host's ring and outbox while the host holds
+//   its callback: the messages are stored, the listener waits, and each
+//   reaches the host once when it goes on; a login's offline pull waits
+//   while the host is that far behind;
 // - a client killed (SIGKILL) while a batch of stored messages commits:
 //   after the next login's offline pull every message is stored once;
 // - history commits that fail: the read marks stay behind the rows, and
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "APNotify.h"
+#include "cmd/cmdTable.h"
 #include "core/IlocalData.h"
 #include "core/dispatchMgr.h"
 #include "core/sdkClient.h"
@@ -148,36 +153,71 @@ TEST(pushBurst, AFailedHistoryCommitLeavesTheMessagesToTheNextPull) {
   EXPECT_EQ(storedIds(f, peer), idsOf(sent));
 }
 
-// A host that holds its callback fills the host's channel: the "notify"
-// worker waits for a slot (and with it the listener), and once the host
-// lets go every message reaches it, each once.
-TEST(pushBurst, AHeldCallbackHoldsTheNotifyWorkerAndEveryEventArrivesOnce) {
-  const int burst = 1200;
+// A host that holds its callback does not hold the "notify" worker: every
+// message is stored meanwhile, and what the host's ring cannot take waits
+// in its outbox. Once the outbox is above its bound the listener stops
+// polling and the server keeps the rest; once the host lets go every
+// message reaches it, each once, in order.
+TEST(pushBurst, AHeldCallbackHoldsTheListenerNotTheNotifyWorker) {
+  const int burst = 2400;
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
   ASSERT_EQ(f.login(1).code, 0);
   ASSERT_TRUE(f.waitSynced());
   ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  const int64_t session = f.sessionID();
+  imtest::pushHub& hub = worldServer().hub();
   struct release {
     HostLog& host;
     ~release() { host.letGo(); }
   } letGo{f.host};
   f.host.hold();
   const std::vector<message> sent = pushBurst(peer, f.user, burst);
-  // Either the host's channel filled and holds the stores back, or (a
-  // channel that drops) everything was stored past it.
-  const char* const kWaiting = "waits for a slot";
-  ASSERT_TRUE(waitUntil(
-      [&] { return f.logged(kWaiting) != 0 || storedIds(f, peer).size() >= sent.size(); },
-      kWaitMs));
-  EXPECT_GE(f.logged(kWaiting), 1u);
+  ASSERT_TRUE(waitUntil([&] { return f.logged("the push listener waits") != 0; }, kWaitMs));
+  // The server keeps what the listener does not ask for; what it handed
+  // over is stored, though the host has seen none of it.
+  EXPECT_GT(hub.pending(session, hub.lastCursor(session)), 0);
+  const size_t storedWhileHeld = storedIds(f, peer).size();
+  EXPECT_GT(storedWhileHeld, static_cast<size_t>(dispatchMgr::kRingSize));
+  EXPECT_LE(f.host.count(logic_cmd_msgStore), 1u);
   f.host.letGo();
-  EXPECT_TRUE(f.host.waitFor(logic_cmd_msgStore, burst, 60000));
+  EXPECT_TRUE(f.host.waitFor(logic_cmd_msgStore, burst, kWaitMs));
   ASSERT_TRUE(waitUntil([&] { return storedIds(f, peer).size() >= sent.size(); }, kWaitMs));
   std::vector<int64_t> toHost;
   for (const hostEvent& e : f.host.of(logic_cmd_msgStore)) toHost.push_back(e.messageID);
   EXPECT_EQ(toHost, idsOf(sent));  // each once, in order
   EXPECT_EQ(f.logged("dropped"), 0u);
+  EXPECT_EQ(f.logged("waits for a slot"), 0u);
+}
+
+// A login while the host's outbox is above its bound (the host holds its
+// callback on the first of many events): the offline pull waits before its
+// first batch and asks the server for no page; once the host goes on, it
+// stores every message.
+TEST(pushBurst, TheOfflinePullWaitsWhileTheHostIsBehind) {
+  const int waiting = 20;
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  std::vector<int64_t> offline;
+  for (int i = 0; i < waiting; ++i)
+    offline.push_back(worldServer().state().with([&](imtest::serviceData& d) {
+      return d.addMessage(peer, f.user, "{\"text\":\"offline " + std::to_string(i) + "\"}");
+    }));
+  struct release {
+    HostLog& host;
+    ~release() { host.letGo(); }
+  } letGo{f.host};
+  f.host.hold();
+  auto* client = static_cast<sdkClient*>(f.client);
+  while (!client->hostBehind())
+    ASSERT_GT(client->offerReponse(logic_cmd_wakeUpfinish, nullptr, 0), 0);
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitLogged("the offline pull waits", 1, 30000));
+  EXPECT_EQ(f.calls("getMessages"), 0u);
+  f.host.letGo();
+  ASSERT_TRUE(waitUntil([&] { return storedIds(f, peer).size() >= offline.size(); }, kWaitMs));
+  EXPECT_EQ(storedIds(f, peer), offline);
+  EXPECT_GE(f.logged("the offline pull goes on"), 1u);
 }
 
 // ---- kill -9 while a batch commits ---------------------------------------------------
