@@ -233,8 +233,8 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     if (outcome.reached && !onlyReads(cmd)) break;
   }
   // The plug-ins' hook and the notice run once the request lock is
-  // released: a hook may call the server again, the notice may wait for a
-  // slot in the host's ring.
+  // released: a hook may call the server again, the notice runs the
+  // plug-ins' stage.
   if (answer) m_plugins->postServer(cmd, result);
   if (reportDown) m_notifyChannel.sendNetNotifer(-1);
   m_bReqBusy.store(false);

@@ -20,8 +20,8 @@
 // notification channel, and a pull's decisions before and after its calls,
 // never across them), the request channel's request lock (the connection's
 // turn, held across its one call and nothing else), the notification
-// channel's heartbeat lock. Nobody enters a call or waits for the host's
-// ring holding any of them. The
+// channel's heartbeat lock. Nobody enters a call or a plug-in's stage
+// holding any of them. The
 // request lock is not re-entrant: a plug-in must not call sendRequst from
 // its server hook.
 #ifndef IMSDK_NET_NETMGR_H
