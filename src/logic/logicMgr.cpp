@@ -435,8 +435,9 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
     case logic_cmd_recvFiles:
     case logic_cmd_recvImg:
     case logic_cmd_downloadFile: {
-      // The transfer of that command and local id, if one runs, aborts and
-      // answers err_sdk_cancle; the cancel itself answers 0.
+      // The transfer of that command and local id aborts and answers
+      // err_sdk_cancle, whether it runs or is still to start; the cancel
+      // itself answers 0.
       st_fileCancle cancel;
       cancel.bUp = type == logic_cmd_sendFiles || type == logic_cmd_sendImg ||
                    type == logic_cmd_setHeadImg;

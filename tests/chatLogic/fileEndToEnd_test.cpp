@@ -581,6 +581,127 @@ TEST_F(transferStops, CancelStopsAnUploadAndADownload) {
   EXPECT_TRUE(worldFiles().uploads().empty());
 }
 
+// One transfer command of each kind, with the files it needs: posted with
+// localID.
+struct transferCommand {
+  const char* name;
+  unsigned short cmd;
+  void (*post)(loginFlow& flow, dbtest::TempDir& dir, long long localID);
+};
+
+std::string smallFile(dbtest::TempDir& dir, const std::string& name) {
+  const std::string path = dir.file(name);
+  std::ofstream out(path, std::ios::binary);
+  out << "bytes of " << name;
+  return path;
+}
+
+const transferCommand kTransferCommands[] = {
+    {"sendFiles", logic_cmd_sendFiles,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       req_sendFiles send;
+       send.localID = localID;
+       send.targetID = 100042;
+       st_sendFile file;
+       file.localPath = smallFile(dir, "send.txt");
+       send._vt.push_back(file);
+       flow.post(logic_cmd_sendFiles, send, sizeof(send));
+     }},
+    {"recvFiles", logic_cmd_recvFiles,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       worldFiles().putFile("/cancel/recv.bin", "received");
+       req_recvFiles recv;
+       recv.localID = localID;
+       recv.msgID = 9100 + localID;
+       recv.targetID = 100042;
+       recv.fromID = 100042;
+       recv.fileName = "recv.bin";
+       recv.remotePath = "cancel/recv.bin";
+       recv.localPath = dir.file("recv.bin");
+       flow.post(logic_cmd_recvFiles, recv, sizeof(recv));
+     }},
+    {"setHeadImg", logic_cmd_setHeadImg,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       req_setHeadImg head;
+       head.localID = localID;
+       head.thumb_path = smallFile(dir, "head-small.png");
+       head.orgi_path = smallFile(dir, "head-large.png");
+       flow.post(logic_cmd_setHeadImg, head, sizeof(head));
+     }},
+    {"sendImg", logic_cmd_sendImg,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       req_sendImg img;
+       img.localID = localID;
+       img.targetID = 100042;
+       img.thumb_path = smallFile(dir, "img-small.png");
+       img.orgi_path = smallFile(dir, "img-large.png");
+       flow.post(logic_cmd_sendImg, img, sizeof(img));
+     }},
+    {"recvImg", logic_cmd_recvImg,
+     [](loginFlow& flow, dbtest::TempDir&, long long localID) {
+       worldFiles().putFile("/cancel/pic.png", "picture");
+       req_recvImg img;
+       img.localID = localID;
+       img.targetID = 100042;
+       img.msgID = 9200 + localID;
+       img.rPath = "cancel/pic.png";
+       flow.post(logic_cmd_recvImg, img, sizeof(img));
+     }},
+    {"downloadFile", logic_cmd_downloadFile,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       worldFiles().putFile("/cancel/down.txt", "downloaded");
+       req_downloadFile req;
+       req.localID = localID;
+       req.remotePath = worldFiles().baseUrl() + "/cancel/down.txt";
+       req.localPath = dir.file("down.txt");
+       flow.post(logic_cmd_downloadFile, req, sizeof(req));
+     }},
+};
+
+// A cancel right behind its transfer command runs before the transfer has
+// started (the "other" workers stand still meanwhile): it is remembered,
+// and the transfer is cancelled as it starts. Each cancel answers 0, each
+// transfer answers err_sdk_cancle, each once.
+TEST_F(fileEndToEnd, fileEndToEndACancelBeforeItsTransferStartsCancelsIt) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  ASSERT_TRUE(flow.waitSynced());
+  pause("other", true);
+  long long localID = 60;
+  for (const transferCommand& t : kTransferCommands) {
+    SCOPED_TRACE(t.name);
+    ++localID;
+    clockOffset::advance(1000);  // past both commands' minimum intervals
+    t.post(flow, dir, localID);
+    req_cancleExec cancel;
+    cancel.localID = 1000 + localID;
+    cancel.cmdLocalID = localID;
+    cancel.cmdType = static_cast<int16>(t.cmd);
+    resp_commonResult resp;
+    resp.code = 12345;
+    ASSERT_GT(sendRequest(flow.id, logic_cmd_cancleExec, &cancel, sizeof(cancel), &resp), 0);
+    EXPECT_EQ(resp.code, 0);
+  }
+  pause("other", false);
+  localID = 60;
+  for (const transferCommand& t : kTransferCommands) {
+    SCOPED_TRACE(t.name);
+    ++localID;
+    ASSERT_TRUE(flow.host.waitFor(t.cmd, 1, 30000));
+  }
+  ASSERT_TRUE(delivered());
+  localID = 60;
+  for (const transferCommand& t : kTransferCommands) {
+    SCOPED_TRACE(t.name);
+    ++localID;
+    const std::vector<hostEvent> answers = flow.host.of(t.cmd);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].localID, localID);
+    EXPECT_EQ(answers[0].code, static_cast<int>(err_sdk_cancle));
+  }
+  EXPECT_TRUE(worldFiles().uploads().empty());
+  EXPECT_EQ(flow.host.count(logic_cmd_cancleExec), 0u);
+}
+
 // A logout ends the session's transfers: the upload stops and is answered
 // as cancelled.
 TEST_F(transferStops, LogoutDuringAnUploadEndsIt) {
