@@ -76,7 +76,10 @@ void tcpRelay::stallAfter(size_t bytes, int dripMs) {
   m_stalling.store(true);
 }
 
-void tcpRelay::resume() { m_stalling.store(false); }
+void tcpRelay::resume() {
+  m_stalling.store(false);
+  m_holdRequests.store(false);
+}
 
 void tcpRelay::acceptLoop() {
   while (!m_stop.load() && !m_refuse.load()) {
@@ -118,14 +121,19 @@ void tcpRelay::relay(int client, int server) {
   };
   bool open = true;
   while (open && !m_stop.load()) {
-    // A held server is not read: its bytes wait in the kernel.
+    // A held side is not read: its bytes wait in the kernel.
+    fds[0].events = m_holdRequests.load() ? 0 : POLLIN;
     fds[1].events = room() != 0 ? POLLIN : 0;
     if (::poll(fds, 2, kStepMs) <= 0) continue;
     for (int i = 0; i < 2 && open; ++i) {
       if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       // Asked again: a stall may have begun while the poll waited.
-      const size_t want = i == 1 ? room() : sizeof buf;
-      if (want == 0) continue;
+      const size_t want = i == 1 ? room() : m_holdRequests.load() ? 0 : sizeof buf;
+      if (want == 0) {
+        // A held side that has gone ends the connection.
+        if ((fds[i].revents & (POLLHUP | POLLERR)) != 0) open = false;
+        continue;
+      }
       ssize_t n = ::recv(fds[i].fd, buf, want, 0);
       if (n <= 0) {
         open = false;

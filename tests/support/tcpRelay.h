@@ -34,6 +34,10 @@ class tcpRelay {
   // held and ends the stall.
   void stallAfter(size_t bytes, int dripMs = 0);
   void resume();
+  // From now on nothing the client sends is read: it waits in the kernel,
+  // and once the buffers are full the client's writes wait too. resume()
+  // ends it.
+  void holdRequests() { m_holdRequests.store(true); }
   // Connections that passed on their share and now hold the server's bytes.
   int stalled() const { return m_stalled.load(); }
   // Bytes passed on one at a time since the shares were used up.
@@ -62,6 +66,7 @@ class tcpRelay {
   // The stall's share per connection, and a count of stalls begun, so that
   // a connection starts its share again at each one.
   std::atomic<bool> m_stalling{false};
+  std::atomic<bool> m_holdRequests{false};
   std::atomic<size_t> m_share{0};
   std::atomic<int> m_dripMs{0};
   std::atomic<unsigned> m_stallRound{0};
