@@ -59,7 +59,7 @@ class msgBatchGate {
   bool enter() IM_NO_THREAD_SAFETY_ANALYSIS;
   void leave() IM_NO_THREAD_SAFETY_ANALYSIS;
 
-  CLocker m_lock;
+  CLocker m_lock{true};  // a turn of the store's connections
   // The thread inside, or none; written only by that thread under m_lock.
   std::atomic<std::thread::id> m_holder{};
 };

@@ -15,6 +15,7 @@ struct entry {
   const void* lock;
   const char* file;
   int line;
+  bool turn;  // a connection's turn
 };
 
 // Deeper nesting than this is itself a fault worth a stop.
@@ -31,18 +32,18 @@ thread_local ledger t_ledger;
 [[noreturn]] void fail(const char* what, const ledger& l) {
   std::fprintf(stderr, "lock ledger: %s while holding %d lock(s):\n", what, l.count);
   for (int i = l.count - 1; i >= 0; --i)
-    std::fprintf(stderr, "  lock %p taken at %s:%d\n", l.held[i].lock, l.held[i].file,
-                 l.held[i].line);
+    std::fprintf(stderr, "  lock %p taken at %s:%d%s\n", l.held[i].lock, l.held[i].file,
+                 l.held[i].line, l.held[i].turn ? " (a connection's turn)" : "");
   std::fflush(stderr);
   std::abort();
 }
 
 }  // namespace
 
-void held(const void* lock, const char* file, int line) {
+void held(const void* lock, const char* file, int line, bool turn) {
   ledger& l = t_ledger;
   if (l.count == kDepth) fail("a lock taken past the ledger's depth", l);
-  l.held[l.count++] = entry{lock, file, line};
+  l.held[l.count++] = entry{lock, file, line, turn};
 }
 
 void released(const void* lock) {
@@ -59,6 +60,12 @@ void released(const void* lock) {
 void waiting(const char* what) {
   const ledger& l = t_ledger;
   if (l.count > 0) fail(what, l);
+}
+
+void waitingUnderTurn(const char* what) {
+  const ledger& l = t_ledger;
+  for (int i = 0; i < l.count; ++i)
+    if (!l.held[i].turn) fail(what, l);
 }
 
 int heldCount() { return t_ledger.count; }

@@ -84,7 +84,7 @@ class notifyBatch {
   void end() IM_NO_THREAD_SAFETY_ANALYSIS;
 
   cacheMgr& m_cache;
-  CLocker m_gate;
+  CLocker m_gate{true};  // a turn of the store's connections
   // Commands running outside any batch: no batch opens while it is not 0.
   std::atomic<int> m_holdOff{0};
   // The open batch: only the "notify" thread reads or changes these.

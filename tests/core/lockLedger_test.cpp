@@ -45,10 +45,28 @@ void secondOfTwoReleasedOutOfOrder() {
   lockLedger::waiting("a test's wait");
 }
 
+// A wait inside a call may hold a connection's turn, and nothing else.
+void otherLockUnderTheTurn() {
+  CLocker request(true);
+  CLocker other;
+  CLockHelper call(&request, true);
+  CLockHelper extra(&other, true);
+  lockLedger::waitingUnderTurn("a socket wait of a test");
+}
+
+// The turn lets a call's own waits through, no other waiting point.
+void turnAcrossAnOrdinaryWait() {
+  CLocker request(true);
+  CLockHelper call(&request, true);
+  tools::sleep(1);
+}
+
 const heldWait kHeldWaits[] = {
     {"CLockHelperAcrossASleep", &lockerAcrossSleep},
     {"SharedFilesLockAcrossASemaphore", &sharedFilesLockAcrossSemaphore},
     {"OneLockLeftOfTwo", &secondOfTwoReleasedOutOfOrder},
+    {"AnotherLockBesideTheTurn", &otherLockUnderTheTurn},
+    {"TheTurnAcrossAnOrdinaryWait", &turnAcrossAnOrdinaryWait},
 };
 
 class LockLedgerDeath : public ::testing::TestWithParam<heldWait> {};
@@ -56,7 +74,7 @@ class LockLedgerDeath : public ::testing::TestWithParam<heldWait> {};
 TEST_P(LockLedgerDeath, AWaitUnderALockStopsNamingWhereItWasTaken) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_DEATH(GetParam().run(),
-               "lock ledger: .* while holding 1 lock.*lockLedger_test\\.cpp");
+               "lock ledger: .* while holding [12] lock.*lockLedger_test\\.cpp");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LockLedgerDeath, ::testing::ValuesIn(kHeldWaits),
@@ -86,6 +104,17 @@ TEST(LockLedger, ReleasedLocksAndOtherThreadsLocksDoNotCount) {
   }
   EXPECT_EQ(lockLedger::heldCount(), 0);
   tools::sleep(1);
+}
+
+// A call's own waits may hold a connection's turn; once it is let go, every
+// waiting point passes.
+TEST(LockLedger, TheTurnLetsTheCallsOwnWaitsThrough) {
+  CLocker request(true);
+  lockLedger::waitingUnderTurn("a socket wait, nothing held");
+  CLockHelper call(&request, true);
+  lockLedger::waitingUnderTurn("a socket wait under the turn");
+  call.unlock();
+  lockLedger::waiting("after the call");
 }
 
 #else

@@ -191,7 +191,7 @@ class dbMessage : public dbRowStore {
   std::atomic<int32> m_rows;
   // The history store of a working-set store, used under m_historyLock by
   // whichever thread writes this conversation.
-  CLocker m_historyLock;
+  CLocker m_historyLock{true};  // a turn of the history connection
   std::unique_ptr<dbMessage> m_history IM_GUARDED_BY(m_historyLock);
 };
 

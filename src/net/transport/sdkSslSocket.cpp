@@ -20,6 +20,7 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include "common/lockLedger.h"
 #include "common/tools.h"
 
 namespace imsdk {
@@ -366,6 +367,9 @@ int64_t sdkSslSocket::handshakeBoundMs() const {
 int sdkSslSocket::waitReadable(int ms) { return waitFor(POLLIN, ms); }
 
 int sdkSslSocket::waitFor(int fd, short events, int ms) {
+  // A wait of a call to the server: nothing but the connection's turn may
+  // be held.
+  if (ms != 0) lockLedger::waitingUnderTurn("a socket wait");
   pollfd fds[2] = {{fd, events, 0}, {m_wakeFd, POLLIN, 0}};
   const nfds_t count = m_wakeFd >= 0 ? 2 : 1;
   for (;;) {
