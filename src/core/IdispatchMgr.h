@@ -39,6 +39,16 @@ class IdispatchMgr {
   virtual int offerReponse(short cmd, void* data, int len) {
     return sendtoReponse(cmd, data, len, false, 0);
   }
+  // Takes the messages still queued on "dataBase", "net" and "other" (whose
+  // messages carry the session they were made in) for which pick is true
+  // off their channels and hands each to give, on the calling thread, with
+  // no lock held. How many.
+  virtual int withdrawQueued(const std::function<bool(unsigned short, void*, int)>& pick,
+                             const std::function<void(unsigned short, void*, int)>& give) {
+    (void)pick;
+    (void)give;
+    return 0;
+  }
   // The host's outbox holds more than its bound.
   virtual bool hostBehind() { return false; }
   // Holds the calling source, holding no engine lock, while the host's

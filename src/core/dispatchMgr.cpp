@@ -428,6 +428,29 @@ void dispatchMgr::drain(tag_Channel* ch) {
   }
 }
 
+int dispatchMgr::withdraw(int channel,
+                          const std::function<bool(unsigned short, void*, int)>& pick,
+                          const std::function<void(unsigned short, void*, int)>& give) {
+  tag_Channel* ch = getChannel(channel);
+  if (ch == nullptr) return 0;
+  std::vector<tag_msg*> taken;
+  ch->m_list.takeWhere(
+      [&pick](tag_msg* msg) {
+        return msg->cmd != kQuitCmd && pick(msg->cmd, msg->payload(), msg->len);
+      },
+      taken);
+  for (tag_msg* msg : taken) {
+    CSemer* reply = msg->reply;
+    give(msg->cmd, msg->payload(), msg->len);
+    m_memgr.freeBuffer(msg, msg->bufferSize());
+    if (reply != nullptr) {
+      static_cast<syncReply*>(reply)->dropped.store(true);
+      reply->post();
+    }
+  }
+  return static_cast<int>(taken.size());
+}
+
 void dispatchMgr::stopChannel(int channel, bool immediate) {
   if (channel == -1) {
     for (int i = 0; i < kMaxChannels; ++i) stopChannel(i, false);

@@ -90,6 +90,41 @@ unsigned int msg_list::open() {
   return m_gen.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
+void msg_list::takeWhere(const std::function<bool(tag_msg*)>& pick,
+                         std::vector<tag_msg*>& taken) {
+  CLockHelper guard(&m_lock, true);
+  tag_slot* prev = nullptr;
+  tag_slot* slot = m_head.load(std::memory_order_relaxed);
+  while (slot != nullptr) {
+    tag_slot* next = slot->next;
+    if (!pick(slot->msg)) {
+      prev = slot;
+      slot = next;
+      continue;
+    }
+    taken.push_back(slot->msg);
+    if (prev == nullptr) {
+      m_head.store(next, std::memory_order_relaxed);
+    } else {
+      prev->next = next;
+    }
+    if (m_tail == slot) m_tail = prev;
+    slot->next = nullptr;
+    slot->msg = nullptr;
+    slot->inuse = false;
+    slot = next;
+  }
+  for (auto it = m_outbox.begin(); it != m_outbox.end();) {
+    if (pick(*it)) {
+      taken.push_back(*it);
+      it = m_outbox.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m_outboxed.store(m_outbox.size(), std::memory_order_relaxed);
+}
+
 void msg_list::setOutbox(bool on) {
   CLockHelper guard(&m_lock, true);
   m_hasOutbox = on;

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <vector>
 
 #include "core/CLocker.h"
 #include "core/CSemer.h"
@@ -56,6 +58,11 @@ class msg_list {
   // with nothing changed, when refused or when every slot is in use and
   // the list has no outbox: msg stays the caller's.
   bool put_Msg(tag_msg* msg, unsigned int gen, bool force);
+
+  // Takes every message for which pick(message) is true off the list (ring
+  // and outbox), in list order, into taken; the others keep their order.
+  // pick runs under the list lock: it must only read the message.
+  void takeWhere(const std::function<bool(tag_msg*)>& pick, std::vector<tag_msg*>& taken);
 
   // Gives the list an outbox (on) or takes it away; messages that wait in
   // it stay until they are taken.

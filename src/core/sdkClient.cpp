@@ -100,7 +100,8 @@ bool sdkClient::initialize() {
   m_dispatch.setOutbox(m_chIds[ch_reponse], true);
   m_dispatch.setStopHooks(m_chIds[ch_notify], &sdkClient::notify_leave,
                           &sdkClient::notify_drop);
-  m_dispatch.setStopHooks(m_chIds[ch_other], nullptr, &sdkClient::other_drop);
+  for (int worked : {ch_request, ch_dataBase, ch_net, ch_other})
+    m_dispatch.setStopHooks(m_chIds[worked], nullptr, &sdkClient::job_drop);
   m_dispatch.setTimerProc(&sdkClient::timer_worker);
   m_started = true;
   return true;
@@ -123,12 +124,15 @@ void sdkClient::stop(bool abandonReponse) {
   // the server or on the synchronisation: the jobs still running end at
   // their next step or call, and no notification channel starts any more.
   m_netMgr.beginStop();
-  // Each channel runs (or, "other", drops) what it holds before it stops.
-  // The network manager waits for the notification thread after the
-  // worker channels; "reponse" goes last so that it still takes the
-  // responses of the others' last jobs.
+  // Each channel drops what it holds, host commands answered as cancelled;
+  // the "notify" worker finishes the notification in hand (and with it the
+  // batch of stored messages it ends) and leaves the rest, which the
+  // server hands over again at the next pull. The network manager waits
+  // for the notification thread after the worker channels; "reponse" goes
+  // last, delivering the answers of the others' last jobs and every
+  // answer and event its outbox holds.
   for (int i = 0; i < ch_count; i++)
-    if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], false);
+    if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], i == ch_notify);
   m_netMgr.unInitialize();
   if (m_chIds[ch_reponse] >= 0) {
     if (abandonReponse)
@@ -218,6 +222,14 @@ void sdkClient::reponseDropped(short cmd) {
          static_cast<unsigned short>(cmd));
 }
 
+int sdkClient::withdrawQueued(const std::function<bool(unsigned short, void*, int)>& pick,
+                              const std::function<void(unsigned short, void*, int)>& give) {
+  int taken = 0;
+  for (int carrying : {ch_dataBase, ch_net, ch_other})
+    taken += m_dispatch.withdraw(m_channels[carrying].load(), pick, give);
+  return taken;
+}
+
 bool sdkClient::hostBehind() {
   return m_dispatch.outboxed(m_chIds[ch_reponse]) > kOutboxBound;
 }
@@ -272,8 +284,15 @@ int sdkClient::runChannel(processtype stage, unsigned short cmd, void* data, int
   }
 }
 
+bool sdkClient::runOrDrop(processtype stage, unsigned short cmd, void* data, int len,
+                          int sync) {
+  // What is still queued when the client stops is dropped, not run.
+  if (m_stopping.load()) return job_drop(cmd, data, len, sync, this);
+  return runChannel(stage, cmd, data, len, sync) != 0;
+}
+
 bool sdkClient::request_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  return clientOf(c)->runChannel(pt_request, cmd, data, len, sync) != 0;
+  return clientOf(c)->runOrDrop(pt_request, cmd, data, len, sync);
 }
 bool sdkClient::notifyer_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
   sdkClient* self = clientOf(c);
@@ -282,19 +301,16 @@ bool sdkClient::notifyer_worker(unsigned short cmd, void* data, int len, int syn
   return done;
 }
 bool sdkClient::db_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  return clientOf(c)->runChannel(pt_db, cmd, data, len, sync) != 0;
+  return clientOf(c)->runOrDrop(pt_db, cmd, data, len, sync);
 }
 bool sdkClient::net_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  return clientOf(c)->runChannel(pt_net, cmd, data, len, sync) != 0;
+  return clientOf(c)->runOrDrop(pt_net, cmd, data, len, sync);
 }
 bool sdkClient::other_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  sdkClient* self = clientOf(c);
-  // Background jobs queued when the client stops are dropped, not run.
-  if (self->m_stopping.load()) return other_drop(cmd, data, len, sync, c);
-  return self->runChannel(pt_other, cmd, data, len, sync) != 0;
+  return clientOf(c)->runOrDrop(pt_other, cmd, data, len, sync);
 }
 
-bool sdkClient::other_drop(unsigned short cmd, void* data, int len, int, void* c) {
+bool sdkClient::job_drop(unsigned short cmd, void* data, int len, int, void* c) {
   return clientOf(c)->m_logicMgr.dropAtStop(cmd, data, static_cast<unsigned int>(len)) != 0;
 }
 

@@ -36,10 +36,11 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // gate shuts (a running synchronisation stops at its next step), the
   // network manager refuses new calls and releases the one in flight, and
   // the notification channel is told to stop. Then the channels drain -
-  // queued jobs of "other" are dropped (answered when they are host
-  // commands), every other channel runs what it holds - "reponse" last, so
-  // that responses of running jobs are delivered and their records go back
-  // to the pools. Idempotent, and one stop whoever calls it.
+  // queued jobs are dropped (host commands answered as cancelled), the
+  // "notify" worker finishes at most the notification in hand and leaves
+  // the rest - "reponse" last, so that the answers and events of running
+  // jobs, and all its outbox holds, are delivered and their records go
+  // back to the pools. Idempotent, and one stop whoever calls it.
   void unInitialize();
   // The stop at process exit when a thread is inside the host's code: as
   // unInitialize, except that "reponse" is abandoned rather than drained
@@ -104,6 +105,8 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   void reponseStage(short cmd, void* data, int len) override;
   int offerReponse(short cmd, void* data, int len) override;
   void holdWhileHostBehind(const char* who, const std::function<bool()>& still) override;
+  int withdrawQueued(const std::function<bool(unsigned short, void*, int)>& pick,
+                     const std::function<void(unsigned short, void*, int)>& give) override;
   // Answers and events in the host's outbox beyond which the sources that
   // can wait hold back, and how often a held source looks again.
   static constexpr size_t kOutboxBound = 1024;
@@ -138,8 +141,9 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // is given back unrun.
   static void notify_leave(void* client);
   static bool notify_drop(unsigned short cmd, void* data, int len, int sync, void* client);
-  // A job of "other" that a stop gives back unrun.
-  static bool other_drop(unsigned short cmd, void* data, int len, int sync, void* client);
+  // A job of "request", "dataBase", "net" or "other" that a stop gives
+  // back unrun.
+  static bool job_drop(unsigned short cmd, void* data, int len, int sync, void* client);
 
   static constexpr size_t kLogLineSize = 2048;
   static constexpr size_t kLogTimeSize = 64;
@@ -164,6 +168,8 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   int post(int which, short cmd, void* data, int len, bool bsync, int value);
   // The plug-ins' stage, then the logic manager's entry.
   int runChannel(processtype stage, unsigned short cmd, void* data, int len, int sync);
+  // runChannel, or, once the client stops, job_drop.
+  bool runOrDrop(processtype stage, unsigned short cmd, void* data, int len, int sync);
   // Delivers one host-bound message (steps shared with getReponse).
   int deliver(unsigned short cmd, void* data, int len, void* a, void* b);
 

@@ -162,6 +162,16 @@ bool notifyChannel::stopNotify() {
   return endsSession;
 }
 
+void notifyChannel::requestStop() {
+  m_stopRequests.fetch_add(1);
+  std::shared_ptr<sdkSslSocket> pulling;
+  {
+    CLockHelper conn(&m_connLock, true);
+    pulling = m_pullSocket;
+  }
+  if (pulling) pulling->RdyClose();
+}
+
 void notifyChannel::stopAndWait() {
   requestStop();
   std::vector<listenThread> threads;
@@ -170,6 +180,7 @@ void notifyChannel::stopAndWait() {
     stopLocked(false);
     threads = takeThreads();
   }
+  lockLedger::waiting("notifyChannel::stopAndWait");
   for (listenThread& t : threads) {
     if (t.thread.get_id() == std::this_thread::get_id()) {
       t.thread.detach();  // called from the thread itself: it is on its way out
@@ -425,6 +436,21 @@ bool notifyChannel::pullNotifyMsg(const pullTarget& target, int rounds, uint64_t
     SendEmptyRequestReq req;
     req.__set_sessionID(target.sessionID);
     req.__set_ticket(target.ticket);
+    // A stop request releases the connection from now on; one that came
+    // before finds no round begun.
+    struct published {
+      notifyChannel& channel;
+      explicit published(notifyChannel& c, const std::shared_ptr<sdkSslSocket>& socket)
+          : channel(c) {
+        CLockHelper guard(&channel.m_connLock, true);
+        channel.m_pullSocket = socket;
+      }
+      ~published() {
+        CLockHelper guard(&channel.m_connLock, true);
+        channel.m_pullSocket.reset();
+      }
+    } release(*this, conn.socket());
+    if (m_stopRequests.load() != stopSeen) return true;
     conn.reopen();
     IdispatchMgr* dispatch = client()->getDispatchMgr();
     for (int round = 0; round < rounds && m_stopRequests.load() == stopSeen; ++round) {
