@@ -1,7 +1,10 @@
 # Certificates for the built-in server root and for the tests, made at
-# configure time with the openssl tool into ${IM_CERT_DIR}: one folder per
-# source tree, shared by all its build folders, so that a library built in
-# any of them accepts the local server built in another.
+# configure time with the openssl tool into ${IM_CERT_DIR}, the folder
+# "certs/" of the build folder: configure writes nothing into the source
+# tree, and each build folder has its own development authority (a library
+# built in one refuses the local server of another unless that server is
+# given this folder's server.pem and server.key, or the library this
+# folder's dev-ca.pem as IM_SERVER_ROOT_CA).
 #
 # IM_SERVER_ROOT_CA names the deployment's root (PEM). When it is empty, the
 # development authority made here is compiled in instead. Either way the tests
@@ -16,10 +19,8 @@
 # Files are made once and kept across re-configures.
 set(IM_SERVER_ROOT_CA "" CACHE FILEPATH "PEM of the server root certificate compiled into the library")
 find_program(IM_OPENSSL openssl REQUIRED)
-set(IM_CERT_DIR ${CMAKE_SOURCE_DIR}/.certs)
+set(IM_CERT_DIR ${CMAKE_BINARY_DIR}/certs)
 file(MAKE_DIRECTORY ${IM_CERT_DIR})
-# Build folders configured at the same time make the files once.
-file(LOCK ${IM_CERT_DIR} DIRECTORY GUARD FILE)
 
 function(im_openssl)
   execute_process(COMMAND ${IM_OPENSSL} ${ARGN} WORKING_DIRECTORY ${IM_CERT_DIR}

@@ -1,13 +1,21 @@
 # What `cmake --install` puts under the prefix, for hosts built elsewhere:
-#   lib/libtorvane.so, lib/libimlegacy.so
+#   lib/libtorvane.so.1.0.0       with its soname link libtorvane.so.1 and
+#                                 libtorvane.so (and so for the older core,
+#                                 libimlegacy.so.1.0.0)
 #   lib/libtorvane_records.a      the record definitions a host links
-#   bin/sdkplugins/libzujplugin.so  beside hosts installed into bin/
+#   bin/sdkplugins/libzujplugin.so  beside hosts installed into bin/ (a link
+#                                 to libzujplugin.so.1.0.0 beside it)
 #   include/torvane/...           the host headers, under their src/ paths
-#   lib/cmake/torvane/            the package: find_package(torvane) gives
-#                                 torvane::torvane (library, headers and
-#                                 records) and torvane_copy_plugins(<target>)
+#   lib/cmake/torvane/            the package: find_package(torvane [1.0])
+#                                 gives torvane::torvane (library, headers and
+#                                 records) and torvane_copy_plugins(<target>);
+#                                 torvaneConfigVersion.cmake accepts a request
+#                                 of the same major version
+#   lib/pkgconfig/torvane.pc      the same for pkg-config
 # All of it but the older core is the component "host", which a host's
-# developer builds and installs alone (the README's lines).
+# developer builds and installs alone (the README's lines). The older core
+# is installed when it was built: a build of the host's targets alone
+# installs whole too.
 
 # The records a host sends and receives: the library exports only the C
 # functions, so their definitions come with the host. Those of src/cmd/
@@ -40,6 +48,15 @@ install(TARGETS torvane torvane_records EXPORT torvaneTargets
         LIBRARY DESTINATION lib COMPONENT host ARCHIVE DESTINATION lib COMPONENT host)
 install(TARGETS zujplugin LIBRARY DESTINATION bin/sdkplugins COMPONENT host)
 install(EXPORT torvaneTargets NAMESPACE torvane:: DESTINATION lib/cmake/torvane COMPONENT host)
-install(FILES ${CMAKE_SOURCE_DIR}/cmake/torvaneConfig.cmake DESTINATION lib/cmake/torvane
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/torvaneConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/torvaneConfig.cmake
+        ${CMAKE_CURRENT_BINARY_DIR}/torvaneConfigVersion.cmake DESTINATION lib/cmake/torvane
         COMPONENT host)
-install(TARGETS imlegacy LIBRARY DESTINATION lib COMPONENT legacy)
+# The prefix is the one given at install time: torvane.pc names its folders
+# from where it lies.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/torvane.pc.in ${CMAKE_CURRENT_BINARY_DIR}/torvane.pc
+               @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/torvane.pc DESTINATION lib/pkgconfig COMPONENT host)
+install(TARGETS imlegacy LIBRARY DESTINATION lib COMPONENT legacy OPTIONAL)

@@ -63,8 +63,10 @@ bool cacheMgr::initRecontact(bool bUI) {
     log(enlog_err, "recontact", "获取reContact_db.getDbAllReContact 失败");
     return false;
   }
+  // A list that is there is no failure: every login after a user's first
+  // finds one, so it is news, not an error.
   if (!empty && bUI) {
-    log(enlog_err, "recontact", "发送联系人列表到ＵＩ");
+    log(enlog_trace, "recontact", "发送联系人列表到ＵＩ");
   } else {
     log(enlog_err, "recontact", "联系人列表为空－－－－");
   }

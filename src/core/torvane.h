@@ -1,15 +1,18 @@
-/* torvane.h: the public interface of libtorvane.so for host programs. A host
- * creates a client with a root folder and a callback object, sends it
- * numbered commands (the command numbers and their request and response
- * records are declared in cmd/cmdTable.h and cmd/rec*.h), reads and writes
- * configuration items, and frees the client again. Besides these functions
- * the library exports nothing; a host compiles the record declarations and
- * definitions (src/cmd/rec*.cpp) into itself.
+/* torvane.h: the public interface of libtorvane.so for host programs, in
+ * C++17. A host creates a client with a root folder and a callback object,
+ * sends it numbered commands (the command numbers and their request and
+ * response records are declared in cmd/cmdTable.h and cmd/rec*.h), reads
+ * and writes configuration items, and frees the client again. The library
+ * exports these functions to hosts; the record definitions come with the
+ * installed tree as libtorvane_records.a, which a host links into itself.
  *
  * Calling rules: every function may be called from any host thread, clients
  * may be started and freed on several threads at once, but uninitClient of a
- * client runs while no other call uses that client. A synchronous
- * sendRequest must not be made from the callback. */
+ * client runs while no other call uses that client. From inside the
+ * callback a synchronous sendRequest to the callback's own client and
+ * uninitClient of that client are refused at once (the client's answers
+ * wait for the callback to return); everything else behaves as from any
+ * other thread. */
 #ifndef TORVANE_H
 #define TORVANE_H
 
@@ -91,7 +94,8 @@ struct st_loginExData {
 };
 
 /* Creates a client whose files live under rootPath (ending in "/"; only the
- * first call of the process sets it); its id, or 0 when none could be made. */
+ * first call of the process sets it); its id, or 0 when none could be made
+ * (a null or empty rootPath makes none). */
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback);
 /* Stops and frees a client; an unknown id does nothing. */
 TORVANE_API void uninitClient(int id);

@@ -251,8 +251,9 @@ void stopLeftRunning() { static leftRunning clients; }
 using namespace imsdk;
 
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
-  // Without a root the files would land in the process's current folder.
-  if (rootPath == nullptr) return 0;
+  // Without a root (an empty one is none) the files would land in the
+  // process's current folder.
+  if (rootPath == nullptr || rootPath[0] == '\0') return 0;
   keepCryptoToTheEnd();
   std::string root = firstRootPath(rootPath);
   std::string executable = GetExecutablePath();

@@ -80,6 +80,8 @@ class memberPage {
     for (size_t i = 0; i < answer.users.size(); ++i) m_users[answer.users[i].userID] = i;
     for (size_t i = 0; i < answer.apps.size(); ++i) m_apps[answer.apps[i].appID] = i;
   }
+  // The server page (from 1).
+  int32 page() const { return m_page; }
   // The row of a member entry: among the users first, then the
   // applications; false when it is in neither.
   bool build(const svc::TinyGroupMemberInfo& m, st_dbGroupMemberBean& row) const {
@@ -167,6 +169,120 @@ const remoteOp kMembers{net_cmd_getGroupMembers, LogTagGroup, "net_cmd_getGroupM
                         ""};
 const remoteOp kPages{net_cmd_getGroupPages, LogTagGroup, "net_cmd_getGroupPages error!", ""};
 
+// One server page of the group's members (counted from 1).
+remoteOutcome fetchMemberPage(IlogicMgr* logic, int64 groupID, int32 page,
+                              ap::GroupMembersResult& answer) {
+  st_getGroupMembers param;
+  param.groupID = groupID;
+  param.page = static_cast<int16>(page);
+  return runRemote(logic, kMembers, param, answer, nullptr);
+}
+
+// The walk of one member list over its fetched pages: the stored members,
+// the members the server lists (what the bound counts), and the ids placed
+// on a fetched page or gone from one so far.
+//
+// The bound counts the stored members of the listed pages not fetched, and
+// each member placed on a fetched page (once, and not again when it moved
+// there from a page not fetched). Departures are never counted, so a list
+// that turned over converges.
+class memberWalk {
+ public:
+  memberWalk(std::vector<st_dbGroupMemberBean> stored, const std::vector<int>& pages,
+             size_t listPages)
+      : m_stored(std::move(stored)),
+        m_fetched(pages.begin(), pages.end()),
+        m_listPages(listPages) {
+    for (const st_dbGroupMemberBean& m : m_stored) {
+      m_storedById[m.memberID] = &m;
+      if (keptUnfetched(m)) ++m_held;
+    }
+  }
+  memberWalk(const memberWalk&) = delete;
+  memberWalk& operator=(const memberWalk&) = delete;
+
+  // Merges a fetched page with the stored members of that page: a member
+  // on both sides is changed when its row differs, one the page lists anew
+  // is added (or, stored on another page, moved here and changed), one the
+  // page no longer lists may be gone.
+  void merge(const memberPage& reply, std::vector<svc::TinyGroupMemberInfo> server,
+             std::vector<st_dbGroupMemberBean>& added,
+             std::vector<st_dbGroupMemberBean>& changed) {
+    std::sort(server.begin(), server.end(),
+              [](const svc::TinyGroupMemberInfo& a, const svc::TinyGroupMemberInfo& b) {
+                return a.userID < b.userID;
+              });
+    mergeWalk(
+        getPageGMs(reply.page(), m_stored), server,
+        [](const st_dbGroupMemberBean& m) { return m.memberID; },
+        [](const svc::TinyGroupMemberInfo& m) { return m.userID; },
+        [&](const st_dbGroupMemberBean& local, const svc::TinyGroupMemberInfo& m) {
+          st_dbGroupMemberBean row;
+          if (!place(reply, m, row)) return;
+          row._id = local._id;
+          if (!row.isSame(local)) changed.push_back(row);
+        },
+        [&](const st_dbGroupMemberBean& local) { m_gone.push_back(local.memberID); },
+        [&](const svc::TinyGroupMemberInfo& m) { arrive(reply, m, added, changed); });
+  }
+
+  // The members the server lists have passed the bound.
+  bool overBound() const { return m_held > syncBounds::kMaxGroupMembers; }
+
+  // The stored members that left a fetched page and were placed on none.
+  void removed(std::vector<int64>& out) const {
+    for (int64 id : m_gone)
+      if (m_placed.count(id) == 0) out.push_back(id);
+  }
+
+ private:
+  // A stored member of a listed page that is not fetched: the server still
+  // lists it there.
+  bool keptUnfetched(const st_dbGroupMemberBean& m) const {
+    int64 stampPage = int64{m.page} - 1;
+    return stampPage >= 0 && static_cast<uint64_t>(stampPage) < m_listPages &&
+           m_fetched.count(static_cast<int>(stampPage)) == 0;
+  }
+
+  // The row of a server entry placed on this page in this walk; false when
+  // it was placed already (on whichever page came first) or the page does
+  // not describe it.
+  bool place(const memberPage& reply, const svc::TinyGroupMemberInfo& m,
+             st_dbGroupMemberBean& row) {
+    if (m_placed.count(m.userID) != 0 || !reply.build(m, row)) return false;
+    m_placed.insert(m.userID);
+    auto old = m_storedById.find(m.userID);
+    if (old == m_storedById.end() || !keptUnfetched(*old->second)) ++m_held;
+    return true;
+  }
+
+  // A server entry new to this page: a member stored on another page moved
+  // here (its row is rewritten), any other is added.
+  void arrive(const memberPage& reply, const svc::TinyGroupMemberInfo& m,
+              std::vector<st_dbGroupMemberBean>& added,
+              std::vector<st_dbGroupMemberBean>& changed) {
+    st_dbGroupMemberBean row;
+    if (!place(reply, m, row)) return;
+    auto old = m_storedById.find(m.userID);
+    if (old == m_storedById.end()) {
+      added.push_back(row);
+    } else {
+      row._id = old->second->_id;
+      changed.push_back(row);
+    }
+  }
+
+  const std::vector<st_dbGroupMemberBean> m_stored;
+  const std::set<int> m_fetched;
+  const size_t m_listPages;
+  std::map<int64, const st_dbGroupMemberBean*> m_storedById;
+  size_t m_held = 0;
+  // Ids placed on a fetched page in this walk: not removed by the walk of
+  // their old page, whichever page is handled first.
+  std::set<int64> m_placed;
+  std::vector<int64> m_gone;
+};
+
 }  // namespace
 
 bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupID,
@@ -189,88 +305,29 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, size_t listPages
                                  std::vector<int64>& removed, std::vector<int>* failedPages) {
   if (!pagesFit(_plogic, groupID, pages.size(), pages)) return false;
   std::vector<st_dbGroupMemberBean> stored;
-  DataStore* s = store(eGroupMember, groupID);
-  if (s != nullptr) s->request(eGetAllDatas, &stored, nullptr);
-  std::map<int64, const st_dbGroupMemberBean*> storedById;
-  for (const st_dbGroupMemberBean& m : stored) storedById[m.memberID] = &m;
-
-  // The bound counts the members the server lists: the stored members of
-  // the listed pages not fetched, and each member placed on a fetched page
-  // (once, and not again when it moved there from a page not fetched).
-  // Departures are never counted, so a list that turned over converges.
-  const std::set<int> fetched(pages.begin(), pages.end());
-  auto keptWhere = [&](const st_dbGroupMemberBean& m) {
-    int64 stampPage = int64{m.page} - 1;
-    return stampPage >= 0 && static_cast<uint64_t>(stampPage) < listPages &&
-           fetched.count(static_cast<int>(stampPage)) == 0;
-  };
-  size_t held = static_cast<size_t>(std::count_if(stored.begin(), stored.end(), keptWhere));
-  // Ids placed on a fetched page in this run: not removed by the walk of
-  // their old page, whichever page is handled first.
-  std::set<int64> placed;
-  auto place = [&](int64 id) {
-    placed.insert(id);
-    auto old = storedById.find(id);
-    if (old == storedById.end() || !keptWhere(*old->second)) ++held;
-  };
-  std::vector<int64> gone;
+  if (DataStore* s = store(eGroupMember, groupID)) s->request(eGetAllDatas, &stored, nullptr);
+  memberWalk walk(std::move(stored), pages, listPages);
   for (int stampPage : pages) {
-    st_getGroupMembers param;
-    param.groupID = groupID;
-    param.page = static_cast<int16>(stampPage + 1);
     ap::GroupMembersResult answer;
-    remoteOutcome call = runRemote(_plogic, kMembers, param, answer, nullptr);
+    remoteOutcome call = fetchMemberPage(_plogic, groupID, stampPage + 1, answer);
     if (!call.done) return false;
     if (!call) {
       if (failedPages != nullptr) failedPages->push_back(stampPage);
       continue;
     }
-    int32 page = stampPage + 1;
-    memberPage reply(answer, groupID, page);
     std::vector<st_dbGroupMemberBean> added;
     std::vector<st_dbGroupMemberBean> changed;
-    std::vector<svc::TinyGroupMemberInfo> server = answer.members;
-    std::sort(server.begin(), server.end(),
-              [](const svc::TinyGroupMemberInfo& a, const svc::TinyGroupMemberInfo& b) {
-                return a.userID < b.userID;
-              });
-    // A server entry new to this page: a member stored on another page
-    // moved here (its row is rewritten), any other is added.
-    auto arrive = [&](const svc::TinyGroupMemberInfo& m) {
-      st_dbGroupMemberBean row;
-      if (placed.count(m.userID) != 0 || !reply.build(m, row)) return;
-      place(m.userID);
-      auto old = storedById.find(m.userID);
-      if (old == storedById.end()) {
-        added.push_back(row);
-      } else {
-        row._id = old->second->_id;
-        changed.push_back(row);
-      }
-    };
-    mergeWalk(
-        getPageGMs(page, stored), server,
-        [](const st_dbGroupMemberBean& m) { return m.memberID; },
-        [](const svc::TinyGroupMemberInfo& m) { return m.userID; },
-        [&](const st_dbGroupMemberBean& local, const svc::TinyGroupMemberInfo& m) {
-          st_dbGroupMemberBean row;
-          if (placed.count(m.userID) != 0 || !reply.build(m, row)) return;
-          place(m.userID);
-          row._id = local._id;
-          if (!row.isSame(local)) changed.push_back(row);
-        },
-        [&](const st_dbGroupMemberBean& local) { gone.push_back(local.memberID); }, arrive);
-    if (held > syncBounds::kMaxGroupMembers) {
+    walk.merge(memberPage(answer, groupID, stampPage + 1), answer.members, added, changed);
+    if (walk.overBound()) {
       featureLog(_plogic, enlog_warn, LogTagGroup,
                  "group %lld member page %d refused: the group would pass %zu members",
-                 static_cast<long long>(groupID), page, syncBounds::kMaxGroupMembers);
+                 static_cast<long long>(groupID), stampPage + 1, syncBounds::kMaxGroupMembers);
       tellRefused(_plogic, groupID);
       return false;
     }
     sink(added, changed);
   }
-  for (int64 id : gone)
-    if (placed.count(id) == 0) removed.push_back(id);
+  walk.removed(removed);
   return true;
 }
 

@@ -71,6 +71,21 @@ TEST_F(RecontactTest, ReplacementByIdOrByAnOddType) {
   }
 }
 
+// Loading the list at a login logs whether it holds entries. A list that
+// is there is no failure (a host meets it at every login after the first):
+// it is logged at trace level; the empty list of a first login keeps its
+// error level.
+TEST_F(RecontactTest, LoadingAListThatIsThereIsNoError) {
+  const std::string there = "发送联系人列表到ＵＩ";
+  const std::string none = "联系人列表为空－－－－";
+  EXPECT_EQ(client.levelsOf(none), std::vector<enlogLvl>{enlog_err});
+  st_dbReContactBean e = entry(kPeer, 5);
+  ASSERT_EQ(cache.setRecontact(e), 0);
+  ASSERT_TRUE(cache.initRecontact(true));
+  EXPECT_EQ(client.levelsOf(there), std::vector<enlogLvl>{enlog_trace});
+  EXPECT_EQ(client.levelsOf(none).size(), 1u);
+}
+
 TEST_F(RecontactTest, AnEmptyTextIsRefused) {
   st_dbReContactBean e = entry(kPeer, 5, 2, "");
   EXPECT_EQ(cache.setRecontact(e), -1);

@@ -114,6 +114,7 @@ class HostApi : public ::testing::Test {
 // A core file would hold the session's secrets in the clear: the host's
 // core limit and the kernel's settings stay as they were.
 TEST(HostStart, LeavesKernelSettingsAndTheCoreLimitAlone) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   std::string before = readFile("/proc/sys/kernel/core_pattern");
   std::string pidBefore = readFile("/proc/sys/kernel/core_uses_pid");
   rlimit hostLimit{};
@@ -137,6 +138,7 @@ TEST(HostStart, LeavesKernelSettingsAndTheCoreLimitAlone) {
 }
 
 TEST(HostStart, LaterClientsKeepTheFirstRootPath) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   RootDir first, second;
   KeepCallback cb;
   int a = initClient(first.path().c_str(), &cb);
@@ -158,6 +160,7 @@ TEST(HostStart, LaterClientsKeepTheFirstRootPath) {
 // ".../app" finds its stored files where they always were, at
 // ".../apppublic/", not moved into ".../app/public/".
 TEST(HostStart, ARootIsKeptAsGiven) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   RootDir folder;
   const std::string app = folder.path() + "app";
   KeepCallback cb;
@@ -172,13 +175,17 @@ TEST(HostStart, ARootIsKeptAsGiven) {
   uninitClient(id);
 }
 
-// Without a root there is no client: nothing is written into the process's
-// current folder.
-TEST(HostStart, ANullRootIsRefused) {
+// Without a root there is no client, an empty root being none: nothing is
+// written into the process's current folder, and a root fixed by an
+// earlier client does not stand in for it.
+TEST(HostStart, ANullOrEmptyRootIsRefused) {
   KeepCallback cb;
   const bool hadPublic = access("public", F_OK) == 0;
-  EXPECT_EQ(initClient(nullptr, &cb), 0);
-  EXPECT_EQ(access("public", F_OK) == 0, hadPublic);
+  for (const char* root : {static_cast<const char*>(nullptr), ""}) {
+    SCOPED_TRACE(root == nullptr ? "null" : "empty");
+    EXPECT_EQ(initClient(root, &cb), 0);
+    EXPECT_EQ(access("public", F_OK) == 0, hadPublic);
+  }
 }
 
 TEST_F(HostApi, AsynchronousCommandsReachTheCallback) {
@@ -209,6 +216,7 @@ TEST_F(HostApi, SynchronousCommandsFillTheResultRecord) {
 }
 
 TEST_F(HostApi, CommandsThatCannotBeSentAreRefusedAndLogged) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   EXPECT_EQ(sendRequest(m_id, 109, nullptr, 0, nullptr), err_sdk_erroCmd);
   EXPECT_EQ(sendRequest(m_id, 160, nullptr, 0, nullptr), err_sdk_erroCmd);
   EXPECT_EQ(sendRequest(m_id, 300, nullptr, 0, nullptr), err_sdk_erroCmd);
@@ -429,6 +437,7 @@ TEST_F(HostApi, FileFunctionsNeedNoClient) {
 }
 
 TEST(HostPlugins, LoadedPerClientRefusedOnesReleasedStrayNamesIgnored) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   PluginStats test("test"), low("low");
   ASSERT_TRUE(test.ok());
   ASSERT_TRUE(low.ok());
@@ -765,6 +774,7 @@ class StopFromCallback : public imMsgCallBack {
 };
 
 TEST(HostStop, UninitClientFromItsOwnCallbackIsRefusedAndLogged) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   RootDir root;
   StopFromCallback cb;
   const int id = initClient(root.path().c_str(), &cb);

@@ -59,6 +59,7 @@ class Clients : public ::testing::Test {
 }  // namespace
 
 TEST_F(Clients, AtMostFiveAndIdsAreNeverReused) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   std::vector<int> ids;
   for (int i = 0; i < cliMgr::MAX_CLI_CNT; i++) {
     IClient* c = build();
@@ -76,6 +77,7 @@ TEST_F(Clients, AtMostFiveAndIdsAreNeverReused) {
 }
 
 TEST_F(Clients, RootPathIsSetOnceAndItsFoldersMade) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   std::string other = "/tmp/elsewhere/";
   getClientMgr()->setRootPath(other);
   EXPECT_EQ(getClientMgr()->getRootpath(), m_root.path());

@@ -87,6 +87,19 @@ class KeepCallback : public imMsgCallBack {
   std::vector<delivery> m_got;
 };
 
+// For a case about what the first clients of a process fix (the root
+// path and the folders under it, client ids from 1, the room made for
+// synchronous waits): true when the case runs alone in this process, as
+// CTest runs each case, and may go on here. In a run of more cases it runs
+// the case again in a process of its own (this program, filtered to the
+// case), fails when that run fails (its output comes first) and returns
+// false: the calling case then ends.
+bool runsAloneInThisProcess();
+#define IM_RUN_ALONE_IN_A_PROCESS()        \
+  do {                                     \
+    if (!runsAloneInThisProcess()) return; \
+  } while (0)
+
 // Number of threads of this process.
 inline int threadCount() {
   int n = 0;

@@ -186,6 +186,7 @@ TEST_F(PluginSlot, ChannelMessagesReachPluginsBeforeTheLogicManager) {
 }
 
 TEST_F(PluginSlot, SessionValuesAndPaths) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   long long userId = 123456;
   m_client->setLocalData(ld_userid, userId);
   EXPECT_EQ(m_slot->getDbPath(), m_root.path() + "123456/db/");

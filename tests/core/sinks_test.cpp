@@ -121,6 +121,7 @@ TEST(LogSink, WithoutFolderLinesStillReachTheConsole) {
 }
 
 TEST(SyncWaits, OneWaiterPerClientCommandAndLocalId) {
+  IM_RUN_ALONE_IN_A_PROCESS();
   SyncHelper* sync = SyncHelper::instance();
   sync->init(3);
   resp_commonResult a, b;

@@ -47,53 +47,94 @@ std::vector<std::string> exportsOf(const char* library) {
   return names;
 }
 
-// Every export matches one of the patterns.
-void expectOnly(const char* library, const std::vector<std::regex>& allowed, size_t atLeast) {
+// The library exports exactly what the patterns name: every export matches
+// one of them, and each of them matches an export. An export may also
+// match one of mayExport, which need not match any.
+void expectExactly(const char* library, const std::vector<std::string>& patterns,
+                   const std::vector<std::string>& mayExport = {}) {
   std::vector<std::string> names = exportsOf(library);
-  EXPECT_GE(names.size(), atLeast) << library;
+  std::vector<bool> used(patterns.size(), false);
   for (const std::string& name : names) {
     bool ok = false;
-    for (const std::regex& r : allowed) ok = ok || std::regex_match(name, r);
+    for (size_t i = 0; i < patterns.size(); ++i) {
+      if (!std::regex_match(name, std::regex(patterns[i]))) continue;
+      ok = true;
+      used[i] = true;
+    }
+    for (const std::string& p : mayExport) ok = ok || std::regex_match(name, std::regex(p));
     EXPECT_TRUE(ok) << library << " exports " << name;
   }
+  for (size_t i = 0; i < patterns.size(); ++i)
+    EXPECT_TRUE(used[i]) << library << " exports nothing of " << patterns[i];
 }
 
-// Mangled forms of a class's members, vtable, type_info and thunks.
-std::regex classSymbols(const std::string& nested) {
-  return std::regex("_Z(N|NK|T[VIS]N|Th[n0-9]+_N|Tv[n0-9_]+N)" + nested + ".*");
+// One pattern per class: the mangled forms of its members, vtable,
+// type_info and thunks. nested: the mangled namespace path before the
+// class names.
+std::vector<std::string> classSymbols(const std::string& nested,
+                                      const std::vector<std::string>& classes) {
+  std::vector<std::string> patterns;
+  for (const std::string& c : classes)
+    patterns.push_back("_Z(N|NK|T[VIS]N|Th[n0-9]+_N|Tv[n0-9_]+N)" + nested + c + ".*");
+  return patterns;
 }
 
-const char* const kTakenClasses =
-    "(11md5_context|6mdFive|9sdkSocket|12sdkSslSocket|19sdkSslSocketFactory|13sdkHttpClient|"
-    "14sslReadTimeout|15sslCertRejected|12transportLog)";
+std::vector<std::string> operator+(std::vector<std::string> a,
+                                   const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
+// The C interface of core/torvane.h and the classes the older core takes
+// from the engine by name (the MD5 class, the service transports with their
+// log and exceptions), as the README says.
 TEST(loadTogether, TorvaneExportsTheCInterfaceAndTheTakenClasses) {
-  expectOnly(IMTEST_TORVANE,
-             {std::regex("initClient|uninitClient|sendRequest|getConfig|setConfig|encryptFile|"
-                         "decryptFile|decryptFileToMemory"),
-              classSymbols(std::string("5imsdk") + kTakenClasses)},
-             8 + 9);
+  expectExactly(
+      IMTEST_TORVANE,
+      std::vector<std::string>{"initClient", "uninitClient", "sendRequest", "getConfig",
+                               "setConfig", "encryptFile", "decryptFile",
+                               "decryptFileToMemory"} +
+          classSymbols("5imsdk", {"11md5_context", "6mdFive", "9sdkSocket", "12sdkSslSocket",
+                                  "19sdkSslSocketFactory", "13sdkHttpClient",
+                                  "14sslReadTimeout", "15sslCertRejected", "12transportLog"}));
 }
 
 TEST(loadTogether, OlderCoreExportsOnlyItsContract) {
-  expectOnly(
+  expectExactly(
       IMTEST_LEGACY,
-      {classSymbols("5imsdk9legacy_v1(7dbUtils|7dbBasic|9dbPushMsg|16st_dbPushMsgBean|"
-                    "12_sdkcmd_base|16_sdkrespcmd_base|19st_organizationInfo|"
-                    "19st_entpriseUserInfo|26st_enterpriseUserQueryInfo|15st_enUserStruct|"
-                    "15st_entpriseInfo|14req_getOrgInfo|22req_getVisibleOrgUsers|"
-                    "27req_queryEnterpriseUserlist|9req_qEnUS|28resp_getEnterpriseListByUser|"
-                    "15resp_getOrgInfo|28resp_getOrgUserAndChildNodes|"
-                    "28resp_queryEnterpriseUserlist|10resp_qEnUS|7IPlugin|11IPluginSlot|"
-                    "13sdkPluginSlot)"),
-       std::regex("_ZN5imsdk9legacy_v1(27cmd_getEnterpriseListByUser|14cmd_getOrgInfo|"
-                  "22cmd_getVisibleOrgUsers|27cmd_queryEnterpriseUserlist|9cmd_qEnUS)Eb")},
-      20);
+      classSymbols("5imsdk9legacy_v1", {"7dbUtils",
+                                        "7dbBasic",
+                                        "9dbPushMsg",
+                                        "16st_dbPushMsgBean",
+                                        "12_sdkcmd_base",
+                                        "16_sdkrespcmd_base",
+                                        "19st_organizationInfo",
+                                        "19st_entpriseUserInfo",
+                                        "26st_enterpriseUserQueryInfo",
+                                        "15st_enUserStruct",
+                                        "15st_entpriseInfo",
+                                        "14req_getOrgInfo",
+                                        "22req_getVisibleOrgUsers",
+                                        "27req_queryEnterpriseUserlist",
+                                        "9req_qEnUS",
+                                        "28resp_getEnterpriseListByUser",
+                                        "15resp_getOrgInfo",
+                                        "28resp_getOrgUserAndChildNodes",
+                                        "28resp_queryEnterpriseUserlist",
+                                        "10resp_qEnUS",
+                                        "11IPluginSlot",
+                                        "13sdkPluginSlot"}) +
+          std::vector<std::string>{"_ZN5imsdk9legacy_v1(27cmd_getEnterpriseListByUser|"
+                                   "14cmd_getOrgInfo|22cmd_getVisibleOrgUsers|"
+                                   "27cmd_queryEnterpriseUserlist|9cmd_qEnUS)Eb"},
+      // The older plug-in contract's interface: all of it inline, so the
+      // library has nothing of it to export now.
+      classSymbols("5imsdk9legacy_v1", {"7IPlugin"}));
 }
 
 TEST(loadTogether, PluginExportsItsFactoriesAndItsAnswerNumbers) {
-  expectOnly(IMTEST_PLUGIN, {std::regex("zujplugin_(createPlugin|releasePlugin|answeredAs)")},
-             3);
+  expectExactly(IMTEST_PLUGIN,
+                {"zujplugin_createPlugin", "zujplugin_releasePlugin", "zujplugin_answeredAs"});
 }
 
 TEST(loadTogether, NoLibraryCarriesItsOwnSqlite) {
@@ -109,9 +150,11 @@ std::string libraryOf(const void* address) {
   return info.dli_fname;
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+// True when path names the shared library name (lib<x>.so), under any of
+// its names: itself, its soname or its versioned file.
+bool isLibrary(const std::string& path, const std::string& name) {
+  const std::string base = path.substr(path.rfind('/') + 1);
+  return base == name || base.compare(0, name.size() + 1, name + ".") == 0;
 }
 
 class loadedTogether : public ::testing::Test {
@@ -139,11 +182,11 @@ TEST_F(loadedTogether, SymbolsResolveToTheLibraryThatOwnsThem) {
     void* viaLegacy = dlsym(legacy, name);
     EXPECT_NE(nullptr, viaLegacy) << name;
     EXPECT_EQ(dlsym(torvane, name), viaLegacy) << name;
-    EXPECT_TRUE(endsWith(libraryOf(viaLegacy), "libtorvane.so")) << name;
+    EXPECT_TRUE(isLibrary(libraryOf(viaLegacy), "libtorvane.so")) << name;
   }
   // The older core's own code is its own; the newer library has none of it.
   const void* factory = legacytest::olderFactory();
-  EXPECT_TRUE(endsWith(libraryOf(factory), "libimlegacy.so"));
+  EXPECT_TRUE(isLibrary(libraryOf(factory), "libimlegacy.so"));
   EXPECT_EQ(factory, dlsym(legacy, "_ZN5imsdk9legacy_v19cmd_qEnUSEb"));
   EXPECT_EQ(nullptr, dlsym(torvane, "_ZN5imsdk9legacy_v19cmd_qEnUSEb"));
   // Classes both cores compile are not visible across the boundary.

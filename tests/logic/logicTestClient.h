@@ -5,8 +5,10 @@
 #ifndef IMSDK_TESTS_LOGIC_LOGICTESTCLIENT_H
 #define IMSDK_TESTS_LOGIC_LOGICTESTCLIENT_H
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -129,7 +131,10 @@ struct answer {
 class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
  public:
   FakeClient() : logic(new logicMgr(this)) {}
-  ~FakeClient() { logic.reset(); }
+  ~FakeClient() {
+    runLeft();
+    logic.reset();
+  }
 
   // IClient
   InetMgr* getNetMgr() override { return &net; }
@@ -223,6 +228,31 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     --state.depth;
   }
 
+  // Runs what was posted to this client and has not run yet: on this
+  // thread, and on threads that ended before running theirs. The client's
+  // end calls it (a derived client's end too, while its own members still
+  // serve), so a case runs everything it posted and leaves nothing queued
+  // for the next case, which would run it against a client that is gone.
+  void runLeft() {
+    delivering& state = onThisThread();
+    if (state.depth != 0) return;
+    ++state.depth;
+    for (;;) {
+      std::vector<queued> mine;
+      {
+        std::lock_guard<std::mutex> g(m_leftLock);
+        mine.swap(m_left);
+      }
+      auto own = std::stable_partition(state.later.begin(), state.later.end(),
+                                       [this](const queued& q) { return q.client != this; });
+      std::move(own, state.later.end(), std::back_inserter(mine));
+      state.later.erase(own, state.later.end());
+      if (mine.empty()) break;
+      for (queued& q : mine) runOne(q.entry, q.cmd, q.bytes, false);
+    }
+    --state.depth;
+  }
+
   std::vector<answer> got() {
     std::lock_guard<std::mutex> g(m_lock);
     return answers;
@@ -277,7 +307,16 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   struct delivering {
     int depth = 0;
     std::vector<queued> later;
+    // A thread that ends with posts still queued hands them to their
+    // clients, which run them at their end (runLeft).
+    ~delivering() {
+      for (queued& q : later) q.client->leave(std::move(q));
+    }
   };
+  void leave(queued&& q) {
+    std::lock_guard<std::mutex> g(m_leftLock);
+    m_left.push_back(std::move(q));
+  }
   static delivering& onThisThread() {
     static thread_local delivering state;
     return state;
@@ -313,6 +352,8 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
 
   std::mutex m_lock;
   std::vector<answer> answers;
+  std::mutex m_leftLock;
+  std::vector<queued> m_left;
 };
 
 }  // namespace logictest

@@ -58,6 +58,8 @@ class ScriptNet : public FakeNet {
 
 class ScriptClient : public FakeClient {
  public:
+  // What is left to run reaches the scripted network, not the plain one.
+  ~ScriptClient() { runLeft(); }
   InetMgr* getNetMgr() override { return &script; }
   bool hasHL() override { return interworking; }
   ScriptNet script;

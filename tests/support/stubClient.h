@@ -36,13 +36,15 @@ class stubClient : public IClient {
   int getClientID() override { return 1; }
   void setOnwer(IClient*) override {}
   IClient* getOwner() override { return nullptr; }
-  void vloglog(enlogLvl, enLogModel, const char*, const char* format, va_list ap) override {
+  void vloglog(enlogLvl level, enLogModel, const char*, const char* format,
+               va_list ap) override {
     char buf[2048];
     vsnprintf(buf, sizeof(buf), format, ap);
     std::function<void(const std::string&)> hook;
     {
       std::lock_guard<std::mutex> g(m_logLock);
       m_lines.push_back(buf);
+      m_levels.push_back(level);
       hook = m_onLog;
     }
     if (hook) hook(buf);
@@ -70,9 +72,19 @@ class stubClient : public IClient {
     return m_lines;
   }
 
+  // The levels of the lines logged so far whose text is line, oldest first.
+  std::vector<enlogLvl> levelsOf(const std::string& line) {
+    std::lock_guard<std::mutex> g(m_logLock);
+    std::vector<enlogLvl> levels;
+    for (size_t i = 0; i < m_lines.size(); ++i)
+      if (m_lines[i] == line) levels.push_back(m_levels[i]);
+    return levels;
+  }
+
  private:
   std::mutex m_logLock;
   std::vector<std::string> m_lines;
+  std::vector<enlogLvl> m_levels;
   std::function<void(const std::string&)> m_onLog;
 };
 

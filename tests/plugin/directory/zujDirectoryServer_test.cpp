@@ -62,12 +62,9 @@ void seedDirectory(imtest::serviceData& d, int64_t member) {
   d.joinEnterprise(member, kEnt);
 }
 
-// The engine keeps the first root folder of the process.
-const std::string& processRoot() {
-  static RootDir root;
-  return root.path();
-}
-
+// The engine keeps the first root folder of the process: every case of
+// the program uses that one.
+using pluginhost::processRoot;
 using pluginhost::removeTree;
 using pluginhost::waitUntil;
 
