@@ -21,6 +21,8 @@
 
 #include "APNotify.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recProfile.h"
+#include "common/clockOffset.h"
 #include "core/IlocalData.h"
 #include "core/dispatchMgr.h"
 #include "core/sdkClient.h"
@@ -218,6 +220,45 @@ TEST(pushBurst, TheOfflinePullWaitsWhileTheHostIsBehind) {
   ASSERT_TRUE(waitUntil([&] { return storedIds(f, peer).size() >= offline.size(); }, kWaitMs));
   EXPECT_EQ(storedIds(f, peer), offline);
   EXPECT_GE(f.logged("the offline pull goes on"), 1u);
+}
+
+// A wake-up's catch-up pull runs on the "net" worker: while the host is
+// behind it asks the server for no message (the server keeps them) and
+// ends, instead of holding the worker; a synchronous command behind it is
+// answered while the host still holds its callback.
+TEST(pushBurst, ACatchUpPullEndsEarlyWhileTheHostIsBehind) {
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  const int64_t session = f.sessionID();
+  imtest::pushHub& hub = worldServer().hub();
+  int off = 0;
+  ASSERT_EQ(setConfig(f.id, cfg_notifyStatus, &off), 1);
+  ASSERT_TRUE(waitUntil([&] { return !f.client->getNetMgr()->isNotifyRun(); }));
+  const std::vector<message> waiting = pushBurst(peer, f.user, 5);
+  const int64_t pending = hub.pending(session, hub.lastCursor(session));
+  ASSERT_GE(pending, 5);
+  struct release {
+    HostLog& host;
+    ~release() { host.letGo(); }
+  } letGo{f.host};
+  f.host.hold();
+  auto* client = static_cast<sdkClient*>(f.client);
+  while (!client->hostBehind())
+    ASSERT_GT(client->offerReponse(logic_cmd_wakeUpfinish, nullptr, 0), 0);
+  clockOffset::advance(121000);  // past the spacing of wake-ups
+  f.postBare(logic_cmd_wakeUpStart);
+  ASSERT_TRUE(f.waitLogged("pullNotifyMsg: the host is behind", 1, 30000));
+  _sdkcmd_base req;
+  req.localID = 77;
+  resp_getNoDisturbMode answer;
+  answer.code = 12345;
+  ASSERT_GT(sendRequest(f.id, logic_cmd_getNoDisturbMode, &req, sizeof(req), &answer), 0);
+  EXPECT_EQ(answer.localID, 77);
+  EXPECT_NE(answer.code, 12345);
+  EXPECT_EQ(hub.pending(session, hub.lastCursor(session)), pending);
 }
 
 // ---- kill -9 while a batch commits ---------------------------------------------------
