@@ -5,8 +5,11 @@
 #define IMSDK_BUDDYLOGIC_BUDDYLOGIC_H
 
 #include <cstddef>
+#include <map>
+#include <set>
 #include <vector>
 
+#include "cmd/recBuddy.h"
 #include "common/imTypes.h"
 
 namespace imsdk {
@@ -58,6 +61,12 @@ class buddyLogic {
   // The pages of a list of pageCount pages are within the bounds and fit
   // the wire; logs the refusal otherwise.
   bool pagesFit(const std::vector<int64>& pages, size_t pageCount);
+  // Looks for the contacts of gone on the pages not fetched and on those
+  // past the list's listPages up to the first empty one: those found are
+  // stored with their page and leave gone. False, with gone kept for the
+  // next synchronisation, when a page cannot be had.
+  bool seekOtherPages(const std::set<int64>& fetched, size_t listPages, int language,
+                      std::map<int64, st_buddyBean>& gone);
 
   IlogicMgr* _logic;
   cacheMgr* _cache;

@@ -8,7 +8,9 @@
 // its messages. The list is bounded in pages and contacts (syncBounds); the
 // contact bound counts the server's list, so a list that turned over
 // converges. A refused list is told to the host as event 6 with
-// err_sdk_syncBound and no contacts.
+// err_sdk_syncBound and no contacts. A contact is removed only when the
+// server's whole list lacks it: the pages not fetched, and those past the
+// stamps' count up to an empty one, are looked at first.
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -290,13 +292,48 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
     if (pending.size() >= kContactsPerCommit) pending.store();
   }
   pending.store();
-  std::vector<st_buddyBean> gone;
+  std::map<int64, st_buddyBean> gone;
   for (const st_buddyBean& b : removed)
-    if (listed.count(b.info.userid) == 0) gone.push_back(b);
-  for (const st_buddyBean& b : gone) _cache->delBuddy_Box(b.info.userid);
+    if (listed.count(b.info.userid) == 0) gone[b.info.userid] = b;
+  // A contact missing from the fetched pages may be on another one: a page
+  // whose stamp did not change, or one the list grew into after the
+  // stamps were read. Only a contact the server's whole list lacks goes,
+  // with its conversation.
+  if (!gone.empty() && !seekOtherPages(fetched, listPages, language, gone)) return -1;
+  for (const auto& g : gone) _cache->delBuddy_Box(g.first);
+  std::vector<st_buddyBean> removals;
+  for (const auto& g : gone) removals.push_back(g.second);
   std::vector<st_buddyBean> noChanges;
-  _cache->setBuddys(gone, noChanges, noChanges);
+  _cache->setBuddys(removals, noChanges, noChanges);
   return 0;
+}
+
+bool buddyLogic::seekOtherPages(const std::set<int64>& fetched, size_t listPages, int language,
+                                std::map<int64, st_buddyBean>& gone) {
+  pendingPages moved(_cache);
+  // The pages not fetched yet, then those past the list up to the first
+  // empty one.
+  for (int64 page = 1; !gone.empty() && static_cast<size_t>(page) <= syncBounds::kMaxPages;
+       ++page) {
+    if (fetched.count(page) != 0) continue;
+    st_getBuddyParam param;
+    param.page = static_cast<int16>(page);
+    ap::GetBuddyResult result;
+    if (!runRemote(_logic, kGetBuddy, param, result, nullptr)) {
+      featureLog(_logic, enlog_warn, LogTagBuddy, "get buddys error!");
+      moved.store();
+      return false;
+    }
+    if (static_cast<size_t>(page) > listPages && result.tub.empty()) break;
+    for (const svc::TinyUserBean& t : result.tub) {
+      auto it = gone.find(t.userID);
+      if (it == gone.end()) continue;
+      gone.erase(it);
+      moved.list(__set_st_buddyBean(t, language));
+    }
+  }
+  moved.store();
+  return true;
 }
 
 bool buddyLogic::pagesFit(const std::vector<int64>& pages, size_t pageCount) {

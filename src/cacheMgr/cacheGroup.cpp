@@ -186,6 +186,21 @@ void cacheMgr::setOuterGroups(std::vector<st_dbGroupBean>& groups,
   for (const auto& e : ts)
     stamps.push_back(stampRow(STAMP_TYPE_OUTGROUP, std::to_string(e.first), e.second));
   setGroups(groups, STAMP_TYPE_OUTGROUP, stamps);
+  // The stamps of groups the server no longer lists go after the groups:
+  // the next refresh finds the list up to date.
+  DataStore* s = store(eTimestamp);
+  if (s == nullptr) return;
+  std::map<std::string, int64> stored;
+  int type = STAMP_TYPE_OUTGROUP;
+  s->request(eGetDatas, &stored, &type);
+  std::vector<std::string> gone;
+  for (const auto& e : stored) {
+    const bool listed =
+        std::any_of(stamps.begin(), stamps.end(),
+                    [&e](const st_dbTimestampBean& t) { return t.stampName == e.first; });
+    if (!listed) gone.push_back(e.first);
+  }
+  if (!gone.empty()) s->delDatas(eKeyMainName, gone);
 }
 
 bool cacheMgr::delGroup(int64 groupID) {

@@ -15,6 +15,7 @@
 #include "core/IClient.h"
 #include "core/IlogicMgr.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/dbMessage/storedRun.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 
 namespace imsdk {
@@ -59,52 +60,41 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
     entry.type = 2;
   }
   setRecontact(entry);
+  noteStored(targetID, msg.msgID);
   return true;
 }
 
 void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                              const std::vector<int64>* rel) {
   dbMsghelper helper(getDbUtils());
-  int64 local = settableMark(helper, targetID);
-  int64 myID = getMyselfID();
+  const int64 local = settableMark(helper, targetID);
+  const int64 myID = getMyselfID();
   log(enlog_trace, "chat", "%lld,%lld,%lld->cur: %lld last: %lld, local: %lld",
       static_cast<long long>(targetID), static_cast<long long>(msg.fromeUserID),
       static_cast<long long>(myID), static_cast<long long>(msg.msgID),
       static_cast<long long>(msg.lateMsgID), static_cast<long long>(local));
-  bool own = msg.fromeUserID == myID;
-  bool gap = msg.lateMsgID != local && msg.lateMsgID != 0;
-  if (local != 0 && gap) pullGap(targetID, msg.msgID);
-  if (local != 0 && own) {
-    if (!gap) {
-      helper.setAllID(targetID, msg.msgID, msg.msgID);
-      keptMark(targetID, msg.msgID);
-    }
-  } else if (local != 0) {
-    if (gap) {
-      log(enlog_trace, "chat", "msgID != msg.lateMsgID && msg.lateMsgID == 0 !!!");
-    } else {
-      if (local >= msg.msgID) {
-        log(enlog_trace, "chat", "msg.msgID(%lld)<=msgID(%lld) !!!",
-            static_cast<long long>(msg.msgID), static_cast<long long>(local));
-      }
-      moveSettableMark(helper, targetID, msg.msgID);
-    }
-  } else if (helper.isFindDb(targetID)) {
-    if (own) {
-      helper.setAllID(targetID, msg.msgID, msg.msgID);
-    } else {
-      helper.setMaxcanSetReaded(targetID, msg.msgID);
-    }
-    keptMark(targetID, msg.msgID);
-  } else {
-    st_dbMsgHelper row;
-    row.targetID = targetID;
-    row.maxReadedID = own ? msg.msgID : 0;
-    row.maxCansetReaded = msg.msgID;
-    row.lastAtMsgID = 0;
-    helper.add(row);
-    keptMark(targetID, msg.msgID);
+  const bool own = msg.fromeUserID == myID;
+  // The message follows what is stored when it names the mark as its
+  // predecessor or names none, or when it starts a conversation that has no
+  // mark yet - unless this session lost the messages before it.
+  const bool follows =
+      local != 0 ? msg.lateMsgID == local || msg.lateMsgID == 0 : !lostBefore(targetID);
+  // A message stored beyond a hole waits above the mark until it is filled.
+  if (!follows && msg.msgID > local) storedAbove(targetID);
+  if (local != 0 && !follows) {
+    if (!own) log(enlog_trace, "chat", "msgID != msg.lateMsgID && msg.lateMsgID == 0 !!!");
+    // A message the mark has passed already (stored by a pull first) shows
+    // no gap.
+    if (msg.msgID > local) pullGap(targetID, msg.msgID);
+  } else if (local != 0 && !own && local >= msg.msgID) {
+    log(enlog_trace, "chat", "msg.msgID(%lld)<=msgID(%lld) !!!",
+        static_cast<long long>(msg.msgID), static_cast<long long>(local));
   }
+  const int64 mark =
+      settleMark(helper, targetID, follows ? storedRun(local, msg.msgID) : storedRun());
+  // The user has read up to an own message once everything before it is
+  // stored.
+  if (own && follows && mark >= msg.msgID) helper.setAllID(targetID, msg.msgID, mark);
   if (tools::isGroup(targetID) && rel != nullptr && !own &&
       (std::find(rel->begin(), rel->end(), kMentionAll) != rel->end() ||
        std::find(rel->begin(), rel->end(), myID) != rel->end())) {
@@ -112,17 +102,76 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
   }
 }
 
+int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run) {
+  const int64 local = settableMark(helper, targetID);
+  int64 mark = run.extend(local);
+  // Rows stored earlier beyond a hole the run just filled follow on.
+  if (mark != local && mayFollowOn(targetID)) {
+    storedRun::reach reach;
+    int64 from = mark;
+    DataStore* history = store(eMessageBack, targetID);
+    if (history != nullptr && history->request(eFollowStored, &reach, &from)) {
+      mark = reach.end;
+      walked(targetID, reach.rowsAbove);
+    }
+  }
+  if (run.last() > mark) storedAbove(targetID);
+  if (local == 0 && !helper.isFindDb(targetID)) {
+    // A conversation's first stored run starts its row.
+    if (mark == 0) return 0;
+    st_dbMsgHelper row;
+    row.targetID = targetID;
+    row.maxReadedID = 0;
+    row.maxCansetReaded = mark;
+    row.lastAtMsgID = 0;
+    helper.add(row);
+    keptMark(targetID, mark);
+  } else if (mark != local) {
+    moveSettableMark(helper, targetID, mark);
+  }
+  if (local == 0 && mark != 0) startedMark(targetID);
+  return mark;
+}
+
 void cacheMgr::pullGap(int64 targetID, int64 msgID) {
   // The messages between the conversation's settable mark and this one are
   // missing: the "other" channel pulls them (task 166 with the
-  // conversation), which also moves the marks.
+  // conversation), which also moves the marks. One pull per conversation
+  // is queued or running; a later gap widens it.
   // The task carries the session it is made in behind the conversation.
   if (m_pLogic == nullptr) return;
+  {
+    CLockHelper guard(&m_gapLocker, true);
+    auto it = m_gapPulls.find(targetID);
+    if (it != m_gapPulls.end()) {
+      it->second = std::max(it->second, msgID);
+      return;
+    }
+    m_gapPulls[targetID] = msgID;
+  }
   st_double64 range;
   range.targetID = targetID;
   range.sendtoReponse = false;
   range.append = msgID;
-  m_pLogic->postTask(inner_cmd_updateMsg, &range, sizeof(range));
+  if (m_pLogic->postTask(inner_cmd_updateMsg, &range, sizeof(range))) return;
+  CLockHelper guard(&m_gapLocker, true);
+  m_gapPulls.erase(targetID);
+}
+
+int64 cacheMgr::gapPullEnd(int64 targetID) {
+  CLockHelper guard(&m_gapLocker, true);
+  auto it = m_gapPulls.find(targetID);
+  return it == m_gapPulls.end() ? 0 : it->second;
+}
+
+int64 cacheMgr::gapPullDone(int64 targetID, int64 pulledTo, bool moved) {
+  CLockHelper guard(&m_gapLocker, true);
+  auto it = m_gapPulls.find(targetID);
+  if (it == m_gapPulls.end()) return 0;
+  // Widened while it ran: it goes on, as long as it gets anywhere.
+  if (moved && it->second > pulledTo) return it->second;
+  m_gapPulls.erase(it);
+  return 0;
 }
 
 int64 cacheMgr::settableMark(dbMsghelper& helper, int64 targetID) {
@@ -184,13 +233,81 @@ void cacheMgr::keepReadMarks(bool on) {
   writeDeferred(marks, contacts);
 }
 
+void cacheMgr::startedMark(int64 targetID) {
+  CLockHelper guard(&m_markLocker, true);
+  m_lostBefore.erase(targetID);
+  // Only the batch that owns the main file's transaction can take it back.
+  if (m_keepMarks && m_markOwner == std::this_thread::get_id())
+    m_batchStarted.insert(targetID);
+}
+
+bool cacheMgr::mayFollowOn(int64 targetID) {
+  CLockHelper guard(&m_markLocker, true);
+  // Not yet walked in this session: rows of an earlier one may wait above.
+  return m_walked.count(targetID) == 0 || m_above.count(targetID) != 0;
+}
+
+void cacheMgr::walked(int64 targetID, bool rowsAbove) {
+  CLockHelper guard(&m_markLocker, true);
+  m_walked.insert(targetID);
+  if (rowsAbove) {
+    m_above.insert(targetID);
+  } else {
+    m_above.erase(targetID);
+  }
+}
+
+void cacheMgr::storedAbove(int64 targetID) {
+  CLockHelper guard(&m_markLocker, true);
+  m_above.insert(targetID);
+}
+
+bool cacheMgr::lostBefore(int64 targetID) {
+  CLockHelper guard(&m_markLocker, true);
+  return m_lostBefore.count(targetID) != 0;
+}
+
+void cacheMgr::toldHost(int64 targetID, int64 msgID) {
+  CLockHelper guard(&m_toldLocker, true);
+  m_told[targetID].insert(msgID);
+}
+
+bool cacheMgr::takeTold(int64 targetID, int64 msgID) {
+  CLockHelper guard(&m_toldLocker, true);
+  auto it = m_told.find(targetID);
+  if (it == m_told.end() || it->second.erase(msgID) == 0) return false;
+  if (it->second.empty()) m_told.erase(it);
+  return true;
+}
+
+void cacheMgr::noteStored(int64 targetID, int64 msgID) {
+  CLockHelper guard(&m_toldLocker, true);
+  if (m_told.count(targetID) != 0) m_batchStored.emplace_back(targetID, msgID);
+}
+
 void cacheMgr::batchEnded(bool stored) {
-  if (stored) {
-    m_failedBatches = 0;
+  std::vector<std::pair<int64, int64>> committed;
+  {
+    CLockHelper guard(&m_toldLocker, true);
+    committed.swap(m_batchStored);
+  }
+  {
+    CLockHelper guard(&m_markLocker, true);
+    // A mark the batch started is gone with it: the conversation's next
+    // message must not start it again past the lost ones.
+    if (!stored) m_lostBefore.insert(m_batchStarted.begin(), m_batchStarted.end());
+    m_batchStarted.clear();
+  }
+  if (!stored) {
+    ++m_failedBatches;
+    m_repairDue = true;
     return;
   }
-  ++m_failedBatches;
-  m_repairDue = true;
+  // Told messages now stored: a pull finds them stored, not new.
+  for (const auto& c : committed) takeTold(c.first, c.second);
+  m_failedBatches = 0;
+  // The file took a commit again: a repair given up on is due now.
+  if (m_repairGivenUp.exchange(false)) m_repairDue = true;
 }
 
 // Posted, not run here: the batch's owner may still hold the batch gate.
@@ -203,10 +320,29 @@ void cacheMgr::pullFailedBatch() {
   if (task.failedInARow > kMaxRepairs) {
     log(enlog_err, "chat", "%d message batches in a row not stored: no pull this time",
         static_cast<int>(task.failedInARow));
+    // Armed again by the next batch that stores.
+    m_repairGivenUp = true;
     return;
   }
   if (m_pLogic == nullptr || !m_pLogic->postTask(inner_cmd_updateMsg, &task, sizeof(task)))
     log(enlog_err, "chat", "the pull of a message batch not stored could not be posted");
+}
+
+void cacheMgr::forgetSessionMarks() {
+  {
+    CLockHelper guard(&m_gapLocker, true);
+    m_gapPulls.clear();
+  }
+  {
+    CLockHelper guard(&m_toldLocker, true);
+    m_told.clear();
+    m_batchStored.clear();
+  }
+  CLockHelper guard(&m_markLocker, true);
+  m_lostBefore.clear();
+  m_batchStarted.clear();
+  m_walked.clear();
+  m_above.clear();
 }
 
 void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,

@@ -225,6 +225,7 @@ void cacheMgr::unInitCacheMgr() {
     m_hiddenGroups.clear();
   }
   m_chatChche.clear();
+  forgetSessionMarks();
 }
 
 // ---- own user --------------------------------------------------------------

@@ -60,6 +60,7 @@ class DataMgr;
 class DataStore;
 class dbUtils;
 class dbMsghelper;
+class storedRun;
 class userDb;
 class req_sendMessage;
 class _sdkrespcmd_base;
@@ -216,6 +217,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
                  const std::vector<st_dbTimestampBean>& stamps = {});
   void setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts);
+  // The outer list with the server's stamp per group; the stamps of outer
+  // groups the server no longer lists are removed after the groups.
   void setOuterGroups(std::vector<st_dbGroupBean>& groups, std::map<int64, int64>& ts);
   bool delGroup(int64 groupID);
   bool delGroup_Box(int64 groupID);
@@ -303,7 +306,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // back for good (failed). After a failed one the conversations it held
   // are pulled from the server again (pullFailedBatch, which posts the
   // offline pull to "other"), at most kMaxRepairs times in a row without a
-  // batch that stored.
+  // batch that stored; a repair given up on is posted once a batch stores
+  // again (the file recovered).
   void batchEnded(bool stored);
   void pullFailedBatch();
   // The posted pull did not run (a synchronisation was running, whose own
@@ -311,6 +315,29 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // it again.
   void repairLater() { m_repairDue.store(true); }
   static const int kMaxRepairs = 3;
+
+  // ---- conversation marks (storedRun) ----------------------------------------
+  // The one way a conversation's settable read mark moves: over run when
+  // the run begins at or below the mark, then over the stored rows that
+  // follow on without a hole. A conversation without a row gets one once it
+  // has a mark. The mark after it; 0 when the conversation has none.
+  int64 settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run);
+  // The gap pull of a conversation (at most one queued or running): the
+  // newest id it is to reach, 0 when none is due.
+  int64 gapPullEnd(int64 targetID);
+  // The gap pull reached pulledTo (moved: the mark moved): the id it is to
+  // reach now when a later gap widened it and it goes on, else 0 (it is
+  // over; the next gap posts a new one).
+  int64 gapPullDone(int64 targetID, int64 pulledTo, bool moved);
+  // Host event 39 was posted for the message: until it is stored and
+  // committed, a pull that brings it does not count it for the host again.
+  void toldHost(int64 targetID, int64 msgID);
+  // Whether the host was told of the message by event 39 and it is not
+  // stored yet; forgets it.
+  bool takeTold(int64 targetID, int64 msgID);
+  // What the session knows of holes, gap pulls and told messages is
+  // forgotten (the session ends).
+  void forgetSessionMarks();
   bool updateMsgID(req_sendMessage* clireq, int64& messageID, int64& lastMsgID,
                    int64& sendTime, int type);
   void updateMsgType(int64 targetID, int64 msgID, int type);
@@ -367,8 +394,22 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel);
   // Asks for the messages of the conversation before msgID that a pushed
-  // message showed missing.
+  // message showed missing (or widens the pull already due).
   void pullGap(int64 targetID, int64 msgID);
+  // A batch started the conversation's mark: it is lost with the batch.
+  void startedMark(int64 targetID);
+  // A failed batch of this session took back the conversation's first
+  // messages: its next message does not start the mark past them.
+  bool lostBefore(int64 targetID);
+  // A message of the conversation was stored by the open batch.
+  void noteStored(int64 targetID, int64 msgID);
+  // Whether stored rows may wait above the conversation's mark: not yet
+  // looked at in this session, or left above it.
+  bool mayFollowOn(int64 targetID);
+  // The rows above the mark were looked at; some remain beyond a hole.
+  void walked(int64 targetID, bool rowsAbove);
+  // A message was stored above the mark, beyond a hole.
+  void storedAbove(int64 targetID);
   // The conversation's settable read mark: kept, or read through helper.
   int64 settableMark(dbMsghelper& helper, int64 targetID);
   // Notes the mark just written (or, with forget, that the row is gone).
@@ -449,10 +490,27 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::thread::id m_markOwner IM_GUARDED_BY(m_markLocker);
   std::vector<int64> m_unwrittenMarks IM_GUARDED_BY(m_markLocker);
   std::vector<int64> m_unwrittenContacts IM_GUARDED_BY(m_markLocker);
-  // Failed batches since the last one that stored, and whether a pull for
-  // them is still to be posted.
+  // Conversations whose mark the open batch started, and those whose first
+  // messages a failed batch of this session took back.
+  std::set<int64> m_batchStarted IM_GUARDED_BY(m_markLocker);
+  std::set<int64> m_lostBefore IM_GUARDED_BY(m_markLocker);
+  // Conversations whose rows above the mark were looked at in this
+  // session, and those with rows left above it.
+  std::set<int64> m_walked IM_GUARDED_BY(m_markLocker);
+  std::set<int64> m_above IM_GUARDED_BY(m_markLocker);
+  // The gap pull due per conversation: the newest id it is to reach.
+  CLocker m_gapLocker;
+  std::map<int64, int64> m_gapPulls IM_GUARDED_BY(m_gapLocker);
+  // Messages told to the host as event 39 and not yet stored for good, per
+  // conversation, and those of them the open batch stored.
+  CLocker m_toldLocker;
+  std::map<int64, std::set<int64>> m_told IM_GUARDED_BY(m_toldLocker);
+  std::vector<std::pair<int64, int64>> m_batchStored IM_GUARDED_BY(m_toldLocker);
+  // Failed batches since the last one that stored, whether a pull for
+  // them is still to be posted, and whether one was given up on.
   std::atomic<int> m_failedBatches{0};
   std::atomic<bool> m_repairDue{false};
+  std::atomic<bool> m_repairGivenUp{false};
 };
 
 }  // namespace imsdk

@@ -16,17 +16,23 @@ msgStoreBatch::msgStoreBatch(cacheMgr& cache, bool postsPull)
   if (m_main.isOwner()) m_cache.keepReadMarks(true);
 }
 
-msgStoreBatch::~msgStoreBatch() {
+msgStoreBatch::~msgStoreBatch() { end(); }
+
+bool msgStoreBatch::end() {
+  if (m_ended) return m_stored;
+  m_ended = true;
   // The kept marks end with the transaction that holds them.
   if (m_main.isOwner()) m_cache.keepReadMarks(false);
   const bool owner = m_main.isOwner() || m_working.isOwner() || m_history.isOwner();
   const bool stored = commitAll();
-  if (!owner) return;
+  if (!owner) return m_stored;
+  m_stored = stored;
   m_cache.batchEnded(stored);
   // The pull is posted with the gate open: the worker it goes to may be
   // waiting for it.
   m_turn.release();
   if (m_postsPull) m_cache.pullFailedBatch();
+  return m_stored;
 }
 
 bool msgStoreBatch::commitAll() {

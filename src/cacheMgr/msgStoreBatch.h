@@ -42,7 +42,13 @@ class msgStoreBatch {
   // postsPull false: the owner calls cacheMgr::pullFailedBatch() after the
   // batch, once it holds no engine lock.
   explicit msgStoreBatch(cacheMgr& cache, bool postsPull = true);
+  // Ends the batch (end()) unless it has ended.
   ~msgStoreBatch();
+
+  // Ends the batch now, as leaving the scope does: whether what it wrote
+  // is stored (a batch that joined an outer one: true, the outer one
+  // decides).
+  bool end();
 
   msgStoreBatch(const msgStoreBatch&) = delete;
   msgStoreBatch& operator=(const msgStoreBatch&) = delete;
@@ -54,6 +60,8 @@ class msgStoreBatch {
 
   cacheMgr& m_cache;
   bool m_postsPull;
+  bool m_ended = false;
+  bool m_stored = true;
   // Taken before the transactions begin: no other thread's batch is open.
   msgBatchGate::turn m_turn;
   DbTranscationHelper m_main;

@@ -19,6 +19,7 @@ class cacheMgr;
 struct st_dbServerInfo;
 class DataStore;
 class dbMsghelper;
+class storedRun;
 
 class chatLogic {
  public:
@@ -56,23 +57,28 @@ class chatLogic {
   // Login synchronisation: every conversation's missed messages, marks and
   // the events 56/57.
   void updateOfflineMsgs();
-  // One bounded round of a conversation's pull from the later of the
-  // cursor's read mark and localMaxSetReadedID: 1 when the round was cut by
-  // the bound and the conversation goes on after its newest message, 0 when
-  // it is complete or a page failed.
+  // One bounded round of a conversation's pull from localMaxSetReadedID
+  // (the conversation's settable mark; without one, 0, from the cursor's
+  // read mark): 1 when the round was cut by the bound and the conversation
+  // goes on after its newest message, 0 when it is complete or a page
+  // failed.
   int getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor,
                      int64& localMaxSetReadedID, std::vector<resp_msgBean>& unReadMsgs,
                      std::vector<resp_msgBean>& deviceMsgs);
   // The messages of one conversation from its settable mark up to upTo (a
   // gap a pushed message showed), pulled, stored and reported as the
-  // offline pull does.
-  void pullConversation(int64 targetID, int64 upTo);
+  // offline pull does. Whether the mark moved.
+  bool pullConversation(int64 targetID, int64 upTo);
   int getMsgsFromNet(int64 targetID, int64 messageID, int size,
                      com::yox::im::ap::MessageStorageResult& result);
   int filterUnreadMsgs(const com::yox::im::service::Messages& page, int64 lowerBound,
                        std::vector<com::yox::im::service::MessageStorageBean>& out);
+  // Stores both lists of one conversation, which hold every message after
+  // maxId up to the newest of them, and moves its marks.
   void saveMsgtoDb(int64 targetID, int64& maxId, std::vector<resp_msgBean>& unreadMsgs,
                    std::vector<resp_msgBean>& deviceMsgs);
+  // Stores the messages of msgs newer than maxId; msgs keeps those new to
+  // the table. The first new one that mentions the user, or 0.
   int64 saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs);
   void transMsgVtTagrgetid(std::vector<resp_msgBean>& msgs);
   void getMaxIDMsg(std::vector<resp_msgBean>& msgs, st_ureadMsgList& entry);
@@ -126,10 +132,13 @@ class chatLogic {
   struct pulledConversation {
     com::yox::im::service::MessageStorageCursor cursor;
     int64 targetID = 0;
-    int64 maxCanSetReadedID = 0;  // the local settable mark before the round
-    int64 markBefore = 0;         // the local settable mark before the pull
-    bool cut = false;             // the round was cut: more is to come
-    int64 roundNewest = 0;        // the newest message of the rounds stored
+    int64 markBefore = 0;  // the local settable mark before the pull
+    // Where the round begins: the end of what the pull stored so far
+    // without a hole (the mark before the pull at first).
+    int64 from = 0;
+    // The round holds every message after its start up to here.
+    int64 covered = 0;
+    bool cut = false;  // the round was cut by the bound: more is to come
     std::vector<resp_msgBean> unread;
     std::vector<resp_msgBean> device;
     pulledKind unreadTold;
@@ -138,13 +147,21 @@ class chatLogic {
   // Starts a conversation's pull: its first round, fetched.
   pulledConversation firstRound(dbMsghelper& helper,
                                 const com::yox::im::service::MessageStorageCursor& cursor);
+  // Fetches the conversation's next round from c.from: its messages, how
+  // far it reaches without a hole, whether more is to come.
+  void fetchRound(pulledConversation& c);
   // Stores the fetched round of each conversation (one commit per file) and
-  // adds it to what the host will be told.
+  // adds what it stored to what the host will be told. Rounds that were
+  // not stored end their conversation's pull.
   void storeRounds(std::vector<pulledConversation*>& rounds);
   // Fetches and stores the further rounds of a conversation whose first
-  // round was stored, until it is complete, a page fails, a round brings
-  // nothing newer or the synchronisation stops.
+  // round was stored, until it is complete, a page fails, a round gets no
+  // further or the synchronisation stops.
   void finishConversation(pulledConversation& c);
+  // Stores both lists of one conversation, run being what they hold
+  // without a hole, and moves its marks over it (cacheMgr::settleMark).
+  void storePulled(int64 targetID, const storedRun& run, std::vector<resp_msgBean>& unreadMsgs,
+                   std::vector<resp_msgBean>& deviceMsgs);
   // Posts the conversation's events 56/57 (the count of every round and the
   // newest message of each kind, when above the mark the pull began at);
   // unread group conversations are added to unreadGroups.

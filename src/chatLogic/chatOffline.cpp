@@ -3,8 +3,13 @@
 // in pages and messages, syncBounds, each stored before the next, until the
 // conversation is complete), their split into unread and already-seen
 // messages, the stored rows, the conversation marks and the host's events.
-// A gap a pushed message shows is filled by the same pull.
+// A gap a pushed message shows is filled by the same pull. Each round
+// moves the conversation's settable mark over what it stored without a
+// hole (storedRun): a page that fails ends the run there, and a round that
+// is not stored ends the conversation's pull, so that the next pull starts
+// at the hole.
 #include <algorithm>
+#include <set>
 
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/msgStoreBatch.h"
@@ -16,6 +21,7 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/dbMessage/storedRun.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
@@ -107,7 +113,7 @@ void chatLogic::updateOfflineMsgs() {
   featureLog(_plogic, enlog_trace, LogTagChat, "exit chatLogic::updateOfflineMsgs");
 }
 
-void chatLogic::pullConversation(int64 targetID, int64 upTo) {
+bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
   dbMsghelper helper(_cache->getDbUtils());
   helper.initialize();
   com::yox::im::service::MessageStorageCursor cursor;
@@ -120,6 +126,7 @@ void chatLogic::pullConversation(int64 targetID, int64 upTo) {
   finishConversation(c);
   std::vector<int64> unreadGroups;
   reportOffline(c, unreadGroups);
+  return c.from > c.markBefore;
 }
 
 chatLogic::pulledConversation chatLogic::firstRound(
@@ -127,18 +134,21 @@ chatLogic::pulledConversation chatLogic::firstRound(
   pulledConversation c;
   c.cursor = cursor;
   c.targetID = cursor.targetID;
-  c.maxCanSetReadedID = helper.getMaxcanSetReaded(c.targetID);
-  c.markBefore = c.maxCanSetReadedID;
-  c.cut = getOfflineMsgs(c.cursor, c.maxCanSetReadedID, c.unread, c.device) == 1;
+  c.markBefore = helper.getMaxcanSetReaded(c.targetID);
+  c.from = c.markBefore;
+  fetchRound(c);
   return c;
 }
 
 namespace {
 
 // Adds a stored round of one kind to what the host is told, and lets the
-// round's messages go.
-void addRound(std::vector<resp_msgBean>& round, int32& count, st_msgBean& newest) {
+// round's messages go. A message the host had as event 39 is not told
+// again (told).
+template <class Told>
+void addRound(std::vector<resp_msgBean>& round, int32& count, st_msgBean& newest, Told told) {
   for (const resp_msgBean& r : round) {
+    if (told(r.msg)) continue;
     if (count == 0 || r.msg.messageID > newest.messageID) newest = r.msg;
     ++count;
   }
@@ -148,33 +158,43 @@ void addRound(std::vector<resp_msgBean>& round, int32& count, st_msgBean& newest
 }  // namespace
 
 void chatLogic::storeRounds(std::vector<pulledConversation*>& rounds) {
+  bool stored = true;
   {
     msgStoreBatch commitOnce(*_cache);
     for (pulledConversation* c : rounds) {
-      if (!c->unread.empty() || !c->device.empty())
-        saveMsgtoDb(c->targetID, c->maxCanSetReadedID, c->unread, c->device);
+      if (c->unread.empty() && c->device.empty()) continue;
+      storePulled(c->targetID, storedRun(c->from, c->covered), c->unread, c->device);
     }
+    stored = commitOnce.end();
   }
+  auto told = [this](const st_msgBean& m) {
+    return _cache->takeTold(m.targetID, m.messageID);
+  };
   for (pulledConversation* c : rounds) {
-    for (const auto* round : {&c->unread, &c->device})
-      for (const resp_msgBean& r : *round)
-        c->roundNewest = std::max(c->roundNewest, r.msg.messageID);
-    addRound(c->unread, c->unreadTold.count, c->unreadTold.newest);
-    addRound(c->device, c->deviceTold.count, c->deviceTold.newest);
+    if (!stored) {
+      // Nothing of the round is stored: the conversation's pull ends at the
+      // mark it found, where the repair of the batch starts.
+      c->cut = false;
+      std::vector<resp_msgBean>().swap(c->unread);
+      std::vector<resp_msgBean>().swap(c->device);
+      continue;
+    }
+    c->from = std::max(c->from, c->covered);
+    addRound(c->unread, c->unreadTold.count, c->unreadTold.newest, told);
+    addRound(c->device, c->deviceTold.count, c->deviceTold.newest, told);
   }
 }
 
 void chatLogic::finishConversation(pulledConversation& c) {
   logicMgr* logic = getLogicMgr(_plogic);
   while (c.cut && !logic->syncStopping()) {
-    // The next round begins after the newest message of the last one (not
-    // after the newest stored: a pushed message may be newer than the gap
-    // before it); a round that brought nothing newer ends the pull.
-    if (c.roundNewest <= c.maxCanSetReadedID) break;
-    c.maxCanSetReadedID = c.roundNewest;
-    c.cut = getOfflineMsgs(c.cursor, c.maxCanSetReadedID, c.unread, c.device) == 1;
+    // The next round begins where the last one's stored run ended; a round
+    // that got no further ends the pull.
+    const int64 reached = c.from;
+    fetchRound(c);
     std::vector<pulledConversation*> rounds{&c};
     storeRounds(rounds);
+    if (c.from <= reached) break;
   }
 }
 
@@ -211,31 +231,55 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
                               int64& localMaxSetReadedID,
                               std::vector<resp_msgBean>& unReadMsgs,
                               std::vector<resp_msgBean>& deviceMsgs) {
-  int64 start = std::max(cursor.maxReadID, localMaxSetReadedID);
+  pulledConversation c;
+  c.cursor = cursor;
+  c.targetID = cursor.targetID;
+  c.from = localMaxSetReadedID;
+  fetchRound(c);
+  unReadMsgs.swap(c.unread);
+  deviceMsgs.swap(c.device);
+  return c.cut ? 1 : 0;
+}
+
+void chatLogic::fetchRound(pulledConversation& c) {
+  const com::yox::im::service::MessageStorageCursor& cursor = c.cursor;
+  // A conversation with a mark goes on from it, whatever the server counts
+  // as read: what was read elsewhere or sent by the user is stored too, or
+  // the mark could not pass it. Without a mark the pull begins at the
+  // server's read mark.
+  int64 start = c.from != 0 ? c.from : cursor.maxReadID;
+  c.covered = start;
+  c.cut = false;
+  c.unread.clear();
+  c.device.clear();
   int64 deviceReadID = 0;
   std::vector<MessageStorageBean> collected;
-  int cut = 0;
   size_t pages = 0;
   for (; start < cursor.maxUnreadID; ++pages) {
     // A round keeps the oldest messages; the next round goes on after the
     // newest of them once they are stored.
     if (pages == syncBounds::kMaxPullPages ||
         collected.size() >= syncBounds::kMaxPulledMessages) {
-      cut = 1;
+      c.cut = true;
       break;
     }
     com::yox::im::ap::MessageStorageResult page;
+    // A page that fails ends the round where the pages before it ended.
     if (getMsgsFromNet(cursor.targetID, start, kPullPage, page) != 0) break;
     if (page.msgs.messageList.empty()) break;
     deviceReadID = std::max(deviceReadID, page.msgs.maxReadID);
-    filterUnreadMsgs(page.msgs, localMaxSetReadedID, collected);
+    filterUnreadMsgs(page.msgs, start, collected);
     if (collected.size() > syncBounds::kMaxPulledMessages) {
       // The rest of this page comes in the next round.
       collected.resize(syncBounds::kMaxPulledMessages);
-      cut = 1;
+      c.covered = collected.back().messageID;
+      c.cut = true;
       ++pages;
       break;
     }
+    // The page holds every message after start up to its last one.
+    for (const MessageStorageBean& m : page.msgs.messageList)
+      c.covered = std::max(c.covered, m.messageID);
     if (collected.empty()) break;
     const int64 late = page.msgs.messageIDOfLate;
     // A cursor that does not move forward would ask for the same page for
@@ -243,7 +287,7 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
     if (late == 0 || late <= start) break;
     start = late;
   }
-  if (cut != 0) {
+  if (c.cut) {
     featureLog(_plogic, enlog_trace, LogTagChat,
                "offline pull of %lld: a round of %zu messages, %zu pages; more to come",
                static_cast<long long>(cursor.targetID), collected.size(), pages);
@@ -251,9 +295,8 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
   const int64 myID = _cache->getMyselfID();
   for (const MessageStorageBean& m : collected) {
     bool unread = m.messageID > deviceReadID && m.sendUserID != myID;
-    (unread ? unReadMsgs : deviceMsgs).push_back(__set_resp_msgBean(m));
+    (unread ? c.unread : c.device).push_back(__set_resp_msgBean(m));
   }
-  return cut;
 }
 
 int chatLogic::getMsgsFromNet(int64 targetID, int64 messageID, int size,
@@ -311,51 +354,59 @@ int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_ms
       atMsgID = m.messageID;
   }
   // The insert itself tells which rows are new: the table's key refuses the
-  // ids it holds. Only new rows move the recent contact.
-  int32 fresh = 0;
-  if (store != nullptr && !batch.empty() && store->request(eInsertDatas, &batch, &fresh) &&
-      fresh > 0) {
+  // ids it holds. Only new rows move the recent contact, and only they stay
+  // in msgs: the device had the others already.
+  std::vector<int64> fresh;
+  if (store == nullptr || batch.empty() || !store->request(eInsertDatas, &batch, &fresh))
+    fresh.clear();
+  if (!fresh.empty()) {
     st_dbReContactBean entry = __set_st_dbRecontact(batch[newest]);
     // A group conversation's entry is a group entry, as on the live path.
     if (tools::isGroup(entry.targetID)) entry.type = 2;
     _cache->setRecontact(entry);
   }
+  const std::set<int64> isNew(fresh.begin(), fresh.end());
+  msgs.erase(std::remove_if(msgs.begin(), msgs.end(),
+                            [&isNew](const resp_msgBean& r) {
+                              return isNew.count(r.msg.messageID) == 0;
+                            }),
+             msgs.end());
   return atMsgID;
 }
 
 void chatLogic::saveMsgtoDb(int64 targetID, int64& maxId,
                             std::vector<resp_msgBean>& unreadMsgs,
                             std::vector<resp_msgBean>& deviceMsgs) {
+  // The lists hold every message after maxId up to the newest of them.
+  int64 last = maxId;
+  for (const auto* list : {&unreadMsgs, &deviceMsgs})
+    for (const resp_msgBean& r : *list) last = std::max(last, r.msg.messageID);
+  storePulled(targetID, storedRun(maxId, last), unreadMsgs, deviceMsgs);
+}
+
+void chatLogic::storePulled(int64 targetID, const storedRun& run,
+                            std::vector<resp_msgBean>& unreadMsgs,
+                            std::vector<resp_msgBean>& deviceMsgs) {
   DataStore* store = messageStore(targetID);
-  int64 canReadID = maxId;
+  int64 canReadID = run.after();
   int64 atMsgID = saveMsgtoDb(store, canReadID, deviceMsgs);
   int64 unreadAt = saveMsgtoDb(store, canReadID, unreadMsgs);
   if (atMsgID == 0) atMsgID = unreadAt;
-  int64 maxMsgId = 0;
-  if (store != nullptr) store->request(eGetMaxMsgId, &maxMsgId, nullptr);
 
   dbMsghelper helper(_cache->getDbUtils());
   st_dbMsgHelper row;
-  if (!helper.get(targetID, row)) {
+  const bool hadRow = helper.get(targetID, row);
+  // Without a table nothing was stored: the mark stays.
+  const int64 mark =
+      _cache->settleMark(helper, targetID, store != nullptr ? run : storedRun());
+  if (!hadRow) {
     featureLog(_plogic, enlog_trace, LogTagChat, "saveMsgtoDb id = %lld, maxMsgId = %lld\n",
-               static_cast<long long>(targetID), static_cast<long long>(maxMsgId));
-    row.targetID = targetID;
-    row.maxReadedID = 0;
-    row.maxCansetReaded = std::max(maxMsgId, canReadID);
-    row.lastAtMsgID = atMsgID;
-    helper.add(row);
+               static_cast<long long>(targetID), static_cast<long long>(mark));
+    if (atMsgID != 0) helper.setlastAtMsgID(targetID, atMsgID);
     return;
   }
-  if (maxMsgId > canReadID) {
-    featureLog(_plogic, enlog_trace, LogTagChat, "saveMsgtoDb canReadID = %lld\n",
-               static_cast<long long>(maxMsgId));
-  } else {
-    featureLog(_plogic, enlog_trace, LogTagChat, "saveMsgtoDb canReadID1 = %lld\n",
-               static_cast<long long>(canReadID));
-  }
-  // The settable mark only moves forward: a table that cannot say its
-  // newest id (none, or unreadable) leaves the old mark.
-  helper.setMaxcanSetReaded(targetID, std::max(maxMsgId, canReadID));
+  featureLog(_plogic, enlog_trace, LogTagChat, "saveMsgtoDb canReadID = %lld\n",
+             static_cast<long long>(mark));
   // The mention mark stays until the conversation is read: a pull without
   // a mention leaves it, and an older unread mention stays the mark.
   if (atMsgID != 0 && row.lastAtMsgID == 0) helper.setlastAtMsgID(targetID, atMsgID);

@@ -56,7 +56,9 @@ enum eFunctType : int32 {
   eGetMsgByType = 24,
   eMsgGlobalSearch = 25,
   eMsgDetailSearch = 26,
-  eIsFindSysConfig = 27
+  eIsFindSysConfig = 27,
+  // The message stores' walk of the stored rows above a settable mark.
+  eFollowStored = 28
 };
 
 // Kind of store that the data manager builds.

@@ -3,6 +3,8 @@
 // answers kept as system messages. A group list comes in one reply, which
 // the reply budgets bound where it arrives: whatever arrived is taken.
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "ap_types.h"
 #include "cacheMgr/cacheMgr.h"
@@ -169,6 +171,12 @@ bool groupLogic::updateOutGroups() {
     auto it = stored.find(std::to_string(entry.first));
     stale = it == stored.end() || it->second != entry.second;
   }
+  // A group stored but no longer listed (the user left it) is removed as
+  // the inner list removes its own: the list is fetched.
+  std::set<std::string> listed;
+  for (const auto& entry : stamps.groupTimestamps) listed.insert(std::to_string(entry.first));
+  for (auto it = stored.begin(); !stale && it != stored.end(); ++it)
+    stale = listed.count(it->first) == 0;
   if (stale) {
     std::vector<st_dbGroupBean> rows;
     if (getGroupfromNet(rows, STAMP_TYPE_OUTGROUP)) {

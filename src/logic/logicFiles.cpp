@@ -505,7 +505,8 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
 // ---- gap repair ----------------------------------------------------------------
 
 // With a conversation (st_double64 {targetID, -, newest id}): the messages a
-// pushed one showed missing are pulled and stored. With failedBatchPull: a
+// pushed one showed missing are pulled and stored, up to the newest push
+// that showed the gap by the time the pull ends. With failedBatchPull: a
 // batch of messages could not be stored, and the offline pull fetches them
 // again from the read marks it left. Without: the pushes the server holds
 // are pulled. The payloads are told apart by length, the owning session
@@ -513,6 +514,10 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
 bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
   const unsigned int plain = data != nullptr ? taskPayloadLength(inner_cmd_updateMsg, len) : 0;
   if (m_pCli->getNetStat() == enetState_loging || isUpdateData()) {
+    // The synchronisation's own pull covers the conversation's gap; the
+    // next gap posts a pull anew.
+    if (plain == sizeof(st_double64))
+      m_cacheMgr.gapPullDone(static_cast<st_double64*>(data)->targetID, 0, false);
     // A login or synchronisation under way pulls for itself. A failed
     // batch's repair is kept for its end (endUpdate): the batch may have
     // been the synchronisation's own pull, which is over by now.
@@ -530,7 +535,15 @@ bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
   }
   if (plain == sizeof(st_double64)) {
     const st_double64 range = *static_cast<st_double64*>(data);
-    chatLogic(this).pullConversation(range.targetID, range.append);
+    const int64 target = range.targetID;
+    // One pull per conversation: pushes that showed the gap meanwhile
+    // widened it, and it goes on to the newest of them.
+    int64 upTo = m_cacheMgr.gapPullEnd(target);
+    if (upTo == 0) upTo = range.append;
+    while (upTo != 0) {
+      const bool moved = chatLogic(this).pullConversation(target, upTo);
+      upTo = m_cacheMgr.gapPullDone(target, upTo, moved);
+    }
     return true;
   }
   net()->pullNotifyMsg();

@@ -263,6 +263,9 @@ bool logicMgr::notify_msgStore(void* data, unsigned int len, bool sync) {
   // The host sees the message before it is stored; its event takes the
   // record itself, the row being made.
   if (auto* event = takeEvent<resp_msgBean>(this, logic_cmd_msgStore)) {
+    // A pull that brings the message before it is stored does not count
+    // it for the host again.
+    m_cacheMgr.toldHost(target, m->messageID);
     event->msg = std::move(msg);
     sendResponse(logic_cmd_msgStore, event, sync);
   }

@@ -11,6 +11,7 @@
 #include "contactIds.h"
 #include "core/errCode.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "logic/featureFixture.h"
 #include "net/netCmd.h"
@@ -32,7 +33,7 @@ struct walkCase {
   std::vector<entry> cached;
   std::map<std::string, int64> storedStamps;
   std::vector<int64> serverStamps;
-  std::map<int, std::vector<entry> > serverPages;  // a missing page is refused
+  std::map<int, std::vector<entry>> serverPages;  // a missing page is refused
   std::vector<int> fetched;
   std::map<int64, int> after;  // buddy id -> page
   std::vector<int> pushes;     // list flags, in order
@@ -121,12 +122,14 @@ const walkCase kCases[] = {
      {buddy_changed},
      {{"buddy1", 11}, {"buddy2", 21}},
      {A, B, C}},
+    // A contact missing from the fetched pages is looked for on the
+    // others, up to a page past the list.
     {"ContactRemoved",
      {{A, 1, ""}, {B, 1, ""}, {C, 1, ""}},
      {{"buddy1", 10}},
      {11},
-     {{1, {{B, 1, ""}}}},
-     {1},
+     {{1, {{B, 1, ""}}}, {2, {}}},
+     {1, 2},
      {{B, 1}},
      {buddy_removed},
      {{"buddy1", 11}},
@@ -273,6 +276,65 @@ TEST_F(buddySync, AHiddenBuddyKeepsItsMarkWhenItChanges) {
   EXPECT_EQ(cache()->getBuddy(A).isstar & 0x2000, 0x2000);
 }
 
+// A contact added on the server while the last page is full pushes that
+// page's last contact to a page the stamps did not list: the contact is
+// still on the list, and keeps its conversation. A page past the list ends
+// the look; only a contact no page lists is removed.
+TEST_F(buddySync, AContactPushedToANewPageKeepsItsMessages) {
+  for (const entry& e : {entry{A, 1, ""}, entry{C, 1, ""}, entry{D, 1, ""}}) {
+    st_buddyBean b = held(e);
+    cache()->setBuddy(b);
+  }
+  st_dbMessageBean m;
+  m.targetID = C;
+  m.fromeUserID = C;
+  m.toUserID = kUser;
+  m.msgID = 5;
+  m.msgType = 2;
+  m.body = "{\"t\":\"kept\"}";
+  ASSERT_TRUE(cache()->insertMessage(C, m, nullptr));
+  const std::map<int, std::vector<entry>> server = {
+      {1, {{A, 1, ""}, {B, 1, ""}}}, {2, {{C, 2, ""}}}, {3, {}}};
+  std::vector<int> fetched;
+  net().on(net_cmd_getBuddy, [&](void* param, void* result) {
+    const int page = static_cast<st_getBuddyParam*>(param)->page;
+    fetched.push_back(page);
+    auto it = server.find(page);
+    if (it == server.end()) return false;
+    for (const entry& e : it->second)
+      static_cast<ap::GetBuddyResult*>(result)->tub.push_back(wire(e));
+    return true;
+  });
+  // The stamps name one page, fetched before the list grew.
+  buddyLogic(ilogic()).updateBuddys({11});
+  EXPECT_EQ(fetched, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(cache()->getBuddy(C).page, 2);
+  EXPECT_EQ(cache()->getBuddy(D).page, -1) << "listed on no page";
+  EXPECT_EQ(cache()->getBuddy(B).page, 1);
+  std::vector<st_dbMessageBean> rows;
+  ASSERT_TRUE(data()->create(eMessage, C)->request(eGetAllDatas, &rows, nullptr));
+  EXPECT_EQ(rows.size(), 1u);
+  std::set<int64> recent;
+  for (const auto& r : cache()->getRecontacts()) recent.insert(r.targetID);
+  EXPECT_EQ(recent.count(C), 1u);
+}
+
+// Without the whole list (a page fails) no contact is removed, and the
+// stamps wait for the next synchronisation.
+TEST_F(buddySync, ARemovalWaitsForTheWholeList) {
+  for (const entry& e : {entry{A, 1, ""}, entry{C, 1, ""}}) {
+    st_buddyBean b = held(e);
+    cache()->setBuddy(b);
+  }
+  net().on(net_cmd_getBuddy, [](void* param, void* result) {
+    if (static_cast<st_getBuddyParam*>(param)->page != 1) return false;
+    static_cast<ap::GetBuddyResult*>(result)->tub.push_back(wire({A, 1, ""}));
+    return true;
+  });
+  EXPECT_EQ(buddyLogic(ilogic()).getBuddysfromNet({1}, 1), -1);
+  EXPECT_EQ(cache()->getBuddy(C).page, 1);
+}
+
 TEST_F(buddySync, ATransportFailureAppliesNothing) {
   net().fail<ap::GetBuddyResult>(net_cmd_getBuddy);
   EXPECT_EQ(buddyLogic(ilogic()).getBuddysfromNet({1}, 1), -1);
@@ -384,7 +446,7 @@ TEST_F(buddySync, ATurnedOverListNearTheBoundConverges) {
   const int64 kPerPage = 1999;
   const int64 kReplaced = 2;
   std::vector<st_buddyBean> cachedList;
-  std::map<int, std::vector<svc::TinyUserBean> > pages;
+  std::map<int, std::vector<svc::TinyUserBean>> pages;
   std::map<int64, int> expected;
   std::vector<st_dbTimestampBean> oldStamps;
   for (int p = 1; p <= kPages; ++p) {
@@ -416,7 +478,8 @@ TEST_F(buddySync, ATurnedOverListNearTheBoundConverges) {
 
   buddyLogic(ilogic()).updateBuddys(std::vector<int64>(kPages, 11));
 
-  EXPECT_EQ(fetched.size(), static_cast<size_t>(kPages));
+  // Every page, and the one past the list that confirms the removals.
+  EXPECT_EQ(fetched.size(), static_cast<size_t>(kPages) + 1);
   std::map<int64, int> cachedAfter;
   for (const auto& b : cache()->getBuddys()) cachedAfter[b.first] = b.second.page;
   EXPECT_EQ(cachedAfter, expected);

@@ -36,7 +36,7 @@ const MarkCase kMarkCases[] = {
     {"own after a gap", true, true, 10, 50, 40, 60, 10, 50, true},
     {"other follows local", false, true, 10, 50, 50, 60, 10, 60, false},
     {"other after a gap", false, true, 10, 50, 40, 60, 10, 50, true},
-    {"other older than local", false, true, 10, 50, 0, 45, 10, 45, false},
+    {"other older than local", false, true, 10, 50, 0, 45, 10, 50, false},
     {"own first message", true, false, 0, 0, 0, 60, 60, 60, false},
     {"other first message", false, false, 0, 0, 0, 60, 0, 60, false},
     {"own on an empty row", true, true, 0, 0, 0, 60, 60, 60, false},

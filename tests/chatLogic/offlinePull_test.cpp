@@ -425,10 +425,12 @@ TEST_F(offlinePullTest, AGapAPushShowsIsPulled) {
   ASSERT_EQ(ids.size(), 171u);
   EXPECT_EQ(ids.back(), 171);
   EXPECT_EQ(marks(kPeer).maxCansetReaded, 171);
-  // The host hears of the messages it missed.
+  // The host hears of the messages it missed, not again of the pushed one
+  // the device had stored.
   auto unread = events(logic_cmd_unReadmsgList);
-  ASSERT_FALSE(unread.empty());
-  EXPECT_EQ(unread.back()->msglist.at(0).msg.messageID, 171);
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_EQ(unread[0]->msglist.at(0).unReadCnt, 70);
+  EXPECT_EQ(unread[0]->msglist.at(0).msg.messageID, 170);
 }
 
 }  // namespace

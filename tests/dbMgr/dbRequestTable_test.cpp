@@ -59,7 +59,7 @@ TEST_F(RequestTableTest, AbsentArgumentsAndUnknownCodesAnswerFalse) {
   for (const auto& s : stores) {
     SCOPED_TRACE(s.name);
     std::unique_ptr<Database> store(s.make(&db));
-    for (int code = eGetData; code <= eIsFindSysConfig + 1; ++code) {
+    for (int code = eGetData; code <= eFollowStored + 1; ++code) {
       EXPECT_FALSE(store->request(static_cast<eFunctType>(code), nullptr, nullptr)) << code;
     }
   }

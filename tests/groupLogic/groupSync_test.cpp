@@ -118,6 +118,7 @@ const std::vector<freshCase> kFresh = {
      {{kOuter, 5}, {kOuter + 1, 6}},
      {net_cmd_getAllOutterGroupsTimestamps, net_cmd_getAllOutterGroups},
      true},
+    // The user left every outer group: the list is fetched, and drops them.
     {"empty server map",
      true,
      100,
@@ -125,7 +126,7 @@ const std::vector<freshCase> kFresh = {
      true,
      {{"25165825", 5}},
      {},
-     {net_cmd_getAllOutterGroupsTimestamps},
+     {net_cmd_getAllOutterGroupsTimestamps, net_cmd_getAllOutterGroups},
      true},
     {"stamps call fails, own up to date",
      true,
@@ -226,6 +227,55 @@ TEST_F(groupSync, OuterFetchRecordsOneStampPerGroupAndMarksRowsOuter) {
   int type = STAMP_TYPE_OUTGROUP;
   data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
   EXPECT_EQ(stamps, (std::map<std::string, int64>{{std::to_string(kOuter), 9}}));
+}
+
+// An outer group the user left while offline: the server no longer lists
+// it, and the login's refresh removes it with its members and its stamp,
+// as the inner list does; the next login finds the stamps up to date.
+TEST_F(groupSync, AnOuterGroupLeftOfflineIsGoneAfterTheLogin) {
+  const int64 left = kOuter;
+  const int64 kept = kOuter + 1;
+  std::map<int64, int64> serverStamps = {{left, 5}, {kept, 6}};
+  answer<ap::InterWorkingGroupTimestamps>(
+      net_cmd_getAllOutterGroupsTimestamps,
+      [&serverStamps](void*, ap::InterWorkingGroupTimestamps& r) {
+        r.groupTimestamps = serverStamps;
+      });
+  std::vector<int64> listed = {left, kept};
+  answer<ap::InterWorkingGetGroupResult>(net_cmd_getAllOutterGroups,
+                                         [&listed](void*, ap::InterWorkingGetGroupResult& r) {
+                                           ap::GetGroupResult one;
+                                           for (int64 id : listed)
+                                             one.groups.push_back(tinyGroup(id));
+                                           r.__set_oneGroup(one);
+                                         });
+  answer<ap::GetGroupResult>(net_cmd_getGroups, [](void*, ap::GetGroupResult&) {});
+  group().updateGroups(100);
+  ASSERT_EQ(cache()->getGroup(left).groupID, left);
+  std::vector<st_dbGroupMemberBean> members(1);
+  members[0].groupID = left;
+  members[0].memberID = kUser;
+  ASSERT_TRUE(data()->create(eGroupMember, left)->request(eInsertDatas, &members, nullptr));
+
+  // Offline, the user left it.
+  serverStamps.erase(left);
+  listed = {kept};
+  net().sent.clear();
+  group().updateGroups(100);
+  EXPECT_EQ(sentCount(net_cmd_getAllOutterGroups), 1u);
+  EXPECT_EQ(cache()->getGroup(left).groupID, 0);
+  EXPECT_EQ(cache()->getGroup(kept).groupID, kept);
+  std::vector<st_dbGroupMemberBean> rows;
+  data()->create(eGroupMember, left)->request(eGetAllDatas, &rows, nullptr);
+  EXPECT_TRUE(rows.empty());
+  std::map<std::string, int64> stamps;
+  int type = STAMP_TYPE_OUTGROUP;
+  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  EXPECT_EQ(stamps, (std::map<std::string, int64>{{std::to_string(kept), 6}}));
+
+  net().sent.clear();
+  group().updateGroups(100);
+  EXPECT_EQ(sentCount(net_cmd_getAllOutterGroups), 0u) << "up to date";
 }
 
 // The worked example: level 2, searchable, group content mode 1, fetched as

@@ -183,6 +183,10 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     return 1;
   }
   int sendtoOther(short cmd, void* data, int len, bool sync, int) override {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      ++m_otherPosts[static_cast<unsigned short>(cmd)];
+    }
     return run(&logicMgr::onOther, cmd, data, len, sync);
   }
   int sendtoDb(short cmd, void* data, int len, bool sync, int) override {
@@ -262,6 +266,12 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     answers.clear();
     for (auto& k : kept) g_cmdData_free(k.first, k.second, false);
     kept.clear();
+  }
+  // Messages of cmd posted or sent to the "other" channel so far.
+  int postedToOther(unsigned short cmd) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_otherPosts.find(cmd);
+    return it == m_otherPosts.end() ? 0 : it->second;
   }
   size_t logged(const std::string& text) {
     size_t n = 0;
@@ -352,6 +362,7 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
 
   std::mutex m_lock;
   std::vector<answer> answers;
+  std::map<unsigned short, int> m_otherPosts;
   std::mutex m_leftLock;
   std::vector<queued> m_left;
 };

@@ -25,6 +25,9 @@ struct callRule {
   // The answer waits, after any delay, until the test lets held answers go
   // (callScript::letGo), or is cut short when the server stops.
   bool held = false;
+  // The delay and the hold come after the call has run: the server has done
+  // what was asked (stored a message), only its answer waits.
+  bool afterRun = false;
   // > 0: the reply's body goes out one byte at a time, this many
   // milliseconds apart (cut short when the server stops).
   int trickleMs = 0;

@@ -62,7 +62,7 @@ class childProcess {
   bool started() const { return m_pid > 0; }
   // Reads the child's lines until one is word; false when the child
   // closed its end or wrote nothing for timeoutMs.
-  bool waitLine(const std::string& word, int timeoutMs) {
+  bool waitLine(const std::string& word, int timeoutMs = 300000) {
     std::string line;
     pollfd ready{m_out, POLLIN, 0};
     char c;

@@ -37,7 +37,7 @@ void serviceEndpoint::onCall(const httplib::Request& req, httplib::Response& res
     return;
   }
   const std::optional<callRule> rule = m_script.take(call.name);
-  if (rule && !m_script.waitFor(*rule)) {
+  if (rule && !rule->afterRun && !m_script.waitFor(*rule)) {
     httpEndpoint::cut(req, res);  // stopping
     return;
   }
@@ -53,6 +53,10 @@ void serviceEndpoint::onCall(const httplib::Request& req, httplib::Response& res
     return;
   } else if (rule && rule->code) {
     reply = wireReply::overwriteCode(reply, *rule->code, rule->what);
+  }
+  if (rule && rule->afterRun && !m_script.waitFor(*rule)) {
+    httpEndpoint::cut(req, res);  // stopping
+    return;
   }
   scriptedAnswer::deliver(rule, std::move(reply), m_script, res);
 }

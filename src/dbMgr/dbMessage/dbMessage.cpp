@@ -8,12 +8,13 @@
 //   eGetDataBySql       vector<st_dbMessageBean> / std::string select
 //   eGetAllDatas        vector<st_dbMessageBean> / -
 //   eUpdateData(s), eInsertData(s), eSetData(s)   record or vector / -
-//                       (eInsertDatas: null or int32 rows new to the table)
+//                       (eInsertDatas: null or vector<int64> ids new to the table)
 //   eGetMaxMsgId        int64 result / -
 //   eGetLastMsg         st_dbMessageBean / -
 //   eUpdateMsgId        st_dbMessageBean / int64 old local id
 //   eUpdateMsgType      int32 new type / int64 message id
 //   eGetMaxCansetReadedId int64 result / int64 base id
+//   eFollowStored       storedRun::reach result / int64 settable mark
 //   eGetMsgCount        int32 result / vector<int64>{own id, lower, upper}
 //   eGetMsgByType       vector<st_dbMessageBean> / int8 type
 //   eMsgGlobalSearch, eMsgDetailSearch   see dbMsgSearch::request
@@ -182,10 +183,10 @@ bool dbMessage::request(eFunctType type, void* data, void* extra) {
       return data != nullptr && extra != nullptr &&
              getMsgByType(*static_cast<int8*>(extra),
                           *static_cast<std::vector<st_dbMessageBean>*>(data));
-    case eInsertDatas:  // extra: null or int32 new rows of the working set
+    case eInsertDatas:  // extra: null or the ids new to the working set
       return data != nullptr &&
              insertMessages(*static_cast<const std::vector<st_dbMessageBean>*>(data),
-                            static_cast<int32*>(extra));
+                            static_cast<std::vector<int64>*>(extra));
     case eMsgGlobalSearch:
     case eMsgDetailSearch: return search(type, data, extra);
     default: break;
@@ -206,6 +207,7 @@ bool dbMessage::request(eFunctType type, void* data, void* extra) {
       {eUpdateMsgId, T::onExtraData<&dbMessage::updateMsgID>},
       {eUpdateMsgType, T::onExtraData<&dbMessage::updateMsgType>},
       {eGetMaxCansetReadedId, T::onExtraData<&dbMessage::getMaxCansetReadedId>},
+      {eFollowStored, T::onExtraData<&dbMessage::followStored>},
   };
   return T::run(*this, kRows, type, data, extra);
 }
@@ -325,7 +327,8 @@ bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
   return true;
 }
 
-bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs, int32* fresh) {
+bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs,
+                               std::vector<int64>* fresh) {
   dbUtils* db = usableDb();
   if (db == nullptr) return false;
   int32 added = 0;
@@ -334,16 +337,17 @@ bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs, int32*
     DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
     dbCommand cmd(db, m_insertNewText.c_str());
     for (const st_dbMessageBean& msg : msgs) {
-      if (msg.msgID != 0 && msg.targetID == m_targetID && !msg.body.empty() &&
-          insertRow(cmd, msg))
-        added += cmd.changedRows();
+      if (msg.msgID == 0 || msg.targetID != m_targetID || msg.body.empty() ||
+          !insertRow(cmd, msg) || cmd.changedRows() == 0)
+        continue;
+      ++added;
+      if (fresh != nullptr) fresh->push_back(msg.msgID);
     }
   }
   if (historyDb() != nullptr) keepRows(added);
   // Every row, new here or not: a history commit that failed may have left
   // the history without rows the working set holds.
   mirror([&](dbMessage& back) { back.insertMessages(msgs); });
-  if (fresh != nullptr) *fresh = added;
   return true;
 }
 
@@ -450,6 +454,31 @@ bool dbMessage::getMaxCansetReadedId(int64 baseId, int64& maxId) {
   for (size_t i = chain.size() <= 10 ? 0 : chain.size() - 10; i < chain.size(); ++i) {
     if (chain[i].lastID != maxId && chain[i].lastID != 0) break;
     maxId = chain[i].msgID;
+  }
+  return true;
+}
+
+bool dbMessage::followStored(int64 mark, storedRun::reach& out) {
+  dbUtils* db = usableDb();
+  if (db == nullptr) return false;
+  // The rows above the mark in id order, read only as far as they follow on.
+  dbCommand cmd(
+      db, sql("select msgID,lastMsgID from %s where msgID > ? order by msgID ASC").c_str());
+  if (!cmd.bindParam(1, mark)) return false;
+  dbDataReader reader = cmd.excuteReader();
+  out.end = mark;
+  out.rowsAbove = false;
+  while (reader.read()) {
+    int64 id = 0;
+    int64 predecessor = 0;
+    reader.getColumnValue(0, id);
+    reader.getColumnValue(1, predecessor);
+    const storedRun::step step = storedRun::next(out.end, id, predecessor);
+    if (step == storedRun::stop) {
+      out.rowsAbove = true;
+      break;
+    }
+    if (step == storedRun::follows) out.end = id;
   }
   return true;
 }

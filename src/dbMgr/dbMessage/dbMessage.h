@@ -19,6 +19,7 @@
 #include "common/imTypes.h"
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
+#include "dbMgr/dbMessage/storedRun.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 #include "dbMgr/dbUtils.h"
 
@@ -97,9 +98,10 @@ class dbMessage : public dbRowStore {
   bool getMaxMsgId(int64& maxMsgId);
 
   bool insertMessage(const st_dbMessageBean& msg);
-  // Stores the rows whose ids are new (others are skipped); *fresh, when
-  // given, gets how many were new.
-  bool insertMessages(const std::vector<st_dbMessageBean>& msgs, int32* fresh = nullptr);
+  // Stores the rows whose ids are new (others are skipped); fresh, when
+  // given, gets the ids that were new, in the rows' order.
+  bool insertMessages(const std::vector<st_dbMessageBean>& msgs,
+                      std::vector<int64>* fresh = nullptr);
   bool updateMessage(const st_dbMessageBean& msg);
   bool updateMessages(const std::vector<st_dbMessageBean>& msgs);
   bool setMessage(const st_dbMessageBean& msg);
@@ -114,6 +116,10 @@ class dbMessage : public dbRowStore {
   // Highest id up to which messages may be marked read, following the
   // lastMsgID chain from baseId over the newest ten user messages.
   bool getMaxCansetReadedId(int64 baseId, int64& maxId);
+  // The settable mark once the stored rows above mark that follow on from
+  // it without a hole are passed (storedRun::next), and whether rows remain
+  // above it; false without a connection.
+  bool followStored(int64 mark, storedRun::reach& out);
 
   // Reads rows of the 0.2.4 layout (device type in column 10); -1 without
   // a connection, else 0.

@@ -272,8 +272,8 @@ TEST(pushBurst, AClientKilledWhileABatchCommitsLosesNothingTheOfflinePullKeeps) 
   // The account signs in on this device in another process; its history
   // commits hold once the host has seen 200 messages, and it is killed
   // there.
-  childProcess child({IMTEST_PUSH_CRASH_HOST, worldRoot(), worldServer().preLoginAddress(),
-                      f.login_, kPassword, "200"});
+  childProcess child({IMTEST_CRASH_HOST, worldRoot(), worldServer().preLoginAddress(),
+                      f.login_, kPassword, "hold", "200"});
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitLine("synced", 60000)) << child.last;
   const std::vector<message> sent = pushBurst(peer, f.user, burst);

@@ -1,10 +1,14 @@
-// The host of the push crash test, run as a process of its own:
-//   pushCrashHost ROOT AREA LOGIN PASSWORD COUNT
-// signs LOGIN in through the C interface, writes (on descriptor 3)
-// "synced" once the notification channel has come up, and once the host
-// has seen COUNT pushed messages holds every sync of the history file, so
-// that the batch of stored messages committing then never ends; the first
-// sync held writes "held". It then waits to be killed.
+// The host of the crash tests, run as a process of its own and killed
+// (SIGKILL) by the test at a point it scripts:
+//   crashHost ROOT AREA LOGIN PASSWORD hold COUNT
+//   crashHost ROOT AREA LOGIN PASSWORD send PEER
+// signs LOGIN in through the C interface and writes (on descriptor 3)
+// "synced" once the notification channel has come up. With hold, once the
+// host has seen COUNT pushed messages, it holds every sync of the history
+// file, so that the batch of stored messages committing then never ends;
+// the first sync held writes "held". With send, it sends one text message
+// to PEER and writes "posted" (the test holds the server's answer). It
+// then waits to be killed.
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +20,7 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
+#include "cmd/recMessage.h"
 #include "core/torvane.h"
 #include "slowDisk.h"
 #include "support/hostLoginRequest.h"
@@ -44,22 +49,32 @@ class host : public imMsgCallBack {
   }
 };
 
+// Posts a text message to peer: the engine sends it on its own thread.
+bool post(int id, long long peer) {
+  req_sendMessage req;
+  req.localID = 7;
+  req.targetID = peer;
+  req.message = "{\"text\":\"sent before a crash\"}";
+  req.messageType = MSG_TEXT;
+  return sendRequest(id, logic_cmd_sendMessage, &req, sizeof(req), nullptr) > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6 || !slowdisk::install()) {
+  const std::string mode = argc == 7 ? argv[5] : "";
+  if ((mode != "hold" && mode != "send") || !slowdisk::install()) {
     say("no arguments or no disk");
     return 2;
   }
-  g_holdAt.store(std::atol(argv[5]));
+  if (mode == "hold") g_holdAt.store(std::atol(argv[6]));
   host callback;
   const int id = initClient(argv[1], &callback);
   if (id <= 0) {
     say("no client");
     return 3;
   }
-  req_LoginParamBean req =
-      imtest::hostLoginRequest(argv[3], argv[4], argv[2], "push crash host");
+  req_LoginParamBean req = imtest::hostLoginRequest(argv[3], argv[4], argv[2], "crash host");
   resp_LoginResultBean resp;
   if (sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0) {
     say(("login failed: " + std::to_string(resp.code)).c_str());
@@ -73,5 +88,12 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   say("synced");
+  if (mode == "send") {
+    if (!post(id, std::atoll(argv[6]))) {
+      say("not posted");
+      return 6;
+    }
+    say("posted");
+  }
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
