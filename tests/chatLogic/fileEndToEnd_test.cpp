@@ -339,6 +339,17 @@ TEST_F(fileEndToEnd, fileEndToEndARefusalReleasesOnlyItsOwnCaller) {
 
 // ---- a callback that waits for the host's lock ---------------------------------------
 
+// Sends cmd with req synchronously from a thread of its own; true when the
+// answer came within a hang check far above the answer's own time (the
+// answer's code stays 12345 when none came).
+template <typename Request, typename Answer>
+bool answeredInTime(int id, unsigned short cmd, Request& req, Answer& answer) {
+  answer.code = 12345;
+  std::future<void> call = std::async(
+      std::launch::async, [&] { sendRequest(id, cmd, &req, sizeof(req), &answer); });
+  return call.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
 // The host's pattern: a host thread holds a lock of its own across
 // synchronous calls while its callback waits for that lock, and the server
 // pushes more than the host's ring holds meanwhile. The answers of a user
@@ -359,11 +370,7 @@ TEST_F(fileEndToEnd, fileEndToEndSynchronousCallsAreAnsweredWhileTheCallbackWait
     std::ofstream out(source, std::ios::binary);
     out << "sent while the callback waits";
   }
-  struct release {
-    HostLog& host;
-    ~release() { host.letGo(); }
-  } letGo{flow.host};
-  flow.host.hold();
+  heldHost held(flow.host);
   const size_t deliveredBefore = flow.host.got().size();
   std::vector<int64> pushed;
   for (int i = 0; i < kPushed; ++i) {
@@ -389,37 +396,23 @@ TEST_F(fileEndToEnd, fileEndToEndSynchronousCallsAreAnsweredWhileTheCallbackWait
   text.message = "{\"text\":\"hello\"}";
   text.messageType = MSG_TEXT;
   flow.post(logic_cmd_sendMessage, text, sizeof(text));
-  // Hang checks far above the answers' own time.
-  const auto inTime = std::chrono::seconds(30);
-  std::future<resp_getUserFromID> user = std::async(std::launch::async, [&] {
-    req_getUserFromID req;
-    req.localID = 41;
-    req.userid = peer;
-    resp_getUserFromID resp;
-    resp.code = 12345;
-    sendRequest(flow.id, logic_cmd_getUser, &req, sizeof(req), &resp);
-    return resp;
-  });
-  ASSERT_EQ(user.wait_for(inTime), std::future_status::ready);
-  const resp_getUserFromID userAnswer = user.get();
+  req_getUserFromID lookup;
+  lookup.localID = 41;
+  lookup.userid = peer;
+  resp_getUserFromID userAnswer;
+  ASSERT_TRUE(answeredInTime(flow.id, logic_cmd_getUser, lookup, userAnswer));
   EXPECT_EQ(userAnswer.code, 0);
   EXPECT_EQ(userAnswer.localID, 41);
   EXPECT_EQ(userAnswer.user.userID, peer);
-  std::future<resp_sendFiles> file = std::async(std::launch::async, [&] {
-    clockOffset::advance(1000);
-    req_sendFiles send;
-    send.localID = 42;
-    send.targetID = peer;
-    st_sendFile one;
-    one.localPath = source;
-    send._vt.push_back(one);
-    resp_sendFiles resp;
-    resp.code = 12345;
-    sendRequest(flow.id, logic_cmd_sendFiles, &send, sizeof(send), &resp);
-    return resp;
-  });
-  ASSERT_EQ(file.wait_for(inTime), std::future_status::ready);
-  const resp_sendFiles fileAnswer = file.get();
+  clockOffset::advance(1000);
+  req_sendFiles send;
+  send.localID = 42;
+  send.targetID = peer;
+  st_sendFile one;
+  one.localPath = source;
+  send._vt.push_back(one);
+  resp_sendFiles fileAnswer;
+  ASSERT_TRUE(answeredInTime(flow.id, logic_cmd_sendFiles, send, fileAnswer));
   EXPECT_EQ(fileAnswer.code, 0);
   EXPECT_EQ(fileAnswer.localID, 42);
   // Both came while the callback still waited on its first delivery.

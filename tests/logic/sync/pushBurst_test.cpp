@@ -76,6 +76,15 @@ std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
   return ids;
 }
 
+// Fills the host's outbox (its callback held) past the bound beyond which
+// the sources that can wait hold back.
+bool putHostBehind(loginFlow& f) {
+  auto* client = static_cast<sdkClient*>(f.client);
+  while (!client->hostBehind())
+    if (client->offerReponse(logic_cmd_wakeUpfinish, nullptr, 0) <= 0) return false;
+  return true;
+}
+
 std::vector<int64_t> idsOf(const std::vector<message>& msgs) {
   std::vector<int64_t> ids;
   for (const message& m : msgs) ids.push_back(m.messageID);
@@ -169,11 +178,7 @@ TEST(pushBurst, AHeldCallbackHoldsTheListenerNotTheNotifyWorker) {
   ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
   const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
-  struct release {
-    HostLog& host;
-    ~release() { host.letGo(); }
-  } letGo{f.host};
-  f.host.hold();
+  heldHost held(f.host);
   const std::vector<message> sent = pushBurst(peer, f.user, burst);
   ASSERT_TRUE(waitUntil([&] { return f.logged("the push listener waits") != 0; }, kWaitMs));
   // The server keeps what the listener does not ask for; what it handed
@@ -205,14 +210,8 @@ TEST(pushBurst, TheOfflinePullWaitsWhileTheHostIsBehind) {
     offline.push_back(worldServer().state().with([&](imtest::serviceData& d) {
       return d.addMessage(peer, f.user, "{\"text\":\"offline " + std::to_string(i) + "\"}");
     }));
-  struct release {
-    HostLog& host;
-    ~release() { host.letGo(); }
-  } letGo{f.host};
-  f.host.hold();
-  auto* client = static_cast<sdkClient*>(f.client);
-  while (!client->hostBehind())
-    ASSERT_GT(client->offerReponse(logic_cmd_wakeUpfinish, nullptr, 0), 0);
+  heldHost held(f.host);
+  ASSERT_TRUE(putHostBehind(f));
   ASSERT_EQ(f.login(1).code, 0);
   ASSERT_TRUE(f.waitLogged("the offline pull waits", 1, 30000));
   EXPECT_EQ(f.calls("getMessages"), 0u);
@@ -240,14 +239,8 @@ TEST(pushBurst, ACatchUpPullEndsEarlyWhileTheHostIsBehind) {
   const std::vector<message> waiting = pushBurst(peer, f.user, 5);
   const int64_t pending = hub.pending(session, hub.lastCursor(session));
   ASSERT_GE(pending, 5);
-  struct release {
-    HostLog& host;
-    ~release() { host.letGo(); }
-  } letGo{f.host};
-  f.host.hold();
-  auto* client = static_cast<sdkClient*>(f.client);
-  while (!client->hostBehind())
-    ASSERT_GT(client->offerReponse(logic_cmd_wakeUpfinish, nullptr, 0), 0);
+  heldHost held(f.host);
+  ASSERT_TRUE(putHostBehind(f));
   clockOffset::advance(121000);  // past the spacing of wake-ups
   f.postBare(logic_cmd_wakeUpStart);
   ASSERT_TRUE(f.waitLogged("pullNotifyMsg: the host is behind", 1, 30000));
