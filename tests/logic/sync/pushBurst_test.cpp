@@ -254,6 +254,37 @@ TEST(pushBurst, ACatchUpPullEndsEarlyWhileTheHostIsBehind) {
   EXPECT_EQ(hub.pending(session, hub.lastCursor(session)), pending);
 }
 
+// ---- a stop in the middle of a burst ----------------------------------------------------
+
+// Pushed messages wait on the "notify" channel, whose worker stands still,
+// when the client stops: the stop drops them, unstored, instead of storing
+// each first. The device's next login brings every one of them into its
+// history, each once.
+TEST(pushBurst, MessagesAStopDropsComeWithTheNextLogin) {
+  const int queued = 300;
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  const int64_t session = f.sessionID();
+  imtest::pushHub& hub = worldServer().hub();
+  dispatchMgr* d = static_cast<sdkClient*>(f.client)->dispatcher();
+  d->pauseChannel(d->regMsgchannle("notify", nullptr, nullptr, 0), true);
+  const std::vector<message> sent = pushBurst(peer, f.user, queued);
+  // The server has handed every message over; none is stored.
+  ASSERT_TRUE(
+      waitUntil([&] { return hub.pending(session, hub.lastCursor(session)) == 0; }, kWaitMs));
+  EXPECT_TRUE(storedIds(f, peer).empty());
+  f.restartClient();
+  EXPECT_GE(f.logged("dropped at stop"), static_cast<size_t>(queued));
+
+  ASSERT_EQ(f.login(2).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  EXPECT_EQ(storedIds(f, peer), idsOf(sent));
+}
+
 // ---- kill -9 while a batch commits ---------------------------------------------------
 
 using imtest::childProcess;
