@@ -76,6 +76,14 @@ std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
   return ids;
 }
 
+// Signs the flow's account in and waits until the login's synchronisation
+// is over (the push listener polls).
+void signIn(loginFlow& f) {
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+}
+
 // Fills the host's outbox (its callback held) past the bound beyond which
 // the sources that can wait hold back.
 bool putHostBehind(loginFlow& f) {
@@ -95,9 +103,7 @@ TEST(pushBurst, AFullChannelHoldsTheListenerAndEveryMessageArrivesOnce) {
   ASSERT_TRUE(kSlowDisk);
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
-  ASSERT_EQ(f.login(1).code, 0);
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
   const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
 
@@ -137,9 +143,7 @@ TEST(pushBurst, AFailedHistoryCommitLeavesTheMessagesToTheNextPull) {
   const int burst = 50;
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
-  ASSERT_EQ(f.login(1).code, 0);
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
   const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
 
@@ -173,9 +177,7 @@ TEST(pushBurst, AHeldCallbackHoldsTheListenerNotTheNotifyWorker) {
   const int burst = 2400;
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
-  ASSERT_EQ(f.login(1).code, 0);
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
   const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
   heldHost held(f.host);
@@ -228,9 +230,7 @@ TEST(pushBurst, TheOfflinePullWaitsWhileTheHostIsBehind) {
 TEST(pushBurst, ACatchUpPullEndsEarlyWhileTheHostIsBehind) {
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
-  ASSERT_EQ(f.login(1).code, 0);
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
   const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
   int off = 0;
@@ -264,9 +264,7 @@ TEST(pushBurst, MessagesAStopDropsComeWithTheNextLogin) {
   const int queued = 300;
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
-  ASSERT_EQ(f.login(1).code, 0);
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
   const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
   dispatchMgr* d = static_cast<sdkClient*>(f.client)->dispatcher();
