@@ -18,7 +18,7 @@ void userDataLock::lockShared(const char* file, int line) {
   depth& d = mine();
   // Within its own hold a thread already excludes every other.
   if (d.shared++ == 0 && d.exclusive == 0) m_mutex.lock_shared();
-  lockLedger::held(this, file, line);
+  lockLedger::held(this, file, line, true);
 }
 
 void userDataLock::unlockShared() {
@@ -34,7 +34,7 @@ void userDataLock::lock(const char* file, int line) {
   // Closing or opening the files holds up every handler: a thread that does
   // it does not wait for another thread's transaction.
   if (d.exclusive == 1) CLocker::counted(true);
-  lockLedger::held(this, file, line);
+  lockLedger::held(this, file, line, true);
 }
 
 void userDataLock::unlock() {

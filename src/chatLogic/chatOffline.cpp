@@ -78,7 +78,12 @@ void chatLogic::updateOfflineMsgs() {
   // fetched is stored, nothing more is fetched.
   logicMgr* logic = getLogicMgr(_plogic);
   size_t next = 0;
+  IdispatchMgr* dispatch = _plogic->getIClient()->getDispatchMgr();
   while (next < all.size() && !logic->syncStopping()) {
+    // Each batch tells the host of its conversations: none is fetched
+    // while the host is behind.
+    dispatch->holdWhileHostBehind("the offline pull",
+                                  [logic] { return !logic->syncStopping(); });
     std::vector<pulledConversation> batch;
     size_t held = 0;
     for (; next < all.size() && batch.size() < kConversationsPerCommit &&

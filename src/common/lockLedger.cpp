@@ -15,6 +15,7 @@ struct entry {
   const void* lock;
   const char* file;
   int line;
+  bool turn;  // a connection's turn
 };
 
 // Deeper nesting than this is itself a fault worth a stop.
@@ -32,8 +33,8 @@ thread_local ledger t_ledger;
 [[noreturn]] void fail(const char* what, const ledger& l) {
   std::fprintf(stderr, "lock ledger: %s while holding %d lock(s):\n", what, l.count);
   for (int i = l.count - 1; i >= 0; --i)
-    std::fprintf(stderr, "  lock %p taken at %s:%d\n", l.held[i].lock, l.held[i].file,
-                 l.held[i].line);
+    std::fprintf(stderr, "  lock %p taken at %s:%d%s\n", l.held[i].lock, l.held[i].file,
+                 l.held[i].line, l.held[i].turn ? " (a connection's turn)" : "");
   std::fflush(stderr);
   std::abort();
 }
@@ -46,16 +47,22 @@ thread_local ledger t_ledger;
   std::abort();
 }
 
+// Stops unless every lock the thread holds is a connection's turn.
+void onlyTurns(const char* what, const ledger& l) {
+  for (int i = 0; i < l.count; ++i)
+    if (!l.held[i].turn) fail(what, l);
+}
+
 }  // namespace
 
-void held(const void* lock, const char* file, int line) {
+void held(const void* lock, const char* file, int line, bool turn) {
   ledger& l = t_ledger;
   if (l.leaf != nullptr) {
     std::fprintf(stderr, "lock ledger: lock %p taken at %s:%d\n", lock, file, line);
     failLeaf("an engine lock taken", "a leaf takes none", l);
   }
   if (l.count == kDepth) fail("a lock taken past the ledger's depth", l);
-  l.held[l.count++] = entry{lock, file, line};
+  l.held[l.count++] = entry{lock, file, line, turn};
 }
 
 void released(const void* lock) {
@@ -75,17 +82,20 @@ void waiting(const char* what) {
   if (l.count > 0) fail(what, l);
 }
 
+void waitingUnderTurn(const char* what) {
+  const ledger& l = t_ledger;
+  if (l.leaf != nullptr) failLeaf(what, "a leaf waits for nothing but its own queue", l);
+  onlyTurns(what, l);
+}
+
+void busyWait() { onlyTurns("SQLite's busy handler", t_ledger); }
+
 void leaf(const char* name) { t_ledger.leaf = name; }
 
 void waitingForLeaf(const char* name) {
   const ledger& l = t_ledger;
   // Itself or another: a leaf waits for nothing.
   if (l.leaf != nullptr) failLeaf("a wait for a leaf", name, l);
-}
-
-void busyWait() {
-  const ledger& l = t_ledger;
-  if (l.count > 0) fail("SQLite's busy handler", l);
 }
 
 int heldCount() { return t_ledger.count; }

@@ -11,7 +11,7 @@ thread_local int t_held = 0;
 
 }  // namespace
 
-CLocker::CLocker() {
+CLocker::CLocker(bool connectionTurn) : m_turn(connectionTurn) {
 #ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
@@ -28,7 +28,7 @@ CLocker::~CLocker() { pthread_mutex_destroy(&m_mutex); }
 void CLocker::lock(const char* file, int line) {
   pthread_mutex_lock(&m_mutex);
   ++t_held;
-  lockLedger::held(this, file, line);
+  lockLedger::held(this, file, line, m_turn);
 }
 
 void CLocker::unlock() {

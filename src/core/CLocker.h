@@ -14,7 +14,11 @@ namespace imsdk {
 
 class IM_CAPABILITY("mutex") CLocker {
  public:
-  CLocker();
+  // connectionTurn: the lock serialises the use of a connection - to the
+  // server, or to the files of a store - and is held across each use: the
+  // lock ledger lets the use's own waits (socket and libcurl waits,
+  // SQLite's busy handler) hold it, and no other waiting point.
+  explicit CLocker(bool connectionTurn = false);
   // The locker must not be held when it is destroyed.
   virtual ~CLocker();
   // Blocks until the calling thread holds the mutex. Never re-entered by the
@@ -36,6 +40,7 @@ class IM_CAPABILITY("mutex") CLocker {
 
  private:
   pthread_mutex_t m_mutex;
+  bool m_turn;
 };
 
 }  // namespace imsdk

@@ -158,6 +158,7 @@ int dispatchMgr::regMsgchannle(const char* name, ChannelProc callback, void* use
   ch->m_user = user;
   ch->m_owner = this;
   ch->m_list.open();
+  ch->m_list.setOutbox(false);
   ch->m_paused.store(false);
   ch->m_running.store(true);
   ch->m_inUse.store(true, std::memory_order_release);
@@ -172,6 +173,16 @@ int dispatchMgr::regMsgchannle(const char* name, ChannelProc callback, void* use
 void dispatchMgr::pauseChannel(int channel, bool pause) {
   tag_Channel* ch = getChannel(channel);
   if (ch != nullptr) ch->m_paused.store(pause);
+}
+
+void dispatchMgr::setOutbox(int channel, bool on) {
+  tag_Channel* ch = getChannel(channel);
+  if (ch != nullptr) ch->m_list.setOutbox(on);
+}
+
+size_t dispatchMgr::outboxed(int channel) {
+  tag_Channel* ch = getChannel(channel);
+  return ch != nullptr ? ch->m_list.outboxed() : 0;
 }
 
 void dispatchMgr::setStopHooks(int channel, LeaveProc leave, ChannelProc drop) {
@@ -377,7 +388,8 @@ dispatchMgr::tag_Channel* dispatchMgr::beginStop(int channel) {
 void dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
   const int workers = static_cast<int>(ch->m_threads.size());
   // Quit messages queue behind everything already queued, so those run
-  // first; on a full ring each waits for the slot the running workers free.
+  // first; on a full ring each waits for the slot the running workers free
+  // (or, on a channel with an outbox, waits there).
   // Any stop that cannot rely on them clears running and wakes every worker
   // instead, so each one leaves its loop.
   bool wake = immediate || ch->m_paused.load();
@@ -414,6 +426,29 @@ void dispatchMgr::drain(tag_Channel* ch) {
       reply->post();
     }
   }
+}
+
+int dispatchMgr::withdraw(int channel,
+                          const std::function<bool(unsigned short, void*, int)>& pick,
+                          const std::function<void(unsigned short, void*, int)>& give) {
+  tag_Channel* ch = getChannel(channel);
+  if (ch == nullptr) return 0;
+  std::vector<tag_msg*> taken;
+  ch->m_list.takeWhere(
+      [&pick](tag_msg* msg) {
+        return msg->cmd != kQuitCmd && pick(msg->cmd, msg->payload(), msg->len);
+      },
+      taken);
+  for (tag_msg* msg : taken) {
+    CSemer* reply = msg->reply;
+    give(msg->cmd, msg->payload(), msg->len);
+    m_memgr.freeBuffer(msg, msg->bufferSize());
+    if (reply != nullptr) {
+      static_cast<syncReply*>(reply)->dropped.store(true);
+      reply->post();
+    }
+  }
+  return static_cast<int>(taken.size());
 }
 
 void dispatchMgr::stopChannel(int channel, bool immediate) {

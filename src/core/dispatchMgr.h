@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,7 @@ class dispatchMgr {
     dispatchMgr* m_owner;
     std::string m_name;
     std::vector<thread_info> m_threads;
-    msg_list m_list;  // at most kRingSize messages queued
+    msg_list m_list;  // at most kRingSize messages queued, beside its outbox
     CSemer m_work;    // wakes sleeping readers: one post per announced sleeper
     bool m_stopping;  // a stop is under way; guarded by the registry lock
 
@@ -134,6 +135,19 @@ class dispatchMgr {
   // message a stop gives back unrun (a stop that woke the workers), so that
   // what the message owns goes back to its owner.
   void setStopHooks(int channel, LeaveProc leave, ChannelProc drop);
+  // Takes the messages still queued on channel for which pick(cmd, payload,
+  // len) is true off it and hands each to give(cmd, payload, len), in
+  // queue order, on the calling thread; a synchronous sender of one is
+  // released as for a message a stop discards. pick runs under the list
+  // lock and must only read; give runs with no lock held. How many.
+  int withdraw(int channel, const std::function<bool(unsigned short, void*, int)>& pick,
+               const std::function<void(unsigned short, void*, int)>& give);
+  // Gives channel an outbox (which registration takes away): a full ring no
+  // longer refuses a message, which waits behind it, in order, in memory.
+  void setOutbox(int channel, bool on);
+  // Messages of channel waiting in its outbox now; 0 for a channel id
+  // outside 0..99 or never registered.
+  size_t outboxed(int channel);
   // Stops a channel (every channel when -1): refuses new messages, ends and
   // joins its workers, and gives what is left unrun back to the pool.
   // Without immediate, queued messages run first.

@@ -13,7 +13,9 @@ msg_list::msg_list(int ringSize)
       m_gen(0),
       m_ring(new tag_slot[ringSize]()),
       m_ringSize(ringSize),
-      m_nextSlot(0) {}
+      m_nextSlot(0),
+      m_hasOutbox(false),
+      m_outboxed(0) {}
 
 msg_list::~msg_list() { delete[] m_ring; }
 
@@ -36,7 +38,14 @@ tag_slot* msg_list::_claim() {
 tag_msg* msg_list::get_Msg() {
   CLockHelper guard(&m_lock, true);
   tag_slot* slot = m_head.load(std::memory_order_relaxed);
-  if (slot == nullptr) return nullptr;
+  if (slot == nullptr) {
+    // The ring is empty: the outbox's oldest comes next.
+    if (m_outbox.empty()) return nullptr;
+    tag_msg* msg = m_outbox.front();
+    m_outbox.pop_front();
+    m_outboxed.store(m_outbox.size(), std::memory_order_relaxed);
+    return msg;
+  }
   m_head.store(slot->next, std::memory_order_relaxed);
   if (slot->next == nullptr) m_tail = nullptr;
   tag_msg* msg = slot->msg;
@@ -49,14 +58,21 @@ tag_msg* msg_list::get_Msg() {
 int msg_list::peekCmd() {
   CLockHelper guard(&m_lock, true);
   tag_slot* slot = m_head.load(std::memory_order_relaxed);
-  return slot != nullptr ? slot->msg->cmd : -1;
+  if (slot != nullptr) return slot->msg->cmd;
+  return m_outbox.empty() ? -1 : m_outbox.front()->cmd;
 }
 
 bool msg_list::put_Msg(tag_msg* msg, unsigned int gen, bool force) {
   CLockHelper guard(&m_lock, true);
   if (!force && (!m_open || gen != m_gen.load(std::memory_order_relaxed))) return false;
-  tag_slot* slot = _claim();
-  if (slot == nullptr) return false;
+  // Behind what waits in the outbox, never before it.
+  tag_slot* slot = m_outbox.empty() ? _claim() : nullptr;
+  if (slot == nullptr) {
+    if (!m_hasOutbox) return false;
+    m_outbox.push_back(msg);
+    m_outboxed.store(m_outbox.size(), std::memory_order_relaxed);
+    return true;
+  }
   slot->msg = msg;
   slot->next = nullptr;
   if (m_tail == nullptr) {
@@ -72,6 +88,46 @@ unsigned int msg_list::open() {
   CLockHelper guard(&m_lock, true);
   m_open = true;
   return m_gen.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+void msg_list::takeWhere(const std::function<bool(tag_msg*)>& pick,
+                         std::vector<tag_msg*>& taken) {
+  CLockHelper guard(&m_lock, true);
+  tag_slot* prev = nullptr;
+  tag_slot* slot = m_head.load(std::memory_order_relaxed);
+  while (slot != nullptr) {
+    tag_slot* next = slot->next;
+    if (!pick(slot->msg)) {
+      prev = slot;
+      slot = next;
+      continue;
+    }
+    taken.push_back(slot->msg);
+    if (prev == nullptr) {
+      m_head.store(next, std::memory_order_relaxed);
+    } else {
+      prev->next = next;
+    }
+    if (m_tail == slot) m_tail = prev;
+    slot->next = nullptr;
+    slot->msg = nullptr;
+    slot->inuse = false;
+    slot = next;
+  }
+  for (auto it = m_outbox.begin(); it != m_outbox.end();) {
+    if (pick(*it)) {
+      taken.push_back(*it);
+      it = m_outbox.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  m_outboxed.store(m_outbox.size(), std::memory_order_relaxed);
+}
+
+void msg_list::setOutbox(bool on) {
+  CLockHelper guard(&m_lock, true);
+  m_hasOutbox = on;
 }
 
 void msg_list::close() {

@@ -1,9 +1,8 @@
 // reponseOutbox: holds back what a thread posts to the host's ring while it
 // works under a lock it may not wait under (a handler that uses the user's
 // files, a batch of stored messages), and posts it, in order, once the
-// scope that took the lock has let it go. Waiting for a slot in the ring,
-// the plug-ins' stage and a synchronous caller's release all happen then,
-// with no lock held.
+// scope that took the lock has let it go. The plug-ins' stage and a
+// synchronous caller's release happen then, with no lock held.
 //
 // An outbox is active on the thread that made it, from its construction to
 // flush() or its destruction; outboxes nest, and what an inner one posts

@@ -95,9 +95,13 @@ bool sdkClient::initialize() {
     m_chIds[i] = m_dispatch.regMsgchannle(row.name, row.worker, this, row.threads);
     m_channels[i].store(m_chIds[i]);
   }
+  // The host's ring never holds a worker back: what it cannot take waits
+  // in its outbox.
+  m_dispatch.setOutbox(m_chIds[ch_reponse], true);
   m_dispatch.setStopHooks(m_chIds[ch_notify], &sdkClient::notify_leave,
                           &sdkClient::notify_drop);
-  m_dispatch.setStopHooks(m_chIds[ch_other], nullptr, &sdkClient::other_drop);
+  for (int worked : {ch_request, ch_dataBase, ch_net, ch_other})
+    m_dispatch.setStopHooks(m_chIds[worked], nullptr, &sdkClient::job_drop);
   m_dispatch.setTimerProc(&sdkClient::timer_worker);
   m_started = true;
   return true;
@@ -120,12 +124,15 @@ void sdkClient::stop(bool abandonReponse) {
   // the server or on the synchronisation: the jobs still running end at
   // their next step or call, and no notification channel starts any more.
   m_netMgr.beginStop();
-  // Each channel runs (or, "other", drops) what it holds before it stops.
-  // The network manager waits for the notification thread after the
-  // worker channels; "reponse" goes last so that it still takes the
-  // responses of the others' last jobs.
+  // Each channel drops what it holds, host commands answered as cancelled;
+  // the "notify" worker finishes the notification in hand (and with it the
+  // batch of stored messages it ends) and leaves the rest, which the
+  // server hands over again at the next pull. The network manager waits
+  // for the notification thread after the worker channels; "reponse" goes
+  // last, delivering the answers of the others' last jobs and every
+  // answer and event its outbox holds.
   for (int i = 0; i < ch_count; i++)
-    if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], false);
+    if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], i == ch_notify);
   m_netMgr.unInitialize();
   if (m_chIds[ch_reponse] >= 0) {
     if (abandonReponse)
@@ -179,12 +186,8 @@ bool sdkClient::answerWaiter(short cmd, void* data, int len) {
 
 int sdkClient::offerReponse(short cmd, void* data, int len) {
   int posted = post(ch_reponse, cmd, data, len, false, 0);
-  if (posted != 0) return posted;
-  const char* why = reponseRefusal();
-  if (why == nullptr) return -1;
-  loglog(enlog_err, enlogm_comm, "other", "reponse msg = %d dropped: %s",
-         static_cast<unsigned short>(cmd), why);
-  return 0;
+  if (posted == 0) reponseDropped(cmd);
+  return posted;
 }
 
 void sdkClient::postKept(void* owner, short cmd, void* data, int len, int value) {
@@ -194,54 +197,52 @@ void sdkClient::postKept(void* owner, short cmd, void* data, int len, int value)
                                  len != 0 ? data : nullptr);
 }
 
-int sdkClient::sendtoReponse(short cmd, void* data, int len, bool bsync, int value) {
+int sdkClient::sendtoReponse(short cmd, void* data, int len, bool, int value) {
   // Made under a lock that the scope it runs in holds: posted once the
   // scope let it go (the record is the outbox's until then).
   if (reponseOutbox* outbox = reponseOutbox::active()) {
     outbox->keep(&sdkClient::postKept, this, cmd, data, len, value);
     return 1;
   }
-  // The sender may wait for a slot below: it holds no engine lock.
+  // The plug-ins' stage and a synchronous caller's release run here: the
+  // sender holds no engine lock.
   lockLedger::waiting("sdkClient::sendtoReponse");
   reponseStage(cmd, data, len);
   if (answerWaiter(cmd, data, len)) return 1;
-  // A full ring holds the sender, step by step, while the channel takes
-  // messages: a held host callback holds the "notify" worker and through it
-  // the listener, so the server keeps the rest instead of events being lost.
-  // The callback's own thread cannot wait for itself; a stopping client
-  // takes nothing more. Either way the drop is logged with its command.
-  unsigned int waits = 0;
-  for (;;) {
-    int posted = post(ch_reponse, cmd, data, len, bsync, value);
-    if (posted != 0) {
-      if (waits != 0)
-        loglog(enlog_trace, enlogm_comm, "other",
-               "reponse channel took msg = %d after %u waits",
-               static_cast<unsigned short>(cmd), waits);
-      return posted;
-    }
-    const char* why = reponseRefusal();
-    if (why != nullptr) {
-      loglog(enlog_err, enlogm_comm, "other", "reponse msg = %d dropped: %s",
-             static_cast<unsigned short>(cmd), why);
-      return 0;
-    }
-    if (waits++ == 0)
-      loglog(enlog_warn, enlogm_comm, "other",
-             "reponse channel full, msg = %d waits for a slot",
-             static_cast<unsigned short>(cmd));
-    tools::sleep(kReponseWaitMs);
-  }
+  // Never a synchronous send, and never a wait for a slot: what the ring
+  // cannot take waits in the channel's outbox, in order, so no worker waits
+  // for the host. Only a stopped channel refuses.
+  int posted = post(ch_reponse, cmd, data, len, false, value);
+  if (posted == 0) reponseDropped(cmd);
+  return posted;
 }
 
-const char* sdkClient::reponseRefusal() {
-  // Once a stop has begun nothing waits.
-  if (m_stopping.load()) return "the client is stopping";
-  dispatchMgr::tag_Channel* ch = m_dispatch.getChannel(m_channels[ch_reponse].load());
-  if (ch == nullptr || !ch->m_inUse.load()) return "the client is stopping";
-  if (deliversOnThisThread()) return "channel full on its own thread";
-  return nullptr;
+void sdkClient::reponseDropped(short cmd) {
+  loglog(enlog_err, enlogm_comm, "other", "reponse msg = %d dropped: the client is stopping",
+         static_cast<unsigned short>(cmd));
 }
+
+int sdkClient::withdrawQueued(const std::function<bool(unsigned short, void*, int)>& pick,
+                              const std::function<void(unsigned short, void*, int)>& give) {
+  int taken = 0;
+  for (int carrying : {ch_dataBase, ch_net, ch_other})
+    taken += m_dispatch.withdraw(m_channels[carrying].load(), pick, give);
+  return taken;
+}
+
+bool sdkClient::hostBehind() {
+  return m_dispatch.outboxed(m_chIds[ch_reponse]) > kOutboxBound;
+}
+
+void sdkClient::holdWhileHostBehind(const char* who, const std::function<bool()>& still) {
+  if (!hostBehind()) return;
+  lockLedger::waiting("sdkClient::holdWhileHostBehind");
+  loglog(enlog_trace, enlogm_comm, "other", "%s waits: the host's outbox holds %zu", who,
+         m_dispatch.outboxed(m_chIds[ch_reponse]));
+  while (hostBehind() && !m_stopping.load() && still()) tools::sleep(kHoldStepMs);
+  loglog(enlog_trace, enlogm_comm, "other", "%s goes on", who);
+}
+
 int sdkClient::sendtoOther(short cmd, void* data, int len, bool bsync, int value) {
   return post(ch_other, cmd, data, len, bsync, value);
 }
@@ -283,8 +284,15 @@ int sdkClient::runChannel(processtype stage, unsigned short cmd, void* data, int
   }
 }
 
+bool sdkClient::runOrDrop(processtype stage, unsigned short cmd, void* data, int len,
+                          int sync) {
+  // What is still queued when the client stops is dropped, not run.
+  if (m_stopping.load()) return job_drop(cmd, data, len, sync, this);
+  return runChannel(stage, cmd, data, len, sync) != 0;
+}
+
 bool sdkClient::request_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  return clientOf(c)->runChannel(pt_request, cmd, data, len, sync) != 0;
+  return clientOf(c)->runOrDrop(pt_request, cmd, data, len, sync);
 }
 bool sdkClient::notifyer_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
   sdkClient* self = clientOf(c);
@@ -293,19 +301,16 @@ bool sdkClient::notifyer_worker(unsigned short cmd, void* data, int len, int syn
   return done;
 }
 bool sdkClient::db_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  return clientOf(c)->runChannel(pt_db, cmd, data, len, sync) != 0;
+  return clientOf(c)->runOrDrop(pt_db, cmd, data, len, sync);
 }
 bool sdkClient::net_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  return clientOf(c)->runChannel(pt_net, cmd, data, len, sync) != 0;
+  return clientOf(c)->runOrDrop(pt_net, cmd, data, len, sync);
 }
 bool sdkClient::other_worker(unsigned short cmd, void* data, int len, int sync, void* c) {
-  sdkClient* self = clientOf(c);
-  // Background jobs queued when the client stops are dropped, not run.
-  if (self->m_stopping.load()) return other_drop(cmd, data, len, sync, c);
-  return self->runChannel(pt_other, cmd, data, len, sync) != 0;
+  return clientOf(c)->runOrDrop(pt_other, cmd, data, len, sync);
 }
 
-bool sdkClient::other_drop(unsigned short cmd, void* data, int len, int, void* c) {
+bool sdkClient::job_drop(unsigned short cmd, void* data, int len, int, void* c) {
   return clientOf(c)->m_logicMgr.dropAtStop(cmd, data, static_cast<unsigned int>(len)) != 0;
 }
 
@@ -335,6 +340,8 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
 }
 
 bool sdkClient::deliversOnThisThread() const { return t_delivering == this; }
+
+int sdkClient::deliveringHere() { return t_delivering != nullptr ? t_delivering->m_id : 0; }
 
 int sdkClient::getReponse(void* a, void* b) {
   if (m_reponseSink == nullptr) return 0;

@@ -36,10 +36,11 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // gate shuts (a running synchronisation stops at its next step), the
   // network manager refuses new calls and releases the one in flight, and
   // the notification channel is told to stop. Then the channels drain -
-  // queued jobs of "other" are dropped (answered when they are host
-  // commands), every other channel runs what it holds - "reponse" last, so
-  // that responses of running jobs are delivered and their records go back
-  // to the pools. Idempotent, and one stop whoever calls it.
+  // queued jobs are dropped (host commands answered as cancelled), the
+  // "notify" worker finishes at most the notification in hand and leaves
+  // the rest - "reponse" last, so that the answers and events of running
+  // jobs, and all its outbox holds, are delivered and their records go
+  // back to the pools. Idempotent, and one stop whoever calls it.
   void unInitialize();
   // The stop at process exit when a thread is inside the host's code: as
   // unInitialize, except that "reponse" is abandoned rather than drained
@@ -73,6 +74,10 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // its host (its "reponse" worker, or a host thread pulling with
   // getReponse): the one thread that could deliver what it would wait for.
   bool deliversOnThisThread() const;
+  // The id of the client whose event the calling thread delivers to its
+  // host (the innermost, when a callback pulls another client's), 0 when
+  // it delivers none.
+  static int deliveringHere();
   // unInitialize has begun: the channels take nothing more.
   bool isStopping() const { return m_stopping.load(); }
   void setOnwer(IClient* owner) override { m_owner = owner; }
@@ -92,13 +97,22 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // IdispatchMgr
   int sendtoRequest(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoNotifyer(short cmd, void* data, int len, bool bsync, int value) override;
-  // Waits for a slot while the ring is full; see the definition.
+  // Never waits: see the definition.
   int sendtoReponse(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoOther(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoDb(short cmd, void* data, int len, bool bsync, int value) override;
   int sendtoNet(short cmd, void* data, int len, bool bsync, int value) override;
   void reponseStage(short cmd, void* data, int len) override;
   int offerReponse(short cmd, void* data, int len) override;
+  void holdWhileHostBehind(const char* who, const std::function<bool()>& still) override;
+  int withdrawQueued(const std::function<bool(unsigned short, void*, int)>& pick,
+                     const std::function<void(unsigned short, void*, int)>& give) override;
+  // Answers and events in the host's outbox beyond which the sources that
+  // can wait hold back, and how often a held source looks again.
+  static constexpr size_t kOutboxBound = 1024;
+  static constexpr int kHoldStepMs = 20;
+  // The host's outbox holds more than kOutboxBound.
+  bool hostBehind() override;
 
   // IlocalData
   std::string getLocalData(enLdata key) override;
@@ -127,8 +141,9 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // is given back unrun.
   static void notify_leave(void* client);
   static bool notify_drop(unsigned short cmd, void* data, int len, int sync, void* client);
-  // A job of "other" that a stop gives back unrun.
-  static bool other_drop(unsigned short cmd, void* data, int len, int sync, void* client);
+  // A job of "request", "dataBase", "net" or "other" that a stop gives
+  // back unrun.
+  static bool job_drop(unsigned short cmd, void* data, int len, int sync, void* client);
 
   static constexpr size_t kLogLineSize = 2048;
   static constexpr size_t kLogTimeSize = 64;
@@ -146,17 +161,15 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // Channel of the "request", "notify", ... table.
   enum { ch_request, ch_notify, ch_dataBase, ch_net, ch_reponse, ch_other, ch_count };
 
-  // Step of the wait for a slot of the full "reponse" ring.
-  static constexpr int kReponseWaitMs = 5;
-
-  // Why a post to the "reponse" ring that failed is not tried again: the
-  // client is stopping, or the caller is the channel's own worker; null
-  // when it should wait for a slot.
-  const char* reponseRefusal();
+  // A post to "reponse" that it refused (the client stops) is logged with
+  // its command.
+  void reponseDropped(short cmd);
   // Posts (or, when bsync, sends) to a channel; 0 when it has no id.
   int post(int which, short cmd, void* data, int len, bool bsync, int value);
   // The plug-ins' stage, then the logic manager's entry.
   int runChannel(processtype stage, unsigned short cmd, void* data, int len, int sync);
+  // runChannel, or, once the client stops, job_drop.
+  bool runOrDrop(processtype stage, unsigned short cmd, void* data, int len, int sync);
   // Delivers one host-bound message (steps shared with getReponse).
   int deliver(unsigned short cmd, void* data, int len, void* a, void* b);
 

@@ -11,8 +11,9 @@
  * client runs while no other call uses that client. From inside the
  * callback a synchronous sendRequest to the callback's own client and
  * uninitClient of that client are refused at once (the client's answers
- * wait for the callback to return); everything else behaves as from any
- * other thread. */
+ * wait for the callback to return), and uninitClient of another client
+ * returns at once, its stop running on an engine thread; everything else
+ * behaves as from any other thread. */
 #ifndef TORVANE_H
 #define TORVANE_H
 
@@ -97,7 +98,9 @@ struct st_loginExData {
  * first call of the process sets it); its id, or 0 when none could be made
  * (a null or empty rootPath makes none). */
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback);
-/* Stops and frees a client; an unknown id does nothing. */
+/* Stops and frees a client; returns once its stop is over, also when
+ * another thread began it (no callback of the client runs any more). An
+ * unknown id does nothing. */
 TORVANE_API void uninitClient(int id);
 /* Sends a command with the host's request record (of the command's request
  * type; null for commands without one). With result null the call returns at

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cmd/cmdCatalog.h"
@@ -177,6 +179,21 @@ void stopTaken(int id, sdkClient* client) {
   clients()->stopDone(id);
 }
 
+// A stop asked for from a callback: it runs on a thread of its own, so
+// that the callback returns at once; whoever calls uninitClient(id) later
+// returns once it is over.
+void stopElsewhere(int id, sdkClient* client) {
+  try {
+    std::thread([id, client] { stopTaken(id, client); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the stop runs here, which waits for the
+    // client's callback.
+    client->loglog(enlog_err, enlogm_comm, "app", "uninitClient(%d): no thread, stops here",
+                   id);
+    stopTaken(id, client);
+  }
+}
+
 // At exit nothing calls into the host any more: every client's callback is
 // detached as soon as the process begins to exit. Registered by every
 // initClient, so it runs before the destruction of whatever the host made
@@ -255,22 +272,28 @@ TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
 }
 
 TORVANE_API void uninitClient(int id) {
-  {
-    sdkClient* client = clientOf(id);
-    if (client == nullptr) return;
-    // The stop would wait for this very thread to leave the callback.
-    if (client->deliversOnThisThread()) {
+  // A callback's own client would wait for this very thread to leave the
+  // callback; another client's stop may wait for a callback of this
+  // thread's client (each stopping the other's), so a callback waits for
+  // no stop.
+  const int delivering = sdkClient::deliveringHere();
+  if (delivering == id) {
+    if (sdkClient* client = clientOf(id))
       client->loglog(enlog_err, enlogm_comm, "app",
                      "uninitClient(%d) from its own callback refused: call it from "
                      "another thread",
                      id);
-      return;
-    }
+    return;
   }
   sdkClient* client = clients()->takeForStop(id);
   if (client == nullptr) {
-    // Another thread stops it: return once that stop is over.
-    clients()->waitStopped(id);
+    // Another thread stops it (or it is gone): return once that stop is
+    // over, no callback of it running any more.
+    if (delivering == 0) clients()->waitStopped(id);
+    return;
+  }
+  if (delivering != 0) {
+    stopElsewhere(id, client);
     return;
   }
   stopTaken(id, client);

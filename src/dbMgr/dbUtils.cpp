@@ -1,8 +1,10 @@
 // dbUtils: one SQLite connection opened through the codec VFS.
 #include "dbMgr/dbUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "dbMgr/dbCodec.h"
@@ -23,6 +25,21 @@ dbUtils::dbUtils()
 dbUtils::~dbUtils() { close(); }
 
 void dbUtils::onRollback(void* self) { ++static_cast<dbUtils*>(self)->m_rollbacks; }
+
+int dbUtils::busyWait(void*, int count) {
+  // The steps of SQLite's own busy time-out.
+  static const int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  const int kLast = static_cast<int>(sizeof kSteps / sizeof kSteps[0]) - 1;
+  int waited = 0;
+  for (int i = 0; i < count; ++i) waited += kSteps[std::min(i, kLast)];
+  const int step = std::min(kSteps[std::min(count, kLast)], kBusyTimeoutMs - waited);
+  if (step <= 0) return 0;
+  // A wait inside a statement: the turns of the store's connections may
+  // be held, no other lock.
+  lockLedger::busyWait();
+  sqlite3_sleep(step);
+  return 1;
+}
 
 bool dbUtils::open(const char* path, const char* key) {
   close();
@@ -45,7 +62,7 @@ bool dbUtils::open(const char* path, const char* key) {
     return false;
   }
   m_mainKey = codecFileKey(m_db, "main");
-  sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+  sqlite3_busy_handler(m_db, &dbUtils::busyWait, nullptr);
   sqlite3_rollback_hook(m_db, &dbUtils::onRollback, this);
   // Temporary tables, sorts and statement journals stay in memory, so no
   // plain text spills to disk. Reads nothing of the file.

@@ -158,6 +158,10 @@ class dbUtils {
   // How long a statement waits for a file that another connection holds:
   // well above what a commit of a message batch takes.
   static const int kBusyTimeoutMs = 500;
+  // The busy handler of a connection (sqlite3_busy_handler): waits as
+  // SQLite's own busy time-out of kBusyTimeoutMs does, and is a waiting
+  // point of the lock ledger.
+  static int busyWait(void* unused, int count);
   // COMMIT attempts before a transaction that keeps failing busy is rolled
   // back.
   static const int kCommitTries = 4;
@@ -194,7 +198,7 @@ class dbUtils {
 
   // Taken before m_lock.
   dbWriteTurn m_turn;
-  CLocker m_lock;
+  CLocker m_lock{true};  // the connection's turn
   sqlite3* m_db IM_GUARDED_BY(m_lock);
   std::atomic<const CryptKey*> m_mainKey;
   std::atomic<unsigned long> m_rollbacks;

@@ -113,7 +113,7 @@ class dbWriteTurn {
 
  private:
   // Taken after any engine lock and before the connection's own locks.
-  CLocker m_lock;
+  CLocker m_lock{true};  // a turn of the connection
   std::condition_variable_any m_ended;
   // The owner of the open transaction, or of a hold; none when neither is.
   std::thread::id m_owner IM_GUARDED_BY(m_lock);

@@ -180,6 +180,19 @@ void logicMgr::nextSession() {
         ended);
     sendError(a.cmd, a.localID, false, err_sdk_cancle);
   }
+  // The session's commands still queued are answered now too, taken off
+  // their channels, not when a worker comes to them: before anything of
+  // the next session is answered.
+  m_pCli->getDispatchMgr()->withdrawQueued(
+      [this, ended](unsigned short cmd, void* data, int len) {
+        const auto size = static_cast<unsigned int>(len);
+        return isHostCommand(cmd, data, size) && sessionOf(false, cmd, data, size) == ended;
+      },
+      [this, ended](unsigned short cmd, void* data, int len) {
+        log(enlog_warn, "other",
+            "queued msg = %d of an ended session (%u) answered as cancelled", cmd, ended);
+        refuse(cmd, data, static_cast<unsigned int>(len), err_sdk_cancle);
+      });
 }
 
 unsigned int logicMgr::boundSession() { return m_bgetDB.load() ? loginSession() : 0; }
@@ -404,8 +417,9 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
     case logic_cmd_recvFiles:
     case logic_cmd_recvImg:
     case logic_cmd_downloadFile: {
-      // The transfer of that command and local id, if one runs, aborts and
-      // answers err_sdk_cancle; the cancel itself answers 0.
+      // The transfer of that command and local id aborts and answers
+      // err_sdk_cancle, whether it runs or is still to start; the cancel
+      // itself answers 0.
       st_fileCancle cancel;
       cancel.bUp = type == logic_cmd_sendFiles || type == logic_cmd_sendImg ||
                    type == logic_cmd_setHeadImg;
@@ -530,14 +544,22 @@ int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsy
   return done ? 1 : 0;
 }
 
+bool logicMgr::isHostCommand(unsigned short cmd, void* data, unsigned int len) {
+  // A plug-in's command is numbered above every internal task; its record
+  // goes back to its plug-in. The internal tasks carry plain structures.
+  if (cmd >= logic_cmd_max) return cmd > inner_cmd_restartNotify;
+  // The engine's own posts of a host number (a re-login, the login's
+  // synchronisation) come without the record the host sends.
+  switch (cmdCatalog(cmd).form) {
+    case host_cmd_bare: return true;
+    case host_cmd_record: return payloadRecord(data, len) != nullptr;
+    default: return false;
+  }
+}
+
 int logicMgr::dropAtStop(unsigned short cmd, void* data, unsigned int len) {
   log(enlog_trace, "other", "dropped at stop, msg = %d", cmd);
-  // Host commands: the engine's ("other" is their route) and the plug-ins'
-  // (numbered above every internal task; their records go back to their
-  // plug-in). The internal tasks carry plain structures.
-  const bool hostCmd = cmd < logic_cmd_max ? cmdCatalog(cmd).route == route_other
-                                           : cmd > inner_cmd_restartNotify;
-  if (hostCmd) refuse(cmd, data, len, err_sdk_cancle);
+  if (isHostCommand(cmd, data, len)) refuse(cmd, data, len, err_sdk_cancle);
   return 0;
 }
 

@@ -168,11 +168,15 @@ class logicMgr : public IlogicMgr {
     m_stopping.store(true);
     m_syncGate.shutForStop();
   }
-  // A job still queued on "other" when the client stops is dropped, not
-  // run: a host command is answered with err_sdk_cancle and its record
-  // given back, the engine's own tasks (a plug-in's directory load among
-  // them) end without running; the drop is logged with its command.
+  // A job still queued on "request", "dataBase", "net" or "other" when the
+  // client stops is dropped, not run: a host command is answered with
+  // err_sdk_cancle and its record given back, the engine's own tasks (a
+  // plug-in's directory load among them) end without running; the drop is
+  // logged with its command.
   int dropAtStop(unsigned short cmd, void* data, unsigned int len);
+  // Whether a channel message is a command of the host (which is owed an
+  // answer), not one of the engine's own posts.
+  static bool isHostCommand(unsigned short cmd, void* data, unsigned int len);
   // A notification that a stop gives back unrun: its record is released
   // and the drop logged with its type.
   int dropNotify(unsigned short type, void* data, unsigned int len);

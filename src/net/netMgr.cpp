@@ -117,18 +117,20 @@ void netMgr::beginStop() {
 }
 
 void netMgr::unInitialize() {
-  // Waits for the listening thread, without the request lock, which the
-  // thread's last steps may take. A start that got the notification lock
-  // first is stopped here; any later one finds the manager closed.
+  // Waits for the listening thread holding no lock: neither the request
+  // lock, which the thread's last steps may take, nor the notification
+  // lock. A start that got the notification lock first is stopped here;
+  // any later one finds the manager closed.
   m_notifyChannel.requestStop();
+  bool wasOpen = false;
   {
     CLockHelper notifyGuard(&m_notifyLock, true);
-    const bool wasOpen = !m_closed || m_openAtStop;
+    wasOpen = !m_closed || m_openAtStop;
     m_closed = true;
     m_openAtStop = false;
-    m_notifyChannel.stopAndWait();
-    if (wasOpen) m_pClient->loglog(enlog_trace, enlogm_comm, "other", "notify closed");
   }
+  m_notifyChannel.stopAndWait();
+  if (wasOpen) m_pClient->loglog(enlog_trace, enlogm_comm, "other", "notify closed");
   CLockHelper guard(&m_reqChannel.reqLock(), true);
   closeSocket();
 }
@@ -233,8 +235,8 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     if (outcome.reached && !onlyReads(cmd)) break;
   }
   // The plug-ins' hook and the notice run once the request lock is
-  // released: a hook may call the server again, the notice may wait for a
-  // slot in the host's ring.
+  // released: a hook may call the server again, the notice runs the
+  // plug-ins' stage.
   if (answer) m_plugins->postServer(cmd, result);
   if (reportDown) m_notifyChannel.sendNetNotifer(-1);
   m_bReqBusy.store(false);

@@ -20,8 +20,8 @@
 // notification channel, and a pull's decisions before and after its calls,
 // never across them), the request channel's request lock (the connection's
 // turn, held across its one call and nothing else), the notification
-// channel's heartbeat lock. Nobody enters a call or waits for the host's
-// ring holding any of them. The
+// channel's heartbeat lock. Nobody enters a call or a plug-in's stage
+// holding any of them. The
 // request lock is not re-entrant: a plug-in must not call sendRequst from
 // its server hook.
 #ifndef IMSDK_NET_NETMGR_H
@@ -136,7 +136,8 @@ class netMgr : public InetMgr, public notifyHost {
   // Removes the entry; the cancel flag it pointed to, false when none.
   bool delFileTask(bool bUp, int64& localID);
   // Sets the running transfer's cancel flag when it runs for hostCmd (any
-  // when 0); nothing when none runs.
+  // when 0); with none running, the cancel is kept for the transfer's start
+  // until the session ends (fileTaskTable).
   void cancleFileTask(bool bUp, int64& localID, unsigned short hostCmd = 0);
   // The running transfer's cancel flag, or null.
   void* getFileTask(bool bUp, int64& localID);

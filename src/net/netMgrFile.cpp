@@ -102,7 +102,10 @@ bool netMgr::sessionLives(unsigned int session) {
 bool netMgr::delFileTask(bool bUp, int64& localID) { return tasks(bUp).remove(localID); }
 
 void netMgr::cancleFileTask(bool bUp, int64& localID, unsigned short hostCmd) {
-  tasks(bUp).cancel(localID, hostCmd);
+  // A cancel that comes before its transfer is kept for the session it
+  // came in.
+  IlogicMgr* logic = m_pClient->getLogicMgr();
+  tasks(bUp).cancel(localID, hostCmd, logic != nullptr ? logic->loginSession() : 0);
 }
 
 void* netMgr::getFileTask(bool bUp, int64& localID) { return tasks(bUp).get(localID); }

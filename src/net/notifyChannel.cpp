@@ -162,6 +162,16 @@ bool notifyChannel::stopNotify() {
   return endsSession;
 }
 
+void notifyChannel::requestStop() {
+  m_stopRequests.fetch_add(1);
+  std::shared_ptr<sdkSslSocket> pulling;
+  {
+    CLockHelper conn(&m_connLock, true);
+    pulling = m_pullSocket;
+  }
+  if (pulling) pulling->RdyClose();
+}
+
 void notifyChannel::stopAndWait() {
   requestStop();
   std::vector<listenThread> threads;
@@ -170,6 +180,7 @@ void notifyChannel::stopAndWait() {
     stopLocked(false);
     threads = takeThreads();
   }
+  lockLedger::waiting("notifyChannel::stopAndWait");
   for (listenThread& t : threads) {
     if (t.thread.get_id() == std::this_thread::get_id()) {
       t.thread.detach();  // called from the thread itself: it is on its way out
@@ -318,22 +329,16 @@ bool notifyChannel::announce(signed char state, Still still) {
   IdispatchMgr* dispatch = c->getDispatchMgr();
   dispatch->reponseStage(logic_cmd_netNotifyer, &msg, msg.size());
   bool held = true;
-  for (bool waited = false;; waited = true) {
-    {
-      CLockHelper run(&m_runLock, true);
-      held = still();
-      // Of two reports of the same change only one reaches the host.
-      if (!held || m_bNetUp.load() == up) break;
-      const int posted = dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size());
-      if (posted > 0) {
-        m_bNetUp.store(up);
-        return true;
-      }
-      if (posted == 0) break;
+  {
+    CLockHelper run(&m_runLock, true);
+    held = still();
+    // Of two reports of the same change only one reaches the host. The
+    // offer never waits: the host's outbox takes what its ring cannot.
+    if (held && m_bNetUp.load() != up &&
+        dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) {
+      m_bNetUp.store(up);
+      return true;
     }
-    if (!waited)
-      log(enlog_warn, "network notice %d waits for a slot in the host's ring", state);
-    tools::sleep(kReponseStepMs);
   }
   c->freeCmdata(logic_cmd_netNotifyer, record, false);
   return held;
@@ -431,8 +436,30 @@ bool notifyChannel::pullNotifyMsg(const pullTarget& target, int rounds, uint64_t
     SendEmptyRequestReq req;
     req.__set_sessionID(target.sessionID);
     req.__set_ticket(target.ticket);
+    // A stop request releases the connection from now on; one that came
+    // before finds no round begun.
+    struct published {
+      notifyChannel& channel;
+      explicit published(notifyChannel& c, const std::shared_ptr<sdkSslSocket>& socket)
+          : channel(c) {
+        CLockHelper guard(&channel.m_connLock, true);
+        channel.m_pullSocket = socket;
+      }
+      ~published() {
+        CLockHelper guard(&channel.m_connLock, true);
+        channel.m_pullSocket.reset();
+      }
+    } release(*this, conn.socket());
+    if (m_stopRequests.load() != stopSeen) return true;
     conn.reopen();
+    IdispatchMgr* dispatch = client()->getDispatchMgr();
     for (int round = 0; round < rounds && m_stopRequests.load() == stopSeen; ++round) {
+      // The pull runs on a worker that others queue behind: while the host
+      // is behind it ends, and the server keeps the rest for the listener.
+      if (dispatch->hostBehind()) {
+        log(enlog_trace, "pullNotifyMsg: the host is behind, %d rounds left", rounds - round);
+        break;
+      }
       const uint64_t before = handler->posted();
       const int64 cursor = getNoftifyID();
       req.__set_notifyID(cursor);

@@ -24,8 +24,8 @@
 //   its rounds even before the stop gets the control lock.
 // - The cursor is read and written under m_idLock, the heartbeat under
 //   m_hbLock; m_runLock orders the writes of the run flag and the
-//   generation; m_connLock guards the current thread's socket, the one
-//   object stopNotify touches (RdyClose). Lock order: the owner's
+//   generation; m_connLock guards the current thread's socket and a pull's,
+//   the objects a stop touches (RdyClose). Lock order: the owner's
 //   notification lock, m_ctlLock, the owner's request lock, then m_runLock,
 //   m_connLock, m_idLock or m_hbLock (never two of the last four at once).
 //   A thread's exit decides and posts its down notice under m_runLock, so
@@ -82,8 +82,6 @@ class notifyChannel {
   static constexpr int kPullTimeoutMs = 10000;
   // Most rounds one catch-up pull runs, whatever count the server gives.
   static constexpr int kMaxPullRounds = 100;
-  // Pause between offers of a network notice to a full host ring.
-  static constexpr int kReponseStepMs = 5;
 
   explicit notifyChannel(notifyHost* owner);
   virtual ~notifyChannel();
@@ -100,12 +98,14 @@ class notifyChannel {
   // network's end, which the caller reports with sendNetNotifer(-1) once
   // it holds no lock.
   [[nodiscard]] bool stopNotify();
-  // Marks a stop as asked for, so that a pull in progress ends after its
-  // current round; stopNotify and stopAndWait do it themselves, an owner
-  // that serialises them under a lock of its own calls it before that lock.
-  void requestStop() { m_stopRequests.fetch_add(1); }
-  // stopNotify, then waits until every listening thread has ended (about a
-  // second, unless a thread is connecting).
+  // Marks a stop as asked for, so that a pull in progress ends: its current
+  // round is cut (its connection released) and no other begins; stopNotify
+  // and stopAndWait do it themselves, an owner that serialises them under
+  // a lock of its own calls it before that lock.
+  void requestStop();
+  // stopNotify, then waits until every listening thread has ended (at once
+  // after a stop: every wait of the thread sees it). The caller holds no
+  // lock.
   void stopAndWait();
   // Asks the server how many notifications wait after the cursor and
   // fetches them (at most kMaxPullRounds) on a private connection, then
@@ -126,7 +126,7 @@ class notifyChannel {
   bool isRun() const { return m_bRun.load(); }
   // Reports a network change to the host: 0 up, anything else down; only
   // changes are reported, and a down report before any up report is not.
-  // May wait for a slot in the host's ring: the caller holds no lock.
+  // Runs the plug-ins' stage: the caller holds no lock.
   void sendNetNotifer(signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
 
   void setNotifyID(int64 id);
@@ -202,8 +202,8 @@ class notifyChannel {
   // reports the network down, so nothing of a stopped listener follows.
   bool reportState(int generation, signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
   // Tells the host of state while still() holds: the check, the change of
-  // m_bNetUp and the post are one step under m_runLock, and a full ring is
-  // waited for outside it. False when still() failed.
+  // m_bNetUp and the post are one step under m_runLock. False when still()
+  // failed.
   template <class Still>
   bool announce(signed char state, Still still) IM_EXCLUDES(m_ctlLock, m_runLock);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
@@ -241,6 +241,8 @@ class notifyChannel {
   int64 m_lastHBTime IM_GUARDED_BY(m_hbLock);
   CLocker m_connLock IM_ACQUIRED_AFTER(m_ctlLock);
   std::shared_ptr<sdkSslSocket> m_socket IM_GUARDED_BY(m_connLock);
+  // The connection of a pull in progress, which a stop request releases.
+  std::shared_ptr<sdkSslSocket> m_pullSocket IM_GUARDED_BY(m_connLock);
 };
 
 }  // namespace imsdk

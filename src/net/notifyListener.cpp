@@ -11,6 +11,7 @@
 #include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/IClient.h"
+#include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/errCode.h"
 #include "net/notifyHost.h"
@@ -73,6 +74,10 @@ void notifyListener::run() {
       m_channel.log(enlog_trace, "m_threadindex...");
       break;
     }
+    // The server keeps what it is not asked for while the host is behind.
+    m_channel.client()->getDispatchMgr()->holdWhileHostBehind("the push listener",
+                                                              [this] { return !stopped(); });
+    if (stopped()) break;
     next step = m_channel.isPulling() ? next::wait : pollRound();
     if (step == next::quit) break;
     if (step == next::wait) {

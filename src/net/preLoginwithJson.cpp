@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/IClient.h"
 #include "core/IClientMgr.h"
@@ -116,6 +117,10 @@ bool preLoginwithJson::login(const std::string& mark, const PreloginParam& param
   IlocalData* local = m_client != nullptr ? m_client->getLData() : nullptr;
   if (local != nullptr) local->getLocalData(ld_lastPreLoginPort, last);
   for (int port : attemptPorts(last)) {
+    if (stopped()) {
+      m_error = "stopped";
+      return false;
+    }
     m_port = port;
     std::string address;
     get_PreLoginAddress(address, m_address, port);
@@ -147,6 +152,12 @@ bool preLoginwithJson::login_get(const std::string& addressWithPort, const std::
   curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &preLoginwithJson::onWrite);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  // The meter runs at least once a second, also while no byte moves (a
+  // connect that waits for an answer to its SYN): where a stop ends the
+  // attempt.
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &preLoginwithJson::onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
   const CURLcode rc = curl_easy_perform(h);
   handle.reset();
   log(enlog_trace, "curl = %s", std::to_string(static_cast<int>(rc)).c_str());
@@ -156,6 +167,7 @@ bool preLoginwithJson::login_get(const std::string& addressWithPort, const std::
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_SSL_CONNECT_ERROR: m_error = "net not open"; return false;
+    case CURLE_ABORTED_BY_CALLBACK: m_error = "stopped"; return false;
     default: break;
   }
   // A time-out or another transfer error still leaves a (possibly empty or
@@ -169,6 +181,13 @@ size_t preLoginwithJson::onWrite(char* data, size_t size, size_t count, void* bu
   const size_t bytes = size * count;
   static_cast<replyBuffer*>(buffer)->append(data, bytes);
   return bytes;  // always consumed: a long answer never aborts the transfer
+}
+
+int preLoginwithJson::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  // The attempt waits in libcurl under the request lock, the connection's
+  // turn, and nothing else.
+  lockLedger::waitingUnderTurn("the pre-login's transfer");
+  return static_cast<preLoginwithJson*>(self)->stopped() ? 1 : 0;
 }
 
 void preLoginwithJson::applyProxy(void* handle) {

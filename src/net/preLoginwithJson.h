@@ -8,15 +8,20 @@
 // both on the port that the address itself names. Each attempt is bounded
 // by kTimeoutSeconds, goes through the client's proxy setting
 // (cfg_netproxy), follows redirects to http and https only, and keeps at
-// most kReplyBytes - 1 bytes of the answer. Query values are
-// percent-encoded; log lines mask the account, the MAC address and the
-// cookie, and show the whole answer at debug level only.
+// most kReplyBytes - 1 bytes of the answer. A stop ends an attempt within
+// about a second (libcurl's progress callback sees it) and no further one
+// begins. Query values are percent-encoded; log lines mask the account,
+// the MAC address and the cookie, and show the whole answer at debug level
+// only.
 #ifndef IMSDK_NET_PRELOGINWITHJSON_H
 #define IMSDK_NET_PRELOGINWITHJSON_H
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include <curl/curl.h>
 
 #include "cmd/recConfig.h"
 #include "net/PreloginParam.h"
@@ -51,6 +56,10 @@ class preLoginwithJson {
   preLoginwithJson(IClient* client, const std::string& address);
   virtual ~preLoginwithJson();
 
+  // The flag that stops the pre-login once set (not owned; it must
+  // outlive the object). Without one nothing but the time-out ends it.
+  void stopWith(const std::atomic<bool>* stop) { m_stop = stop; }
+
   // Up to two attempts (see above); true when one answered with JSON.
   bool login(const std::string& mark, const com::yox::im::ap::PreloginParam& param);
   // One GET of addressWithPort; true when the answer arrived and parsed.
@@ -59,7 +68,7 @@ class preLoginwithJson {
 
   const st_preJsonResult& result() const { return m_result; }
   // Why the latest failed attempt failed: "CURLE_HTTP_POST_ERROR", "net not
-  // open", or empty.
+  // open", "stopped", or empty.
   const std::string& error() const { return m_error; }
   // The port of the latest attempt.
   int port() const { return m_port; }
@@ -88,6 +97,9 @@ class preLoginwithJson {
 
  private:
   static size_t onWrite(char* data, size_t size, size_t count, void* buffer);
+  // libcurl's progress callback: non-zero (abort) once the stop is set.
+  static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  bool stopped() const { return m_stop != nullptr && m_stop->load(); }
   void applyProxy(void* handle);
   void log(int level, const char* format, const char* text);
 
@@ -96,6 +108,7 @@ class preLoginwithJson {
   IClient* m_client;
   int m_port;
   std::string m_address;
+  const std::atomic<bool>* m_stop = nullptr;
 };
 
 // Maps a pre-login answer into result: false when the text is no JSON

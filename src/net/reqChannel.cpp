@@ -20,6 +20,7 @@ using com::yox::im::ap::APServiceClient;
 
 reqChannel::reqChannel(IClient* client)
     : m_iclient(client),
+      m_reqLock(true),
       m_nPort(0),
       m_nLastCode(err_ok),
       m_lastOpenTime(0),

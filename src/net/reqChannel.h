@@ -16,10 +16,10 @@
 // request passes. Time-outs: connect 15000 ms, send and receive 5000 ms.
 //
 // Locking: every member marked IM_REQUIRES(m_reqLock) is called with the
-// request lock held (CLockHelper over reqLock()); the client object that
-// client() returns is used under it and only until the next openChannle,
-// which may replace it. lastCode() and testConn() take no lock of the
-// caller's.
+// request lock held (CLockHelper over reqLock()), the connection's turn: the
+// call's own socket and libcurl waits happen under it, nothing else does; the client object
+// that client() returns is used under it and only until the next openChannle, which may
+// replace it. lastCode() and testConn() take no lock of the caller's.
 #ifndef IMSDK_NET_REQCHANNEL_H
 #define IMSDK_NET_REQCHANNEL_H
 

@@ -41,7 +41,7 @@ class zujConnection {
   zujConnection& operator=(const zujConnection&) = delete;
 
  private:
-  CLocker m_lock;
+  CLocker m_lock{true};  // the connection's turn
   dbUtils m_db IM_GUARDED_BY(m_lock);
 };
 

@@ -216,7 +216,7 @@ class zuj_plugin : public IPlugin {
   const zujFeatures* m_features;
   // A command's run, or the opening or closing of the user's files. Lock
   // order: before m_userLock.
-  CLocker m_filesLock;
+  CLocker m_filesLock{true};  // a turn of the plug-in's connections
   std::atomic<unsigned int> m_session{1};
   // Opening and closing the user's files, one at a time. Lock order:
   // before the connections' locks and the state locks above.

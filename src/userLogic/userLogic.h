@@ -40,9 +40,9 @@ class userLogic {
   int get_ClientKey();
   // req_setMySelf -> resp_commonResult: the raised fields of the profile.
   int set_My_Self(void* request, void* response);
-  // req_getUserFromID -> resp_getUserFromID. A user with a stranger row is
-  // answered twice: the stored copy at once (a record of its own), then
-  // the server's copy through the handler's response.
+  // req_getUserFromID -> resp_getUserFromID, answered once, through the
+  // handler's response: with the server's copy (which the stranger row then
+  // takes), or with the stranger row when the server cannot be reached.
   int get_userByID(void* request, void* response);
   // req_getBuddyOnline -> resp_getBuddyOnlineResult: every contact (empty
   // member list) or the members given.

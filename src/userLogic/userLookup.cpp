@@ -118,23 +118,19 @@ int userLogic::get_userByID(void* request, void* response) {
   st_dbStranger stored;
   const bool known = _cache->withStore(
       eStranger, 0, [&](DataStore& s) { return s.request(eGetData, &stored, &userID); });
-  if (known) {
-    userFromStranger(stored, *resp);
-    askHeadImage(_plogic, userID, stored.portraitURL);
-    // The early answer travels in a record of its own: the channel gives
-    // a posted record back to its pool while this one is still filled.
-    auto* early = takeEvent<resp_getUserFromID>(_plogic, logic_cmd_getUser);
-    if (early != nullptr) {
-      early->copyfrom(resp);
-      setRespCode(early, 0);
-      postEvent(_plogic, logic_cmd_getUser, early, false);
-    }
-  }
 
+  // The command has one answer, the handler's: the server's copy, or the
+  // stored one when the server cannot be reached.
   st_getUserParam param;
   param.userID = userID;
   ap::GetUserResult result;
-  if (!runRemote(_plogic, kGetUser, param, result, resp).done) return -1;
+  if (!runRemote(_plogic, kGetUser, param, result, resp).done) {
+    if (!known) return -1;
+    userFromStranger(stored, *resp);
+    askHeadImage(_plogic, userID, stored.portraitURL);
+    setRespCode(resp, 0);
+    return 0;
+  }
   featureLog(_plogic, enlog_trace, LogTagUser, "get_userBuID trans start");
   if (result.code != 0) return result.code;
   st_dbStranger row = userFromServer(result.ub, *resp);

@@ -14,6 +14,7 @@
 
 #include "APNotify.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
 #include "cmd/recUser.h"
 #include "core/IdispatchMgr.h"
@@ -164,12 +165,17 @@ TEST(SessionBoundary,
   EXPECT_TRUE(waitUntil([&] { return storedIds(f, peer) == sent; }));
 }
 
-TEST(SessionBoundary, ACommandQueuedWhenTheSessionEndsIsRefusedAndWritesNothing) {
+// Commands queued on "dataBase" and "other" (their workers stand still)
+// when the session ends are answered as cancelled at its end - before the
+// next user's login is answered, not when a worker comes to them - once
+// each, and the one that would write writes nothing.
+TEST(SessionBoundary, CommandsQueuedWhenTheSessionEndsAreAnsweredAtItsEnd) {
   twoUsers w;
   loginFlow& f = w.f;
   ASSERT_EQ(w.signInFirst(1), 0);
 
   w.hold("dataBase");
+  w.hold("other");
   req_localSetting req;
   req.localID = 77;
   req.type = 0;  // insert
@@ -178,16 +184,37 @@ TEST(SessionBoundary, ACommandQueuedWhenTheSessionEndsIsRefusedAndWritesNothing)
   item.val = "first user's";
   req.items.push_back(item);
   f.post(logic_cmd_localSetting, req, sizeof(req));
+  req_msgGlobalSearch search;
+  search.localID = 78;
+  search.key = "queued";
+  f.post(logic_cmd_msgGlobalSearch, search, sizeof(search));
+  ASSERT_TRUE(f.waitLogged("transCmdToDb msg = 108", 1));
+  ASSERT_TRUE(f.waitLogged("onRequest msg = 121 start", 1));
   EXPECT_EQ(f.logout(), 0);
-  ASSERT_EQ(w.signInNext(2), 0);
+  // (Its synchronisation waits for "other".)
+  req_LoginParamBean next = f.request(2);
+  next.user = w.next;
+  ASSERT_EQ(f.login(next).code, 0);
+  // Answered by the time the next login was: the host has both.
+  ASSERT_TRUE(w.delivered());
+  const struct {
+    unsigned short cmd;
+    long long localID;
+  } queued[] = {{logic_cmd_localSetting, 77}, {logic_cmd_msgGlobalSearch, 78}};
+  for (const auto& q : queued) {
+    SCOPED_TRACE(q.cmd);
+    ASSERT_EQ(f.host.count(q.cmd), 1u);
+    const hostEvent answer = f.host.of(q.cmd).front();
+    EXPECT_EQ(answer.localID, q.localID);
+    EXPECT_EQ(answer.code, static_cast<int>(err_sdk_cancle));
+  }
   w.resume("dataBase");
-
-  ASSERT_TRUE(f.host.waitFor(logic_cmd_localSetting, 1));
-  const hostEvent answer = f.host.of(logic_cmd_localSetting).front();
-  EXPECT_EQ(answer.localID, 77);
-  EXPECT_EQ(answer.code, static_cast<int>(err_sdk_cancle));
+  w.resume("other");
+  ASSERT_TRUE(w.delivered());
+  for (const auto& q : queued) EXPECT_EQ(f.host.count(q.cmd), 1u) << q.cmd;
   EXPECT_EQ(settingOf(f, "queued"), "");
-  EXPECT_TRUE(f.logged("of an ended session"));
+  EXPECT_EQ(f.logged("queued msg = 108 of an ended session"), 1u);
+  EXPECT_EQ(f.logged("queued msg = 121 of an ended session"), 1u);
 
   // Nor did it reach the first user's files.
   EXPECT_EQ(f.logout(), 0);

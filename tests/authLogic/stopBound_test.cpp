@@ -5,10 +5,16 @@
 //   that holds every answer a second and against one that trickles its
 //   bodies;
 // - while a catch-up pull waits for room in the full "notify" channel;
-// - with host commands queued on "other" (dropped and answered);
+// - with host commands queued on "other" (dropped and answered), and
+//   queued behind a held call while the host's ring is full (each
+//   answered once before the stop returns);
 // - while a command's call is in flight (it is answered once, and never
 //   sent again);
-// - signed in and idle (with the process's CPU time while idle).
+// - signed in and idle (with the process's CPU time while idle);
+// - in the waits that only a stop can end - a TLS record stalled in the
+//   middle of a call's answer and of a poll's, a pre-login to an address
+//   that drops SYNs, a burst of pushed messages queued behind a held
+//   callback - by uninitClient and by the exit of a host's process.
 // Each case prints how long uninitClient took; the cases themselves wait on
 // events and assert what the stop leaves behind, never a time.
 #include <gtest/gtest.h>
@@ -19,14 +25,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "APNotify.h"
+#include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
@@ -35,8 +46,12 @@
 #include "core/errCode.h"
 #include "core/sdkClient.h"
 #include "core/torvane.h"
+#include "dbMgr/dbTestSupport.h"
+#include "support/childProcess.h"
 #include "support/loginWorld.h"
 #include "support/seedGenerator.h"
+#include "support/synDrop.h"
+#include "support/tcpRelay.h"
 #include "support/waitUntil.h"
 
 namespace logintest {
@@ -237,6 +252,59 @@ TEST(stopWithQueuedJobs, QueuedCommandsOfOtherAreAnsweredAsCancelled) {
   EXPECT_EQ(f.logged("dropped at stop, msg = 121"), 3u);
 }
 
+// The host holds its callback and its ring is full when the client stops
+// with commands queued behind a call the server holds: every command is
+// answered once before uninitClient returns - the call in flight as it
+// ends, the queued ones as cancelled - none lost for want of a slot.
+TEST(stopWithQueuedJobs, CommandsQueuedWhenAStopMeetsAFullRingAreAnsweredBeforeItReturns) {
+  const int kQueued = 200;
+  loginFlow f;
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kStopWaitMs));
+  imtest::callRule held;
+  held.times = 1;
+  worldServer().script().hold("getNoDisturbMode", held);
+  f.host.hold();
+  auto* client = static_cast<sdkClient*>(f.client);
+  for (int i = 0; i < dispatchMgr::kRingSize + 1; ++i)
+    ASSERT_GT(client->offerReponse(logic_cmd_wakeUpfinish, nullptr, 0), 0);
+  for (int i = 0; i <= kQueued; ++i) {
+    _sdkcmd_base req;
+    req.localID = 5000 + i;
+    ASSERT_GT(sendRequest(f.id, logic_cmd_getNoDisturbMode, &req, sizeof(req), nullptr), 0);
+  }
+  ASSERT_TRUE(f.waitCalls("getNoDisturbMode", 1, kStopWaitMs));
+  ASSERT_TRUE(f.waitLogged("transCmdToNet msg = 95", kQueued + 1, kStopWaitMs));
+
+  stopper stop(f);
+  // The queued commands come to their end while the host still holds its
+  // callback (dropped by the stop, or run and their answers refused); the
+  // stop delivers what it holds once the host goes on.
+  const bool ended = imtest::waitUntil(
+      [&] {
+        return f.logged("dropped at stop, msg = 95") +
+                   f.logged("reponse msg = 95 dropped: the client is stopping") >=
+               static_cast<size_t>(kQueued);
+      },
+      kStopWaitMs);
+  f.host.letGo();
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(stop.returned(kHangMs));
+  worldServer().script().letGo();
+  std::map<long long, std::vector<int>> answers;
+  for (const hostEvent& e : f.host.of(logic_cmd_getNoDisturbMode))
+    answers[e.localID].push_back(e.code);
+  ASSERT_EQ(answers.size(), static_cast<size_t>(kQueued + 1));
+  for (int i = 0; i <= kQueued; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(answers[5000 + i].size(), 1u);
+    if (i != 0) EXPECT_EQ(answers[5000 + i][0], static_cast<int>(err_sdk_cancle));
+  }
+  EXPECT_EQ(f.logged("dropped: the client is stopping"), 0u);
+  worldServer().script().clearAll();
+}
+
 // ---- a call in flight -----------------------------------------------------------------
 
 // The call behind the online-type command, held by the server: the stop
@@ -267,6 +335,296 @@ TEST(stopDuringACall, TheCallInFlightIsReleasedAndNeverSentAgain) {
   EXPECT_EQ(answers, 1u);
   worldServer().script().clearAll();
 }
+
+// ---- waits that only the stop can end ---------------------------------------------------
+
+// Where the stops below find their client: the service and push ports are
+// reached through relays that can stall the server's bytes in the middle of
+// a TLS record, and a port whose SYNs go unanswered stands in for a silent
+// pre-login server. The pre-login names the relays while the rig lives.
+struct stopRig {
+  stopRig() : service(worldServer().servicePort()), push(worldServer().pushPort()) {
+    std::string body = worldServer().preLogin().replyText();
+    replacePort(body, "LoginPort", worldServer().servicePort(), service.port());
+    replacePort(body, "PushPort", worldServer().pushPort(), push.port());
+    worldServer().preLogin().setBody(body);
+  }
+  ~stopRig() { worldServer().preLogin().setBody(std::nullopt); }
+  static void replacePort(std::string& body, const char* key, int from, int to) {
+    const std::string was = std::string("\"") + key + "\":\"" + std::to_string(from) + "\"";
+    const size_t at = body.find(was);
+    ASSERT_NE(at, std::string::npos) << body;
+    body.replace(at, was.size(),
+                 std::string("\"") + key + "\":\"" + std::to_string(to) + "\"");
+  }
+  stopRig(const stopRig&) = delete;
+  stopRig& operator=(const stopRig&) = delete;
+
+  imtest::tcpRelay service;
+  imtest::tcpRelay push;
+  imtest::synDrop silent;
+};
+
+// What a scenario asks of the host it stops: a client of this process
+// (stopped by uninitClient) or a host process of its own (stopped by its
+// exit).
+class stopHostDriver {
+ public:
+  virtual ~stopHostDriver() = default;
+  virtual int64_t user() = 0;
+  virtual void call(int64_t userID) = 0;
+  // Posts a login whose pre-login goes to area.
+  virtual void login(const std::string& area) = 0;
+  virtual void pauseNotify(bool on) = 0;
+  virtual void hold(bool on) = 0;
+  // Lines of the host's log that contain text.
+  virtual size_t logged(const std::string& text) = 0;
+};
+
+// An account of its own for each use, also when the cases run in one
+// process.
+std::string freshLogin(const std::string& prefix) {
+  static std::atomic<int> next{0};
+  return prefix + "-" + std::to_string(next++);
+}
+
+// Notifications the server still holds for the user's sessions.
+int64_t pendingFor(int64_t user) {
+  const std::vector<int64_t> sessions =
+      worldServer().state().with([&](imtest::serviceData& d) { return d.sessionsOf(user); });
+  int64_t pending = 0;
+  for (int64_t s : sessions)
+    pending += worldServer().hub().pending(s, worldServer().hub().lastCursor(s));
+  return pending;
+}
+
+// Polls of the user's sessions that the server holds now.
+int heldPolls(int64_t user) {
+  const std::vector<int64_t> sessions =
+      worldServer().state().with([&](imtest::serviceData& d) { return d.sessionsOf(user); });
+  int held = 0;
+  for (int64_t s : sessions) held += worldServer().hub().held(s);
+  return held;
+}
+
+// Bytes of a stalled answer the relay passes on: a record's header and the
+// start of its body.
+const size_t kPartOfARecord = 9;
+// The pause between the bytes of a trickled answer, and the bytes that
+// pass so before the stop: the engine reads inside the record by then.
+const int kDripMs = 1000;
+const int kDrips = 2;
+// Messages queued on the "notify" channel when a stop comes.
+const int kQueuedMessages = 300;
+
+struct stopScenario {
+  const char* name;
+  bool signIn;
+  // Brings the host to the wait the stop must end; false when it did not
+  // get there.
+  bool (*reach)(stopRig& rig, stopHostDriver& host);
+  // After the stop: what shows that the stop ended the wait, rather than
+  // the wait its own time-out (beside the bound the stop returned within).
+  void (*check)(stopRig& rig, stopHostDriver& host);
+};
+
+const stopScenario kStopScenarios[] = {
+    {"CallStalledInARecord", true,
+     [](stopRig& rig, stopHostDriver& host) {
+       // A byte now and then: no single read waits as long as the
+       // call's own time-out.
+       rig.service.stallAfter(kPartOfARecord, kDripMs);
+       host.call(host.user());
+       return imtest::waitUntil([&] { return rig.service.dripped() >= kDrips; }, kStopWaitMs);
+     },
+     [](stopRig&, stopHostDriver&) {}},
+    {"PollStalledInARecord", true,
+     [](stopRig& rig, stopHostDriver& host) {
+       // The stall cuts the answer of a poll the server holds, not a
+       // handshake.
+       if (!imtest::waitUntil([&] { return heldPolls(host.user()) > 0; }, kStopWaitMs))
+         return false;
+       rig.push.stallAfter(kPartOfARecord, kDripMs);
+       const int64_t peer = worldServer().addAccount(freshLogin("stalled-peer"), kPassword);
+       worldServer().push(host.user(), "notifySendMessage",
+                          &com::yox::im::ap::APNotifyClient::send_notifySendMessage,
+                          textMessage(peer, host.user(), 8801));
+       return imtest::waitUntil([&] { return rig.push.dripped() >= kDrips; }, kStopWaitMs);
+     },
+     [](stopRig&, stopHostDriver& host) { EXPECT_EQ(host.logged("notify timeout"), 0u); }},
+    {"PreLoginToASilentAddress", false,
+     [](stopRig& rig, stopHostDriver& host) {
+       host.login(rig.silent.address());
+       const std::string url = "url = http://" + rig.silent.address();
+       return imtest::waitUntil([&] { return host.logged(url) > 0; }, kStopWaitMs);
+     },
+     [](stopRig& rig, stopHostDriver& host) {
+       // The first attempt ended at the stop: no second one began.
+       EXPECT_EQ(host.logged("url = http://" + rig.silent.address()), 1u);
+     }},
+    {"HeldCallbackDuringAPushBurst", true,
+     [](stopRig&, stopHostDriver& host) {
+       host.hold(true);
+       host.pauseNotify(true);
+       const int64_t peer = worldServer().addAccount(freshLogin("burst-peer"), kPassword);
+       for (int i = 0; i < kQueuedMessages; ++i)
+         worldServer().push(host.user(), "notifySendMessage",
+                            &com::yox::im::ap::APNotifyClient::send_notifySendMessage,
+                            textMessage(peer, host.user(), 8900 + i));
+       const bool queued =
+           imtest::waitUntil([&] { return pendingFor(host.user()) == 0; }, kHangMs);
+       host.hold(false);
+       host.pauseNotify(false);
+       return queued;
+     },
+     [](stopRig&, stopHostDriver& host) {
+       // The "notify" worker finished what it held and dropped the rest.
+       EXPECT_GE(host.logged("dropped at stop"), 1u);
+     }},
+};
+
+std::string scenarioName(const ::testing::TestParamInfo<stopScenario>& info) {
+  return info.param.name;
+}
+
+// A client of this process.
+class flowDriver : public stopHostDriver {
+ public:
+  explicit flowDriver(loginFlow& f) : m_flow(f) {}
+  int64_t user() override { return m_flow.user; }
+  void call(int64_t userID) override {
+    req_getUserFromID req;
+    req.localID = 7;
+    req.userid = userID;
+    m_flow.post(logic_cmd_getUser, req, sizeof(req));
+  }
+  void login(const std::string& area) override {
+    req_LoginParamBean req = m_flow.request(8);
+    req.area = area;
+    m_flow.post(logic_cmd_login, req, sizeof(req));
+  }
+  void pauseNotify(bool on) override {
+    dispatchMgr* d = static_cast<sdkClient*>(m_flow.client)->dispatcher();
+    d->pauseChannel(d->regMsgchannle("notify", nullptr, nullptr, 0), on);
+  }
+  void hold(bool on) override {
+    if (on)
+      m_flow.host.hold();
+    else
+      m_flow.host.letGo();
+  }
+  size_t logged(const std::string& text) override { return m_flow.logged(text); }
+
+ private:
+  loginFlow& m_flow;
+};
+
+class stopEndsEveryWait : public ::testing::TestWithParam<stopScenario> {};
+
+// uninitClient ends the wait within its bound: it returns while the relay
+// still stalls and the silent address still answers nothing.
+TEST_P(stopEndsEveryWait, UninitClientEndsIt) {
+  const stopScenario& s = GetParam();
+  loginFlow f;  // (it resets the pre-login's reply)
+  stopRig rig;
+  flowDriver host(f);
+  if (s.signIn) {
+    ASSERT_EQ(f.login(1).code, 0);
+    ASSERT_TRUE(f.waitSynced());
+    ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kStopWaitMs));
+  }
+  ASSERT_TRUE(s.reach(rig, host));
+  stopper stop(f);
+  ASSERT_TRUE(stop.returned(kStopWaitMs));
+  stop.report(s.name);
+  s.check(rig, host);
+  rig.service.resume();
+  rig.push.resume();
+}
+
+// A host process of its own, told what to do line by line (stopHost); its
+// log is the day file of its own root.
+class childDriver : public stopHostDriver {
+ public:
+  // The host signs in (signIn) or later logs in at area.
+  childDriver(const std::string& root, const std::string& area, const std::string& login,
+              int64_t user, bool signIn)
+      : m_root(root),
+        m_user(user),
+        m_child({IMTEST_STOP_HOST, root, area, login, kPassword, signIn ? "yes" : "no"}) {}
+  bool ready() { return m_child.started() && m_child.waitLine("ready", kHangMs); }
+  int64_t user() override { return m_user; }
+  void call(int64_t userID) override { ask("call " + std::to_string(userID), "posted"); }
+  // The child logs in at the area it was started with.
+  void login(const std::string&) override { ask("login", "posted"); }
+  void pauseNotify(bool on) override {
+    ask(on ? "pause" : "resume", on ? "paused" : "resumed");
+  }
+  void hold(bool on) override { ask(on ? "hold" : "letgo", on ? "held" : "let go"); }
+  size_t logged(const std::string& text) override {
+    size_t n = 0;
+    std::string line;
+    std::ifstream in(dayFile());
+    while (std::getline(in, line)) n += line.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
+  // Tells the child to return from main; true when it ended within ms with
+  // status 0.
+  bool exitWithin(int ms) {
+    m_child.tell("exit");
+    int status = 0;
+    if (!m_child.waitExit(ms, &status)) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  const std::string& last() const { return m_child.last; }
+
+ private:
+  void ask(const std::string& line, const std::string& answer) {
+    ASSERT_TRUE(m_child.tell(line));
+    ASSERT_TRUE(m_child.waitLine(answer, kHangMs)) << m_child.last;
+  }
+  std::string dayFile() const {
+    const time_t now = time(nullptr);
+    tm day{};
+    localtime_r(&now, &day);
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1,
+                  day.tm_mday);
+    return m_root + "public/" + name;
+  }
+
+  std::string m_root;
+  int64_t m_user;
+  imtest::childProcess m_child;
+};
+
+// The process's exit ends the wait within its bound as well: the host
+// returns from main while the relay still stalls and the silent address
+// still answers nothing, and its process ends, cleanly.
+TEST_P(stopEndsEveryWait, TheProcessExitEndsIt) {
+  const stopScenario& s = GetParam();
+  stopRig rig;
+  dbtest::TempDir root;
+  const std::string login = freshLogin(std::string("exit-") + s.name);
+  const int64_t user = worldServer().addAccount(login, kPassword);
+  // A host that does not sign in first logs in at the silent address.
+  const std::string area = s.signIn ? worldServer().preLoginAddress() : rig.silent.address();
+  childDriver host(root.path() + "/", area, login, user, s.signIn);
+  ASSERT_TRUE(host.ready()) << host.last();
+  ASSERT_TRUE(s.reach(rig, host));
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(host.exitWithin(kStopWaitMs)) << host.last();
+  std::printf("[ exit ] %s: the host's process ended %lld ms after main returned\n", s.name,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - began)
+                                         .count()));
+  s.check(rig, host);
+  rig.service.resume();
+  rig.push.resume();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, stopEndsEveryWait, ::testing::ValuesIn(kStopScenarios),
+                         scenarioName);
 
 // ---- an idle client ---------------------------------------------------------------------
 

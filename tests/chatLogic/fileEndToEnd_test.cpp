@@ -13,12 +13,16 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "APNotify.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
+#include "cmd/recMessage.h"
+#include "cmd/recProfile.h"
 #include "common/clockOffset.h"
 #include "common/tools.h"
 #include "core/dispatchMgr.h"
@@ -333,6 +337,100 @@ TEST_F(fileEndToEnd, fileEndToEndARefusalReleasesOnlyItsOwnCaller) {
   }
 }
 
+// ---- a callback that waits for the host's lock ---------------------------------------
+
+// Sends cmd with req synchronously from a thread of its own; true when the
+// answer came within a hang check far above the answer's own time (the
+// answer's code stays 12345 when none came).
+template <typename Request, typename Answer>
+bool answeredInTime(int id, unsigned short cmd, Request& req, Answer& answer) {
+  answer.code = 12345;
+  std::future<void> call = std::async(
+      std::launch::async, [&] { sendRequest(id, cmd, &req, sizeof(req), &answer); });
+  return call.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+// The host's pattern: a host thread holds a lock of its own across
+// synchronous calls while its callback waits for that lock, and the server
+// pushes more than the host's ring holds meanwhile. The answers of a user
+// lookup and of a file send reach the caller while the callback still
+// waits (no worker waits for the host's ring: what it cannot take waits in
+// the outbox); once the callback goes on, every pushed message reaches it
+// once, in order.
+TEST_F(fileEndToEnd, fileEndToEndSynchronousCallsAreAnsweredWhileTheCallbackWaits) {
+  const int kPushed = 1300;
+  const int64 peer = worldServer().addAccount(flow.login_ + "-peer", kPassword);
+  ASSERT_EQ(flow.login(1).code, 0);
+  ASSERT_TRUE(flow.waitSynced());
+  ASSERT_TRUE(imtest::waitUntil([&] { return !flow.logic()->isUpdateData(); }));
+  const int64 session = flow.sessionID();
+  imtest::pushHub& hub = worldServer().hub();
+  const std::string source = dir.file("outbox.txt");
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "sent while the callback waits";
+  }
+  heldHost held(flow.host);
+  const size_t deliveredBefore = flow.host.got().size();
+  std::vector<int64> pushed;
+  for (int i = 0; i < kPushed; ++i) {
+    pushed.push_back(20000 + i);
+    worldServer().push(flow.user, "notifySendMessage",
+                       &com::yox::im::ap::APNotifyClient::send_notifySendMessage,
+                       textMessage(peer, flow.user, pushed.back()));
+  }
+  // The server has handed over every message, and the host's ring is full.
+  ASSERT_TRUE(imtest::waitUntil(
+      [&] { return hub.pending(session, hub.lastCursor(session)) == 0; }, 120000));
+  ASSERT_TRUE(imtest::waitUntil(
+      [&] {
+        return storedMessage(flow, peer, pushed.back()) || flow.logged("waits for a slot");
+      },
+      120000));
+
+  // A message sent without waiting, whose answer meets the full ring.
+  clockOffset::advance(1000);
+  req_sendMessage text;
+  text.localID = 40;
+  text.targetID = peer;
+  text.message = "{\"text\":\"hello\"}";
+  text.messageType = MSG_TEXT;
+  flow.post(logic_cmd_sendMessage, text, sizeof(text));
+  req_getUserFromID lookup;
+  lookup.localID = 41;
+  lookup.userid = peer;
+  resp_getUserFromID userAnswer;
+  ASSERT_TRUE(answeredInTime(flow.id, logic_cmd_getUser, lookup, userAnswer));
+  EXPECT_EQ(userAnswer.code, 0);
+  EXPECT_EQ(userAnswer.localID, 41);
+  EXPECT_EQ(userAnswer.user.userID, peer);
+  clockOffset::advance(1000);
+  req_sendFiles send;
+  send.localID = 42;
+  send.targetID = peer;
+  st_sendFile one;
+  one.localPath = source;
+  send._vt.push_back(one);
+  resp_sendFiles fileAnswer;
+  ASSERT_TRUE(answeredInTime(flow.id, logic_cmd_sendFiles, send, fileAnswer));
+  EXPECT_EQ(fileAnswer.code, 0);
+  EXPECT_EQ(fileAnswer.localID, 42);
+  // Both came while the callback still waited on its first delivery.
+  EXPECT_LE(flow.host.got().size(), deliveredBefore + 1);
+
+  flow.host.letGo();
+  ASSERT_TRUE(flow.host.waitFor(logic_cmd_msgStore, kPushed, 120000));
+  ASSERT_TRUE(delivered());
+  std::vector<int64> toHost;
+  for (const hostEvent& e : flow.host.of(logic_cmd_msgStore))
+    if (e.messageID >= pushed.front()) toHost.push_back(e.messageID);
+  EXPECT_EQ(toHost, pushed);  // each once, in order
+  ASSERT_TRUE(flow.host.waitFor(logic_cmd_sendMessage, 1));
+  EXPECT_EQ(flow.host.of(logic_cmd_sendMessage).size(), 1u);
+  EXPECT_EQ(flow.host.of(logic_cmd_getUser).size(), 0u);
+  EXPECT_EQ(flow.host.of(logic_cmd_sendFiles).size(), 0u);
+}
+
 // ---- stops and cancels of transfers ------------------------------------------------
 
 // A file that takes about 32 s on the slowed endpoint. What already sits
@@ -474,6 +572,127 @@ TEST_F(transferStops, CancelStopsAnUploadAndADownload) {
   EXPECT_LT(uploaded(), kBigFile);
   EXPECT_LT(downloaded(), kBigFile);
   EXPECT_TRUE(worldFiles().uploads().empty());
+}
+
+// One transfer command of each kind, with the files it needs: posted with
+// localID.
+struct transferCommand {
+  const char* name;
+  unsigned short cmd;
+  void (*post)(loginFlow& flow, dbtest::TempDir& dir, long long localID);
+};
+
+std::string smallFile(dbtest::TempDir& dir, const std::string& name) {
+  const std::string path = dir.file(name);
+  std::ofstream out(path, std::ios::binary);
+  out << "bytes of " << name;
+  return path;
+}
+
+const transferCommand kTransferCommands[] = {
+    {"sendFiles", logic_cmd_sendFiles,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       req_sendFiles send;
+       send.localID = localID;
+       send.targetID = 100042;
+       st_sendFile file;
+       file.localPath = smallFile(dir, "send.txt");
+       send._vt.push_back(file);
+       flow.post(logic_cmd_sendFiles, send, sizeof(send));
+     }},
+    {"recvFiles", logic_cmd_recvFiles,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       worldFiles().putFile("/cancel/recv.bin", "received");
+       req_recvFiles recv;
+       recv.localID = localID;
+       recv.msgID = 9100 + localID;
+       recv.targetID = 100042;
+       recv.fromID = 100042;
+       recv.fileName = "recv.bin";
+       recv.remotePath = "cancel/recv.bin";
+       recv.localPath = dir.file("recv.bin");
+       flow.post(logic_cmd_recvFiles, recv, sizeof(recv));
+     }},
+    {"setHeadImg", logic_cmd_setHeadImg,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       req_setHeadImg head;
+       head.localID = localID;
+       head.thumb_path = smallFile(dir, "head-small.png");
+       head.orgi_path = smallFile(dir, "head-large.png");
+       flow.post(logic_cmd_setHeadImg, head, sizeof(head));
+     }},
+    {"sendImg", logic_cmd_sendImg,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       req_sendImg img;
+       img.localID = localID;
+       img.targetID = 100042;
+       img.thumb_path = smallFile(dir, "img-small.png");
+       img.orgi_path = smallFile(dir, "img-large.png");
+       flow.post(logic_cmd_sendImg, img, sizeof(img));
+     }},
+    {"recvImg", logic_cmd_recvImg,
+     [](loginFlow& flow, dbtest::TempDir&, long long localID) {
+       worldFiles().putFile("/cancel/pic.png", "picture");
+       req_recvImg img;
+       img.localID = localID;
+       img.targetID = 100042;
+       img.msgID = 9200 + localID;
+       img.rPath = "cancel/pic.png";
+       flow.post(logic_cmd_recvImg, img, sizeof(img));
+     }},
+    {"downloadFile", logic_cmd_downloadFile,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID) {
+       worldFiles().putFile("/cancel/down.txt", "downloaded");
+       req_downloadFile req;
+       req.localID = localID;
+       req.remotePath = worldFiles().baseUrl() + "/cancel/down.txt";
+       req.localPath = dir.file("down.txt");
+       flow.post(logic_cmd_downloadFile, req, sizeof(req));
+     }},
+};
+
+// A cancel right behind its transfer command runs before the transfer has
+// started (the "other" workers stand still meanwhile): it is remembered,
+// and the transfer is cancelled as it starts. Each cancel answers 0, each
+// transfer answers err_sdk_cancle, each once.
+TEST_F(fileEndToEnd, fileEndToEndACancelBeforeItsTransferStartsCancelsIt) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  ASSERT_TRUE(flow.waitSynced());
+  pause("other", true);
+  long long localID = 60;
+  for (const transferCommand& t : kTransferCommands) {
+    SCOPED_TRACE(t.name);
+    ++localID;
+    clockOffset::advance(1000);  // past both commands' minimum intervals
+    t.post(flow, dir, localID);
+    req_cancleExec cancel;
+    cancel.localID = 1000 + localID;
+    cancel.cmdLocalID = localID;
+    cancel.cmdType = static_cast<int16>(t.cmd);
+    resp_commonResult resp;
+    resp.code = 12345;
+    ASSERT_GT(sendRequest(flow.id, logic_cmd_cancleExec, &cancel, sizeof(cancel), &resp), 0);
+    EXPECT_EQ(resp.code, 0);
+  }
+  pause("other", false);
+  localID = 60;
+  for (const transferCommand& t : kTransferCommands) {
+    SCOPED_TRACE(t.name);
+    ++localID;
+    ASSERT_TRUE(flow.host.waitFor(t.cmd, 1, 30000));
+  }
+  ASSERT_TRUE(delivered());
+  localID = 60;
+  for (const transferCommand& t : kTransferCommands) {
+    SCOPED_TRACE(t.name);
+    ++localID;
+    const std::vector<hostEvent> answers = flow.host.of(t.cmd);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].localID, localID);
+    EXPECT_EQ(answers[0].code, static_cast<int>(err_sdk_cancle));
+  }
+  EXPECT_TRUE(worldFiles().uploads().empty());
+  EXPECT_EQ(flow.host.count(logic_cmd_cancleExec), 0u);
 }
 
 // A logout ends the session's transfers: the upload stops and is answered

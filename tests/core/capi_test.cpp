@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sstream>
@@ -809,6 +811,137 @@ TEST(HostStop, TwoThreadsStoppingOneClientMakeOneStop) {
     a.join();
     b.join();
   }
+}
+
+namespace {
+
+// Polls done every 10 ms for at most ms milliseconds; its last answer.
+bool waitUntilMs(const std::function<bool()>& done, int ms) {
+  for (int waited = 0; waited < ms && !done(); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+// Calls of any callback that began or ended after an uninitClient of its
+// client had returned; none may.
+std::atomic<int> g_stopsReturned{0};
+std::atomic<int> g_callsAfterAStop{0};
+
+// A callback that stands still in its first call until let go. Made on
+// the heap and freed once the stops returned: a call after that would use
+// a freed object (the address-sanitizer build sees it).
+class heldCallback : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short, void*, int) override {
+    if (g_stopsReturned.load() != 0) g_callsAfterAStop++;
+    {
+      std::unique_lock<std::mutex> guard(m_lock);
+      m_entered = true;
+      m_changed.notify_all();
+      m_changed.wait(guard, [this] { return m_released; });
+    }
+    if (g_stopsReturned.load() != 0) g_callsAfterAStop++;
+    return 0;
+  }
+  bool entered() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_entered;
+  }
+  void release() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_released = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_entered = false;
+  bool m_released = false;
+};
+
+}  // namespace
+
+// The second of two uninitClient calls of one client, made while the
+// first one's stop runs (its callback stands still), returns only once
+// that stop is over: no callback of the client begins or ends after
+// either call returned, and the host may free its callback then.
+TEST(HostStop, ASecondStopReturnsOnlyOnceNoCallbackRuns) {
+  RootDir root;
+  g_stopsReturned = 0;
+  g_callsAfterAStop = 0;
+  auto* cb = new heldCallback;
+  const int id = initClient(root.path().c_str(), cb);
+  ASSERT_GT(id, 0);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, nullptr), 0);
+  ASSERT_TRUE(waitUntilMs([cb] { return cb->entered(); }, 10000));
+  std::atomic<bool> secondReturned{false};
+  auto stop = [id](std::atomic<bool>* returned) {
+    uninitClient(id);
+    g_stopsReturned++;
+    if (returned != nullptr) *returned = true;
+  };
+  std::thread first(stop, nullptr);
+  // The first call has taken the client; its stop waits for the callback.
+  ASSERT_TRUE(waitUntilMs([id] { return getClientMgr()->getClient(id) == nullptr; }, 10000));
+  std::thread second(stop, &secondReturned);
+  // A second call that does not wait returns within this bound.
+  waitUntilMs([&] { return secondReturned.load(); }, 2000);
+  cb->release();
+  first.join();
+  second.join();
+  delete cb;
+  EXPECT_EQ(g_callsAfterAStop.load(), 0);
+}
+
+namespace {
+
+// On its first call it frees another client and notes that the call
+// returned.
+class stopsAnother : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short, void*, int) override {
+    if (!m_tried.exchange(true)) {
+      uninitClient(other);
+      returned = true;
+    }
+    return 0;
+  }
+  int other = 0;
+  std::atomic<bool> returned{false};
+
+ private:
+  std::atomic<bool> m_tried{false};
+};
+
+}  // namespace
+
+// The callbacks of two clients each free the other's client: neither call
+// waits for the other's callback, both clients end, and a host thread's
+// uninitClient of each returns once its stop is over.
+TEST(HostStop, TwoCallbacksStoppingEachOthersClientBothEnd) {
+  RootDir root;
+  stopsAnother a, b;
+  const int idA = initClient(root.path().c_str(), &a);
+  const int idB = initClient(root.path().c_str(), &b);
+  ASSERT_GT(idA, 0);
+  ASSERT_GT(idB, 0);
+  a.other = idB;
+  b.other = idA;
+  ASSERT_GT(sendRequest(idA, logic_cmd_logout, nullptr, 0, nullptr), 0);
+  ASSERT_GT(sendRequest(idB, logic_cmd_logout, nullptr, 0, nullptr), 0);
+  // Hang checks far above a stop's bound.
+  const bool bothReturned = waitUntilMs([&] { return a.returned && b.returned; }, 30000);
+  std::future<void> ended = std::async(std::launch::async, [idA, idB] {
+    uninitClient(idA);
+    uninitClient(idB);
+  });
+  const bool stopsOver = ended.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  ASSERT_TRUE(bothReturned);
+  ASSERT_TRUE(stopsOver);
+  EXPECT_EQ(getClientMgr()->getClient(idA), nullptr);
+  EXPECT_EQ(getClientMgr()->getClient(idB), nullptr);
 }
 
 // A host returns from main while its callback waits for a lock the exiting

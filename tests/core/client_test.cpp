@@ -249,9 +249,45 @@ TEST_F(Clients, ResponsesWithoutSinkStillReturnTheirRecords) {
   innerMsg msg;
   msg.pData = record;
   msg.len = static_cast<_sdkcmd_base*>(record)->getSize();
-  EXPECT_GT(c->sendtoReponse(logic_cmd_login, &msg, msg.size(), true, 0), 0);
+  EXPECT_GT(c->sendtoReponse(logic_cmd_login, &msg, msg.size(), false, 0), 0);
+  c->unInitialize();  // "reponse" delivers what it holds
   EXPECT_EQ(c->getCmdData(logic_cmd_login, false), record);
   c->freeCmdata(logic_cmd_login, record, false);
+}
+
+// "reponse" never holds a sender back: with its worker standing still, a
+// sender keeps posting past the ring's 1,024 slots (the rest waits in the
+// outbox) and is never made to wait, not even for a synchronous post; once
+// the worker goes on, every message reaches the sink once, in order.
+TEST_F(Clients, TheHostsOutboxTakesWhatItsRingCannot) {
+  sdkClient* c = build();
+  ASSERT_NE(c, nullptr);
+  CountingSink sink;
+  c->setReponseSink(&sink);
+  dispatchMgr* d = c->dispatcher();
+  const int channel = d->regMsgchannle("reponse", nullptr, nullptr, 0);
+  d->pauseChannel(channel, true);
+  const int kPosted = dispatchMgr::kRingSize + sdkClient::kOutboxBound + 10;
+  for (int i = 0; i < kPosted; ++i) {
+    auto* r = static_cast<_sdkrespcmd_base*>(c->getCmdData(logic_cmd_login, false));
+    r->localID = i;
+    innerMsg msg;
+    msg.pData = r;
+    msg.len = r->getSize();
+    ASSERT_GT(c->sendtoReponse(logic_cmd_login, &msg, msg.size(), i % 2 == 0, 0), 0) << i;
+  }
+  EXPECT_EQ(d->outboxed(channel), static_cast<size_t>(kPosted - dispatchMgr::kRingSize));
+  EXPECT_TRUE(c->hostBehind());
+  // A source that may wait is held while the host is behind, and lets go
+  // when it is no longer wanted.
+  int asked = 0;
+  c->holdWhileHostBehind("a test source", [&asked] { return ++asked < 3; });
+  EXPECT_EQ(asked, 3);
+  d->pauseChannel(channel, false);
+  c->unInitialize();
+  ASSERT_EQ(sink.localIDs.size(), static_cast<size_t>(kPosted));
+  for (int i = 0; i < kPosted; ++i) EXPECT_EQ(sink.localIDs[i], i);
+  EXPECT_FALSE(c->hostBehind());
 }
 
 // The pull mode takes the oldest message of the "reponse" channel (its
@@ -299,8 +335,8 @@ TEST_F(Clients, PullModeTakesTheOldestResponse) {
   EXPECT_EQ(c->getReponse(nullptr, nullptr), 0);  // no running channel
 }
 
-// A synchronous sender returns once the pull ran its message; the pull
-// waits for a message that is not there yet. The channel's worker went to
+// A synchronous send to the channel returns once the pull ran its message;
+// the pull waits for a message that is not there yet. The channel's worker went to
 // sleep before the pause and the sender sends only once both the worker and
 // the pull are asleep: the sender's one wake-up may reach the paused worker,
 // which must pass it on to the pull.
@@ -329,7 +365,7 @@ TEST_F(Clients, PullModeWaitsForASynchronousSender) {
     msg.pData = r;
     msg.len = r->getSize();
     idleReaders(2);  // the pull sleeps too
-    sent = c->sendtoReponse(logic_cmd_login, &msg, msg.size(), true, 0);
+    sent = d->sendMessage(channel, logic_cmd_login, &msg, msg.size());
   });
   EXPECT_EQ(c->getReponse(nullptr, nullptr), 1);
   sender.join();

@@ -51,11 +51,29 @@ void lockerAcrossABusyWait() {
   lockLedger::busyWait();
 }
 
+// A wait inside a call may hold a connection's turn, and nothing else.
+void otherLockUnderTheTurn() {
+  CLocker request(true);
+  CLocker other;
+  CLockHelper call(&request, true);
+  CLockHelper extra(&other, true);
+  lockLedger::waitingUnderTurn("a socket wait of a test");
+}
+
+// The turn lets a call's own waits through, no other waiting point.
+void turnAcrossAnOrdinaryWait() {
+  CLocker request(true);
+  CLockHelper call(&request, true);
+  tools::sleep(1);
+}
+
 const heldWait kHeldWaits[] = {
     {"CLockHelperAcrossASleep", &lockerAcrossSleep},
     {"CLockHelperAcrossSQLitesBusyHandler", &lockerAcrossABusyWait},
     {"SharedFilesLockAcrossASemaphore", &sharedFilesLockAcrossSemaphore},
     {"OneLockLeftOfTwo", &secondOfTwoReleasedOutOfOrder},
+    {"AnotherLockBesideTheTurn", &otherLockUnderTheTurn},
+    {"TheTurnAcrossAnOrdinaryWait", &turnAcrossAnOrdinaryWait},
 };
 
 class LockLedgerDeath : public ::testing::TestWithParam<heldWait> {};
@@ -63,7 +81,7 @@ class LockLedgerDeath : public ::testing::TestWithParam<heldWait> {};
 TEST_P(LockLedgerDeath, AWaitUnderALockStopsNamingWhereItWasTaken) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_DEATH(GetParam().run(),
-               "lock ledger: .* while holding 1 lock.*lockLedger_test\\.cpp");
+               "lock ledger: .* while holding [12] lock.*lockLedger_test\\.cpp");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LockLedgerDeath, ::testing::ValuesIn(kHeldWaits),
@@ -124,6 +142,11 @@ void leafWaits() {
   tools::sleep(1);
 }
 
+void leafWaitsInACall() {
+  lockLedger::leaf(kLeaf);
+  lockLedger::waitingUnderTurn("a socket wait of a test");
+}
+
 void leafWaitsForALeaf() {
   lockLedger::leaf(kLeaf);
   lockLedger::waitingForLeaf(kLeaf);
@@ -132,8 +155,18 @@ void leafWaitsForALeaf() {
 const leafBreach kLeafBreaches[] = {
     {"TakesAnEngineLock", &leafTakesALock, "an engine lock taken on a test's leaf"},
     {"ReachesAWaitingPoint", &leafWaits, "tools::sleep on a test's leaf"},
+    {"ReachesACallsWait", &leafWaitsInACall, "a socket wait of a test on a test's leaf"},
     {"WaitsForALeaf", &leafWaitsForALeaf, "a wait for a leaf on a test's leaf"},
 };
+
+// The leaf's own statements may meet another connection's hold of a file.
+TEST(LockLedger, ALeafMayWaitInSQLitesBusyHandler) {
+  std::thread leafThread([] {
+    lockLedger::leaf(kLeaf);
+    lockLedger::busyWait();
+  });
+  leafThread.join();
+}
 
 class LockLedgerLeafDeath : public ::testing::TestWithParam<leafBreach> {};
 
@@ -151,6 +184,19 @@ INSTANTIATE_TEST_SUITE_P(Breaches, LockLedgerLeafDeath, ::testing::ValuesIn(kLea
                          [](const ::testing::TestParamInfo<leafBreach>& info) {
                            return std::string(info.param.name);
                          });
+
+// A use's own waits (a socket wait, SQLite's busy handler) may hold a
+// connection's turn; once it is let go, every waiting point passes.
+TEST(LockLedger, TheTurnLetsTheCallsOwnWaitsThrough) {
+  CLocker request(true);
+  lockLedger::waitingUnderTurn("a socket wait, nothing held");
+  lockLedger::busyWait();
+  CLockHelper call(&request, true);
+  lockLedger::waitingUnderTurn("a socket wait under the turn");
+  lockLedger::busyWait();
+  call.unlock();
+  lockLedger::waiting("after the call");
+}
 
 #else
 

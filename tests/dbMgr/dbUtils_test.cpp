@@ -703,6 +703,32 @@ TEST_F(DbUtilsTest, ACommitThatStaysBusyIsRolledBackAndCounted) {
   EXPECT_EQ(count(), 0);
 }
 
+#ifdef IM_LOCK_LEDGER
+// SQLite's busy wait is a waiting point of the lock ledger: a statement that
+// finds the file held by another connection, made under an engine lock
+// other than a connection's turn, stops the process naming that lock.
+TEST_F(DbUtilsTest, ABusyWaitUnderALockStopsTheProcess) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  dbUtils reader;
+  ASSERT_TRUE(reader.open(dir.file("u.db").c_str(), "key"));
+  ASSERT_TRUE(reader.beginTransaction());
+  {
+    dbDataReader r = reader.excuteQuery("select count(*) from t");
+    ASSERT_TRUE(r.read());
+  }
+  EXPECT_DEATH(
+      {
+        CLocker engineLock;
+        CLockHelper guard(&engineLock, true);
+        db.beginTransaction();
+        db.excuteNonQuery("insert into t(name) values('under a lock')");
+        db.commitTransaction();
+      },
+      "lock ledger: SQLite's busy handler while holding 1 lock.*dbUtils_test\\.cpp");
+  ASSERT_TRUE(reader.commitTransaction());
+}
+#endif
+
 class DbBasicTest : public DbUtilsTest {};
 
 TEST_F(DbBasicTest, KeyColumnOperations) {

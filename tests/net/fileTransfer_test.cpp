@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "cmd/cmdTable.h"
 #include "cmd/serverParams.h"
 #include "core/errCode.h"
 #include "net/fileTestClient.h"
@@ -600,6 +601,39 @@ TEST(NetFileTables, EntriesAreReplacedRemovedAndCancelledByLocalId) {
   EXPECT_TRUE(net.delFileTask(false, id));
   EXPECT_FALSE(net.delFileTask(false, id));
   net.cancleFileTask(false, id);  // no entry: nothing
+}
+
+// A cancel that comes before its transfer has started is kept and cancels
+// the transfer of its command as it starts; one that comes after its
+// transfer ended is not kept for a later one of the same id; the end of the
+// session it came in forgets it.
+TEST(NetFileTables, ACancelBeforeItsTransferCancelsItAsItStarts) {
+  FakeClient client;
+  imtest::noPluginHook plugins;
+  netMgr net(&client, &plugins);
+  int64 id = 7;
+  net.cancleFileTask(true, id, logic_cmd_sendImg);
+  std::atomic<bool> otherCmd{false}, mine{false}, later{false};
+  net.addFileTask(true, id, &otherCmd, logic_cmd_sendFiles);
+  EXPECT_FALSE(otherCmd.load());
+  net.delFileTask(true, id);
+  net.addFileTask(true, id, &mine, logic_cmd_sendImg);
+  EXPECT_TRUE(mine.load());
+  EXPECT_TRUE(net.delFileTask(true, id));
+  net.cancleFileTask(true, id, logic_cmd_sendImg);  // after its end
+  net.addFileTask(true, id, &later, logic_cmd_sendImg);
+  EXPECT_FALSE(later.load());
+  net.delFileTask(true, id);
+
+  int64 next = 8;
+  net.cancleFileTask(false, next, logic_cmd_recvFiles);
+  st_fileCancle ended;
+  ended.liveSession = 99;  // a session the cancel was not made in
+  EXPECT_TRUE(net.sendRequst(net_cancle_file, &ended, nullptr));
+  std::atomic<bool> fresh{false};
+  net.addFileTask(false, next, &fresh, logic_cmd_recvFiles);
+  EXPECT_FALSE(fresh.load());
+  net.delFileTask(false, next);
 }
 
 TEST(NetFileTables, PeerToPeerTaskIds) {

@@ -163,12 +163,13 @@ TEST_F(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   EXPECT_EQ(callback.notices()[0], 0);
 }
 
-// The host's callback is held on an event while the ring fills up behind
-// it; the server goes down, so the listener has a cut poll to report and
-// waits for a slot. The callback then switches notifications off and on
-// and reads the login data, as the README allows: each call returns at
-// once (the listener waits holding no lock they need), and once the
-// callback returns every queued event reaches the host.
+// The host's callback is held on an event while the ring and the outbox
+// behind it fill up past the outbox's bound; a notification comes, and
+// after its poll the listener waits for the host. The callback then
+// switches notifications off and on and reads the login data, as the
+// README allows: each call returns at once (the listener waits holding no
+// lock they need), and once the callback returns every queued event
+// reaches the host.
 class heldCallback : public imMsgCallBack {
  public:
   static constexpr unsigned short kFiller = logic_cmd_netNotifyer;
@@ -191,7 +192,7 @@ class heldCallback : public imMsgCallBack {
   std::atomic<int> m_fillers{0};
 };
 
-TEST_F(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForAFullRing) {
+TEST_F(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForTheHost) {
   heldCallback callback;
   const int id = clientWithChannel(server, &callback, &session);
   ASSERT_GT(id, 0);
@@ -207,15 +208,25 @@ TEST_F(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForAFullRing) {
     getConfig(id, cfg_loginExData, &ex);
   };
 
-  // The first filler holds the callback; the rest fill the ring.
+  // The first filler holds the callback; the rest fill the ring and the
+  // outbox past its bound.
   ASSERT_GT(client->offerReponse(heldCallback::kFiller, nullptr, 0), 0);
   callback.m_inside.get_future().wait();
   int offered = 1;
-  while (client->offerReponse(heldCallback::kFiller, nullptr, 0) > 0) ++offered;
-  server.stop();  // the held poll is cut
+  while (!client->hostBehind()) {
+    ASSERT_GT(client->offerReponse(heldCallback::kFiller, nullptr, 0), 0);
+    ++offered;
+  }
+  com::yox::im::service::MessageStorageBean mb;
+  mb.__set_message("pushed");
+  server.hub().queue(session.sessionID, "notifySendMessage",
+                     [mb](com::yox::im::ap::APNotifyClient& c, int64_t n) {
+                       c.send_notifySendMessage(n, mb);
+                     });
   ASSERT_TRUE(waitUntil(
       [&] {
-        return dayFiles(processRoot().path()).find("waits for a slot") != std::string::npos;
+        return dayFiles(processRoot().path()).find("the push listener waits") !=
+               std::string::npos;
       },
       10000));
 

@@ -17,10 +17,10 @@
 #include "common/tools.h"
 #include "net/notifyTestClient.h"
 #include "net/serverCert.h"
-#include "net/tcpRelay.h"
 #include "net/tlsFixture.h"
 #include "support/localServer.h"
 #include "support/rawServiceClient.h"
+#include "support/tcpRelay.h"
 
 namespace notifytest {
 

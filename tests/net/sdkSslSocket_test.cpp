@@ -1,6 +1,7 @@
 // TLS socket against the loopback server: RdyClose releases a blocked read,
-// the read's own time-out (on the engine's clock), reopening, the open
-// refusals, and the handshake's deadline and stop against a peer that
+// one inside a record whose rest does not come and a write the peer does
+// not take, the read's own time-out (on the engine's clock), reopening, the
+// open refusals, and the handshake's deadline and stop against a peer that
 // trickles its answer.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,6 +28,7 @@
 #include "net/tlsFixture.h"
 #include "net/transport/sdkHttpClient.h"
 #include "net/transport/sdkSslSocketFactory.h"
+#include "support/tcpRelay.h"
 #include "support/waitUntil.h"
 
 namespace {
@@ -303,6 +305,68 @@ TEST_F(sslSocketTest, RdyCloseWakesAWaitingReadAtOnce) {
   EXPECT_THROW(socket->open(), TTransportException);
   EXPECT_FALSE(socket->isOpen());
 }
+
+// A read inside a TLS record whose rest does not come, and a write the peer
+// does not take, wait in rounds that see RdyClose: the read returns 0, the
+// write raises INTERRUPTED, while the relay in front of the server still
+// holds the bytes and long before either's own time-out.
+struct stalledCase {
+  const char* name;
+  bool write;  // a write the peer does not take; else a read inside a record
+};
+
+const stalledCase kStalled[] = {{"ReadInsideARecord", false},
+                                {"WriteThePeerDoesNotTake", true}};
+
+class stalledSocket : public sslSocketTest,
+                      public ::testing::WithParamInterface<stalledCase> {};
+
+TEST_P(stalledSocket, EndsAtRdyClose) {
+  const stalledCase& c = GetParam();
+  server.setRawReply("HTTP/1.1 200 OK\r\nContent-Length: 65536\r\n\r\n",
+                     std::string(1024, 'r'), 64);
+  imtest::tcpRelay relay(server.port());
+  auto socket = imsdk::sdkSslSocketFactory().createSocket("127.0.0.1", relay.port());
+  socket->setRecvTimeout(120000);
+  socket->setSendTimeout(120000);
+  socket->open();
+  socket->checkHandshake();
+  std::future<std::string> outcome = std::async(std::launch::async, [&] {
+    try {
+      if (c.write) {
+        relay.holdRequests();
+        const std::string big(64 * 1024 * 1024, 'w');
+        socket->write(reinterpret_cast<const uint8_t*>(big.data()),
+                      static_cast<uint32_t>(big.size()));
+        return std::string("written");
+      }
+      relay.stallAfter(9);
+      const std::string head = "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
+      socket->write(reinterpret_cast<const uint8_t*>(head.data()),
+                    static_cast<uint32_t>(head.size()));
+      uint8_t buf[4096];
+      return "read " + std::to_string(socket->read(buf, sizeof buf));
+    } catch (const TTransportException& e) {
+      return "type " + std::to_string(static_cast<int>(e.getType()));
+    }
+  });
+  if (!c.write) {
+    ASSERT_TRUE(imtest::waitUntil([&] { return relay.stalled() > 0; }));
+  }
+  // Whatever the socket waits for by now, only the stop can end it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  socket->RdyClose();
+  // A hang check far above a round.
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(outcome.get(), c.write ? "type " + std::to_string(TTransportException::INTERRUPTED)
+                                   : std::string("read 0"));
+  relay.resume();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalled, stalledSocket, ::testing::ValuesIn(kStalled),
+                         [](const ::testing::TestParamInfo<stalledCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A TCP peer on 127.0.0.1 that takes one connection, reads the client's
 // hello and answers with the head of a 16 KiB handshake record, then one

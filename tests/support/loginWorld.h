@@ -63,6 +63,19 @@ class HostLog : public imMsgCallBack {
   std::map<unsigned short, size_t> m_counts;
 };
 
+// Holds the host's callback from its making to its end, so that a test that
+// returns early still lets it go; letGo() before the end is harmless.
+class heldHost {
+ public:
+  explicit heldHost(HostLog& host) : m_host(host) { m_host.hold(); }
+  ~heldHost() { m_host.letGo(); }
+  heldHost(const heldHost&) = delete;
+  heldHost& operator=(const heldHost&) = delete;
+
+ private:
+  HostLog& m_host;
+};
+
 // The process's root folder (ends with "/") and server.
 const std::string& worldRoot();
 imtest::localServer& worldServer();

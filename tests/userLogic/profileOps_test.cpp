@@ -215,7 +215,10 @@ TEST_F(userByID, WithoutAStrangerRowOneAnswerAndANewRow) {
   EXPECT_TRUE(checks.asked[1].large);
 }
 
-TEST_F(userByID, AStrangerRowGivesAnEarlyAnswerFirst) {
+// A user in the stranger store is answered once, by the handler: with the
+// server's copy when the server answers (the row then takes it), with the
+// stored copy when it cannot be reached.
+TEST_F(userByID, AStrangerRowIsAnsweredOnce) {
   st_dbStranger row;
   row.userID = kOtherUser;
   row.name = "stored name";
@@ -224,21 +227,33 @@ TEST_F(userByID, AStrangerRowGivesAnEarlyAnswerFirst) {
   row.month = 1;
   row.day = 2;
   ASSERT_TRUE(strangers()->request(eSetData, &row, nullptr));
-  client.keepRecords = true;
-  net().fail<ap::GetUserResult>(net_cmd_getUser);
   req_getUserFromID req;
   req.userid = kOtherUser;
-  resp_getUserFromID resp;
-  EXPECT_EQ(user().get_userByID(&req, &resp), -1);
-  EXPECT_EQ(resp.code, -1);
-  ASSERT_EQ(client.kept.size(), 1u);
-  auto* early =
-      static_cast<resp_getUserFromID*>(static_cast<_sdkcmd_base*>(client.kept[0].second));
-  EXPECT_EQ(early->code, 0);
-  EXPECT_EQ(early->user.name, "stored name");
-  EXPECT_EQ(early->user.portraitURL, "old.png");
-  EXPECT_NE(early->user.birthday, 0);
-  EXPECT_EQ(client.logged("get_userBuID conmunication fail!"), 1u);
+  {
+    SCOPED_TRACE("the server answers");
+    serverKnows("http://h/img/new.png");
+    resp_getUserFromID resp;
+    EXPECT_EQ(user().get_userByID(&req, &resp), 0);
+    EXPECT_EQ(answersOf(logic_cmd_getUser), 0u);
+    EXPECT_EQ(resp.code, 0);
+    EXPECT_EQ(resp.user.name, "server name");
+    st_dbStranger stored;
+    ASSERT_TRUE(storedRow(stored));
+    EXPECT_EQ(stored.name, "server name");
+  }
+  ASSERT_TRUE(strangers()->request(eSetData, &row, nullptr));
+  {
+    SCOPED_TRACE("the server cannot be reached");
+    net().fail<ap::GetUserResult>(net_cmd_getUser);
+    resp_getUserFromID resp;
+    EXPECT_EQ(user().get_userByID(&req, &resp), 0);
+    EXPECT_EQ(answersOf(logic_cmd_getUser), 0u);
+    EXPECT_EQ(resp.code, 0);
+    EXPECT_EQ(resp.user.name, "stored name");
+    EXPECT_EQ(resp.user.portraitURL, "old.png");
+    EXPECT_NE(resp.user.birthday, 0);
+    EXPECT_EQ(client.logged("get_userBuID conmunication fail!"), 1u);
+  }
 }
 
 // A server URL whose file name is not safe is never fetched.

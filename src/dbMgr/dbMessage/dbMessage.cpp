@@ -585,7 +585,7 @@ bool dbMessage::transferOuterDb(IMsgStoreHost* host, const std::string& outerPat
   }
   std::unique_ptr<sqlite3, SqliteCloser> outer(raw);
   // The foreign file may be written by its own program meanwhile.
-  sqlite3_busy_timeout(raw, dbUtils::kBusyTimeoutMs);
+  sqlite3_busy_handler(raw, &dbUtils::busyWait, nullptr);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(outer.get(), "select * from MESSAGE order by targetID", -1, &stmt,
                          nullptr) != SQLITE_OK) {

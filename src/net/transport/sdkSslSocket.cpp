@@ -3,7 +3,6 @@
 // see sdkSslSocket.h.
 #include "net/transport/sdkSslSocket.h"
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -21,6 +20,7 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include "common/lockLedger.h"
 #include "common/tools.h"
 
 namespace imsdk {
@@ -86,24 +86,6 @@ int64_t steadyMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-// The socket does not block while the object lives: the handshake waits in
-// poll rounds of its own.
-class nonBlocking {
- public:
-  explicit nonBlocking(int fd) : m_fd(fd), m_flags(::fcntl(fd, F_GETFL)) {
-    if (m_flags >= 0) ::fcntl(m_fd, F_SETFL, m_flags | O_NONBLOCK);
-  }
-  ~nonBlocking() {
-    if (m_flags >= 0) ::fcntl(m_fd, F_SETFL, m_flags);
-  }
-  nonBlocking(const nonBlocking&) = delete;
-  nonBlocking& operator=(const nonBlocking&) = delete;
-
- private:
-  int m_fd;
-  int m_flags;
-};
 
 }  // namespace
 
@@ -239,8 +221,9 @@ int sdkSslSocket::connectTo(const addrinfo& address, int64_t deadlineMs) {
 }
 
 void sdkSslSocket::adopt(int fd, const addrinfo& address) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // The socket stays non-blocking for its life: every TLS read, write and
+  // handshake waits in poll rounds that also see RdyClose, never in the
+  // kernel, where a stop could not reach it.
   socket_ = fd;
   // The library's setters apply each option to the open socket.
   setLinger(lingerOn_, lingerVal_);
@@ -266,7 +249,6 @@ bool sdkSslSocket::closePending() {
   // Readable: a record without application data (a late session ticket)
   // leaves the connection usable; anything else - the peer's close notify,
   // its end of stream, bytes nobody asked for - does not.
-  nonBlocking scope(socket_);
   uint8_t byte;
   ERR_clear_error();
   const int got = SSL_peek(m_ssl, &byte, 1);
@@ -360,7 +342,6 @@ sdkSslSocket::handshakeEnd sdkSslSocket::handshakeRounds(int& sslError, int& sys
   using clock = std::chrono::steady_clock;
   const clock::time_point deadline =
       clock::now() + std::chrono::milliseconds(handshakeBoundMs());
-  nonBlocking scope(socket_);
   for (;;) {
     ERR_clear_error();
     errno = 0;
@@ -386,6 +367,9 @@ int64_t sdkSslSocket::handshakeBoundMs() const {
 int sdkSslSocket::waitReadable(int ms) { return waitFor(POLLIN, ms); }
 
 int sdkSslSocket::waitFor(int fd, short events, int ms) {
+  // A wait of a call to the server: nothing but the connection's turn may
+  // be held.
+  if (ms != 0) lockLedger::waitingUnderTurn("a socket wait");
   pollfd fds[2] = {{fd, events, 0}, {m_wakeFd, POLLIN, 0}};
   const nfds_t count = m_wakeFd >= 0 ? 2 : 1;
   for (;;) {
@@ -393,6 +377,10 @@ int sdkSslSocket::waitFor(int fd, short events, int ms) {
     if (ready >= 0) return fds[0].revents != 0 ? 1 : 0;
     if (errno != EINTR) return -1;
   }
+}
+
+int64_t sdkSslSocket::sendBoundMs() const {
+  return sendTimeout_ > 0 ? int64_t{sendTimeout_} : answerBoundMs();
 }
 
 int64_t sdkSslSocket::answerBoundMs() const {
@@ -405,21 +393,22 @@ uint32_t sdkSslSocket::read(uint8_t* buf, uint32_t len) {
   checkHandshake();
   const int64_t deadline =
       m_answerDue != 0 ? m_answerDue : tools::get_Startmsec() + answerBoundMs();
+  short wanted = POLLIN;
   for (;;) {
     if (m_stopAsked.load()) return 0;
     if (SSL_pending(m_ssl) == 0) {
       const int64_t left = deadline - tools::get_Startmsec();
       if (left <= 0) throw sslReadTimeout();
-      int ready = waitReadable(static_cast<int>(std::min<int64_t>(left, kRoundMs)));
+      int ready = waitFor(wanted, static_cast<int>(std::min<int64_t>(left, kRoundMs)));
       if (ready < 0) throw TTransportException(TTransportException::NOT_OPEN, "poll failed");
       if (ready == 0) continue;
     }
-    int got = realRead(buf, len);
+    int got = realRead(buf, len, wanted);
     if (got >= 0) return static_cast<uint32_t>(got);
   }
 }
 
-int sdkSslSocket::realRead(uint8_t* buf, uint32_t len) {
+int sdkSslSocket::realRead(uint8_t* buf, uint32_t len, short& wanted) {
   const int asked = static_cast<int>(std::min<uint32_t>(len, 1u << 30));
   for (int tries = 0;; ++tries) {
     ERR_clear_error();
@@ -430,8 +419,11 @@ int sdkSslSocket::realRead(uint8_t* buf, uint32_t len) {
     int sslError = SSL_get_error(m_ssl, n);
     if (sslError == SSL_ERROR_ZERO_RETURN) return 0;
     // A record without application data (a session ticket), or the rest of
-    // a record still on its way: wait again.
-    if (isWait(sslError)) return -1;
+    // a record still on its way: wait again, for what the library needs.
+    if (isWait(sslError)) {
+      wanted = sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
+      return -1;
+    }
     if (sslError == SSL_ERROR_SYSCALL && sysErrno == EINTR && tries < maxRecvRetries_)
       continue;
     throw TSSLException("SSL_read: " + tlsErrorText(sslError, sysErrno));
@@ -441,17 +433,30 @@ int sdkSslSocket::realRead(uint8_t* buf, uint32_t len) {
 void sdkSslSocket::write(const uint8_t* buf, uint32_t len) {
   checkHandshake();
   startAnswer();
+  const int64_t deadline = tools::get_Startmsec() + sendBoundMs();
   uint32_t written = 0;
   while (written < len) {
+    if (m_stopAsked.load())
+      throw TTransportException(TTransportException::INTERRUPTED, "SSL_write: stopped");
     const int chunk = static_cast<int>(std::min<uint32_t>(len - written, 1u << 30));
     ERR_clear_error();
     errno = 0;
     int n = SSL_write(m_ssl, buf + written, chunk);
-    if (n <= 0) {
-      int sysErrno = errno;
-      throw TSSLException("SSL_write: " + tlsErrorText(SSL_get_error(m_ssl, n), sysErrno));
+    if (n > 0) {
+      written += static_cast<uint32_t>(n);
+      continue;
     }
-    written += static_cast<uint32_t>(n);
+    int sysErrno = errno;
+    int sslError = SSL_get_error(m_ssl, n);
+    if (!isWait(sslError))
+      throw TSSLException("SSL_write: " + tlsErrorText(sslError, sysErrno));
+    // The same bytes go again once the socket takes them.
+    const int64_t left = deadline - tools::get_Startmsec();
+    if (left <= 0)
+      throw TTransportException(TTransportException::TIMED_OUT, "SSL_write: timed out");
+    const short events = sslError == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+    if (waitFor(events, static_cast<int>(std::min<int64_t>(left, kRoundMs))) < 0)
+      throw TTransportException(TTransportException::NOT_OPEN, "poll failed");
   }
 }
 

@@ -28,7 +28,13 @@
 //   When the bound passes before the data the read raises sslReadTimeout,
 //   which the notification channel tells apart from a broken connection.
 // - write writes everything or raises the TLS exception "SSL_write: ...";
-//   writing to a peer that has gone never raises SIGPIPE.
+//   while the socket takes no more it waits in rounds that see RdyClose
+//   (INTERRUPTED) within the send time-out (TIMED_OUT); writing to a peer
+//   that has gone never raises SIGPIPE.
+// - The socket never blocks in the kernel: from the connect on it is
+//   non-blocking, and a TLS record cut short by a stalled network (a read
+//   in the middle of a record, a write the peer does not take) waits in
+//   poll rounds on the socket and the stop's wake descriptor.
 // - closePending tells, without waiting, whether a connection kept open
 //   between requests can still carry one: not when the peer has closed it
 //   (or sent anything unasked) or a stop was asked.
@@ -116,8 +122,9 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
 
  private:
   // One TLS read: bytes read, 0 when the peer closed, -1 when no
-  // application data was ready after all.
-  int realRead(uint8_t* buf, uint32_t len);
+  // application data was ready after all (wanted: what to wait for,
+  // POLLIN or POLLOUT).
+  int realRead(uint8_t* buf, uint32_t len, short& wanted);
   // How a handshake ended.
   enum class handshakeEnd { done, failed, stopped, late, pollFailed };
 
@@ -143,6 +150,9 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   void endSession();
   // The receive time-out in whole seconds, at least one, in milliseconds.
   int64_t answerBoundMs() const;
+  // The send time-out (the answer bound when none is set): how long a
+  // write may wait for the socket to take its bytes.
+  int64_t sendBoundMs() const;
   // A request goes out: the answer to it is due within the bound.
   void startAnswer();
 

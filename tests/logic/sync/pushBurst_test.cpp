@@ -3,6 +3,10 @@
 // - a burst larger than the "notify" channel: the listener waits for a
 //   slot instead of dropping, the server keeps what it has not been told
 //   of, and every message is stored and reaches the host exactly once;
+// - a burst larger than the host's ring and outbox while the host holds
+//   its callback: the messages are stored, the listener waits, and each
+//   reaches the host once when it goes on; a login's offline pull waits
+//   while the host is that far behind;
 // - a client killed (SIGKILL) while a batch of stored messages commits:
 //   after the next login's offline pull every message is stored once;
 // - history commits that fail: the read marks stay behind the rows, and
@@ -16,7 +20,9 @@
 #include <vector>
 
 #include "APNotify.h"
-#include "childProcess.h"
+#include "cmd/cmdTable.h"
+#include "cmd/recProfile.h"
+#include "common/clockOffset.h"
 #include "core/IlocalData.h"
 #include "core/dispatchMgr.h"
 #include "core/sdkClient.h"
@@ -25,6 +31,7 @@
 #include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
 #include "slowDisk.h"
+#include "support/childProcess.h"
 #include "support/loginWorld.h"
 #include "support/serviceData.h"
 #include "support/waitUntil.h"
@@ -88,6 +95,23 @@ std::vector<std::string> fileColumn(const std::string& path, const std::string& 
   return out;
 }
 
+// Signs the flow's account in and waits until the login's synchronisation
+// is over (the push listener polls).
+void signIn(loginFlow& f) {
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+}
+
+// Fills the host's outbox (its callback held) past the bound beyond which
+// the sources that can wait hold back.
+bool putHostBehind(loginFlow& f) {
+  auto* client = static_cast<sdkClient*>(f.client);
+  while (!client->hostBehind())
+    if (client->offerReponse(logic_cmd_wakeUpfinish, nullptr, 0) <= 0) return false;
+  return true;
+}
+
 std::vector<int64_t> idsOf(const std::vector<message>& msgs) {
   std::vector<int64_t> ids;
   for (const message& m : msgs) ids.push_back(m.messageID);
@@ -98,9 +122,7 @@ TEST(pushBurst, AFullChannelHoldsTheListenerAndEveryMessageArrivesOnce) {
   ASSERT_TRUE(kSlowDisk);
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
-  ASSERT_EQ(f.login(1).code, 0);
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
   const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
 
@@ -140,9 +162,7 @@ TEST(pushBurst, AFailedHistoryCommitLeavesTheMessagesToTheNextPull) {
   const int burst = 50;
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
-  ASSERT_EQ(f.login(1).code, 0);
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
   const int64_t session = f.sessionID();
   imtest::pushHub& hub = worldServer().hub();
 
@@ -167,39 +187,124 @@ TEST(pushBurst, AFailedHistoryCommitLeavesTheMessagesToTheNextPull) {
   EXPECT_EQ(storedIds(f, peer), idsOf(sent));
 }
 
-// A host that holds its callback fills the host's channel: the "notify"
-// worker waits for a slot (and with it the listener), and once the host
-// lets go every message reaches it, each once.
-TEST(pushBurst, AHeldCallbackHoldsTheNotifyWorkerAndEveryEventArrivesOnce) {
-  const int burst = 1200;
+// A host that holds its callback does not hold the "notify" worker: every
+// message is stored meanwhile, and what the host's ring cannot take waits
+// in its outbox. Once the outbox is above its bound the listener stops
+// polling and the server keeps the rest; once the host lets go every
+// message reaches it, each once, in order.
+TEST(pushBurst, AHeldCallbackHoldsTheListenerNotTheNotifyWorker) {
+  const int burst = 2400;
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
-  ASSERT_EQ(f.login(1).code, 0);
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }));
-  struct release {
-    HostLog& host;
-    ~release() { host.letGo(); }
-  } letGo{f.host};
-  f.host.hold();
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
+  const int64_t session = f.sessionID();
+  imtest::pushHub& hub = worldServer().hub();
+  heldHost held(f.host);
   const std::vector<message> sent = pushBurst(peer, f.user, burst);
-  // Either the host's channel filled and holds the stores back, or (a
-  // channel that drops) everything was stored past it.
-  const char* const kWaiting = "waits for a slot";
-  ASSERT_TRUE(waitUntil(
-      [&] { return f.logged(kWaiting) != 0 || storedIds(f, peer).size() >= sent.size(); },
-      kWaitMs));
-  EXPECT_GE(f.logged(kWaiting), 1u);
+  ASSERT_TRUE(waitUntil([&] { return f.logged("the push listener waits") != 0; }, kWaitMs));
+  // The server keeps what the listener does not ask for; what it handed
+  // over is stored, though the host has seen none of it.
+  EXPECT_GT(hub.pending(session, hub.lastCursor(session)), 0);
+  const size_t storedWhileHeld = storedIds(f, peer).size();
+  EXPECT_GT(storedWhileHeld, static_cast<size_t>(dispatchMgr::kRingSize));
+  EXPECT_LE(f.host.count(logic_cmd_msgStore), 1u);
   f.host.letGo();
-  EXPECT_TRUE(f.host.waitFor(logic_cmd_msgStore, burst, 60000));
+  EXPECT_TRUE(f.host.waitFor(logic_cmd_msgStore, burst, kWaitMs));
   ASSERT_TRUE(waitUntil([&] { return storedIds(f, peer).size() >= sent.size(); }, kWaitMs));
   std::vector<int64_t> toHost;
   for (const hostEvent& e : f.host.of(logic_cmd_msgStore)) toHost.push_back(e.messageID);
   EXPECT_EQ(toHost, idsOf(sent));  // each once, in order
   EXPECT_EQ(f.logged("dropped"), 0u);
+  EXPECT_EQ(f.logged("waits for a slot"), 0u);
+}
+
+// A login while the host's outbox is above its bound (the host holds its
+// callback on the first of many events): the offline pull waits before its
+// first batch and asks the server for no page; once the host goes on, it
+// stores every message.
+TEST(pushBurst, TheOfflinePullWaitsWhileTheHostIsBehind) {
+  const int waiting = 20;
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  std::vector<int64_t> offline;
+  for (int i = 0; i < waiting; ++i)
+    offline.push_back(worldServer().state().with([&](imtest::serviceData& d) {
+      return d.addMessage(peer, f.user, "{\"text\":\"offline " + std::to_string(i) + "\"}");
+    }));
+  heldHost held(f.host);
+  ASSERT_TRUE(putHostBehind(f));
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitLogged("the offline pull waits", 1, 30000));
+  EXPECT_EQ(f.calls("getMessages"), 0u);
+  f.host.letGo();
+  ASSERT_TRUE(waitUntil([&] { return storedIds(f, peer).size() >= offline.size(); }, kWaitMs));
+  EXPECT_EQ(storedIds(f, peer), offline);
+  EXPECT_GE(f.logged("the offline pull goes on"), 1u);
+}
+
+// A wake-up's catch-up pull runs on the "net" worker: while the host is
+// behind it asks the server for no message (the server keeps them) and
+// ends, instead of holding the worker; a synchronous command behind it is
+// answered while the host still holds its callback.
+TEST(pushBurst, ACatchUpPullEndsEarlyWhileTheHostIsBehind) {
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
+  const int64_t session = f.sessionID();
+  imtest::pushHub& hub = worldServer().hub();
+  int off = 0;
+  ASSERT_EQ(setConfig(f.id, cfg_notifyStatus, &off), 1);
+  ASSERT_TRUE(waitUntil([&] { return !f.client->getNetMgr()->isNotifyRun(); }));
+  const std::vector<message> waiting = pushBurst(peer, f.user, 5);
+  const int64_t pending = hub.pending(session, hub.lastCursor(session));
+  ASSERT_GE(pending, 5);
+  heldHost held(f.host);
+  ASSERT_TRUE(putHostBehind(f));
+  clockOffset::advance(121000);  // past the spacing of wake-ups
+  f.postBare(logic_cmd_wakeUpStart);
+  ASSERT_TRUE(f.waitLogged("pullNotifyMsg: the host is behind", 1, 30000));
+  _sdkcmd_base req;
+  req.localID = 77;
+  resp_getNoDisturbMode answer;
+  answer.code = 12345;
+  ASSERT_GT(sendRequest(f.id, logic_cmd_getNoDisturbMode, &req, sizeof(req), &answer), 0);
+  EXPECT_EQ(answer.localID, 77);
+  EXPECT_NE(answer.code, 12345);
+  EXPECT_EQ(hub.pending(session, hub.lastCursor(session)), pending);
+}
+
+// ---- a stop in the middle of a burst ----------------------------------------------------
+
+// Pushed messages wait on the "notify" channel, whose worker stands still,
+// when the client stops: the stop drops them, unstored, instead of storing
+// each first. The device's next login brings every one of them into its
+// history, each once.
+TEST(pushBurst, MessagesAStopDropsComeWithTheNextLogin) {
+  const int queued = 300;
+  loginFlow f;
+  const int64_t peer = worldServer().addAccount(f.login_ + "peer", kPassword);
+  ASSERT_NO_FATAL_FAILURE(signIn(f));
+  const int64_t session = f.sessionID();
+  imtest::pushHub& hub = worldServer().hub();
+  dispatchMgr* d = static_cast<sdkClient*>(f.client)->dispatcher();
+  d->pauseChannel(d->regMsgchannle("notify", nullptr, nullptr, 0), true);
+  const std::vector<message> sent = pushBurst(peer, f.user, queued);
+  // The server has handed every message over; none is stored.
+  ASSERT_TRUE(
+      waitUntil([&] { return hub.pending(session, hub.lastCursor(session)) == 0; }, kWaitMs));
+  EXPECT_TRUE(storedIds(f, peer).empty());
+  f.restartClient();
+  EXPECT_GE(f.logged("dropped at stop"), static_cast<size_t>(queued));
+
+  ASSERT_EQ(f.login(2).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  EXPECT_EQ(storedIds(f, peer), idsOf(sent));
 }
 
 // ---- kill -9 while a batch commits ---------------------------------------------------
+
+using imtest::childProcess;
 
 TEST(pushBurst, AClientKilledWhileABatchCommitsLosesNothingTheOfflinePullKeeps) {
   const int burst = 600;
@@ -213,7 +318,7 @@ TEST(pushBurst, AClientKilledWhileABatchCommitsLosesNothingTheOfflinePullKeeps) 
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitLine("synced", 60000)) << child.last;
   const std::vector<message> sent = pushBurst(peer, f.user, burst);
-  ASSERT_TRUE(child.waitLine("held")) << child.last;
+  ASSERT_TRUE(child.waitLine("held", kWaitMs)) << child.last;
   // The stalled client goes on telling the server of more than its host saw
   // before the history stalled (those never commit); it is killed once it
   // has.

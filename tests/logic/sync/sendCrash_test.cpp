@@ -7,13 +7,14 @@
 
 #include <string>
 
-#include "childProcess.h"
+#include "support/childProcess.h"
 #include "support/loginWorld.h"
 #include "support/waitUntil.h"
 
 namespace logintest {
 namespace {
 
+using imtest::childProcess;
 using imtest::serviceData;
 
 const int kSendWaitMs = 300000;

@@ -1,0 +1,129 @@
+// The host of the exit cases of the stop tests, run as a process of its
+// own:
+//   stopHost ROOT AREA LOGIN PASSWORD SIGNIN
+// With SIGNIN "yes" it signs LOGIN in at AREA through the C interface and
+// waits for its push channel; then it writes "ready" on descriptor 3 and
+// runs the test's lines from its standard input, one at a time, each
+// answered with a line:
+//   call ID   posts a lookup of user ID                ("posted")
+//   login     posts a login of LOGIN at AREA            ("posted")
+//   pause     the "notify" worker stands still          ("paused")
+//   resume    it goes on                                ("resumed")
+//   hold      the callback holds every delivery         ("held")
+//   letgo     it lets them go                           ("let go")
+//   exit      main returns, without uninitClient: the process's exit
+//             stops the client
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "cmd/recProfile.h"
+#include "core/IClientMgr.h"
+#include "core/dispatchMgr.h"
+#include "core/sdkClient.h"
+#include "core/torvane.h"
+#include "support/hostLoginRequest.h"
+
+namespace {
+
+using namespace imsdk;
+
+void say(const std::string& line) {
+  const std::string text = line + "\n";
+  (void)!write(3, text.data(), text.size());
+}
+
+class host : public imMsgCallBack {
+ public:
+  int onMsg(unsigned short cmd, void* record, int) override {
+    if (cmd == logic_cmd_netNotifyer && record != nullptr &&
+        static_cast<resp_netNotifyer*>(static_cast<_sdkcmd_base*>(record))->type == 0)
+      polling = true;
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_letGo.wait(guard, [this] { return !m_held; });
+    return 0;
+  }
+  void hold(bool on) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_held = on;
+    m_letGo.notify_all();
+  }
+  std::atomic<bool> polling{false};
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_letGo;
+  bool m_held = false;
+};
+
+host g_host;
+
+void pauseNotify(int id, bool on) {
+  auto* client = static_cast<sdkClient*>(getClientMgr()->getClient(id));
+  if (client == nullptr) return;
+  dispatchMgr* d = client->dispatcher();
+  d->pauseChannel(d->regMsgchannle("notify", nullptr, nullptr, 0), on);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    say("usage: stopHost ROOT AREA LOGIN PASSWORD SIGNIN");
+    return 2;
+  }
+  const int id = initClient(argv[1], &g_host);
+  if (id <= 0) {
+    say("no client");
+    return 3;
+  }
+  req_LoginParamBean login = imtest::hostLoginRequest(argv[3], argv[4], argv[2], "stop host");
+  if (std::string(argv[5]) == "yes") {
+    resp_LoginResultBean resp;
+    if (sendRequest(id, logic_cmd_login, &login, sizeof(login), &resp) <= 0 ||
+        resp.code != 0) {
+      say("login failed: " + std::to_string(resp.code));
+      return 4;
+    }
+    for (int waited = 0; !g_host.polling.load(); waited += 10) {
+      if (waited > 60000) {
+        say("no push channel");
+        return 5;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  say("ready");
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.rfind("call ", 0) == 0) {
+      req_getUserFromID req;
+      req.localID = 7;
+      req.userid = std::atoll(line.c_str() + 5);
+      sendRequest(id, logic_cmd_getUser, &req, sizeof(req), nullptr);
+      say("posted");
+    } else if (line == "login") {
+      login.localID = 8;
+      sendRequest(id, logic_cmd_login, &login, sizeof(login), nullptr);
+      say("posted");
+    } else if (line == "pause" || line == "resume") {
+      pauseNotify(id, line == "pause");
+      say(line == "pause" ? "paused" : "resumed");
+    } else if (line == "hold" || line == "letgo") {
+      g_host.hold(line == "hold");
+      say(line == "hold" ? "held" : "let go");
+    } else if (line == "exit") {
+      return 0;
+    }
+  }
+  return 6;
+}

@@ -1,0 +1,117 @@
+// childProcess: a program of the tests run as a process of its own, which
+// writes its lines on descriptor 3 and reads the test's lines on its
+// standard input; what its engine prints goes nowhere. The destructor
+// kills a child that is still running.
+#ifndef IMTEST_SUPPORT_CHILDPROCESS_H
+#define IMTEST_SUPPORT_CHILDPROCESS_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace imtest {
+
+class childProcess {
+ public:
+  static constexpr int kLineFd = 3;
+
+  explicit childProcess(const std::vector<std::string>& args) {
+    int out[2];
+    int in[2];
+    if (pipe(out) != 0) return;
+    if (pipe(in) != 0) {
+      close(out[0]);
+      close(out[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], kLineFd);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(in[0]);
+    m_out = out[0];
+    m_in = in[1];
+  }
+  ~childProcess() {
+    kill9();
+    if (m_out >= 0) close(m_out);
+    if (m_in >= 0) close(m_in);
+  }
+  childProcess(const childProcess&) = delete;
+  childProcess& operator=(const childProcess&) = delete;
+
+  bool started() const { return m_pid > 0; }
+  // Reads the child's lines until one is word; false when the child
+  // closed its end or wrote nothing for timeoutMs.
+  bool waitLine(const std::string& word, int timeoutMs = 300000) {
+    std::string line;
+    pollfd ready{m_out, POLLIN, 0};
+    char c;
+    while (::poll(&ready, 1, timeoutMs) == 1 && read(m_out, &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+      } else if (line == word) {
+        return true;
+      } else {
+        last = line;
+        line.clear();
+      }
+    }
+    return false;
+  }
+  // Writes line (and a line break) to the child's standard input.
+  bool tell(const std::string& line) {
+    const std::string text = line + "\n";
+    return m_in >= 0 &&
+           write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+  // Waits at most timeoutMs for the child to end; true with its status.
+  bool waitExit(int timeoutMs, int* status) {
+    for (int waited = 0; m_pid > 0; waited += 10) {
+      if (waitpid(m_pid, status, WNOHANG) == m_pid) {
+        m_pid = -1;
+        return true;
+      }
+      if (waited >= timeoutMs) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // The last other line the child wrote.
+  std::string last;
+  void kill9() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_out = -1;
+  int m_in = -1;
+};
+
+}  // namespace imtest
+
+#endif
