@@ -31,6 +31,7 @@
 #include "scriptNet.h"
 #include "support/commitCount.h"
 #include "support/commitFail.h"
+#include "support/waitUntil.h"
 
 namespace logictest {
 namespace {
@@ -291,6 +292,14 @@ TEST(notifyBatch, AReadMarkGoesNoFurtherThanWhatHasCommitted) {
   ASSERT_EQ(d.logic()->notifyBatchSize(), 1u);
   const svc::MessageStorageBean& last = burst[next - 1];
   const int64 target = last.receTargetID == kUser ? last.sendUserID : last.receTargetID;
+  // The message's task has run inside the open group: a mark's read goes
+  // ahead of a batch's tasks still queued, and would find nothing of it.
+  std::atomic<bool> stored{false};
+  ASSERT_TRUE(d.cache()->postStores([&stored] {
+    stored.store(true);
+    return true;
+  }));
+  ASSERT_TRUE(imtest::waitUntil([&] { return stored.load(); }));
 
   std::atomic<bool> marked{false};
   std::atomic<int64> rowAtMark{-1};
