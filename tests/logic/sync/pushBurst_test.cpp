@@ -353,10 +353,12 @@ TEST(pushBurst, AClientKilledWhileABatchCommitsLosesNothingTheOfflinePullKeeps) 
       folder + "imuser.db", key,
       "select maxCansetReaded from im_msgHelper where targetID = " + std::to_string(peer));
   ASSERT_EQ(mark.size(), 1u);
-  for (const message& m : sent)
-    if (m.messageID <= std::stoll(mark[0]))
+  for (const message& m : sent) {
+    if (m.messageID <= std::stoll(mark[0])) {
       EXPECT_TRUE(std::binary_search(kept.begin(), kept.end(), m.messageID))
           << "the mark " << mark[0] << " passes a message not stored: " << m.messageID;
+    }
+  }
 
   // The same device signs in again: the offline pull brings back what the
   // killed batch did not commit.
