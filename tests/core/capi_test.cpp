@@ -830,7 +830,7 @@ std::atomic<int> g_callsAfterAStop{0};
 // A callback that stands still in its first call until let go. Made on
 // the heap and freed once the stops returned: a call after that would use
 // a freed object (the address-sanitizer build sees it).
-class heldCallback : public imMsgCallBack {
+class heldCallback final : public imMsgCallBack {
  public:
   int onMsg(unsigned short, void*, int) override {
     if (g_stopsReturned.load() != 0) g_callsAfterAStop++;
