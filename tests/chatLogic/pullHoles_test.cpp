@@ -137,6 +137,15 @@ class pullHoles : public messageFixture {
   // Pushed messages as the "notify" worker runs them back to back: one
   // batch. Then what was posted meanwhile runs, as the channels would.
   void push(const std::vector<MessageStorageBean>& burst) {
+    {
+      // The pulls the burst posts run once it has been handled, as the
+      // "other" worker takes them beside the "notify" worker.
+      logictest::ScriptClient::postsHeld later;
+      pushEach(burst);
+    }
+    client.runPosted();
+  }
+  void pushEach(const std::vector<MessageStorageBean>& burst) {
     for (size_t i = 0; i < burst.size(); ++i) {
       MessageStorageBean m = burst[i];
       innerMsg msg;
@@ -146,7 +155,6 @@ class pullHoles : public messageFixture {
       logic()->onNotify(net_notify_msgStore, &msg, msg.size(), false);
       logic()->endNotify(i + 1 < burst.size());
     }
-    client.runPosted();
   }
   void push(const MessageStorageBean& m) { push(std::vector<MessageStorageBean>{m}); }
 

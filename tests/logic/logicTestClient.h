@@ -222,6 +222,17 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     sendtoRequest(static_cast<short>(cmd), &msg, msg.size(), false, 0);
   }
 
+  // Over its scope, what this thread posts waits for runPosted(), as what a
+  // channel's worker posts waits for another worker (the "notify" worker
+  // running a burst: the pulls it posts run beside it, not inside it).
+  class postsHeld {
+   public:
+    postsHeld() { ++onThisThread().depth; }
+    ~postsHeld() { --onThisThread().depth; }
+    postsHeld(const postsHeld&) = delete;
+    postsHeld& operator=(const postsHeld&) = delete;
+  };
+
   // Runs what this thread posted while it held an engine lock outside any
   // handler (a test that calls the caches or a handler directly).
   void runPosted() {
