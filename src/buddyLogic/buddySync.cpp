@@ -181,6 +181,15 @@ class pendingPages {
 // A failed or refused page logs the step's one line.
 const remoteOp kGetBuddy{net_cmd_getBuddy, LogTagBuddy, "", ""};
 
+// One page of the server's contact list; a failure logs its line.
+bool fetchBuddyPage(IlogicMgr* logic, int64 page, ap::GetBuddyResult& result) {
+  st_getBuddyParam param;
+  param.page = static_cast<int16>(page);
+  if (runRemote(logic, kGetBuddy, param, result, nullptr)) return true;
+  featureLog(logic, enlog_warn, LogTagBuddy, "get buddys error!");
+  return false;
+}
+
 // Tells the host that the contact list passed a bound: event 6 with
 // err_sdk_syncBound and no contacts.
 void tellRefused(IlogicMgr* logic) {
@@ -259,11 +268,8 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
   // A failed or refused page leaves the pages before it stored.
   pendingPages pending(_cache);
   for (int64 page : pages) {
-    st_getBuddyParam param;
-    param.page = static_cast<int16>(page);
     ap::GetBuddyResult result;
-    if (!runRemote(_logic, kGetBuddy, param, result, nullptr)) {
-      featureLog(_logic, enlog_warn, LogTagBuddy, "get buddys error!");
+    if (!fetchBuddyPage(_logic, page, result)) {
       pending.store();
       return -1;
     }
@@ -323,11 +329,8 @@ bool buddyLogic::seekOtherPages(const std::set<int64>& fetched, size_t listPages
   for (int64 page = 1; !gone.empty() && static_cast<size_t>(page) <= syncBounds::kMaxPages;
        ++page) {
     if (fetched.count(page) != 0) continue;
-    st_getBuddyParam param;
-    param.page = static_cast<int16>(page);
     ap::GetBuddyResult result;
-    if (!runRemote(_logic, kGetBuddy, param, result, nullptr)) {
-      featureLog(_logic, enlog_warn, LogTagBuddy, "get buddys error!");
+    if (!fetchBuddyPage(_logic, page, result)) {
       moved.store();
       return false;
     }

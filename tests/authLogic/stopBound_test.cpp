@@ -299,7 +299,9 @@ TEST(stopWithQueuedJobs, CommandsQueuedWhenAStopMeetsAFullRingAreAnsweredBeforeI
   for (int i = 0; i <= kQueued; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(answers[5000 + i].size(), 1u);
-    if (i != 0) EXPECT_EQ(answers[5000 + i][0], static_cast<int>(err_sdk_cancle));
+    if (i != 0) {
+      EXPECT_EQ(answers[5000 + i][0], static_cast<int>(err_sdk_cancle));
+    }
   }
   EXPECT_EQ(f.logged("dropped: the client is stopping"), 0u);
   worldServer().script().clearAll();

@@ -830,7 +830,7 @@ std::atomic<int> g_callsAfterAStop{0};
 // A callback that stands still in its first call until let go. Made on
 // the heap and freed once the stops returned: a call after that would use
 // a freed object (the address-sanitizer build sees it).
-class heldCallback : public imMsgCallBack {
+class heldCallback final : public imMsgCallBack {
  public:
   int onMsg(unsigned short, void*, int) override {
     if (g_stopsReturned.load() != 0) g_callsAfterAStop++;
@@ -898,17 +898,20 @@ TEST(HostStop, ASecondStopReturnsOnlyOnceNoCallbackRuns) {
 namespace {
 
 // On its first call it frees another client and notes that the call
-// returned.
+// returned. It waits for the test to let it act, so that both clients have
+// been sent their commands before either is stopped.
 class stopsAnother : public imMsgCallBack {
  public:
   int onMsg(unsigned short, void*, int) override {
     if (!m_tried.exchange(true)) {
+      waitUntilMs([this] { return go.load(); }, 30000);
       uninitClient(other);
       returned = true;
     }
     return 0;
   }
-  int other = 0;
+  std::atomic<int> other{0};
+  std::atomic<bool> go{false};
   std::atomic<bool> returned{false};
 
  private:
@@ -929,8 +932,12 @@ TEST(HostStop, TwoCallbacksStoppingEachOthersClientBothEnd) {
   ASSERT_GT(idB, 0);
   a.other = idB;
   b.other = idA;
-  ASSERT_GT(sendRequest(idA, logic_cmd_logout, nullptr, 0, nullptr), 0);
-  ASSERT_GT(sendRequest(idB, logic_cmd_logout, nullptr, 0, nullptr), 0);
+  const int sentA = sendRequest(idA, logic_cmd_logout, nullptr, 0, nullptr);
+  const int sentB = sendRequest(idB, logic_cmd_logout, nullptr, 0, nullptr);
+  a.go = true;
+  b.go = true;
+  EXPECT_GT(sentA, 0);
+  EXPECT_GT(sentB, 0);
   // Hang checks far above a stop's bound.
   const bool bothReturned = waitUntilMs([&] { return a.returned && b.returned; }, 30000);
   std::future<void> ended = std::async(std::launch::async, [idA, idB] {
