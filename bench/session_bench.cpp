@@ -581,65 +581,97 @@ double replay(const std::vector<recordedStatement>& statements) {
 
 double fdatasyncRate(int rounds);
 
+// One first login of the large account on a fresh device, up to the end
+// of its synchronisation (failure names why it did not get there): its
+// times, and the syncs and the process's CPU up to that end.
+struct loginRound {
+  double answer = 0;
+  double synced = 0;
+  long syncs = 0;
+  double cpu = 0;
+  const char* failure = nullptr;
+};
+
+loginRound firstLogin(benchWorld& w) {
+  loginRound r;
+  // A fresh device: no folder of the account yet.
+  removeTree(root().path + std::to_string(w.large));
+  w.server.log().clear();
+  sessionHost host;
+  benchClient c(host);
+  const long syncsBefore = slowdisk::syncs();
+  const double cpuBefore = processCpuSeconds();
+  const auto begin = clock_type::now();
+  if (c.client == nullptr || !c.login(kLarge)) {
+    r.failure = "the login failed";
+    return r;
+  }
+  const auto answered = clock_type::now();
+  clock_type::time_point last;
+  if (!c.waitSettled(host, last)) {
+    r.failure = "the synchronisation did not end";
+    return r;
+  }
+  if (c.messageRows(w.server.state().with([&](imtest::serviceData& d) {
+        return d.findLogin(std::string(kLarge) + "-c1")->userID;
+      })) <= 0) {
+    r.failure = "the offline messages were not stored";
+    return r;
+  }
+  r.answer = secondsSince(begin, answered);
+  r.synced = secondsSince(begin, last);
+  r.syncs = slowdisk::syncs() - syncsBefore;
+  r.cpu = processCpuSeconds() - cpuBefore;
+  return r;
+}
+
 // Beside each login: its syncs (every file the engine wrote), the time the
 // disk alone takes for that many write+fdatasync rounds in the same folder
 // (measured after the round, disk_s), and the CPU the process used over the
-// login (every thread's, the in-process server's among them).
+// login (every thread's, the in-process server's among them). The anchor's
+// statements come from one more login before the timed ones, since
+// recording them costs the login time; each round replays them.
 void BM_loginToSynced(benchmark::State& state) {
   benchWorld& w = world();
   if (!w.up) {
     state.SkipWithError("the local server did not start");
     return;
   }
+  std::vector<recordedStatement> statements;
+  {
+    statementRecorder recorder;
+    const loginRound recorded = firstLogin(w);
+    if (recorded.failure != nullptr) {
+      state.SkipWithError(recorded.failure);
+      return;
+    }
+    statements = recorder.take();
+  }
   double answer = 0;
   double synced = 0;
   double cpu = 0;
   double disk = 0;
   double replayed = 0;
-  size_t recorded = 0;
   long syncs = 0;
   int rounds = 0;
   for (auto _ : state) {
-    // A fresh device: no folder of the account yet.
-    removeTree(root().path + std::to_string(w.large));
-    w.server.log().clear();
-    sessionHost host;
-    benchClient c(host);
-    statementRecorder recorder;
-    const long syncsBefore = slowdisk::syncs();
-    const double cpuBefore = processCpuSeconds();
-    const auto begin = clock_type::now();
-    if (c.client == nullptr || !c.login(kLarge)) {
-      state.SkipWithError("the login failed");
+    const loginRound r = firstLogin(w);
+    if (r.failure != nullptr) {
+      state.SkipWithError(r.failure);
       return;
     }
-    const auto answered = clock_type::now();
-    clock_type::time_point last;
-    if (!c.waitSettled(host, last)) {
-      state.SkipWithError("the synchronisation did not end");
-      return;
-    }
-    if (c.messageRows(w.server.state().with([&](imtest::serviceData& d) {
-          return d.findLogin(std::string(kLarge) + "-c1")->userID;
-        })) <= 0) {
-      state.SkipWithError("the offline messages were not stored");
-      return;
-    }
-    state.SetIterationTime(secondsSince(begin, last));
-    answer += secondsSince(begin, answered);
-    synced += secondsSince(begin, last);
-    const long roundSyncs = slowdisk::syncs() - syncsBefore;
-    cpu += processCpuSeconds() - cpuBefore;
-    syncs += roundSyncs;
-    disk += static_cast<double>(roundSyncs) / fdatasyncRate(200);
-    const std::vector<recordedStatement> statements = recorder.take();
-    recorded += statements.size();
+    state.SetIterationTime(r.synced);
+    answer += r.answer;
+    synced += r.synced;
+    cpu += r.cpu;
+    syncs += r.syncs;
+    disk += static_cast<double>(r.syncs) / fdatasyncRate(200);
     replayed += replay(statements);
     ++rounds;
   }
   state.counters["answer_s"] = benchmark::Counter(answer / rounds);
   state.counters["synced_s"] = benchmark::Counter(synced / rounds);
-  state.counters["statements"] = benchmark::Counter(static_cast<double>(recorded) / rounds);
+  state.counters["statements"] = benchmark::Counter(static_cast<double>(statements.size()));
   state.counters["replay_s"] = benchmark::Counter(replayed / rounds);
   state.counters["vs_replay"] = benchmark::Counter(replayed > 0 ? synced / replayed : 0);
   state.counters["cpu_s"] = benchmark::Counter(cpu / rounds);
