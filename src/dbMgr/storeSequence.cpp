@@ -40,7 +40,7 @@ storeSequence::storeSequence()
       m_running(false),
       m_stopping(false),
       m_session(0),
-      m_openBatches(0),
+      m_awaited(0),
       m_groupOpen(false),
       m_groupTasks(0),
       m_committed(0),
@@ -185,44 +185,48 @@ bool storeSequence::groupDue() {
          clock::now() - m_groupStart >= std::chrono::milliseconds(kGroupMs);
 }
 
+storeSequence::step storeSequence::next(entry& e) {
+  for (;;) {
+    if (!m_queue.empty()) {
+      const entry& front = m_queue.front();
+      // A run() commits apart: the open group ends before it. The bounds
+      // end a group between batches, not inside one: a batch's tasks
+      // queued back to back commit together.
+      const bool runNext = front.waiter != nullptr;
+      const bool batchGoesOn = front.batch && front.batch.get() == m_lastBatch;
+      if (m_groupOpen && (runNext || (groupDue() && !batchGoesOn))) return closeGroup;
+      e = std::move(m_queue.front());
+      m_queue.pop_front();
+      if (runNext) {
+        --m_runs;
+        return hostTask;
+      }
+      m_lastTaken = clock::now();
+      return postedTask;
+    }
+    if (m_groupOpen) {
+      // Nothing queued: the group commits now when a batch's caller waits
+      // for it; otherwise it waits for more work until the queue has been
+      // silent for kGroupMs (a batch still adding to it, the next burst).
+      const clock::time_point quiet = m_lastTaken + std::chrono::milliseconds(kGroupMs);
+      if (m_awaited != 0 || m_stopping || clock::now() >= quiet) return closeGroup;
+      m_work.wait_until(m_lock, quiet);
+      continue;
+    }
+    if (m_stopping) return finished;
+    m_work.wait(m_lock);
+  }
+}
+
 void storeSequence::loop() {
   t_current = this;
   m_id.store(std::this_thread::get_id());
-  enum { hostTask, postedTask, closeGroup, finished } what = finished;
+  step what = finished;
   do {
     entry e;
     {
       held guard(m_lock);
-      for (;;) {
-        // A run() commits apart: the open group ends before it.
-        const bool runNext = !m_queue.empty() && m_queue.front().waiter != nullptr;
-        if (m_groupOpen && (runNext || groupDue())) {
-          what = closeGroup;
-          break;
-        }
-        if (!m_queue.empty()) {
-          e = std::move(m_queue.front());
-          m_queue.pop_front();
-          what = runNext ? hostTask : postedTask;
-          if (runNext) --m_runs;
-          break;
-        }
-        if (m_groupOpen) {
-          // Nothing queued: an open batch may still add to the group
-          // within its bound; otherwise it commits now.
-          if (m_openBatches == 0 || m_stopping) {
-            what = closeGroup;
-            break;
-          }
-          m_work.wait_until(m_lock, m_groupStart + std::chrono::milliseconds(kGroupMs));
-          continue;
-        }
-        if (m_stopping) {
-          what = finished;
-          break;
-        }
-        m_work.wait(m_lock);
-      }
+      what = next(e);
     }
     switch (what) {
       case hostTask: runHost(e); break;
@@ -279,6 +283,7 @@ void storeSequence::openGroup() {
   }
   m_groupOpen = true;
   m_groupTasks = 0;
+  m_lastBatch = nullptr;
   m_groupStart = clock::now();
 }
 
@@ -293,6 +298,7 @@ void storeSequence::runPosted(entry& e) {
     lost = lost || (m_begun[i] && !m_files[i]->inTransaction());
   }
   ++m_groupTasks;
+  m_lastBatch = e.batch.get();
   m_groupBatches.push_back(e.batch);
   if (!ok) {
     held guard(m_lock);
@@ -369,10 +375,7 @@ storeSequence::batch::batch(storeSequence& sequence)
     : m_sequence(sequence),
       m_state(std::make_shared<batchState>()),
       m_finished(false),
-      m_result(true) {
-  held guard(m_sequence.m_lock);
-  ++m_sequence.m_openBatches;
-}
+      m_result(true) {}
 
 storeSequence::batch::~batch() { finish(); }
 
@@ -390,11 +393,6 @@ bool storeSequence::batch::post(task t) {
 bool storeSequence::batch::finish() {
   if (m_finished) return m_result;
   m_finished = true;
-  {
-    held guard(m_sequence.m_lock);
-    --m_sequence.m_openBatches;
-    m_sequence.m_work.notify_all();
-  }
   // Its tasks run after this task: it cannot wait for them.
   if (m_sequence.onSequence()) {
     m_result = false;
@@ -402,7 +400,13 @@ bool storeSequence::batch::finish() {
   }
   lockLedger::waitingForLeaf(kName);
   held guard(m_sequence.m_lock);
-  while (m_state->pending != 0) m_sequence.m_decided.wait(m_sequence.m_lock);
+  if (m_state->pending != 0) {
+    // The group holding its last tasks commits once they have run.
+    ++m_sequence.m_awaited;
+    m_sequence.m_work.notify_all();
+    while (m_state->pending != 0) m_sequence.m_decided.wait(m_sequence.m_lock);
+    --m_sequence.m_awaited;
+  }
   m_result = !m_state->groupFailed && !m_state->refused;
   return m_result;
 }

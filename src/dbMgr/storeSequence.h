@@ -13,17 +13,19 @@
 //   pull repairs (read marks, stamps, recent contacts, messages). Posted
 //   tasks run in order and commit in groups: one transaction per grouped
 //   file, opened before a group's first task and committed in the files'
-//   order once kGroupTasks tasks ran, kGroupMs passed, a run() waits, or
-//   the queue holds no more and no batch holds the group open. Each task
-//   runs inside a savepoint on every grouped file it writes: a task that
-//   reports failure is rolled back to its own savepoint and the others
-//   commit. A group whose commit fails takes back exactly its own tasks
-//   (nothing of a run() is ever inside one).
+//   order when a run() is next, when the queue is empty and a batch's
+//   caller waits for the group, or when the queue has been silent for
+//   kGroupMs; and, between two batches (never inside one batch's tasks
+//   queued back to back), once kGroupTasks tasks ran or kGroupMs passed
+//   since the group began. Each task runs inside a savepoint on every
+//   grouped file it writes: a task that reports failure is rolled back to
+//   its own savepoint and the others commit. A group whose commit fails
+//   takes back exactly its own tasks (nothing of a run() is ever inside
+//   one).
 // - batch: posts whose caller learns, once they have all been decided,
 //   whether every group that held them committed (a notification batch
 //   that sends its host events after the commit, the offline pull's
-//   pages). While a batch is open the group waits for more of its tasks
-//   instead of committing when the queue empties.
+//   pages). Its caller bounds it: a batch is one burst or one page.
 //
 // A task carries the login session it was handed over in
 // (workSession::current()); one of a session other than the sequence's is
@@ -182,9 +184,11 @@ class storeSequence {
   // or of another run(), a posted task at the end.
   bool enqueue(entry e);
   void loop();
-  // Takes the next entry, waiting for one; false when the sequence ends
-  // (stopping and drained). hostTask tells which queue it came from.
-  bool next(entry& e, bool& hostTask);
+  enum step { hostTask, postedTask, closeGroup, finished };
+  // What the sequence does next, waiting until there is something: a
+  // task taken into e (a run()'s or a posted one), the open group's
+  // commit, or the end (stopping and drained).
+  step next(entry& e) IM_REQUIRES(m_lock);
   void runHost(entry& e);
   void runPosted(entry& e);
   // Runs e's task bound to its session; false when it reported failure.
@@ -206,7 +210,7 @@ class storeSequence {
   bool m_running IM_GUARDED_BY(m_lock);
   bool m_stopping IM_GUARDED_BY(m_lock);
   unsigned int m_session IM_GUARDED_BY(m_lock);
-  int m_openBatches IM_GUARDED_BY(m_lock);  // batches not finished
+  int m_awaited IM_GUARDED_BY(m_lock);  // batches whose finish() waits
   task m_last IM_GUARDED_BY(m_lock);
   std::thread m_thread IM_GUARDED_BY(m_lock);
   std::atomic<std::thread::id> m_id;  // the thread's id while it runs
@@ -217,7 +221,11 @@ class storeSequence {
   std::vector<bool> m_begun;
   bool m_groupOpen;
   size_t m_groupTasks;
+  // The batch of the group's last task (null: none); compared only, while
+  // the group holds that batch's state.
+  const batchState* m_lastBatch = nullptr;
   clock::time_point m_groupStart;
+  clock::time_point m_lastTaken;  // the last posted task was taken
   // The batches of the open group's tasks, one entry per task.
   std::vector<std::shared_ptr<batchState>> m_groupBatches;
 
