@@ -8,6 +8,7 @@
 
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/msgStoreBatch.h"
+#include "cacheMgr/userDb.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
 #include "cmd/recMessage.h"
@@ -80,7 +81,7 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
 void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                              const std::vector<int64>* rel, int64 myID) {
   dbMsghelper helper(getDbUtils());
-  const int64 local = helper.getMaxcanSetReaded(targetID);
+  const int64 local = settableMark(helper, targetID);
   log(enlog_trace, "chat", "%lld,%lld,%lld->cur: %lld last: %lld, local: %lld",
       static_cast<long long>(targetID), static_cast<long long>(msg.fromeUserID),
       static_cast<long long>(myID), static_cast<long long>(msg.msgID),
@@ -109,7 +110,10 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
       settleMark(helper, targetID, follows ? storedRun(local, msg.msgID) : storedRun());
   // The user has read up to an own message once everything before it is
   // stored.
-  if (own && follows && mark >= msg.msgID) helper.setAllID(targetID, msg.msgID, mark);
+  if (own && follows && mark >= msg.msgID) {
+    helper.setAllID(targetID, msg.msgID, mark);
+    m_settable.kept(targetID, mark);
+  }
   if (tools::isGroup(targetID) && rel != nullptr && !own &&
       (std::find(rel->begin(), rel->end(), kMentionAll) != rel->end() ||
        std::find(rel->begin(), rel->end(), myID) != rel->end())) {
@@ -117,8 +121,12 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
   }
 }
 
+int64 cacheMgr::settableMark(dbMsghelper& helper, int64 targetID) {
+  return m_settable.get(storeSeq(), getDbUtils(), m_userDb->openings(), helper, targetID);
+}
+
 int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run) {
-  const int64 local = helper.getMaxcanSetReaded(targetID);
+  const int64 local = settableMark(helper, targetID);
   int64 mark = run.extend(local);
   // Rows stored earlier beyond a hole the run just filled follow on.
   if (mark != local && mayFollowOn(targetID)) {
@@ -139,9 +147,9 @@ int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun&
     row.maxReadedID = 0;
     row.maxCansetReaded = mark;
     row.lastAtMsgID = 0;
-    helper.add(row);
+    if (helper.add(row)) m_settable.kept(targetID, mark);
   } else if (mark != local) {
-    helper.setMaxcanSetReaded(targetID, mark);
+    if (helper.setMaxcanSetReaded(targetID, mark)) m_settable.kept(targetID, mark);
   }
   if (local == 0 && mark != 0) startedMark(targetID);
   return mark;
@@ -250,10 +258,23 @@ void cacheMgr::batchEnded(bool stored, const storedEffects& effects) {
   }
   // Told messages now stored: a pull finds them stored, not new.
   for (const auto& c : effects.stored) takeTold(c.first, c.second);
+  // Each conversation's row is written once, as the batch's messages left
+  // it (an insert when the batch added the conversation), in the order the
+  // conversations first changed.
+  std::vector<std::pair<eFunctType, st_dbReContactBean>> rows;
+  std::map<int64, size_t> rowOf;
   for (const st_dbReContactBean& c : effects.contacts) {
     st_dbReContactBean entry = c;
-    setRecontact(entry);
+    eFunctType op;
+    if (!changeRecontact(entry, op)) continue;
+    auto at = rowOf.emplace(entry.targetID, rows.size());
+    if (at.second) {
+      rows.emplace_back(op, entry);
+    } else {
+      rows[at.first->second].second = entry;
+    }
   }
+  for (const auto& r : rows) postRecontact(r.first, r.second);
   // One gap pull per conversation, to the newest message that showed it.
   std::map<int64, int64> gaps;
   for (const auto& g : effects.gaps) gaps[g.first] = std::max(gaps[g.first], g.second);

@@ -24,6 +24,7 @@
 
 #include "cacheMgr/IuserDbHost.h"
 #include "cacheMgr/chatCacheMgr.h"
+#include "cacheMgr/settableMarks.h"
 #include "cacheMgr/userDataLock.h"
 #include "cmd/recBase.h"
 #include "cmd/recBuddy.h"
@@ -307,6 +308,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // ---- recent contacts -----------------------------------------------------
   bool initRecontact(bool bUI);
   int setRecontact(st_dbReContactBean& bean);
+  // The recent contacts as setRecontact changes them, without the row's
+  // write: true, with the write that makes the row bean, when it changed.
+  bool changeRecontact(st_dbReContactBean& bean, eFunctType& op);
   void updateRecontact(int64 targetID, std::vector<int64>& msgIDs);
   bool delReContact(int64 id);
   std::vector<st_dbReContactBean> getRecontacts();
@@ -347,6 +351,11 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // follow on without a hole. A conversation without a row gets one once it
   // has a mark. The mark after it; 0 when the conversation has none.
   int64 settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run);
+  // On the store sequence: the conversation's settable mark (0: none).
+  int64 settableMark(dbMsghelper& helper, int64 targetID);
+  // On the store sequence: deletes the conversation's marks row; each of
+  // its marks is read again from the file.
+  bool deleteMarks(int64 targetID);
   // The gap pull of a conversation (at most one queued or running): the
   // newest id it is to reach, 0 when none is due.
   int64 gapPullEnd(int64 targetID);
@@ -470,6 +479,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   IClient* m_client;
   IheadImgCheck* m_imgCheck;
   std::unique_ptr<userDb> m_userDb;
+  // The settable marks between the store sequence's reads (its own).
+  settableMarks m_settable;
   userDataLock m_dataLock;
   std::atomic<int64> m_dbUserID;  // user whose files are open; 0 while closed
 

@@ -86,35 +86,34 @@ std::vector<st_dbReContactBean> cacheMgr::getRecontacts() {
 
 int cacheMgr::setRecontact(st_dbReContactBean& bean) {
   if (bean.lastMsg.empty() && bean.lastMsgid != kStatusOnly) return -1;
-  enum { unchanged, updated, added, status } change = unchanged;
-  {
-    CLockHelper guard(&m_contaceLocker, true);
-    auto it = findEntry(m_vtRecontact, bean.targetID);
-    if (it != m_vtRecontact.end() && bean.lastMsgid == kStatusOnly) {
-      it->status = static_cast<int8>((it->status & ~kPinned) | bean.status);
-      bean = *it;
-      change = status;
-    } else if (it != m_vtRecontact.end()) {
-      bean.status = it->status;
-      if (it->lastMsgid < bean.lastMsgid || it->msgType > kMaxPlainType) {
-        *it = bean;
-        change = updated;
-      }
-    } else if (bean.lastMsgid != kStatusOnly) {
-      m_vtRecontact.push_back(bean);
-      change = added;
-    }
-  }
   // A recent contact's row is a write a later pull repairs, posted in the
   // order of the changes.
-  if (change == status) {
-    postRecontact(eUpdateData, bean);
-    return 0;
-  }
-  if (bean.lastMsgid == kStatusOnly) return 0;
-  if (change == added) postRecontact(eInsertData, bean);
-  if (change == updated) postRecontact(eUpdateData, bean);
+  eFunctType op;
+  if (changeRecontact(bean, op)) postRecontact(op, bean);
   return 0;
+}
+
+bool cacheMgr::changeRecontact(st_dbReContactBean& bean, eFunctType& op) {
+  if (bean.lastMsg.empty() && bean.lastMsgid != kStatusOnly) return false;
+  CLockHelper guard(&m_contaceLocker, true);
+  auto it = findEntry(m_vtRecontact, bean.targetID);
+  if (it != m_vtRecontact.end() && bean.lastMsgid == kStatusOnly) {
+    it->status = static_cast<int8>((it->status & ~kPinned) | bean.status);
+    bean = *it;
+    op = eUpdateData;
+    return true;
+  }
+  if (it != m_vtRecontact.end()) {
+    bean.status = it->status;
+    if (it->lastMsgid >= bean.lastMsgid && it->msgType <= kMaxPlainType) return false;
+    *it = bean;
+    op = eUpdateData;
+    return true;
+  }
+  if (bean.lastMsgid == kStatusOnly) return false;
+  m_vtRecontact.push_back(bean);
+  op = eInsertData;
+  return true;
 }
 
 void cacheMgr::postRecontact(eFunctType op, const st_dbReContactBean& row) {
@@ -183,6 +182,12 @@ void cacheMgr::updateRecontact(int64 targetID, std::vector<int64>& msgIDs) {
   sendContactoUI(copy);
 }
 
+bool cacheMgr::deleteMarks(int64 targetID) {
+  const bool done = dbMsghelper(getDbUtils()).deleteByTarID(targetID);
+  m_settable.forget(targetID);
+  return done;
+}
+
 bool cacheMgr::delReContact(int64 id) {
   {
     CLockHelper guard(&m_contaceLocker, true);
@@ -191,7 +196,7 @@ bool cacheMgr::delReContact(int64 id) {
     m_vtRecontact.erase(it);
   }
   return onStores([&] {
-    dbMsghelper(getDbUtils()).deleteByTarID(id);
+    deleteMarks(id);
     DataStore* s = store(eRecontact);
     return s != nullptr && s->delData(eKeyUserId, id);
   });

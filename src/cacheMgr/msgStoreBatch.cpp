@@ -78,8 +78,6 @@ bool msgStoreBatch::end() {
                     "were rolled back with its rows and its messages are pulled again");
   // A message its store refused (rolled back alone) is no failed commit.
   m_cache.batchEnded(committed, *m_effects);
-  // The recent contacts' rows are written before the batch ends.
-  if (committed && !m_effects->contacts.empty()) m_cache.settleStores();
   if (m_postsPull) m_cache.pullFailedBatch();
   return m_stored;
 }

@@ -60,9 +60,9 @@ class msgStoreBatch {
   // work, the sequence stops).
   bool post(storeSequence::task work);
   // Closes the batch, waits until its tasks are decided and applies their
-  // effects (the recent contacts' rows committed too): whether every one of
-  // them is stored (a batch that joined an outer one: true, the outer one
-  // decides).
+  // effects (the recent contacts' rows are posted writes, which the next
+  // group commits): whether every one of them is stored (a batch that joined an outer one:
+  // true, the outer one decides).
   bool end();
 
   // On the store sequence, within a task of a batch: the effects the task

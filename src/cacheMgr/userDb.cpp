@@ -160,6 +160,7 @@ bool userDb::initdb(bool enCryptDb) {
 }
 
 int userDb::openFiles(const std::string& key) {
+  ++m_openings;
   bindDataMgr();
   dbUtils* const dbs[] = {m_db.get(), m_groupMbrDb.get(), m_msgDb.get(), m_backmsgDb.get()};
   for (size_t i = 0; i < sizeof(dbs) / sizeof(dbs[0]); ++i) {

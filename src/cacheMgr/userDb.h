@@ -58,6 +58,9 @@ class userDb : public IMsgStoreHost {
   bool isDbOpen() const { return m_open.load(); }
   // The sequence that owns the connections and the data manager's stores.
   storeSequence& sequence() { return m_seq; }
+  // How many times the user's files have been opened; changes with each
+  // opening (another user's files, another session's).
+  unsigned long openings() const { return m_openings.load(); }
 
   dbUtils* getDbUtils() { return m_db.get(); }
   dbUtils* getGMBDbUtils() { return m_groupMbrDb.get(); }
@@ -98,6 +101,7 @@ class userDb : public IMsgStoreHost {
   std::unique_ptr<dbUtils> m_msgDb;
   std::unique_ptr<dbUtils> m_backmsgDb;
   std::atomic<bool> m_open;
+  std::atomic<unsigned long> m_openings{0};
   // Declared after the connections: destroyed (stopped) before them.
   storeSequence m_seq;
   std::string m_strDbpath;

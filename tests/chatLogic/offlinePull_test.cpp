@@ -192,7 +192,7 @@ TEST_F(offlinePullTest, ARepeatedPullInsertsNothing) {
   chat().updateOfflineMsgs();
   ASSERT_EQ(stored(kPeer).size(), 40u);
   // The marks are lost: the same messages come again.
-  onFiles([&] { return helper().deleteByTarID(kPeer); });
+  onFiles([&] { return cache()->deleteMarks(kPeer); });
   client.clearAnswers();
   chat().updateOfflineMsgs();
   EXPECT_EQ(calls(net_cmd_getMessages), 4u) << "both pulls fetched";

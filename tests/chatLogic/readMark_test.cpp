@@ -168,8 +168,8 @@ TEST_F(readMarkFlow, TheFlushNeverMovesAMarkBackAndRemovesWhatItSent) {
   for (const flushCase& c : cases) {
     SCOPED_TRACE(c.name);
     logic()->getReadedMsgStore()->clear();
-    onFiles([&] { return helper().deleteByTarID(kGroup); });
-    onFiles([&] { return helper().deleteByTarID(kPeer); });
+    onFiles([&] { return cache()->deleteMarks(kGroup); });
+    onFiles([&] { return cache()->deleteMarks(kPeer); });
     std::vector<std::pair<long long, long long>> sent;
     net().on(net_cmd_setMessageForRead, [&](void* p, void* r) {
       auto* param = static_cast<st_setMessageForRead*>(p);
