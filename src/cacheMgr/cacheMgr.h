@@ -25,7 +25,6 @@
 #include "cacheMgr/IuserDbHost.h"
 #include "cacheMgr/chatCacheMgr.h"
 #include "cacheMgr/settableMarks.h"
-#include "cacheMgr/userDataLock.h"
 #include "cmd/recBase.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recUser.h"
@@ -180,9 +179,6 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Waits until every task posted before has committed or been taken back.
   void settleStores();
   storeSequence& storeSeq();
-  // Held shared by handlers that work in the user's files beside a logout
-  // or a login.
-  userDataLock& dataLock() { return m_dataLock; }
   bool initOther();
   // Empties the caches (not the own record, ticket, table sets, sdk id or
   // buffered messages).
@@ -481,7 +477,6 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::unique_ptr<userDb> m_userDb;
   // The settable marks between the store sequence's reads (its own).
   settableMarks m_settable;
-  userDataLock m_dataLock;
   std::atomic<int64> m_dbUserID;  // user whose files are open; 0 while closed
 
   CLocker m_contaceLocker;

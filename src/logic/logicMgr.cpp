@@ -460,11 +460,10 @@ int logicMgr::onDb(unsigned short cmd, void* data, unsigned int len, bool bsync)
     log(enlog_trace, "other", "onDb msg = %d end", cmd);
     return refuse(cmd, data, len, err_sdk_noAchieve);
   }
-  // What the handler posts to the host goes once the files' use ended.
+  // What the handler posts to the host goes once the handler ended.
   reponseOutbox outbox;
-  userDataLock::use files(m_cacheMgr.dataLock());
-  // Checked while the files cannot change: a command sent before a logout
-  // never reaches the next user's files.
+  // A command sent before a logout never reaches the next user's files:
+  // besides this check, the store sequence refuses another session's work.
   if (!ofCurrentSession("onDb", cmd, data, len)) return refuse(cmd, data, len, err_sdk_cancle);
   int done = runCmd(handler, cmd, data, len, bsync);
   log(enlog_trace, "other", "onDb msg = %d end1", cmd);
@@ -578,10 +577,8 @@ int logicMgr::onNotify(unsigned short type, void* data, unsigned int len, bool b
     return 0;
   }
   unsigned int kind = sysmsgKind(type);
-  // A logout waits for the message being stored before the files close;
-  // what the handler posts to the host goes once their use ended.
+  // What the handler posts to the host goes once the handler ended.
   reponseOutbox outbox;
-  userDataLock::use files(m_cacheMgr.dataLock());
   // Received for a session that has ended: neither the next user's host
   // nor its files see it; the server keeps it for that user's next pull.
   if (!ofCurrentSession("onNotify", type, data, len, true)) {

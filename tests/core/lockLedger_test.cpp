@@ -5,7 +5,6 @@
 
 #include <thread>
 
-#include "cacheMgr/userDataLock.h"
 #include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -28,9 +27,9 @@ void lockerAcrossSleep() {
   tools::sleep(1);
 }
 
-void sharedFilesLockAcrossSemaphore() {
-  userDataLock files;
-  userDataLock::use use(files);
+void lockerAcrossSemaphore() {
+  CLocker locker;
+  CLockHelper guard(&locker, true);
   CSemer never;
   never.post();
   never.wait();
@@ -69,8 +68,8 @@ void turnAcrossAnOrdinaryWait() {
 
 const heldWait kHeldWaits[] = {
     {"CLockHelperAcrossASleep", &lockerAcrossSleep},
+    {"CLockHelperAcrossASemaphore", &lockerAcrossSemaphore},
     {"CLockHelperAcrossSQLitesBusyHandler", &lockerAcrossABusyWait},
-    {"SharedFilesLockAcrossASemaphore", &sharedFilesLockAcrossSemaphore},
     {"OneLockLeftOfTwo", &secondOfTwoReleasedOutOfOrder},
     {"AnotherLockBesideTheTurn", &otherLockUnderTheTurn},
     {"TheTurnAcrossAnOrdinaryWait", &turnAcrossAnOrdinaryWait},
@@ -101,13 +100,6 @@ TEST(LockLedger, ReleasedLocksAndOtherThreadsLocksDoNotCount) {
     // Another thread's wait does not see this thread's hold.
     std::thread other([] { tools::sleep(1); });
     other.join();
-  }
-  EXPECT_EQ(lockLedger::heldCount(), 0);
-  userDataLock files;
-  {
-    userDataLock::use outer(files);
-    userDataLock::use inner(files);  // re-entrant holds count each
-    EXPECT_EQ(lockLedger::heldCount(), 2);
   }
   EXPECT_EQ(lockLedger::heldCount(), 0);
   tools::sleep(1);

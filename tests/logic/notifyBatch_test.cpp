@@ -274,7 +274,17 @@ TEST(notifyBatch, AnotherKindEndsTheBatchFirst) {
   EXPECT_EQ(d.logic()->notifyBatchSize(), 1u);
   d.logic()->beginNotify(net_notify_Present);
   EXPECT_EQ(d.logic()->notifyBatchSize(), 0u);
-  EXPECT_EQ(sqlite3_get_autocommit(d.cache()->getBackMsgDbUtils()->handle()), 1);
+  // Committed before the other kind runs: another connection sees it.
+  secondConnection history(d, d.cache()->getBackMsgDbUtils());
+  ASSERT_TRUE(history.opened);
+  const svc::MessageStorageBean& first = burst[0];
+  const int64 target = first.receTargetID == kUser ? first.sendUserID : first.receTargetID;
+  int64 rows = -1;
+  device::each(&history.db,
+               "select count(*) from im_msg_" + std::to_string(target) +
+                   " where msgID = " + std::to_string(first.messageID),
+               [&](sqlite3_stmt* st) { rows = sqlite3_column_int64(st, 0); });
+  EXPECT_EQ(rows, 1);
   d.logic()->endNotify(false);
 }
 
