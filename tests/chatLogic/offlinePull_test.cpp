@@ -295,7 +295,7 @@ class offlinePullBound : public offlinePullTest,
                          public ::testing::WithParamInterface<pullBound> {};
 
 // A conversation past the bound (3,000 messages or 100 pages) is pulled in
-// rounds, each stored before the next is fetched, until it is complete:
+// rounds, each handed over once the one before is stored, until it is complete:
 // every message is stored, the host is told the whole count with the newest
 // message, and a message pushed after it follows the settable mark, leaving
 // no hole.
