@@ -98,9 +98,8 @@ void dbUtils::close() {
     m_db = nullptr;
     m_mainKey = nullptr;
   }
-  // A transaction open at the close ended with it, and what joined it.
-  m_joined.take();
-  m_turn.ended();
+  // A transaction open at the close ended with it.
+  m_began.store(std::thread::id());
 }
 
 int dbUtils::run(const char* sql) {
@@ -113,21 +112,12 @@ int dbUtils::run(const char* sql) {
     if (rc != SQLITE_OK) return rc;
   }
   if (stmt == nullptr) return SQLITE_OK;  // only blanks or comments
-  sqlite3* db = sqlite3_db_handle(stmt);
-  sqlite3_mutex* mutex = sqlite3_db_mutex(db);
-  // The connection's mutex over the look at the transaction, the step and
-  // the keeping of a joined write: the owner's ROLLBACK comes before or
-  // after all three.
-  sqlite3_mutex_enter(mutex);
-  const bool joins = sqlite3_stmt_readonly(stmt) == 0 && joinsOther(db);
   int rc;
   {
     CodecOpenScope scope(m_mainKey.load());
     rc = sqlite3_step(stmt);
   }
   int finalized = sqlite3_finalize(stmt);
-  if (joins && finalized == SQLITE_OK) keepJoined(dbJoinedWrites::write{sql, {}});
-  sqlite3_mutex_leave(mutex);
   // A busy step is reported as busy, whatever finalising makes of it.
   if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return rc;
   return finalized;
@@ -149,7 +139,6 @@ bool dbUtils::excuteNonQuery(const char* sql) {
   onItsSequence("dbUtils::excuteNonQuery");
   if (sql == nullptr) return false;
   beforeWrite();
-  dbWriteTurn::write turn(m_turn);
   return run(sql) == SQLITE_OK;
 }
 
@@ -202,29 +191,15 @@ void dbUtils::endSavepoint(bool keep) {
 
 bool dbUtils::beginTransaction() {
   onItsSequence("dbUtils::beginTransaction");
-  // An open transaction that is not another thread's (begun by a
-  // statement of its own) is joined without a BEGIN that would fail.
-  return m_turn.begin(
-      [this] { return !inTransaction() && runKept("BEGIN TRANSACTION;") == SQLITE_OK; });
+  // Inside an open transaction the caller's statements join it: a BEGIN
+  // could only fail.
+  if (inTransaction() || runKept("BEGIN TRANSACTION;") != SQLITE_OK) return false;
+  m_began.store(std::this_thread::get_id());
+  return true;
 }
 
-void dbUtils::endTurnIfDone() {
-  if (!inTransaction()) m_turn.ended();
-}
-
-void dbUtils::applyJoined() {
-  if (!m_turn.mine() || inTransaction()) return;
-  std::vector<dbJoinedWrites::write> writes = m_joined.take();
-  if (writes.empty()) return;
-  CLockHelper guard(&m_lock, true);
-  if (m_db == nullptr) return;
-  // Under the connection's mutex: no write of another thread lands in
-  // this transaction (nor is kept again).
-  sqlite3_mutex* mutex = sqlite3_db_mutex(m_db);
-  sqlite3_mutex_enter(mutex);
-  CodecOpenScope scope(m_mainKey.load());
-  if (!dbJoinedWrites::apply(m_db, writes, kCommitTries)) ++m_joinedLost;
-  sqlite3_mutex_leave(mutex);
+void dbUtils::endIfDone() {
+  if (!inTransaction()) m_began.store(std::thread::id());
 }
 
 bool dbUtils::commitTransaction() {
@@ -233,32 +208,29 @@ bool dbUtils::commitTransaction() {
   for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
     rc = runKept("COMMIT TRANSACTION;");
   if (rc == SQLITE_OK) {
-    // What joined it is committed with it.
-    if (!inTransaction()) m_joined.take();
-    endTurnIfDone();
+    endIfDone();
     return true;
   }
-  if (inTransaction()) {
-    rollbackTransaction();
-    return false;
-  }
-  // SQLite rolled it back itself.
-  applyJoined();
-  endTurnIfDone();
+  // SQLite may have rolled it back itself.
+  if (inTransaction()) rollbackTransaction();
+  endIfDone();
   return false;
 }
 
 bool dbUtils::rollbackTransaction() {
   onItsSequence("dbUtils::rollbackTransaction");
   const bool done = runKept("ROLLBACK TRANSACTION;") == SQLITE_OK;
-  applyJoined();
-  endTurnIfDone();
+  endIfDone();
   return done;
 }
 
 bool dbUtils::inTransaction() {
   CLockHelper guard(&m_lock, true);
   return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+}
+
+bool dbUtils::ownsTransaction() {
+  return m_began.load() == std::this_thread::get_id() && inTransaction();
 }
 
 // SQLite now words SQLITE_NOTADB as "file is not a database"; the engine
