@@ -56,21 +56,6 @@ std::string firstWord(const char* sql) {
   return word;
 }
 
-// Holds the connection's own (recursive) mutex over a scope, as SQLite does
-// around each call.
-class connectionLock {
- public:
-  explicit connectionLock(sqlite3* db) : m_mutex(sqlite3_db_mutex(db)) {
-    sqlite3_mutex_enter(m_mutex);
-  }
-  ~connectionLock() { sqlite3_mutex_leave(m_mutex); }
-  connectionLock(const connectionLock&) = delete;
-  connectionLock& operator=(const connectionLock&) = delete;
-
- private:
-  sqlite3_mutex* m_mutex;
-};
-
 }  // namespace
 
 bool dbCommand::mayOnlyRead() const {
@@ -85,21 +70,12 @@ bool dbCommand::mayOnlyRead() const {
   return word == "SELECT" || word == "WITH" || word == "VALUES";
 }
 
-dbCommand::rowScope::rowScope(dbCommand& cmd)
-    : m_cmd(cmd),
-      m_mutex(cmd.m_stmt != nullptr ? sqlite3_db_mutex(sqlite3_db_handle(cmd.m_stmt))
-                                    : nullptr) {
-  // The mutex is recursive (null on a connection opened for one thread):
-  // each binding's and the step's own entries nest inside this one.
-  if (m_mutex != nullptr) sqlite3_mutex_enter(m_mutex);
-  m_cmd.m_inRow = true;
-}
+dbCommand::rowScope::rowScope(dbCommand& cmd) : m_cmd(cmd) { m_cmd.m_inRow = true; }
 
 dbCommand::rowScope::~rowScope() {
   // The texts bound in place are the caller's: none stays bound past it.
   if (m_cmd.m_stmt != nullptr) sqlite3_clear_bindings(m_cmd.m_stmt);
   m_cmd.m_inRow = false;
-  if (m_mutex != nullptr) sqlite3_mutex_leave(m_mutex);
 }
 
 sqlite3_destructor_type dbCommand::textBinding() const {
@@ -145,12 +121,8 @@ bool dbCommand::excute() {
   if (!mayOnlyRead()) m_db->beforeWrite();
   // An ATTACH run here opens its file under the connection's key.
   CodecOpenScope scope(m_db->mainKey());
-  // The connection's count of changed rows is read before another thread's
-  // statement can replace it.
-  sqlite3* db = sqlite3_db_handle(m_stmt);
-  connectionLock hold(db);
   sqlite3_step(m_stmt);
-  m_changes = sqlite3_changes(db);
+  m_changes = sqlite3_changes(sqlite3_db_handle(m_stmt));
   return sqlite3_reset(m_stmt) == SQLITE_OK;
 }
 

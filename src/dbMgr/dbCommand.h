@@ -44,18 +44,16 @@ class dbCommand {
   // the step's error). Bindings stay for a rebind-and-run loop.
   bool excute();
   // Binds one row with bind(*this) and runs it as excute() does: true when
-  // both succeeded. The connection's mutex is held over the whole row, and
-  // the row's texts are bound where they are, not copied: bind may only
-  // bind values that outlive this call. The row's values are unbound at the
-  // end.
+  // both succeeded. The row's texts are bound where they are, not copied:
+  // bind may only bind values that outlive this call. The row's values are
+  // unbound at the end.
   template <class Bind>
   bool excuteRow(Bind bind) {
     rowScope row(*this);
     return bind(*this) && excute();
   }
   // Rows the last excute() of an INSERT, UPDATE or DELETE changed (0 for
-  // an INSERT OR IGNORE of a key already stored); other threads' statements
-  // on the connection do not count.
+  // an INSERT OR IGNORE of a key already stored).
   int changedRows() const { return m_changes; }
   // Hands the statement to a reader for a query with bound values; the
   // command is empty afterwards.
@@ -67,16 +65,15 @@ class dbCommand {
   // nothing but blanks and ";" after it; true also when nothing is
   // prepared (running that reads nothing). False for everything else:
   // writes, transaction control, ATTACH, DETACH, PRAGMA, a second
-  // statement. The guard for SQL text that comes from a caller, run on a
-  // connection that other threads share.
+  // statement. The guard for SQL text that comes from a caller.
   bool mayOnlyRead() const;
 
   dbCommand(const dbCommand&) = delete;
   dbCommand& operator=(const dbCommand&) = delete;
 
  private:
-  // One row of excuteRow: the connection's mutex held, texts bound in
-  // place, the bindings cleared at the end.
+  // One row of excuteRow: texts bound in place, the bindings cleared at the
+  // end.
   class rowScope {
    public:
     explicit rowScope(dbCommand& cmd);
@@ -86,7 +83,6 @@ class dbCommand {
 
    private:
     dbCommand& m_cmd;
-    sqlite3_mutex* m_mutex;
   };
 
   // How a text is bound: copied, or in place inside a row of excuteRow.

@@ -9,16 +9,15 @@
 // older core's, a second one of the engine): a statement that finds the
 // file locked waits for it up to kBusyTimeoutMs before it fails busy, and a
 // COMMIT that still fails busy is tried again before the transaction is
-// rolled back. The handle is read, and statements prepared on it, under
-// the connection's own lock, so that close() - under the same lock - never
-// frees a connection another thread is about to use; statements already
-// prepared keep it alive until they are finalised.
+// rolled back.
 //
-// A transaction belongs to the connection: every statement run on it while
-// a transaction is open is part of that transaction. A connection whose
-// transactions must hold only one thread's work is used by one thread at a
-// time (the user's files by their store sequence; the plug-in's under the
-// lock of its connection).
+// A connection is used by one thread at a time, and its owner sees to it:
+// the user's files are used by their store sequence alone, which opens and
+// closes them too (opened as oneThread, without SQLite's own mutex); the
+// plug-in's files and the settings file under the lock of their
+// connection. So close() never runs while another thread uses the
+// connection. A transaction belongs to the connection: every statement run
+// on it while one is open is part of it.
 #ifndef IMSDK_DBMGR_DBUTILS_H
 #define IMSDK_DBMGR_DBUTILS_H
 
@@ -30,8 +29,6 @@
 #include <thread>
 
 #include "common/imTypes.h"
-#include "common/threadSafety.h"
-#include "core/CLocker.h"
 #include "dbMgr/dbDataReader.h"
 #include "dbMgr/dbStatementCache.h"
 
@@ -46,11 +43,15 @@ class dbUtils {
   dbUtils();
   virtual ~dbUtils();
 
+  // Who uses a connection: one thread only (SQLite's mutex is left out), or
+  // several in turn (SQLite's full mutex kept).
+  enum eThreads { sharedThreads, oneThread };
+
   // Opens (creating when missing) path under key; a null or empty key opens
   // a plain file. A wrong key is not detected here: the first statement
   // fails with "file is encrypted or is not a database". An open connection
   // is closed first.
-  bool open(const char* path, const char* key);
+  bool open(const char* path, const char* key, eThreads threads = sharedThreads);
   bool isOpen();
   void close();
 
@@ -148,7 +149,7 @@ class dbUtils {
   // back.
   static const int kCommitTries = 4;
 
-  sqlite3* handle() IM_EXCLUDES(m_lock);
+  sqlite3* handle();
   // The key of the main file (for files that open while a statement runs);
   // null when the main file is not the codec's.
   const CryptKey* mainKey() { return m_mainKey.load(); }
@@ -157,14 +158,14 @@ class dbUtils {
   dbUtils& operator=(const dbUtils&) = delete;
 
  private:
-  // Prepares sql under the lock and steps it once outside it; SQLite's
+  // Prepares sql and steps it once; SQLite's
   // result of finalising (SQLITE_OK when it ran), or of the step when that
   // found the file busy.
-  int run(const char* sql) IM_EXCLUDES(m_lock);
+  int run(const char* sql);
   // Runs a statement without values (BEGIN, COMMIT, ROLLBACK) through the
   // statement cache, so that it is prepared once per connection: SQLITE_OK
   // when it ran, else the step's result.
-  int runKept(const char* sql) IM_EXCLUDES(m_lock);
+  int runKept(const char* sql);
   static void onRollback(void* self);
   // Before a statement that may write: opens an armed savepoint.
   void beforeWrite();
@@ -175,8 +176,7 @@ class dbUtils {
   // none is open.
   void endIfDone();
 
-  CLocker m_lock{true};  // the connection's turn
-  sqlite3* m_db IM_GUARDED_BY(m_lock);
+  sqlite3* m_db;
   std::atomic<const CryptKey*> m_mainKey;
   std::atomic<unsigned long> m_rollbacks;
   // The thread whose beginTransaction() began the open transaction.

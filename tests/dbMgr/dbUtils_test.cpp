@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,25 +33,6 @@ class DbUtilsTest : public ::testing::Test {
     int64 n = -1;
     if (r.read()) r.getColumnValue(0, n);
     return n;
-  }
-  // Twenty times: opens the file, runs step(0) .. step(steps - 1) on
-  // another thread and closes the connection once the first step has run;
-  // the connection is left closed.
-  void closeWhileUsed(int steps, const std::function<void(int)>& step) {
-    for (int round = 0; round < 20; ++round) {
-      ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
-      std::atomic<bool> started{false};
-      std::thread user([&] {
-        for (int i = 0; i < steps; ++i) {
-          step(i);
-          started.store(true);
-        }
-      });
-      while (!started.load()) std::this_thread::yield();
-      db.close();
-      user.join();
-      EXPECT_FALSE(db.isOpen());
-    }
   }
   dbtest::TempDir dir;
   dbUtils db;
@@ -354,23 +334,6 @@ TEST_F(DbUtilsTest, FailedCommitIsRolledBackAndReported) {
   EXPECT_EQ(count(), 1);
 }
 
-// A close while another thread runs statements on the connection: the
-// statements fail or finish, none uses a freed connection (the address
-// sanitizer and SQLite's own checks see it), and a reopen works again.
-TEST_F(DbUtilsTest, CloseWhileAnotherThreadRunsStatements) {
-  closeWhileUsed(200, [&](int i) {
-    db.excuteNonQuery("insert into t(v) values(1)");
-    dbDataReader r = db.excuteQuery("select count(*) from t");
-    r.read();
-    dbCommand cmd(&db, "select v from t where id = ?");
-    cmd.bindParam(1, static_cast<int64>(i));
-    cmd.excute();
-    db.inTransaction();
-  });
-  ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
-  EXPECT_GT(count(), 0);
-}
-
 // BEGIN, COMMIT and ROLLBACK are prepared once per connection: a run of
 // transactions, committed or rolled back, prepares nothing more, and a
 // reopened connection prepares its own again.
@@ -403,9 +366,8 @@ TEST_F(DbUtilsTest, TransactionStatementsArePreparedOncePerConnection) {
 
 // Threads taking turns at transactions on one connection (each holding a
 // lock of theirs across its transaction) share its kept transaction
-// statements: every committed row is there, and a close while one runs
-// them leaves no statement on a freed connection.
-TEST_F(DbUtilsTest, TransactionsOfSeveralThreadsAndACloseAmongThem) {
+// statements: every committed row is there.
+TEST_F(DbUtilsTest, TransactionsOfSeveralThreadsTakingTurns) {
   std::vector<std::thread> writers;
   std::mutex turn;
   for (int w = 0; w < 4; ++w) {
@@ -420,19 +382,6 @@ TEST_F(DbUtilsTest, TransactionsOfSeveralThreadsAndACloseAmongThem) {
   }
   for (std::thread& t : writers) t.join();
   EXPECT_EQ(count(), 100);
-  closeWhileUsed(100, [&](int i) {
-    if (!db.beginTransaction()) return;
-    db.excuteNonQuery("insert into t(v) values(2)");
-    if (i % 3 == 0) {
-      db.rollbackTransaction();
-    } else {
-      db.commitTransaction();
-    }
-  });
-  ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
-  EXPECT_GE(count(), 100);
-  ASSERT_TRUE(db.beginTransaction());
-  ASSERT_TRUE(db.commitTransaction());
 }
 
 // Another connection's reader holds the file while a transaction commits:
