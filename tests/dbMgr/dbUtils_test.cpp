@@ -334,6 +334,66 @@ TEST_F(DbUtilsTest, FailedCommitIsRolledBackAndReported) {
   EXPECT_EQ(count(), 1);
 }
 
+// A connection opened for one thread has no SQLite mutex; one that several
+// threads may share keeps SQLite's full mutex.
+TEST_F(DbUtilsTest, OnlyASharedConnectionKeepsSQLitesMutex) {
+  struct mutexCase {
+    const char* what;
+    dbUtils::eThreads threads;
+    bool hasMutex;
+  };
+  const mutexCase cases[] = {
+      {"shared", dbUtils::sharedThreads, true},
+      {"one thread", dbUtils::oneThread, false},
+  };
+  for (const mutexCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    dbUtils other;
+    ASSERT_TRUE(other.open(dir.file("u.db").c_str(), "key", c.threads));
+    EXPECT_EQ(sqlite3_db_mutex(other.handle()) != nullptr, c.hasMutex);
+    EXPECT_TRUE(other.excuteNonQuery("insert into t(name) values('x')"));
+    EXPECT_TRUE(other.excuteNonQuery("delete from t"));
+  }
+}
+
+// A kept statement is lent to one user at a time: a text run again while
+// its statement is out (a reader still open) gets one of its own, and the
+// text keeps one idle statement afterwards. A statement returned after its
+// connection was closed and opened again is finalised, not kept.
+TEST_F(DbUtilsTest, AKeptStatementIsLentToOneUserAtATime) {
+  ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('a')"));
+  const char* kText = "select name from t";
+  const unsigned long before = db.prepares();
+  {
+    dbCommand first(&db, kText);
+    dbDataReader outer = first.excuteReader();
+    ASSERT_TRUE(outer.read());
+    dbCommand second(&db, kText);
+    dbDataReader inner = second.excuteReader();
+    ASSERT_TRUE(inner.read());
+    std::string a, b;
+    outer.getColumnValue(0, a);
+    inner.getColumnValue(0, b);
+    EXPECT_EQ(a, "a");
+    EXPECT_EQ(b, "a");
+  }
+  EXPECT_EQ(db.prepares(), before + 2);
+  {
+    dbCommand again(&db, kText);
+    EXPECT_TRUE(again.excute());
+  }
+  EXPECT_EQ(db.prepares(), before + 2);  // the idle one was kept
+  dbCommand held(&db, kText);
+  dbDataReader stale = held.excuteReader();
+  db.close();
+  ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
+  stale.close();  // of the old connection: finalised
+  const unsigned long reopened = db.prepares();
+  dbCommand fresh(&db, kText);
+  EXPECT_TRUE(fresh.excute());
+  EXPECT_EQ(db.prepares(), reopened + 1);
+}
+
 // BEGIN, COMMIT and ROLLBACK are prepared once per connection: a run of
 // transactions, committed or rolled back, prepares nothing more, and a
 // reopened connection prepares its own again.
