@@ -165,7 +165,8 @@ int userDb::openFiles(const std::string& key) {
   dbUtils* const dbs[] = {m_db.get(), m_groupMbrDb.get(), m_msgDb.get(), m_backmsgDb.get()};
   for (size_t i = 0; i < sizeof(dbs) / sizeof(dbs[0]); ++i) {
     std::string path = getPath(user_dbPath) + kUserFiles[i].name;
-    if (!dbs[i]->open(path.c_str(), key.c_str())) {
+    // Used by the sequence alone: no SQLite mutex.
+    if (!dbs[i]->open(path.c_str(), key.c_str(), dbUtils::oneThread)) {
       closeFiles();
       return static_cast<int>(i);
     }

@@ -6,7 +6,6 @@
 
 #include "common/lockLedger.h"
 #include "common/tools.h"
-#include "core/CLockHelper.h"
 #include "dbMgr/dbCodec.h"
 #include "dbMgr/dbCodecApi.h"
 #include "dbMgr/dbCodecVfs.h"
@@ -41,20 +40,19 @@ int dbUtils::busyWait(void*, int count) {
   return 1;
 }
 
-bool dbUtils::open(const char* path, const char* key) {
+bool dbUtils::open(const char* path, const char* key, eThreads threads) {
   close();
   const char* vfs = codecVfsName();
   if (path == nullptr || vfs == nullptr) return false;
   CryptKey derived;
   size_t keyLen = key != nullptr ? strlen(key) : 0;
   if (DeriveKey(key, static_cast<int>(keyLen), &derived) != SQLITE_OK) return false;
-  CLockHelper guard(&m_lock, true);
+  const int mutex = threads == oneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
   int rc;
   {
     // The key reaches the file before SQLite reads its header.
     CodecOpenScope scope(&derived);
-    rc = sqlite3_open_v2(
-        path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, vfs);
+    rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | mutex, vfs);
   }
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(m_db);
@@ -76,58 +74,37 @@ void dbUtils::onItsSequence(const char* entry) const {
 
 bool dbUtils::isOpen() {
   onItsSequence("dbUtils::isOpen");
-  CLockHelper guard(&m_lock, true);
   return m_db != nullptr;
 }
 
-sqlite3* dbUtils::handle() {
-  CLockHelper guard(&m_lock, true);
-  return m_db;
-}
+sqlite3* dbUtils::handle() { return m_db; }
 
 void dbUtils::close() {
-  {
-    CLockHelper guard(&m_lock, true);
-    // Statements still checked out keep the connection until they are
-    // returned (sqlite3_close_v2), and are finalised then.
-    m_statements.clear();
-    if (m_db != nullptr) {
-      sqlite3_rollback_hook(m_db, nullptr, nullptr);
-      sqlite3_close_v2(m_db);
-    }
-    m_db = nullptr;
-    m_mainKey = nullptr;
+  // Statements still checked out keep the connection until they are
+  // returned (sqlite3_close_v2), and are finalised then.
+  m_statements.clear();
+  if (m_db != nullptr) {
+    sqlite3_rollback_hook(m_db, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
   }
-  // A transaction open at the close ended with it, and what joined it.
-  m_joined.take();
-  m_turn.ended();
+  m_db = nullptr;
+  m_mainKey = nullptr;
+  // A transaction open at the close ended with it.
+  m_began.store(std::thread::id());
 }
 
 int dbUtils::run(const char* sql) {
+  if (m_db == nullptr) return SQLITE_MISUSE;
   sqlite3_stmt* stmt = nullptr;
-  {
-    CLockHelper guard(&m_lock, true);
-    if (m_db == nullptr) return SQLITE_MISUSE;
-    ++m_plainPrepares;
-    int rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return rc;
-  }
+  ++m_plainPrepares;
+  int rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
   if (stmt == nullptr) return SQLITE_OK;  // only blanks or comments
-  sqlite3* db = sqlite3_db_handle(stmt);
-  sqlite3_mutex* mutex = sqlite3_db_mutex(db);
-  // The connection's mutex over the look at the transaction, the step and
-  // the keeping of a joined write: the owner's ROLLBACK comes before or
-  // after all three.
-  sqlite3_mutex_enter(mutex);
-  const bool joins = sqlite3_stmt_readonly(stmt) == 0 && joinsOther(db);
-  int rc;
   {
     CodecOpenScope scope(m_mainKey.load());
     rc = sqlite3_step(stmt);
   }
   int finalized = sqlite3_finalize(stmt);
-  if (joins && finalized == SQLITE_OK) keepJoined(dbJoinedWrites::write{sql, {}});
-  sqlite3_mutex_leave(mutex);
   // A busy step is reported as busy, whatever finalising makes of it.
   if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return rc;
   return finalized;
@@ -149,7 +126,6 @@ bool dbUtils::excuteNonQuery(const char* sql) {
   onItsSequence("dbUtils::excuteNonQuery");
   if (sql == nullptr) return false;
   beforeWrite();
-  dbWriteTurn::write turn(m_turn);
   return run(sql) == SQLITE_OK;
 }
 
@@ -158,7 +134,6 @@ bool dbUtils::excuteNonQuery(dbCommand* cmd) { return cmd != nullptr && cmd->exc
 dbDataReader dbUtils::excuteQuery(const char* sql) {
   onItsSequence("dbUtils::excuteQuery");
   sqlite3_stmt* stmt = nullptr;
-  CLockHelper guard(&m_lock, true);
   if (sql == nullptr || m_db == nullptr) return dbDataReader();
   ++m_plainPrepares;
   if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) return dbDataReader();
@@ -167,13 +142,11 @@ dbDataReader dbUtils::excuteQuery(const char* sql) {
 
 dbStatementCache::statement dbUtils::takeStatement(const char* sql) {
   onItsSequence("dbUtils::takeStatement");
-  CLockHelper guard(&m_lock, true);
   if (m_db == nullptr) return dbStatementCache::statement();
   return m_statements.take(m_db, sql);
 }
 
 void dbUtils::giveStatement(const dbStatementCache::statement& s) {
-  CLockHelper guard(&m_lock, true);
   m_statements.give(m_db, s);
 }
 
@@ -202,29 +175,15 @@ void dbUtils::endSavepoint(bool keep) {
 
 bool dbUtils::beginTransaction() {
   onItsSequence("dbUtils::beginTransaction");
-  // An open transaction that is not another thread's (begun by a
-  // statement of its own) is joined without a BEGIN that would fail.
-  return m_turn.begin(
-      [this] { return !inTransaction() && runKept("BEGIN TRANSACTION;") == SQLITE_OK; });
+  // Inside an open transaction the caller's statements join it: a BEGIN
+  // could only fail.
+  if (inTransaction() || runKept("BEGIN TRANSACTION;") != SQLITE_OK) return false;
+  m_began.store(std::this_thread::get_id());
+  return true;
 }
 
-void dbUtils::endTurnIfDone() {
-  if (!inTransaction()) m_turn.ended();
-}
-
-void dbUtils::applyJoined() {
-  if (!m_turn.mine() || inTransaction()) return;
-  std::vector<dbJoinedWrites::write> writes = m_joined.take();
-  if (writes.empty()) return;
-  CLockHelper guard(&m_lock, true);
-  if (m_db == nullptr) return;
-  // Under the connection's mutex: no write of another thread lands in
-  // this transaction (nor is kept again).
-  sqlite3_mutex* mutex = sqlite3_db_mutex(m_db);
-  sqlite3_mutex_enter(mutex);
-  CodecOpenScope scope(m_mainKey.load());
-  if (!dbJoinedWrites::apply(m_db, writes, kCommitTries)) ++m_joinedLost;
-  sqlite3_mutex_leave(mutex);
+void dbUtils::endIfDone() {
+  if (!inTransaction()) m_began.store(std::thread::id());
 }
 
 bool dbUtils::commitTransaction() {
@@ -233,38 +192,31 @@ bool dbUtils::commitTransaction() {
   for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
     rc = runKept("COMMIT TRANSACTION;");
   if (rc == SQLITE_OK) {
-    // What joined it is committed with it.
-    if (!inTransaction()) m_joined.take();
-    endTurnIfDone();
+    endIfDone();
     return true;
   }
-  if (inTransaction()) {
-    rollbackTransaction();
-    return false;
-  }
-  // SQLite rolled it back itself.
-  applyJoined();
-  endTurnIfDone();
+  // SQLite may have rolled it back itself.
+  if (inTransaction()) rollbackTransaction();
+  endIfDone();
   return false;
 }
 
 bool dbUtils::rollbackTransaction() {
   onItsSequence("dbUtils::rollbackTransaction");
   const bool done = runKept("ROLLBACK TRANSACTION;") == SQLITE_OK;
-  applyJoined();
-  endTurnIfDone();
+  endIfDone();
   return done;
 }
 
-bool dbUtils::inTransaction() {
-  CLockHelper guard(&m_lock, true);
-  return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+bool dbUtils::inTransaction() { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
+
+bool dbUtils::ownsTransaction() {
+  return m_began.load() == std::this_thread::get_id() && inTransaction();
 }
 
 // SQLite now words SQLITE_NOTADB as "file is not a database"; the engine
 // reports a wrong or missing key with its established text.
 const char* dbUtils::GetLastErrorMsg() {
-  CLockHelper guard(&m_lock, true);
   if (m_db == nullptr) return "";
   if (sqlite3_errcode(m_db) == SQLITE_NOTADB) return "file is encrypted or is not a database";
   return sqlite3_errmsg(m_db);
@@ -286,7 +238,6 @@ int dbUtils::hasTable(const std::string& name) {
 }
 
 int dbUtils::knowsTable(const std::string& name) {
-  CLockHelper guard(&m_lock, true);
   if (m_db == nullptr) return -1;
   // A look-up in the schema's tables by name (a view is not a table).
   return sqlite3_table_column_metadata(m_db, "main", name.c_str(), nullptr, nullptr, nullptr,
@@ -315,11 +266,8 @@ bool dbUtils::attach(const char* path, const char* alias) {
 
 bool dbUtils::detach(const char* alias) {
   if (alias == nullptr || !isOpen() || !isPlainName(alias)) return false;
-  {
-    // A kept statement on the file would hold it attached.
-    CLockHelper guard(&m_lock, true);
-    m_statements.clear();
-  }
+  // A kept statement on the file would hold it attached.
+  m_statements.clear();
   return excuteNonQuery((std::string("DETACH DATABASE ") + alias).c_str());
 }
 
@@ -327,7 +275,6 @@ bool dbUtils::encrypt(const char* filename, const char* key) {
   dbUtils db;
   if (!db.open(filename, nullptr)) return false;
   int keyLen = key != nullptr ? static_cast<int>(strlen(key)) : 0;
-  CLockHelper guard(&db.m_lock, true);
   db.m_statements.clear();  // every page is rewritten: no statement may hold one
   return sqlite3_rekey(db.m_db, key, keyLen) == SQLITE_OK;
 }
@@ -335,7 +282,6 @@ bool dbUtils::encrypt(const char* filename, const char* key) {
 bool dbUtils::decrypt(const char* filename, const char* key) {
   dbUtils db;
   if (!db.open(filename, key)) return false;
-  CLockHelper guard(&db.m_lock, true);
   db.m_statements.clear();
   return sqlite3_rekey(db.m_db, nullptr, 0) == SQLITE_OK;
 }
