@@ -276,11 +276,12 @@ class TwoStageQueue {
   TwoStageQueue()
       : m_answers([](Item item) {
           Caller* c = item.caller;
-          {
-            std::lock_guard<std::mutex> lock(c->mutex);
-            *c->result = item.answer;
-            c->answered = true;
-          }
+          // Notified under the caller's lock: once it is let go the caller
+          // may see its answer, return and take its condition variable
+          // with it.
+          std::lock_guard<std::mutex> lock(c->mutex);
+          *c->result = item.answer;
+          c->answered = true;
           c->woken.notify_one();
         }),
         m_requests([this](Item item) {

@@ -49,6 +49,7 @@ class BenchHost : public IuserDbHost {
   std::string getRootpath() override { return root; }
   int64 getUserId() override { return 1; }
   std::string getDbCryptKey() override { return "bench-session-key"; }
+  unsigned int loginSession() override { return 0; }
   DataMgr* getDataMgr() override { return &dataMgr; }
   void initPluginDb(bool) override {}
   void logLine(int, const char*, const std::string&) override {}
@@ -86,19 +87,26 @@ void BM_StoreEncrypted(benchmark::State& state) {
       state.SkipWithError("open failed");
       return;
     }
-    DataStore* work = host.dataMgr.create(eMessage, kTarget);
+    // Each batch and each page is a task of the user's store sequence,
+    // handed over as the engine hands its own.
+    storeSequence& seq = user.sequence();
     for (int from = 1; from <= kMessages; from += kBatch) {
       std::vector<st_dbMessageBean> batch;
       for (int id = from; id < from + kBatch; ++id) batch.push_back(message(id));
-      work->request(eInsertDatas, &batch, nullptr);
+      seq.run([&] {
+        DataStore* work = host.dataMgr.create(eMessage, kTarget);
+        return work->request(eInsertDatas, &batch, nullptr);
+      });
     }
-    DataStore* history = host.dataMgr.create(eMessageBack, kTarget);
     int64 below = kMessages + 1;
     size_t read = 0;
     for (;;) {
       std::vector<st_dbMessageBean> page;
       std::string sql = pageSql(below);
-      history->request(eGetDataBySql, &page, &sql);
+      seq.run([&] {
+        DataStore* history = host.dataMgr.create(eMessageBack, kTarget);
+        return history->request(eGetDataBySql, &page, &sql);
+      });
       if (page.empty()) break;
       read += page.size();
       below = page.back().msgID;

@@ -7,7 +7,12 @@
 //    offline messages) up to the end of its synchronisation: answer,
 //    deliveries to the host and the server calls after it all done; beside
 //    it the login's syncs, what the disk alone takes for as many
-//    write+fdatasync rounds, and the process's CPU over the login;
+//    write+fdatasync rounds, and the process's CPU over the login; and its
+//    anchor: the statements that same login ran on the user's four files,
+//    recorded from it (with their values and transaction statements, not
+//    the engine's savepoints), replayed by plain SQLite on plain files in
+//    the same folder - the same commits, each text prepared once - and the
+//    login's time over the replay's (vs_replay);
 //  - BM_pushedMessages: messages the server pushes through the long poll,
 //    received, stored and delivered to the host callback, beside the same
 //    number through the wire alone (taken off the "notify" channel
@@ -41,6 +46,7 @@
 #include <pthread.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -50,7 +56,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -335,8 +343,12 @@ class benchClient {
   // Rows of the conversation in the history table (the working table is
   // trimmed).
   int messageRows(int64_t target) {
-    DataStore* s = logic()->getDataMgr()->create(eMessageBack, target);
-    return s != nullptr ? s->count(eKeyAll, "", 0) : -1;
+    int rows = -1;
+    logic()->getCacheMgr()->withStore(eMessageBack, target, [&](DataStore& s) {
+      rows = s.count(eKeyAll, "", 0);
+      return true;
+    });
+    return rows;
   }
 
   int id;
@@ -346,62 +358,322 @@ class benchClient {
   IlogSink* m_hostSink = nullptr;
 };
 
+// ---- the login's statements, recorded and replayed -------------------------------------
+
+// One value bound to a statement, as SQLite's expanded text shows it.
+struct boundValue {
+  int type = SQLITE_NULL;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or NULL
+  int64_t integer = 0;
+  double real = 0;
+  std::string bytes;
+};
+
+// One statement the engine ran on one of the user's four files, with the
+// values bound to it.
+struct recordedStatement {
+  int file = 0;
+  std::string text;
+  std::vector<boundValue> values;
+};
+
+// The user's files, by their names; a statement of any other file is not
+// recorded.
+const char* const kUserFiles[] = {"imuser.db", "groupMbr.db", "imsg.db", "backimsg.db"};
+
+// Reads the SQL literal at text[at] (as sqlite3_expanded_sql writes it) into
+// v; the position after it.
+size_t readLiteral(const std::string& text, size_t at, boundValue& v) {
+  if (text.compare(at, 4, "NULL") == 0) {
+    v.type = SQLITE_NULL;
+    return at + 4;
+  }
+  if (text[at] == '\'') {
+    v.type = SQLITE_TEXT;
+    size_t i = at + 1;
+    while (i < text.size()) {
+      if (text[i] == '\'' && i + 1 < text.size() && text[i + 1] == '\'') {
+        v.bytes += '\'';
+        i += 2;
+      } else if (text[i] == '\'') {
+        return i + 1;
+      } else {
+        v.bytes += text[i++];
+      }
+    }
+    return i;
+  }
+  if ((text[at] == 'x' || text[at] == 'X') && at + 1 < text.size() && text[at + 1] == '\'') {
+    v.type = SQLITE_BLOB;
+    size_t i = at + 2;
+    for (; i + 1 < text.size() && text[i] != '\''; i += 2)
+      v.bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    return i + 1;
+  }
+  size_t i = at;
+  bool real = false;
+  while (i < text.size() &&
+         (isdigit(static_cast<unsigned char>(text[i])) || text[i] == '-' || text[i] == '+' ||
+          text[i] == '.' || text[i] == 'e' || text[i] == 'E')) {
+    real = real || text[i] == '.' || text[i] == 'e' || text[i] == 'E';
+    ++i;
+  }
+  const std::string number = text.substr(at, i - at);
+  if (real) {
+    v.type = SQLITE_FLOAT;
+    v.real = strtod(number.c_str(), nullptr);
+  } else {
+    v.type = SQLITE_INTEGER;
+    v.integer = strtoll(number.c_str(), nullptr, 10);
+  }
+  return i;
+}
+
+// The values of a statement whose text (with its placeholders) expanded to
+// expanded: each placeholder outside a quoted part of the text stands for
+// one literal there; what surrounds them is the same in both.
+std::vector<boundValue> valuesOf(const std::string& text, const std::string& expanded) {
+  std::vector<boundValue> values;
+  size_t e = 0;
+  char quote = 0;
+  for (size_t t = 0; t < text.size() && e < expanded.size(); ++t) {
+    const char c = text[t];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      ++e;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      ++e;
+    } else if (c == '?') {
+      values.emplace_back();
+      e = readLiteral(expanded, e, values.back());
+    } else {
+      ++e;
+    }
+  }
+  return values;
+}
+
+// Records what the engine runs on the user's files while it is on: every
+// connection the process opens meanwhile that holds one of those files is
+// traced (an extension SQLite loads into each new connection), and each
+// statement run is kept with its file and values - transaction statements
+// among them, the engine's savepoints and settings not.
+class statementRecorder {
+ public:
+  statementRecorder() {
+    static const bool registered =
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&statementRecorder::opened)) ==
+        SQLITE_OK;
+    (void)registered;
+    m_active.store(this);
+  }
+  ~statementRecorder() { m_active.store(nullptr); }
+  statementRecorder(const statementRecorder&) = delete;
+  statementRecorder& operator=(const statementRecorder&) = delete;
+
+  std::vector<recordedStatement> take() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return std::move(m_statements);
+  }
+
+ private:
+  static int opened(sqlite3* db, char**, const void*) {
+    if (m_active.load() == nullptr) return SQLITE_OK;
+    const char* path = sqlite3_db_filename(db, "main");
+    if (path == nullptr) return SQLITE_OK;
+    const std::string name(path);
+    for (int f = 0; f < 4; ++f) {
+      const std::string suffix = std::string("/db/") + kUserFiles[f];
+      if (name.size() >= suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &statementRecorder::traced,
+                         reinterpret_cast<void*>(static_cast<intptr_t>(f)));
+      }
+    }
+    return SQLITE_OK;
+  }
+
+  static bool skipped(const char* text) {
+    static const char* const kSkipped[] = {"SAVEPOINT", "RELEASE", "ROLLBACK TRANSACTION TO",
+                                           "PRAGMA", "--"};
+    for (const char* s : kSkipped)
+      if (strncasecmp(text, s, strlen(s)) == 0) return true;
+    return false;
+  }
+
+  static int traced(unsigned, void* file, void* p, void*) {
+    statementRecorder* self = m_active.load();
+    if (self == nullptr) return 0;
+    sqlite3_stmt* stmt = static_cast<sqlite3_stmt*>(p);
+    const char* text = sqlite3_sql(stmt);
+    if (text == nullptr || skipped(text)) return 0;
+    recordedStatement r;
+    r.file = static_cast<int>(reinterpret_cast<intptr_t>(file));
+    r.text = text;
+    if (sqlite3_bind_parameter_count(stmt) > 0) {
+      char* expanded = sqlite3_expanded_sql(stmt);
+      if (expanded != nullptr) r.values = valuesOf(r.text, expanded);
+      sqlite3_free(expanded);
+    }
+    std::lock_guard<std::mutex> g(self->m_lock);
+    self->m_statements.push_back(std::move(r));
+    return 0;
+  }
+
+  static std::atomic<statementRecorder*> m_active;
+  std::mutex m_lock;
+  std::vector<recordedStatement> m_statements;
+};
+
+std::atomic<statementRecorder*> statementRecorder::m_active{nullptr};
+
+// Runs the statements on plain files of their names in a fresh folder under
+// the benchmark's root, one connection per file, each text prepared once
+// and every statement stepped to its end; the wall time from the first to
+// the last.
+double replay(const std::vector<recordedStatement>& statements) {
+  const std::string folder = root().path + "replay/";
+  removeTree(folder);
+  mkdir(folder.c_str(), 0700);
+  sqlite3* dbs[4] = {nullptr, nullptr, nullptr, nullptr};
+  for (int f = 0; f < 4; ++f)
+    sqlite3_open_v2((folder + kUserFiles[f]).c_str(), &dbs[f],
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
+  std::map<std::string, sqlite3_stmt*> prepared[4];
+  const auto begin = clock_type::now();
+  for (const recordedStatement& r : statements) {
+    sqlite3_stmt*& stmt = prepared[r.file][r.text];
+    if (stmt == nullptr &&
+        sqlite3_prepare_v2(dbs[r.file], r.text.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      continue;
+    for (size_t i = 0; i < r.values.size(); ++i) {
+      const boundValue& v = r.values[i];
+      const int at = static_cast<int>(i) + 1;
+      switch (v.type) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(stmt, at, v.integer); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(stmt, at, v.real); break;
+        case SQLITE_TEXT:
+          sqlite3_bind_text(stmt, at, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                            SQLITE_STATIC);
+          break;
+        case SQLITE_BLOB:
+          sqlite3_bind_blob(stmt, at, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                            SQLITE_STATIC);
+          break;
+        default: sqlite3_bind_null(stmt, at); break;
+      }
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+  const double seconds = secondsSince(begin, clock_type::now());
+  for (int f = 0; f < 4; ++f) {
+    for (auto& p : prepared[f]) sqlite3_finalize(p.second);
+    sqlite3_close(dbs[f]);
+  }
+  removeTree(folder);
+  return seconds;
+}
+
 // ---- login to synced ------------------------------------------------------------------
 
 double fdatasyncRate(int rounds);
 
+// One first login of the large account on a fresh device, up to the end
+// of its synchronisation (failure names why it did not get there): its
+// times, and the syncs and the process's CPU up to that end.
+struct loginRound {
+  double answer = 0;
+  double synced = 0;
+  long syncs = 0;
+  double cpu = 0;
+  const char* failure = nullptr;
+};
+
+loginRound firstLogin(benchWorld& w) {
+  loginRound r;
+  // A fresh device: no folder of the account yet.
+  removeTree(root().path + std::to_string(w.large));
+  w.server.log().clear();
+  sessionHost host;
+  benchClient c(host);
+  const long syncsBefore = slowdisk::syncs();
+  const double cpuBefore = processCpuSeconds();
+  const auto begin = clock_type::now();
+  if (c.client == nullptr || !c.login(kLarge)) {
+    r.failure = "the login failed";
+    return r;
+  }
+  const auto answered = clock_type::now();
+  clock_type::time_point last;
+  if (!c.waitSettled(host, last)) {
+    r.failure = "the synchronisation did not end";
+    return r;
+  }
+  if (c.messageRows(w.server.state().with([&](imtest::serviceData& d) {
+        return d.findLogin(std::string(kLarge) + "-c1")->userID;
+      })) <= 0) {
+    r.failure = "the offline messages were not stored";
+    return r;
+  }
+  r.answer = secondsSince(begin, answered);
+  r.synced = secondsSince(begin, last);
+  r.syncs = slowdisk::syncs() - syncsBefore;
+  r.cpu = processCpuSeconds() - cpuBefore;
+  return r;
+}
+
 // Beside each login: its syncs (every file the engine wrote), the time the
 // disk alone takes for that many write+fdatasync rounds in the same folder
 // (measured after the round, disk_s), and the CPU the process used over the
-// login (every thread's, the in-process server's among them).
+// login (every thread's, the in-process server's among them). The anchor's
+// statements come from one more login before the timed ones, since
+// recording them costs the login time; each round replays them.
 void BM_loginToSynced(benchmark::State& state) {
   benchWorld& w = world();
   if (!w.up) {
     state.SkipWithError("the local server did not start");
     return;
   }
+  std::vector<recordedStatement> statements;
+  {
+    statementRecorder recorder;
+    const loginRound recorded = firstLogin(w);
+    if (recorded.failure != nullptr) {
+      state.SkipWithError(recorded.failure);
+      return;
+    }
+    statements = recorder.take();
+  }
   double answer = 0;
   double synced = 0;
   double cpu = 0;
   double disk = 0;
+  double replayed = 0;
   long syncs = 0;
   int rounds = 0;
   for (auto _ : state) {
-    // A fresh device: no folder of the account yet.
-    removeTree(root().path + std::to_string(w.large));
-    w.server.log().clear();
-    sessionHost host;
-    benchClient c(host);
-    const long syncsBefore = slowdisk::syncs();
-    const double cpuBefore = processCpuSeconds();
-    const auto begin = clock_type::now();
-    if (c.client == nullptr || !c.login(kLarge)) {
-      state.SkipWithError("the login failed");
+    const loginRound r = firstLogin(w);
+    if (r.failure != nullptr) {
+      state.SkipWithError(r.failure);
       return;
     }
-    const auto answered = clock_type::now();
-    clock_type::time_point last;
-    if (!c.waitSettled(host, last)) {
-      state.SkipWithError("the synchronisation did not end");
-      return;
-    }
-    if (c.messageRows(w.server.state().with([&](imtest::serviceData& d) {
-          return d.findLogin(std::string(kLarge) + "-c1")->userID;
-        })) <= 0) {
-      state.SkipWithError("the offline messages were not stored");
-      return;
-    }
-    state.SetIterationTime(secondsSince(begin, last));
-    answer += secondsSince(begin, answered);
-    synced += secondsSince(begin, last);
-    const long roundSyncs = slowdisk::syncs() - syncsBefore;
-    cpu += processCpuSeconds() - cpuBefore;
-    syncs += roundSyncs;
-    disk += static_cast<double>(roundSyncs) / fdatasyncRate(200);
+    state.SetIterationTime(r.synced);
+    answer += r.answer;
+    synced += r.synced;
+    cpu += r.cpu;
+    syncs += r.syncs;
+    disk += static_cast<double>(r.syncs) / fdatasyncRate(200);
+    replayed += replay(statements);
     ++rounds;
   }
   state.counters["answer_s"] = benchmark::Counter(answer / rounds);
   state.counters["synced_s"] = benchmark::Counter(synced / rounds);
+  state.counters["statements"] = benchmark::Counter(static_cast<double>(statements.size()));
+  state.counters["replay_s"] = benchmark::Counter(replayed / rounds);
+  state.counters["vs_replay"] = benchmark::Counter(replayed > 0 ? synced / replayed : 0);
   state.counters["cpu_s"] = benchmark::Counter(cpu / rounds);
   state.counters["syncs"] = benchmark::Counter(static_cast<double>(syncs) / rounds);
   state.counters["disk_s"] = benchmark::Counter(disk / rounds);

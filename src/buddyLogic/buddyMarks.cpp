@@ -121,14 +121,19 @@ void buddyLogic::updateVerifyBox(unsigned short cmd, int16 msgType) {
   const remoteOp ask{cmd, LogTagBuddy, "", ""};
   if (!runRemote(_logic, ask, ticket, box, nullptr)) return;
   if (box.reqBean.empty() && box.resBean.empty()) return;
-  DataStore* store = _logic->getIClient()->getDataMgr()->create(eSysMsg, 0);
-  if (store == nullptr) return;
   int64 startID = 0;
-  store->request(eGetLastSysMsgId, &startID, &msgType);
+  bool opened = false;
+  _cache->withStore(eSysMsg, 0, [&](DataStore& store) {
+    opened = true;
+    return store.request(eGetLastSysMsgId, &startID, &msgType);
+  });
+  if (!opened) return;
   std::vector<st_dbSysMsgBean> rows;
   BuddyVerifyBoxResult2Sysmsg(box, rows, startID);
   if (rows.empty()) return;
-  if (!store->request(eSetDatas, &rows, nullptr))
+  if (!_cache->withStore(eSysMsg, 0, [&](DataStore& store) {
+        return store.request(eSetDatas, &rows, nullptr);
+      }))
     featureLog(_logic, enlog_warn, LogTagSysMsg, "保存未读离线验证请求消息失败");
 }
 

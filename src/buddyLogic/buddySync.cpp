@@ -209,10 +209,13 @@ void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
     featureLog(_logic, enlog_warn, LogTagBuddy, "updateBuddys from net error!");
     return;
   }
-  DataStore* store = _logic->getIClient()->getDataMgr()->create(eTimestamp, 0);
   std::map<std::string, int64> named;
   int type = STAMP_TYPE_BUDDY;
-  if (store != nullptr) store->request(eGetDatas, &named, &type);
+  bool opened = false;
+  _cache->withStore(eTimestamp, 0, [&](DataStore& store) {
+    opened = true;
+    return store.request(eGetDatas, &named, &type);
+  });
   std::map<int, int64> stored = storedPages(named);
 
   std::vector<int64> pages;
@@ -228,9 +231,13 @@ void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
   }
   if (getBuddysfromNet(pages, static_cast<int>(stamps.size())) != 0) {
     featureLog(_logic, enlog_warn, LogTagBuddy, "updateBuddys from net error!");
-  } else if (store != nullptr) {
-    if (!inserts.empty()) store->request(eInsertDatas, &inserts, nullptr);
-    if (!updates.empty()) store->request(eUpdateDatas, &updates, nullptr);
+  } else if (opened && (!inserts.empty() || !updates.empty())) {
+    // The pages' stamps follow the rows stored before them.
+    _cache->postToStore(eTimestamp, 0, [inserts, updates](DataStore& store) mutable {
+      if (!inserts.empty()) store.request(eInsertDatas, &inserts, nullptr);
+      if (!updates.empty()) store.request(eUpdateDatas, &updates, nullptr);
+      return true;
+    });
   }
   featureLog(_logic, enlog_trace, LogTagBuddy, "exit updateBuddys!");
 }

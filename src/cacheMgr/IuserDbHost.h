@@ -1,6 +1,6 @@
 // IuserDbHost: what the user's database set needs of its client: the root
-// path, the session's user id and database key, the data manager that
-// hands out stores, the plug-ins' own databases and the log.
+// path, the session's user id, database key and number, the data manager
+// that hands out stores, the plug-ins' own databases and the log.
 #ifndef IMSDK_CACHEMGR_IUSERDBHOST_H
 #define IMSDK_CACHEMGR_IUSERDBHOST_H
 
@@ -24,6 +24,9 @@ class IuserDbHost {
   virtual int64 getUserId() = 0;
   // The session's database pass phrase; empty when there is none.
   virtual std::string getDbCryptKey() = 0;
+  // The login session the files open for: the store sequence takes that
+  // session's work (and work bound to none) alone.
+  virtual unsigned int loginSession() = 0;
   // Never null while the client lives.
   virtual DataMgr* getDataMgr() = 0;
   // Lets every plug-in open its own database, encrypted or not.

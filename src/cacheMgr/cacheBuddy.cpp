@@ -11,13 +11,19 @@
 namespace imsdk {
 
 bool cacheMgr::initBuddy() {
-  DataStore* s = store(eBuddy);
-  if (s == nullptr) {
+  std::map<int64, st_buddyBean> rows;
+  bool opened = false;
+  bool ok = false;
+  onStores([&] {
+    DataStore* s = store(eBuddy);
+    opened = s != nullptr;
+    ok = opened && s->request(eGetAllDatas, &rows, nullptr);
+    return true;
+  });
+  if (!opened) {
     log(enlog_err, "buddy", "buddy_db.initialize() 打开失败");
     return false;
   }
-  std::map<int64, st_buddyBean> rows;
-  bool ok = s->request(eGetAllDatas, &rows, nullptr);
   CLockHelper guard(&m_buddyLocker, true);
   m_buddys.clear();
   if (!ok) {
@@ -65,7 +71,10 @@ void cacheMgr::setBuddy(st_buddyBean& buddy) {
     }
   }
   if (!changed) return;
-  if (DataStore* s = store(eBuddy)) s->request(eSetData, &buddy, nullptr);
+  onStores([&] {
+    DataStore* s = store(eBuddy);
+    return s != nullptr && s->request(eSetData, &buddy, nullptr);
+  });
 }
 
 bool cacheMgr::delBuddy(int64 userid) {
@@ -73,14 +82,19 @@ bool cacheMgr::delBuddy(int64 userid) {
     CLockHelper guard(&m_buddyLocker, true);
     if (m_buddys.erase(userid) == 0) return true;
   }
-  DataStore* s = store(eBuddy);
-  return s != nullptr && s->delData(eKeyUserId, userid);
+  return onStores([&] {
+    DataStore* s = store(eBuddy);
+    return s != nullptr && s->delData(eKeyUserId, userid);
+  });
 }
 
 void cacheMgr::delBuddy_Box(int64 userid) {
   delBuddy(userid);
   delReContact(userid);
-  if (DataStore* s = store(eMessage, userid)) s->delAll();
+  onStores([&] {
+    DataStore* s = store(eMessage, userid);
+    return s != nullptr && s->delAll();
+  });
 }
 
 void cacheMgr::setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
@@ -99,11 +113,14 @@ void cacheMgr::setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBea
   sendBuddyToUI(buddy_removed, del, false);
   sendBuddyToUI(buddy_changed, upd, false);
   sendBuddyToUI(buddy_added, ins, false);
-  DataStore* s = store(eBuddy);
-  if (s == nullptr) return;
-  if (!del.empty()) s->delDatas(eKeyUserId, delIds);
-  if (!upd.empty()) s->request(eUpdateDatas, &upd, nullptr);
-  if (!ins.empty()) s->request(eInsertDatas, &ins, nullptr);
+  onStores([&] {
+    DataStore* s = store(eBuddy);
+    if (s == nullptr) return false;
+    if (!del.empty()) s->delDatas(eKeyUserId, delIds);
+    if (!upd.empty()) s->request(eUpdateDatas, &upd, nullptr);
+    if (!ins.empty()) s->request(eInsertDatas, &ins, nullptr);
+    return true;
+  });
 }
 
 void cacheMgr::getOrderedBuddys(std::vector<std::vector<st_buddyBean> >& out) {
@@ -155,6 +172,14 @@ std::string cacheMgr::getBuddyName(int64 memberid) {
 std::string cacheMgr::getGroupMemberName(int64 memberID, int64 groupID) {
   std::string name = getBuddyName(memberID);
   if (!name.empty()) return name;
+  onStores([&] {
+    name = storedMemberName(memberID, groupID);
+    return true;
+  });
+  return name;
+}
+
+std::string cacheMgr::storedMemberName(int64 memberID, int64 groupID) {
   DataStore* s = store(eGroupMember, groupID);
   if (s == nullptr) return std::string();
   st_dbGroupMemberBean row;

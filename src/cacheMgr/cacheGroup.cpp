@@ -50,13 +50,20 @@ std::vector<st_dbGroupBean>::iterator findGroup(std::vector<st_dbGroupBean>& v, 
 }  // namespace
 
 bool cacheMgr::initGroup() {
-  DataStore* s = store(eGroup);
-  if (s == nullptr) {
+  std::vector<st_dbGroupBean> rows;
+  bool opened = false;
+  bool read = false;
+  onStores([&] {
+    DataStore* s = store(eGroup);
+    opened = s != nullptr;
+    read = opened && s->request(eGetAllDatas, &rows, nullptr);
+    return true;
+  });
+  if (!opened) {
     log(enlog_err, "group", "group_db.initialize() 打开失败");
     return false;
   }
-  std::vector<st_dbGroupBean> rows;
-  if (!s->request(eGetAllDatas, &rows, nullptr)) {
+  if (!read) {
     log(enlog_err, "group", "group_db.getDbAllGroups失败");
     return false;
   }
@@ -111,10 +118,11 @@ void cacheMgr::setGroup(const st_dbGroupBean& group) {
     }
   }
   if (!changed) return;
-  if (DataStore* s = store(eGroup)) {
+  onStores([&] {
+    DataStore* s = store(eGroup);
     std::vector<st_dbGroupBean> rows(1, row);
-    s->request(eSetDatas, &rows, nullptr);
-  }
+    return s != nullptr && s->request(eSetDatas, &rows, nullptr);
+  });
 }
 
 void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
@@ -155,7 +163,7 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
   // The stamps say the list is stored: with removals to come they wait
   // for them, or a crash between would leave the removed groups for good.
   const bool stampWithRows = removed.empty();
-  {
+  onStores([&] {
     DbTranscationHelper rows(stampWithRows && !stamps.empty() ? getDbUtils() : nullptr,
                              DbTranscationHelper::commitOnExit);
     if (DataStore* s = store(eGroup)) {
@@ -163,7 +171,8 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
       if (!inserted.empty()) s->request(eInsertDatas, &inserted, nullptr);
     }
     if (stampWithRows) writeStamps(stamps);
-  }
+    return true;
+  });
   for (int64 id : removed) {
     delGroup_Box(id);
     resp_groupNotify* rec =
@@ -173,7 +182,12 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
     rec->group.info.groupID = id;
     post(logic_cmd_groupRefresh, rec, false);
   }
-  if (!stampWithRows) writeStamps(stamps);
+  if (!stampWithRows) {
+    postStores([this, stamps] {
+      writeStamps(stamps);
+      return true;
+    });
+  }
 }
 
 void cacheMgr::setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts) {
@@ -188,19 +202,19 @@ void cacheMgr::setOuterGroups(std::vector<st_dbGroupBean>& groups,
   setGroups(groups, STAMP_TYPE_OUTGROUP, stamps);
   // The stamps of groups the server no longer lists go after the groups:
   // the next refresh finds the list up to date.
-  DataStore* s = store(eTimestamp);
-  if (s == nullptr) return;
-  std::map<std::string, int64> stored;
-  int type = STAMP_TYPE_OUTGROUP;
-  s->request(eGetDatas, &stored, &type);
-  std::vector<std::string> gone;
-  for (const auto& e : stored) {
-    const bool listed =
-        std::any_of(stamps.begin(), stamps.end(),
-                    [&e](const st_dbTimestampBean& t) { return t.stampName == e.first; });
-    if (!listed) gone.push_back(e.first);
-  }
-  if (!gone.empty()) s->delDatas(eKeyMainName, gone);
+  withStore(eTimestamp, 0, [&](DataStore& s) {
+    std::map<std::string, int64> stored;
+    int type = STAMP_TYPE_OUTGROUP;
+    s.request(eGetDatas, &stored, &type);
+    std::vector<std::string> gone;
+    for (const auto& e : stored) {
+      const bool listed =
+          std::any_of(stamps.begin(), stamps.end(),
+                      [&e](const st_dbTimestampBean& t) { return t.stampName == e.first; });
+      if (!listed) gone.push_back(e.first);
+    }
+    return gone.empty() || s.delDatas(eKeyMainName, gone);
+  });
 }
 
 bool cacheMgr::delGroup(int64 groupID) {
@@ -209,16 +223,21 @@ bool cacheMgr::delGroup(int64 groupID) {
     auto it = findGroup(m_vtGroup, groupID);
     if (it != m_vtGroup.end()) m_vtGroup.erase(it);
   }
-  DataStore* s = store(eGroup);
-  return s != nullptr && s->delData(eKeyGroupId, groupID);
+  return onStores([&] {
+    DataStore* s = store(eGroup);
+    return s != nullptr && s->delData(eKeyGroupId, groupID);
+  });
 }
 
 bool cacheMgr::delGroup_Box(int64 groupID) {
   delGroup(groupID);
   delReContact(groupID);
-  if (DataStore* s = store(eGroupMember, groupID)) s->delAll();
   deleGMTs(groupID);
-  if (DataStore* s = store(eMessage, groupID)) s->delAll();
+  onStores([&] {
+    if (DataStore* s = store(eGroupMember, groupID)) s->delAll();
+    if (DataStore* s = store(eMessage, groupID)) s->delAll();
+    return true;
+  });
   deleteNeedGGMFNet(groupID);
   return true;
 }
@@ -247,7 +266,10 @@ void cacheMgr::setHiddenGroups(const std::set<int64>& ids) {
     }
   }
   if (changed.empty()) return;
-  if (DataStore* s = store(eGroup)) s->request(eSetDatas, &changed, nullptr);
+  onStores([&] {
+    DataStore* s = store(eGroup);
+    return s != nullptr && s->request(eSetDatas, &changed, nullptr);
+  });
 }
 
 bool cacheMgr::isNeedGGMFNet(int64 groupID) {
@@ -273,10 +295,17 @@ void cacheMgr::deleteNeedGGMFNet(int64 groupID) {
 // ---- member-page timestamps ------------------------------------------------
 
 bool cacheMgr::InitGroupMTs() {
-  DataStore* s = store(eGroupMemTsp);
-  if (s == nullptr) return false;
   dbMAPMemTsp rows;
-  if (!s->request(eGetAllDatas, &rows, nullptr)) {
+  bool opened = false;
+  bool read = false;
+  onStores([&] {
+    DataStore* s = store(eGroupMemTsp);
+    opened = s != nullptr;
+    read = opened && s->request(eGetAllDatas, &rows, nullptr);
+    return true;
+  });
+  if (!opened) return false;
+  if (!read) {
     log(enlog_err, "group", "group_db.getDbAllGroups 打开失败");
     return false;
   }
@@ -316,10 +345,14 @@ void cacheMgr::setGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
       }
     }
   }
-  DataStore* s = store(eGroupMemTsp);
-  if (s == nullptr) return;
-  if (!set.empty()) s->request(eSetDatas, &set, nullptr);
-  if (!del.empty()) s->request(eDeleteDatas, &del, nullptr);
+  if (set.empty() && del.empty()) return;
+  onStores([&] {
+    DataStore* s = store(eGroupMemTsp);
+    if (s == nullptr) return false;
+    if (!set.empty()) s->request(eSetDatas, &set, nullptr);
+    if (!del.empty()) s->request(eDeleteDatas, &del, nullptr);
+    return true;
+  });
 }
 
 void cacheMgr::setGMT(int64 groupID, int32 page, int64 ts) {
@@ -335,10 +368,12 @@ void cacheMgr::setGMT(int64 groupID, int32 page, int64 ts) {
       break;
     }
   }
-  // Written outside the lock: a thread holding a lock does not wait for
-  // another thread's transaction on the file, it would join it.
+  // A page's stamp: a later pull repairs it.
   if (rows.empty()) return;
-  if (DataStore* s = store(eGroupMemTsp)) s->request(eUpdateDatas, &rows, nullptr);
+  postStores([this, rows]() mutable {
+    DataStore* s = store(eGroupMemTsp);
+    return s != nullptr && s->request(eUpdateDatas, &rows, nullptr);
+  });
 }
 
 bool cacheMgr::getGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
@@ -364,7 +399,10 @@ void cacheMgr::deleGMTs(int64 groupID) {
     CLockHelper guard(&m_groupTsLocker, true);
     m_vtMtsGroup.erase(groupID);
   }
-  if (DataStore* s = store(eGroupMemTsp)) s->delData(eKeyGroupId, groupID);
+  onStores([&] {
+    DataStore* s = store(eGroupMemTsp);
+    return s != nullptr && s->delData(eKeyGroupId, groupID);
+  });
 }
 
 }  // namespace imsdk

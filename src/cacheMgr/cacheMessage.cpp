@@ -4,9 +4,11 @@
 // buffered with the user whose session received them, and are stored only
 // into that user's files.
 #include <algorithm>
+#include <map>
 
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/msgStoreBatch.h"
+#include "cacheMgr/userDb.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
 #include "cmd/recMessage.h"
@@ -24,11 +26,6 @@ namespace {
 
 const int32 kMaxPlainType = 255;
 
-// Adds a conversation to a batch's list of rows left to write, once.
-void addOnce(std::vector<int64>& targets, int64 targetID) {
-  if (std::find(targets.begin(), targets.end(), targetID) == targets.end())
-    targets.push_back(targetID);
-}
 const int64 kMentionAll = -1;
 
 }  // namespace
@@ -40,35 +37,51 @@ bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUs
     bufferMessage(targetID, msg, rel);
     return true;
   }
-  // The row in both tables, its marks and its recent contact: one commit
-  // per file rather than one per write.
+  // The row in both tables, its marks and its recent contact share the
+  // commits of the batch this thread has open, or make one of their own.
   msgStoreBatch commitOnce(*this);
   // Messages held back by a synchronisation that has ended go first, so
   // that the conversation keeps its arrival order.
   if (tmpMsgCount() != 0) commitTmpMsgToDB();
-  return storeMessage(targetID, msg, rel);
+  return postMessage(commitOnce, targetID, msg, rel) && commitOnce.end();
+}
+
+bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
+                           const std::vector<int64>* rel) {
+  // What the caches know is read here: the task takes no engine lock.
+  const int64 myID = getMyselfID();
+  st_dbReContactBean entry = __set_st_dbRecontact(msg);
+  if (tools::isGroup(targetID)) {
+    entry.whereFrom = getBuddyName(msg.fromeUserID);
+    entry.type = 2;
+  }
+  std::vector<int64> mentioned;
+  if (rel != nullptr) mentioned = *rel;
+  return batch.post(
+      [this, targetID, row = msg, hasRel = rel != nullptr, mentioned, myID, entry]() mutable {
+        return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry);
+      });
 }
 
 bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
-                            const std::vector<int64>* rel) {
+                            const std::vector<int64>* rel, int64 myID,
+                            st_dbReContactBean& entry) {
   DataStore* s = store(eMessage, targetID);
   if (s == nullptr || !s->request(eInsertData, &msg, nullptr)) return false;
-  if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel);
-  st_dbReContactBean entry = __set_st_dbRecontact(msg);
-  if (tools::isGroup(targetID)) {
-    entry.whereFrom = getGroupMemberName(msg.fromeUserID, targetID);
-    entry.type = 2;
+  if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel, myID);
+  if (tools::isGroup(targetID) && entry.whereFrom.empty())
+    entry.whereFrom = storedMemberName(msg.fromeUserID, targetID);
+  if (storedEffects* fx = msgStoreBatch::effects()) {
+    fx->contacts.push_back(entry);
+    fx->stored.emplace_back(targetID, msg.msgID);
   }
-  setRecontact(entry);
-  noteStored(targetID, msg.msgID);
   return true;
 }
 
 void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
-                             const std::vector<int64>* rel) {
+                             const std::vector<int64>* rel, int64 myID) {
   dbMsghelper helper(getDbUtils());
   const int64 local = settableMark(helper, targetID);
-  const int64 myID = getMyselfID();
   log(enlog_trace, "chat", "%lld,%lld,%lld->cur: %lld last: %lld, local: %lld",
       static_cast<long long>(targetID), static_cast<long long>(msg.fromeUserID),
       static_cast<long long>(myID), static_cast<long long>(msg.msgID),
@@ -84,8 +97,11 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
   if (local != 0 && !follows) {
     if (!own) log(enlog_trace, "chat", "msgID != msg.lateMsgID && msg.lateMsgID == 0 !!!");
     // A message the mark has passed already (stored by a pull first) shows
-    // no gap.
-    if (msg.msgID > local) pullGap(targetID, msg.msgID);
+    // no gap: the others are pulled once the batch has committed.
+    if (msg.msgID > local) {
+      if (storedEffects* fx = msgStoreBatch::effects())
+        fx->gaps.emplace_back(targetID, msg.msgID);
+    }
   } else if (local != 0 && !own && local >= msg.msgID) {
     log(enlog_trace, "chat", "msg.msgID(%lld)<=msgID(%lld) !!!",
         static_cast<long long>(msg.msgID), static_cast<long long>(local));
@@ -94,12 +110,19 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
       settleMark(helper, targetID, follows ? storedRun(local, msg.msgID) : storedRun());
   // The user has read up to an own message once everything before it is
   // stored.
-  if (own && follows && mark >= msg.msgID) helper.setAllID(targetID, msg.msgID, mark);
+  if (own && follows && mark >= msg.msgID) {
+    helper.setAllID(targetID, msg.msgID, mark);
+    m_settable.kept(targetID, mark);
+  }
   if (tools::isGroup(targetID) && rel != nullptr && !own &&
       (std::find(rel->begin(), rel->end(), kMentionAll) != rel->end() ||
        std::find(rel->begin(), rel->end(), myID) != rel->end())) {
     helper.setlastAtMsgID(targetID, msg.msgID);
   }
+}
+
+int64 cacheMgr::settableMark(dbMsghelper& helper, int64 targetID) {
+  return m_settable.get(storeSeq(), getDbUtils(), m_userDb->openings(), helper, targetID);
 }
 
 int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run) {
@@ -124,10 +147,9 @@ int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun&
     row.maxReadedID = 0;
     row.maxCansetReaded = mark;
     row.lastAtMsgID = 0;
-    helper.add(row);
-    keptMark(targetID, mark);
+    if (helper.add(row)) m_settable.kept(targetID, mark);
   } else if (mark != local) {
-    moveSettableMark(helper, targetID, mark);
+    if (helper.setMaxcanSetReaded(targetID, mark)) m_settable.kept(targetID, mark);
   }
   if (local == 0 && mark != 0) startedMark(targetID);
   return mark;
@@ -174,71 +196,13 @@ int64 cacheMgr::gapPullDone(int64 targetID, int64 pulledTo, bool moved) {
   return 0;
 }
 
-int64 cacheMgr::settableMark(dbMsghelper& helper, int64 targetID) {
-  {
-    CLockHelper guard(&m_markLocker, true);
-    auto kept = m_keptMarks.find(targetID);
-    if (m_keepMarks && kept != m_keptMarks.end()) return kept->second;
-  }
-  int64 mark = helper.getMaxcanSetReaded(targetID);
-  keptMark(targetID, mark);
-  return mark;
-}
-
-void cacheMgr::keptMark(int64 targetID, int64 mark, bool forget) {
-  CLockHelper guard(&m_markLocker, true);
-  if (forget) {
-    m_keptMarks.erase(targetID);
-  } else if (m_keepMarks) {
-    m_keptMarks[targetID] = mark;
-  }
-}
-
-void cacheMgr::moveSettableMark(dbMsghelper& helper, int64 targetID, int64 mark) {
-  {
-    CLockHelper guard(&m_markLocker, true);
-    if (m_keepMarks && m_markOwner == std::this_thread::get_id()) {
-      m_keptMarks[targetID] = mark;
-      addOnce(m_unwrittenMarks, targetID);
-      return;
-    }
-  }
-  helper.setMaxcanSetReaded(targetID, mark);
-  keptMark(targetID, mark);
-}
-
-bool cacheMgr::deferContact(int64 targetID) {
-  CLockHelper guard(&m_markLocker, true);
-  if (!m_keepMarks || m_markOwner != std::this_thread::get_id()) return false;
-  addOnce(m_unwrittenContacts, targetID);
-  return true;
-}
-
-void cacheMgr::keepReadMarks(bool on) {
-  std::vector<std::pair<int64, int64>> marks;
-  std::vector<int64> contacts;
-  {
-    CLockHelper guard(&m_markLocker, true);
-    m_keepMarks = on;
-    m_markOwner = on ? std::this_thread::get_id() : std::thread::id();
-    // The marks left to write go out as kept (a forgotten one is gone).
-    for (int64 target : m_unwrittenMarks) {
-      auto kept = m_keptMarks.find(target);
-      if (kept != m_keptMarks.end()) marks.push_back(*kept);
-    }
-    m_unwrittenMarks.clear();
-    contacts.swap(m_unwrittenContacts);
-    m_keptMarks.clear();
-  }
-  writeDeferred(marks, contacts);
-}
-
 void cacheMgr::startedMark(int64 targetID) {
-  CLockHelper guard(&m_markLocker, true);
-  m_lostBefore.erase(targetID);
-  // Only the batch that owns the main file's transaction can take it back.
-  if (m_keepMarks && m_markOwner == std::this_thread::get_id())
-    m_batchStarted.insert(targetID);
+  {
+    CLockHelper guard(&m_markLocker, true);
+    m_lostBefore.erase(targetID);
+  }
+  // Taken back when the batch's commit fails.
+  if (storedEffects* fx = msgStoreBatch::effects()) fx->startedMarks.push_back(targetID);
 }
 
 bool cacheMgr::mayFollowOn(int64 targetID) {
@@ -280,37 +244,47 @@ bool cacheMgr::takeTold(int64 targetID, int64 msgID) {
   return true;
 }
 
-void cacheMgr::noteStored(int64 targetID, int64 msgID) {
-  CLockHelper guard(&m_toldLocker, true);
-  if (m_told.count(targetID) != 0) m_batchStored.emplace_back(targetID, msgID);
-}
-
-void cacheMgr::batchEnded(bool stored) {
-  std::vector<std::pair<int64, int64>> committed;
-  {
-    CLockHelper guard(&m_toldLocker, true);
-    committed.swap(m_batchStored);
-  }
-  {
-    CLockHelper guard(&m_markLocker, true);
-    // A mark the batch started is gone with it: the conversation's next
-    // message must not start it again past the lost ones.
-    if (!stored) m_lostBefore.insert(m_batchStarted.begin(), m_batchStarted.end());
-    m_batchStarted.clear();
-  }
+void cacheMgr::batchEnded(bool stored, const storedEffects& effects) {
   if (!stored) {
+    {
+      CLockHelper guard(&m_markLocker, true);
+      // A mark the batch started is gone with it: the conversation's next
+      // message must not start it again past the lost ones.
+      m_lostBefore.insert(effects.startedMarks.begin(), effects.startedMarks.end());
+    }
     ++m_failedBatches;
     m_repairDue = true;
     return;
   }
   // Told messages now stored: a pull finds them stored, not new.
-  for (const auto& c : committed) takeTold(c.first, c.second);
+  for (const auto& c : effects.stored) takeTold(c.first, c.second);
+  // Each conversation's row is written once, as the batch's messages left
+  // it (an insert when the batch added the conversation), in the order the
+  // conversations first changed.
+  std::vector<std::pair<eFunctType, st_dbReContactBean>> rows;
+  std::map<int64, size_t> rowOf;
+  for (const st_dbReContactBean& c : effects.contacts) {
+    st_dbReContactBean entry = c;
+    eFunctType op;
+    if (!changeRecontact(entry, op)) continue;
+    auto at = rowOf.emplace(entry.targetID, rows.size());
+    if (at.second) {
+      rows.emplace_back(op, entry);
+    } else {
+      rows[at.first->second].second = entry;
+    }
+  }
+  for (const auto& r : rows) postRecontact(r.first, r.second);
+  // One gap pull per conversation, to the newest message that showed it.
+  std::map<int64, int64> gaps;
+  for (const auto& g : effects.gaps) gaps[g.first] = std::max(gaps[g.first], g.second);
+  for (const auto& g : gaps) pullGap(g.first, g.second);
   m_failedBatches = 0;
   // The file took a commit again: a repair given up on is due now.
   if (m_repairGivenUp.exchange(false)) m_repairDue = true;
 }
 
-// Posted, not run here: the batch's owner may still hold the batch gate.
+// Posted, not run here: the batch's owner may still hold its own locks.
 // The pull reads every conversation's cursor and fetches what lies past the
 // read marks the failed batch left as they were.
 void cacheMgr::pullFailedBatch() {
@@ -336,11 +310,9 @@ void cacheMgr::forgetSessionMarks() {
   {
     CLockHelper guard(&m_toldLocker, true);
     m_told.clear();
-    m_batchStored.clear();
   }
   CLockHelper guard(&m_markLocker, true);
   m_lostBefore.clear();
-  m_batchStarted.clear();
   m_walked.clear();
   m_above.clear();
 }
@@ -374,14 +346,15 @@ void cacheMgr::commitTmpMsgToDB() {
     all.swap(m_tmpMsgVt);
   }
   size_t dropped = 0;
-  msgStoreBatch commitOnce(*this);  // the whole buffer: one commit per file
+  msgStoreBatch commitOnce(*this);  // the whole buffer in the same groups
   for (tmpMsg& t : all) {
     if (t.userID != owner) {
       ++dropped;
       continue;
     }
-    storeMessage(t.targetID, t.msg, t.hasRel ? &t.relUsers : nullptr);
+    postMessage(commitOnce, t.targetID, t.msg, t.hasRel ? &t.relUsers : nullptr);
   }
+  commitOnce.end();
   if (dropped != 0) {
     log(enlog_warn, "chat", "dropped %d buffered messages of another user",
         static_cast<int>(dropped));
@@ -398,10 +371,9 @@ bool cacheMgr::updateMsgID(req_sendMessage* clireq, int64& messageID, int64& las
   msg.msgID = messageID;
   msg.lateMsgID = lastMsgID;
   msg.time = sendTime;
-  if (DataStore* s = store(eMessage, msg.targetID)) {
-    int64 localID = clireq->localID;
-    s->request(eUpdateMsgId, &msg, &localID);
-  }
+  int64 localID = clireq->localID;
+  withStore(eMessage, msg.targetID,
+            [&](DataStore& s) { return s.request(eUpdateMsgId, &msg, &localID); });
   st_dbReContactBean entry = __set_st_dbRecontact(msg);
   if (tools::isGroup(msg.targetID)) entry.type = 2;
   setRecontact(entry);
@@ -409,10 +381,9 @@ bool cacheMgr::updateMsgID(req_sendMessage* clireq, int64& messageID, int64& las
 }
 
 void cacheMgr::updateMsgType(int64 targetID, int64 msgID, int type) {
-  if (DataStore* s = store(eMessage, targetID)) {
-    int32 t = type;
-    s->request(eUpdateMsgType, &t, &msgID);
-  }
+  int32 t = type;
+  withStore(eMessage, targetID,
+            [&](DataStore& s) { return s.request(eUpdateMsgType, &t, &msgID); });
   m_chatChche.updateMsgType(targetID, msgID, type);
 }
 

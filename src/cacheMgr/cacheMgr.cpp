@@ -9,6 +9,7 @@
 #include "cacheMgr/userDb.h"
 #include "common/objectId.h"
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IPluginSlot.h"
@@ -29,8 +30,7 @@ cacheMgr::cacheMgr(IlogicMgr* pLogic, IClient* client)
       m_imgCheck(nullptr),
       m_userDb(new userDb(this)),
       m_dbUserID(0),
-      m_sdkID(0),
-      m_keepMarks(false) {
+      m_sdkID(0) {
   m_userDb->setSearchHost(this);
 }
 
@@ -68,6 +68,10 @@ int64 cacheMgr::getUserId() {
 std::string cacheMgr::getDbCryptKey() {
   IlocalData* ld = m_client->getLData();
   return ld == nullptr ? std::string() : ld->getLocalData(ld_dbCryptKey);
+}
+
+unsigned int cacheMgr::loginSession() {
+  return m_pLogic != nullptr ? m_pLogic->loginSession() : 0;
 }
 
 DataMgr* cacheMgr::getDataMgr() {
@@ -115,10 +119,8 @@ std::string cacheMgr::getPath(int kind) { return m_userDb->getPath(kind); }
 void cacheMgr::setPath(int kind, const std::string& path) { m_userDb->setPath(kind, path); }
 
 bool cacheMgr::initdb(bool enCryptDb) {
-  // What the plug-ins post as their files open goes once the files are
-  // free again.
+  // What the plug-ins post as their files open goes once they are open.
   reponseOutbox outbox;
-  userDataLock::change reopening(m_dataLock);
   int64 uid = getUserId();
   // The files of another user close below: its buffered messages go first.
   if (m_dbUserID != 0 && m_dbUserID != uid) commitTmpMsgToDB();
@@ -128,11 +130,34 @@ bool cacheMgr::initdb(bool enCryptDb) {
 }
 
 void cacheMgr::unInitDb() {
-  userDataLock::change closing(m_dataLock);
   // Messages buffered for this user reach its files before they close.
   commitTmpMsgToDB();
   m_userDb->unInitDb();
   m_dbUserID = 0;
+}
+
+storeSequence& cacheMgr::storeSeq() { return m_userDb->sequence(); }
+
+bool cacheMgr::onStores(storeSequence::task task) {
+  if (storeSeq().run(std::move(task))) return true;
+  noteRefusal();
+  return false;
+}
+
+bool cacheMgr::postStores(storeSequence::task task) {
+  if (storeSeq().post(std::move(task))) return true;
+  noteRefusal();
+  return false;
+}
+
+void cacheMgr::settleStores() { storeSeq().settle(); }
+
+void cacheMgr::noteRefusal() {
+  const unsigned int work = workSession::current();
+  const unsigned int owner = storeSeq().session();
+  if (work == 0 || owner == 0 || work == owner) return;
+  log(enlog_warn, "other", "work of an ended session (%u) refused by the files of session %u",
+      work, owner);
 }
 
 dbUtils* cacheMgr::getDbUtils() { return m_userDb->getDbUtils(); }
@@ -145,48 +170,32 @@ bool cacheMgr::savePK1(unsigned char* pData, int len) { return m_userDb->savePK1
 int cacheMgr::getPK1(unsigned char* pData) { return m_userDb->getPK1(pData); }
 
 bool cacheMgr::initCacheMgr() {
-  // The caches fill from files no handler is using meanwhile; what is
-  // posted meanwhile goes once they are free again.
+  // What is posted meanwhile goes once the caches are filled.
   reponseOutbox outbox;
-  userDataLock::change reopening(m_dataLock);
   unInitCacheMgr();
   if (getUserId() != getMyselfID()) unInitDb();
   if (!initdb(true)) return false;
-  ownFiles();
   if (!initMyself()) return false;
   if (m_client->hasHL() && !initSrvInfo()) return false;
   return initBuddy() && initGroup() && initRecontact(true) && initTimeStamp();
 }
 
-namespace {
-
-// A write of work of an ended session, refused by the user's files.
-void refusedWrite(void* context, unsigned int owner, unsigned int work, const char* sql) {
-  static_cast<IClient*>(context)->loglog(
-      enlog_warn, enlogm_comm, "other",
-      "write of an ended session (%u) refused by the files of session %u: %.64s", work, owner,
-      sql);
-}
-
-}  // namespace
-
-void cacheMgr::ownFiles() {
-  const unsigned int session = m_pLogic != nullptr ? m_pLogic->loginSession() : 0;
-  for (dbUtils* db : {getDbUtils(), getGMBDbUtils(), getMsgDbUtils(), getBackMsgDbUtils()})
-    if (db != nullptr) db->ownedBy(session, refusedWrite, m_client);
-}
-
 bool cacheMgr::initOther() {
   if (!InitGroupMTs()) return false;
+  std::map<int64, int8> memberTables;
+  std::map<int64, int8> messageTables;
+  onStores([&] {
+    dbGroupMember::initMap(getGMBDbUtils(), memberTables);
+    dbMessage::initMap(getMsgDbUtils(), messageTables);
+    return true;
+  });
   {
     CLockHelper guard(&m_mapGMTblocker, true);
-    m_mapGMTbl.clear();
-    dbGroupMember::initMap(getGMBDbUtils(), m_mapGMTbl);
+    m_mapGMTbl.swap(memberTables);
   }
   {
     CLockHelper guard(&m_mapMsglocker, true);
-    m_mapMsgTbl.clear();
-    dbMessage::initMap(getMsgDbUtils(), m_mapMsgTbl);
+    m_mapMsgTbl.swap(messageTables);
   }
   CLockHelper guard(&m_msgStatusLocker, true);
   m_updateMap.clear();
@@ -231,13 +240,20 @@ void cacheMgr::unInitCacheMgr() {
 // ---- own user --------------------------------------------------------------
 
 bool cacheMgr::initMyself() {
-  DataStore* s = store(eUser);
-  if (s == nullptr) {
+  st_userBean row;
+  bool opened = false;
+  bool read = false;
+  onStores([&] {
+    DataStore* s = store(eUser);
+    opened = s != nullptr;
+    read = opened && s->request(eGetData, &row, nullptr);
+    return true;
+  });
+  if (!opened) {
     log(enlog_err, "user", "myself.initialize() 打开失败");
     return false;
   }
-  st_userBean row;
-  if (!s->request(eGetData, &row, nullptr)) {
+  if (!read) {
     log(enlog_err, "user", "get myself failed");
     return false;
   }
@@ -267,11 +283,14 @@ void cacheMgr::setMyself(st_userBean& ub, int64 timestamp) {
     }
   }
   // The row and its stamp share the main file: one commit for both.
-  DbTranscationHelper both(getDbUtils(), DbTranscationHelper::commitOnExit);
-  if (changed) {
-    if (DataStore* s = store(eUser)) s->request(eSetData, &ub, nullptr);
-  }
-  updateTimestamp(STAMP_TYPE_USER, "myslef", timestamp);
+  onStores([&] {
+    DbTranscationHelper both(getDbUtils(), DbTranscationHelper::commitOnExit);
+    if (changed) {
+      if (DataStore* s = store(eUser)) s->request(eSetData, &ub, nullptr);
+    }
+    writeStamps({stampRow(STAMP_TYPE_USER, "myslef", timestamp)});
+    return true;
+  });
 }
 
 bool cacheMgr::isSameEnt(int64 targetID) {
@@ -281,13 +300,20 @@ bool cacheMgr::isSameEnt(int64 targetID) {
 // ---- synchronisation timestamps --------------------------------------------
 
 bool cacheMgr::initTimeStamp() {
-  DataStore* s = store(eTimestamp);
-  if (s == nullptr) {
+  std::vector<st_dbTimestampBean> rows;
+  bool opened = false;
+  bool read = false;
+  onStores([&] {
+    DataStore* s = store(eTimestamp);
+    opened = s != nullptr;
+    read = opened && s->request(eGetAllDatas, &rows, nullptr);
+    return true;
+  });
+  if (!opened) {
     log(enlog_err, "timestamp", "timestamp_db.initialize() 打开失败");
     return false;
   }
-  std::vector<st_dbTimestampBean> rows;
-  if (!s->request(eGetAllDatas, &rows, nullptr)) {
+  if (!read) {
     log(enlog_err, "timestamp", "timestamp_db.getTimestamps 打开失败");
     return false;
   }
@@ -318,20 +344,30 @@ void cacheMgr::writeStamps(const std::vector<st_dbTimestampBean>& stamps) {
 }
 
 void cacheMgr::updateTimestamp(int16 type, const std::string& stampName, int64 ts) {
-  writeStamps({stampRow(type, stampName, ts)});
+  // A stamp a later pull repairs: it follows the rows written before it.
+  postStores([this, row = stampRow(type, stampName, ts)] {
+    writeStamps({row});
+    return true;
+  });
 }
 
 void cacheMgr::updateBuddyTs(int32 page, int64 ts) {
-  DataStore* s = store(eTimestamp);
-  if (s == nullptr) return;
-  st_dbTimestampBean row = stampRow(STAMP_TYPE_BUDDY, "buddy" + std::to_string(page), ts);
-  s->request(eUpdateData, &row, nullptr);
+  postStores([this, row = stampRow(STAMP_TYPE_BUDDY, "buddy" + std::to_string(page), ts)] {
+    st_dbTimestampBean copy = row;
+    DataStore* s = store(eTimestamp);
+    return s != nullptr && s->request(eUpdateData, &copy, nullptr);
+  });
 }
 
 // ---- server information ----------------------------------------------------
 
 bool cacheMgr::initSrvInfo() {
-  if (store(eServer) == nullptr) {
+  bool opened = false;
+  onStores([&] {
+    opened = store(eServer) != nullptr;
+    return true;
+  });
+  if (!opened) {
     log(enlog_err, "other", "cacheMgr::initSrvInfo 打开失败");
     return false;
   }
@@ -354,7 +390,10 @@ void cacheMgr::addSrvInfo(int64 entID, st_dbServerInfo& info) {
     m_stvInfoMap[entID] = info;
   }
   if (info.srvName.empty()) return;
-  if (DataStore* s = store(eServer)) s->request(eInsertData, &info, &entID);
+  onStores([&] {
+    DataStore* s = store(eServer);
+    return s != nullptr && s->request(eInsertData, &info, &entID);
+  });
 }
 
 int cacheMgr::getEmptySrv(std::vector<int64>& ids) {

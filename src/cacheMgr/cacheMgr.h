@@ -20,13 +20,11 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cacheMgr/IuserDbHost.h"
 #include "cacheMgr/chatCacheMgr.h"
-#include "cacheMgr/msgBatchGate.h"
-#include "cacheMgr/userDataLock.h"
+#include "cacheMgr/settableMarks.h"
 #include "cmd/recBase.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recUser.h"
@@ -34,6 +32,7 @@
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
 #include "core/sdkEnums.h"
+#include "dbMgr/DataStore.h"
 #include "dbMgr/dbBuddy/dbReContact.h"
 #include "dbMgr/dbGroup/dbGroup.h"
 #include "dbMgr/dbGroup/dbPageTsp.h"
@@ -41,6 +40,7 @@
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "dbMgr/dbUser/dbServer.h"
+#include "dbMgr/storeSequence.h"
 
 namespace com {
 namespace yox {
@@ -57,10 +57,11 @@ namespace imsdk {
 class IClient;
 class IlogicMgr;
 class DataMgr;
-class DataStore;
 class dbUtils;
 class dbMsghelper;
 class storedRun;
+class msgStoreBatch;
+struct storedEffects;
 class userDb;
 class req_sendMessage;
 class _sdkrespcmd_base;
@@ -139,20 +140,45 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::string getPath(int kind);
   void setPath(int kind, const std::string& path);
   // Opens the signed-in user's four files (encrypted unless enCryptDb is
-  // false) and binds them to the data manager.
+  // false) under a store sequence of the logic's current login session,
+  // and binds them to the data manager.
   bool initdb(bool enCryptDb);
   // Stores the messages still buffered for the user whose files are open,
-  // then closes the files.
+  // then stops the store sequence once what was queued before has run,
+  // the files' close its last task.
   void unInitDb();
   bool initCacheMgr();
-  // The user's files, as opened now, belong to the logic's current login
-  // session: work of any other may no longer write to them.
-  void ownFiles();
-  // Held shared by handlers that work in the user's files beside a logout
-  // or a login; opening and closing the files hold it exclusively.
-  userDataLock& dataLock() { return m_dataLock; }
-  // Message batches of different threads take turns on the user's files.
-  msgBatchGate& batchGate() { return m_batchGate; }
+
+  // ---- the user's store sequence ---------------------------------------------
+  // Every use of the user's files and stores is a task of the sequence that
+  // owns them (storeSequence): onStores runs task there and waits for it
+  // and its commit; false when it was refused (no files are open, or the
+  // work is of another session than the files', which is logged) or
+  // reported failure.
+  bool onStores(storeSequence::task task);
+  // Queues task there and goes on: a write that a later pull repairs.
+  bool postStores(storeSequence::task task);
+  // onStores and postStores of f(store) with the store of kind (and target,
+  // for the kinds kept per conversation or group): false when there is no
+  // such store, the task was refused, or f returned false. postToStore
+  // copies f.
+  template <class F>
+  bool withStore(eDataType kind, int64 target, F f) {
+    return onStores([&] {
+      DataStore* s = store(kind, target);
+      return s != nullptr && f(*s);
+    });
+  }
+  template <class F>
+  bool postToStore(eDataType kind, int64 target, F f) {
+    return postStores([this, kind, target, f]() mutable {
+      DataStore* s = store(kind, target);
+      return s != nullptr && f(*s);
+    });
+  }
+  // Waits until every task posted before has committed or been taken back.
+  void settleStores();
+  storeSequence& storeSeq();
   bool initOther();
   // Empties the caches (not the own record, ticket, table sets, sdk id or
   // buffered messages).
@@ -278,6 +304,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // ---- recent contacts -----------------------------------------------------
   bool initRecontact(bool bUI);
   int setRecontact(st_dbReContactBean& bean);
+  // The recent contacts as setRecontact changes them, without the row's
+  // write: true, with the write that makes the row bean, when it changed.
+  bool changeRecontact(st_dbReContactBean& bean, eFunctType& op);
   void updateRecontact(int64 targetID, std::vector<int64>& msgIDs);
   bool delReContact(int64 id);
   std::vector<st_dbReContactBean> getRecontacts();
@@ -293,22 +322,18 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // this user's files. Called when the synchronisation ends or fails.
   void commitTmpMsgToDB();
   size_t tmpMsgCount();
-  // Between keepReadMarks(true) and (false) - the span of a message batch
-  // that owns the main file's transaction, on the thread that owns it - the
-  // settable read mark of each conversation is read from the file once and
-  // then kept as the message path moves it. That thread's messages write
-  // each conversation's settable mark and recent contact row once, as they
-  // stand when the span ends (false), still inside the batch's
-  // transaction: the committed rows are those each message would have
-  // left. Ending the span forgets the kept marks.
-  void keepReadMarks(bool on);
-  // A message batch that owned its transactions ended: stored, or rolled
-  // back for good (failed). After a failed one the conversations it held
-  // are pulled from the server again (pullFailedBatch, which posts the
-  // offline pull to "other"), at most kMaxRepairs times in a row without a
-  // batch that stored; a repair given up on is posted once a batch stores
-  // again (the file recovered).
-  void batchEnded(bool stored);
+  // Posts the store work of one message into batch (its row, then the
+  // marks it allows; its recent contact once the batch has committed).
+  bool postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
+                   const std::vector<int64>* rel);
+  // A message batch ended, off the store sequence: stored, with what its
+  // tasks left for after the commit (recent contacts, told messages now
+  // stored, gap pulls), or taken back (failed). After a failed one the
+  // conversations it held are pulled from the server again
+  // (pullFailedBatch, which posts the offline pull to "other"), at most
+  // kMaxRepairs times in a row without a batch that stored; a repair given
+  // up on is posted once a batch stores again (the file recovered).
+  void batchEnded(bool stored, const storedEffects& effects);
   void pullFailedBatch();
   // The posted pull did not run (a synchronisation was running, whose own
   // pull the failed batch may have been): the next pullFailedBatch posts
@@ -322,6 +347,11 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // follow on without a hole. A conversation without a row gets one once it
   // has a mark. The mark after it; 0 when the conversation has none.
   int64 settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run);
+  // On the store sequence: the conversation's settable mark (0: none).
+  int64 settableMark(dbMsghelper& helper, int64 targetID);
+  // On the store sequence: deletes the conversation's marks row; each of
+  // its marks is read again from the file.
+  bool deleteMarks(int64 targetID);
   // The gap pull of a conversation (at most one queued or running): the
   // newest id it is to reach, 0 when none is due.
   int64 gapPullEnd(int64 targetID);
@@ -356,6 +386,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::string getRootpath() override;
   int64 getUserId() override;
   std::string getDbCryptKey() override;
+  unsigned int loginSession() override;
   DataMgr* getDataMgr() override;
   void initPluginDb(bool bEncrypt) override;
 #ifdef IM_LEGACY
@@ -384,25 +415,30 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
 
   void log(int level, const char* tag, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
+  // After a refused task: logs it when the calling work is of another
+  // session than the files'.
+  void noteRefusal();
   DataStore* store(int kind, int64 targetId = 0);
-  // Writes the stamp rows in one request (nothing for none).
+  // On the store sequence: writes the stamp rows in one request (nothing
+  // for none).
   void writeStamps(const std::vector<st_dbTimestampBean>& stamps);
   static st_dbTimestampBean stampRow(int16 type, const std::string& stampName, int64 ts);
-  // Stores one message now (no buffering): the row first, then the marks
-  // and the recent contact.
-  bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel);
+  // On the store sequence, a task of a message batch: stores one message,
+  // the row first, then the marks; entry (the recent contact, its sender's
+  // name read from the caches) is left for after the commit.
+  bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
+                    int64 myID, st_dbReContactBean& entry);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
-                     const std::vector<int64>* rel);
+                     const std::vector<int64>* rel, int64 myID);
   // Asks for the messages of the conversation before msgID that a pushed
   // message showed missing (or widens the pull already due).
   void pullGap(int64 targetID, int64 msgID);
-  // A batch started the conversation's mark: it is lost with the batch.
+  // The running batch task started the conversation's mark: it is lost
+  // with the batch.
   void startedMark(int64 targetID);
   // A failed batch of this session took back the conversation's first
   // messages: its next message does not start the mark past them.
   bool lostBefore(int64 targetID);
-  // A message of the conversation was stored by the open batch.
-  void noteStored(int64 targetID, int64 msgID);
   // Whether stored rows may wait above the conversation's mark: not yet
   // looked at in this session, or left above it.
   bool mayFollowOn(int64 targetID);
@@ -410,22 +446,11 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void walked(int64 targetID, bool rowsAbove);
   // A message was stored above the mark, beyond a hole.
   void storedAbove(int64 targetID);
-  // The conversation's settable read mark: kept, or read through helper.
-  int64 settableMark(dbMsghelper& helper, int64 targetID);
-  // Notes the mark just written (or, with forget, that the row is gone).
-  void keptMark(int64 targetID, int64 mark, bool forget = false);
-  // Moves the conversation's settable mark to mark: kept, and written when
-  // the batch's span ends if this thread owns the span, written now
-  // through helper otherwise.
-  void moveSettableMark(dbMsghelper& helper, int64 targetID, int64 mark);
-  // Whether this thread owns the span of keepReadMarks, whose writes of
-  // recent contacts wait for its end; notes targetID's row as one to write
-  // then.
-  bool deferContact(int64 targetID);
-  // Writes the marks and recent contact rows of the conversations the span
-  // left to write, as they stand now.
-  void writeDeferred(const std::vector<std::pair<int64, int64>>& marks,
-                     const std::vector<int64>& contacts);
+  // Posts the recent contact's row write op (insert or update) of row.
+  void postRecontact(eFunctType op, const st_dbReContactBean& row);
+  // On the store sequence: the member's remark, else name, in the group's
+  // member table; "" when it holds none.
+  std::string storedMemberName(int64 memberID, int64 groupID);
   void bufferMessage(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel);
   // Server name of another enterprise's object into srvName, registering
@@ -450,8 +475,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   IClient* m_client;
   IheadImgCheck* m_imgCheck;
   std::unique_ptr<userDb> m_userDb;
-  userDataLock m_dataLock;
-  msgBatchGate m_batchGate;
+  // The settable marks between the store sequence's reads (its own).
+  settableMarks m_settable;
   std::atomic<int64> m_dbUserID;  // user whose files are open; 0 while closed
 
   CLocker m_contaceLocker;
@@ -483,16 +508,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   CLocker m_tmpMsglocker;
   std::vector<tmpMsg> m_tmpMsgVt IM_GUARDED_BY(m_tmpMsglocker);
   CLocker m_markLocker;
-  bool m_keepMarks IM_GUARDED_BY(m_markLocker);
-  std::map<int64, int64> m_keptMarks IM_GUARDED_BY(m_markLocker);
-  // The thread that owns the span of keepReadMarks, and the conversations
-  // whose settable mark and recent contact row it has still to write.
-  std::thread::id m_markOwner IM_GUARDED_BY(m_markLocker);
-  std::vector<int64> m_unwrittenMarks IM_GUARDED_BY(m_markLocker);
-  std::vector<int64> m_unwrittenContacts IM_GUARDED_BY(m_markLocker);
-  // Conversations whose mark the open batch started, and those whose first
-  // messages a failed batch of this session took back.
-  std::set<int64> m_batchStarted IM_GUARDED_BY(m_markLocker);
+  // Conversations whose first messages a failed batch of this session took
+  // back.
   std::set<int64> m_lostBefore IM_GUARDED_BY(m_markLocker);
   // Conversations whose rows above the mark were looked at in this
   // session, and those with rows left above it.
@@ -502,10 +519,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   CLocker m_gapLocker;
   std::map<int64, int64> m_gapPulls IM_GUARDED_BY(m_gapLocker);
   // Messages told to the host as event 39 and not yet stored for good, per
-  // conversation, and those of them the open batch stored.
+  // conversation.
   CLocker m_toldLocker;
   std::map<int64, std::set<int64>> m_told IM_GUARDED_BY(m_toldLocker);
-  std::vector<std::pair<int64, int64>> m_batchStored IM_GUARDED_BY(m_toldLocker);
   // Failed batches since the last one that stored, whether a pull for
   // them is still to be posted, and whether one was given up on.
   std::atomic<int> m_failedBatches{0};

@@ -246,46 +246,59 @@ bool cacheMgr::buildRecontact(st_reContact& rc) {
     rc.status |= kGroup;
     rc.type = 2;
     found = true;
-  } else {
+  }
+  bool buddy = false;
+  if (!group) {
     st_buddyBean b = getBuddy(rc.targetID);
-    if (b.page != -1) {
+    buddy = b.page != -1;
+    if (buddy) {
       rc.avatar = fileNameOr(b.info.avatar);
       rc.nickName = b.info.name;
       rc.status |= sexBits(b.info.sex);
       rc.type = 1;
       found = true;
-    } else if (DataStore* s = store(eStranger)) {
-      st_dbStranger st;
-      int64 id = rc.targetID;
-      if (s->request(eGetData, &st, &id) && st.userID == id) {
-        rc.avatar = fileNameOr(st.portraitURL);
-        rc.nickName = st.name;
-        rc.status |= sexBits(st.sex);
-        rc.type = 1;
-        found = true;
-      }
     }
   }
-  rc.unreadCnt = 0;
-  dbMsghelper helper(getDbUtils());
+  const int64 myID = getMyselfID();
+  // What the files hold of the conversation, read in one task: a stranger's
+  // record, the marks, and the unread messages between them.
+  st_dbStranger st;
+  bool stranger = false;
   st_dbMsgHelper marks{0, 0, 0, 0};
-  bool marked = helper.get(rc.targetID, marks);
+  bool marked = false;
+  int32 unread = -1;
+  onStores([&] {
+    int64 id = rc.targetID;
+    if (!group && !buddy) {
+      DataStore* s = store(eStranger);
+      stranger = s != nullptr && s->request(eGetData, &st, &id) && st.userID == id;
+    }
+    marked = dbMsghelper(getDbUtils()).get(id, marks);
+    if (marked && marks.maxReadedID < marks.maxCansetReaded && id != myID) {
+      int32 count = 0;
+      std::vector<int64> range = {myID, marks.maxReadedID, marks.maxCansetReaded};
+      DataStore* s = store(eMessage, id);
+      if (s != nullptr && s->request(eGetMsgCount, &count, &range)) unread = count;
+    }
+    return true;
+  });
+  if (stranger) {
+    rc.avatar = fileNameOr(st.portraitURL);
+    rc.nickName = st.name;
+    rc.status |= sexBits(st.sex);
+    rc.type = 1;
+    found = true;
+  }
+  rc.unreadCnt = 0;
 #ifndef IM_LEGACY  // the older core's entry carries no mention mark
   rc.lastAtMsgID = marked && group ? marks.lastAtMsgID : 0;
 #endif
-  if (marked) {
-    int64 myID = getMyselfID();
-    if (marks.maxReadedID < marks.maxCansetReaded && rc.targetID != myID) {
-      log(enlog_trace, "chat", "本地未读 %s, %lld, %lld",
-          tools::UTF8ToGB(rc.nickName.c_str()).c_str(),
-          static_cast<long long>(marks.maxReadedID),
-          static_cast<long long>(marks.maxCansetReaded));
-      int32 count = 0;
-      std::vector<int64> range = {myID, marks.maxReadedID, marks.maxCansetReaded};
-      DataStore* s = store(eMessage, rc.targetID);
-      if (s != nullptr && s->request(eGetMsgCount, &count, &range))
-        rc.unreadCnt = static_cast<int16>(count);
-    }
+  if (marked && marks.maxReadedID < marks.maxCansetReaded && rc.targetID != myID) {
+    log(enlog_trace, "chat", "本地未读 %s, %lld, %lld",
+        tools::UTF8ToGB(rc.nickName.c_str()).c_str(),
+        static_cast<long long>(marks.maxReadedID),
+        static_cast<long long>(marks.maxCansetReaded));
+    if (unread >= 0) rc.unreadCnt = static_cast<int16>(unread);
   }
   return found;
 }

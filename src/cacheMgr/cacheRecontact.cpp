@@ -44,15 +44,21 @@ st_dbReContactBean __set_st_dbRecontact(const st_dbMessageBean& msg) {
 }
 
 bool cacheMgr::initRecontact(bool bUI) {
-  DataStore* s = store(eRecontact);
-  if (s == nullptr) {
+  std::vector<st_dbReContactBean> rows;
+  bool opened = false;
+  bool ok = false;
+  onStores([&] {
+    DataStore* s = store(eRecontact);
+    opened = s != nullptr;
+    if (!opened) return false;
+    dbMsghelper(getDbUtils()).initialize();
+    ok = s->request(eGetAllDatas, &rows, nullptr);
+    return true;
+  });
+  if (!opened) {
     log(enlog_err, "recontact", "reContact_db.initialize() 打开失败");
     return false;
   }
-  dbMsghelper helper(getDbUtils());
-  helper.initialize();
-  std::vector<st_dbReContactBean> rows;
-  bool ok = s->request(eGetAllDatas, &rows, nullptr);
   bool empty = true;
   {
     CLockHelper guard(&m_contaceLocker, true);
@@ -80,68 +86,50 @@ std::vector<st_dbReContactBean> cacheMgr::getRecontacts() {
 
 int cacheMgr::setRecontact(st_dbReContactBean& bean) {
   if (bean.lastMsg.empty() && bean.lastMsgid != kStatusOnly) return -1;
-  enum { unchanged, updated, added, status } change = unchanged;
-  {
-    CLockHelper guard(&m_contaceLocker, true);
-    auto it = findEntry(m_vtRecontact, bean.targetID);
-    if (it != m_vtRecontact.end() && bean.lastMsgid == kStatusOnly) {
-      it->status = static_cast<int8>((it->status & ~kPinned) | bean.status);
-      bean = *it;
-      change = status;
-    } else if (it != m_vtRecontact.end()) {
-      bean.status = it->status;
-      if (it->lastMsgid < bean.lastMsgid || it->msgType > kMaxPlainType) {
-        *it = bean;
-        change = updated;
-      }
-    } else if (bean.lastMsgid != kStatusOnly) {
-      m_vtRecontact.push_back(bean);
-      change = added;
-    }
-  }
-  // Written outside the lock: a thread holding a lock does not wait for
-  // another thread's transaction on the file, it would join it.
-  if (change == status) {
-    if (DataStore* s = store(eRecontact)) s->request(eUpdateData, &bean, nullptr);
-    return 0;
-  }
-  if (bean.lastMsgid == kStatusOnly) return 0;
-  DataStore* s = store(eRecontact);
-  if (s == nullptr) return -1;
-  if (change == added) s->request(eInsertData, &bean, nullptr);
-  // A batch's thread writes the row once, as the batch ends.
-  if (change == updated && !deferContact(bean.targetID))
-    s->request(eUpdateData, &bean, nullptr);
+  // A recent contact's row is a write a later pull repairs, posted in the
+  // order of the changes.
+  eFunctType op;
+  if (changeRecontact(bean, op)) postRecontact(op, bean);
   return 0;
 }
 
-void cacheMgr::writeDeferred(const std::vector<std::pair<int64, int64>>& marks,
-                             const std::vector<int64>& contacts) {
-  if (!marks.empty()) {
-    dbMsghelper helper(getDbUtils());
-    for (const auto& m : marks) helper.setMaxcanSetReaded(m.first, m.second);
+bool cacheMgr::changeRecontact(st_dbReContactBean& bean, eFunctType& op) {
+  if (bean.lastMsg.empty() && bean.lastMsgid != kStatusOnly) return false;
+  CLockHelper guard(&m_contaceLocker, true);
+  auto it = findEntry(m_vtRecontact, bean.targetID);
+  if (it != m_vtRecontact.end() && bean.lastMsgid == kStatusOnly) {
+    it->status = static_cast<int8>((it->status & ~kPinned) | bean.status);
+    bean = *it;
+    op = eUpdateData;
+    return true;
   }
-  if (contacts.empty()) return;
-  DataStore* s = store(eRecontact);
-  if (s == nullptr) return;
-  for (int64 target : contacts) {
-    // The entry as it stands now; one removed meanwhile has nothing to
-    // write (its row goes with it).
-    st_dbReContactBean entry;
-    {
-      CLockHelper guard(&m_contaceLocker, true);
-      auto it = findEntry(m_vtRecontact, target);
-      if (it == m_vtRecontact.end()) continue;
-      entry = *it;
-    }
-    s->request(eUpdateData, &entry, nullptr);
+  if (it != m_vtRecontact.end()) {
+    bean.status = it->status;
+    if (it->lastMsgid >= bean.lastMsgid && it->msgType <= kMaxPlainType) return false;
+    *it = bean;
+    op = eUpdateData;
+    return true;
   }
+  if (bean.lastMsgid == kStatusOnly) return false;
+  m_vtRecontact.push_back(bean);
+  op = eInsertData;
+  return true;
+}
+
+void cacheMgr::postRecontact(eFunctType op, const st_dbReContactBean& row) {
+  postStores([this, op, copy = row]() mutable {
+    DataStore* s = store(eRecontact);
+    return s != nullptr && s->request(op, &copy, nullptr);
+  });
 }
 
 void cacheMgr::rederive(st_dbReContactBean& entry, bool clearProps) {
   st_dbMessageBean last;
-  DataStore* s = store(eMessage, entry.targetID);
-  if (s == nullptr || !s->request(eGetLastMsg, &last, nullptr)) {
+  bool found = onStores([&] {
+    DataStore* s = store(eMessage, entry.targetID);
+    return s != nullptr && s->request(eGetLastMsg, &last, nullptr);
+  });
+  if (!found) {
     entry.lastMsg.clear();
     if (clearProps) entry.msgProp.clear();
     return;
@@ -168,7 +156,10 @@ void cacheMgr::updateRecontact(int64 targetID, std::vector<int64>& msgIDs) {
       for (st_dbReContactBean& e : m_vtRecontact) rederive(e, false);
       all = m_vtRecontact;
     }
-    if (DataStore* s = store(eRecontact)) s->request(eUpdateDatas, &all, nullptr);
+    onStores([&] {
+      DataStore* s = store(eRecontact);
+      return s != nullptr && s->request(eUpdateDatas, &all, nullptr);
+    });
     sendContactoUI();
     return;
   }
@@ -184,8 +175,17 @@ void cacheMgr::updateRecontact(int64 targetID, std::vector<int64>& msgIDs) {
     rederive(*it, true);
     copy = *it;
   }
-  if (DataStore* s = store(eRecontact)) s->request(eUpdateData, &copy, nullptr);
+  onStores([&] {
+    DataStore* s = store(eRecontact);
+    return s != nullptr && s->request(eUpdateData, &copy, nullptr);
+  });
   sendContactoUI(copy);
+}
+
+bool cacheMgr::deleteMarks(int64 targetID) {
+  const bool done = dbMsghelper(getDbUtils()).deleteByTarID(targetID);
+  m_settable.forget(targetID);
+  return done;
 }
 
 bool cacheMgr::delReContact(int64 id) {
@@ -195,11 +195,11 @@ bool cacheMgr::delReContact(int64 id) {
     if (it == m_vtRecontact.end()) return true;
     m_vtRecontact.erase(it);
   }
-  dbMsghelper helper(getDbUtils());
-  helper.deleteByTarID(id);
-  keptMark(id, 0, true);
-  DataStore* s = store(eRecontact);
-  return s != nullptr && s->delData(eKeyUserId, id);
+  return onStores([&] {
+    deleteMarks(id);
+    DataStore* s = store(eRecontact);
+    return s != nullptr && s->delData(eKeyUserId, id);
+  });
 }
 
 }  // namespace imsdk

@@ -1,41 +1,51 @@
-// msgStoreBatch: one transaction on each of the user's files that storing
-// messages writes - the main file (read marks, recent contacts), the
-// working and the history message files - held for the object's lifetime.
-// The stores' own guards join these transactions, so the messages of a
-// whole batch cost one commit per file instead of several per message or
-// conversation. No network call may run inside: the files stay locked for
-// writing until the end. Batches take turns (msgBatchGate): one of another
-// thread waits until the open one has ended, and so do the host's local
-// write commands (logicMgr::runCmd), which then commit apart. Any other
-// thread's write on the same connections (a command's after its server
-// call, a synchronisation's) waits for the batch's transaction on that
-// file to end and commits apart too (dbWriteTurn), unless that thread
-// holds an engine lock: then it joins the batch, and a rollback of the
-// batch applies it again on its own (dbJoinedWrites).
+// msgStoreBatch: messages a caller stores together, as tasks of the user's
+// store sequence that share its group commits (one transaction per file,
+// committed history, working set, members' file, main file) instead of a
+// commit of their own each.
 //
-// Leaving the scope commits history, then the working set, then the main
-// file, each checked. The read marks in the main file tell the next
-// offline pull where to start, so they must never get ahead of the rows:
-// when the history commit fails the working set and the main file are
-// rolled back, when the working set's fails the main file is, and the
-// failure is logged. Each commit that fails busy (another connection reads
-// the file) is retried first (dbUtils::commitTransaction). A batch that
-// still fails has the offline pull run again (cacheMgr::pullFailedBatch),
-// which fetches the conversations it held from the read marks it left, so
-// the session keeps no hole; a batch whose owner holds other locks
-// (notifyBatch) posts that pull itself once it has let them go. A batch
-// that joined an outer one leaves the decision to it. While
-// a batch owns the main file's transaction the message path reads each
-// conversation's read mark once (cacheMgr::keepReadMarks).
+// The caller posts each message's store work (its rows, then the marks
+// they allow); the work runs on the sequence, each task inside its own
+// savepoint, and end() waits until every group that held the batch's tasks
+// has committed or been taken back. What the tasks leave for after the
+// commit (storedEffects: the recent contacts of the stored messages, the
+// messages the host was told of that are now stored, the gap pulls their
+// marks asked for) is applied by the caller once the batch is decided, off
+// the sequence: a host event or a pull never leaves for work that a failed
+// commit took back.
+//
+// A batch opened on a thread that has one open already joins it: its tasks
+// go into the outer batch, which decides. A batch that could not be stored
+// has the conversations it held pulled again (cacheMgr::pullFailedBatch);
+// one whose owner must let other things go first (the notification batch)
+// posts that pull itself.
 #ifndef IMSDK_CACHEMGR_MSGSTOREBATCH_H
 #define IMSDK_CACHEMGR_MSGSTOREBATCH_H
 
-#include "cacheMgr/msgBatchGate.h"
-#include "dbMgr/DbTranscationHelper.h"
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/imTypes.h"
+#include "dbMgr/dbBuddy/dbReContact.h"
+#include "dbMgr/storeSequence.h"
 
 namespace imsdk {
 
 class cacheMgr;
+
+// What a batch's tasks leave for after its commit, in the order they ran.
+struct storedEffects {
+  // Recent-contact entries of the stored messages.
+  std::vector<st_dbReContactBean> contacts;
+  // Messages stored: (conversation, message id).
+  std::vector<std::pair<int64, int64>> stored;
+  // Gap pulls the marks asked for: (conversation, newest id to reach).
+  std::vector<std::pair<int64, int64>> gaps;
+  // Conversations whose first mark the batch set: lost with it.
+  std::vector<int64> startedMarks;
+
+  void append(storedEffects&& other);
+};
 
 class msgStoreBatch {
  public:
@@ -45,28 +55,33 @@ class msgStoreBatch {
   // Ends the batch (end()) unless it has ended.
   ~msgStoreBatch();
 
-  // Ends the batch now, as leaving the scope does: whether what it wrote
-  // is stored (a batch that joined an outer one: true, the outer one
-  // decides).
+  // Posts work to run on the store sequence as one task of the batch;
+  // false when the sequence refused it (no files open, another session's
+  // work, the sequence stops).
+  bool post(storeSequence::task work);
+  // Closes the batch, waits until its tasks are decided and applies their
+  // effects (the recent contacts' rows are posted writes, which the next
+  // group commits): whether every one of them is stored (a batch that joined an outer one:
+  // true, the outer one decides).
   bool end();
+
+  // On the store sequence, within a task of a batch: the effects the task
+  // leaves (kept only when it reports success); null anywhere else.
+  static storedEffects* effects();
 
   msgStoreBatch(const msgStoreBatch&) = delete;
   msgStoreBatch& operator=(const msgStoreBatch&) = delete;
 
  private:
-  // Commits the three files in order; false, with all of them rolled back,
-  // when one fails.
-  bool commitAll();
-
   cacheMgr& m_cache;
   bool m_postsPull;
   bool m_ended = false;
   bool m_stored = true;
-  // Taken before the transactions begin: no other thread's batch is open.
-  msgBatchGate::turn m_turn;
-  DbTranscationHelper m_main;
-  DbTranscationHelper m_working;
-  DbTranscationHelper m_history;
+  // The batch this thread had open already, which this one joins.
+  msgStoreBatch* const m_outer;
+  std::unique_ptr<storeSequence::batch> m_batch;
+  std::shared_ptr<storedEffects> m_effects;
+  size_t m_posted = 0;
 };
 
 }  // namespace imsdk

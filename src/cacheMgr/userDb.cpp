@@ -40,7 +40,8 @@ userDb::userDb(IuserDbHost* host)
       m_db(new dbUtils()),
       m_groupMbrDb(new dbUtils()),
       m_msgDb(new dbUtils()),
-      m_backmsgDb(new dbUtils()) {}
+      m_backmsgDb(new dbUtils()),
+      m_open(false) {}
 
 userDb::~userDb() { unInitDb(); }
 
@@ -113,51 +114,63 @@ void userDb::bindDataMgr() {
   dm->setHandle(eBackMsgHandle, m_backmsgDb.get());
 }
 
-bool userDb::isDbOpen() const {
-  return m_db->isOpen() && m_groupMbrDb->isOpen() && m_msgDb->isOpen() &&
-         m_backmsgDb->isOpen();
-}
+namespace {
+
+// The user's files in opening order, each with the log text of its failure.
+struct userFile {
+  const char* name;
+  const char* failure;
+};
+const userFile kUserFiles[] = {
+    {"imuser.db", "本地数据库打开失败:  %s"},
+    {"groupMbr.db", "本地群成员数据库打开失败:  %s"},
+    {"imsg.db", "聊天记录数据库打开失败:  %s"},
+    {"backimsg.db", "备份聊天记录数据库打开失败:  %s"},
+};
+
+}  // namespace
 
 bool userDb::initdb(bool enCryptDb) {
   if (m_host == nullptr) return false;
-  bindDataMgr();
-  std::string root = currentUserRoot();
-  if (isDbOpen() && root == m_openRoot) {
-    // The files stayed open (a kick-off ends a session without closing
-    // them); the plug-ins closed theirs and open them for this login.
-    m_host->initPluginDb(enCryptDb);
-    return true;
-  }
-  // Files of another user (or a partial set) never stay open beside the
-  // current user's.
+  // The files and their sequence belong to one session: a new opening
+  // closes those of the last one first.
   unInitDb();
   log(IuserDbHost::kLogTrace, "cacheMgr::initdb() start");
+  std::string root = currentUserRoot();
   std::string key = enCryptDb ? m_host->getDbCryptKey() : std::string();
   setPath(user_rootPath, root);
   create_user_path(root);
   log(IuserDbHost::kLogTrace, "用户数据路径： %s", root.c_str());
+  int failed = 0;
+  if (m_seq.start(m_host->loginSession())) {
+    m_seq.run([&] {
+      failed = openFiles(key);
+      return failed < 0;
+    });
+  }
+  if (failed >= 0) {
+    log(IuserDbHost::kLogErr, kUserFiles[failed].failure,
+        (getPath(user_dbPath) + kUserFiles[failed].name).c_str());
+    unInitDb();
+    return false;
+  }
+  m_host->initPluginDb(enCryptDb);
+  log(IuserDbHost::kLogTrace, "cacheMgr::initdb() finish");
+  return true;
+}
 
-  struct File {
-    dbUtils* db;
-    const char* name;
-    const char* failure;
-  };
-  const File files[] = {
-      {m_db.get(), "imuser.db", "本地数据库打开失败:  %s"},
-      {m_groupMbrDb.get(), "groupMbr.db", "本地群成员数据库打开失败:  %s"},
-      {m_msgDb.get(), "imsg.db", "聊天记录数据库打开失败:  %s"},
-      {m_backmsgDb.get(), "backimsg.db", "备份聊天记录数据库打开失败:  %s"},
-  };
-  for (const File& f : files) {
-    std::string path = getPath(user_dbPath) + f.name;
-    if (!f.db->open(path.c_str(), key.c_str())) {
-      log(IuserDbHost::kLogErr, f.failure, path.c_str());
-      unInitDb();
-      return false;
+int userDb::openFiles(const std::string& key) {
+  ++m_openings;
+  bindDataMgr();
+  dbUtils* const dbs[] = {m_db.get(), m_groupMbrDb.get(), m_msgDb.get(), m_backmsgDb.get()};
+  for (size_t i = 0; i < sizeof(dbs) / sizeof(dbs[0]); ++i) {
+    std::string path = getPath(user_dbPath) + kUserFiles[i].name;
+    // Used by the sequence alone: no SQLite mutex.
+    if (!dbs[i]->open(path.c_str(), key.c_str(), dbUtils::oneThread)) {
+      closeFiles();
+      return static_cast<int>(i);
     }
   }
-  m_openRoot = root;
-  m_host->initPluginDb(enCryptDb);
   if (DataMgr* dm = m_host->getDataMgr()) {
     // The stores make their tables as they are built: a new user's files
     // take them in one commit each instead of one (and its syncs) per
@@ -169,18 +182,35 @@ bool userDb::initdb(bool enCryptDb) {
     dm->init();
     dbMsghelper(m_db.get()).initialize();
   }
-  log(IuserDbHost::kLogTrace, "cacheMgr::initdb() finish");
-  return true;
+  // A group of posted tasks commits history, the working set, the members'
+  // file and then the main file, whose marks must never be ahead of rows.
+  m_seq.setGroupFiles({m_backmsgDb.get(), m_msgDb.get(), m_groupMbrDb.get(), m_db.get()});
+  // From now on the test build's checker holds every statement on these
+  // files, and every store handed out, to this sequence.
+  for (dbUtils* db : dbs) db->boundTo(&m_seq);
+  if (DataMgr* dm = m_host->getDataMgr()) dm->bindSequence(&m_seq);
+  m_open.store(true);
+  return -1;
+}
+
+void userDb::closeFiles() {
+  m_open.store(false);
+  m_seq.setGroupFiles({});
+  for (dbUtils* db : {m_db.get(), m_groupMbrDb.get(), m_msgDb.get(), m_backmsgDb.get()}) {
+    if (db->isOpen()) db->close();
+    db->boundTo(nullptr);
+  }
+  if (DataMgr* dm = m_host->getDataMgr()) dm->bindSequence(nullptr);
 }
 
 void userDb::unInitDb() {
 #ifdef IM_LEGACY
   if (m_host != nullptr) m_host->unInitPluginDb();
 #endif
-  for (dbUtils* db : {m_db.get(), m_groupMbrDb.get(), m_msgDb.get(), m_backmsgDb.get()}) {
-    if (db->isOpen()) db->close();
-  }
-  m_openRoot.clear();
+  m_seq.stop([this] {
+    closeFiles();
+    return true;
+  });
 }
 
 bool userDb::savePK1(const unsigned char* pData, int len) {

@@ -1,7 +1,8 @@
 // userDb: the signed-in user on disk: the folder tree "<root><uid>/" with
 // its sub-folders, the four per-user database connections ("imuser.db",
-// "groupMbr.db", "imsg.db", "backimsg.db" in "db/"), their opening under
-// the session key and closing, and the offline-login key file "pk.db".
+// "groupMbr.db", "imsg.db", "backimsg.db" in "db/"), the store sequence
+// that owns them from their opening under the session key to their close
+// (both tasks of the sequence), and the offline-login key file "pk.db".
 // The user's cache manager holds one; the data manager's cache pointer is
 // this object as the message stores' host (their history file and search
 // names), so it must outlive every use of the data manager's stores.
@@ -11,9 +12,12 @@
 #include <memory>
 #include <string>
 
+#include <atomic>
+
 #include "cacheMgr/IuserDbHost.h"
 #include "common/imTypes.h"
 #include "dbMgr/dbMessage/IMsgStoreHost.h"
+#include "dbMgr/storeSequence.h"
 
 namespace imsdk {
 
@@ -39,16 +43,24 @@ class userDb : public IMsgStoreHost {
   // A copy of the folder; empty for values outside 0..6.
   std::string getPath(int kind) const;
 
-  // Binds the connections to the data manager, then opens the four files
-  // of the current user under the session key (plain when enCryptDb is
-  // false or the key is empty). Files already open for this user stay as
-  // they are; files of another user are closed first. When any open fails
-  // all four are closed and the result is false, so the next call retries.
+  // Starts a store sequence for the host's login session and, as its
+  // first task, binds the connections to the data manager and opens the
+  // four files of the current user under the session key (plain when
+  // enCryptDb is false or the key is empty); then lets the plug-ins open
+  // theirs. Files open already (of this user or another) close first, with
+  // the sequence that owned them. When any open fails all four are closed,
+  // the sequence stops and the result is false, so the next call retries.
   bool initdb(bool enCryptDb);
-  // Closes every open connection (imuser, groupMbr, imsg, backimsg).
+  // Stops the store sequence after what was queued before the call, the
+  // connections' close (imuser, groupMbr, imsg, backimsg) its last task.
   void unInitDb();
   // True while all four connections are open.
-  bool isDbOpen() const;
+  bool isDbOpen() const { return m_open.load(); }
+  // The sequence that owns the connections and the data manager's stores.
+  storeSequence& sequence() { return m_seq; }
+  // How many times the user's files have been opened; changes with each
+  // opening (another user's files, another session's).
+  unsigned long openings() const { return m_openings.load(); }
 
   dbUtils* getDbUtils() { return m_db.get(); }
   dbUtils* getGMBDbUtils() { return m_groupMbrDb.get(); }
@@ -76,6 +88,11 @@ class userDb : public IMsgStoreHost {
   // root path + user id + "/".
   std::string currentUserRoot();
   void bindDataMgr();
+  // On the sequence: opens the four files under key and makes the stores'
+  // tables; the index of the file that failed to open, or -1.
+  int openFiles(const std::string& key);
+  // On the sequence: closes every open connection.
+  void closeFiles();
 
   IuserDbHost* m_host;
   IMsgSearchHost* m_searchHost;
@@ -83,6 +100,10 @@ class userDb : public IMsgStoreHost {
   std::unique_ptr<dbUtils> m_groupMbrDb;
   std::unique_ptr<dbUtils> m_msgDb;
   std::unique_ptr<dbUtils> m_backmsgDb;
+  std::atomic<bool> m_open;
+  std::atomic<unsigned long> m_openings{0};
+  // Declared after the connections: destroyed (stopped) before them.
+  storeSequence m_seq;
   std::string m_strDbpath;
   std::string m_strAudioPath;
   std::string m_strCachePath;
@@ -90,8 +111,6 @@ class userDb : public IMsgStoreHost {
   std::string m_strFilePath;
   std::string m_strVideoPath;
   std::string m_strUserRootPath;
-  // The user root whose files are open; empty while closed.
-  std::string m_openRoot;
 };
 
 }  // namespace imsdk

@@ -41,7 +41,8 @@ const remoteOp kLimitHistory{net_cmd_setLimitHistoryMessage, LogTagChat,
 
 int chatLogic::delDelayMessage(void* request, void* response) {
   auto* req = static_cast<req_delDelayMsg*>(request);
-  if (DataStore* store = messageStore(req->targetID)) store->delData(eKeyMsgId, req->msgID);
+  _cache->withStore(eMessage, req->targetID,
+                    [&](DataStore& store) { return store.delData(eKeyMsgId, req->msgID); });
   st_deleteDelayMsg param;
   param.messageID = req->msgID;
   com::yox::im::ap::CommonDataResult result;
@@ -52,8 +53,9 @@ int chatLogic::delDelayMessage(void* request, void* response) {
 int chatLogic::updateDelayMessage(void* request, void* response) {
   auto* req = static_cast<req_updateDelayMsg*>(request);
   st_dbMessageBean row = msgConverter(msgConvert::kDelayRow).toRow(req->msg);
-  if (DataStore* store = messageStore(req->targetID))
-    store->request(eUpdateData, &row, nullptr);
+  _cache->withStore(eMessage, req->targetID, [&](DataStore& store) {
+    return store.request(eUpdateData, &row, nullptr);
+  });
   st_updateDelayMsg param;
   param.mb = msgConverter::toStorage(req->msg);
   com::yox::im::ap::CommonDataResult result;
@@ -64,8 +66,10 @@ int chatLogic::updateDelayMessage(void* request, void* response) {
 int chatLogic::delMessage(void* request, void*) {
   auto* req = static_cast<req_delMsg*>(request);
   cacheMsgFiles files(_cache);
-  const bool deleted =
-      dbMessage::delMessage(&files, req->targetID, req->startTime, req->endTime, req->idVt);
+  const bool deleted = _cache->onStores([&] {
+    return dbMessage::delMessage(&files, req->targetID, req->startTime, req->endTime,
+                                 req->idVt);
+  });
   if (!deleted) featureLog(_plogic, enlog_warn, LogTagChat, "delMessage: rows not deleted");
   // Only a whole conversation, or everything, is deleted on the server
   // too; chosen ids or a time window stay local.

@@ -36,24 +36,50 @@ const int32 kGroupFileOper = 0;
 const int32 kFileTypeFile = 1;
 const int32 kSrcGroupServer = 3;
 
+// On the user's store sequence: the store of kind (and target).
 DataStore* storeOf(IlogicMgr* logic, eDataType kind, int64 target) {
   return getLogicMgr(logic)->getDataMgr()->create(kind, target);
 }
 
+// On the store sequence: the files' table as its own store.
+dbFileInfo* fileTable(IlogicMgr* logic) {
+  return dynamic_cast<dbFileInfo*>(static_cast<Database*>(storeOf(logic, eFileInfo, 0)));
+}
+
+// The senders of group files by (group, sender): their member names.
+using memberNames = std::map<std::pair<int64, int64>, std::string>;
+
+// On the store sequence: the member names of the senders of rows' group
+// files.
+memberNames namesOfMembers(IlogicMgr* logic, const std::vector<st_dbFileInfoBean>& rows) {
+  memberNames names;
+  for (const st_dbFileInfoBean& row : rows) {
+    if (!tools::isGroup(row.toID)) continue;
+    auto key = std::make_pair(row.toID, row.fromID);
+    if (names.count(key) != 0) continue;
+    DataStore* members = storeOf(logic, eGroupMember, row.toID);
+    names[key] = members != nullptr
+                     ? members->getDataByType(eKeyUserId, row.fromID, eKeyMainName)
+                     : std::string();
+  }
+  return names;
+}
+
 // The name of a file's sender as the conversation knows it: the member
 // name in a group, else the buddy's name.
-std::string senderName(IlogicMgr* logic, cacheMgr* cache, const st_dbFileInfoBean& row) {
+std::string senderName(cacheMgr* cache, const memberNames& members,
+                       const st_dbFileInfoBean& row) {
   if (tools::isGroup(row.toID)) {
-    DataStore* members = storeOf(logic, eGroupMember, row.toID);
-    return members != nullptr ? members->getDataByType(eKeyUserId, row.fromID, eKeyMainName)
-                              : std::string();
+    auto it = members.find(std::make_pair(row.toID, row.fromID));
+    return it != members.end() ? it->second : std::string();
   }
   return cache != nullptr ? cache->getBuddyName(row.fromID) : std::string();
 }
 
-st_Fileinfo fileInfoOf(IlogicMgr* logic, cacheMgr* cache, const st_dbFileInfoBean& row) {
+st_Fileinfo fileInfoOf(cacheMgr* cache, const memberNames& members,
+                       const st_dbFileInfoBean& row) {
   st_Fileinfo info;
-  info.fromName = senderName(logic, cache, row);
+  info.fromName = senderName(cache, members, row);
   info.isEncrypt = 1;
   info.fileID = row.msgID;
   info.userID = row.fromID;
@@ -111,21 +137,29 @@ const remoteOp kPageFiles{net_cmd_getGroupFiles, LogTagFileInfo, "", ""};
 int chatLogic::getFileList(void* request, void* response) {
   auto* req = static_cast<req_getFileList*>(static_cast<_sdkcmd_base*>(request));
   auto* resp = static_cast<resp_getFileList*>(static_cast<_sdkrespcmd_base*>(response));
-  auto* files =
-      dynamic_cast<dbFileInfo*>(static_cast<Database*>(storeOf(_plogic, eFileInfo, 0)));
-  if (files == nullptr) return 0;
   fileListQuery query;
   query.toID = req->targetID;
   query.forwards = req->offsetFlag != 0;
   query.beginID = !query.forwards && req->msgBeginID == 0 ? kNewestFile : req->msgBeginID;
   query.count = req->msgOffset;
   std::vector<st_dbFileInfoBean> rows;
-  if (files->getFileList(query, rows) == 0) {
+  memberNames names;
+  bool opened = false;
+  bool listed = false;
+  _cache->onStores([&] {
+    dbFileInfo* files = fileTable(_plogic);
+    opened = files != nullptr;
+    listed = opened && files->getFileList(query, rows) != 0;
+    if (listed) names = namesOfMembers(_plogic, rows);
+    return true;
+  });
+  if (!opened) return 0;
+  if (!listed) {
     featureLog(_plogic, enlog_warn, LogTagFileInfo, " get filelist failed!!! ");
     return 0;
   }
   for (const st_dbFileInfoBean& row : rows)
-    resp->_vt.push_back(fileInfoOf(_plogic, _cache, row));
+    resp->_vt.push_back(fileInfoOf(_cache, names, row));
   return 1;
 }
 
@@ -133,14 +167,17 @@ int chatLogic::getGroupFileList(void* request, void* response) {
   auto* req = static_cast<req_getFileList*>(static_cast<_sdkcmd_base*>(request));
   auto* resp = static_cast<_sdkrespcmd_base*>(response);
   int64 groupID = req->targetID;
-  DataStore* stamps = storeOf(_plogic, eFileTsp, 0);
-  DataStore* files = storeOf(_plogic, eFileInfo, 0);
 
   // What is stored: the page stamps and the ids of the group's files.
   std::vector<st_dbGroupTmstamp> storedStamps;
   std::vector<int64> storedIds;
-  if (stamps != nullptr) stamps->request(eGetDatas, &storedStamps, &groupID);
-  if (files != nullptr) files->request(eGetFileIdByTarget, &storedIds, &groupID);
+  _cache->onStores([&] {
+    if (DataStore* stamps = storeOf(_plogic, eFileTsp, 0))
+      stamps->request(eGetDatas, &storedStamps, &groupID);
+    if (DataStore* files = storeOf(_plogic, eFileInfo, 0))
+      files->request(eGetFileIdByTarget, &storedIds, &groupID);
+    return true;
+  });
   std::map<int, int64> stored;
   for (const st_dbGroupTmstamp& s : storedStamps) stored[s.page] = s.timestamp;
 
@@ -182,7 +219,11 @@ int chatLogic::getGroupFileList(void* request, void* response) {
       if (!known.insert(file.fileID).second) continue;
       fresh.push_back(rowOf(file));
     }
-    if (!fresh.empty() && files != nullptr) files->request(eSetDatas, &fresh, nullptr);
+    if (!fresh.empty()) {
+      _cache->withStore(eFileInfo, 0, [&](DataStore& files) {
+        return files.request(eSetDatas, &fresh, nullptr);
+      });
+    }
     st_dbGroupTmstamp stamp;
     stamp.groupid = groupID;
     stamp.page = page;
@@ -190,9 +231,12 @@ int chatLogic::getGroupFileList(void* request, void* response) {
     // Each (group, page) keeps one stamp: rewritten when stored, else added.
     (stored.count(page) != 0 ? updates : inserts).push_back(stamp);
   }
-  if (stamps != nullptr) {
-    if (!updates.empty()) stamps->request(eUpdateDatas, &updates, nullptr);
-    if (!inserts.empty()) stamps->request(eInsertDatas, &inserts, nullptr);
+  if (!updates.empty() || !inserts.empty()) {
+    _cache->withStore(eFileTsp, 0, [&](DataStore& stamps) {
+      if (!updates.empty()) stamps.request(eUpdateDatas, &updates, nullptr);
+      if (!inserts.empty()) stamps.request(eInsertDatas, &inserts, nullptr);
+      return true;
+    });
   }
   return getFileList(request, response);
 }
@@ -201,13 +245,20 @@ int chatLogic::getFileInfos(void* request, void* response) {
   auto* req = static_cast<req_getFileInfos*>(static_cast<_sdkcmd_base*>(request));
   auto* resp = static_cast<resp_getFileInfos*>(static_cast<_sdkrespcmd_base*>(response));
   // A message of several files: each of them.
-  auto* files =
-      dynamic_cast<dbFileInfo*>(static_cast<Database*>(storeOf(_plogic, eFileInfo, 0)));
-  if (files == nullptr) return 0;
   std::vector<st_dbFileInfoBean> rows;
-  files->getMessageFiles(req->fileMsgIds, rows);
+  memberNames names;
+  bool opened = false;
+  _cache->onStores([&] {
+    dbFileInfo* files = fileTable(_plogic);
+    opened = files != nullptr;
+    if (!opened) return true;
+    files->getMessageFiles(req->fileMsgIds, rows);
+    names = namesOfMembers(_plogic, rows);
+    return true;
+  });
+  if (!opened) return 0;
   for (const st_dbFileInfoBean& row : rows)
-    resp->fileInfos[row.msgID] = fileInfoOf(_plogic, _cache, row);
+    resp->fileInfos[row.msgID] = fileInfoOf(_cache, names, row);
   return 0;
 }
 

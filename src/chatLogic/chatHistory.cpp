@@ -38,34 +38,39 @@ bool chatLogic::getHistoryMsg(void* request, void* response) {
   const bool backwards = req->offsetFlag == 0;
   const int64 begin = backwards && req->msgBeginID == 0 ? kNewest : req->msgBeginID;
 
-  DataStore* work = messageStore(req->targetID);
-  DataStore* back = backStore(req->targetID);
-  DataStore* table = work;
-  if (work == nullptr || begin < work->getMin(eKeyMsgId)) table = back;
-  if (table == nullptr) return true;
-
-  // Only numbers are formatted into the statements.
-  char text[256];
-  if (backwards) {
-    int count = table->count(eKeyMsgId, begin, -1);
-    if (count < req->msgOffset && table != back && back != nullptr) {
-      table = back;
-      // The page offset counts the rows of the table read.
-      count = table->count(eKeyMsgId, begin, -1);
-    }
-    char cond[64];
-    snprintf(cond, sizeof(cond), " msgID <= %lld ", static_cast<long long>(begin));
-    snprintf(text, sizeof(text), "select * from %s where %s order by time_ ASC limit %d,%d ",
-             table->getName().c_str(), cond, std::max(0, count - req->msgOffset),
-             req->msgOffset);
-  } else {
-    snprintf(text, sizeof(text),
-             "select * from %s where  msgID >= %lld  order by time_ ASC limit 0,%d ",
-             table->getName().c_str(), static_cast<long long>(begin), req->msgOffset);
-  }
-  std::string select(text);
   std::vector<st_dbMessageBean> rows;
-  if (!table->request(eGetDataBySql, &rows, &select)) {
+  bool none = false;
+  const bool read = _cache->onStores([&] {
+    DataStore* work = messageStore(req->targetID);
+    DataStore* back = backStore(req->targetID);
+    DataStore* table = work;
+    if (work == nullptr || begin < work->getMin(eKeyMsgId)) table = back;
+    none = table == nullptr;
+    if (none) return true;
+    // Only numbers are formatted into the statements.
+    char text[256];
+    if (backwards) {
+      int count = table->count(eKeyMsgId, begin, -1);
+      if (count < req->msgOffset && table != back && back != nullptr) {
+        table = back;
+        // The page offset counts the rows of the table read.
+        count = table->count(eKeyMsgId, begin, -1);
+      }
+      char cond[64];
+      snprintf(cond, sizeof(cond), " msgID <= %lld ", static_cast<long long>(begin));
+      snprintf(text, sizeof(text), "select * from %s where %s order by time_ ASC limit %d,%d ",
+               table->getName().c_str(), cond, std::max(0, count - req->msgOffset),
+               req->msgOffset);
+    } else {
+      snprintf(text, sizeof(text),
+               "select * from %s where  msgID >= %lld  order by time_ ASC limit 0,%d ",
+               table->getName().c_str(), static_cast<long long>(begin), req->msgOffset);
+    }
+    std::string select(text);
+    return table->request(eGetDataBySql, &rows, &select);
+  });
+  if (none) return true;
+  if (!read) {
     featureLog(_plogic, enlog_warn, LogTagChat, "get DbMessage By SQL fail!");
     return false;
   }
@@ -87,7 +92,8 @@ int chatLogic::getAppointMsg(void* request, void* response) {
   // However many ids: the store binds them, a chunk per statement.
   std::string ids = tools::int64_To_String(req->_vt, ",");
   std::vector<st_dbMessageBean> rows;
-  if (DataStore* store = messageStore(req->targetID)) store->request(eGetDatas, &rows, &ids);
+  _cache->withStore(eMessage, req->targetID,
+                    [&](DataStore& store) { return store.request(eGetDatas, &rows, &ids); });
   appendRecords(rows, msgConverter(msgConvert::kChosenRecord), resp->_vt);
   setRespCode(resp, 0);
   return 1;
@@ -96,11 +102,13 @@ int chatLogic::getAppointMsg(void* request, void* response) {
 void chatLogic::getMsgByType(void* request, void* response) {
   auto* req = static_cast<req_getMsgByType*>(request);
   auto* resp = static_cast<resp_getMsgByType*>(response);
-  DataStore* store = messageStore(req->targetId);
-  if (store == nullptr) return;
   int8 type = req->msgType;
   std::vector<st_dbMessageBean> rows;
-  store->request(eGetMsgByType, &rows, &type);
+  if (!_cache->withStore(eMessage, req->targetId, [&](DataStore& store) {
+        store.request(eGetMsgByType, &rows, &type);
+        return true;
+      }))
+    return;
   appendRecords(rows, msgConverter(msgConvert::kChosenRecord), resp->msgs);
 }
 
@@ -109,15 +117,20 @@ bool chatLogic::msgGlobalSearch(void* request, void* response) {
   auto* resp = static_cast<resp_msgGlobalSearch*>(response);
   resp->localID = req->localID;
   resp->key = req->key;
-  DataStore* back = backStore(req->targetId);
-  if (back == nullptr) return false;
   std::string key = req->key;
   int64 target = req->targetId;
   int32 count = req->count;
   int64 startTime = req->startTime;
   int64 endTime = req->endTime;
   std::vector<void*> args{&key, &target, &count, &startTime, &endTime};
-  bool searched = back->request(eMsgGlobalSearch, &resp->results, &args);
+  bool opened = false;
+  bool searched = false;
+  _cache->withStore(eMessageBack, req->targetId, [&](DataStore& back) {
+    opened = true;
+    searched = back.request(eMsgGlobalSearch, &resp->results, &args);
+    return true;
+  });
+  if (!opened) return false;
   resp->nextTargetId = target;
   return searched && target >= 0;
 }
@@ -128,8 +141,6 @@ bool chatLogic::msgDetailSearch(void* request, void* response) {
   resp->localID = req->localID;
   resp->targetId = req->targetId;
   resp->key = req->key;
-  DataStore* back = backStore(req->targetId);
-  if (back == nullptr) return false;
   std::string key = req->key;
   int64 target = req->targetId;
   int64 msgId = req->msgId;
@@ -138,7 +149,14 @@ bool chatLogic::msgDetailSearch(void* request, void* response) {
   int64 endTime = req->endTime;
   std::vector<void*> outputs{&resp->msgs, &resp->senderInfos};
   std::vector<void*> args{&key, &target, &msgId, &count, &startTime, &endTime};
-  bool searched = back->request(eMsgDetailSearch, &outputs, &args);
+  bool opened = false;
+  bool searched = false;
+  _cache->withStore(eMessageBack, req->targetId, [&](DataStore& back) {
+    opened = true;
+    searched = back.request(eMsgDetailSearch, &outputs, &args);
+    return true;
+  });
+  if (!opened) return false;
   resp->nextMsgId = target;
   return searched && target >= 0;
 }
@@ -162,8 +180,10 @@ void chatLogic::msgImport(void* request, void* response) {
     size_t to = from;
     for (; to < msgs.size() && msgs[to].targetID == target; ++to)
       rows.push_back(conv.toRow(msgs[to]));
-    DataStore* store = messageStore(target);
-    if (store == nullptr || !store->request(eSetDatas, &rows, nullptr)) failed = true;
+    if (!_cache->withStore(eMessage, target, [&](DataStore& store) {
+          return store.request(eSetDatas, &rows, nullptr);
+        }))
+      failed = true;
     from = to;
   }
   if (response != nullptr)

@@ -4,6 +4,9 @@
 #ifndef IMSDK_CHATLOGIC_CHATLOGIC_H
 #define IMSDK_CHATLOGIC_CHATLOGIC_H
 
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@ struct st_dbServerInfo;
 class DataStore;
 class dbMsghelper;
 class storedRun;
+class msgStoreBatch;
 
 class chatLogic {
  public:
@@ -77,10 +81,17 @@ class chatLogic {
   // maxId up to the newest of them, and moves its marks.
   void saveMsgtoDb(int64 targetID, int64& maxId, std::vector<resp_msgBean>& unreadMsgs,
                    std::vector<resp_msgBean>& deviceMsgs);
-  // Stores the messages of msgs newer than maxId; msgs keeps those new to
-  // the table. The first new one that mentions the user, or 0.
-  int64 saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs);
+  // On the store sequence: stores the messages of msgs newer than maxId;
+  // msgs keeps those new to the table. The first new one that mentions the
+  // user (myID), or 0.
+  int64 saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs,
+                    int64 myID);
   void transMsgVtTagrgetid(std::vector<resp_msgBean>& msgs);
+  // Before a list is handed to the store sequence: each message in its
+  // conversation, the conversation's cached window dropped.
+  void readyForStore(std::vector<resp_msgBean>& msgs);
+  // The conversation's settable read mark as stored.
+  int64 storedMark(int64 targetID);
   void getMaxIDMsg(std::vector<resp_msgBean>& msgs, st_ureadMsgList& entry);
   int pullUnReadMsg(int64& targetID);
 
@@ -127,41 +138,82 @@ class chatLogic {
     int32 count = 0;
     st_msgBean newest;
   };
-  // One conversation of the offline pull: its current round between the
-  // fetch and the store, and what its stored rounds add up to.
+  // One conversation of a pull: where it stands and what its stored rounds
+  // add up to.
   struct pulledConversation {
     com::yox::im::service::MessageStorageCursor cursor;
     int64 targetID = 0;
     int64 markBefore = 0;  // the local settable mark before the pull
-    // Where the round begins: the end of what the pull stored so far
-    // without a hole (the mark before the pull at first).
+    // The end of what the pull stored without a hole (the mark before the
+    // pull at first).
     int64 from = 0;
-    // The round holds every message after its start up to here.
-    int64 covered = 0;
-    bool cut = false;  // the round was cut by the bound: more is to come
-    std::vector<resp_msgBean> unread;
-    std::vector<resp_msgBean> device;
+    // Where its next round begins: the end of its last round fetched, ahead
+    // of from while that round is stored.
+    int64 next = 0;
+    bool more = false;  // its last round fetched was cut by the bound
+    int inHand = 0;     // its rounds fetched and not yet decided
     pulledKind unreadTold;
     pulledKind deviceTold;
   };
-  // Starts a conversation's pull: its first round, fetched.
-  pulledConversation firstRound(dbMsghelper& helper,
-                                const com::yox::im::service::MessageStorageCursor& cursor);
-  // Fetches the conversation's next round from c.from: its messages, how
-  // far it reaches without a hole, whether more is to come.
-  void fetchRound(pulledConversation& c);
-  // Stores the fetched round of each conversation (one commit per file) and
-  // adds what it stored to what the host will be told. Rounds that were
-  // not stored end their conversation's pull.
-  void storeRounds(std::vector<pulledConversation*>& rounds);
-  // Fetches and stores the further rounds of a conversation whose first
-  // round was stored, until it is complete, a page fails, a round gets no
-  // further or the synchronisation stops.
-  void finishConversation(pulledConversation& c);
-  // Stores both lists of one conversation, run being what they hold
-  // without a hole, and moves its marks over it (cacheMgr::settleMark).
+  // One round of a conversation: its messages between the fetch and the
+  // store.
+  struct pulledRound {
+    pulledConversation* conversation = nullptr;
+    int64 from = 0;     // the round holds every message after here ...
+    int64 covered = 0;  // ... up to here
+    bool cut = false;   // the round was cut by the bound: more is to come
+    std::vector<resp_msgBean> unread;
+    std::vector<resp_msgBean> device;
+  };
+  // Rounds stored together, as one batch of the store sequence.
+  struct roundsInStore {
+    std::vector<pulledRound> rounds;
+    std::unique_ptr<msgStoreBatch> batch;
+  };
+  // A pull over the conversations of cursors: fetching the next rounds
+  // overlaps storing the last ones.
+  struct pullState {
+    std::vector<com::yox::im::service::MessageStorageCursor> cursors;
+    bool login = false;  // the login's pull, which waits while the host is behind
+    size_t next = 0;     // the first conversation not yet begun
+    // The conversations' marks as stored, read ahead up to marksTo.
+    std::vector<int64> marks;
+    size_t marksTo = 0;
+    // Conversations begun and not yet reported, in the cursors' order.
+    std::deque<pulledConversation> open;
+  };
+  // Pulls the conversations of pull, storing their rounds as they come and
+  // calling done for each once its last round is decided, in order. At
+  // most one batch of rounds is stored while the next is fetched.
+  void pullRounds(pullState& pull, const std::function<void(pulledConversation&)>& done);
+  // Fetches the next rounds to store: further rounds of a conversation
+  // that has more, else the first rounds of the next conversations. False
+  // when nothing is left to fetch or the synchronisation stops.
+  bool fetchRounds(pullState& pull, roundsInStore& into);
+  // Reads the marks of the conversations the next first rounds may take,
+  // while nothing of the pull waits on the store sequence.
+  void readMarksAhead(pullState& pull);
+  // Hands the rounds to the store sequence, leaving out those of a
+  // conversation whose earlier round was not stored.
+  void handOver(roundsInStore& store);
+  // Waits until the rounds handed over are decided and adds what they
+  // stored to what the host will be told; a round that was not stored ends
+  // its conversation's pull at the mark it found, where the next pull
+  // starts.
+  void decideRounds(roundsInStore& store);
+  // Fetches one round of a conversation from r.from: its messages, how far
+  // it reaches without a hole, whether more is to come.
+  void fetchRound(const com::yox::im::service::MessageStorageCursor& cursor, pulledRound& r);
+  // Posts into batch the store of both lists of one conversation, run being
+  // what they hold without a hole; the lists stay the caller's until the
+  // batch has ended.
+  bool postPulled(msgStoreBatch& batch, int64 targetID, const storedRun& run,
+                  std::vector<resp_msgBean>& unreadMsgs,
+                  std::vector<resp_msgBean>& deviceMsgs);
+  // On the store sequence: stores both lists and moves the conversation's
+  // marks over run (cacheMgr::settleMark).
   void storePulled(int64 targetID, const storedRun& run, std::vector<resp_msgBean>& unreadMsgs,
-                   std::vector<resp_msgBean>& deviceMsgs);
+                   std::vector<resp_msgBean>& deviceMsgs, int64 myID);
   // Posts the conversation's events 56/57 (the count of every round and the
   // newest message of each kind, when above the mark the pull began at);
   // unread group conversations are added to unreadGroups.

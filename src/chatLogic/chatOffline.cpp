@@ -1,14 +1,18 @@
 // chatLogic: the offline-message synchronisation of a login - one cursor per
 // conversation, the pages the device has not seen (fetched in rounds bounded
-// in pages and messages, syncBounds, each stored before the next, until the
-// conversation is complete), their split into unread and already-seen
-// messages, the stored rows, the conversation marks and the host's events.
-// A gap a pushed message shows is filled by the same pull. Each round
-// moves the conversation's settable mark over what it stored without a
-// hole (storedRun): a page that fails ends the run there, and a round that
-// is not stored ends the conversation's pull, so that the next pull starts
-// at the hole.
+// in pages and messages, syncBounds, until the conversation is complete),
+// their split into unread and already-seen messages, the stored rows, the
+// conversation marks and the host's events. A gap a pushed message shows is
+// filled by the same pull. Fetching and storing overlap: while one batch of
+// rounds is stored on the store sequence the next is fetched, and it is
+// handed over once the one before is decided - at most one batch is stored
+// while one is fetched. Each round moves the conversation's settable mark
+// over what it stored without a hole (storedRun): a page that fails ends
+// the run there, and a round that is not stored ends the conversation's
+// pull (a round of it fetched meanwhile is dropped), so that the next pull
+// starts at the hole.
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "cacheMgr/cacheMgr.h"
@@ -38,8 +42,9 @@ using com::yox::im::service::MessageStorageBean;
 const int kPullPage = -30;
 const int64 kMentionAll = -1;
 // Conversations and messages of the pull stored per commit: they bound
-// what is held in memory between the fetch and the store. A batch ends at
-// whichever comes first; its last conversation may bring up to one round
+// what is held in memory between the fetch and the store (twice: one batch
+// is stored while the next is fetched). A batch ends at whichever comes
+// first; its last conversation may bring up to one round
 // (syncBounds::kMaxPulledMessages) beyond the message bound. Each commit
 // costs a sync round on three files, so a batch takes two rounds' worth.
 const size_t kConversationsPerCommit = 50;
@@ -56,92 +61,6 @@ const remoteOp kCursors{net_cmd_getAllMessageCursors2, LogTagChat,
 // The caller reads the answer's code.
 const remoteOp kMessages{net_cmd_getMessages, LogTagChat, "", ""};
 
-}  // namespace
-
-void chatLogic::updateOfflineMsgs() {
-  featureLog(_plogic, enlog_trace, LogTagChat, "enter chatLogic::updateOfflineMsgs");
-  dbMsghelper helper(_cache->getDbUtils());
-  helper.initialize();
-
-  st_getAllMessageCursors2 param;
-  _cache->getGroupIDs(param.groupids);
-  com::yox::im::ap::AllMessageCursorResult cursors;
-  if (!runRemote(_plogic, kCursors, param, cursors, nullptr).done) return;
-  featureLog(_plogic, enlog_trace, LogTagChat, "获取离线消息 cursor_size=%d",
-             static_cast<int>(cursors.cursors.size()));
-
-  // The conversations' first rounds are fetched a batch at a time; each
-  // batch is stored in one transaction per file. A conversation whose round
-  // was cut goes on in further rounds, each stored before the next, and
-  // only a finished conversation is reported to the host.
-  std::vector<int64> unreadGroups;
-  const auto& all = cursors.cursors;
-  // A logout closes the store these conversations are written to: what was
-  // fetched is stored, nothing more is fetched.
-  logicMgr* logic = getLogicMgr(_plogic);
-  size_t next = 0;
-  IdispatchMgr* dispatch = _plogic->getIClient()->getDispatchMgr();
-  while (next < all.size() && !logic->syncStopping()) {
-    // Each batch tells the host of its conversations: none is fetched
-    // while the host is behind.
-    dispatch->holdWhileHostBehind("the offline pull",
-                                  [logic] { return !logic->syncStopping(); });
-    std::vector<pulledConversation> batch;
-    size_t held = 0;
-    for (; next < all.size() && batch.size() < kConversationsPerCommit &&
-           held < kMessagesPerCommit && !logic->syncStopping();
-         ++next) {
-      batch.push_back(firstRound(helper, all[next]));
-      held += batch.back().unread.size() + batch.back().device.size();
-    }
-    std::vector<pulledConversation*> rounds;
-    for (pulledConversation& c : batch) rounds.push_back(&c);
-    storeRounds(rounds);
-    for (pulledConversation& c : batch) {
-      finishConversation(c);
-      reportOffline(c, unreadGroups);
-    }
-  }
-
-  for (int64 groupID : unreadGroups) {
-    st_double64 refresh;
-    refresh.targetID = groupID;
-    refresh.sendtoReponse = false;
-    refresh.append = 0;
-    _plogic->postTask(inner_cmd_getGroupmember, &refresh, sizeof(refresh));
-  }
-  featureLog(_plogic, enlog_trace, LogTagChat, "exit chatLogic::updateOfflineMsgs");
-}
-
-bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
-  dbMsghelper helper(_cache->getDbUtils());
-  helper.initialize();
-  com::yox::im::service::MessageStorageCursor cursor;
-  cursor.targetID = targetID;
-  cursor.maxReadID = 0;
-  cursor.maxUnreadID = upTo;
-  pulledConversation c = firstRound(helper, cursor);
-  std::vector<pulledConversation*> rounds{&c};
-  storeRounds(rounds);
-  finishConversation(c);
-  std::vector<int64> unreadGroups;
-  reportOffline(c, unreadGroups);
-  return c.from > c.markBefore;
-}
-
-chatLogic::pulledConversation chatLogic::firstRound(
-    dbMsghelper& helper, const com::yox::im::service::MessageStorageCursor& cursor) {
-  pulledConversation c;
-  c.cursor = cursor;
-  c.targetID = cursor.targetID;
-  c.markBefore = helper.getMaxcanSetReaded(c.targetID);
-  c.from = c.markBefore;
-  fetchRound(c);
-  return c;
-}
-
-namespace {
-
 // Adds a stored round of one kind to what the host is told, and lets the
 // round's messages go. A message the host had as event 39 is not told
 // again (told).
@@ -157,45 +76,190 @@ void addRound(std::vector<resp_msgBean>& round, int32& count, st_msgBean& newest
 
 }  // namespace
 
-void chatLogic::storeRounds(std::vector<pulledConversation*>& rounds) {
-  bool stored = true;
-  {
-    msgStoreBatch commitOnce(*_cache);
-    for (pulledConversation* c : rounds) {
-      if (c->unread.empty() && c->device.empty()) continue;
-      storePulled(c->targetID, storedRun(c->from, c->covered), c->unread, c->device);
-    }
-    stored = commitOnce.end();
+void chatLogic::updateOfflineMsgs() {
+  featureLog(_plogic, enlog_trace, LogTagChat, "enter chatLogic::updateOfflineMsgs");
+
+  st_getAllMessageCursors2 param;
+  _cache->getGroupIDs(param.groupids);
+  com::yox::im::ap::AllMessageCursorResult cursors;
+  if (!runRemote(_plogic, kCursors, param, cursors, nullptr).done) return;
+  featureLog(_plogic, enlog_trace, LogTagChat, "获取离线消息 cursor_size=%d",
+             static_cast<int>(cursors.cursors.size()));
+
+  std::vector<int64> unreadGroups;
+  pullState pull;
+  pull.cursors.swap(cursors.cursors);
+  pull.login = true;
+  pullRounds(pull, [&](pulledConversation& c) { reportOffline(c, unreadGroups); });
+
+  for (int64 groupID : unreadGroups) {
+    st_double64 refresh;
+    refresh.targetID = groupID;
+    refresh.sendtoReponse = false;
+    refresh.append = 0;
+    _plogic->postTask(inner_cmd_getGroupmember, &refresh, sizeof(refresh));
   }
-  auto told = [this](const st_msgBean& m) {
-    return _cache->takeTold(m.targetID, m.messageID);
-  };
-  for (pulledConversation* c : rounds) {
-    if (!stored) {
-      // Nothing of the round is stored: the conversation's pull ends at the
-      // mark it found, where the repair of the batch starts.
-      c->cut = false;
-      std::vector<resp_msgBean>().swap(c->unread);
-      std::vector<resp_msgBean>().swap(c->device);
-      continue;
+  featureLog(_plogic, enlog_trace, LogTagChat, "exit chatLogic::updateOfflineMsgs");
+}
+
+bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
+  com::yox::im::service::MessageStorageCursor cursor;
+  cursor.targetID = targetID;
+  cursor.maxReadID = 0;
+  cursor.maxUnreadID = upTo;
+  pullState pull;
+  pull.cursors.push_back(cursor);
+  bool moved = false;
+  pullRounds(pull, [&](pulledConversation& c) {
+    std::vector<int64> unreadGroups;
+    reportOffline(c, unreadGroups);
+    moved = c.from > c.markBefore;
+  });
+  return moved;
+}
+
+void chatLogic::pullRounds(pullState& pull,
+                           const std::function<void(pulledConversation&)>& done) {
+  pull.marks.assign(pull.cursors.size(), 0);
+  // The rounds on the store sequence, and the next ones, fetched meanwhile.
+  auto stored = std::make_unique<roundsInStore>();
+  auto fetched = std::make_unique<roundsInStore>();
+  readMarksAhead(pull);
+  for (;;) {
+    const bool more = fetchRounds(pull, *fetched);
+    decideRounds(*stored);
+    // A conversation is reported once its last round is decided, in the
+    // cursors' order.
+    while (!pull.open.empty() && pull.open.front().inHand == 0 &&
+           (!pull.open.front().more || !more)) {
+      done(pull.open.front());
+      pull.open.pop_front();
     }
-    c->from = std::max(c->from, c->covered);
-    addRound(c->unread, c->unreadTold.count, c->unreadTold.newest, told);
-    addRound(c->device, c->deviceTold.count, c->deviceTold.newest, told);
+    if (!more) break;
+    // Nothing of the pull waits on the sequence now: a read goes ahead of
+    // the rounds handed over next.
+    readMarksAhead(pull);
+    stored.swap(fetched);
+    handOver(*stored);
+    fetched = std::make_unique<roundsInStore>();
   }
 }
 
-void chatLogic::finishConversation(pulledConversation& c) {
+bool chatLogic::fetchRounds(pullState& pull, roundsInStore& into) {
   logicMgr* logic = getLogicMgr(_plogic);
-  while (c.cut && !logic->syncStopping()) {
-    // The next round begins where the last one's stored run ended; a round
-    // that got no further ends the pull.
-    const int64 reached = c.from;
-    fetchRound(c);
-    std::vector<pulledConversation*> rounds{&c};
-    storeRounds(rounds);
-    if (c.from <= reached) break;
+  // A stop ends the pull: what was fetched and not stored is left for the
+  // next pull, which starts at the conversations' marks.
+  if (logic->syncStopping()) return false;
+  // One conversation that has more goes on, a round at a time, from the
+  // end of the round fetched last; the conversations after it wait.
+  for (pulledConversation& c : pull.open) {
+    if (!c.more) continue;
+    pulledRound r;
+    r.conversation = &c;
+    r.from = c.next;
+    into.rounds.push_back(std::move(r));
+    break;
   }
+  if (into.rounds.empty()) {
+    if (pull.next >= pull.cursors.size()) return false;
+    // Each batch tells the host of its conversations: none is fetched
+    // while the host is behind.
+    if (pull.login) {
+      _plogic->getIClient()->getDispatchMgr()->holdWhileHostBehind(
+          "the offline pull", [logic] { return !logic->syncStopping(); });
+      if (logic->syncStopping()) return false;
+    }
+    // The first rounds of the next conversations, a batch bounded in
+    // conversations and messages.
+    size_t held = 0;
+    while (pull.next < pull.cursors.size() && into.rounds.size() < kConversationsPerCommit &&
+           held < kMessagesPerCommit && !logic->syncStopping()) {
+      const size_t i = pull.next++;
+      pulledConversation c;
+      c.cursor = pull.cursors[i];
+      c.targetID = c.cursor.targetID;
+      c.markBefore = i < pull.marksTo ? pull.marks[i] : storedMark(c.targetID);
+      c.from = c.markBefore;
+      pull.open.push_back(c);
+      pulledRound r;
+      r.conversation = &pull.open.back();
+      r.from = c.from;
+      fetchRound(c.cursor, r);
+      held += r.unread.size() + r.device.size();
+      into.rounds.push_back(std::move(r));
+    }
+  } else {
+    fetchRound(into.rounds.front().conversation->cursor, into.rounds.front());
+  }
+  const bool stopped = logic->syncStopping();
+  for (pulledRound& r : into.rounds) {
+    pulledConversation& c = *r.conversation;
+    if (stopped) {
+      c.more = false;
+      continue;
+    }
+    ++c.inHand;
+    c.next = r.covered;
+    // A round that got no further ends the pull.
+    c.more = r.cut && r.covered > r.from;
+  }
+  if (stopped) into.rounds.clear();
+  return !stopped;
+}
+
+void chatLogic::readMarksAhead(pullState& pull) {
+  const size_t end = std::min(pull.cursors.size(), pull.next + kConversationsPerCommit);
+  if (pull.marksTo >= end) return;
+  const size_t begin = std::max(pull.marksTo, pull.next);
+  _cache->onStores([&] {
+    dbMsghelper helper(_cache->getDbUtils());
+    for (size_t i = begin; i < end; ++i)
+      pull.marks[i] = helper.getMaxcanSetReaded(pull.cursors[i].targetID);
+    return true;
+  });
+  pull.marksTo = end;
+}
+
+void chatLogic::handOver(roundsInStore& store) {
+  store.batch = std::make_unique<msgStoreBatch>(*_cache);
+  for (pulledRound& r : store.rounds) {
+    pulledConversation& c = *r.conversation;
+    // The round before was not stored: this one would lie beyond its hole.
+    if (r.from != c.from) {
+      --c.inHand;
+      r.conversation = nullptr;
+      std::vector<resp_msgBean>().swap(r.unread);
+      std::vector<resp_msgBean>().swap(r.device);
+      continue;
+    }
+    if (r.unread.empty() && r.device.empty()) continue;
+    postPulled(*store.batch, c.targetID, storedRun(r.from, r.covered), r.unread, r.device);
+  }
+}
+
+void chatLogic::decideRounds(roundsInStore& store) {
+  if (store.rounds.empty()) return;
+  const bool stored = store.batch->end();
+  auto told = [this](const st_msgBean& m) {
+    return _cache->takeTold(m.targetID, m.messageID);
+  };
+  for (pulledRound& r : store.rounds) {
+    if (r.conversation == nullptr) continue;
+    pulledConversation& c = *r.conversation;
+    --c.inHand;
+    if (!stored) {
+      // Nothing of the round is stored: the conversation's pull ends at the
+      // mark it found, where the repair of the batch starts; a round of it
+      // fetched meanwhile is not handed over.
+      c.more = false;
+      continue;
+    }
+    c.from = std::max(c.from, r.covered);
+    addRound(r.unread, c.unreadTold.count, c.unreadTold.newest, told);
+    addRound(r.device, c.deviceTold.count, c.deviceTold.newest, told);
+  }
+  store.batch.reset();
+  store.rounds.clear();
 }
 
 void chatLogic::reportOffline(pulledConversation& c, std::vector<int64>& unreadGroups) {
@@ -231,27 +295,25 @@ int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor
                               int64& localMaxSetReadedID,
                               std::vector<resp_msgBean>& unReadMsgs,
                               std::vector<resp_msgBean>& deviceMsgs) {
-  pulledConversation c;
-  c.cursor = cursor;
-  c.targetID = cursor.targetID;
-  c.from = localMaxSetReadedID;
-  fetchRound(c);
-  unReadMsgs.swap(c.unread);
-  deviceMsgs.swap(c.device);
-  return c.cut ? 1 : 0;
+  pulledRound r;
+  r.from = localMaxSetReadedID;
+  fetchRound(cursor, r);
+  unReadMsgs.swap(r.unread);
+  deviceMsgs.swap(r.device);
+  return r.cut ? 1 : 0;
 }
 
-void chatLogic::fetchRound(pulledConversation& c) {
-  const com::yox::im::service::MessageStorageCursor& cursor = c.cursor;
+void chatLogic::fetchRound(const com::yox::im::service::MessageStorageCursor& cursor,
+                           pulledRound& r) {
   // A conversation with a mark goes on from it, whatever the server counts
   // as read: what was read elsewhere or sent by the user is stored too, or
   // the mark could not pass it. Without a mark the pull begins at the
   // server's read mark.
-  int64 start = c.from != 0 ? c.from : cursor.maxReadID;
-  c.covered = start;
-  c.cut = false;
-  c.unread.clear();
-  c.device.clear();
+  int64 start = r.from != 0 ? r.from : cursor.maxReadID;
+  r.covered = start;
+  r.cut = false;
+  r.unread.clear();
+  r.device.clear();
   int64 deviceReadID = 0;
   std::vector<MessageStorageBean> collected;
   size_t pages = 0;
@@ -260,7 +322,7 @@ void chatLogic::fetchRound(pulledConversation& c) {
     // newest of them once they are stored.
     if (pages == syncBounds::kMaxPullPages ||
         collected.size() >= syncBounds::kMaxPulledMessages) {
-      c.cut = true;
+      r.cut = true;
       break;
     }
     com::yox::im::ap::MessageStorageResult page;
@@ -272,14 +334,14 @@ void chatLogic::fetchRound(pulledConversation& c) {
     if (collected.size() > syncBounds::kMaxPulledMessages) {
       // The rest of this page comes in the next round.
       collected.resize(syncBounds::kMaxPulledMessages);
-      c.covered = collected.back().messageID;
-      c.cut = true;
+      r.covered = collected.back().messageID;
+      r.cut = true;
       ++pages;
       break;
     }
     // The page holds every message after start up to its last one.
     for (const MessageStorageBean& m : page.msgs.messageList)
-      c.covered = std::max(c.covered, m.messageID);
+      r.covered = std::max(r.covered, m.messageID);
     if (collected.empty()) break;
     const int64 late = page.msgs.messageIDOfLate;
     // A cursor that does not move forward would ask for the same page for
@@ -287,7 +349,7 @@ void chatLogic::fetchRound(pulledConversation& c) {
     if (late == 0 || late <= start) break;
     start = late;
   }
-  if (c.cut) {
+  if (r.cut) {
     featureLog(_plogic, enlog_trace, LogTagChat,
                "offline pull of %lld: a round of %zu messages, %zu pages; more to come",
                static_cast<long long>(cursor.targetID), collected.size(), pages);
@@ -295,7 +357,7 @@ void chatLogic::fetchRound(pulledConversation& c) {
   const int64 myID = _cache->getMyselfID();
   for (const MessageStorageBean& m : collected) {
     bool unread = m.messageID > deviceReadID && m.sendUserID != myID;
-    (unread ? c.unread : c.device).push_back(__set_resp_msgBean(m));
+    (unread ? r.unread : r.device).push_back(__set_resp_msgBean(m));
   }
 }
 
@@ -334,11 +396,24 @@ void chatLogic::getMaxIDMsg(std::vector<resp_msgBean>& msgs, st_ureadMsgList& en
   if (newest != nullptr) entry.msg = newest->msg;
 }
 
-int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs) {
-  if (msgs.empty()) return 0;
+void chatLogic::readyForStore(std::vector<resp_msgBean>& msgs) {
+  if (msgs.empty()) return;
   transMsgVtTagrgetid(msgs);
   _cache->getChatcache().delMsgFromCache(msgs.front().msg.targetID);
-  const int64 myID = _cache->getMyselfID();
+}
+
+int64 chatLogic::storedMark(int64 targetID) {
+  int64 mark = 0;
+  _cache->onStores([&] {
+    mark = dbMsghelper(_cache->getDbUtils()).getMaxcanSetReaded(targetID);
+    return true;
+  });
+  return mark;
+}
+
+int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs,
+                             int64 myID) {
+  if (msgs.empty()) return 0;
   std::vector<st_dbMessageBean> batch;
   batch.reserve(msgs.size());
   size_t newest = 0;
@@ -363,7 +438,7 @@ int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_ms
     st_dbReContactBean entry = __set_st_dbRecontact(batch[newest]);
     // A group conversation's entry is a group entry, as on the live path.
     if (tools::isGroup(entry.targetID)) entry.type = 2;
-    _cache->setRecontact(entry);
+    if (storedEffects* fx = msgStoreBatch::effects()) fx->contacts.push_back(entry);
   }
   const std::set<int64> isNew(fresh.begin(), fresh.end());
   msgs.erase(std::remove_if(msgs.begin(), msgs.end(),
@@ -381,16 +456,30 @@ void chatLogic::saveMsgtoDb(int64 targetID, int64& maxId,
   int64 last = maxId;
   for (const auto* list : {&unreadMsgs, &deviceMsgs})
     for (const resp_msgBean& r : *list) last = std::max(last, r.msg.messageID);
-  storePulled(targetID, storedRun(maxId, last), unreadMsgs, deviceMsgs);
+  msgStoreBatch commitOnce(*_cache);
+  postPulled(commitOnce, targetID, storedRun(maxId, last), unreadMsgs, deviceMsgs);
+}
+
+bool chatLogic::postPulled(msgStoreBatch& batch, int64 targetID, const storedRun& run,
+                           std::vector<resp_msgBean>& unreadMsgs,
+                           std::vector<resp_msgBean>& deviceMsgs) {
+  // What the caches know is read here: the task takes no engine lock.
+  readyForStore(unreadMsgs);
+  readyForStore(deviceMsgs);
+  const int64 myID = _cache->getMyselfID();
+  return batch.post([this, targetID, run, &unreadMsgs, &deviceMsgs, myID] {
+    storePulled(targetID, run, unreadMsgs, deviceMsgs, myID);
+    return true;
+  });
 }
 
 void chatLogic::storePulled(int64 targetID, const storedRun& run,
                             std::vector<resp_msgBean>& unreadMsgs,
-                            std::vector<resp_msgBean>& deviceMsgs) {
+                            std::vector<resp_msgBean>& deviceMsgs, int64 myID) {
   DataStore* store = messageStore(targetID);
   int64 canReadID = run.after();
-  int64 atMsgID = saveMsgtoDb(store, canReadID, deviceMsgs);
-  int64 unreadAt = saveMsgtoDb(store, canReadID, unreadMsgs);
+  int64 atMsgID = saveMsgtoDb(store, canReadID, deviceMsgs, myID);
+  int64 unreadAt = saveMsgtoDb(store, canReadID, unreadMsgs, myID);
   if (atMsgID == 0) atMsgID = unreadAt;
 
   dbMsghelper helper(_cache->getDbUtils());
@@ -413,8 +502,7 @@ void chatLogic::storePulled(int64 targetID, const storedRun& run,
 }
 
 int chatLogic::pullUnReadMsg(int64& targetID) {
-  dbMsghelper helper(_cache->getDbUtils());
-  int64 start = helper.getMaxcanSetReaded(targetID);
+  int64 start = storedMark(targetID);
   for (;;) {
     com::yox::im::ap::MessageStorageResult page;
     if (getMsgsFromNet(targetID, start, kPullPage, page) != 0) return 0;

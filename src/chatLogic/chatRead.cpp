@@ -41,9 +41,12 @@ bool chatLogic::setMsgReaded(void* request, void* response) {
   auto* resp = static_cast<_sdkrespcmd_base*>(response);
   const int64 target = req->targetID;
   int64 id = req->msgID;
-  dbMsghelper helper(_cache->getDbUtils());
   st_dbMsgHelper row;
-  if (helper.get(target, row)) {
+  // Read once what has committed: a message still in an open group of the
+  // store sequence is not covered.
+  const bool marked =
+      _cache->onStores([&] { return dbMsghelper(_cache->getDbUtils()).get(target, row); });
+  if (marked) {
     featureLog(_plogic, enlog_trace, LogTagChat, "set_Msg_Readed %lld %lld, %lld",
                static_cast<long long>(target), static_cast<long long>(id),
                static_cast<long long>(row.maxCansetReaded));
@@ -53,7 +56,13 @@ bool chatLogic::setMsgReaded(void* request, void* response) {
       setRespCode(resp, err_setMsgreaded_invalidMsgid);
       return false;
     }
-    if (row.lastAtMsgID != 0) helper.setlastAtMsgID(target, 0);
+    if (row.lastAtMsgID != 0) {
+      cacheMgr* cache = _cache;
+      cache->postStores([cache, target] {
+        dbMsghelper(cache->getDbUtils()).setlastAtMsgID(target, 0);
+        return true;
+      });
+    }
   }
 
   logicMgr* logic = getLogicMgr(_plogic);
@@ -125,25 +134,24 @@ bool chatLogic::sendReadMark(int64 targetID, int64 msgID,
 }
 
 void chatLogic::setLocalReadMark(int64 targetID, int64 msgID) {
-  dbMsghelper helper(_cache->getDbUtils());
-  if (helper.isFindDb(targetID)) {
-    featureLog(_plogic, enlog_trace, LogTagChat, "setMaxReadedID start");
-    helper.setMaxReadedID(targetID, msgID);
-    featureLog(_plogic, enlog_trace, LogTagChat, "setMaxReadedID end");
-    return;
-  }
-  st_dbMsgHelper row;
-  row.targetID = targetID;
-  row.maxReadedID = msgID;
-  helper.add(row);
+  // A mark a later pull repairs; the task outlives this object.
+  cacheMgr* cache = _cache;
+  cache->postStores([cache, targetID, msgID] {
+    dbMsghelper helper(cache->getDbUtils());
+    if (helper.isFindDb(targetID)) return helper.setMaxReadedID(targetID, msgID);
+    st_dbMsgHelper row;
+    row.targetID = targetID;
+    row.maxReadedID = msgID;
+    return helper.add(row);
+  });
 }
 
 int chatLogic::setSysMsgReaded(void* request) {
   auto* req = static_cast<req_setSysMsgReaded*>(request);
-  if (DataStore* store = getLogicMgr(_plogic)->getDataMgr()->create(eSysMsg, 0)) {
-    std::vector<void*> which{&req->msgIDs, &req->type};
-    store->request(eSetSysMsgRead, nullptr, &which);
-  }
+  std::vector<void*> which{&req->msgIDs, &req->type};
+  _cache->withStore(eSysMsg, 0, [&](DataStore& store) {
+    return store.request(eSetSysMsgRead, nullptr, &which);
+  });
   com::yox::im::ap::CommonDataResult result;
   if (req->type == 2) {
     st_buddyRespVerifyBoxForRead param;
@@ -162,19 +170,21 @@ int chatLogic::getSysMsgList(void* request, void* response) {
   auto* req = static_cast<req_getSysMsgList*>(request);
   auto* resp = static_cast<resp_getSysMsgList*>(response);
   resp->type = req->type;
-  DataStore* store = getLogicMgr(_plogic)->getDataMgr()->create(eSysMsg, 0);
-  if (store == nullptr) return 0;
   const bool backwards = req->offsetFlag == 0;
   const int64 begin = backwards && req->msgBeginID == 0 ? kNewest : req->msgBeginID;
-  // Only numbers are formatted into the statement.
-  char text[256];
-  snprintf(text, sizeof(text),
-           backwards ? "select * from %s where time <= %lld order by time DESC limit 0,%d "
-                     : "select * from %s where time >= %lld order by time ASC limit 0,%d ",
-           store->getName().c_str(), static_cast<long long>(begin), req->msgOffset);
-  std::string select(text);
   std::vector<st_dbSysMsgBean> rows;
-  store->request(eGetDataBySql, &rows, &select);
+  const bool opened = _cache->withStore(eSysMsg, 0, [&](DataStore& store) {
+    // Only numbers are formatted into the statement.
+    char text[256];
+    snprintf(text, sizeof(text),
+             backwards ? "select * from %s where time <= %lld order by time DESC limit 0,%d "
+                       : "select * from %s where time >= %lld order by time ASC limit 0,%d ",
+             store.getName().c_str(), static_cast<long long>(begin), req->msgOffset);
+    std::string select(text);
+    store.request(eGetDataBySql, &rows, &select);
+    return true;
+  });
+  if (!opened) return 0;
   for (const st_dbSysMsgBean& row : rows) {
     resp_SysMsg msg;
     sysmsg_n2w(row, msg);

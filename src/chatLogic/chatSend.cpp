@@ -119,8 +119,9 @@ void chatLogic::storeSent(req_sendMessage* req, int16 type, bool resend,
     recordLocalDBTable(req, result);
   }
   if (type == MSG_FILE) {
-    if (DataStore* files = getLogicMgr(_plogic)->getDataMgr()->create(eFileInfo, 0))
-      files->updateOneData(eKeyMsgId, req->localID, result.messageID);
+    _cache->withStore(eFileInfo, 0, [&](DataStore& files) {
+      return files.updateOneData(eKeyMsgId, req->localID, result.messageID);
+    });
   }
 }
 

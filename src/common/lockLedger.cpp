@@ -24,6 +24,7 @@ constexpr int kDepth = 32;
 struct ledger {
   entry held[kDepth];
   int count = 0;
+  const char* leaf = nullptr;  // the leaf this thread is, if it is one
 };
 
 thread_local ledger t_ledger;
@@ -38,10 +39,28 @@ thread_local ledger t_ledger;
   std::abort();
 }
 
+// Stops: the leaf l.leaf did what would let it wait for a thread that
+// waits for it (where names the place).
+[[noreturn]] void failLeaf(const char* what, const char* where, const ledger& l) {
+  std::fprintf(stderr, "lock ledger: %s on %s, a leaf: %s\n", what, l.leaf, where);
+  std::fflush(stderr);
+  std::abort();
+}
+
+// Stops unless every lock the thread holds is a connection's turn.
+void onlyTurns(const char* what, const ledger& l) {
+  for (int i = 0; i < l.count; ++i)
+    if (!l.held[i].turn) fail(what, l);
+}
+
 }  // namespace
 
 void held(const void* lock, const char* file, int line, bool turn) {
   ledger& l = t_ledger;
+  if (l.leaf != nullptr) {
+    std::fprintf(stderr, "lock ledger: lock %p taken at %s:%d\n", lock, file, line);
+    failLeaf("an engine lock taken", "a leaf takes none", l);
+  }
   if (l.count == kDepth) fail("a lock taken past the ledger's depth", l);
   l.held[l.count++] = entry{lock, file, line, turn};
 }
@@ -59,13 +78,24 @@ void released(const void* lock) {
 
 void waiting(const char* what) {
   const ledger& l = t_ledger;
+  if (l.leaf != nullptr) failLeaf(what, "a leaf waits for nothing but its own queue", l);
   if (l.count > 0) fail(what, l);
 }
 
 void waitingUnderTurn(const char* what) {
   const ledger& l = t_ledger;
-  for (int i = 0; i < l.count; ++i)
-    if (!l.held[i].turn) fail(what, l);
+  if (l.leaf != nullptr) failLeaf(what, "a leaf waits for nothing but its own queue", l);
+  onlyTurns(what, l);
+}
+
+void busyWait() { onlyTurns("SQLite's busy handler", t_ledger); }
+
+void leaf(const char* name) { t_ledger.leaf = name; }
+
+void waitingForLeaf(const char* name) {
+  const ledger& l = t_ledger;
+  // Itself or another: a leaf waits for nothing.
+  if (l.leaf != nullptr) failLeaf("a wait for a leaf", name, l);
 }
 
 int heldCount() { return t_ledger.count; }

@@ -9,15 +9,22 @@
 // One kind of lock may be held across waits: a connection's turn - the
 // request lock, held across the one call it serialises, and the locks that
 // serialise the use of a store's connections - recorded as such when it is
-// taken. The waits of such a use itself - socket and libcurl waits,
-// SQLite's busy handler - check with waitingUnderTurn, which lets such
-// locks, and no other, be held. Every other waiting point still requires
-// an empty ledger.
+// taken. The waits of such a use itself - socket and libcurl waits
+// (waitingUnderTurn), SQLite's busy handler (busyWait) - let such locks,
+// and no other, be held. Every other waiting point still requires an empty
+// ledger.
 //
 // Each library (the engine, the plug-in, the older core) keeps a ledger of
 // its own locks; where one library hands a thread to another (the host's
 // callback, a plug-in hook, a plug-in's call into the engine) the caller's
 // side is a waiting point.
+//
+// One wait is allowed under a lock: the wait for a leaf, a thread that
+// takes no engine lock and waits for nothing but its own queue (the user's
+// store sequence), which therefore cannot wait for the waiter. The ledger
+// holds the leaf to that: on a leaf thread taking an engine lock or
+// reaching a waiting point stops the process, and so does a leaf waiting
+// for itself.
 #ifndef IMSDK_COMMON_LOCKLEDGER_H
 #define IMSDK_COMMON_LOCKLEDGER_H
 
@@ -33,9 +40,19 @@ void released(const void* lock);
 // This thread is about to wait at what: no lock may be held.
 void waiting(const char* what);
 // This thread is about to wait at what inside a use of a connection (a
-// call to the server, a statement): no lock but a connection's turn may be
-// held.
+// call to the server): no lock but a connection's turn may be held; refused
+// on a leaf.
 void waitingUnderTurn(const char* what);
+// SQLite's busy handler is about to sleep, waiting for another connection
+// to let the file go: no lock but a connection's turn may be held (a leaf
+// may wait here; the connections it waits for hold no engine lock while
+// they use the file).
+void busyWait();
+// This thread is a leaf, named name (a literal), from now on.
+void leaf(const char* name);
+// This thread is about to wait for the leaf named name: allowed under
+// locks, refused on a leaf (itself or another).
+void waitingForLeaf(const char* name);
 // Locks this thread holds now (for tests of the ledger itself).
 int heldCount();
 #else
@@ -43,6 +60,9 @@ inline void held(const void*, const char*, int, bool = false) {}
 inline void released(const void*) {}
 inline void waiting(const char*) {}
 inline void waitingUnderTurn(const char*) {}
+inline void busyWait() {}
+inline void leaf(const char*) {}
+inline void waitingForLeaf(const char*) {}
 inline int heldCount() { return 0; }
 #endif
 

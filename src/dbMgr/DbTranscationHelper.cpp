@@ -7,9 +7,7 @@ namespace imsdk {
 
 namespace {
 
-// The calling thread's open transaction makes the guard a joiner; another
-// thread's is waited for (dbUtils::beginTransaction), unless this thread
-// holds locks and joins it.
+// An open transaction makes the guard a joiner.
 bool begins(dbUtils* pUtils) { return pUtils != nullptr && pUtils->beginTransaction(); }
 
 }  // namespace

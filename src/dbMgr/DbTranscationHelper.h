@@ -4,13 +4,11 @@
 //   scope undoes nothing: rows written before it stay);
 // - rollbackOnExit: leaving the scope without commit() rolls everything
 //   back (a crash does the same through the journal).
-// Only the outermost guard of a thread owns the transaction: a guard
-// created while the thread's transaction is open joins it (without a
-// BEGIN) and neither commits nor rolls back. A guard created while another
-// thread's transaction is open waits for its end and begins its own
-// (dbWriteTurn), unless its thread holds engine locks: then it joins that
-// one. Callers that need a transaction of their own check isOwner(). A
-// COMMIT that fails is rolled back and reported by commit().
+// Only the outermost guard owns the transaction: a guard created while the
+// connection's transaction is open joins it (without a BEGIN) and neither
+// commits nor rolls back. Callers that need a transaction of their own
+// check isOwner(). A COMMIT that fails is rolled back and reported by
+// commit().
 #ifndef IMSDK_DBMGR_DBTRANSCATIONHELPER_H
 #define IMSDK_DBMGR_DBTRANSCATIONHELPER_H
 

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <optional>
-#include <utility>
 
 #include "dbMgr/dbCodecVfs.h"
 #include "dbMgr/dbUtils.h"
@@ -58,21 +56,6 @@ std::string firstWord(const char* sql) {
   return word;
 }
 
-// Holds the connection's own (recursive) mutex over a scope, as SQLite does
-// around each call.
-class connectionLock {
- public:
-  explicit connectionLock(sqlite3* db) : m_mutex(sqlite3_db_mutex(db)) {
-    sqlite3_mutex_enter(m_mutex);
-  }
-  ~connectionLock() { sqlite3_mutex_leave(m_mutex); }
-  connectionLock(const connectionLock&) = delete;
-  connectionLock& operator=(const connectionLock&) = delete;
-
- private:
-  sqlite3_mutex* m_mutex;
-};
-
 }  // namespace
 
 bool dbCommand::mayOnlyRead() const {
@@ -87,82 +70,33 @@ bool dbCommand::mayOnlyRead() const {
   return word == "SELECT" || word == "WITH" || word == "VALUES";
 }
 
-dbCommand::rowScope::rowScope(dbCommand& cmd) : m_cmd(cmd), m_mutex(nullptr) {
-  if (cmd.m_stmt != nullptr) {
-    // A writer may wait for its turn: never while it holds the mutex, which
-    // the turn's owner needs.
-    if (!cmd.mayOnlyRead()) m_turn.emplace(cmd.m_db->writeTurn());
-    m_mutex = sqlite3_db_mutex(sqlite3_db_handle(cmd.m_stmt));
-  }
-  // The mutex is recursive: each binding's and the step's own entries
-  // nest inside this one.
-  if (m_mutex != nullptr) sqlite3_mutex_enter(m_mutex);
-  m_cmd.m_inRow = true;
-}
+dbCommand::rowScope::rowScope(dbCommand& cmd) : m_cmd(cmd) { m_cmd.m_inRow = true; }
 
 dbCommand::rowScope::~rowScope() {
   // The texts bound in place are the caller's: none stays bound past it.
   if (m_cmd.m_stmt != nullptr) sqlite3_clear_bindings(m_cmd.m_stmt);
-  m_cmd.m_bound.clear();
   m_cmd.m_inRow = false;
-  if (m_mutex != nullptr) sqlite3_mutex_leave(m_mutex);
 }
 
 sqlite3_destructor_type dbCommand::textBinding() const {
   return m_inRow ? SQLITE_STATIC : SQLITE_TRANSIENT;
 }
 
-dbCommand::bound& dbCommand::boundAt(int index) {
-  const size_t at = index > 0 ? static_cast<size_t>(index - 1) : 0;
-  if (m_bound.size() <= at) {
-    // Room for every parameter of the statement at once: a row binding its
-    // columns one by one would otherwise grow the list (and move what it
-    // holds) several times.
-    const int params = m_stmt != nullptr ? sqlite3_bind_parameter_count(m_stmt) : 0;
-    m_bound.resize(std::max(at + 1, static_cast<size_t>(params > 0 ? params : 0)));
-  }
-  return m_bound[at];
-}
-
-void dbCommand::keepText(int index, const char* data, size_t size, bool inPlace) {
-  bound& b = boundAt(index);
-  b.value.type = SQLITE_TEXT;
-  b.ref = inPlace ? data : nullptr;
-  b.size = size;
-  if (!inPlace) b.value.bytes.assign(data, size);
-}
-
 bool dbCommand::bindParam(int index, const char* value) {
   if (value == nullptr || m_stmt == nullptr) return false;
-  const size_t size = strlen(value);
-  if (sqlite3_bind_text64(m_stmt, index, value, size, SQLITE_TRANSIENT, SQLITE_UTF8) !=
-      SQLITE_OK)
-    return false;
-  keepText(index, value, size, false);
-  return true;
+  return sqlite3_bind_text64(m_stmt, index, value, strlen(value), SQLITE_TRANSIENT,
+                             SQLITE_UTF8) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, const std::string& value) {
-  if (m_stmt == nullptr) return false;
-  const sqlite3_destructor_type how = textBinding();
-  if (sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), how, SQLITE_UTF8) !=
-      SQLITE_OK)
-    return false;
-  keepText(index, value.data(), value.size(), how == SQLITE_STATIC);
-  return true;
+  return m_stmt != nullptr && sqlite3_bind_text64(m_stmt, index, value.data(), value.size(),
+                                                  textBinding(), SQLITE_UTF8) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, std::string&& value) {
   // A temporary is gone before the row runs: always copied.
-  if (m_stmt == nullptr) return false;
-  if (sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                          SQLITE_UTF8) != SQLITE_OK)
-    return false;
-  bound& b = boundAt(index);
-  b.value.type = SQLITE_TEXT;
-  b.ref = nullptr;
-  b.value.bytes = std::move(value);
-  return true;
+  return m_stmt != nullptr && sqlite3_bind_text64(m_stmt, index, value.data(), value.size(),
+                                                  SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, int32 value) {
@@ -170,72 +104,32 @@ bool dbCommand::bindParam(int index, int32 value) {
 }
 
 bool dbCommand::bindParam(int index, int64 value) {
-  if (m_stmt == nullptr || sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK) return false;
-  bound& b = boundAt(index);
-  b.value.type = SQLITE_INTEGER;
-  b.value.integer = value;
-  return true;
+  return m_stmt != nullptr && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, double value) {
-  if (m_stmt == nullptr || sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
-    return false;
-  bound& b = boundAt(index);
-  b.value.type = SQLITE_FLOAT;
-  b.value.real = value;
-  return true;
+  return m_stmt != nullptr && sqlite3_bind_double(m_stmt, index, value) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, unsigned char* value, int len) {
-  if (value == nullptr || m_stmt == nullptr) return false;
-  if (sqlite3_bind_blob(m_stmt, index, value, len, SQLITE_STATIC) != SQLITE_OK) return false;
-  bound& b = boundAt(index);
-  b.value.type = SQLITE_BLOB;
-  b.ref = reinterpret_cast<const char*>(value);
-  b.size = len > 0 ? static_cast<size_t>(len) : 0;
-  return true;
-}
-
-dbJoinedWrites::write dbCommand::joinedWrite() const {
-  dbJoinedWrites::write w;
-  w.sql = sqlite3_sql(m_stmt);
-  w.values.resize(static_cast<size_t>(sqlite3_bind_parameter_count(m_stmt)));
-  for (size_t i = 0; i < w.values.size() && i < m_bound.size(); ++i) {
-    const bound& b = m_bound[i];
-    w.values[i] = b.value;
-    if (b.ref != nullptr) w.values[i].bytes.assign(b.ref, b.size);
-  }
-  return w;
+  return value != nullptr && m_stmt != nullptr &&
+         sqlite3_bind_blob(m_stmt, index, value, len, SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool dbCommand::excute() {
   if (m_stmt == nullptr) return false;
-  const bool reads = mayOnlyRead();
-  if (!reads && !m_db->mayWrite(sqlite3_sql(m_stmt))) return false;
-  // A write commits apart from another thread's open transaction.
-  std::optional<dbWriteTurn::write> turn;
-  if (!reads && !m_inRow) turn.emplace(m_db->writeTurn());
+  if (!mayOnlyRead()) m_db->beforeWrite();
   // An ATTACH run here opens its file under the connection's key.
   CodecOpenScope scope(m_db->mainKey());
-  // The connection's count of changed rows is read before another thread's
-  // statement can replace it.
-  sqlite3* db = sqlite3_db_handle(m_stmt);
-  connectionLock hold(db);
-  // A write that runs inside another thread's transaction is kept, so that
-  // a rollback of that transaction does not take it back (dbJoinedWrites).
-  const bool joins = !reads && m_db->joinsOther(db);
   sqlite3_step(m_stmt);
-  m_changes = sqlite3_changes(db);
-  const bool ran = sqlite3_reset(m_stmt) == SQLITE_OK;
-  if (joins && ran) m_db->keepJoined(joinedWrite());
-  return ran;
+  m_changes = sqlite3_changes(sqlite3_db_handle(m_stmt));
+  return sqlite3_reset(m_stmt) == SQLITE_OK;
 }
 
 dbDataReader dbCommand::excuteReader() {
   if (m_stmt == nullptr) return dbDataReader();
   dbDataReader reader(m_db, m_taken);
   m_stmt = nullptr;
-  m_bound.clear();
   m_moreText = false;
   m_taken = dbStatementCache::statement();
   return reader;
@@ -243,7 +137,6 @@ dbDataReader dbCommand::excuteReader() {
 
 void dbCommand::clear() {
   if (m_stmt != nullptr) m_db->giveStatement(m_taken);
-  m_bound.clear();
   m_stmt = nullptr;
   m_moreText = false;
   m_taken = dbStatementCache::statement();

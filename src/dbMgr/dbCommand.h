@@ -8,14 +8,10 @@
 
 #include <sqlite3.h>
 
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "common/imTypes.h"
 #include "dbMgr/dbDataReader.h"
-#include "dbMgr/dbJoinedWrites.h"
-#include "dbMgr/dbWriteTurn.h"
 
 namespace imsdk {
 
@@ -48,18 +44,16 @@ class dbCommand {
   // the step's error). Bindings stay for a rebind-and-run loop.
   bool excute();
   // Binds one row with bind(*this) and runs it as excute() does: true when
-  // both succeeded. The connection's mutex is held over the whole row, and
-  // the row's texts are bound where they are, not copied: bind may only
-  // bind values that outlive this call. The row's values are unbound at the
-  // end.
+  // both succeeded. The row's texts are bound where they are, not copied:
+  // bind may only bind values that outlive this call. The row's values are
+  // unbound at the end.
   template <class Bind>
   bool excuteRow(Bind bind) {
     rowScope row(*this);
     return bind(*this) && excute();
   }
   // Rows the last excute() of an INSERT, UPDATE or DELETE changed (0 for
-  // an INSERT OR IGNORE of a key already stored); other threads' statements
-  // on the connection do not count.
+  // an INSERT OR IGNORE of a key already stored).
   int changedRows() const { return m_changes; }
   // Hands the statement to a reader for a query with bound values; the
   // command is empty afterwards.
@@ -71,17 +65,15 @@ class dbCommand {
   // nothing but blanks and ";" after it; true also when nothing is
   // prepared (running that reads nothing). False for everything else:
   // writes, transaction control, ATTACH, DETACH, PRAGMA, a second
-  // statement. The guard for SQL text that comes from a caller, run on a
-  // connection that other threads share.
+  // statement. The guard for SQL text that comes from a caller.
   bool mayOnlyRead() const;
 
   dbCommand(const dbCommand&) = delete;
   dbCommand& operator=(const dbCommand&) = delete;
 
  private:
-  // One row of excuteRow: a write's turn taken first (as every write takes
-  // it before the connection's mutex), then the connection's mutex held,
-  // texts bound in place, the bindings cleared at the end.
+  // One row of excuteRow: texts bound in place, the bindings cleared at the
+  // end.
   class rowScope {
    public:
     explicit rowScope(dbCommand& cmd);
@@ -91,33 +83,17 @@ class dbCommand {
 
    private:
     dbCommand& m_cmd;
-    std::optional<dbWriteTurn::write> m_turn;  // let go after the mutex
-    sqlite3_mutex* m_mutex;
   };
 
   // How a text is bound: copied, or in place inside a row of excuteRow.
   sqlite3_destructor_type textBinding() const;
-
-  // What a parameter is bound to, kept for a write that joins another
-  // thread's transaction (dbJoinedWrites): texts and blobs bound in place
-  // by where they are, the rest copied.
-  struct bound {
-    dbJoinedWrites::value value;
-    const char* ref = nullptr;
-    size_t size = 0;
-  };
-  bound& boundAt(int index);
-  void keepText(int index, const char* data, size_t size, bool inPlace);
-  // The statement and its bound values, copied.
-  dbJoinedWrites::write joinedWrite() const;
 
   dbUtils* m_db;
   sqlite3_stmt* m_stmt;
   bool m_moreText;                      // the prepared text went on after the first statement
   dbStatementCache::statement m_taken;  // what clear() gives back
   int m_changes;
-  bool m_inRow = false;        // texts are bound in place; the row holds the turn
-  std::vector<bound> m_bound;  // by parameter index - 1
+  bool m_inRow = false;  // texts are bound in place
 };
 
 }  // namespace imsdk

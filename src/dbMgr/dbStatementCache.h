@@ -2,9 +2,11 @@
 // reuse by their SQL text, so that a statement the engine runs again and
 // again (a message's row, its read mark, a count) is prepared once.
 //
-// A statement is checked out by take() and belongs to its user alone until
-// give() returns it, so two threads that run the same text on one
-// connection never share a statement: the second one prepares its own. A
+// The cache belongs to its connection (dbUtils) and holds only that
+// connection's statements; like the connection, it is used by one thread
+// at a time. A statement is checked out by take() and belongs to its user
+// alone until give() returns it, so a text run again while its statement
+// is still out (a reader still open, say) gets a statement of its own. A
 // returned statement is reset and its bindings cleared; at most one idle
 // statement is kept per text, and the texts kept are bounded by least-
 // recent use. SQLite re-prepares a kept statement by itself when the
@@ -20,14 +22,12 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstddef>
 #include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
-
-#include "core/CLocker.h"
 
 namespace imsdk {
 
@@ -55,9 +55,9 @@ class dbStatementCache {
   void give(sqlite3* db, const statement& s);
   void clear();
 
-  // Statements prepared through take() so far.
-  unsigned long prepares() const;
-  size_t idle();
+  // Statements prepared through take() so far (readable on any thread).
+  unsigned long prepares() const { return m_prepares.load(); }
+  size_t idle() const;
 
   dbStatementCache(const dbStatementCache&) = delete;
   dbStatementCache& operator=(const dbStatementCache&) = delete;
@@ -74,15 +74,14 @@ class dbStatementCache {
   using lru = std::list<entry>;  // most recently returned first
 
   // Drops the least recently returned entries that nothing holds while
-  // more than the capacity are kept; their idle statements go to dropped.
-  void evict(std::vector<sqlite3_stmt*>& dropped) IM_REQUIRES(m_lock);
-  void release(entry* e, std::vector<sqlite3_stmt*>& dropped) IM_REQUIRES(m_lock);
+  // more than the capacity are kept, finalising their idle statements.
+  void evict();
+  void release(entry* e);
 
   const size_t m_capacity;
-  mutable CLocker m_lock;
-  lru m_entries IM_GUARDED_BY(m_lock);
-  std::unordered_map<std::string_view, lru::iterator> m_byText IM_GUARDED_BY(m_lock);
-  unsigned long m_prepares IM_GUARDED_BY(m_lock);
+  lru m_entries;
+  std::unordered_map<std::string_view, lru::iterator> m_byText;
+  std::atomic<unsigned long> m_prepares;
 };
 
 }  // namespace imsdk

@@ -6,12 +6,11 @@
 
 #include "common/lockLedger.h"
 #include "common/tools.h"
-#include "common/workSession.h"
-#include "core/CLockHelper.h"
 #include "dbMgr/dbCodec.h"
 #include "dbMgr/dbCodecApi.h"
 #include "dbMgr/dbCodecVfs.h"
 #include "dbMgr/dbCommand.h"
+#include "dbMgr/storeSequence.h"
 
 namespace imsdk {
 
@@ -20,10 +19,7 @@ dbUtils::dbUtils()
       m_mainKey(nullptr),
       m_rollbacks(0),
       m_statements(kKeptStatements),
-      m_plainPrepares(0),
-      m_owner(0),
-      m_refused(nullptr),
-      m_refusedContext(nullptr) {}
+      m_plainPrepares(0) {}
 
 dbUtils::~dbUtils() { close(); }
 
@@ -39,25 +35,24 @@ int dbUtils::busyWait(void*, int count) {
   if (step <= 0) return 0;
   // A wait inside a statement: the turns of the store's connections may
   // be held, no other lock.
-  lockLedger::waitingUnderTurn("SQLite's busy handler");
+  lockLedger::busyWait();
   sqlite3_sleep(step);
   return 1;
 }
 
-bool dbUtils::open(const char* path, const char* key) {
+bool dbUtils::open(const char* path, const char* key, eThreads threads) {
   close();
   const char* vfs = codecVfsName();
   if (path == nullptr || vfs == nullptr) return false;
   CryptKey derived;
   size_t keyLen = key != nullptr ? strlen(key) : 0;
   if (DeriveKey(key, static_cast<int>(keyLen), &derived) != SQLITE_OK) return false;
-  CLockHelper guard(&m_lock, true);
+  const int mutex = threads == oneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
   int rc;
   {
     // The key reaches the file before SQLite reads its header.
     CodecOpenScope scope(&derived);
-    rc = sqlite3_open_v2(
-        path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, vfs);
+    rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | mutex, vfs);
   }
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(m_db);
@@ -73,74 +68,43 @@ bool dbUtils::open(const char* path, const char* key) {
   return true;
 }
 
+void dbUtils::onItsSequence(const char* entry) const {
+  storeSequence::check(m_sequence.load(), entry);
+}
+
 bool dbUtils::isOpen() {
-  CLockHelper guard(&m_lock, true);
+  onItsSequence("dbUtils::isOpen");
   return m_db != nullptr;
 }
 
-sqlite3* dbUtils::handle() {
-  CLockHelper guard(&m_lock, true);
-  return m_db;
-}
+sqlite3* dbUtils::handle() { return m_db; }
 
 void dbUtils::close() {
-  {
-    CLockHelper guard(&m_lock, true);
-    // Statements still checked out keep the connection until they are
-    // returned (sqlite3_close_v2), and are finalised then.
-    m_statements.clear();
-    if (m_db != nullptr) {
-      sqlite3_rollback_hook(m_db, nullptr, nullptr);
-      sqlite3_close_v2(m_db);
-    }
-    m_db = nullptr;
-    m_mainKey = nullptr;
+  // Statements still checked out keep the connection until they are
+  // returned (sqlite3_close_v2), and are finalised then.
+  m_statements.clear();
+  if (m_db != nullptr) {
+    sqlite3_rollback_hook(m_db, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
   }
-  // A transaction open at the close ended with it, and what joined it.
-  m_joined.take();
-  m_turn.ended();
-}
-
-void dbUtils::ownedBy(unsigned int session, refusalLog refused, void* context) {
-  m_refused.store(refused);
-  m_refusedContext.store(context);
-  m_owner.store(session);
-}
-
-bool dbUtils::mayWrite(const char* sql) {
-  const unsigned int owner = m_owner.load();
-  const unsigned int work = workSession::current();
-  if (owner == 0 || work == 0 || work == owner) return true;
-  if (refusalLog refused = m_refused.load())
-    refused(m_refusedContext.load(), owner, work, sql != nullptr ? sql : "");
-  return false;
+  m_db = nullptr;
+  m_mainKey = nullptr;
+  // A transaction open at the close ended with it.
+  m_began.store(std::thread::id());
 }
 
 int dbUtils::run(const char* sql) {
+  if (m_db == nullptr) return SQLITE_MISUSE;
   sqlite3_stmt* stmt = nullptr;
-  {
-    CLockHelper guard(&m_lock, true);
-    if (m_db == nullptr) return SQLITE_MISUSE;
-    ++m_plainPrepares;
-    int rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return rc;
-  }
+  ++m_plainPrepares;
+  int rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
   if (stmt == nullptr) return SQLITE_OK;  // only blanks or comments
-  sqlite3* db = sqlite3_db_handle(stmt);
-  sqlite3_mutex* mutex = sqlite3_db_mutex(db);
-  // The connection's mutex over the look at the transaction, the step and
-  // the keeping of a joined write: the owner's ROLLBACK comes before or
-  // after all three.
-  sqlite3_mutex_enter(mutex);
-  const bool joins = sqlite3_stmt_readonly(stmt) == 0 && joinsOther(db);
-  int rc;
   {
     CodecOpenScope scope(m_mainKey.load());
     rc = sqlite3_step(stmt);
   }
   int finalized = sqlite3_finalize(stmt);
-  if (joins && finalized == SQLITE_OK) keepJoined(dbJoinedWrites::write{sql, {}});
-  sqlite3_mutex_leave(mutex);
   // A busy step is reported as busy, whatever finalising makes of it.
   if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return rc;
   return finalized;
@@ -159,16 +123,17 @@ int dbUtils::runKept(const char* sql) {
 }
 
 bool dbUtils::excuteNonQuery(const char* sql) {
-  if (sql == nullptr || !mayWrite(sql)) return false;
-  dbWriteTurn::write turn(m_turn);
+  onItsSequence("dbUtils::excuteNonQuery");
+  if (sql == nullptr) return false;
+  beforeWrite();
   return run(sql) == SQLITE_OK;
 }
 
 bool dbUtils::excuteNonQuery(dbCommand* cmd) { return cmd != nullptr && cmd->excute(); }
 
 dbDataReader dbUtils::excuteQuery(const char* sql) {
+  onItsSequence("dbUtils::excuteQuery");
   sqlite3_stmt* stmt = nullptr;
-  CLockHelper guard(&m_lock, true);
   if (sql == nullptr || m_db == nullptr) return dbDataReader();
   ++m_plainPrepares;
   if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) return dbDataReader();
@@ -176,81 +141,82 @@ dbDataReader dbUtils::excuteQuery(const char* sql) {
 }
 
 dbStatementCache::statement dbUtils::takeStatement(const char* sql) {
-  CLockHelper guard(&m_lock, true);
+  onItsSequence("dbUtils::takeStatement");
   if (m_db == nullptr) return dbStatementCache::statement();
   return m_statements.take(m_db, sql);
 }
 
 void dbUtils::giveStatement(const dbStatementCache::statement& s) {
-  CLockHelper guard(&m_lock, true);
   m_statements.give(m_db, s);
 }
 
 unsigned long dbUtils::prepares() { return m_statements.prepares() + m_plainPrepares.load(); }
 
+void dbUtils::armSavepoint() { m_savepoint = savepointArmed; }
+
+void dbUtils::beforeWrite() {
+  if (m_savepoint != savepointArmed) return;
+  m_savepoint = savepointOpen;
+  if (runKept("SAVEPOINT task;") != SQLITE_OK) m_savepoint = noSavepoint;
+}
+
+void dbUtils::endSavepoint(bool keep) {
+  const bool opened = m_savepoint == savepointOpen;
+  m_savepoint = noSavepoint;
+  if (!opened || !inTransaction()) return;
+  if (!keep) {
+    runKept("ROLLBACK TRANSACTION TO SAVEPOINT task;");
+    // As after a rollback of the whole transaction, a table made since may
+    // be gone.
+    ++m_rollbacks;
+  }
+  runKept("RELEASE SAVEPOINT task;");
+}
+
 bool dbUtils::beginTransaction() {
-  if (!mayWrite("BEGIN TRANSACTION")) return false;
-  // An open transaction that is not another thread's (begun by a
-  // statement of its own) is joined without a BEGIN that would fail.
-  return m_turn.begin(
-      [this] { return !inTransaction() && runKept("BEGIN TRANSACTION;") == SQLITE_OK; });
+  onItsSequence("dbUtils::beginTransaction");
+  // Inside an open transaction the caller's statements join it: a BEGIN
+  // could only fail.
+  if (inTransaction() || runKept("BEGIN TRANSACTION;") != SQLITE_OK) return false;
+  m_began.store(std::this_thread::get_id());
+  return true;
 }
 
-void dbUtils::endTurnIfDone() {
-  if (!inTransaction()) m_turn.ended();
-}
-
-void dbUtils::applyJoined() {
-  if (!m_turn.mine() || inTransaction()) return;
-  std::vector<dbJoinedWrites::write> writes = m_joined.take();
-  if (writes.empty()) return;
-  CLockHelper guard(&m_lock, true);
-  if (m_db == nullptr) return;
-  // Under the connection's mutex: no write of another thread lands in
-  // this transaction (nor is kept again).
-  sqlite3_mutex* mutex = sqlite3_db_mutex(m_db);
-  sqlite3_mutex_enter(mutex);
-  CodecOpenScope scope(m_mainKey.load());
-  if (!dbJoinedWrites::apply(m_db, writes, kCommitTries)) ++m_joinedLost;
-  sqlite3_mutex_leave(mutex);
+void dbUtils::endIfDone() {
+  if (!inTransaction()) m_began.store(std::thread::id());
 }
 
 bool dbUtils::commitTransaction() {
+  onItsSequence("dbUtils::commitTransaction");
   int rc = SQLITE_BUSY;
   for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
     rc = runKept("COMMIT TRANSACTION;");
   if (rc == SQLITE_OK) {
-    // What joined it is committed with it.
-    if (!inTransaction()) m_joined.take();
-    endTurnIfDone();
+    endIfDone();
     return true;
   }
-  if (inTransaction()) {
-    rollbackTransaction();
-    return false;
-  }
-  // SQLite rolled it back itself.
-  applyJoined();
-  endTurnIfDone();
+  // SQLite may have rolled it back itself.
+  if (inTransaction()) rollbackTransaction();
+  endIfDone();
   return false;
 }
 
 bool dbUtils::rollbackTransaction() {
+  onItsSequence("dbUtils::rollbackTransaction");
   const bool done = runKept("ROLLBACK TRANSACTION;") == SQLITE_OK;
-  applyJoined();
-  endTurnIfDone();
+  endIfDone();
   return done;
 }
 
-bool dbUtils::inTransaction() {
-  CLockHelper guard(&m_lock, true);
-  return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+bool dbUtils::inTransaction() { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
+
+bool dbUtils::ownsTransaction() {
+  return m_began.load() == std::this_thread::get_id() && inTransaction();
 }
 
 // SQLite now words SQLITE_NOTADB as "file is not a database"; the engine
 // reports a wrong or missing key with its established text.
 const char* dbUtils::GetLastErrorMsg() {
-  CLockHelper guard(&m_lock, true);
   if (m_db == nullptr) return "";
   if (sqlite3_errcode(m_db) == SQLITE_NOTADB) return "file is encrypted or is not a database";
   return sqlite3_errmsg(m_db);
@@ -272,7 +238,6 @@ int dbUtils::hasTable(const std::string& name) {
 }
 
 int dbUtils::knowsTable(const std::string& name) {
-  CLockHelper guard(&m_lock, true);
   if (m_db == nullptr) return -1;
   // A look-up in the schema's tables by name (a view is not a table).
   return sqlite3_table_column_metadata(m_db, "main", name.c_str(), nullptr, nullptr, nullptr,
@@ -301,11 +266,8 @@ bool dbUtils::attach(const char* path, const char* alias) {
 
 bool dbUtils::detach(const char* alias) {
   if (alias == nullptr || !isOpen() || !isPlainName(alias)) return false;
-  {
-    // A kept statement on the file would hold it attached.
-    CLockHelper guard(&m_lock, true);
-    m_statements.clear();
-  }
+  // A kept statement on the file would hold it attached.
+  m_statements.clear();
   return excuteNonQuery((std::string("DETACH DATABASE ") + alias).c_str());
 }
 
@@ -313,7 +275,6 @@ bool dbUtils::encrypt(const char* filename, const char* key) {
   dbUtils db;
   if (!db.open(filename, nullptr)) return false;
   int keyLen = key != nullptr ? static_cast<int>(strlen(key)) : 0;
-  CLockHelper guard(&db.m_lock, true);
   db.m_statements.clear();  // every page is rewritten: no statement may hold one
   return sqlite3_rekey(db.m_db, key, keyLen) == SQLITE_OK;
 }
@@ -321,7 +282,6 @@ bool dbUtils::encrypt(const char* filename, const char* key) {
 bool dbUtils::decrypt(const char* filename, const char* key) {
   dbUtils db;
   if (!db.open(filename, key)) return false;
-  CLockHelper guard(&db.m_lock, true);
   db.m_statements.clear();
   return sqlite3_rekey(db.m_db, nullptr, 0) == SQLITE_OK;
 }

@@ -9,16 +9,15 @@
 // older core's, a second one of the engine): a statement that finds the
 // file locked waits for it up to kBusyTimeoutMs before it fails busy, and a
 // COMMIT that still fails busy is tried again before the transaction is
-// rolled back. The handle is read, and statements prepared on it, under
-// the connection's own lock, so that close() - under the same lock - never
-// frees a connection another thread is about to use; statements already
-// prepared keep it alive until they are finalised.
+// rolled back.
 //
-// A transaction belongs to the thread that began it: another thread's
-// writes wait for its end and commit apart (dbWriteTurn), so that a
-// transaction rolled back takes back only its own thread's work. The
-// writes of a thread that may not wait join it; they are kept
-// (dbJoinedWrites) and applied again right after a rollback.
+// A connection is used by one thread at a time, and its owner sees to it:
+// the user's files are used by their store sequence alone, which opens and
+// closes them too (opened as oneThread, without SQLite's own mutex); the
+// plug-in's files and the settings file under the lock of their
+// connection. So close() never runs while another thread uses the
+// connection. A transaction belongs to the connection: every statement run
+// on it while one is open is part of it.
 #ifndef IMSDK_DBMGR_DBUTILS_H
 #define IMSDK_DBMGR_DBUTILS_H
 
@@ -27,19 +26,16 @@
 #include <atomic>
 #include <map>
 #include <string>
-#include <utility>
+#include <thread>
 
 #include "common/imTypes.h"
-#include "common/threadSafety.h"
-#include "core/CLocker.h"
 #include "dbMgr/dbDataReader.h"
-#include "dbMgr/dbJoinedWrites.h"
 #include "dbMgr/dbStatementCache.h"
-#include "dbMgr/dbWriteTurn.h"
 
 namespace imsdk {
 
 class dbCommand;
+class storeSequence;
 struct CryptKey;
 
 class dbUtils {
@@ -47,11 +43,15 @@ class dbUtils {
   dbUtils();
   virtual ~dbUtils();
 
+  // Who uses a connection: one thread only (SQLite's mutex is left out), or
+  // several in turn (SQLite's full mutex kept).
+  enum eThreads { sharedThreads, oneThread };
+
   // Opens (creating when missing) path under key; a null or empty key opens
   // a plain file. A wrong key is not detected here: the first statement
   // fails with "file is encrypted or is not a database". An open connection
   // is closed first.
-  bool open(const char* path, const char* key);
+  bool open(const char* path, const char* key, eThreads threads = sharedThreads);
   bool isOpen();
   void close();
 
@@ -62,54 +62,39 @@ class dbUtils {
   // A reader over sql; one without rows when nothing could be prepared.
   dbDataReader excuteQuery(const char* sql);
 
-  // Begins a transaction of the calling thread: true when it began one.
-  // False when this thread's transaction is open already, or another
-  // thread's is that this one joins (dbWriteTurn: it holds locks), or the
-  // BEGIN failed; after another thread's transaction it waits for its end.
+  // Begins a transaction: true when it began one. False when a transaction
+  // is open already (the caller's statements join it) or the BEGIN failed.
   bool beginTransaction();
 
-  // Whose files the connection holds: the login session they were opened
-  // for (0, the default: nobody's, any work writes). Work bound to another
-  // session (workSession) may read but not write: its statement is not
-  // run, refused is called with the two sessions and the statement's text,
-  // and the write reports failure.
-  typedef void (*refusalLog)(void* context, unsigned int owner, unsigned int work,
-                             const char* sql);
-  void ownedBy(unsigned int session, refusalLog refused, void* context);
-  // False, after the refusal was reported, when the thread's work may not
-  // write here.
-  bool mayWrite(const char* sql);
   // A COMMIT that fails busy is tried again (kCommitTries in all, each
   // waiting up to the busy timeout); one that still fails is rolled back
   // and reported as false, so that no transaction is left open behind the
   // caller's back.
   bool commitTransaction();
   bool rollbackTransaction();
-  // A transaction is open on the connection (whichever thread began it).
+  // A transaction is open on the connection.
   bool inTransaction();
-  // The calling thread began the open transaction.
-  bool ownsTransaction() { return m_turn.mine(); }
-  // Whose transaction is open: a write of the engine's own runs inside a
-  // write scope of it (dbWriteTurn::write).
-  dbWriteTurn& writeTurn() { return m_turn; }
-  // Threads whose writes wait now for another thread's transaction to end.
-  int writesWaiting() const { return m_turn.waiting(); }
-  // With the connection's mutex held, before a write runs: true when it
-  // runs inside another thread's transaction (it joins it).
-  bool joinsOther(sqlite3* db) const {
-    return sqlite3_get_autocommit(db) == 0 && m_turn.othersOwn();
-  }
-  // A write that joined another thread's transaction and ran, kept until
-  // that transaction ends (with the connection's mutex still held).
-  void keepJoined(dbJoinedWrites::write w) { m_joined.add(std::move(w)); }
-  // Joined writes that could not be applied again after a rollback.
-  unsigned long joinedLost() const { return m_joinedLost.load(); }
+  // A transaction is open that a beginTransaction() of the calling thread
+  // began.
+  bool ownsTransaction();
   // Transactions rolled back on the connections this object opened so far
   // (ROLLBACK, a COMMIT that failed, SQLite's own rollback after an I/O
   // error). A table created since the count was read may be gone again
   // when it has changed.
   unsigned long rollbacks() const { return m_rollbacks.load(); }
   const char* GetLastErrorMsg();
+
+  // The sequence that owns the connection from now on (null: none, the
+  // default): the test build stops the process when one of its statements
+  // runs off that sequence (storeSequence::check).
+  void boundTo(const storeSequence* sequence) { m_sequence.store(sequence); }
+  // A posted task's savepoint, for the store sequence: armed before the
+  // task runs inside the sequence's group transaction, opened by the
+  // task's first write, and ended after the task - released when keep,
+  // else rolled back to first, which takes back what the task wrote and
+  // nothing else. Nothing when the task wrote nothing.
+  void armSavepoint();
+  void endSavepoint(bool keep);
 
   // -1 without a connection; 1 when the query sql yields a row, else 0.
   int isExistTable(const char* sql);
@@ -164,7 +149,7 @@ class dbUtils {
   // back.
   static const int kCommitTries = 4;
 
-  sqlite3* handle() IM_EXCLUDES(m_lock);
+  sqlite3* handle();
   // The key of the main file (for files that open while a statement runs);
   // null when the main file is not the codec's.
   const CryptKey* mainKey() { return m_mainKey.load(); }
@@ -173,35 +158,36 @@ class dbUtils {
   dbUtils& operator=(const dbUtils&) = delete;
 
  private:
-  // Prepares sql under the lock and steps it once outside it; SQLite's
+  // Prepares sql and steps it once; SQLite's
   // result of finalising (SQLITE_OK when it ran), or of the step when that
   // found the file busy.
-  int run(const char* sql) IM_EXCLUDES(m_lock);
+  int run(const char* sql);
   // Runs a statement without values (BEGIN, COMMIT, ROLLBACK) through the
   // statement cache, so that it is prepared once per connection: SQLITE_OK
-  // when it ran, else the step's result. Read-only to SQLite, so never kept
-  // as a joined write.
-  int runKept(const char* sql) IM_EXCLUDES(m_lock);
+  // when it ran, else the step's result.
+  int runKept(const char* sql);
   static void onRollback(void* self);
-  // After a COMMIT or ROLLBACK: the turn ends once no transaction is open.
-  void endTurnIfDone();
-  // After the owner's rollback, before its turn ends: the writes of other
-  // threads that joined the transaction, in one of their own.
-  void applyJoined();
+  // Before a statement that may write: opens an armed savepoint.
+  void beforeWrite();
+  friend class dbCommand;
+  // The test build's check of the owning sequence.
+  void onItsSequence(const char* entry) const;
+  // After a COMMIT or ROLLBACK: the transaction's thread is forgotten once
+  // none is open.
+  void endIfDone();
 
-  // Taken before m_lock.
-  dbWriteTurn m_turn;
-  CLocker m_lock{true};  // the connection's turn
-  sqlite3* m_db IM_GUARDED_BY(m_lock);
+  sqlite3* m_db;
   std::atomic<const CryptKey*> m_mainKey;
   std::atomic<unsigned long> m_rollbacks;
-  dbJoinedWrites m_joined;
-  std::atomic<unsigned long> m_joinedLost{0};
+  // The thread whose beginTransaction() began the open transaction.
+  std::atomic<std::thread::id> m_began{};
   dbStatementCache m_statements;
   std::atomic<unsigned long> m_plainPrepares;
-  std::atomic<unsigned int> m_owner;
-  std::atomic<refusalLog> m_refused;
-  std::atomic<void*> m_refusedContext;
+  std::atomic<const storeSequence*> m_sequence{nullptr};
+  // The posted task's savepoint: none, armed or open (the sequence's own
+  // state, touched on its thread only).
+  enum savepointState { noSavepoint, savepointArmed, savepointOpen };
+  savepointState m_savepoint = noSavepoint;
 };
 
 }  // namespace imsdk

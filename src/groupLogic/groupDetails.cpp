@@ -55,11 +55,18 @@ _sdkrespcmd_base* common(void* response) { return static_cast<resp_commonResult*
 }  // namespace
 
 bool groupLogic::answerGroupRow(int64 groupID, _sdkrespcmd_base* resp, st_dbGroupBean& row) {
-  if (store(eGroup) == nullptr) {
+  bool opened = false;
+  bool read = false;
+  withStore(eGroup, 0, [&](DataStore& s) {
+    opened = true;
+    read = s.request(eGetData, &row, &groupID);
+    return true;
+  });
+  if (!opened) {
     setRespCode(resp, err_sdk_rcNoexsit);
     return false;
   }
-  if (!readGroupRow(groupID, row)) {
+  if (!read) {
     setRespCode(resp, -1);
     featureLog(_plogic, enlog_warn, LogTagGroup, "getDbGroupr failed!");
     return false;
@@ -154,19 +161,25 @@ bool groupLogic::getBuddyInfo(void* request, void* response) {
 int groupLogic::getGroupMemDetailInfo(void* request, void* response) {
   auto* req = static_cast<req_getMemberInfo*>(request);
   auto* resp = static_cast<resp_getGroupMemberInfo*>(response);
-  DataStore* members = store(eGroupMember, req->groupid);
-  if (members == nullptr) {
-    setRespCode(resp, err_sdk_rcNoexsit);
-    return 0;
-  }
-  getMyselfInfo(request, response);
-  getBuddyInfo(request, response);
   // The store answers true whether or not the row is there; a row read
   // back carries the id asked for.
   st_dbGroupMemberBean row;
   row.memberID = req->memberid + 1;
   int64 id = req->memberid;
-  if (!members->request(eGetData, &row, &id) || row.memberID != req->memberid) {
+  bool opened = false;
+  bool read = false;
+  withStore(eGroupMember, req->groupid, [&](DataStore& members) {
+    opened = true;
+    read = members.request(eGetData, &row, &id);
+    return true;
+  });
+  if (!opened) {
+    setRespCode(resp, err_sdk_rcNoexsit);
+    return 0;
+  }
+  getMyselfInfo(request, response);
+  getBuddyInfo(request, response);
+  if (!read || row.memberID != req->memberid) {
     setRespCode(resp, -1);
     featureLog(_plogic, enlog_warn, LogTagGroup, "getDbGroupMember failed!");
     return 0;
@@ -229,10 +242,18 @@ int groupLogic::setGroupMsgRemindType(void* request, void* response) {
   param.gsi.__set_receiveTimePeriod(req->receiveTimePeriod);
   ap::CommonDataResult result;
   if (!runRemote(_plogic, kSetShield, param, result, common(response))) return 0;
-  if (store(eGroup) == nullptr) return 0;
   st_dbGroupBean row;
+  int64 groupID = req->groupid;
+  bool opened = false;
+  bool read = false;
+  withStore(eGroup, 0, [&](DataStore& s) {
+    opened = true;
+    read = s.request(eGetData, &row, &groupID);
+    return true;
+  });
+  if (!opened) return 0;
   groupWord::field byte{};
-  if (readGroupRow(req->groupid, row) &&
+  if (read &&
       groupWord::remindFieldOfLoginDevice(getLogicMgr(_plogic)->getDeviceType(), byte)) {
     row.msgSet = groupWord::put(row.msgSet, byte, req->receiveMsgType);
     cache()->setGroup(row);
@@ -256,9 +277,9 @@ int groupLogic::getGroupMsgRemindType(void* request, void* response) {
 int groupLogic::delGroupFiles(void* request, void* response) {
   auto* req = static_cast<req_delGroupFiles*>(request);
   auto* resp = static_cast<resp_commonResult*>(response);
-  DataStore* files = store(eFileInfo);
   std::vector<st_dbFileInfoBean> rows;
-  if (files != nullptr) files->request(eGetDatas, &rows, &req->_vt);
+  withStore(eFileInfo, 0,
+            [&](DataStore& files) { return files.request(eGetDatas, &rows, &req->_vt); });
   if (rows.empty()) {
     setRespCode(resp, err_sdk_paramInvalidat);
     return 0;
@@ -290,7 +311,9 @@ int groupLogic::delGroupFiles(void* request, void* response) {
   featureLog(_plogic, enlog_trace, LogTagGroup, "delete succ = %d",
              static_cast<int>(deleted.size()));
   resp->value_i32 = static_cast<int32>(deleted.size());
-  if (!files->delDatas(eKeyMsgId, deleted)) setRespCode(resp, err_sdk_paramInvalidat);
+  if (!withStore(eFileInfo, 0,
+                 [&](DataStore& files) { return files.delDatas(eKeyMsgId, deleted); }))
+    setRespCode(resp, err_sdk_paramInvalidat);
   return 1;
 }
 

@@ -16,6 +16,11 @@ groupLogic::groupLogic(IlogicMgr* logic) : _plogic(logic) {}
 
 cacheMgr* groupLogic::cache() { return getCacheMgr(_plogic); }
 
+bool groupLogic::onStores(std::function<bool()> task) {
+  cacheMgr* c = cache();
+  return c != nullptr && c->onStores(std::move(task));
+}
+
 DataStore* groupLogic::store(int kind, int64 targetID) {
   DataMgr* data = _plogic->getIClient()->getDataMgr();
   if (data == nullptr) return nullptr;
@@ -27,14 +32,13 @@ DataStore* groupLogic::store(int kind, int64 targetID) {
 }
 
 void groupLogic::readStamps(STAMP_TYPE kind, std::map<std::string, int64>& stamps) {
-  DataStore* s = store(eTimestamp);
   int type = kind;
-  if (s != nullptr) s->request(eGetDatas, &stamps, &type);
+  withStore(eTimestamp, 0, [&](DataStore& s) { return s.request(eGetDatas, &stamps, &type); });
 }
 
 bool groupLogic::readGroupRow(int64 groupID, st_dbGroupBean& row) {
-  DataStore* s = store(eGroup);
-  return s != nullptr && s->request(eGetData, &row, &groupID);
+  return withStore(eGroup, 0,
+                   [&](DataStore& s) { return s.request(eGetData, &row, &groupID); });
 }
 
 namespace groupShared {

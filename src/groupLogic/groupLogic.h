@@ -109,7 +109,20 @@ class groupLogic {
 
  private:
   cacheMgr* cache();
+  // On the user's store sequence: the store of kind, or null over a closed
+  // file (no user signed in).
   DataStore* store(int kind, int64 targetID = 0);
+  // f(store) with that store, as a task of the user's store sequence;
+  // false when there is no such store, the task was refused, or f
+  // returned false.
+  template <class F>
+  bool withStore(int kind, int64 targetID, F f) {
+    return onStores([&] {
+      DataStore* s = store(kind, targetID);
+      return s != nullptr && f(*s);
+    });
+  }
+  bool onStores(std::function<bool()> task);
   // Stamps of one kind from the timestamp store (none without a store).
   void readStamps(STAMP_TYPE kind, std::map<std::string, int64>& stamps);
   // The parts of getGroupMemDetailInfo filled for the user himself and

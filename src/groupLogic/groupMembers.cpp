@@ -305,7 +305,8 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, size_t listPages
                                  std::vector<int64>& removed, std::vector<int>* failedPages) {
   if (!pagesFit(_plogic, groupID, pages.size(), pages)) return false;
   std::vector<st_dbGroupMemberBean> stored;
-  if (DataStore* s = store(eGroupMember, groupID)) s->request(eGetAllDatas, &stored, nullptr);
+  withStore(eGroupMember, groupID,
+            [&](DataStore& s) { return s.request(eGetAllDatas, &stored, nullptr); });
   memberWalk walk(std::move(stored), pages, listPages);
   for (int stampPage : pages) {
     ap::GroupMembersResult answer;
@@ -352,10 +353,11 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
   size_t changedCount = 0;
   auto storePage = [&](std::vector<st_dbGroupMemberBean>& added,
                        std::vector<st_dbGroupMemberBean>& changed) {
-    if (DataStore* s = store(eGroupMember, groupID)) {
-      if (!added.empty()) s->request(eInsertDatas, &added, nullptr);
-      if (!changed.empty()) s->request(eUpdateDatas, &changed, nullptr);
-    }
+    withStore(eGroupMember, groupID, [&](DataStore& s) {
+      if (!added.empty()) s.request(eInsertDatas, &added, nullptr);
+      if (!changed.empty()) s.request(eUpdateDatas, &changed, nullptr);
+      return true;
+    });
     for (const std::vector<st_dbGroupMemberBean>* rows : {&added, &changed})
       for (const st_dbGroupMemberBean& m : *rows)
         groupShared::checkMemberImage(_plogic, groupID, m.memberID, m.memberIcon);
@@ -371,12 +373,13 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
              static_cast<int>(addedCount), static_cast<int>(changedCount),
              static_cast<int>(removed.size()));
 
-  if (DataStore* s = store(eGroupMember, groupID)) {
+  withStore(eGroupMember, groupID, [&](DataStore& s) {
     // One statement per chunk of ids, in one transaction: a turnover of
     // hundreds of members is not hundreds of commits.
-    if (!removed.empty()) s->delDatas(eKeyUserId, removed);
-    for (int page : diff.removed) s->delData(ekeyPage, static_cast<int64>(page + 1));
-  }
+    if (!removed.empty()) s.delDatas(eKeyUserId, removed);
+    for (int page : diff.removed) s.delData(ekeyPage, static_cast<int64>(page + 1));
+    return true;
+  });
 
   // A page the server refused keeps the stamp it had (none when it had
   // none), so the next run fetches it again.
@@ -398,7 +401,8 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
 int groupLogic::get_GroupMemList(int64 groupID, void* response) {
   auto* resp = static_cast<resp_getGroupMemList*>(response);
   std::vector<st_dbGroupMemberBean> rows;
-  if (DataStore* s = store(eGroupMember, groupID)) s->request(eGetAllDatas, &rows, nullptr);
+  withStore(eGroupMember, groupID,
+            [&](DataStore& s) { return s.request(eGetAllDatas, &rows, nullptr); });
   for (const st_dbGroupMemberBean& row : rows) resp->_vt.push_back(hostMember(row));
   setRespCode(resp, 0);
   resp->groupID = groupID;

@@ -144,10 +144,12 @@ int groupLogic::transferGroup(void* request, void* response) {
   param.toUserID = req->targetUserid;
   ap::TransferGroupResult result;
   if (!runRemote(_plogic, kTransfer, param, result, resp)) return 0;
-  if (DataStore* s = store(eGroupMember, req->groupid)) {
-    s->updateOneData(eKeyUserId, cache()->getMyselfID(), eKeyUserType, kMemberType);
-    s->updateOneData(eKeyUserId, req->targetUserid, eKeyUserType, kOwnerType);
-  }
+  const int64 self = cache()->getMyselfID();
+  withStore(eGroupMember, req->groupid, [&](DataStore& s) {
+    s.updateOneData(eKeyUserId, self, eKeyUserType, kMemberType);
+    s.updateOneData(eKeyUserId, req->targetUserid, eKeyUserType, kOwnerType);
+    return true;
+  });
   // Server pages count from 1, stored stamp pages from 0.
   std::vector<st_dbGroupTmstamp> stamps;
   for (const auto& entry : result.pageTimestamps)
@@ -235,12 +237,14 @@ int groupLogic::applyIntoGroupResp(void* request, void* response) {
       return 0;
     }
   }
-  DataStore* s = store(eSysMsg);
-  if (s == nullptr) return 0;
   int8 operType = req->respResult;
   std::vector<int64> ids{req->reqID, sys_groupreq};
-  s->request(eSetSysMsgOpera, &operType, &ids);
-  return 1;
+  bool opened = false;
+  withStore(eSysMsg, 0, [&](DataStore& s) {
+    opened = true;
+    return s.request(eSetSysMsgOpera, &operType, &ids);
+  });
+  return opened ? 1 : 0;
 }
 
 }  // namespace imsdk

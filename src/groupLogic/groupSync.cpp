@@ -191,12 +191,13 @@ bool groupLogic::updateOutGroups() {
 void groupLogic::updateGroupReqAndResp() {
   int64 reqStart = 0;
   int64 respStart = 0;
-  if (DataStore* s = store(eSysMsg)) {
+  withStore(eSysMsg, 0, [&](DataStore& s) {
     int16 reqType = sys_groupreq;
     int16 respType = sys_groupresp;
-    s->request(eGetLastSysMsgId, &reqStart, &reqType);
-    s->request(eGetLastSysMsgId, &respStart, &respType);
-  }
+    s.request(eGetLastSysMsgId, &reqStart, &reqType);
+    s.request(eGetLastSysMsgId, &respStart, &respType);
+    return true;
+  });
   if (!getGroupReqFromNet(reqStart, groupReq_subtype_invite))
     featureLog(_plogic, enlog_warn, LogTagGroup, "updateGroupViteFromNet error!");
   if (!getGroupReqFromNet(reqStart, groupReq_subtype_verify))
@@ -210,28 +211,28 @@ bool groupLogic::getGroupReqFromNet(int64 startId, int8 kind) {
   param.reqType = kind;
   ap::GroupRequestResult answer;
   if (!runRemote(_plogic, kGroupRequests, param, answer, nullptr).done) return false;
-  DataStore* s = store(eSysMsg);
-  if (s == nullptr) return false;
   std::vector<st_dbSysMsgBean> rows;
   for (const svc::GroupRequest& q : answer.groupRequests) {
     if (q.reqID >= startId) rows.push_back(sysMsgOf(q, kind));
   }
-  if (!rows.empty()) s->request(eSetDatas, &rows, nullptr);
-  return true;
+  return withStore(eSysMsg, 0, [&](DataStore& s) {
+    if (!rows.empty()) s.request(eSetDatas, &rows, nullptr);
+    return true;
+  });
 }
 
 bool groupLogic::getGroupRespFromNet(int64 startId) {
   ap::SessionTicket ticket;
   ap::GroupResponseResult answer;
   if (!runRemote(_plogic, kGroupResponses, ticket, answer, nullptr).done) return false;
-  DataStore* s = store(eSysMsg);
-  if (s == nullptr) return false;
   std::vector<st_dbSysMsgBean> rows;
   for (const svc::GroupResponse& r : answer.groupResponses) {
     if (r.respID >= startId) rows.push_back(sysMsgOf(r));
   }
-  if (!rows.empty()) s->request(eSetDatas, &rows, nullptr);
-  return true;
+  return withStore(eSysMsg, 0, [&](DataStore& s) {
+    if (!rows.empty()) s.request(eSetDatas, &rows, nullptr);
+    return true;
+  });
 }
 
 }  // namespace imsdk

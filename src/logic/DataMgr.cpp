@@ -20,6 +20,7 @@
 #include "dbMgr/dbUser/dbServer.h"
 #include "dbMgr/dbUser/dbStranger.h"
 #include "dbMgr/dbUser/dbUser.h"
+#include "dbMgr/storeSequence.h"
 
 namespace imsdk {
 
@@ -120,6 +121,7 @@ Database* DataMgr::makeTargetStore(eDataType kind, dbUtils* handle, void* cache,
 }
 
 DataStore* DataMgr::create(eDataType kind, long long targetId) {
+  storeSequence::check(m_sequence.load(), "DataMgr::create");
   {
     CLockHelper guard(&m_lock, true);
     if (m_dataStoreType == eNone) return nullptr;

@@ -8,6 +8,7 @@
 #ifndef IMSDK_LOGIC_DATAMGR_H
 #define IMSDK_LOGIC_DATAMGR_H
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,11 +22,17 @@ namespace imsdk {
 
 class Database;
 class dbUtils;
+class storeSequence;
 
 class DataMgr {
  public:
   DataMgr();
   virtual ~DataMgr();
+
+  // The sequence that owns the stores from now on (null: none, the
+  // default): in the test build a store handed out off that sequence stops
+  // the process (storeSequence::check).
+  void bindSequence(const storeSequence* sequence) { m_sequence.store(sequence); }
 
   void setDataStore(eStoreType type);
   // The IMsgStoreHost (passed as such) that message stores reach the
@@ -82,6 +89,7 @@ class DataMgr {
   CLocker m_lock;  // guards every other member
   void* m_cache IM_GUARDED_BY(m_lock);
   uint64_t m_generation IM_GUARDED_BY(m_lock);  // counts init()
+  std::atomic<const storeSequence*> m_sequence{nullptr};
 };
 
 }  // namespace imsdk

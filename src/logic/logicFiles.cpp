@@ -125,7 +125,7 @@ struct sendList {
   bool lastFound = false;
 };
 
-sendList knownGroupFiles(const req_sendFiles& request, DataStore* fileStore) {
+sendList knownGroupFiles(const req_sendFiles& request, cacheMgr& cache) {
   sendList list;
   std::vector<sendingFile> upload;
   bool group = tools::isGroup(request.targetID);
@@ -135,8 +135,10 @@ sendList knownGroupFiles(const req_sendFiles& request, DataStore* fileStore) {
       sending.digest = mdFive().md5File(file.localPath.c_str());
       st_dbFileInfoBean row;
       // An unreadable file has no digest and matches no row.
-      list.lastFound = !sending.digest.empty() && fileStore != nullptr &&
-                       fileStore->request(eGetData, &row, &sending.digest);
+      list.lastFound =
+          !sending.digest.empty() && cache.withStore(eFileInfo, 0, [&](DataStore& files) {
+            return files.request(eGetData, &row, &sending.digest);
+          });
       if (list.lastFound) {
         list.answers.push_back(
             send_file_json(row.rpath, row.name, static_cast<int32>(row.size)));
@@ -270,8 +272,7 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_sendFiles, data, len, sync);
   auto* request = requestOf<req_sendFiles>(data, len);
   if (!answer.check(request, false)) return false;
-  DataStore* fileStore = m_dataMgr.create(eFileInfo, 0);
-  sendList list = knownGroupFiles(*request, fileStore);
+  sendList list = knownGroupFiles(*request, m_cacheMgr);
 
   st_sendFilesParam param;
   param.pType = tools::isGroup(request->targetID) ? kGroupType : kUserType;
@@ -301,8 +302,12 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
   std::vector<st_dbFileInfoBean> rows = sentRows(*request, list, m_cacheMgr.getMyself());
   // The message's file list: a send made again replaces the files of the
   // first.
-  auto* fileRows = dynamic_cast<dbFileInfo*>(static_cast<Database*>(fileStore));
-  if (fileRows != nullptr && !rows.empty()) fileRows->setMessageFiles(rows);
+  if (!rows.empty()) {
+    m_cacheMgr.withStore(eFileInfo, 0, [&](DataStore& files) {
+      auto* fileRows = dynamic_cast<dbFileInfo*>(static_cast<Database*>(&files));
+      return fileRows != nullptr && fileRows->setMessageFiles(rows);
+    });
+  }
   return true;
 }
 
@@ -481,8 +486,9 @@ bool logicMgr::other_recvFiles(void* data, unsigned int len, bool sync) {
   row.rpath = request->remotePath;
   row.secretKey = request->encryptKey;
   std::vector<st_dbFileInfoBean> rows{row};
-  if (DataStore* fileStore = m_dataMgr.create(eFileInfo, 0))
-    fileStore->request(eSetDatas, &rows, nullptr);
+  m_cacheMgr.withStore(eFileInfo, 0, [&](DataStore& files) {
+    return files.request(eSetDatas, &rows, nullptr);
+  });
   return true;
 }
 

@@ -251,10 +251,10 @@ bool logicMgr::other_CheckGMemberHeadImage(void* data, unsigned int len, bool) {
   int64 groupID = 0;
   if (data == nullptr || len < sizeof(groupID)) return false;
   std::memcpy(&groupID, data, sizeof(groupID));
-  DataStore* store = m_dataMgr.create(eGroupMember, groupID);
-  if (store == nullptr) return true;
   std::vector<st_dbGroupMemberBean> members;
-  if (store->request(eGetAllDatas, &members, nullptr)) {
+  if (m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
+        return store.request(eGetAllDatas, &members, nullptr);
+      })) {
     for (const st_dbGroupMemberBean& member : members)
       checkGroupMemberHI_smail(groupID, member.memberID, member.memberIcon);
   }

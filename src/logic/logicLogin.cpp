@@ -295,7 +295,6 @@ bool logicMgr::getLocalData() {
 bool logicMgr::cmd_login_out(void*, int, bool sync) { return logoutSession(false, sync); }
 
 bool logicMgr::logoutSession(bool bAuto, bool sync) {
-  notifyBatch::outside noBatch(m_notifyBatch);
   // What is still queued for the session now ending runs no more, and
   // what of it runs stops.
   nextSession();
@@ -313,7 +312,6 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
 }
 
 bool logicMgr::cmd_kickOff(void*, int, bool) {
-  notifyBatch::outside noBatch(m_notifyBatch);
   log(enlog_trace, "auth", "cmd_kickOff");
   nextSession();
   endSessionTransfers();
@@ -327,9 +325,11 @@ bool logicMgr::cmd_kickOff(void*, int, bool) {
   // (a synchronisation past its last stop check) is refused.
   m_loginMode.store(enLogin_unkown);
   net()->stopNotify();
-  // The session is over: its synchronisation must not refill the caches.
+  // The session is over: its synchronisation must not refill the caches,
+  // and its files close once what it queued for them has run.
   m_syncGate.closeAndWait();
   m_cacheMgr.unInitCacheMgr();
+  m_cacheMgr.unInitDb();
   return true;
 }
 

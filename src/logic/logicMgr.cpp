@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "cacheMgr/msgBatchGate.h"
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
@@ -264,42 +263,12 @@ bool logicMgr::ofCurrentSession(const char* what, unsigned short cmd, void* data
   return false;
 }
 
-namespace {
-
-// The host's local commands that write the user's files.
-bool writesLocally(unsigned short cmd) {
-  switch (cmd) {
-    case logic_cmd_delGroupFiles:
-    case logic_cmd_delReContact:
-    case logic_cmd_localSetting:
-    case logic_cmd_setPersonalData:
-    case logic_cmd_delMessage: return true;
-    default: return false;
-  }
-}
-
-}  // namespace
-
 int logicMgr::runCmd(cmdFunc handler, unsigned short cmd, void* data, unsigned int len,
                      bool sync) {
-  if (cmd == logic_cmd_setMsgReaded) {
-    // A read mark goes to the newest stored message: never one whose batch
-    // has not committed.
-    notifyBatch::outside committed(m_notifyBatch);
-    return runHandler(handler, cmd, data, len, sync);
-  }
-  if (writesLocally(cmd)) {
-    // Not a message batch's own write: it waits until the open batch has
-    // ended and commits apart, so that a batch that fails cannot take back
-    // what the host was told is done.
-    msgBatchGate::turn apart(m_cacheMgr.batchGate());
-    return runHandler(handler, cmd, data, len, sync);
-  }
-  return runHandler(handler, cmd, data, len, sync);
-}
-
-int logicMgr::runHandler(cmdFunc handler, unsigned short cmd, void* data, unsigned int len,
-                         bool sync) {
+  // What the handler stores goes through the store sequence, which commits
+  // the group open first and runs the handler's work apart: a read mark
+  // (21) never goes to a message whose batch has not committed, and a
+  // batch that fails cannot take back what the host was told is done.
   bool done = (this->*handler)(data, static_cast<int>(len), sync);
   releaseRequest(cmd, data, len);
   return done ? 1 : 0;
@@ -491,11 +460,10 @@ int logicMgr::onDb(unsigned short cmd, void* data, unsigned int len, bool bsync)
     log(enlog_trace, "other", "onDb msg = %d end", cmd);
     return refuse(cmd, data, len, err_sdk_noAchieve);
   }
-  // What the handler posts to the host goes once the files' use ended.
+  // What the handler posts to the host goes once the handler ended.
   reponseOutbox outbox;
-  userDataLock::use files(m_cacheMgr.dataLock());
-  // Checked while the files cannot change: a command sent before a logout
-  // never reaches the next user's files.
+  // A command sent before a logout never reaches the next user's files:
+  // besides this check, the store sequence refuses another session's work.
   if (!ofCurrentSession("onDb", cmd, data, len)) return refuse(cmd, data, len, err_sdk_cancle);
   int done = runCmd(handler, cmd, data, len, bsync);
   log(enlog_trace, "other", "onDb msg = %d end1", cmd);
@@ -609,10 +577,8 @@ int logicMgr::onNotify(unsigned short type, void* data, unsigned int len, bool b
     return 0;
   }
   unsigned int kind = sysmsgKind(type);
-  // A logout waits for the message being stored before the files close;
-  // what the handler posts to the host goes once their use ended.
+  // What the handler posts to the host goes once the handler ended.
   reponseOutbox outbox;
-  userDataLock::use files(m_cacheMgr.dataLock());
   // Received for a session that has ended: neither the next user's host
   // nor its files see it; the server keeps it for that user's next pull.
   if (!ofCurrentSession("onNotify", type, data, len, true)) {

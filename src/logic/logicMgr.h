@@ -294,10 +294,8 @@ class logicMgr : public IlogicMgr {
   // Steps 8 and 9 of onRequest: the handler on this thread, or the answer
   // err_sdk_noAchieve.
   int runHere(unsigned short cmd, void* data, unsigned int len, bool sync);
-  // Runs a command handler, then gives the request record back; a read
-  // mark (21) waits outside any batch of stored messages.
+  // Runs a command handler, then gives the request record back.
   int runCmd(cmdFunc handler, unsigned short cmd, void* data, unsigned int len, bool sync);
-  int runHandler(cmdFunc handler, unsigned short cmd, void* data, unsigned int len, bool sync);
   // Answers a host command with code and gives its request record back
   // (a plug-in's to its plug-in); 0.
   int refuse(unsigned short cmd, void* data, unsigned int len, int32 code);

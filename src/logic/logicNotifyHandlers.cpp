@@ -207,7 +207,7 @@ std::vector<st_dbGroupMemberBean> joinedMembers(logicMgr* logic, int64 groupID,
 // The members who left or were removed (32, 33): a host entry each, and
 // their rows deleted from store (when there is one).
 void leftMembers(logicMgr* logic, const std::vector<svc::GroupMemberInfo>& members,
-                 DataStore* store, std::vector<st_tinyGroupMemberBean>& infos) {
+                 std::vector<int64>& gone, std::vector<st_tinyGroupMemberBean>& infos) {
   for (const svc::GroupMemberInfo& m : members) {
     // A removal that names nobody removes nobody.
     if (!m.__isset.userID) {
@@ -221,7 +221,7 @@ void leftMembers(logicMgr* logic, const std::vector<svc::GroupMemberInfo>& membe
     if (m.__isset.userType) info._set_userType(m.userType);
     if (m.__isset.userName) info._set_memberName(m.userName);
     infos.push_back(info);
-    if (store != nullptr) store->delData(eKeyUserId, m.userID);
+    gone.push_back(m.userID);
   }
 }
 
@@ -300,8 +300,8 @@ bool logicMgr::notify_lastSysMsg(void* data, unsigned int kind, bool sync) {
     event->portraitUrl = localImage(v.portraitURL);
     sendResponse(logic_cmd_lastSysMsg, event, sync);
   }
-  DataStore* store = m_dataMgr.create(eSysMsg, 0);
-  return store != nullptr && store->request(eSetData, &row, nullptr);
+  return m_cacheMgr.withStore(
+      eSysMsg, 0, [&](DataStore& store) { return store.request(eSetData, &row, nullptr); });
 }
 
 // ---- 149, 154: nothing to do --------------------------------------------------------
@@ -475,10 +475,12 @@ bool logicMgr::notify_transferGroup(void* data, unsigned int len, bool sync) {
     row.createrID = owner;
     m_cacheMgr.setGroup(row);
   }
-  if (DataStore* members = m_dataMgr.create(eGroupMember, groupID)) {
-    members->updateOneData(eKeyUserId, m_cacheMgr.getMyselfID(), eKeyUserType, 3);
-    members->updateOneData(eKeyUserId, owner, eKeyUserType, 1);
-  }
+  const int64 self = m_cacheMgr.getMyselfID();
+  m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& members) {
+    members.updateOneData(eKeyUserId, self, eKeyUserType, 3);
+    members.updateOneData(eKeyUserId, owner, eKeyUserType, 1);
+    return true;
+  });
   std::vector<st_dbGroupTmstamp> stamps = pageStamps(groupID, rec->groupPageTimeStampMap);
   m_cacheMgr.setGMTs(groupID, stamps);
   return true;
@@ -494,9 +496,12 @@ bool logicMgr::notify_groupMemberInfoRefresh(void* data, unsigned int len, bool 
   const svc::TinyGroupMemberInfo& t = rec->tinyGroupMemberInfo;
   int64 groupID = rec->groupID;
   int64 memberID = t.__isset.userID ? t.userID : u.userID;
-  DataStore* store = m_dataMgr.create(eGroupMember, groupID);
   st_dbGroupMemberBean row;
-  if (store != nullptr) store->request(eGetData, &row, &memberID);
+  bool opened = false;
+  m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
+    opened = true;
+    return store.request(eGetData, &row, &memberID);
+  });
   row.memberID = memberID;
   row.groupID = groupID;
   row.page = rec->page;
@@ -529,9 +534,11 @@ bool logicMgr::notify_groupMemberInfoRefresh(void* data, unsigned int len, bool 
   info._set_avatar(localImage(row.memberIcon));
   if (t.__isset.vSign) info._set_vSign(t.vSign);
   sendResponse(logic_cmd_groupMemberInfoRefresh, event, sync);
-  if (store != nullptr) {
+  if (opened) {
     std::vector<st_dbGroupMemberBean> rows{row};
-    store->request(eUpdateDatas, &rows, nullptr);
+    m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
+      return store.request(eUpdateDatas, &rows, nullptr);
+    });
   }
   m_cacheMgr.setGMT(groupID, rec->page - 1, rec->groupPageTimeStamp);
   return true;
@@ -556,7 +563,6 @@ bool logicMgr::notify_groupMembersRefresh(void* data, unsigned int len, bool syn
     return false;
   }
   int64 groupID = members.front().groupID;
-  DataStore* store = m_dataMgr.create(eGroupMember, groupID);
   auto* event = takeEvent<resp_groupMembersRefresh>(this, logic_cmd_groupMembersRefresh);
   if (event == nullptr) return false;
   event->operType = op;
@@ -564,9 +570,18 @@ bool logicMgr::notify_groupMembersRefresh(void* data, unsigned int len, bool syn
   if (op == groupOp::kAdded) {
     std::vector<st_dbGroupMemberBean> rows = joinedMembers(this, groupID, *rec, event->infos);
     sendResponse(logic_cmd_groupMembersRefresh, event, sync);
-    if (store != nullptr && !rows.empty()) store->request(eInsertDatas, &rows, nullptr);
+    if (!rows.empty()) {
+      m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
+        return store.request(eInsertDatas, &rows, nullptr);
+      });
+    }
   } else {
-    leftMembers(this, members, store, event->infos);
+    std::vector<int64> gone;
+    leftMembers(this, members, gone, event->infos);
+    m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
+      for (int64 id : gone) store.delData(eKeyUserId, id);
+      return true;
+    });
     sendResponse(logic_cmd_groupMembersRefresh, event, sync);
   }
   std::vector<st_dbGroupTmstamp> stamps = pageStamps(groupID, rec->groupPageTimeStampMap);

@@ -162,10 +162,12 @@ void logicMgr::fetchMissingServers() {
 }
 
 void logicMgr::sendUnreadSysMsgtoUI() {
-  DataStore* store = m_dataMgr.create(eSysMsg, 0);
-  if (store == nullptr) return;
   st_dbSysMsgBean last;
-  if (!store->request(eGetLastSysMsg, &last, nullptr) || last.isRead == 1) return;
+  if (!m_cacheMgr.withStore(
+          eSysMsg, 0,
+          [&](DataStore& store) { return store.request(eGetLastSysMsg, &last, nullptr); }) ||
+      last.isRead == 1)
+    return;
   auto* event = takeEvent<resp_SysMsg>(this, logic_cmd_lastSysMsg);
   if (event == nullptr) return;
   sysmsg_n2w(last, *event);

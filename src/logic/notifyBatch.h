@@ -1,7 +1,7 @@
 // notifyBatch: the stored-message notifications (145) that the "notify"
-// channel runs back to back share one msgStoreBatch - one transaction on
-// each message file, committed history, working set, main file - instead
-// of committing each message by itself.
+// channel runs back to back store their messages as one msgStoreBatch -
+// tasks of the user's store sequence that share its group commits -
+// instead of committing each message by itself.
 //
 // The client's "notify" worker tells the batch what runs: before() with the
 // type of each notification, after() with whether the dispatcher has
@@ -10,35 +10,27 @@
 // its kind is queued next, when it holds kMaxMessages or has run for
 // kMaxMs, and before any other kind of notification runs. Each message is
 // handled exactly as alone (its rows, marks and recent contact are written
-// in arrival order); only the commits are shared. What the batch's
-// messages post to the host goes, in order, once the batch ended and its
-// locks are free.
+// in arrival order); only the commits are shared. Ending the batch waits
+// for its commit; what the batch's messages post to the host goes, in
+// order, after it.
 //
 // A batch that could not be stored has the conversations it held pulled
-// again (cacheMgr::pullFailedBatch), posted once the gate is open.
-//
-// An open batch holds the user's files in use (a logout or login that
-// closes them waits for its end) and the batch gate. Commands that must
-// never run inside a batch - logout, kick-off, read marks, whose mark must
-// not go out for a message that is not committed - keep batches off
-// (outside) while they run: they wait for the open batch to end, and no
-// batch opens meanwhile (stored messages then run one by one). They hold
-// no lock while they run, so they may call the server and the host.
+// again (cacheMgr::pullFailedBatch). The batch holds no lock: host
+// commands, read marks, a logout hand their work to the same sequence,
+// which runs it ahead of the batch's queued messages and commits it apart.
 #ifndef IMSDK_LOGIC_NOTIFYBATCH_H
 #define IMSDK_LOGIC_NOTIFYBATCH_H
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 
 #include "common/imTypes.h"
-#include "common/threadSafety.h"
-#include "core/CLocker.h"
 #include "core/reponseOutbox.h"
 
 namespace imsdk {
 
 class cacheMgr;
+class msgStoreBatch;
 
 class notifyBatch {
  public:
@@ -60,35 +52,16 @@ class notifyBatch {
   // batch, whose locks belong to that thread.
   void leave() { end(); }
 
-  // A command that must not run inside a batch, over a scope.
-  class outside {
-   public:
-    explicit outside(notifyBatch& batch);
-    ~outside();
-    outside(const outside&) = delete;
-    outside& operator=(const outside&) = delete;
-
-   private:
-    notifyBatch& m_batch;
-  };
-
   notifyBatch(const notifyBatch&) = delete;
   notifyBatch& operator=(const notifyBatch&) = delete;
 
  private:
-  struct held;
-
-  // The gate stays held from open() to end(), across the notifications of
-  // the batch, by the "notify" thread alone.
-  void open() IM_NO_THREAD_SAFETY_ANALYSIS;
-  void end() IM_NO_THREAD_SAFETY_ANALYSIS;
+  void open();
+  void end();
 
   cacheMgr& m_cache;
-  CLocker m_gate{true};  // a turn of the store's connections
-  // Commands running outside any batch: no batch opens while it is not 0.
-  std::atomic<int> m_holdOff{0};
   // The open batch: only the "notify" thread reads or changes these.
-  std::unique_ptr<held> m_held;
+  std::unique_ptr<msgStoreBatch> m_store;
   // What the batch's notifications post to the host: posted once the batch
   // ended and its locks are free.
   std::unique_ptr<reponseOutbox> m_outbox;

@@ -1,7 +1,9 @@
 // zujConnection: one database connection of the plug-in with the lock that
 // serialises its use. A store operation - one statement, a transaction, an
 // insert together with the read of its row id - holds lock() from start to
-// end; nobody holds it across a server call. Lock order: the host's
+// end, so that a transaction, which takes in every statement run on its
+// connection, holds only its own thread's; nobody holds it across a server
+// call. Lock order: the host's
 // request lock (held while the plug-in's post-server hooks run) before
 // this one; never two of the plug-in's connection locks at once.
 #ifndef IMSDK_PLUGIN_ZUJCONNECTION_H

@@ -104,12 +104,11 @@ int userLogic::add_Buddy_Response(void* request, void* response) {
   param.buddyRespBean.__set_userID(req.userID);
   ap::CommonDataResult result;
   if (!runRemote(_plogic, kBuddyResponse, param, result, resp)) return -1;
-  DataStore* sysMsgs = _plogic->getIClient()->getDataMgr()->create(eSysMsg, 0);
-  if (sysMsgs != nullptr) {
-    int8 operType = req.isAgree;
-    std::vector<int64> key{req.reqVerifyboxID, kSysBuddyReq};
-    sysMsgs->request(eSetSysMsgOpera, &operType, &key);
-  }
+  int8 operType = req.isAgree;
+  std::vector<int64> key{req.reqVerifyboxID, kSysBuddyReq};
+  _cache->withStore(eSysMsg, 0, [&](DataStore& sysMsgs) {
+    return sysMsgs.request(eSetSysMsgOpera, &operType, &key);
+  });
   return 0;
 }
 

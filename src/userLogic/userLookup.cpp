@@ -115,9 +115,9 @@ int userLogic::get_userByID(void* request, void* response) {
   auto& req = *static_cast<req_getUserFromID*>(request);
   auto* resp = static_cast<resp_getUserFromID*>(response);
   int64 userID = req.userid;
-  DataStore* strangers = _plogic->getIClient()->getDataMgr()->create(eStranger, 0);
   st_dbStranger stored;
-  bool known = strangers != nullptr && strangers->request(eGetData, &stored, &userID);
+  const bool known = _cache->withStore(
+      eStranger, 0, [&](DataStore& s) { return s.request(eGetData, &stored, &userID); });
 
   // The command has one answer, the handler's: the server's copy, or the
   // stored one when the server cannot be reached.
@@ -135,8 +135,9 @@ int userLogic::get_userByID(void* request, void* response) {
   if (result.code != 0) return result.code;
   st_dbStranger row = userFromServer(result.ub, *resp);
   askHeadImages(_plogic, userID, result.ub.portraitURL, resp->user.oriPortraitURL);
-  if (strangers != nullptr && (!known || !row.isSame(stored)))
-    strangers->request(eSetData, &row, nullptr);
+  if (!known || !row.isSame(stored))
+    _cache->withStore(eStranger, 0,
+                      [&](DataStore& s) { return s.request(eSetData, &row, nullptr); });
   return 0;
 }
 

@@ -62,11 +62,6 @@ void toRecord(st_emoticonPackage& to, const svc::EmoticonPackage& from) {
 }
 void toWire(svc::Emoticon& to, const st_emoticon& from){IM_USERCALLS_SET_WIRE(st_emoticon)}
 
-DataStore* userStore(IlogicMgr* logic, eDataType kind) {
-  DataMgr* data = logic->getIClient()->getDataMgr();
-  return data != nullptr ? data->create(kind, 0) : nullptr;
-}
-
 // The server's dictionary without its entries of an empty key.
 std::vector<st_enterpriseDictionary> keyedEntries(
     const std::vector<svc::EnterpriseDictionary>& in) {
@@ -86,13 +81,19 @@ std::vector<st_enterpriseDictionary> keyedEntries(
 
 int userLogic::updateExtendedField(int64 timestamp) {
   featureLog(_plogic, enlog_trace, LogTagUser, "enter updateExtendedField!");
-  DataStore* stamps = userStore(_plogic, eTimestamp);
-  if (stamps == nullptr) {
+  std::string name = ExtendedField;
+  bool opened = false;
+  bool same = false;
+  _cache->withStore(eTimestamp, 0, [&](DataStore& stamps) {
+    opened = true;
+    same = stamps.request(eCmpTimestamp, &name, &timestamp);
+    return true;
+  });
+  if (!opened) {
     featureLog(_plogic, enlog_warn, LogTagUser, "initialize db fail!");
     return -1;
   }
-  std::string name = ExtendedField;
-  if (stamps->request(eCmpTimestamp, &name, &timestamp)) {
+  if (same) {
     featureLog(_plogic, enlog_warn, LogTagUser, "did not need update extendedField!");
     return 0;
   }
@@ -103,8 +104,9 @@ int userLogic::updateExtendedField(int64 timestamp) {
   if (!runRemote(_plogic, kQueryFields, param, result, nullptr).done) return -1;
   if (result.code != 0) return -1;
   std::vector<st_enterpriseDictionary> rows = keyedEntries(result.listEnDic);
-  DataStore* fields = userStore(_plogic, eExtendedField);
-  if (fields != nullptr) fields->request(eSetDatas, &rows, nullptr);
+  _cache->withStore(eExtendedField, 0, [&](DataStore& fields) {
+    return fields.request(eSetDatas, &rows, nullptr);
+  });
   _cache->updateTimestamp(STAMP_TYPE_EXTENDEDFIELD, ExtendedField, timestamp);
   featureLog(_plogic, enlog_trace, LogTagUser, "exit updateExtendField!");
   return 0;
@@ -127,21 +129,23 @@ bool asksOneEntry(const req_queryExtendedField& req) {
 int userLogic::queryExtendedField(void* request, void* response) {
   auto& req = *static_cast<req_queryExtendedField*>(request);
   auto& resp = *static_cast<resp_queryExtendedField*>(response);
-  DataStore* store = userStore(_plogic, eExtendedField);
   int32 code = err_sdk_rcNoexsit;
-  if (store != nullptr && asksOneEntry(req)) {
-    st_enterpriseDictionary row;
-    if (store->request(eGetData, &row, &req.dicKey)) {
-      resp.listEnDic.push_back(row);
-      code = 0;
+  _cache->withStore(eExtendedField, 0, [&](DataStore& store) {
+    if (asksOneEntry(req)) {
+      st_enterpriseDictionary row;
+      if (store.request(eGetData, &row, &req.dicKey)) {
+        resp.listEnDic.push_back(row);
+        code = 0;
+      }
+    } else {
+      std::vector<st_enterpriseDictionary> rows;
+      if (store.request(eGetAllDatas, &rows, nullptr)) {
+        resp.listEnDic = std::move(rows);
+        code = 0;
+      }
     }
-  } else if (store != nullptr) {
-    std::vector<st_enterpriseDictionary> rows;
-    if (store->request(eGetAllDatas, &rows, nullptr)) {
-      resp.listEnDic = std::move(rows);
-      code = 0;
-    }
-  }
+    return true;
+  });
   setRespCode(&resp, code);
   return code;
 }

@@ -72,14 +72,20 @@ void raisedFields(const st_userBean& user, svc::UserBean& ub) {
 
 int userLogic::updateMyself(int64 timestamp) {
   featureLog(_plogic, enlog_trace, LogTagUser, "enter updateMyself!");
-  DataStore* stamps = _plogic->getIClient()->getDataMgr()->create(eTimestamp, 0);
-  if (stamps == nullptr) {
+  std::string name = MyselfTs;
+  bool opened = false;
+  bool same = false;
+  _cache->withStore(eTimestamp, 0, [&](DataStore& stamps) {
+    opened = true;
+    same = stamps.count(eKeyMainName, name, 0) > 0 &&
+           stamps.request(eCmpTimestamp, &name, &timestamp);
+    return true;
+  });
+  if (!opened) {
     featureLog(_plogic, enlog_warn, LogTagUser, "initialize db fail!");
     return -1;
   }
-  std::string name = MyselfTs;
-  if (stamps->count(eKeyMainName, name, 0) > 0 &&
-      stamps->request(eCmpTimestamp, &name, &timestamp)) {
+  if (same) {
     featureLog(_plogic, enlog_trace, LogTagUser, "did not need update myself!");
     return 0;
   }

@@ -51,11 +51,6 @@ const remoteOp kGetPersonDef =
 
 #undef IM_SETTING_OP
 
-DataStore* localSettingStore(IlogicMgr* logic) {
-  DataMgr* data = logic->getIClient()->getDataMgr();
-  return data != nullptr ? data->create(eLocalSetting, 0) : nullptr;
-}
-
 std::vector<std::string> keysOf(const std::vector<st_localSetting>& items) {
   std::vector<std::string> keys;
   keys.reserve(items.size());
@@ -63,8 +58,9 @@ std::vector<std::string> keysOf(const std::vector<st_localSetting>& items) {
   return keys;
 }
 
-// Insert (eInsertDatas) or update (eUpdateDatas) one row per item.
-bool writeSettings(DataStore* store, eFunctType how,
+// On the store sequence, with the local settings' store: insert
+// (eInsertDatas) or update (eUpdateDatas) one row per item.
+bool writeSettings(DataStore& store, eFunctType how,
                    const std::vector<st_localSetting>& items) {
   std::vector<st_dbLocalSettingBean> rows;
   for (const st_localSetting& item : items) {
@@ -73,27 +69,26 @@ bool writeSettings(DataStore* store, eFunctType how,
     row.val = item.val;
     rows.push_back(row);
   }
-  return store != nullptr && store->request(how, &rows, nullptr);
+  return store.request(how, &rows, nullptr);
 }
 
-void readSettings(DataStore* store, const std::vector<st_localSetting>& items,
+bool readSettings(DataStore& store, const std::vector<st_localSetting>& items,
                   std::vector<st_localSetting>& out) {
-  out.clear();
-  if (store == nullptr) return;
   std::vector<std::string> keys = keysOf(items);
   std::vector<st_dbLocalSettingBean> rows;
-  store->request(eGetDatas, &rows, &keys);
+  store.request(eGetDatas, &rows, &keys);
   for (const st_dbLocalSettingBean& row : rows) {
     st_localSetting item;
     item.key = row.type;
     item.val = row.val;
     out.push_back(item);
   }
+  return true;
 }
 
-bool deleteSettings(DataStore* store, const std::vector<st_localSetting>& items) {
+bool deleteSettings(DataStore& store, const std::vector<st_localSetting>& items) {
   std::vector<std::string> keys = keysOf(items);
-  return store != nullptr && store->delDatas(eKeyMainName, keys);
+  return store.delDatas(eKeyMainName, keys);
 }
 
 // The per-item switch calls: no line of their own, the code read per item.
@@ -114,14 +109,19 @@ int userLogic::localSetting(void* request, void* response) {
   auto& resp = *static_cast<resp_localSetting*>(response);
   resp.type = req.type;
   setRespCode(&resp, 0);
-  DataStore* store = localSettingStore(_plogic);
+  resp.items.clear();
   bool ok = true;
-  switch (req.type) {
-    case 0: ok = writeSettings(store, eInsertDatas, req.items); break;
-    case 1: readSettings(store, req.items, resp.items); break;
-    case 2: ok = writeSettings(store, eUpdateDatas, req.items); break;
-    case 3: ok = deleteSettings(store, req.items); break;
-    default: break;
+  if (req.type >= 0 && req.type <= 3) {
+    ok = _cache->withStore(eLocalSetting, 0, [&](DataStore& store) {
+      switch (req.type) {
+        case 0: return writeSettings(store, eInsertDatas, req.items);
+        case 1: return readSettings(store, req.items, resp.items);
+        case 2: return writeSettings(store, eUpdateDatas, req.items);
+        default: return deleteSettings(store, req.items);
+      }
+    });
+    // A read finds what it finds; only a write reports its failure.
+    if (req.type == 1) ok = true;
   }
   if (!ok) setRespCode(&resp, err_sdk_param);
   return 0;

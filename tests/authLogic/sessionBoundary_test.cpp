@@ -95,8 +95,8 @@ std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
   std::vector<int64_t> ids;
   for (eDataType table : {eMessageBack, eMessage}) {
     std::vector<st_dbMessageBean> rows;
-    if (DataStore* s = f.client->getDataMgr()->create(table, target))
-      s->request(eGetAllDatas, &rows, nullptr);
+    f.logic()->getCacheMgr()->withStore(
+        table, target, [&](DataStore& s) { return s.request(eGetAllDatas, &rows, nullptr); });
     for (const st_dbMessageBean& r : rows) ids.push_back(r.msgID);
   }
   std::sort(ids.begin(), ids.end());
@@ -108,8 +108,8 @@ std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
 std::string settingOf(loginFlow& f, const std::string& key) {
   std::vector<std::string> keys{key};
   std::vector<st_dbLocalSettingBean> rows;
-  if (DataStore* s = f.client->getDataMgr()->create(eLocalSetting, 0))
-    s->request(eGetDatas, &rows, &keys);
+  f.logic()->getCacheMgr()->withStore(
+      eLocalSetting, 0, [&](DataStore& s) { return s.request(eGetDatas, &rows, &keys); });
   return rows.empty() ? std::string() : rows.front().val;
 }
 

@@ -61,11 +61,11 @@ TEST_F(hiddenMarks, TheServersMapSetsAndClearsBits13And14) {
   EXPECT_EQ(cache()->getGroup(G1).level & 0x4000, 0x4000);
   EXPECT_EQ(cache()->getGroup(G2).level & 0x4000, 0);
   std::map<int64, st_buddyBean> rows;
-  ASSERT_TRUE(data()->create(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
+  ASSERT_TRUE(storeOf(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
   EXPECT_EQ(rows[A].isstar & 0x2000, 0x2000);
   st_dbGroupBean g;
   int64 id = G1;
-  ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &g, &id));
+  ASSERT_TRUE(storeOf(eGroup, 0)->request(eGetData, &g, &id));
   EXPECT_EQ(g.level & 0x4000, 0x4000);
   for (const std::string& line : client.logLines())
     EXPECT_EQ(line.find("pw-secret"), std::string::npos) << line;
@@ -140,7 +140,7 @@ svc::BuddyReqBean request(int64 box, int64 user, std::vector<std::string> verify
 
 class verifyBoxes : public featureFixture {
  protected:
-  DataStore* sysMsgs() { return data()->create(eSysMsg, 0); }
+  DataStore* sysMsgs() { return storeOf(eSysMsg, 0); }
   std::vector<st_dbSysMsgBean> stored() {
     std::vector<st_dbSysMsgBean> rows;
     sysMsgs()->request(eGetAllDatas, &rows, nullptr);

@@ -205,7 +205,7 @@ class buddyWalk : public featureFixture, public ::testing::WithParamInterface<wa
     client.keepRecords = true;
   }
 
-  DataStore* stamps() { return data()->create(eTimestamp, 0); }
+  DataStore* stamps() { return storeOf(eTimestamp, 0); }
 
   std::vector<int> pushFlags() {
     std::vector<int> flags;
@@ -229,7 +229,7 @@ TEST_P(buddyWalk, MergesThePagesWhoseStampChanged) {
   for (const auto& b : cache()->getBuddys()) cached[b.first] = b.second.page;
   EXPECT_EQ(cached, c.after);
   std::map<int64, st_buddyBean> rows;
-  ASSERT_TRUE(data()->create(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
+  ASSERT_TRUE(storeOf(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
   std::map<int64, int> stored;
   for (const auto& r : rows) stored[r.first] = r.second.page;
   EXPECT_EQ(stored, c.after);
@@ -312,7 +312,7 @@ TEST_F(buddySync, AContactPushedToANewPageKeepsItsMessages) {
   EXPECT_EQ(cache()->getBuddy(D).page, -1) << "listed on no page";
   EXPECT_EQ(cache()->getBuddy(B).page, 1);
   std::vector<st_dbMessageBean> rows;
-  ASSERT_TRUE(data()->create(eMessage, C)->request(eGetAllDatas, &rows, nullptr));
+  ASSERT_TRUE(storeOf(eMessage, C)->request(eGetAllDatas, &rows, nullptr));
   EXPECT_EQ(rows.size(), 1u);
   std::set<int64> recent;
   for (const auto& r : cache()->getRecontacts()) recent.insert(r.targetID);
@@ -466,7 +466,7 @@ TEST_F(buddySync, ATurnedOverListNearTheBoundConverges) {
   }
   std::vector<st_buddyBean> none;
   cache()->setBuddys(none, cachedList, none);
-  ASSERT_TRUE(data()->create(eTimestamp, 0)->request(eInsertDatas, &oldStamps, nullptr));
+  ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eInsertDatas, &oldStamps, nullptr));
   client.clearAnswers();
   std::vector<int> fetched;
   net().on(net_cmd_getBuddy, [&](void* param, void* result) {
@@ -484,13 +484,13 @@ TEST_F(buddySync, ATurnedOverListNearTheBoundConverges) {
   for (const auto& b : cache()->getBuddys()) cachedAfter[b.first] = b.second.page;
   EXPECT_EQ(cachedAfter, expected);
   std::map<int64, st_buddyBean> rows;
-  ASSERT_TRUE(data()->create(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
+  ASSERT_TRUE(storeOf(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
   std::map<int64, int> stored;
   for (const auto& r : rows) stored[r.first] = r.second.page;
   EXPECT_EQ(stored, expected);
   std::map<std::string, int64> stampsAfter;
   int type = STAMP_TYPE_BUDDY;
-  ASSERT_TRUE(data()->create(eTimestamp, 0)->request(eGetDatas, &stampsAfter, &type));
+  ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eGetDatas, &stampsAfter, &type));
   ASSERT_EQ(stampsAfter.size(), static_cast<size_t>(kPages));
   for (const auto& s : stampsAfter) EXPECT_EQ(s.second, 11) << s.first;
   for (const auto& a : client.got()) EXPECT_EQ(a.code, 0) << a.cmd;
@@ -504,7 +504,7 @@ TEST_F(buddySync, StampsOfMorePagesThanTheBoundFetchNothing) {
   EXPECT_TRUE(net().sent.empty());
   std::map<std::string, int64> stored;
   int type = STAMP_TYPE_BUDDY;
-  ASSERT_TRUE(data()->create(eTimestamp, 0)->request(eGetDatas, &stored, &type));
+  ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eGetDatas, &stored, &type));
   EXPECT_TRUE(stored.empty());
   EXPECT_EQ(client.logged("updateBuddys from net error!"), 1u);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "buddyLogic/buddyLogic.h"
+#include "cacheMgr/cacheMgr.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "support/loginWorld.h"
@@ -83,10 +84,9 @@ TEST_F(contactServer, TheRequestBoxIsStored) {
   imsdk::buddyLogic(flow.logic()).updateBuddyReqVerifyBox();
   imsdk::st_dbSysMsgBean row;
   std::vector<int64> key{41, 1};
-  ASSERT_TRUE(flow.logic()
-                  ->getDataMgr()
-                  ->create(imsdk::eSysMsg, 0)
-                  ->request(imsdk::eGetData, &row, &key));
+  ASSERT_TRUE(flow.logic()->getCacheMgr()->withStore(
+      imsdk::eSysMsg, 0,
+      [&](imsdk::DataStore& s) { return s.request(imsdk::eGetData, &row, &key); }));
   EXPECT_EQ(row.userID, bob);
   EXPECT_EQ(row.addInfo, "hi");
 }

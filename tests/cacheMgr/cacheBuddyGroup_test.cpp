@@ -17,15 +17,21 @@ namespace {
 class BuddyGroupTest : public CacheTest {
  protected:
   std::map<int64, st_buddyBean> storedBuddies() {
-    std::map<int64, st_buddyBean> rows;
-    client.dataMgr.create(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr);
-    return rows;
+    return storedRows<std::map<int64, st_buddyBean>>(eBuddy);
   }
 
   std::vector<st_dbGroupBean> storedGroups() {
-    std::vector<st_dbGroupBean> rows;
-    client.dataMgr.create(eGroup, 0)->request(eGetAllDatas, &rows, nullptr);
-    return rows;
+    return storedRows<std::vector<st_dbGroupBean>>(eGroup);
+  }
+
+  // The commits of the main file while action runs.
+  template <class F>
+  int mainCommits(F action) {
+    return imtest::commitCount::during(cache.storeSeq(), cache.getDbUtils(), action);
+  }
+
+  std::map<std::string, int64> stamps(int type) {
+    return storedRows<std::map<std::string, int64>>(eTimestamp, 0, eGetDatas, &type);
   }
 
   st_dbGroupBean group(int64 id, const std::string& name, int32 level) {
@@ -72,7 +78,7 @@ TEST_F(BuddyGroupTest, OrderedBuddysByPageDropBadPages) {
   cache.setBuddys(none, ins, none);
   client.clearPosted();
 
-  std::vector<std::vector<st_buddyBean> > pages;
+  std::vector<std::vector<st_buddyBean>> pages;
   cache.getOrderedBuddys(pages);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].size(), 1u);
@@ -163,36 +169,19 @@ TEST_F(BuddyGroupTest, GroupRefreshRemovesOnlyItsKind) {
 // stamps (the outer list's, one per group, together); one that removes a
 // group writes its stamp after the removal, which commits apart.
 TEST_F(BuddyGroupTest, AGroupListAndItsStampsShareACommitUnlessItRemoves) {
-  const auto stamps = [this](int type) {
-    std::map<std::string, int64> named;
-    client.dataMgr.create(eTimestamp, 0)->request(eGetDatas, &named, &type);
-    return named;
-  };
   std::vector<st_dbGroupBean> two{group(kGroup, "A", 0), group(kGroup + 1, "B", 0)};
-  {
-    imtest::commitCount commits(cache.getDbUtils());
-    cache.setInnerGroups(two, 5);
-    EXPECT_EQ(commits.count(), 1);
-  }
+  EXPECT_EQ(mainCommits([&] { cache.setInnerGroups(two, 5); }), 1);
   EXPECT_EQ(stamps(STAMP_TYPE_GROUP), (std::map<std::string, int64>{{"<<group>>", 5}}));
 
   std::vector<st_dbGroupBean> outer{group(kGroup + 2, "C", 0), group(kGroup + 3, "D", 0)};
   std::map<int64, int64> outerStamps{{kGroup + 2, 7}, {kGroup + 3, 8}};
-  {
-    imtest::commitCount commits(cache.getDbUtils());
-    cache.setOuterGroups(outer, outerStamps);
-    EXPECT_EQ(commits.count(), 1);
-  }
+  EXPECT_EQ(mainCommits([&] { cache.setOuterGroups(outer, outerStamps); }), 1);
   EXPECT_EQ(stamps(STAMP_TYPE_OUTGROUP),
             (std::map<std::string, int64>{{std::to_string(kGroup + 2), 7},
                                           {std::to_string(kGroup + 3), 8}}));
 
   std::vector<st_dbGroupBean> one{group(kGroup, "A", 0)};
-  {
-    imtest::commitCount commits(cache.getDbUtils());
-    cache.setInnerGroups(one, 6);
-    EXPECT_GT(commits.count(), 1);
-  }
+  EXPECT_GT(mainCommits([&] { cache.setInnerGroups(one, 6); }), 1);
   EXPECT_EQ(stamps(STAMP_TYPE_GROUP), (std::map<std::string, int64>{{"<<group>>", 6}}));
   EXPECT_EQ(cache.getGroup(kGroup + 1).groupID, 0);
   EXPECT_EQ(storedGroups().size(), 3u);
@@ -319,8 +308,8 @@ TEST_F(BuddyGroupTest, InterworkingNamesOtherEnterprises) {
     EXPECT_EQ(cache.getEmptySrv(unknown), 1);
     EXPECT_EQ(unknown[0], 1);
   }
-  std::map<int64, st_dbServerInfo> rows;
-  client.dataMgr.create(eServer, 0)->request(eGetAllDatas, &rows, nullptr);
+  std::map<int64, st_dbServerInfo> rows =
+      storedRows<std::map<int64, st_dbServerInfo>>(eServer);
   EXPECT_TRUE(rows.empty());
 
   st_dbServerInfo far;
@@ -330,7 +319,7 @@ TEST_F(BuddyGroupTest, InterworkingNamesOtherEnterprises) {
   client.clearPosted();
   cache.sendBuddyToUI(5, list, false);
   EXPECT_EQ(client.posted<resp_buddyList>(logic_cmd_buddylist).at(0)->tub[1].srvName, "Far");
-  client.dataMgr.create(eServer, 0)->request(eGetAllDatas, &rows, nullptr);
+  rows = storedRows<std::map<int64, st_dbServerInfo>>(eServer);
   EXPECT_EQ(rows.count(1), 1u);
 
   std::vector<st_dbGroupBean> groups{group(kGroup, "near", 0),
@@ -365,17 +354,13 @@ TEST_F(BuddyGroupTest, OwnRecordPush) {
 // stamp.
 TEST_F(BuddyGroupTest, OwnRecordAndItsStampAreOneCommit) {
   const auto stamp = [this] {
-    std::map<std::string, int64> named;
-    int type = STAMP_TYPE_USER;
-    client.dataMgr.create(eTimestamp, 0)->request(eGetDatas, &named, &type);
+    std::map<std::string, int64> named = stamps(STAMP_TYPE_USER);
     return named.empty() ? int64{0} : named.begin()->second;
   };
   st_userBean me = cache.getMyself();
   me.info.name = "renamed";
   for (int64 ts : {7, 8}) {
-    imtest::commitCount commits(cache.getDbUtils());
-    cache.setMyself(me, ts);
-    EXPECT_EQ(commits.count(), 1) << ts;
+    EXPECT_EQ(mainCommits([&] { cache.setMyself(me, ts); }), 1) << ts;
     EXPECT_EQ(stamp(), ts);
   }
   ASSERT_TRUE(cache.initMyself());
@@ -506,8 +491,8 @@ class RecordingCheck : public IheadImgCheck {
   void checkBuddyHI_Box(int64 userid, const std::string& url, const std::string&) override {
     buddies.push_back({userid, url});
   }
-  std::vector<std::pair<int64, std::string> > buddies;
-  std::vector<std::pair<int64, std::string> > groups;
+  std::vector<std::pair<int64, std::string>> buddies;
+  std::vector<std::pair<int64, std::string>> groups;
 };
 
 TEST_F(BuddyGroupTest, HeadImagesAreCheckedWithTheStoredAddress) {

@@ -3,10 +3,6 @@
 // synchronisation and committing when it ends, at logout and per user.
 #include <sqlite3.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "cacheMgr/cacheTestClient.h"
@@ -51,10 +47,9 @@ TEST_F(MessageTest, ReadMarksFollowTheMarkerTable) {
     SCOPED_TRACE(c.name);
     ++target;
     client.clearPosted();
-    dbMsghelper helper(cache.getDbUtils());
     if (c.hasRow) {
       st_dbMsgHelper row{target, c.readed, c.local, 0};
-      ASSERT_TRUE(helper.add(row));
+      ASSERT_TRUE(onFiles([&] { return dbMsghelper(cache.getDbUtils()).add(row); }));
     }
     st_dbMessageBean m = message(target, c.id, c.own ? kMe : target, c.late);
     ASSERT_TRUE(cache.insertMessage(target, m, nullptr));
@@ -69,57 +64,6 @@ TEST_F(MessageTest, ReadMarksFollowTheMarkerTable) {
     EXPECT_EQ(rowsOf(target), 1);
   }
   EXPECT_TRUE(client.logged("msg.msgID(45)<=msgID(50) !!!"));
-}
-
-// Reads of the settable read mark on a connection.
-int markReads(unsigned, void* count, void*, void* text) {
-  if (std::string(static_cast<const char*>(text)).find("select maxCansetReaded") !=
-      std::string::npos)
-    ++*static_cast<int*>(count);
-  return 0;
-}
-
-// A batch reads a conversation's settable mark once and keeps it as its
-// messages move it; the marks end where messages stored one at a time
-// leave them, and the next batch reads the file again.
-TEST_F(MessageTest, ABatchReadsEachConversationsMarkOnce) {
-  sqlite3* main = cache.getDbUtils()->handle();
-  int reads = 0;
-  sqlite3_trace_v2(main, SQLITE_TRACE_STMT, markReads, &reads);
-  {
-    msgStoreBatch batch(cache);
-    for (int64 id = 1; id <= 20; ++id) {
-      st_dbMessageBean m = message(kPeer, id, kPeer, id - 1);
-      ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
-    }
-    st_dbMessageBean own = message(kPeer, 21, kMe, 20);
-    ASSERT_TRUE(cache.insertMessage(kPeer, own, nullptr));
-  }
-  EXPECT_EQ(reads, 1);
-  EXPECT_EQ(marks(kPeer).maxCansetReaded, 21);
-  EXPECT_EQ(marks(kPeer).maxReadedID, 21);
-  EXPECT_TRUE(client.others.empty());  // no gap seen
-  {
-    msgStoreBatch batch(cache);
-    st_dbMessageBean m = message(kPeer, 22, kPeer, 21);
-    ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
-  }
-  sqlite3_trace_v2(main, 0, nullptr, nullptr);
-  EXPECT_EQ(reads, 2);
-  EXPECT_EQ(marks(kPeer).maxCansetReaded, 22);
-}
-
-// Statements of a connection whose text holds what count.what names.
-struct statementCount {
-  const char* what;
-  int seen = 0;
-};
-
-int countStatements(unsigned, void* count, void*, void* text) {
-  auto* c = static_cast<statementCount*>(count);
-  if (std::string(static_cast<const char*>(text)).find(c->what) != std::string::npos)
-    ++c->seen;
-  return 0;
 }
 
 // The recent contact row of target in the file: its last message id and
@@ -140,19 +84,16 @@ std::pair<int64, std::string> contactRow(dbUtils* db, int64 target) {
   return row;
 }
 
-// A batch writes each conversation's settable mark and recent contact row
-// once, at its end, as its last message leaves them: a message written
-// alone in between (an own one sets both marks) is not undone by the
-// batch's older mark, and every conversation of the batch gets its rows.
-TEST_F(MessageTest, ABatchWritesEachConversationsMarkAndContactOnce) {
+// A batch leaves each conversation's settable mark and recent contact row
+// as its last message leaves them: a message written alone in between (an
+// own one sets both marks) is not undone by the batch, and every
+// conversation of the batch gets its rows, committed when the batch ends.
+TEST_F(MessageTest, ABatchLeavesEachConversationsMarkAndContactAsItsLastMessage) {
   const int64 second = kPeer + 1;
   for (int64 target : {kPeer, second}) {
     st_dbMessageBean first = message(target, 1, target, 0, "{\"body\":\"first\"}");
     ASSERT_TRUE(cache.insertMessage(target, first, nullptr));
   }
-  sqlite3* main = cache.getDbUtils()->handle();
-  statementCount markWrites{"update im_msgHelper set maxCansetReaded = "};
-  sqlite3_trace_v2(main, SQLITE_TRACE_STMT, countStatements, &markWrites);
   {
     msgStoreBatch batch(cache);
     for (int64 id = 2; id <= 10; ++id) {
@@ -168,8 +109,6 @@ TEST_F(MessageTest, ABatchWritesEachConversationsMarkAndContactOnce) {
     st_dbMessageBean other = message(second, 11, second, 10, "{\"body\":\"other\"}");
     ASSERT_TRUE(cache.insertMessage(second, other, nullptr));
   }
-  sqlite3_trace_v2(main, 0, nullptr, nullptr);
-  EXPECT_EQ(markWrites.seen, 2);  // one per conversation
   EXPECT_EQ(marks(kPeer).maxReadedID, 11);
   EXPECT_EQ(marks(kPeer).maxCansetReaded, 12);
   EXPECT_EQ(marks(second).maxReadedID, 0);
@@ -223,9 +162,8 @@ TEST_F(MessageTest, MentionMarks) {
 }
 
 TEST_F(MessageTest, AFailedInsertMovesNoMarks) {
-  dbMsghelper helper(cache.getDbUtils());
   st_dbMsgHelper row{kPeer, 10, 50, 0};
-  ASSERT_TRUE(helper.add(row));
+  ASSERT_TRUE(onFiles([&] { return dbMsghelper(cache.getDbUtils()).add(row); }));
   st_dbMessageBean m = message(kPeer + 1, 60, kMe, 50);  // not this table's target
   EXPECT_FALSE(cache.insertMessage(kPeer, m, nullptr));
   st_dbMsgHelper h = marks(kPeer);
@@ -316,8 +254,9 @@ TEST_F(MessageTest, MessagesOfAnotherSessionAreDropped) {
 }
 
 // What storing a message writes is committed when insertMessage returns
-// (another connection sees it): the row in both message files, the marks
-// and the recent contact; a buffered burst the same, in arrival order.
+// (another connection sees it): the row in both message files and the
+// marks; the recent contact is a posted write that the next group
+// commits; a buffered burst the same, in arrival order.
 TEST_F(MessageTest, StoredMessagesAreCommittedInEveryFile) {
   const std::string folder = dir.path() + "/" + std::to_string(kMe) + "/db/";
   const std::string table = "im_msg_" + std::to_string(kPeer);
@@ -334,6 +273,7 @@ TEST_F(MessageTest, StoredMessagesAreCommittedInEveryFile) {
   EXPECT_EQ(dbtest::plainQuery(folder + "imuser.db",
                                "select maxCansetReaded from im_msgHelper" + where),
             "5");
+  cache.settleStores();
   EXPECT_EQ(
       dbtest::plainQuery(folder + "imuser.db", "select lastMsgid from im_reContact" + where),
       "5");
@@ -373,100 +313,35 @@ class fileReader {
   bool m_holding = false;
 };
 
-// A batch of another thread that begins while one is open waits for it:
-// joined to the first, it went on writing after the first one's failed
-// commit had rolled everything back, and its read mark reached the main
-// file without its row, so that the next offline pull would start past a
-// message that was never stored.
-TEST_F(MessageTest, BatchesOfTwoThreadsTakeTurns) {
+// Batches of two threads share the store sequence's groups: a history
+// commit that fails takes back what both wrote, and leaves neither a mark
+// without its rows, so that the next offline pull starts before both.
+TEST_F(MessageTest, BatchesOfTwoThreadsFailWithTheirGroup) {
   const int64 other = kPeer + 1;
-  st_dbMessageBean first = message(kPeer, 5, kPeer);
-  st_dbMessageBean second = message(other, 7, other);
   fileReader reader(dir.path() + "/" + std::to_string(kMe) + "/db/backimsg.db");
   ASSERT_TRUE(reader.holding());
-
-  std::mutex lock;
-  std::condition_variable changed;
-  bool firstOpen = false;
-  bool secondInside = false;
-  bool firstEnded = false;
+  bool secondStored = true;
   std::thread second_thread([&] {
-    {
-      // The second batch opens once the first is open.
-      std::unique_lock<std::mutex> g(lock);
-      changed.wait(g, [&] { return firstOpen; });
-    }
     msgStoreBatch batch(cache);
-    {
-      std::unique_lock<std::mutex> g(lock);
-      secondInside = true;
-      changed.notify_all();
-      changed.wait(g, [&] { return firstEnded; });
-    }
-    // Written once the first batch has ended; as the offline pull does,
-    // the mark goes in whatever the insert said.
-    cache.insertMessage(other, second, nullptr);
-    st_dbMsgHelper row{other, 0, second.msgID, 0};
-    dbMsghelper(cache.getDbUtils()).add(row);
+    st_dbMessageBean m = message(other, 7, other);
+    cache.insertMessage(other, m, nullptr);
+    secondStored = batch.end();
   });
+  bool firstStored = true;
   {
     msgStoreBatch batch(cache);
-    ASSERT_TRUE(cache.insertMessage(kPeer, first, nullptr));
-    // A batch that joins comes inside at once; one that takes its turn
-    // does not, and this one ends without it.
-    std::unique_lock<std::mutex> g(lock);
-    firstOpen = true;
-    changed.notify_all();
-    changed.wait_for(g, std::chrono::milliseconds(300), [&] { return secondInside; });
+    st_dbMessageBean m = message(kPeer, 5, kPeer);
+    cache.insertMessage(kPeer, m, nullptr);
+    firstStored = batch.end();
   }
-  {
-    std::lock_guard<std::mutex> g(lock);
-    firstEnded = true;
-  }
-  changed.notify_all();
   second_thread.join();
-
-  // Both history commits failed: no row (nor, perhaps, a table) and no
-  // mark of either.
+  EXPECT_FALSE(firstStored);
+  EXPECT_FALSE(secondStored);
+  // No row (nor, perhaps, a table) and no mark of either.
   EXPECT_LE(rowsOf(kPeer), 0);
   EXPECT_LE(rowsOf(other), 0);
   EXPECT_EQ(marks(kPeer).maxCansetReaded, -1);
   EXPECT_EQ(marks(other).maxCansetReaded, -1);
-}
-
-// A batch that opens while another thread's transaction is open on the main
-// file (a page of a synchronisation, a command's write) waits for its end
-// and begins its own: joined to it, the batch's read mark and recent
-// contact went with that transaction's rollback while its rows stayed.
-TEST_F(MessageTest, ABatchWaitsForAnotherThreadsTransaction) {
-  dbUtils* main = cache.getDbUtils();
-  std::atomic<bool> stored{false};
-  {
-    DbTranscationHelper tx(main, DbTranscationHelper::rollbackOnExit);
-    ASSERT_TRUE(tx.isOwner());
-    st_dbMsgHelper theirs{kPeer + 1, 0, 3, 0};
-    ASSERT_TRUE(dbMsghelper(main).add(theirs));
-    std::thread batch([&] {
-      st_dbMessageBean m = message(kPeer, 5, kPeer);
-      stored.store(cache.insertMessage(kPeer, m, nullptr));
-    });
-    // A batch that joins ends at once; one that waits is counted.
-    const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!stored.load() && main->writesWaiting() == 0 &&
-           std::chrono::steady_clock::now() < hang)
-      std::this_thread::yield();
-    tx.rollback();
-    batch.join();
-  }
-  EXPECT_TRUE(stored.load());
-  EXPECT_EQ(rowsOf(kPeer), 1);
-  EXPECT_EQ(marks(kPeer).maxCansetReaded, 5);
-  EXPECT_EQ(marks(kPeer + 1).maxCansetReaded, -1);
-  const std::string folder = dir.path() + "/" + std::to_string(kMe) + "/db/";
-  EXPECT_EQ(dbtest::plainQuery(folder + "imuser.db",
-                               "select lastMsgid from im_reContact where targetID = " +
-                                   std::to_string(kPeer)),
-            "5");
 }
 
 TEST_F(MessageTest, ResentMessagesTakeTheServerIds) {
@@ -482,7 +357,9 @@ TEST_F(MessageTest, ResentMessagesTakeTheServerIds) {
   int64 when = 5000;
   EXPECT_TRUE(cache.updateMsgID(&req, id, last, when, 2));
   std::vector<st_dbMessageBean> rows;
-  client.dataMgr.create(eMessage, kPeer)->request(eGetAllDatas, &rows, nullptr);
+  onFiles([&] {
+    return client.dataMgr.create(eMessage, kPeer)->request(eGetAllDatas, &rows, nullptr);
+  });
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].msgID, 900);
   EXPECT_EQ(cache.getRecontacts()[0].lastMsgid, 900);

@@ -33,9 +33,7 @@ class RecontactTest : public CacheTest {
 
   // The list as the store holds it.
   std::vector<st_dbReContactBean> stored() {
-    std::vector<st_dbReContactBean> rows;
-    client.dataMgr.create(eRecontact, 0)->request(eGetAllDatas, &rows, nullptr);
-    return rows;
+    return storedRows<std::vector<st_dbReContactBean>>(eRecontact);
   }
 
   void pin(int64 target, int8 status) {
@@ -124,12 +122,15 @@ TEST_F(RecontactTest, DeletingMessagesRederivesTheEntry) {
     ASSERT_TRUE(cache.insertMessage(kGroup, m, nullptr));
   }
   pin(kGroup, 4);
-  DataStore* msgs = client.dataMgr.create(eMessage, kGroup);
+  const auto drop = [this](int64 id) {
+    ASSERT_TRUE(onFiles(
+        [&] { return client.dataMgr.create(eMessage, kGroup)->delData(eKeyMsgId, id); }));
+  };
   client.clearPosted();
 
   // Messages 5 and 6 are not the one shown: nothing changes.
-  msgs->delData(eKeyMsgId, 5);
-  msgs->delData(eKeyMsgId, 6);
+  drop(5);
+  drop(6);
   std::vector<int64> ids{5, 6};
   cache.updateRecontact(kGroup, ids);
   EXPECT_EQ(only().lastMsgid, 7);
@@ -139,7 +140,7 @@ TEST_F(RecontactTest, DeletingMessagesRederivesTheEntry) {
   // pin, its kind and the sender's name.
   st_dbMessageBean six = message(kGroup, 6, kPeer, 0, "{\"body\":\"m6\"}");
   ASSERT_TRUE(cache.insertMessage(kGroup, six, nullptr));
-  msgs->delData(eKeyMsgId, 7);
+  drop(7);
   ids = {7};
   cache.updateRecontact(kGroup, ids);
   st_dbReContactBean e = only();
@@ -156,7 +157,7 @@ TEST_F(RecontactTest, DeletingMessagesRederivesTheEntry) {
   EXPECT_EQ(pushed[0]->_vt[0].status & 4, 4);
 
   // Nothing left: the text and properties go, the entry stays.
-  msgs->delData(eKeyMsgId, 6);
+  drop(6);
   ids.clear();
   cache.updateRecontact(kGroup, ids);
   e = only();
@@ -182,9 +183,8 @@ TEST_F(RecontactTest, RederivingAllPushesTheWholeList) {
 }
 
 TEST_F(RecontactTest, RemovingAnAbsentEntryKeepsItsMarks) {
-  dbMsghelper helper(cache.getDbUtils());
   st_dbMsgHelper row{kPeer, 1, 2, 0};
-  ASSERT_TRUE(helper.add(row));
+  ASSERT_TRUE(onFiles([&] { return dbMsghelper(cache.getDbUtils()).add(row); }));
   EXPECT_TRUE(cache.delReContact(kPeer));
   EXPECT_EQ(marks(kPeer).maxCansetReaded, 2);
 
@@ -198,7 +198,7 @@ TEST_F(RecontactTest, RemovingAnAbsentEntryKeepsItsMarks) {
 TEST_F(RecontactTest, ListPushPagesOfThirty) {
   struct Case {
     int entries;
-    std::vector<std::pair<int, size_t> > records;  // flag, entries
+    std::vector<std::pair<int, size_t>> records;  // flag, entries
   } const cases[] = {
       {0, {{5, 0}}},
       {30, {{5, 30}}},

@@ -26,14 +26,18 @@ TEST_F(CacheSearchTest, ConversationsAndSendersAreNamed) {
   s.name = "Stan";
   s.sex = 1;
   s.portraitURL = "http://h/stan.png";
-  client.dataMgr.create(eStranger, 0)->request(eSetData, &s, nullptr);
+  ASSERT_TRUE(onFiles(
+      [&] { return client.dataMgr.create(eStranger, 0)->request(eSetData, &s, nullptr); }));
   std::vector<st_dbGroupMemberBean> members(1);
   members[0].groupID = kGroup;
   members[0].memberID = kPeer + 2;
   members[0].memberName = "Mia";
   members[0].memberIcon = "http://h/mia.png";
   members[0].sex = 2;
-  client.dataMgr.create(eGroupMember, kGroup)->request(eInsertDatas, &members, nullptr);
+  ASSERT_TRUE(onFiles([&] {
+    return client.dataMgr.create(eGroupMember, kGroup)
+        ->request(eInsertDatas, &members, nullptr);
+  }));
 
   for (int64 t : {kPeer, kPeer + 1, kGroup}) {
     st_dbMessageBean m = message(t, 1, t == kGroup ? kPeer + 2 : t, 0, "{\"body\":\"hello\"}");
@@ -42,7 +46,7 @@ TEST_F(CacheSearchTest, ConversationsAndSendersAreNamed) {
   dbMsgSearch search(cache.getBackMsgDbUtils(), &cache);
   std::vector<st_msgGlobalSearch> hits;
   int64 cursor = 0;
-  ASSERT_TRUE(search.msgGlobalSearch(hits, "ell", cursor, 0, 0, 0));
+  ASSERT_TRUE(onFiles([&] { return search.msgGlobalSearch(hits, "ell", cursor, 0, 0, 0); }));
   ASSERT_EQ(hits.size(), 3u);
   std::map<int64, st_simpleSearchInfo> byTarget;
   for (const st_msgGlobalSearch& h : hits) byTarget[h.targetID] = h.info;
@@ -58,7 +62,8 @@ TEST_F(CacheSearchTest, ConversationsAndSendersAreNamed) {
   std::vector<st_msgBean> msgs;
   rec::senderInfoMap senders;
   int64 target = kGroup;
-  ASSERT_TRUE(search.msgDetailSearch(msgs, senders, "hell", target, 0, 0, 0, 0));
+  ASSERT_TRUE(onFiles(
+      [&] { return search.msgDetailSearch(msgs, senders, "hell", target, 0, 0, 0, 0); }));
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(senders[kPeer + 2].name, "Mia");
   EXPECT_EQ(senders[kPeer + 2].avatr, "mia.png");
@@ -71,15 +76,16 @@ TEST_F(CacheSearchTest, HistoryStoreSearchesWithTheCachesNames) {
   cache.setBuddy(b);
   st_dbMessageBean m = message(kPeer, 1, kPeer, 0, "{\"body\":\"hello\"}");
   ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
-  DataStore* history = client.dataMgr.create(eMessageBack, kPeer);
-  ASSERT_NE(history, nullptr);
   std::string key = "ell";
   int64 cursor = 0;
   int32 count = 0;
   int64 start = 0, end = 0;
   std::vector<void*> args{&key, &cursor, &count, &start, &end};
   std::vector<st_msgGlobalSearch> hits;
-  ASSERT_TRUE(history->request(eMsgGlobalSearch, &hits, &args));
+  ASSERT_TRUE(onFiles([&] {
+    DataStore* history = client.dataMgr.create(eMessageBack, kPeer);
+    return history != nullptr && history->request(eMsgGlobalSearch, &hits, &args);
+  }));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].targetID, kPeer);
   EXPECT_EQ(hits[0].info.name, "Ann");

@@ -196,9 +196,10 @@ class CacheTest : public ::testing::Test {
     st_userBean me;
     me.info.userid = uid;
     me.info.name = "me";
-    DataStore* users = client.dataMgr.create(eUser, 0);
-    ASSERT_NE(users, nullptr);
-    users->request(eSetData, &me, nullptr);
+    ASSERT_TRUE(onFiles([&] {
+      DataStore* users = client.dataMgr.create(eUser, 0);
+      return users != nullptr && users->request(eSetData, &me, nullptr);
+    }));
     ASSERT_TRUE(cache.initMyself());
     ASSERT_TRUE(cache.initBuddy());
     ASSERT_TRUE(cache.initGroup());
@@ -219,17 +220,37 @@ class CacheTest : public ::testing::Test {
     return m;
   }
 
+  // Runs f on the user's store sequence, after what was posted before:
+  // the user's files are reached there alone.
+  template <class F>
+  bool onFiles(F f) {
+    return cache.onStores([&] { return f(); });
+  }
+  // The rows of the store of kind (and target) that op reads.
+  template <class Rows>
+  Rows storedRows(eDataType kind, int64 target = 0, eFunctType op = eGetAllDatas,
+                  void* extra = nullptr) {
+    Rows rows;
+    onFiles([&] {
+      DataStore* s = client.dataMgr.create(kind, target);
+      return s != nullptr && s->request(op, &rows, extra);
+    });
+    return rows;
+  }
+
   st_dbMsgHelper marks(int64 target) {
     st_dbMsgHelper h{0, -1, -1, -1};
-    dbMsghelper helper(cache.getDbUtils());
-    helper.get(target, h);
+    onFiles([&] { return dbMsghelper(cache.getDbUtils()).get(target, h); });
     return h;
   }
 
   int rowsOf(int64 target) {
     std::vector<st_dbMessageBean> rows;
-    DataStore* s = client.dataMgr.create(eMessage, target);
-    if (s == nullptr || !s->request(eGetAllDatas, &rows, nullptr)) return -1;
+    if (!onFiles([&] {
+          DataStore* s = client.dataMgr.create(eMessage, target);
+          return s != nullptr && s->request(eGetAllDatas, &rows, nullptr);
+        }))
+      return -1;
     return static_cast<int>(rows.size());
   }
 

@@ -18,6 +18,7 @@ class UserDbTestHost : public imsdk::IuserDbHost {
   std::string getRootpath() override { return root; }
   int64 getUserId() override { return uid; }
   std::string getDbCryptKey() override { return key; }
+  unsigned int loginSession() override { return session; }
   imsdk::DataMgr* getDataMgr() override { return &dataMgr; }
   void initPluginDb(bool bEncrypt) override { pluginCalls.push_back(bEncrypt); }
   void logLine(int level, const char* tag, const std::string& text) override {
@@ -34,6 +35,7 @@ class UserDbTestHost : public imsdk::IuserDbHost {
   std::string root;  // ends with "/"
   int64 uid = 0;
   std::string key;
+  unsigned int session = 0;
   imsdk::DataMgr dataMgr;
   std::vector<bool> pluginCalls;
   std::vector<std::pair<int, std::string>> lines;

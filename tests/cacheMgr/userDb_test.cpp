@@ -1,6 +1,7 @@
 // The user on disk: folder tree, opening the four database files plain or
-// under the session key, failure and retry, a second login of the same
-// user, switching users, and the offline-login key file.
+// under the session key as the first task of the user's store sequence,
+// failure and retry, a second login of the same user, switching users,
+// and the offline-login key file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -34,14 +35,26 @@ class UserDbTest : public ::testing::Test {
   std::string userRoot(int64 uid) { return host.root + std::to_string(uid) + "/"; }
   std::string dbFile(int64 uid, const char* name) { return userRoot(uid) + "db/" + name; }
 
-  // Writes one message to the conversation 42 through the data manager.
+  // Writes one message to the conversation 42 through the data manager, on
+  // the files' sequence.
   bool insertMessage(int64 id) {
-    DataStore* s = host.dataMgr.create(eMessage, 42);
-    st_dbMessageBean m;
-    m.msgID = id;
-    m.targetID = 42;
-    m.body = "hello";
-    return s != nullptr && s->request(eInsertData, &m, nullptr);
+    return user.sequence().run([&] {
+      DataStore* s = host.dataMgr.create(eMessage, 42);
+      st_dbMessageBean m;
+      m.msgID = id;
+      m.targetID = 42;
+      m.body = "hello";
+      return s != nullptr && s->request(eInsertData, &m, nullptr);
+    });
+  }
+  // The store of kind handed out on the files' sequence.
+  DataStore* handedOut(eDataType kind, int64 target) {
+    DataStore* s = nullptr;
+    user.sequence().run([&] {
+      s = host.dataMgr.create(kind, target);
+      return true;
+    });
+    return s;
   }
 
   int rowsIn(int64 uid, const char* file) {
@@ -79,7 +92,7 @@ TEST_F(UserDbTest, OpensPlainOrUnderTheSessionKey) {
     ASSERT_TRUE(user.initdb(encrypted));
     EXPECT_TRUE(user.isDbOpen());
     ASSERT_TRUE(insertMessage(1));
-    ASSERT_TRUE(host.dataMgr.create(eGroupMember, 5) != nullptr);
+    ASSERT_TRUE(handedOut(eGroupMember, 5) != nullptr);
     ASSERT_EQ(host.pluginCalls.back(), encrypted);
     user.unInitDb();
     for (const char* f : kFiles) {
@@ -126,10 +139,9 @@ TEST_F(UserDbTest, ANewUsersTablesAreMadeInOneCommitPerFile) {
 TEST_F(UserDbTest, FailedOpenClosesAllAndTheNextLoginRetries) {
   ASSERT_TRUE(tools::createDir((userRoot(7) + "db/imsg.db").c_str()));  // cannot be opened
   EXPECT_FALSE(user.initdb(true));
-  EXPECT_FALSE(user.getDbUtils()->isOpen());
-  EXPECT_FALSE(user.getGMBDbUtils()->isOpen());
-  EXPECT_FALSE(user.getMsgDbUtils()->isOpen());
-  EXPECT_FALSE(user.getBackMsgDbUtils()->isOpen());
+  EXPECT_FALSE(user.isDbOpen());
+  // The sequence stopped with the files closed: it takes no work.
+  EXPECT_FALSE(user.sequence().running());
   EXPECT_TRUE(host.logged("other|聊天记录数据库打开失败:  " + dbFile(7, "imsg.db")));
   EXPECT_TRUE(host.pluginCalls.empty());
   EXPECT_FALSE(insertMessage(1));
@@ -140,29 +152,38 @@ TEST_F(UserDbTest, FailedOpenClosesAllAndTheNextLoginRetries) {
   EXPECT_TRUE(insertMessage(1));
 }
 
-TEST_F(UserDbTest, SecondLoginOfTheSameUserKeepsFilesOpen) {
+TEST_F(UserDbTest, EachOpeningHasASequenceOfItsSession) {
+  host.session = 3;
   ASSERT_TRUE(user.initdb(true));
+  EXPECT_EQ(user.sequence().session(), 3u);
   dbUtils* before = host.dataMgr.getHandle(eMsgHanle);
-  ASSERT_TRUE(user.getMsgDbUtils()->beginTransaction());  // survives only if not reopened
+  // A transaction left open on the files ends with their sequence.
+  ASSERT_TRUE(user.sequence().post([&] { return user.getMsgDbUtils()->beginTransaction(); }));
+  host.session = 4;
   host.dataMgr.setHandle(eMsgHanle, nullptr);
   EXPECT_TRUE(user.initdb(true));
+  EXPECT_EQ(user.sequence().session(), 4u);
   EXPECT_EQ(host.dataMgr.getHandle(eMsgHanle), before);  // bound again
-  // The plug-ins are told again: a session that ended without closing the
-  // engine's files (a kick-off) closed theirs.
+  bool open = true;
+  ASSERT_TRUE(user.sequence().run([&] {
+    open = user.getMsgDbUtils()->inTransaction();
+    return true;
+  }));
+  EXPECT_FALSE(open);
+  // The plug-ins are told at each opening.
   EXPECT_EQ(host.pluginCalls.size(), 2u);
-  EXPECT_TRUE(user.getMsgDbUtils()->commitTransaction());
 }
 
 TEST_F(UserDbTest, AnotherUserSwitchesEveryStoreToItsFiles) {
   ASSERT_TRUE(user.initdb(true));
   ASSERT_TRUE(insertMessage(1));
-  DataStore* before = host.dataMgr.create(eMessage, 42);
+  DataStore* before = handedOut(eMessage, 42);
   host.uid = 8;
   host.key = "other-key";
   ASSERT_TRUE(user.initdb(true));
   EXPECT_EQ(user.getPath(user_rootPath), userRoot(8));
   // The same store now writes the new user's files, whose table it creates.
-  EXPECT_EQ(host.dataMgr.create(eMessage, 42), before);
+  EXPECT_EQ(handedOut(eMessage, 42), before);
   ASSERT_TRUE(insertMessage(2));
   ASSERT_TRUE(insertMessage(3));
   user.unInitDb();

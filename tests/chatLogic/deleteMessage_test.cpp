@@ -39,8 +39,8 @@ class deleteMessageTest : public messageFixture,
 
 TEST_P(deleteMessageTest, DeletesLocallyAndTellsTheServerWhenWhole) {
   const deleteCase& c = GetParam();
-  put(working(kPeer), rows(kPeer, 1, 5));
-  put(working(kGroup), rows(kGroup, 1, 5));
+  put(eMessage, kPeer, rows(kPeer, 1, 5));
+  put(eMessage, kGroup, rows(kGroup, 1, 5));
   net().answerCode<CommonDataResult>(net_cmd_setLimitHistoryMessage, 0);
   net().answerCode<CommonDataResult>(net_cmd_clearUserMessage, 0);
   req_delMsg req;
@@ -73,8 +73,9 @@ using deleteFailureTest = messageFixture;
 // are a failure the host hears of: the operation gives 0 and command 128
 // answers -1.
 TEST_F(deleteFailureTest, RowsThatCannotBeDeletedAnswerMinusOne) {
-  put(working(kPeer), rows(kPeer, 1, 3));
-  ASSERT_TRUE(cache()->getMsgDbUtils()->excuteNonQuery("PRAGMA query_only = 1"));
+  put(eMessage, kPeer, rows(kPeer, 1, 3));
+  ASSERT_TRUE(onFiles(
+      [&] { return cache()->getMsgDbUtils()->excuteNonQuery("PRAGMA query_only = 1"); }));
   req_delMsg req;
   req.targetID = kPeer;
   req.idVt = {2};
@@ -95,14 +96,15 @@ TEST_F(deleteFailureTest, RowsThatCannotBeDeletedAnswerMinusOne) {
   EXPECT_EQ(got[0].localID, 12);
   EXPECT_EQ(got[0].code, -1);
 
-  ASSERT_TRUE(cache()->getMsgDbUtils()->excuteNonQuery("PRAGMA query_only = 0"));
+  ASSERT_TRUE(onFiles(
+      [&] { return cache()->getMsgDbUtils()->excuteNonQuery("PRAGMA query_only = 0"); }));
   EXPECT_EQ(storedIds(kPeer), (std::vector<int64>{1, 2, 3}));
 }
 
 using delayedMessageTest = messageFixture;
 
 TEST_F(delayedMessageTest, DeletingWhileUnreachableStillDeletesLocally) {
-  put(working(kPeer), rows(kPeer, 1, 3));
+  put(eMessage, kPeer, rows(kPeer, 1, 3));
   net().fail<CommonDataResult>(net_cmd_deleteDelayMsg);
   req_delDelayMsg req;
   req.targetID = kPeer;
@@ -125,7 +127,7 @@ TEST_F(delayedMessageTest, ANetworkThatLeavesTheCodeAloneIsStillAFailure) {
 }
 
 TEST_F(delayedMessageTest, UpdatingRewritesTheRowAndSendsTheMessage) {
-  put(working(kPeer), rows(kPeer, 1, 2));
+  put(eMessage, kPeer, rows(kPeer, 1, 2));
   com::yox::im::service::MessageStorageBean sent;
   net().on(net_cmd_updateDelayMsg, [&](void* p, void* r) {
     sent = static_cast<st_updateDelayMsg*>(p)->mb;

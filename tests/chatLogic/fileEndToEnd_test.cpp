@@ -106,8 +106,8 @@ class fileEndToEnd : public ::testing::Test {
   std::vector<st_dbFileInfoBean> fileRows(int64 msgID) {
     std::vector<st_dbFileInfoBean> rows;
     std::vector<int64> ids{msgID};
-    if (DataStore* s = flow.client->getDataMgr()->create(eFileInfo, 0))
-      s->request(eGetDatas, &rows, &ids);
+    flow.logic()->getCacheMgr()->withStore(
+        eFileInfo, 0, [&](DataStore& s) { return s.request(eGetDatas, &rows, &ids); });
     return rows;
   }
 

@@ -56,7 +56,7 @@ class fileListTest : public featureFixture {
     row.rpath = "/f/" + name;
     row.size = msgID;
     std::vector<st_dbFileInfoBean> rows{row};
-    ASSERT_TRUE(data()->create(eFileInfo, 0)->request(eSetDatas, &rows, nullptr));
+    ASSERT_TRUE(storeOf(eFileInfo, 0)->request(eSetDatas, &rows, nullptr));
   }
   std::vector<int64> listed() {
     std::vector<int64> ids;
@@ -66,7 +66,7 @@ class fileListTest : public featureFixture {
   std::map<int, int64> storedStamps() {
     std::vector<st_dbGroupTmstamp> rows;
     long long group = kGroup;
-    data()->create(eFileTsp, 0)->request(eGetDatas, &rows, &group);
+    storeOf(eFileTsp, 0)->request(eGetDatas, &rows, &group);
     std::map<int, int64> out;
     for (const auto& r : rows) {
       EXPECT_EQ(out.count(r.page), 0u) << "two stamps of page " << r.page;
@@ -77,7 +77,7 @@ class fileListTest : public featureFixture {
   void storeStamps(const std::map<int, int64>& stamps) {
     std::vector<st_dbGroupTmstamp> rows;
     for (const auto& s : stamps) rows.push_back(st_dbGroupTmstamp{kGroup, s.first, s.second});
-    ASSERT_TRUE(data()->create(eFileTsp, 0)->request(eInsertDatas, &rows, nullptr));
+    ASSERT_TRUE(storeOf(eFileTsp, 0)->request(eInsertDatas, &rows, nullptr));
   }
   // The server's stamps; page p (from 1) lists files[p - 1], a page in
   // failing does not complete, one in refused is answered with code 1401.
@@ -247,8 +247,8 @@ TEST_F(fileListTest, fileGroupListOfManyPages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    data()->create(eFileTsp, 0)->delAll();
-    data()->create(eFileInfo, 0)->delAll();
+    storeOf(eFileTsp, 0)->delAll();
+    storeOf(eFileInfo, 0)->delAll();
     addFile(1, kFriend, kGroup, "kept");
     asked.clear();
     resp->_vt.clear();
@@ -263,7 +263,7 @@ TEST_F(fileListTest, fileGroupListOfManyPages) {
     EXPECT_EQ(resp->code, c.code);
     std::vector<int64> ids;
     long long group = kGroup;
-    data()->create(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &group);
+    storeOf(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &group);
     EXPECT_EQ(ids.size(), c.asked == 0 ? 1u : 3u);
   }
 }
@@ -292,7 +292,8 @@ TEST_F(fileListTest, fileGroupStampsRefusedPageKeepsItsStampAndIsFetchedAgain) {
 // table is gone) answers -1, as a user's list does.
 TEST_F(fileListTest, fileGroupListThatCannotBeReadAnswersMinusOne) {
   scriptServer({}, {});
-  ASSERT_TRUE(cache()->getDbUtils()->excuteNonQuery("drop table im_fileInfo"));
+  ASSERT_TRUE(onFiles(
+      [&] { return cache()->getDbUtils()->excuteNonQuery("drop table im_fileInfo"); }));
   for (long long target : {kGroup, kFriend}) {
     SCOPED_TRACE(target);
     client.clearAnswers();

@@ -31,8 +31,8 @@ class historyPageTest : public messageFixture, public ::testing::WithParamInterf
  protected:
   void SetUp() override {
     messageFixture::SetUp();
-    put(history(kPeer), rows(kPeer, 1, 30));
-    put(working(kPeer), rows(kPeer, 21, 30));
+    put(eMessageBack, kPeer, rows(kPeer, 1, 30));
+    put(eMessage, kPeer, rows(kPeer, 21, 30));
   }
 };
 
@@ -70,7 +70,7 @@ TEST_F(historyTest, RecordsCarryTheRowsFields) {
   m.relatedUsers = "3;-1";
   m.limitRange = "4,5";
   m.localID = 99;
-  put(working(kPeer), {m});
+  put(eMessage, kPeer, {m});
   req_getHistoryMsg req;
   req.targetID = kPeer;
   req.msgOffset = 10;
@@ -87,7 +87,7 @@ TEST_F(historyTest, RecordsCarryTheRowsFields) {
 }
 
 TEST_F(historyTest, ChosenMessagesAreReadHoweverManyIdsThereAre) {
-  put(working(kPeer), rows(kPeer, 1, 600));
+  put(eMessage, kPeer, rows(kPeer, 1, 600));
   req_getAppointMsg req;
   req.targetID = kPeer;
   for (long long id = 1; id <= 1000; ++id) req._vt.push_back(id * 1000003 % 1000 + 1);
@@ -109,7 +109,7 @@ TEST_F(historyTest, MessagesOfOneType) {
   std::vector<st_dbMessageBean> msgs = rows(kPeer, 1, 4);
   msgs[1].msgType = 5;
   msgs[3].msgType = 5;
-  put(working(kPeer), msgs);
+  put(eMessage, kPeer, msgs);
   req_getMsgByType req;
   req.targetId = kPeer;
   req.msgType = 5;
@@ -122,7 +122,7 @@ TEST_F(historyTest, MessagesOfOneType) {
 TEST_F(historyTest, SearchesFindTextInTheHistory) {
   std::vector<st_dbMessageBean> msgs = rows(kPeer, 1, 3);
   msgs[1].body = "{\"text\":\"hello there\"}";
-  put(working(kPeer), msgs);
+  put(eMessage, kPeer, msgs);
   req_msgGlobalSearch global;
   global.key = "hello";
   global.count = 10;

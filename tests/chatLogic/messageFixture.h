@@ -36,6 +36,7 @@ class messageFixture : public logictest::featureFixture {
     if (!m_chat) m_chat.reset(new chatLogic(ilogic()));
     return *m_chat;
   }
+  // On the store sequence (onFiles): the conversation's stores and marks.
   DataStore* working(long long target) { return data()->create(eMessage, target); }
   DataStore* history(long long target) { return data()->create(eMessageBack, target); }
   dbMsghelper helper() { return dbMsghelper(cache()->getDbUtils()); }
@@ -58,13 +59,20 @@ class messageFixture : public logictest::featureFixture {
     for (long long id = first; id <= last; ++id) out.push_back(row(target, id));
     return out;
   }
-  void put(DataStore* store, std::vector<st_dbMessageBean> msgs) {
-    ASSERT_NE(store, nullptr);
-    ASSERT_TRUE(store->request(eInsertDatas, &msgs, nullptr));
+  // Inserts msgs into the conversation's store of kind (eMessage: the
+  // working set, eMessageBack: history).
+  void put(eDataType kind, long long target, std::vector<st_dbMessageBean> msgs) {
+    ASSERT_TRUE(onFiles([&] {
+      DataStore* store = data()->create(kind, target);
+      return store != nullptr && store->request(eInsertDatas, &msgs, nullptr);
+    }));
   }
-  std::vector<st_dbMessageBean> stored(long long target) {
+  std::vector<st_dbMessageBean> stored(long long target, eDataType kind = eMessage) {
     std::vector<st_dbMessageBean> out;
-    if (DataStore* s = working(target)) s->request(eGetAllDatas, &out, nullptr);
+    onFiles([&] {
+      DataStore* s = data()->create(kind, target);
+      return s != nullptr && s->request(eGetAllDatas, &out, nullptr);
+    });
     return out;
   }
   std::vector<int64> storedIds(long long target) {
@@ -74,7 +82,7 @@ class messageFixture : public logictest::featureFixture {
   }
   st_dbMsgHelper marks(long long target) {
     st_dbMsgHelper h;
-    helper().get(target, h);
+    onFiles([&] { return helper().get(target, h); });
     return h;
   }
   // How many calls of a network command were made.

@@ -99,7 +99,7 @@ TEST_P(messageSendTest, AnswersStoresAndCallsAsTheOutcomeSays) {
     st_dbMessageBean failed = row(kPeer, 1111, kUser);
     failed.localID = kHostLocalId;
     failed.msgType = 0x202;
-    put(working(kPeer), {failed});
+    put(eMessage, kPeer, {failed});
   }
   req_sendMessage req = request(c.typeWord);
   req.noStore = c.noStore ? 1 : 0;
@@ -183,7 +183,7 @@ TEST_F(messageSendOther, EveryFailedMessageKeepsARowOfItsOwn) {
 }
 
 TEST_F(messageSendOther, AFileMessageRekeysItsFileRow) {
-  DataStore* files = data()->create(eFileInfo, 0);
+  DataStore* files = storeOf(eFileInfo, 0);
   ASSERT_NE(files, nullptr);
   st_dbFileInfoBean file;
   file.msgID = kHostLocalId;

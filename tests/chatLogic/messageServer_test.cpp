@@ -54,21 +54,19 @@ class messageServerTest : public ::testing::Test {
       logic->getCacheMgr()->setMyself(me, 1);
     }
   }
-  std::vector<st_dbMessageBean> rows(int64 target) {
+  std::vector<st_dbMessageBean> rows(int64 target, eDataType kind = eMessage) {
     std::vector<st_dbMessageBean> out;
-    if (DataStore* s = flow.logic()->getDataMgr()->create(eMessage, target))
-      s->request(eGetAllDatas, &out, nullptr);
+    flow.logic()->getCacheMgr()->withStore(
+        kind, target, [&](DataStore& s) { return s.request(eGetAllDatas, &out, nullptr); });
     return out;
   }
   std::vector<st_dbMessageBean> historyRows(int64 target) {
-    std::vector<st_dbMessageBean> out;
-    if (DataStore* s = flow.logic()->getDataMgr()->create(eMessageBack, target))
-      s->request(eGetAllDatas, &out, nullptr);
-    return out;
+    return rows(target, eMessageBack);
   }
   st_dbMsgHelper marks(int64 target) {
     st_dbMsgHelper h;
-    dbMsghelper(flow.logic()->getCacheMgr()->getDbUtils()).get(target, h);
+    cacheMgr* cache = flow.logic()->getCacheMgr();
+    cache->onStores([&] { return dbMsghelper(cache->getDbUtils()).get(target, h); });
     return h;
   }
   int send(int64 target, const std::string& text, long long localID) {

@@ -82,10 +82,8 @@ class offlinePullTest : public messageFixture {
   // Every message the conversation keeps (the working table keeps the
   // newest only).
   std::vector<int64> historyIds(long long target) {
-    std::vector<st_dbMessageBean> rows;
-    if (DataStore* s = history(target)) s->request(eGetAllDatas, &rows, nullptr);
     std::vector<int64> ids;
-    for (const st_dbMessageBean& m : rows) ids.push_back(m.msgID);
+    for (const st_dbMessageBean& m : stored(target, eMessageBack)) ids.push_back(m.msgID);
     return ids;
   }
   // Member refreshes run at once here; each begins with the page stamps.
@@ -194,7 +192,7 @@ TEST_F(offlinePullTest, ARepeatedPullInsertsNothing) {
   chat().updateOfflineMsgs();
   ASSERT_EQ(stored(kPeer).size(), 40u);
   // The marks are lost: the same messages come again.
-  helper().deleteByTarID(kPeer);
+  onFiles([&] { return cache()->deleteMarks(kPeer); });
   client.clearAnswers();
   chat().updateOfflineMsgs();
   EXPECT_EQ(calls(net_cmd_getMessages), 4u) << "both pulls fetched";
@@ -237,7 +235,7 @@ TEST_F(offlinePullTest, TheSettableMarkNeverMovesBack) {
   st_dbMsgHelper h;
   h.targetID = kPeer;
   h.maxCansetReaded = 50;
-  ASSERT_TRUE(helper().add(h));
+  ASSERT_TRUE(onFiles([&] { return helper().add(h); }));
   // Messages that are all known already: the table says nothing newer
   // than the mark, and the mark stays.
   std::vector<resp_msgBean> unread(1);
@@ -297,7 +295,7 @@ class offlinePullBound : public offlinePullTest,
                          public ::testing::WithParamInterface<pullBound> {};
 
 // A conversation past the bound (3,000 messages or 100 pages) is pulled in
-// rounds, each stored before the next is fetched, until it is complete:
+// rounds, each handed over once the one before is stored, until it is complete:
 // every message is stored, the host is told the whole count with the newest
 // message, and a message pushed after it follows the settable mark, leaving
 // no hole.
@@ -353,7 +351,7 @@ struct pullBatches {
   const char* name;
   int conversations;
   int perConversation;  // messages of each
-  int commits;          // of each message file
+  int commits;          // batches: the fewest commits of each message file
 };
 
 const pullBatches kPullBatches[] = {
@@ -368,11 +366,12 @@ void PrintTo(const pullBatches& c, std::ostream* os) { *os << c.name; }
 class offlinePullBatches : public offlinePullTest,
                            public ::testing::WithParamInterface<pullBatches> {};
 
-// The conversations of a pull are stored in batches, one commit per file
-// each, of at most 50 conversations and about two rounds' worth of
-// messages; a conversation cut by the round's bound goes on in a commit of
-// its own. Every message is stored and each conversation is reported once,
-// in the server's order.
+// The conversations of a pull are stored in batches of at most 50
+// conversations and about two rounds' worth of messages, each at least one
+// commit per file (the store sequence's groups are bounded in time too,
+// and every file commits with each group); a conversation cut by the
+// round's bound goes on in a batch of its own. Every message is stored and
+// each conversation is reported once, in the server's order.
 TEST_P(offlinePullBatches, ConversationsAreStoredInBatchesOfBoundedSize) {
   const pullBatches& c = GetParam();
   const long long first = 300000;
@@ -387,8 +386,8 @@ TEST_P(offlinePullBatches, ConversationsAreStoredInBatchesOfBoundedSize) {
     historyCommits = historyCount.count();
     workingCommits = workingCount.count();
   }
-  EXPECT_EQ(historyCommits, c.commits);
-  EXPECT_EQ(workingCommits, c.commits);
+  EXPECT_GE(historyCommits, c.commits);
+  EXPECT_EQ(workingCommits, historyCommits);
   auto unread = events(logic_cmd_unReadmsgList);
   ASSERT_EQ(unread.size(), static_cast<size_t>(c.conversations));
   for (int t = 0; t < c.conversations; ++t) {

@@ -1,24 +1,31 @@
 // Pulls cut short - a page that fails, a gap past another gap's reach, a
-// round or a pushed batch whose commit fails - against a scripted server
+// round or a pushed batch whose commit fails, a round that fails or a stop
+// while the next round is fetched - against a scripted server
 // whose messages each name the one before: after the engine's next pull
 // every message is stored once, the settable mark stands at the last one,
 // no read mark sent ever covered a message the device had not stored, the
 // host had each pushed message once (39) and the counts it was given add
 // up to what arrived.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apnotify_types.h"
 #include "cmd/cmdTable.h"
 #include "cmd/serverParams.h"
 #include "core/innerMsg.h"
+#include "logic/syncBounds.h"
 #include "messageFixture.h"
 #include "net/netCmd.h"
 #include "support/commitFail.h"
+#include "support/waitUntil.h"
 
 using namespace chattest;
 using com::yox::im::ap::AllMessageCursorResult;
@@ -111,6 +118,45 @@ struct chainServer {
   }
 };
 
+// A task that holds the user's store sequence until the test lets it go:
+// what is queued behind it is neither run nor decided meanwhile. A hang
+// check ends it after far longer than any pull takes.
+class sequenceHold {
+ public:
+  bool hold(storeSequence& sequence) {
+    return sequence.post([this] {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_holding = true;
+      m_timedOut =
+          !m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_go; });
+      m_holding = false;
+      return true;
+    });
+  }
+  void letGo() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_go = true;
+    m_changed.notify_all();
+  }
+  // The task runs and has not been let go.
+  bool holding() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_holding && !m_go;
+  }
+  bool timedOut() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_timedOut;
+  }
+  ~sequenceHold() { letGo(); }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_holding = false;
+  bool m_go = false;
+  bool m_timedOut = false;
+};
+
 // The rows' steps use the public part.
 class pullHoles : public messageFixture {
  public:
@@ -176,7 +222,10 @@ class pullHoles : public messageFixture {
 
   std::vector<int64> historyIds(long long target) {
     std::vector<st_dbMessageBean> rows;
-    if (DataStore* s = history(target)) s->request(eGetAllDatas, &rows, nullptr);
+    onFiles([&] {
+      if (DataStore* s = history(target)) s->request(eGetAllDatas, &rows, nullptr);
+      return true;
+    });
     std::vector<int64> ids;
     for (const st_dbMessageBean& m : rows) ids.push_back(m.msgID);
     std::sort(ids.begin(), ids.end());
@@ -234,9 +283,43 @@ class pullHoles : public messageFixture {
               static_cast<int>(all.size()) - base[target]);
   }
 
+  // Pages of a round cut by the bound.
+  static constexpr int kRoundPages = static_cast<int>(syncBounds::kMaxPulledMessages) / 30;
+
+  // The conversation's next pull takes two rounds: the store sequence is
+  // held (hold) from the first round's last page on, before the round is
+  // handed over; as the second round's first page is asked for, whether
+  // the hold still held is kept (overlapped) and meanwhile runs. The hold
+  // is let go after it, unless meanwhile did.
+  void secondRoundWhileFirstHeld(long long target, std::function<void()> meanwhile) {
+    server.add(target, static_cast<int>(syncBounds::kMaxPulledMessages) + 500);
+    const int last = server.pageCalls + kRoundPages;
+    server.atPage = [this, last, meanwhile](int call) {
+      if (call == last) held = hold.hold(cache()->storeSeq());
+      if (call != last + 1) return;
+      overlapped = hold.holding();
+      meanwhile();
+      hold.letGo();
+    };
+  }
+  void expectOverlapped() {
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(overlapped) << "the second round was not fetched while the first was stored";
+    EXPECT_FALSE(hold.timedOut());
+  }
+  // The history's ids of the conversation are its first n messages.
+  void expectStoredFirst(long long target, int n) {
+    const std::vector<int64> all = server.ids(target);
+    EXPECT_EQ(historyIds(target), std::vector<int64>(all.begin(), all.begin() + n));
+    EXPECT_EQ(marks(target).maxCansetReaded, all[static_cast<size_t>(n) - 1]);
+  }
+
   chainServer server;
   std::map<long long, int> base;  // messages the device held before the row
   std::unique_ptr<imtest::commitFail> failing;
+  sequenceHold hold;
+  bool held = false;
+  bool overlapped = false;
 };
 
 struct holeRow {
@@ -352,6 +435,68 @@ TEST_F(pullHoles, ABurstBehindOneGapPostsOnePull) {
   const int before = client.postedToOther(inner_cmd_updateMsg);
   push(server.add(kPeer, 1200));
   EXPECT_EQ(client.postedToOther(inner_cmd_updateMsg) - before, 1);
+  verify(kPeer);
+}
+
+// ---- fetching while storing -------------------------------------------------
+
+// The second round of a conversation is asked for while the first one waits
+// on the store sequence; every message is stored once and the host is told
+// each once.
+TEST_F(pullHoles, TheNextRoundIsFetchedWhileTheLastIsStored) {
+  synced(kPeer, 100);
+  secondRoundWhileFirstHeld(kPeer, [] {});
+  chat().updateOfflineMsgs();
+  expectOverlapped();
+  verify(kPeer);
+}
+
+// The first round's group fails while the second round is fetched: the
+// mark stays before the hole, nothing beyond it is stored, and the repair
+// after the synchronisation stores every message once.
+TEST_F(pullHoles, ARoundThatFailsWhileTheNextIsFetchedLeavesItsHoleToTheNextPull) {
+  synced(kPeer, 100);
+  int failed = 0;
+  secondRoundWhileFirstHeld(kPeer, [this, &failed] {
+    failCommits();
+    hold.letGo();
+    // Every group queued so far is decided: the first round's failed.
+    cache()->storeSeq().settle();
+    failed = failing->failed();
+    recover();
+  });
+  logic()->beginUpdate();
+  chat().updateOfflineMsgs();
+  expectOverlapped();
+  EXPECT_GE(failed, 1);
+  expectStoredFirst(kPeer, 100);
+  logic()->endUpdate();  // the repair
+  verify(kPeer);
+}
+
+// A logout while the second round is fetched and the first waits on the
+// store sequence: the synchronisation stops, the first round is stored
+// before the files close, the second is not, and the next login's pull
+// stores the rest - every message once.
+TEST_F(pullHoles, AStopWhileTheNextRoundIsFetchedLosesNothing) {
+  synced(kPeer, 100);
+  net().answerCode<com::yox::im::ap::Timestamp>(net_cmd_getAllTimeStamp, 0);
+  std::thread logout;
+  bool stopping = false;
+  secondRoundWhileFirstHeld(kPeer, [this, &logout, &stopping] {
+    logout = std::thread([this] { logic()->closeUserData(); });
+    stopping = imtest::waitUntil([this] { return logic()->syncStopping(); }, 30000);
+  });
+  logic()->beginUpdate();
+  EXPECT_TRUE(logic()->other_Login(nullptr, 0, false));
+  ASSERT_TRUE(logout.joinable());
+  logout.join();
+  EXPECT_TRUE(stopping);
+  expectOverlapped();
+
+  ASSERT_TRUE(logic()->openUserData());
+  expectStoredFirst(kPeer, 100 + static_cast<int>(syncBounds::kMaxPulledMessages));
+  loginPull();
   verify(kPeer);
 }
 

@@ -59,7 +59,7 @@ TEST_P(readMarkTest, AnswersCallsQueuesAndMarks) {
     h.targetID = kPeer;
     h.maxReadedID = c.rowRead;
     h.maxCansetReaded = c.rowCanSet;
-    ASSERT_TRUE(helper().add(h));
+    ASSERT_TRUE(onFiles([&] { return helper().add(h); }));
   }
   long long sentId = 0;
   if (c.server == unreachable) {
@@ -168,8 +168,8 @@ TEST_F(readMarkFlow, TheFlushNeverMovesAMarkBackAndRemovesWhatItSent) {
   for (const flushCase& c : cases) {
     SCOPED_TRACE(c.name);
     logic()->getReadedMsgStore()->clear();
-    helper().deleteByTarID(kGroup);
-    helper().deleteByTarID(kPeer);
+    onFiles([&] { return cache()->deleteMarks(kGroup); });
+    onFiles([&] { return cache()->deleteMarks(kPeer); });
     std::vector<std::pair<long long, long long>> sent;
     net().on(net_cmd_setMessageForRead, [&](void* p, void* r) {
       auto* param = static_cast<st_setMessageForRead*>(p);
@@ -203,7 +203,7 @@ TEST_F(readMarkFlow, MarkingReadClearsTheMentionMark) {
   h.targetID = kGroup;
   h.maxCansetReaded = 12;
   h.lastAtMsgID = 11;
-  ASSERT_TRUE(helper().add(h));
+  ASSERT_TRUE(onFiles([&] { return helper().add(h); }));
   net().answerCode<CommonDataResult>(net_cmd_setMessageForRead, 0);
   req_setMsgReaded req;
   req.targetID = kGroup;
@@ -230,7 +230,7 @@ class sysMsgTest : public messageFixture {
       m.portraitUrl = "http://h/img/p" + std::to_string(i) + ".png";
       rows.push_back(m);
     }
-    store = data()->create(eSysMsg, 0);
+    store = storeOf(eSysMsg, 0);
     ASSERT_NE(store, nullptr);
     ASSERT_TRUE(store->request(eInsertDatas, &rows, nullptr));
   }

@@ -5,7 +5,6 @@
 
 #include <thread>
 
-#include "cacheMgr/userDataLock.h"
 #include "common/lockLedger.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -28,9 +27,9 @@ void lockerAcrossSleep() {
   tools::sleep(1);
 }
 
-void sharedFilesLockAcrossSemaphore() {
-  userDataLock files;
-  userDataLock::use use(files);
+void lockerAcrossSemaphore() {
+  CLocker locker;
+  CLockHelper guard(&locker, true);
   CSemer never;
   never.post();
   never.wait();
@@ -43,6 +42,12 @@ void secondOfTwoReleasedOutOfOrder() {
   second.lock();
   first.unlock();
   lockLedger::waiting("a test's wait");
+}
+
+void lockerAcrossABusyWait() {
+  CLocker locker;
+  CLockHelper guard(&locker, true);
+  lockLedger::busyWait();
 }
 
 // A wait inside a call may hold a connection's turn, and nothing else.
@@ -63,7 +68,8 @@ void turnAcrossAnOrdinaryWait() {
 
 const heldWait kHeldWaits[] = {
     {"CLockHelperAcrossASleep", &lockerAcrossSleep},
-    {"SharedFilesLockAcrossASemaphore", &sharedFilesLockAcrossSemaphore},
+    {"CLockHelperAcrossASemaphore", &lockerAcrossSemaphore},
+    {"CLockHelperAcrossSQLitesBusyHandler", &lockerAcrossABusyWait},
     {"OneLockLeftOfTwo", &secondOfTwoReleasedOutOfOrder},
     {"AnotherLockBesideTheTurn", &otherLockUnderTheTurn},
     {"TheTurnAcrossAnOrdinaryWait", &turnAcrossAnOrdinaryWait},
@@ -96,23 +102,90 @@ TEST(LockLedger, ReleasedLocksAndOtherThreadsLocksDoNotCount) {
     other.join();
   }
   EXPECT_EQ(lockLedger::heldCount(), 0);
-  userDataLock files;
-  {
-    userDataLock::use outer(files);
-    userDataLock::use inner(files);  // re-entrant holds count each
-    EXPECT_EQ(lockLedger::heldCount(), 2);
-  }
-  EXPECT_EQ(lockLedger::heldCount(), 0);
   tools::sleep(1);
 }
 
-// A call's own waits may hold a connection's turn; once it is let go, every
-// waiting point passes.
+// A leaf (the store sequence's thread) may be waited for under locks, and
+// is held to what makes that safe: it takes no engine lock and waits for
+// nothing.
+const char* const kLeaf = "a test's leaf";
+
+TEST(LockLedger, AWaitForALeafIsAllowedUnderALock) {
+  CLocker locker;
+  CLockHelper guard(&locker, true);
+  lockLedger::waitingForLeaf(kLeaf);
+  EXPECT_EQ(lockLedger::heldCount(), 1);
+}
+
+struct leafBreach {
+  const char* name;
+  void (*run)();
+  const char* stop;
+};
+
+void leafTakesALock() {
+  lockLedger::leaf(kLeaf);
+  CLocker locker;
+  CLockHelper guard(&locker, true);
+}
+
+void leafWaits() {
+  lockLedger::leaf(kLeaf);
+  tools::sleep(1);
+}
+
+void leafWaitsInACall() {
+  lockLedger::leaf(kLeaf);
+  lockLedger::waitingUnderTurn("a socket wait of a test");
+}
+
+void leafWaitsForALeaf() {
+  lockLedger::leaf(kLeaf);
+  lockLedger::waitingForLeaf(kLeaf);
+}
+
+const leafBreach kLeafBreaches[] = {
+    {"TakesAnEngineLock", &leafTakesALock, "an engine lock taken on a test's leaf"},
+    {"ReachesAWaitingPoint", &leafWaits, "tools::sleep on a test's leaf"},
+    {"ReachesACallsWait", &leafWaitsInACall, "a socket wait of a test on a test's leaf"},
+    {"WaitsForALeaf", &leafWaitsForALeaf, "a wait for a leaf on a test's leaf"},
+};
+
+// The leaf's own statements may meet another connection's hold of a file.
+TEST(LockLedger, ALeafMayWaitInSQLitesBusyHandler) {
+  std::thread leafThread([] {
+    lockLedger::leaf(kLeaf);
+    lockLedger::busyWait();
+  });
+  leafThread.join();
+}
+
+class LockLedgerLeafDeath : public ::testing::TestWithParam<leafBreach> {};
+
+TEST_P(LockLedgerLeafDeath, StopsTheLeaf) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(
+      {
+        std::thread leafThread(GetParam().run);
+        leafThread.join();
+      },
+      GetParam().stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaches, LockLedgerLeafDeath, ::testing::ValuesIn(kLeafBreaches),
+                         [](const ::testing::TestParamInfo<leafBreach>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A use's own waits (a socket wait, SQLite's busy handler) may hold a
+// connection's turn; once it is let go, every waiting point passes.
 TEST(LockLedger, TheTurnLetsTheCallsOwnWaitsThrough) {
   CLocker request(true);
   lockLedger::waitingUnderTurn("a socket wait, nothing held");
+  lockLedger::busyWait();
   CLockHelper call(&request, true);
   lockLedger::waitingUnderTurn("a socket wait under the turn");
+  lockLedger::busyWait();
   call.unlock();
   lockLedger::waiting("after the call");
 }

@@ -5,12 +5,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "dbMgr/dbUtils.h"
 #include "dbTestSupport.h"
@@ -421,30 +418,6 @@ TEST_F(MessageStoreTest, HistoryTableIsLookedUpOncePerConversation) {
   work.init(true);
   ASSERT_TRUE(work.insertMessage(msgOf(21)));
   EXPECT_EQ(rows(true), 1);
-}
-
-// A conversation's history writes while another thread begins and rolls
-// back transactions on the history file again and again: whenever one of
-// them begins, a write never lands inside it, so every row reaches the
-// history.
-TEST_F(MessageStoreTest, AHistoryWriteNeverLandsInAnotherThreadsTransaction) {
-  dbMessage work(kTarget, user.getMsgDbUtils(), &user);
-  ASSERT_TRUE(work.insertMessage(msgOf(1)));  // the history table exists
-  std::atomic<bool> done{false};
-  std::atomic<int> rolledBack{0};
-  std::thread other([&] {
-    while (!done.load()) {
-      DbTranscationHelper tx(user.getBackMsgDbUtils(), DbTranscationHelper::rollbackOnExit);
-      if (tx.isOwner()) ++rolledBack;
-    }
-  });
-  const int64 last = 2000;
-  for (int64 id = 2; id <= last; ++id) ASSERT_TRUE(work.insertMessage(msgOf(id)));
-  done.store(true);
-  other.join();
-  EXPECT_GT(rolledBack.load(), 0);
-  EXPECT_EQ(rows(false), last);
-  EXPECT_EQ(rows(true), last);
 }
 
 TEST_F(MessageStoreTest, HistoryStoreNeverMirrorsIntoItselfOrTrims) {

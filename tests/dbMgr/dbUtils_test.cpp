@@ -4,12 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,25 +33,6 @@ class DbUtilsTest : public ::testing::Test {
     int64 n = -1;
     if (r.read()) r.getColumnValue(0, n);
     return n;
-  }
-  // Twenty times: opens the file, runs step(0) .. step(steps - 1) on
-  // another thread and closes the connection once the first step has run;
-  // the connection is left closed.
-  void closeWhileUsed(int steps, const std::function<void(int)>& step) {
-    for (int round = 0; round < 20; ++round) {
-      ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
-      std::atomic<bool> started{false};
-      std::thread user([&] {
-        for (int i = 0; i < steps; ++i) {
-          step(i);
-          started.store(true);
-        }
-      });
-      while (!started.load()) std::this_thread::yield();
-      db.close();
-      user.join();
-      EXPECT_FALSE(db.isOpen());
-    }
   }
   dbtest::TempDir dir;
   dbUtils db;
@@ -358,245 +334,64 @@ TEST_F(DbUtilsTest, FailedCommitIsRolledBackAndReported) {
   EXPECT_EQ(count(), 1);
 }
 
-// Another thread's writes do not join the connection's open transaction:
-// they wait for its end and commit apart, so that its rollback takes back
-// only the owner's rows. A thread that holds an engine lock, or owns a
-// transaction on another connection, joins it instead (the owner may be
-// waiting for what it holds), and its write is applied again after the
-// rollback.
-TEST_F(DbUtilsTest, AnotherThreadsWriteCommitsApartFromTheOpenTransaction) {
-  dbUtils other;
-  ASSERT_TRUE(other.open(dir.file("o.db").c_str(), "key"));
-  struct writeCase {
+// A connection opened for one thread has no SQLite mutex; one that several
+// threads may share keeps SQLite's full mutex.
+TEST_F(DbUtilsTest, OnlyASharedConnectionKeepsSQLitesMutex) {
+  struct mutexCase {
     const char* what;
-    std::function<void()> write;
-    int64 keptAfterRollback;
+    dbUtils::eThreads threads;
+    bool hasMutex;
   };
-  auto insert = [this] {
-    EXPECT_TRUE(db.excuteNonQuery("insert into t(name) values('thread')"));
+  const mutexCase cases[] = {
+      {"shared", dbUtils::sharedThreads, true},
+      {"one thread", dbUtils::oneThread, false},
   };
-  const writeCase cases[] = {
-      {"a statement", insert, 1},
-      {"a bound command",
-       [this] {
-         dbCommand cmd(&db, "insert into t(name) values(?)");
-         ASSERT_TRUE(cmd.bindParam(1, "thread"));
-         EXPECT_TRUE(cmd.excute());
-       },
-       1},
-      {"a transaction of its own",
-       [&] {
-         DbTranscationHelper own(&db, DbTranscationHelper::commitOnExit);
-         EXPECT_TRUE(own.isOwner());
-         insert();
-       },
-       1},
-      {"a statement under a lock",
-       [&] {
-         CLocker lock;
-         CLockHelper held(&lock, true);
-         insert();
-       },
-       1},
-      {"a statement inside a transaction on another file",
-       [&] {
-         DbTranscationHelper elsewhere(&other, DbTranscationHelper::commitOnExit);
-         ASSERT_TRUE(elsewhere.isOwner());
-         insert();
-       },
-       1},
-  };
-  for (const writeCase& c : cases) {
+  for (const mutexCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(db.excuteNonQuery("delete from t"));
-    std::atomic<bool> written{false};
-    {
-      DbTranscationHelper tx(&db, DbTranscationHelper::rollbackOnExit);
-      ASSERT_TRUE(tx.isOwner());
-      ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('owner')"));
-      std::thread writer([&] {
-        c.write();
-        written.store(true);
-      });
-      const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-      while (!written.load() && db.writesWaiting() == 0 &&
-             std::chrono::steady_clock::now() < hang)
-        std::this_thread::yield();
-      // A waiting write has not run yet: the rollback cannot take it back.
-      tx.rollback();
-      writer.join();
-    }
-    EXPECT_FALSE(db.inTransaction());
-    EXPECT_EQ(count(), c.keptAfterRollback);
+    dbUtils other;
+    ASSERT_TRUE(other.open(dir.file("u.db").c_str(), "key", c.threads));
+    EXPECT_EQ(sqlite3_db_mutex(other.handle()) != nullptr, c.hasMutex);
+    EXPECT_TRUE(other.excuteNonQuery("insert into t(name) values('x')"));
+    EXPECT_TRUE(other.excuteNonQuery("delete from t"));
   }
 }
 
-// A thread that cannot wait for the open transaction (it holds an engine
-// lock) joins it; when the owner rolls back, the joined writes are applied
-// again on their own - statements and bound commands, each value as it was
-// bound - while the owner's rows stay rolled back.
-TEST_F(DbUtilsTest, WritesThatJoinedARolledBackTransactionAreAppliedAgain) {
-  ASSERT_TRUE(db.excuteNonQuery("create table k(a, b, c, d, e)"));
-  DbTranscationHelper tx(&db, DbTranscationHelper::rollbackOnExit);
-  ASSERT_TRUE(tx.isOwner());
-  ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('owner')"));
-  std::thread joiner([&] {
-    CLocker lock;
-    CLockHelper held(&lock, true);
-    dbCommand cmd(&db, "insert into k(a, b, c, d, e) values(?, ?, ?, ?, ?)");
-    unsigned char blob[] = {0, 1, 2, 0xff};
-    const std::string inPlace = "in place";
-    EXPECT_TRUE(cmd.bindParam(1, static_cast<int32>(-7)) &&
-                cmd.bindParam(2, static_cast<int64>(1) << 40) && cmd.bindParam(3, 2.5) &&
-                cmd.bindParam(4, "text") && cmd.bindParam(5, blob, sizeof blob));
-    EXPECT_TRUE(cmd.excute());
-    // The row keeps the values it does not bind, as a rerun does.
-    EXPECT_TRUE(cmd.excuteRow([&](dbCommand& r) {
-      return r.bindParam(1, inPlace) && r.bindParam(2, std::string("moved"));
-    }));
-    EXPECT_TRUE(db.excuteNonQuery("insert into t(name) values('joined')"));
-    // A read is not a write to keep.
-    dbCommand read(&db, "select count(*) from k");
-    EXPECT_TRUE(read.excute());
-  });
-  joiner.join();
-  tx.rollback();
-  EXPECT_FALSE(db.inTransaction());
-  dbDataReader names = db.excuteQuery("select group_concat(name) from t");
-  std::string name;
-  ASSERT_TRUE(names.read());
-  names.getColumnValue(0, name);
-  EXPECT_EQ(name, "joined");
-  dbDataReader r = db.excuteQuery(
-      "select quote(a)||','||quote(b)||','||quote(c)||','||quote(d)||','||quote(e) "
-      "from k order by rowid");
-  std::vector<std::string> rows;
-  while (r.read()) {
-    std::string row;
-    r.getColumnValue(0, row);
-    rows.push_back(row);
+// A kept statement is lent to one user at a time: a text run again while
+// its statement is out (a reader still open) gets one of its own, and the
+// text keeps one idle statement afterwards. A statement returned after its
+// connection was closed and opened again is finalised, not kept.
+TEST_F(DbUtilsTest, AKeptStatementIsLentToOneUserAtATime) {
+  ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('a')"));
+  const char* kText = "select name from t";
+  const unsigned long before = db.prepares();
+  {
+    dbCommand first(&db, kText);
+    dbDataReader outer = first.excuteReader();
+    ASSERT_TRUE(outer.read());
+    dbCommand second(&db, kText);
+    dbDataReader inner = second.excuteReader();
+    ASSERT_TRUE(inner.read());
+    std::string a, b;
+    outer.getColumnValue(0, a);
+    inner.getColumnValue(0, b);
+    EXPECT_EQ(a, "a");
+    EXPECT_EQ(b, "a");
   }
-  EXPECT_EQ(rows, (std::vector<std::string>{"-7,1099511627776,2.5,'text',X'000102FF'",
-                                            "'in place','moved',2.5,'text',X'000102FF'"}));
-}
-
-// Stops the process when a scope does not end within a deadline far above
-// what it takes: a deadlock cannot be ended from inside the test.
-class hangCheck {
- public:
-  explicit hangCheck(const char* what)
-      : m_thread([this, what] {
-          std::unique_lock<std::mutex> g(m_lock);
-          if (!m_ended.wait_for(g, std::chrono::minutes(2), [this] { return m_done; })) {
-            fprintf(stderr, "hang: %s\n", what);
-            std::abort();
-          }
-        }) {}
-  ~hangCheck() {
-    {
-      std::lock_guard<std::mutex> g(m_lock);
-      m_done = true;
-    }
-    m_ended.notify_all();
-    m_thread.join();
+  EXPECT_EQ(db.prepares(), before + 2);
+  {
+    dbCommand again(&db, kText);
+    EXPECT_TRUE(again.excute());
   }
-  hangCheck(const hangCheck&) = delete;
-  hangCheck& operator=(const hangCheck&) = delete;
-
- private:
-  std::mutex m_lock;
-  std::condition_variable m_ended;
-  bool m_done = false;
-  std::thread m_thread;
-};
-
-// A row bound in place on one thread while another thread holds the
-// connection's write turn - it owns the open transaction, or it is a writer
-// inside its turn about to step: the row waits for the turn before it takes
-// the connection's mutex, so the holder's statements still run, and the row
-// commits apart from the holder's transaction (its rollback keeps the row).
-TEST_F(DbUtilsTest, ARowBoundInPlaceWaitsForTheTurnBeforeTheConnectionsMutex) {
-  struct holderCase {
-    const char* what;
-    bool transaction;
-    std::vector<std::string> kept;
-  };
-  const holderCase cases[] = {
-      {"an open transaction", true, {"row"}},
-      {"a writer inside its turn", false, {"holder", "row"}},
-  };
-  for (const holderCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(db.excuteNonQuery("delete from t"));
-    hangCheck hang(c.what);
-    std::atomic<bool> bound{false};
-    std::atomic<bool> stored{false};
-    std::optional<DbTranscationHelper> tx;
-    std::optional<dbWriteTurn::write> turn;
-    if (c.transaction) {
-      tx.emplace(&db, DbTranscationHelper::rollbackOnExit);
-      ASSERT_TRUE(tx->isOwner());
-      ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('holder')"));
-    } else {
-      turn.emplace(db.writeTurn());
-    }
-    std::thread row([&] {
-      dbCommand cmd(&db, "insert into t(name) values(?)");
-      const std::string name = "row";
-      stored.store(cmd.excuteRow([&](dbCommand& r) {
-        bound.store(true);
-        return r.bindParam(1, name);
-      }));
-    });
-    if (c.transaction) {
-      // The row waits for the transaction's end (or, bound first, holds the
-      // mutex while it does).
-      while (!bound.load() && db.writesWaiting() == 0) std::this_thread::yield();
-    } else {
-      // A row that binds before its turn holds the mutex now; one that
-      // waits for its turn first never binds here.
-      for (int i = 0; i < 100 && !bound.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    // The holder's next statement needs the connection's mutex.
-    if (c.transaction) {
-      ASSERT_TRUE(db.excuteNonQuery("insert into t(name) values('holder again')"));
-      tx->rollback();
-    } else {
-      ASSERT_EQ(sqlite3_exec(db.handle(), "insert into t(name) values('holder')", nullptr,
-                             nullptr, nullptr),
-                SQLITE_OK);
-      turn.reset();
-    }
-    row.join();
-    EXPECT_TRUE(stored.load());
-    EXPECT_FALSE(db.inTransaction());
-    dbDataReader r = db.excuteQuery("select name from t order by name");
-    std::vector<std::string> names;
-    while (r.read()) {
-      std::string name;
-      r.getColumnValue(0, name);
-      names.push_back(name);
-    }
-    EXPECT_EQ(names, c.kept);
-  }
-}
-
-// A close while another thread runs statements on the connection: the
-// statements fail or finish, none uses a freed connection (the address
-// sanitizer and SQLite's own checks see it), and a reopen works again.
-TEST_F(DbUtilsTest, CloseWhileAnotherThreadRunsStatements) {
-  closeWhileUsed(200, [&](int i) {
-    db.excuteNonQuery("insert into t(v) values(1)");
-    dbDataReader r = db.excuteQuery("select count(*) from t");
-    r.read();
-    dbCommand cmd(&db, "select v from t where id = ?");
-    cmd.bindParam(1, static_cast<int64>(i));
-    cmd.excute();
-    db.inTransaction();
-  });
+  EXPECT_EQ(db.prepares(), before + 2);  // the idle one was kept
+  dbCommand held(&db, kText);
+  dbDataReader stale = held.excuteReader();
+  db.close();
   ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
-  EXPECT_GT(count(), 0);
+  stale.close();  // of the old connection: finalised
+  const unsigned long reopened = db.prepares();
+  dbCommand fresh(&db, kText);
+  EXPECT_TRUE(fresh.excute());
+  EXPECT_EQ(db.prepares(), reopened + 1);
 }
 
 // BEGIN, COMMIT and ROLLBACK are prepared once per connection: a run of
@@ -629,14 +424,16 @@ TEST_F(DbUtilsTest, TransactionStatementsArePreparedOncePerConnection) {
   EXPECT_EQ(count(), 12);
 }
 
-// Threads taking turns at transactions on one connection share its kept
-// transaction statements: every committed row is there, and a close while
-// one runs them leaves no statement on a freed connection.
-TEST_F(DbUtilsTest, TransactionsOfSeveralThreadsAndACloseAmongThem) {
+// Threads taking turns at transactions on one connection (each holding a
+// lock of theirs across its transaction) share its kept transaction
+// statements: every committed row is there.
+TEST_F(DbUtilsTest, TransactionsOfSeveralThreadsTakingTurns) {
   std::vector<std::thread> writers;
+  std::mutex turn;
   for (int w = 0; w < 4; ++w) {
     writers.emplace_back([&] {
       for (int i = 0; i < 25; ++i) {
+        std::lock_guard<std::mutex> mine(turn);
         DbTranscationHelper tx(&db, DbTranscationHelper::commitOnExit);
         EXPECT_TRUE(db.excuteNonQuery("insert into t(v) values(1)"));
         EXPECT_TRUE(tx.commit());
@@ -645,19 +442,6 @@ TEST_F(DbUtilsTest, TransactionsOfSeveralThreadsAndACloseAmongThem) {
   }
   for (std::thread& t : writers) t.join();
   EXPECT_EQ(count(), 100);
-  closeWhileUsed(100, [&](int i) {
-    if (!db.beginTransaction()) return;
-    db.excuteNonQuery("insert into t(v) values(2)");
-    if (i % 3 == 0) {
-      db.rollbackTransaction();
-    } else {
-      db.commitTransaction();
-    }
-  });
-  ASSERT_TRUE(db.open(dir.file("u.db").c_str(), "key"));
-  EXPECT_GE(count(), 100);
-  ASSERT_TRUE(db.beginTransaction());
-  ASSERT_TRUE(db.commitTransaction());
 }
 
 // Another connection's reader holds the file while a transaction commits:

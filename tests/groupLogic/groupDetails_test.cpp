@@ -25,7 +25,7 @@ class groupDetails : public groupFixture {
  protected:
   void storeGroup(const st_dbGroupBean& g) {
     std::vector<st_dbGroupBean> rows{g};
-    ASSERT_TRUE(data()->create(eGroup, 0)->request(eSetDatas, &rows, nullptr));
+    ASSERT_TRUE(storeOf(eGroup, 0)->request(eSetDatas, &rows, nullptr));
   }
 };
 
@@ -222,7 +222,7 @@ TEST_F(groupDetails, SetMemberInfoChecksAndPatches) {
   EXPECT_EQ(level, 2 | 0x300 | (2 << 6) | (1 << 10));
   st_dbGroupBean stored;
   int64 id = kGroup;
-  ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+  ASSERT_TRUE(storeOf(eGroup, 0)->request(eGetData, &stored, &id));
   EXPECT_EQ(stored.level, level);
 }
 
@@ -277,8 +277,8 @@ const std::vector<fileCase> kFiles = {
 TEST_F(groupDetails, DelGroupFilesRemovesWhatTheServerDeleted) {
   for (const fileCase& c : kFiles) {
     SCOPED_TRACE(c.name);
-    data()->create(eFileInfo, 0)->delAll();  // drops the table; the next hand-out makes it
-    DataStore* files = data()->create(eFileInfo, 0);
+    storeOf(eFileInfo, 0)->delAll();  // drops the table; the next hand-out makes it
+    DataStore* files = storeOf(eFileInfo, 0);
     std::vector<st_dbFileInfoBean> rows;
     for (int64 id : {1, 2, 3}) {
       st_dbFileInfoBean f;
@@ -316,9 +316,11 @@ TEST_F(groupDetails, DelGroupFilesRemovesWhatTheServerDeleted) {
 // A long id list is read in chunks: the stored files among them are
 // deleted, however many ids the host names.
 TEST_F(groupDetails, DelGroupFilesTakesALongIdList) {
-  DataStore* files = data()->create(eFileInfo, 0);
+  DataStore* files = storeOf(eFileInfo, 0);
   // A statement of the user's file binds at most 1000 values.
-  sqlite3_limit(cache()->getDbUtils()->handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 1000);
+  onFiles([&] {
+    return sqlite3_limit(cache()->getDbUtils()->handle(), SQLITE_LIMIT_VARIABLE_NUMBER, 1000);
+  });
   std::vector<st_dbFileInfoBean> rows;
   for (int64 id : {5, 3999}) {
     st_dbFileInfoBean f;

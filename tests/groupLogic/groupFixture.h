@@ -41,7 +41,7 @@ class groupFixture : public logictest::featureFixture {
   // caches, for the next row of a table of cases.
   void resetStores() {
     for (eDataType kind : {eTimestamp, eGroup, eGroupMemTsp, eSysMsg})
-      data()->create(kind, 0)->delAll();
+      storeOf(kind, 0)->delAll();
     logic()->closeUserData();
     ASSERT_TRUE(logic()->openUserData());
     client.clearAnswers();
@@ -88,7 +88,7 @@ class groupFixture : public logictest::featureFixture {
     return m;
   }
 
-  DataStore* members(int64 group) { return data()->create(eGroupMember, group); }
+  DataStore* members(int64 group) { return storeOf(eGroupMember, group); }
 
   // The stored members as id -> page.
   std::map<int64, int32> memberPages(int64 group) {
@@ -103,7 +103,7 @@ class groupFixture : public logictest::featureFixture {
   // twice).
   std::vector<std::pair<int, int64>> storedStamps(int64 group) {
     std::map<int64, std::vector<st_dbGroupTmstamp>> all;
-    data()->create(eGroupMemTsp, 0)->request(eGetAllDatas, &all, nullptr);
+    storeOf(eGroupMemTsp, 0)->request(eGetAllDatas, &all, nullptr);
     std::vector<std::pair<int, int64>> out;
     for (const auto& s : all[group]) out.emplace_back(s.page, s.timestamp);
     std::sort(out.begin(), out.end());

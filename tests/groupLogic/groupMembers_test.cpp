@@ -338,7 +338,7 @@ TEST_F(groupMembers, StampRowsUnknownToTheCacheAreReplaced) {
   // A row written behind the cache's back (an older run, a second
   // writer): recording the page again leaves one row for it.
   std::vector<st_dbGroupTmstamp> behind{{kGroup, 0, 3}};
-  data()->create(eGroupMemTsp, 0)->request(eInsertDatas, &behind, nullptr);
+  storeOf(eGroupMemTsp, 0)->request(eInsertDatas, &behind, nullptr);
   scriptServer({10}, {{1, {{1}}}});
   ASSERT_TRUE(group().getGroupMemListFromNet(kGroup));
   EXPECT_EQ(storedStamps(kGroup), (std::vector<std::pair<int, int64>>{{0, 10}}));

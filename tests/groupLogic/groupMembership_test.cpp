@@ -409,7 +409,7 @@ TEST_F(groupMembership, ApplyIntoGroupRespByKind) {
     SCOPED_TRACE(c.name);
     resetStores();
     if (c.member) cache()->setGroup(groupRow(kGroup));
-    DataStore* sys = data()->create(eSysMsg, 0);
+    DataStore* sys = storeOf(eSysMsg, 0);
     st_dbSysMsgBean msg;
     msg.msgID = 44;
     msg.msgType = 3;

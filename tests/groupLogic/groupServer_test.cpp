@@ -171,9 +171,8 @@ TEST(groupServer, AHiddenGroupIsMarkedInEveryListFromTheFirstLogin) {
     EXPECT_TRUE(groupWord::isHidden(f.logic()->getCacheMgr()->getGroup(hidden).level));
     st_dbGroupBean row;
     int64 key = hidden;
-    DataStore* groups = f.client->getDataMgr()->create(eGroup, 0);
-    ASSERT_NE(groups, nullptr);
-    ASSERT_TRUE(groups->request(eGetData, &row, &key));
+    ASSERT_TRUE(f.logic()->getCacheMgr()->withStore(
+        eGroup, 0, [&](DataStore& groups) { return groups.request(eGetData, &row, &key); }));
     EXPECT_TRUE(groupWord::isHidden(row.level));
     EXPECT_EQ(f.logout(), 0);
   }

@@ -197,7 +197,7 @@ TEST_F(groupSync, RefusedOwnFetchKeepsGroupsAndStamp) {
   EXPECT_EQ(cache()->getGroup(kGroup).groupID, kGroup);
   std::map<std::string, int64> stamps;
   int type = STAMP_TYPE_GROUP;
-  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
   EXPECT_EQ(stamps["<<group>>"], 50);
 }
 
@@ -225,7 +225,7 @@ TEST_F(groupSync, OuterFetchRecordsOneStampPerGroupAndMarksRowsOuter) {
   EXPECT_EQ(groupWord::pcMsgSet(second.msgSet), 0);
   std::map<std::string, int64> stamps;
   int type = STAMP_TYPE_OUTGROUP;
-  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
   EXPECT_EQ(stamps, (std::map<std::string, int64>{{std::to_string(kOuter), 9}}));
 }
 
@@ -255,7 +255,7 @@ TEST_F(groupSync, AnOuterGroupLeftOfflineIsGoneAfterTheLogin) {
   std::vector<st_dbGroupMemberBean> members(1);
   members[0].groupID = left;
   members[0].memberID = kUser;
-  ASSERT_TRUE(data()->create(eGroupMember, left)->request(eInsertDatas, &members, nullptr));
+  ASSERT_TRUE(storeOf(eGroupMember, left)->request(eInsertDatas, &members, nullptr));
 
   // Offline, the user left it.
   serverStamps.erase(left);
@@ -266,11 +266,11 @@ TEST_F(groupSync, AnOuterGroupLeftOfflineIsGoneAfterTheLogin) {
   EXPECT_EQ(cache()->getGroup(left).groupID, 0);
   EXPECT_EQ(cache()->getGroup(kept).groupID, kept);
   std::vector<st_dbGroupMemberBean> rows;
-  data()->create(eGroupMember, left)->request(eGetAllDatas, &rows, nullptr);
+  storeOf(eGroupMember, left)->request(eGetAllDatas, &rows, nullptr);
   EXPECT_TRUE(rows.empty());
   std::map<std::string, int64> stamps;
   int type = STAMP_TYPE_OUTGROUP;
-  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
   EXPECT_EQ(stamps, (std::map<std::string, int64>{{std::to_string(kept), 6}}));
 
   net().sent.clear();
@@ -397,11 +397,11 @@ TEST_F(groupSync, AGroupListAboveFiveThousandIsStored) {
   group().updateGroups(90);
   EXPECT_EQ(cache()->getGroups().size(), listed);
   std::vector<st_dbGroupBean> stored;
-  data()->create(eGroup, 0)->request(eGetAllDatas, &stored, nullptr);
+  storeOf(eGroup, 0)->request(eGetAllDatas, &stored, nullptr);
   EXPECT_EQ(stored.size(), listed);
   std::map<std::string, int64> stamps;
   int type = STAMP_TYPE_GROUP;
-  data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+  storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
   EXPECT_EQ(stamps, (std::map<std::string, int64>{{"<<group>>", 90}}));
 }
 
@@ -449,7 +449,7 @@ std::vector<st_dbSysMsgBean> sysMsgs(DataStore* s) {
 }
 
 TEST_F(groupSync, RequestsFromTheNewestStoredIdOn) {
-  DataStore* s = data()->create(eSysMsg, 0);
+  DataStore* s = storeOf(eSysMsg, 0);
   st_dbSysMsgBean stored;
   stored.msgID = 9;
   stored.msgType = 3;

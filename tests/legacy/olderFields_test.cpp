@@ -356,7 +356,7 @@ class olderExtendedField : public logictest::featureFixture {
     rows[0].dicValue = "Sales";
     rows[1].dickey = "role";
     rows[1].dicValue = "Lead";
-    ASSERT_TRUE(data()->create(eExtendedField, 0)->request(eSetDatas, &rows, nullptr));
+    ASSERT_TRUE(storeOf(eExtendedField, 0)->request(eSetDatas, &rows, nullptr));
   }
   resp_queryExtendedField query(const std::string& key) {
     req_queryExtendedField req;

@@ -94,6 +94,7 @@ TEST(olderHiddenMarks, WhichBuddiesChange) {
 
 class olderFileInfos : public featureFixture {
  protected:
+  // On the store sequence (onFiles).
   dbFileInfo* files() { return static_cast<dbFileInfo*>(data()->create(eFileInfo, 0)); }
 };
 
@@ -101,30 +102,44 @@ TEST_F(olderFileInfos, ReadsWithTheCallersSelect) {
   st_dbFileInfoBean f;
   f.msgID = 77;
   f.name = "a.txt";
-  ASSERT_EQ(1, files()->insertFileInfos({f}));
+  int inserted = 0;
+  bool read = false;
+  bool readNone = false;
   std::vector<st_dbFileInfoBean> out(1);
-  std::string all = "select * from im_fileInfo";
-  EXPECT_TRUE(files()->getDbFileInfos(all, out));
-  ASSERT_EQ(2u, out.size());
+  size_t afterRead = 0;
+  ASSERT_TRUE(onFiles([&] {
+    inserted = files()->insertFileInfos({f});
+    std::string all = "select * from im_fileInfo";
+    read = files()->getDbFileInfos(all, out);
+    afterRead = out.size();
+    // Through the generic request as well; a select without rows adds none.
+    std::string none = "select * from im_fileInfo where msgID = -1";
+    readNone = files()->request(eGetDataBySql, &out, &none);
+    return true;
+  }));
+  ASSERT_EQ(1, inserted);
+  EXPECT_TRUE(read);
+  ASSERT_EQ(2u, afterRead);
   EXPECT_EQ("a.txt", out[1].name);
-  // Through the generic request as well; a select without rows adds none.
-  std::string none = "select * from im_fileInfo where msgID = -1";
-  EXPECT_TRUE(files()->request(eGetDataBySql, &out, &none));
+  EXPECT_TRUE(readNone);
   EXPECT_EQ(2u, out.size());
 }
 
 TEST_F(olderFileInfos, RefusesWritingOrChainedStatements) {
   st_dbFileInfoBean f;
   f.msgID = 78;
-  ASSERT_EQ(1, files()->insertFileInfos({f}));
   std::vector<st_dbFileInfoBean> out;
-  for (std::string text :
-       {"delete from im_fileInfo", "select * from im_fileInfo; delete from im_fileInfo",
-        "update im_fileInfo set name = 'x'", "drop table im_fileInfo"}) {
-    EXPECT_FALSE(files()->getDbFileInfos(text, out)) << text;
-  }
-  std::string all = "select * from im_fileInfo";
-  EXPECT_TRUE(files()->getDbFileInfos(all, out));
+  ASSERT_TRUE(onFiles([&] {
+    EXPECT_EQ(1, files()->insertFileInfos({f}));
+    for (std::string text :
+         {"delete from im_fileInfo", "select * from im_fileInfo; delete from im_fileInfo",
+          "update im_fileInfo set name = 'x'", "drop table im_fileInfo"}) {
+      EXPECT_FALSE(files()->getDbFileInfos(text, out)) << text;
+    }
+    std::string all = "select * from im_fileInfo";
+    EXPECT_TRUE(files()->getDbFileInfos(all, out));
+    return true;
+  }));
   ASSERT_EQ(1u, out.size());
   EXPECT_EQ(78, out[0].msgID);
   EXPECT_TRUE(out[0].name.empty());

@@ -3,6 +3,7 @@
 // valid across a repeated init.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,14 @@ class DataMgrTest : public ::testing::Test {
   }
 
   bool hasTable(dbUtils* db, const std::string& name) { return db->hasTable(name) == 1; }
+  // Runs body on the files' store sequence, where the data manager's
+  // stores are handed out.
+  void onSequence(const std::function<void()>& body) {
+    ASSERT_TRUE(user.sequence().run([&] {
+      body();
+      return true;
+    }));
+  }
 
   dbtest::TempDir dir;
   dbtest::UserDbTestHost host;
@@ -35,71 +44,86 @@ class DataMgrTest : public ::testing::Test {
 };
 
 TEST_F(DataMgrTest, SameStoreForSameKindAndTarget) {
-  DataStore* a = dm.create(eMessage, 42);
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(dm.create(eMessage, 42), a);
-  DataStore* back = dm.create(eMessageBack, 42);
-  ASSERT_NE(back, nullptr);
-  EXPECT_NE(back, a);
-  EXPECT_NE(dm.create(eMessage, 43), a);
-  EXPECT_TRUE(hasTable(user.getMsgDbUtils(), "im_msg_42"));
-  EXPECT_TRUE(hasTable(user.getBackMsgDbUtils(), "im_msg_42"));
-  DataStore* members = dm.create(eGroupMember, 42);
-  ASSERT_NE(members, nullptr);
-  EXPECT_EQ(dm.create(eGroupMember, 42), members);
-  EXPECT_TRUE(hasTable(user.getGMBDbUtils(), "im_gmb_42"));
-  EXPECT_EQ(dm.create(eUser, 0), dm.create(eUser, 5));
+  onSequence([&] {
+    DataStore* a = dm.create(eMessage, 42);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(dm.create(eMessage, 42), a);
+    DataStore* back = dm.create(eMessageBack, 42);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, a);
+    EXPECT_NE(dm.create(eMessage, 43), a);
+    EXPECT_TRUE(hasTable(user.getMsgDbUtils(), "im_msg_42"));
+    EXPECT_TRUE(hasTable(user.getBackMsgDbUtils(), "im_msg_42"));
+    DataStore* members = dm.create(eGroupMember, 42);
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(dm.create(eGroupMember, 42), members);
+    EXPECT_TRUE(hasTable(user.getGMBDbUtils(), "im_gmb_42"));
+    EXPECT_EQ(dm.create(eUser, 0), dm.create(eUser, 5));
+  });
 }
 
 TEST_F(DataMgrTest, AHandOutRecreatesADroppedTable) {
-  DataStore* s = dm.create(eMessage, 42);
-  ASSERT_TRUE(s->delAll());
-  EXPECT_FALSE(hasTable(user.getMsgDbUtils(), "im_msg_42"));
-  EXPECT_EQ(dm.create(eMessage, 42), s);
-  EXPECT_TRUE(hasTable(user.getMsgDbUtils(), "im_msg_42"));
+  onSequence([&] {
+    DataStore* s = dm.create(eMessage, 42);
+    ASSERT_TRUE(s->delAll());
+    EXPECT_FALSE(hasTable(user.getMsgDbUtils(), "im_msg_42"));
+    EXPECT_EQ(dm.create(eMessage, 42), s);
+    EXPECT_TRUE(hasTable(user.getMsgDbUtils(), "im_msg_42"));
+  });
 }
 
 TEST_F(DataMgrTest, KindsWithoutStoreAndStoreTypeNone) {
-  for (eDataType k :
-       {eEnterprise, eEntUser, eOrg, eOrgtimestamp, ePushMsg, eSysConfig, eMax}) {
-    EXPECT_EQ(dm.create(k, 0), nullptr) << k;
-  }
-  for (eDataType k :
-       {eBuddy, eGroup, eGroupMemTsp, eFileInfo, eFileTsp, eLocalSetting, eSysMsg, eRecontact,
-        eServer, eStranger, eTimestamp, eUser, eExtendedField}) {
-    EXPECT_NE(dm.create(k, 0), nullptr) << k;
-  }
-  dm.setDataStore(eNone);
-  EXPECT_EQ(dm.create(eUser, 0), nullptr);
-  EXPECT_EQ(dm.create(eMessage, 42), nullptr);
+  onSequence([&] {
+    for (eDataType k :
+         {eEnterprise, eEntUser, eOrg, eOrgtimestamp, ePushMsg, eSysConfig, eMax}) {
+      EXPECT_EQ(dm.create(k, 0), nullptr) << k;
+    }
+    for (eDataType k :
+         {eBuddy, eGroup, eGroupMemTsp, eFileInfo, eFileTsp, eLocalSetting, eSysMsg,
+          eRecontact, eServer, eStranger, eTimestamp, eUser, eExtendedField}) {
+      EXPECT_NE(dm.create(k, 0), nullptr) << k;
+    }
+    dm.setDataStore(eNone);
+    EXPECT_EQ(dm.create(eUser, 0), nullptr);
+    EXPECT_EQ(dm.create(eMessage, 42), nullptr);
+  });
 }
 
 TEST_F(DataMgrTest, RepeatedInitKeepsHandedOutStoresAlive) {
-  DataStore* userStore = dm.create(eUser, 0);
-  DataStore* msgStore = dm.create(eMessage, 42);
-  dm.init();
-  EXPECT_EQ(dm.create(eUser, 0), userStore);  // same connection object: kept
-  // New connection objects: new stores, the old ones still answer.
-  dbUtils other;
-  ASSERT_TRUE(other.open(dir.file("other.db").c_str(), ""));
-  dm.setHandle(eUserHandle, &other);
-  dm.setHandle(eMsgHanle, &other);
-  dm.init();
-  DataStore* fresh = dm.create(eUser, 0);
-  EXPECT_NE(fresh, userStore);
-  EXPECT_EQ(userStore->getName(), fresh->getName());
-  DataStore* freshMsg = dm.create(eMessage, 42);
-  EXPECT_NE(freshMsg, msgStore);
-  EXPECT_EQ(msgStore->getName(), "im_msg_42");
-  EXPECT_TRUE(hasTable(&other, "im_msg_42"));
-  EXPECT_TRUE(hasTable(&other, freshMsg->getName()));
+  onSequence([&] {
+    DataStore* userStore = dm.create(eUser, 0);
+    DataStore* msgStore = dm.create(eMessage, 42);
+    dm.init();
+    EXPECT_EQ(dm.create(eUser, 0), userStore);  // same connection object: kept
+    // New connection objects: new stores, the old ones still answer.
+    dbUtils other;
+    ASSERT_TRUE(other.open(dir.file("other.db").c_str(), ""));
+    dm.setHandle(eUserHandle, &other);
+    dm.setHandle(eMsgHanle, &other);
+    dm.init();
+    DataStore* fresh = dm.create(eUser, 0);
+    EXPECT_NE(fresh, userStore);
+    EXPECT_EQ(userStore->getName(), fresh->getName());
+    DataStore* freshMsg = dm.create(eMessage, 42);
+    EXPECT_NE(freshMsg, msgStore);
+    EXPECT_EQ(msgStore->getName(), "im_msg_42");
+    EXPECT_TRUE(hasTable(&other, "im_msg_42"));
+    EXPECT_TRUE(hasTable(&other, freshMsg->getName()));
+  });
 }
 
+// Threads that ask at once hand their asks to the files' sequence, where
+// the stores are handed out one after another: all get the same store.
 TEST_F(DataMgrTest, ConcurrentHandOutsAgree) {
   std::vector<DataStore*> got(8, nullptr);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < got.size(); ++i) {
-    threads.emplace_back([&, i] { got[i] = dm.create(eMessage, 77); });
+    threads.emplace_back([&, i] {
+      EXPECT_TRUE(user.sequence().run([&] {
+        got[i] = dm.create(eMessage, 77);
+        return true;
+      }));
+    });
   }
   for (auto& t : threads) t.join();
   for (DataStore* s : got) EXPECT_EQ(s, got[0]);

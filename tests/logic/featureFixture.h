@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cacheMgr/cacheMgr.h"
+#include "cacheMgr/sequencedStore.h"
 #include "common/clockOffset.h"
 #include "dbMgr/dbTestSupport.h"
 #include "logic/DataMgr.h"
@@ -36,10 +37,24 @@ class featureFixture : public ::testing::Test {
   IlogicMgr* ilogic() { return client.logic.get(); }
   cacheMgr* cache() { return logic()->getCacheMgr(); }
   DataMgr* data() { return logic()->getDataMgr(); }
+  // Runs f on the user's store sequence, after what was posted before: the
+  // user's files and the data manager's stores are reached there alone.
+  template <class F>
+  bool onFiles(F f) {
+    return cache()->onStores([&] { return f(); });
+  }
+  // The store of kind (and target) as a test reaches it: each of its calls
+  // a task of that sequence.
+  DataStore* storeOf(eDataType kind, int64 target = 0) {
+    return m_stores.get(cache(), data(), kind, target);
+  }
   ScriptNet& net() { return client.script; }
 
   dbtest::TempDir dir;
   ScriptClient client;
+
+ private:
+  imtest::sequencedStore::shelf m_stores;
 };
 
 }  // namespace logictest

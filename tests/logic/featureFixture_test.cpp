@@ -8,7 +8,7 @@
 using namespace logictest;
 
 TEST_F(featureFixture, OpensTheUserStoresAndScriptsCalls) {
-  EXPECT_NE(data()->create(eBuddy, 0), nullptr);
+  EXPECT_NE(storeOf(eBuddy, 0), nullptr);
   net().answerCode<com::yox::im::ap::CommonDataResult>(net_cmd_getBuddy, 7);
   com::yox::im::ap::CommonDataResult result;
   EXPECT_TRUE(client.getNetMgr()->sendRequst(net_cmd_getBuddy, nullptr, &result));

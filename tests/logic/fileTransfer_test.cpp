@@ -49,7 +49,7 @@ class fileTransferTest : public fileWorld {
   }
   std::vector<st_dbFileInfoBean> rows(std::vector<int64> ids) {
     std::vector<st_dbFileInfoBean> out;
-    data()->create(eFileInfo, 0)->request(eGetDatas, &out, &ids);
+    storeOf(eFileInfo, 0)->request(eGetDatas, &out, &ids);
     return out;
   }
   std::vector<std::string> uploadTypes() {
@@ -128,7 +128,7 @@ TEST_F(fileTransferTest, fileTransferUnreadableGroupFileMatchesNoStoredRow) {
   row.toID = kFriend;
   row.rpath = "/f/other";
   std::vector<st_dbFileInfoBean> one{row};
-  ASSERT_TRUE(data()->create(eFileInfo, 0)->request(eSetDatas, &one, nullptr));
+  ASSERT_TRUE(storeOf(eFileInfo, 0)->request(eSetDatas, &one, nullptr));
   sendFiles(5, kGroup, {sources + "missing.txt"});
   auto answers = answersOf<resp_sendFiles>(logic_cmd_sendFiles);
   ASSERT_EQ(answers.size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(fileTransferTest, fileTransferEveryFileOfASendKeepsItsRow) {
   ASSERT_EQ(files->uploads().size(), 3u);
   std::vector<int64> ids;
   int64 target = kFriend;
-  data()->create(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &target);
+  storeOf(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &target);
   ASSERT_EQ(ids.size(), 3u);
   auto stored = rows(ids);
   ASSERT_EQ(stored.size(), 3u);
@@ -258,7 +258,7 @@ TEST_F(fileTransferTest, fileTransferAMultiFileSendIsItsMessagesFileList) {
   auto storedCount = [&] {
     std::vector<int64> ids;
     int64 target = kFriend;
-    data()->create(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &target);
+    storeOf(eFileInfo, 0)->request(eGetFileIdByTarget, &ids, &target);
     return ids.size();
   };
   sendFiles(61, kFriend, paths);
@@ -268,7 +268,7 @@ TEST_F(fileTransferTest, fileTransferAMultiFileSendIsItsMessagesFileList) {
   EXPECT_EQ(storedCount(), 3u);
   ASSERT_EQ(rows({61}).size(), 1u);  // the first file keeps the message's key
   // The message went and has its server id.
-  data()->create(eFileInfo, 0)->updateOneData(eKeyMsgId, 61, 9061);
+  storeOf(eFileInfo, 0)->updateOneData(eKeyMsgId, 61, 9061);
   EXPECT_EQ(fileNames(9061), names);
   EXPECT_TRUE(fileNames(61).empty());
 }

@@ -235,7 +235,7 @@ TEST_F(headImageTest, headImageRefreshStopsAtAPathTooLong) {
 
 TEST_F(headImageTest, headImageGroupMembersAreCheckedByTask169) {
   files->putFile("/m/m1.png", "m1");
-  DataStore* members = data()->create(eGroupMember, kGroup);
+  DataStore* members = storeOf(eGroupMember, kGroup);
   ASSERT_NE(members, nullptr);
   st_dbGroupMemberBean member;
   member.memberID = kFriend;

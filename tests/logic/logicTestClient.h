@@ -130,7 +130,7 @@ struct answer {
 
 class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
  public:
-  FakeClient() : logic(new logicMgr(this)) {}
+  FakeClient() : logic(new logicMgr(this)), data(logic->getDataMgr()) {}
   ~FakeClient() {
     runLeft();
     logic.reset();
@@ -142,7 +142,9 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   IdispatchMgr* getDispatchMgr() override { return this; }
   IlocalData* getLData() override { return this; }
   IPluginSlot* getPluginSlot() override { return &slot; }
-  DataMgr* getDataMgr() override { return logic->getDataMgr(); }
+  // Kept apart from logic: the store sequence's last tasks still reach the
+  // data manager while logic is being destroyed (and logic already null).
+  DataMgr* getDataMgr() override { return data; }
   void* getCmdData(unsigned short cmd, bool bisReq) override {
     if (!bisReq && noRecords) return nullptr;
     return g_cmdData_func(cmd, bisReq);
@@ -305,6 +307,7 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   std::map<int, std::string> texts;
   std::map<int, long long> numbers;
   std::unique_ptr<logicMgr> logic;
+  DataMgr* data;
 
  private:
   typedef int (logicMgr::*entryFunc)(unsigned short, void*, unsigned int, bool);

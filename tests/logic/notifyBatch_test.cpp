@@ -30,6 +30,8 @@
 #include "logic/testAccounts.h"
 #include "scriptNet.h"
 #include "support/commitCount.h"
+#include "support/commitFail.h"
+#include "support/waitUntil.h"
 
 namespace logictest {
 namespace {
@@ -47,7 +49,10 @@ struct device {
     client.setLocalData(ld_userid, kUser);
     client.setNetStat(enetState_Worker);
     opened = logic()->openUserData();
-    for (dbUtils* db : files()) db->excuteNonQuery("PRAGMA synchronous=OFF");
+    cache()->onStores([this] {
+      for (dbUtils* db : files()) db->excuteNonQuery("PRAGMA synchronous=OFF");
+      return true;
+    });
     st_userBean me;
     me.info.userid = kUser;
     me.info.isSet_userid = true;
@@ -80,6 +85,9 @@ struct device {
 
   // Every row of every table of the three files, in table and row order.
   std::string rows() {
+    // The recent contacts' rows are posted writes: written once what came
+    // before them has run.
+    cache()->settleStores();
     std::string out;
     for (dbUtils* db : files()) {
       std::vector<std::string> tables;
@@ -130,6 +138,16 @@ int64 rowsOf(dbUtils* db, int64 target) {
   device::each(db, "select count(*) from im_msg_" + std::to_string(target),
                [&](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); });
   return n;
+}
+
+// The conversation's settable read mark, read on the store sequence.
+int64 markOf(device& d, int64 target) {
+  int64 mark = 0;
+  d.cache()->onStores([&] {
+    mark = dbMsghelper(d.cache()->getDbUtils()).getMaxcanSetReaded(target);
+    return true;
+  });
+  return mark;
 }
 
 // A second connection on one of the device's files, as the plug-in or the
@@ -254,27 +272,30 @@ TEST(notifyBatch, AnotherKindEndsTheBatchFirst) {
     GTEST_SKIP() << "one message took the batch's time bound";
   }
   EXPECT_EQ(d.logic()->notifyBatchSize(), 1u);
-  EXPECT_EQ(sqlite3_get_autocommit(d.cache()->getBackMsgDbUtils()->handle()), 0);
   d.logic()->beginNotify(net_notify_Present);
   EXPECT_EQ(d.logic()->notifyBatchSize(), 0u);
-  EXPECT_EQ(sqlite3_get_autocommit(d.cache()->getBackMsgDbUtils()->handle()), 1);
+  // Committed before the other kind runs: another connection sees it.
+  secondConnection history(d, d.cache()->getBackMsgDbUtils());
+  ASSERT_TRUE(history.opened);
+  const svc::MessageStorageBean& first = burst[0];
+  const int64 target = first.receTargetID == kUser ? first.sendUserID : first.receTargetID;
+  int64 rows = -1;
+  device::each(&history.db,
+               "select count(*) from im_msg_" + std::to_string(target) +
+                   " where msgID = " + std::to_string(first.messageID),
+               [&](sqlite3_stmt* st) { rows = sqlite3_column_int64(st, 0); });
+  EXPECT_EQ(rows, 1);
   d.logic()->endNotify(false);
 }
 
-// A read mark goes to the newest stored message: it waits until the open
-// batch has committed before it reads the marks and tells the server.
-TEST(notifyBatch, AReadMarkWaitsOutsideTheOpenBatch) {
+// A read mark sent while a batch is open does not wait for the batch: the
+// store sequence commits the group open before the mark reads the stored
+// marks, so the mark goes no further than rows that have committed.
+TEST(notifyBatch, AReadMarkGoesNoFurtherThanWhatHasCommitted) {
   device d;
   ASSERT_TRUE(d.opened);
-  std::atomic<bool> marked{false};
-  std::atomic<int> autocommitAtMark{-1};
-  sqlite3* mainFile = d.cache()->getDbUtils()->handle();
-  d.client.script.on(net_cmd_setMessageForRead, [&](void*, void* result) {
-    autocommitAtMark.store(sqlite3_get_autocommit(mainFile));
-    marked.store(true);
-    static_cast<com::yox::im::ap::CommonDataResult*>(result)->code = 0;
-    return true;
-  });
+  secondConnection history(d, d.cache()->getBackMsgDbUtils());
+  ASSERT_TRUE(history.opened);
   const std::vector<svc::MessageStorageBean> burst = mixedBurst();
   // The batch stays open (more is said to be queued) unless a busy machine
   // took its whole time bound for one message; the next one then tries.
@@ -282,26 +303,44 @@ TEST(notifyBatch, AReadMarkWaitsOutsideTheOpenBatch) {
   while (next < 30 && d.logic()->notifyBatchSize() == 0) d.run(burst[next++], true);
   if (d.logic()->notifyBatchSize() == 0) GTEST_SKIP() << "no message stored within the bound";
   ASSERT_EQ(d.logic()->notifyBatchSize(), 1u);
+  const svc::MessageStorageBean& last = burst[next - 1];
+  const int64 target = last.receTargetID == kUser ? last.sendUserID : last.receTargetID;
+  // The message's task has run inside the open group: a mark's read goes
+  // ahead of a batch's tasks still queued, and would find nothing of it.
+  std::atomic<bool> stored{false};
+  ASSERT_TRUE(d.cache()->postStores([&stored] {
+    stored.store(true);
+    return true;
+  }));
+  ASSERT_TRUE(imtest::waitUntil([&] { return stored.load(); }));
 
+  std::atomic<bool> marked{false};
+  std::atomic<int64> rowAtMark{-1};
+  d.client.script.on(net_cmd_setMessageForRead, [&](void*, void* result) {
+    device::each(&history.db,
+                 "select count(*) from im_msg_" + std::to_string(target) +
+                     " where msgID = " + std::to_string(last.messageID),
+                 [&](sqlite3_stmt* s) { rowAtMark.store(sqlite3_column_int64(s, 0)); });
+    marked.store(true);
+    static_cast<com::yox::im::ap::CommonDataResult*>(result)->code = 0;
+    return true;
+  });
   std::thread mark([&] {
     auto* req = static_cast<req_setMsgReaded*>(
         static_cast<_sdkcmd_base*>(g_cmdData_func(logic_cmd_setMsgReaded, true)));
     req->localID = 9;
-    req->targetID = kPeer;
-    req->msgID = burst[next - 1].messageID;
+    req->targetID = target;
+    req->msgID = last.messageID;
     innerMsg msg;
     msg.pData = static_cast<_sdkcmd_base*>(req);
     msg.len = g_cmdData_size(logic_cmd_setMsgReaded, true);
     d.logic()->onNetRequest(logic_cmd_setMsgReaded, &msg, msg.size(), false);
   });
-  // Time for the mark to reach the gate; a mark that ran meanwhile would
-  // have found the batch open.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(marked.load());
-  d.run(burst[next], false);  // the last of the batch: it commits
   mark.join();
+  EXPECT_EQ(d.logic()->notifyBatchSize(), 1u);  // the batch is still open
   EXPECT_TRUE(marked.load());
-  EXPECT_EQ(autocommitAtMark.load(), 1);
+  EXPECT_EQ(rowAtMark.load(), 1);
+  d.run(burst[next], false);
 }
 
 // A local write of the host that comes while a batch is open waits for its
@@ -319,6 +358,8 @@ TEST(notifyBatch, ALocalWriteIsNotTakenBackByAFailedBatch) {
       "select count(*) from im_reContact where targetID = " + std::to_string(kOtherPeer);
   auto recentRows = [&] {
     int64 n = -1;
+    // The recent contact's row is posted: written once what came before it.
+    d.cache()->settleStores();
     device::each(d.cache()->getDbUtils(), recent,
                  [&](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); });
     return n;
@@ -477,33 +518,28 @@ TEST(notifyBatch, AnotherThreadsWriteIsNotTakenBackByAFailedBatch) {
     std::vector<svc::MessageStorageBean> msgs = chain(31, 8700);
     d.run(msgs[0], false);
 
-    secondConnection reader(d, d.cache()->getBackMsgDbUtils());
-    ASSERT_TRUE(reader.opened);
-    ASSERT_TRUE(reader.holdRead());  // no history commit succeeds until the reader ends
+    // The next history commit fails: the group that holds the batch's
+    // first messages.
+    imtest::commitFail failing(d.cache()->getBackMsgDbUtils());
+    failing.failNext(1);
     size_t next = 1;
     while (next < 30 && d.logic()->notifyBatchSize() == 0) d.run(msgs[next++], true);
     if (d.logic()->notifyBatchSize() == 0)
       GTEST_SKIP() << "no message stored within the bound";
 
-    std::atomic<bool> written{false};
-    std::thread writer([&] {
-      c.write(d);
-      written.store(true);
-    });
-    // The write has either joined the open batch or waits for its end.
-    auto waits = [&] {
-      for (dbUtils* db : d.files())
-        if (db->writesWaiting() > 0) return true;
-      return false;
-    };
+    // The batch's group has begun (or already failed): its commit comes
+    // before the write, which is run ahead of what is still queued.
+    sqlite3* history = d.cache()->getBackMsgDbUtils()->handle();
     const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!written.load() && !waits() && std::chrono::steady_clock::now() < hang)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    d.run(msgs[next], false);  // the last of the batch: its history commit fails
-    // The reader lets the history file go for the write's own commit there.
-    ASSERT_TRUE(reader.db.commitTransaction());
+    while (failing.failed() == 0 && sqlite3_get_autocommit(history) != 0 &&
+           std::chrono::steady_clock::now() < hang)
+      std::this_thread::yield();
+    // Written while the batch is open: it commits apart.
+    std::thread writer([&] { c.write(d); });
     writer.join();
-    EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 1);  // the batch is gone
+    d.run(msgs[next], false);  // the last of the batch
+    EXPECT_EQ(failing.failed(), 1);
+    EXPECT_LT(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), static_cast<int64>(next) + 1);
     EXPECT_TRUE(c.kept(d));
   }
 }
@@ -535,8 +571,7 @@ TEST(notifyBatch, ReadersOnAnotherConnectionMakeNoBatchFail) {
   EXPECT_GT(counted.load(), 0);
   EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), kMessages);
   EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), kMessages);
-  dbMsghelper marks(d.cache()->getDbUtils());
-  EXPECT_EQ(marks.getMaxcanSetReaded(kPeer), msgs.back().messageID);
+  EXPECT_EQ(markOf(d, kPeer), msgs.back().messageID);
 }
 
 // A conversation's first batch whose history commit fails for good (a
@@ -595,8 +630,7 @@ TEST(notifyBatch, AFailedBatchIsPulledAgain) {
   d.run(msgs[2], false);
   EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), 3);
   EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 3);
-  dbMsghelper marks(d.cache()->getDbUtils());
-  EXPECT_EQ(marks.getMaxcanSetReaded(kPeer), msgs[2].messageID);
+  EXPECT_EQ(markOf(d, kPeer), msgs[2].messageID);
   EXPECT_EQ(pulls.load(), 1);  // nothing failed after the first batch
 }
 

@@ -74,7 +74,7 @@ class notifyHandlers : public featureFixture {
 
   std::vector<st_dbGroupMemberBean> members(int64 groupID) {
     std::vector<st_dbGroupMemberBean> rows;
-    data()->create(eGroupMember, groupID)->request(eGetAllDatas, &rows, nullptr);
+    storeOf(eGroupMember, groupID)->request(eGetAllDatas, &rows, nullptr);
     return rows;
   }
   void addMember(int64 groupID, int64 userID, int8 type) {
@@ -84,7 +84,7 @@ class notifyHandlers : public featureFixture {
     row.memberName = "m" + std::to_string(userID);
     row.memberType = type;
     std::vector<st_dbGroupMemberBean> rows{row};
-    data()->create(eGroupMember, groupID)->request(eInsertDatas, &rows, nullptr);
+    storeOf(eGroupMember, groupID)->request(eInsertDatas, &rows, nullptr);
   }
   void addGroup(int64 groupID, int64 owner) {
     st_dbGroupBean g;
@@ -132,7 +132,7 @@ TEST_F(notifyHandlers, MessageGoesToItsConversationAndTheHostFirst) {
     EXPECT_EQ(got[0]->msg.messageID, id);
     EXPECT_EQ(got[0]->msg.message, "hello");
     st_dbMessageBean stored;
-    ASSERT_TRUE(data()->create(eMessage, r.target)->request(eGetLastMsg, &stored, nullptr));
+    ASSERT_TRUE(storeOf(eMessage, r.target)->request(eGetLastMsg, &stored, nullptr));
     EXPECT_EQ(stored.msgID, id);
     EXPECT_EQ(stored.targetID, r.target);
     EXPECT_EQ(stored.y, 2023);
@@ -143,9 +143,8 @@ TEST_F(notifyHandlers, MentionOfEverybodySetsTheMentionMark) {
   svc::MessageStorageBean m = message(kPeer, kGroup, 50);
   m.__set_relatedUsers({-1});
   notify(net_notify_msgStore, m);
-  dbMsghelper helper(cache()->getDbUtils());
   st_dbMsgHelper marks;
-  ASSERT_TRUE(helper.get(kGroup, marks));
+  ASSERT_TRUE(onFiles([&] { return dbMsghelper(cache()->getDbUtils()).get(kGroup, marks); }));
   EXPECT_EQ(marks.lastAtMsgID, 50);
 }
 
@@ -158,7 +157,7 @@ TEST_F(notifyHandlers, MessageDuringTheSynchronisationIsOnlyBuffered) {
   logic()->endUpdate();
   EXPECT_EQ(cache()->tmpMsgCount(), 0u);
   st_dbMessageBean stored;
-  ASSERT_TRUE(data()->create(eMessage, kPeer)->request(eGetLastMsg, &stored, nullptr));
+  ASSERT_TRUE(storeOf(eMessage, kPeer)->request(eGetLastMsg, &stored, nullptr));
   EXPECT_EQ(stored.msgID, 60);
 }
 
@@ -170,7 +169,7 @@ TEST_F(notifyHandlers, MessageBufferedDuringTheSynchronisationIsStoredBeforeLogo
   logic()->endUpdate();
   ASSERT_TRUE(logic()->openUserData());
   st_dbMessageBean stored;
-  ASSERT_TRUE(data()->create(eMessage, kPeer)->request(eGetLastMsg, &stored, nullptr));
+  ASSERT_TRUE(storeOf(eMessage, kPeer)->request(eGetLastMsg, &stored, nullptr));
   EXPECT_EQ(stored.msgID, 61);
 }
 
@@ -246,7 +245,7 @@ TEST_F(notifyHandlers, SystemMessagesOfEveryKindReachHostAndStore) {
     EXPECT_EQ(got[i]->portraitUrl, "peer.png");
     st_dbSysMsgBean row;
     std::vector<int64> key{rows[i].msgID, rows[i].type};
-    ASSERT_TRUE(data()->create(eSysMsg, 0)->request(eGetData, &row, &key));
+    ASSERT_TRUE(storeOf(eSysMsg, 0)->request(eGetData, &row, &key));
     EXPECT_EQ(row.msgID, rows[i].msgID);
     EXPECT_EQ(row.portraitUrl, "http://img/a/peer.png");
   }
@@ -409,7 +408,7 @@ TEST_F(notifyHandlers, GroupRefreshKeepsTheDevicesOwnLevelBits) {
     EXPECT_EQ(cache()->getGroup(r.groupID).level, kOrdinary | r.deviceBits);
     st_dbGroupBean stored;
     int64 id = r.groupID;
-    ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+    ASSERT_TRUE(storeOf(eGroup, 0)->request(eGetData, &stored, &id));
     EXPECT_EQ(stored.level, kOrdinary | r.deviceBits);
   }
 
@@ -466,7 +465,7 @@ TEST_F(notifyHandlers, GroupRefreshKeepsTheUsersOwnLevelBits) {
   auto storedLevel = [&] {
     st_dbGroupBean stored;
     int64 id = kGroup;
-    EXPECT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+    EXPECT_TRUE(storeOf(eGroup, 0)->request(eGetData, &stored, &id));
     return stored.level;
   };
   for (const auto& p : pushes) {
@@ -519,7 +518,7 @@ TEST_F(notifyHandlers, AnOuterGroupAddedByAPushSurvivesTheNextLogin) {
   notify(net_notify_msgStore, m);
   auto storedMessages = [&] {
     int64 newest = 0;
-    data()->create(eMessage, kOuter)->request(eGetMaxMsgId, &newest, nullptr);
+    storeOf(eMessage, kOuter)->request(eGetMaxMsgId, &newest, nullptr);
     return newest;
   };
   ASSERT_EQ(storedMessages(), 500);
@@ -604,7 +603,7 @@ TEST_F(notifyHandlers, AHiddenGroupAddedByAPushIsMarked) {
   EXPECT_EQ(cache()->getGroup(kGroup).level, 2 | kHiddenMark);
   st_dbGroupBean stored;
   int64 id = kGroup;
-  ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+  ASSERT_TRUE(storeOf(eGroup, 0)->request(eGetData, &stored, &id));
   EXPECT_EQ(stored.level, 2 | kHiddenMark);
 }
 
@@ -630,7 +629,7 @@ TEST_F(notifyHandlers, TransferMovesTheOwnerAndKeepsTheGroupID) {
   EXPECT_EQ(g.createrID, kPeer);
   st_dbGroupBean stored;
   int64 id = kGroup;
-  ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+  ASSERT_TRUE(storeOf(eGroup, 0)->request(eGetData, &stored, &id));
   EXPECT_EQ(stored.createrID, kPeer);
   for (const st_dbGroupMemberBean& m : members(kGroup))
     EXPECT_EQ(m.memberType, m.memberID == kPeer ? 1 : 3) << m.memberID;
@@ -729,7 +728,7 @@ TEST_F(notifyHandlers, MembersRemovedSkippingRecordsWithoutAUser) {
     auto rows = members(kGroup);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].memberID, kOther);
-    data()->create(eGroupMember, kGroup)->delAll();
+    storeOf(eGroupMember, kGroup)->delAll();
   }
 }
 

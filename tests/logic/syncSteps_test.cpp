@@ -35,7 +35,7 @@ TEST_F(syncSteps, EachDeliveredMarkLeavesTheQueueAndTheLastOneIsKept) {
   st_dbMsgHelper row;
   row.targetID = a;
   row.maxCansetReaded = 13;
-  ASSERT_TRUE(dbMsghelper(cache()->getDbUtils()).add(row));
+  ASSERT_TRUE(onFiles([&] { return dbMsghelper(cache()->getDbUtils()).add(row); }));
   ReadedMsgStore* queue = logic()->getReadedMsgStore();
   queue->addMsg(11, a);
   queue->addMsg(12, a);
@@ -52,9 +52,8 @@ TEST_F(syncSteps, EachDeliveredMarkLeavesTheQueueAndTheLastOneIsKept) {
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].targetId, a);
   EXPECT_EQ(left[0].msgID, 12);
-  dbMsghelper helper(cache()->getDbUtils());
   st_dbMsgHelper marks;
-  ASSERT_TRUE(helper.get(a, marks));
+  ASSERT_TRUE(onFiles([&] { return dbMsghelper(cache()->getDbUtils()).get(a, marks); }));
   EXPECT_EQ(marks.maxReadedID, 13);
   EXPECT_FALSE(logic()->isUpdate());
   EXPECT_EQ(client.logged("catch readed = 4"), 1u);
@@ -96,7 +95,7 @@ TEST_F(syncSteps, HeadImagesAreRefreshedAtMostEveryTenMinutes) {
 }
 
 TEST_F(syncSteps, NewestSystemMessageIsPushedWhileUnread) {
-  DataStore* box = data()->create(eSysMsg, 0);
+  DataStore* box = storeOf(eSysMsg, 0);
   st_dbSysMsgBean older;
   older.msgID = 1;
   older.msgType = 1;
@@ -165,7 +164,7 @@ TEST_F(syncSteps, AHiddenGroupStaysHiddenWhenTheGroupListIsFetchedAgain) {
   EXPECT_TRUE(groupWord::isHidden(cached.level));
   st_dbGroupBean stored;
   int64 id = kHiddenGroup;
-  ASSERT_TRUE(data()->create(eGroup, 0)->request(eGetData, &stored, &id));
+  ASSERT_TRUE(storeOf(eGroup, 0)->request(eGetData, &stored, &id));
   EXPECT_EQ(stored.groupName, "g renamed");
   EXPECT_TRUE(groupWord::isHidden(stored.level));
   const resp_getGroupList* list = nullptr;

@@ -319,10 +319,12 @@ com::yox::im::service::MessageStorageBean textMessage(int64_t from, int64_t to, 
 }
 
 bool storedMessage(loginFlow& f, int64_t target, int64_t id) {
-  imsdk::DataStore* s = f.client->getDataMgr()->create(imsdk::eMessage, target);
   imsdk::st_dbMessageBean row;
   int64_t key = id;
-  return s != nullptr && s->request(imsdk::eGetData, &row, &key) && row.msgID == id;
+  return f.logic()->getCacheMgr()->withStore(
+             imsdk::eMessage, target,
+             [&](imsdk::DataStore& s) { return s.request(imsdk::eGetData, &row, &key); }) &&
+         row.msgID == id;
 }
 
 }  // namespace logintest

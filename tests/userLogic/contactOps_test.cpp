@@ -41,7 +41,7 @@ void PrintTo(const codeCase& c, std::ostream* os) {
 
 class contactCodes : public featureFixture, public ::testing::WithParamInterface<codeCase> {
  protected:
-  DataStore* sysMsgs() { return data()->create(eSysMsg, 0); }
+  DataStore* sysMsgs() { return storeOf(eSysMsg, 0); }
   void storeRequest(int64 box) {
     st_dbSysMsgBean m;
     m.msgID = box;

@@ -59,7 +59,7 @@ class MarketOps : public featureFixture {
   }
   bool stampIs(int64 value) {
     std::string name = ExtendedField;
-    return data()->create(eTimestamp, 0)->request(eCmpTimestamp, &name, &value);
+    return storeOf(eTimestamp, 0)->request(eCmpTimestamp, &name, &value);
   }
 
   ap::EnDParam fieldParam;

@@ -72,7 +72,7 @@ class updateMyself : public userOps {
   int64 storedStamp() {
     std::map<std::string, int64> stamps;
     int type = STAMP_TYPE_USER;
-    data()->create(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
+    storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type);
     return stamps.count(MyselfTs) != 0 ? stamps[MyselfTs] : -1;
   }
   void serverAnswers(int code) {
@@ -188,7 +188,7 @@ class userByID : public userOps {
       return true;
     });
   }
-  DataStore* strangers() { return data()->create(eStranger, 0); }
+  DataStore* strangers() { return storeOf(eStranger, 0); }
   bool storedRow(st_dbStranger& row) {
     int64 id = kOtherUser;
     return strangers()->request(eGetData, &row, &id);

@@ -44,7 +44,7 @@ class SettingsOps : public featureFixture {
   // Every row of the local-setting table.
   settingMap stored() {
     std::vector<st_dbLocalSettingBean> rows;
-    data()->create(eLocalSetting, 0)->request(eGetAllDatas, &rows, nullptr);
+    storeOf(eLocalSetting, 0)->request(eGetAllDatas, &rows, nullptr);
     settingMap out;
     for (const auto& row : rows) out.emplace(row.type, row.val);
     return out;

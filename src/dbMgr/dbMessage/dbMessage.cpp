@@ -141,7 +141,6 @@ dbMessage::~dbMessage() {}
 void dbMessage::init(bool forceInit) {
   if (forceInit) m_rows.store(-1);
   Database::init(forceInit);
-  CLockHelper guard(&m_historyLock, true);
   if (m_history) m_history->init(forceInit);
 }
 

@@ -12,13 +12,10 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/imTypes.h"
-#include "core/CLockHelper.h"
-#include "core/CLocker.h"
 #include "dbMgr/dbMessage/storedRun.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 #include "dbMgr/dbUtils.h"
@@ -158,20 +155,12 @@ class dbMessage : public dbRowStore {
   // when it was dropped), not at every write.
   template <class Write>
   void mirror(Write write) {
-    // Under the lock a thread joins another thread's transaction open on
-    // the history file (a message batch's) instead of waiting for it, and
-    // would be rolled back with it: the write holds the file's turn from
-    // before the lock (waiting for such a transaction's end), so that none
-    // begins until it has run. Its statements still commit one by one.
-    std::optional<dbWriteTurn::hold> turn;
-    if (dbUtils* back = historyDb()) turn.emplace(back->writeTurn());
-    CLockHelper guard(&m_historyLock, true);
     if (dbMessage* back = historyStore()) write(*back);
   }
   // The history store, built at the first write of a working-set store
   // (and again when the history connection object is another), its table
   // checked; null when this is no working-set store.
-  dbMessage* historyStore() IM_REQUIRES(m_historyLock);
+  dbMessage* historyStore();
   // Runs a one-row write whose values bind() binds; the statement's success.
   template <class Bind>
   bool runWrite(const std::string& text, Bind bind) {
@@ -195,10 +184,9 @@ class dbMessage : public dbRowStore {
   // Rows of the table as this store last knew them, kept across inserts so
   // that they are not counted at each one; -1: count at the next insert.
   std::atomic<int32> m_rows;
-  // The history store of a working-set store, used under m_historyLock by
-  // whichever thread writes this conversation.
-  CLocker m_historyLock{true};  // a turn of the history connection
-  std::unique_ptr<dbMessage> m_history IM_GUARDED_BY(m_historyLock);
+  // The history store of a working-set store (the user's store sequence
+  // alone writes a conversation).
+  std::unique_ptr<dbMessage> m_history;
 };
 
 }  // namespace imsdk

@@ -72,6 +72,7 @@ dbSysConfig::dbSysConfig(const std::string& rootPath)
     : dbRowStore(openFile(rootPath), "sys_config", kCreate, "userID:type") {}
 
 dbSysConfig::~dbSysConfig() {
+  CLockHelper guard(&m_use, true);
   delete m_db;  // closes the connection
   m_db = nullptr;
 }
@@ -97,6 +98,38 @@ bool dbSysConfig::request(eFunctType type, void* data, void* extra) {
 }
 
 int dbSysConfig::getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg) {
+  CLockHelper guard(&m_use, true);
+  return readPair(userID, type, cfg);
+}
+
+int dbSysConfig::getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) {
+  CLockHelper guard(&m_use, true);
+  return readAll(out);
+}
+
+int dbSysConfig::updateSysConfig(const st_dbSysConfigBean& cfg) {
+  CLockHelper guard(&m_use, true);
+  return update(cfg);
+}
+
+int dbSysConfig::insertSysConfig(const st_dbSysConfigBean& cfg) {
+  CLockHelper guard(&m_use, true);
+  return insert(cfg);
+}
+
+int dbSysConfig::setSysConfig(const st_dbSysConfigBean& cfg) {
+  CLockHelper guard(&m_use, true);
+  if (!hasDb()) return 0;
+  CLockHelper pairs(&setLock(), true);
+  return hasPair(cfg.userID, cfg.type) == 1 ? update(cfg) : insert(cfg);
+}
+
+int dbSysConfig::isfindSysConfig(int64 userID, int8 type) {
+  CLockHelper guard(&m_use, true);
+  return hasPair(userID, type);
+}
+
+int dbSysConfig::readPair(int64 userID, int8 type, st_dbSysConfigBean& cfg) {
   int rows = eachRow(
       sql("select value from %s where userID = ? and type = ?"),
       [&](dbCommand& c) { return dbfields::bindAll(c, userID, type); },
@@ -108,7 +141,7 @@ int dbSysConfig::getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg) 
   return rows < 0 ? 0 : 1;
 }
 
-int dbSysConfig::getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) {
+int dbSysConfig::readAll(std::vector<st_dbSysConfigBean>& out) {
   int rows = eachRow(getAllDatasSql(), [&](dbDataReader& r) {
     st_dbSysConfigBean cfg;
     dbfields::readSeq(r, 1, cfg.userID, cfg.type, cfg.value);
@@ -117,26 +150,19 @@ int dbSysConfig::getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) {
   return rows < 0 ? 0 : 1;
 }
 
-int dbSysConfig::updateSysConfig(const st_dbSysConfigBean& cfg) {
+int dbSysConfig::update(const st_dbSysConfigBean& cfg) {
   return runOne(sql("update %s set value=? where userID=? and type=?"), [&](dbCommand& c) {
     return dbfields::bindAll(c, cfg.value, cfg.userID, cfg.type);
   });
 }
 
-int dbSysConfig::insertSysConfig(const st_dbSysConfigBean& cfg) {
+int dbSysConfig::insert(const st_dbSysConfigBean& cfg) {
   return runOne(sql("insert into %s(userID,type,value) values(?,?,?)"), [&](dbCommand& c) {
     return dbfields::bindAll(c, cfg.userID, cfg.type, cfg.value);
   });
 }
 
-int dbSysConfig::setSysConfig(const st_dbSysConfigBean& cfg) {
-  if (!hasDb()) return 0;
-  CLockHelper guard(&setLock(), true);
-  return isfindSysConfig(cfg.userID, cfg.type) == 1 ? updateSysConfig(cfg)
-                                                    : insertSysConfig(cfg);
-}
-
-int dbSysConfig::isfindSysConfig(int64 userID, int8 type) {
+int dbSysConfig::hasPair(int64 userID, int8 type) {
   int rows = eachRow(
       sql("select * from %s where userID = ? and type = ?"),
       [&](dbCommand& c) { return dbfields::bindAll(c, userID, type); }, [](dbDataReader&) {});

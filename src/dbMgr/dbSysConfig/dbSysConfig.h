@@ -1,8 +1,10 @@
 // dbSysConfig: the durable settings of the whole process, table
 // "sys_config" of the settings file "public/imsys.db" under the root path.
 // Unlike the per-user stores it opens and owns its connection; one instance
-// serves every client. A row is one typed value of one user (user id 0 for
-// values of no user), identified by (userID, type).
+// serves every client, on any thread: each operation holds the
+// connection's lock from its first statement to its last. A row is one
+// typed value of one user (user id 0 for values of no user), identified by
+// (userID, type).
 #ifndef IMSDK_DBMGR_DBSYSCONFIG_DBSYSCONFIG_H
 #define IMSDK_DBMGR_DBSYSCONFIG_DBSYSCONFIG_H
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "common/imTypes.h"
+#include "common/threadSafety.h"
+#include "core/CLocker.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 
 namespace imsdk {
@@ -49,18 +53,18 @@ class dbSysConfig : public dbRowStore {
   bool request(eFunctType type, void* data, void* extra) override;
 
   // Fills userID, type and value when the pair is stored; 1 either way.
-  int getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg);
-  int getAllSysConfigs(std::vector<st_dbSysConfigBean>& out);
-  int updateSysConfig(const st_dbSysConfigBean& cfg);
-  int insertSysConfig(const st_dbSysConfigBean& cfg);
+  int getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg) IM_EXCLUDES(m_use);
+  int getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) IM_EXCLUDES(m_use);
+  int updateSysConfig(const st_dbSysConfigBean& cfg) IM_EXCLUDES(m_use);
+  int insertSysConfig(const st_dbSysConfigBean& cfg) IM_EXCLUDES(m_use);
   // Update of the stored (userID, type) row or insert of a new one; sets of
   // one pair are serialised across the process, so the pair stays unique.
-  int setSysConfig(const st_dbSysConfigBean& cfg);
+  int setSysConfig(const st_dbSysConfigBean& cfg) IM_EXCLUDES(m_use);
   // 1 when (userID, type) is stored.
-  int isfindSysConfig(int64 userID, int8 type);
+  int isfindSysConfig(int64 userID, int8 type) IM_EXCLUDES(m_use);
   // Every row to the caller's out for diagnosis (nothing for null), the
   // values of secret types masked.
-  void print(FILE* out);
+  void print(FILE* out) IM_EXCLUDES(m_use);
 
   // The pass phrase of the settings file: the configured one, else the
   // built-in default. A change applies to stores opened afterwards.
@@ -72,6 +76,15 @@ class dbSysConfig : public dbRowStore {
 
  private:
   static dbUtils* openFile(const std::string& rootPath);
+  // The operations, run with the connection's lock held.
+  int readPair(int64 userID, int8 type, st_dbSysConfigBean& cfg) IM_REQUIRES(m_use);
+  int readAll(std::vector<st_dbSysConfigBean>& out) IM_REQUIRES(m_use);
+  int update(const st_dbSysConfigBean& cfg) IM_REQUIRES(m_use);
+  int insert(const st_dbSysConfigBean& cfg) IM_REQUIRES(m_use);
+  int hasPair(int64 userID, int8 type) IM_REQUIRES(m_use);
+
+  // The connection's turn: one thread's statements at a time.
+  CLocker m_use{true};
 };
 
 }  // namespace imsdk

@@ -28,10 +28,12 @@
 #include "core/sdkClient.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMessage/dbMessage.h"
+#include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
 #include "slowDisk.h"
 #include "support/childProcess.h"
 #include "support/loginWorld.h"
+#include "support/serviceData.h"
 #include "support/waitUntil.h"
 
 namespace logintest {
@@ -68,12 +70,29 @@ std::vector<message> pushBurst(int64_t from, int64_t to, int n) {
 // table, ascending.
 std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
   std::vector<st_dbMessageBean> rows;
-  if (DataStore* s = f.client->getDataMgr()->create(eMessageBack, target))
-    s->request(eGetAllDatas, &rows, nullptr);
+  f.logic()->getCacheMgr()->withStore(eMessageBack, target, [&](DataStore& s) {
+    return s.request(eGetAllDatas, &rows, nullptr);
+  });
   std::vector<int64_t> ids;
   for (const st_dbMessageBean& r : rows) ids.push_back(r.msgID);
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+// The first column of every row sql yields in one of the user's files,
+// opened with its key on a connection of the test's own.
+std::vector<std::string> fileColumn(const std::string& path, const std::string& key,
+                                    const std::string& sql) {
+  std::vector<std::string> out;
+  dbUtils db;
+  if (!db.open(path.c_str(), key.c_str())) return out;
+  dbDataReader r = db.excuteQuery(sql.c_str());
+  while (r.read()) {
+    std::string v;
+    r.getColumnValue(0, v);
+    out.push_back(v);
+  }
+  return out;
 }
 
 // Signs the flow's account in and waits until the login's synchronisation
@@ -311,6 +330,35 @@ TEST(pushBurst, AClientKilledWhileABatchCommitsLosesNothingTheOfflinePullKeeps) 
       [&] { return burst - hub.pending(sessions[0], hub.lastCursor(sessions[0])) > 200; },
       kWaitMs));
   child.kill9();
+
+  // What the killed client left: every file whole, each message its host
+  // was told of in the history (events leave after the commit), and the
+  // conversation's mark on rows stored without a hole.
+  const std::string key = worldServer().state().with(
+      [&](imtest::serviceData& d) { return d.findAccount(f.user)->privateKey; });
+  const std::string folder = worldRoot() + "/" + std::to_string(f.user) + "/db/";
+  for (const char* file : {"imuser.db", "groupMbr.db", "imsg.db", "backimsg.db"})
+    EXPECT_EQ(fileColumn(folder + file, key, "PRAGMA integrity_check"),
+              std::vector<std::string>{"ok"})
+        << file;
+  std::vector<int64_t> kept;
+  for (const std::string& id : fileColumn(folder + "backimsg.db", key,
+                                          "select msgID from im_msg_" + std::to_string(peer)))
+    kept.push_back(std::stoll(id));
+  std::sort(kept.begin(), kept.end());
+  for (int i = 0; i < 200; ++i)
+    EXPECT_TRUE(std::binary_search(kept.begin(), kept.end(), sent[i].messageID))
+        << "told to the host and lost: " << sent[i].messageID;
+  const std::vector<std::string> mark = fileColumn(
+      folder + "imuser.db", key,
+      "select maxCansetReaded from im_msgHelper where targetID = " + std::to_string(peer));
+  ASSERT_EQ(mark.size(), 1u);
+  for (const message& m : sent) {
+    if (m.messageID <= std::stoll(mark[0])) {
+      EXPECT_TRUE(std::binary_search(kept.begin(), kept.end(), m.messageID))
+          << "the mark " << mark[0] << " passes a message not stored: " << m.messageID;
+    }
+  }
 
   // The same device signs in again: the offline pull brings back what the
   // killed batch did not commit.

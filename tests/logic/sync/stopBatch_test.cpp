@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "APNotify.h"
-#include "cacheMgr/userDataLock.h"
 #include "core/IlocalData.h"
 #include "core/dispatchMgr.h"
 #include "core/sdkClient.h"
@@ -49,10 +49,14 @@ TEST(stopBatch, AWorkerLeavingWithABatchOpenEndsIt) {
   };
   auto delivered = [&] { return hub.pending(session, hub.lastCursor(session)) == 0; };
 
-  // The worker takes the first stored message and waits for the files
-  // while it opens the batch; two more queue behind it.
-  userDataLock& files = f.logic()->getCacheMgr()->dataLock();
-  files.lock();
+  // The worker takes the first stored message and waits for the store,
+  // which a task ahead of it holds; two more queue behind it.
+  std::promise<void> release;
+  std::shared_future<void> go = release.get_future().share();
+  ASSERT_TRUE(f.logic()->getCacheMgr()->postStores([go] {
+    go.wait();
+    return true;
+  }));
   push(9001);
   const bool taken =
       imtest::waitUntil([&] { return delivered() && ch->m_list.empty(); }, kStopWaitMs);
@@ -67,7 +71,7 @@ TEST(stopBatch, AWorkerLeavingWithABatchOpenEndsIt) {
     stopped.store(true);
   });
   const bool stopBegan = imtest::waitUntil([&] { return !ch->m_running.load(); }, kStopWaitMs);
-  files.unlock();
+  release.set_value();
   stop.join();
   ASSERT_TRUE(taken);
   ASSERT_TRUE(queued);

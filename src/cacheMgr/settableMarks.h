@@ -1,0 +1,56 @@
+// settableMarks: the conversations' settable marks ("maxCansetReaded" of
+// "im_msgHelper") as the store sequence last read or wrote them, so that
+// storing a stream of messages reads each conversation's mark once instead
+// of twice a message. The file stays the truth: every write goes through
+// to it, and the kept values are dropped whenever what they were read from
+// may have changed under them - the files reopened (another user, another
+// session) or any rollback of the main file (a task's savepoint, a group,
+// a commit SQLite took back).
+//
+// Used on the store sequence only (the test build checks it), so it needs
+// no lock.
+#ifndef IMSDK_CACHEMGR_SETTABLEMARKS_H
+#define IMSDK_CACHEMGR_SETTABLEMARKS_H
+
+#include <unordered_map>
+
+#include "common/imTypes.h"
+
+namespace imsdk {
+
+class dbMsghelper;
+class dbUtils;
+class storeSequence;
+
+class settableMarks {
+ public:
+  settableMarks() = default;
+  settableMarks(const settableMarks&) = delete;
+  settableMarks& operator=(const settableMarks&) = delete;
+
+  // The mark of targetID in db's file (0: the conversation has no row, or
+  // no mark yet), read through helper unless kept. opened counts the
+  // openings of the user's files; sequence is the one that owns them.
+  int64 get(const storeSequence& sequence, dbUtils* db, unsigned long opened,
+            dbMsghelper& helper, int64 targetID);
+  // The mark was written as mark (after the write succeeded).
+  void kept(int64 targetID, int64 mark);
+  // The conversation's row changed otherwise (deleted): read it again.
+  void forget(int64 targetID);
+
+ private:
+  // Drops what was kept when the file it was read from is not the same
+  // file in the same state.
+  void follow(dbUtils* db, unsigned long opened);
+
+  dbUtils* m_db = nullptr;
+  unsigned long m_opened = 0;
+  unsigned long m_rollbacks = 0;
+  // Only conversations that have a row with a mark: a missing row is read
+  // again, so a row another path adds is never hidden.
+  std::unordered_map<int64, int64> m_marks;
+};
+
+}  // namespace imsdk
+
+#endif

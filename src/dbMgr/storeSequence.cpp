@@ -1,0 +1,424 @@
+// storeSequence: the user's store thread, its queue, its groups of posted
+// tasks and the checker of the test build; see storeSequence.h.
+#include "dbMgr/storeSequence.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "common/lockLedger.h"
+#include "common/workSession.h"
+#include "dbMgr/dbUtils.h"
+
+namespace imsdk {
+
+// The outcome of a batch's tasks so far; read and changed under the
+// sequence's queue lock.
+struct batchState {
+  size_t pending = 0;  // queued, running or in a group not yet ended
+  size_t failedTasks = 0;
+  bool groupFailed = false;
+  bool refused = false;
+};
+
+struct storeSequence::runState {
+  bool done = false;
+  bool result = false;
+};
+
+const char* const storeSequence::kName = "the user's store sequence";
+
+namespace {
+
+// The sequence whose thread this is.
+thread_local const storeSequence* t_current = nullptr;
+
+}  // namespace
+
+storeSequence::storeSequence()
+    : m_runs(0),
+      m_running(false),
+      m_stopping(false),
+      m_session(0),
+      m_awaited(0),
+      m_groupOpen(false),
+      m_groupTasks(0),
+      m_committed(0),
+      m_failed(0),
+      m_tasksFailed(0) {}
+
+storeSequence::~storeSequence() {
+  stop();
+  std::thread finished;
+  {
+    held guard(m_lock);
+    finished = std::move(m_thread);
+  }
+  if (finished.joinable()) finished.join();
+}
+
+bool storeSequence::onSequence() const { return t_current == this; }
+
+void storeSequence::check(const storeSequence* owner, const char* entry) {
+#ifdef IM_LOCK_LEDGER
+  if (owner == nullptr || t_current == owner) return;
+  std::fprintf(stderr, "store sequence checker: %s reached off the sequence that owns it\n",
+               entry);
+  std::fflush(stderr);
+  std::abort();
+#else
+  (void)owner;
+  (void)entry;
+#endif
+}
+
+bool storeSequence::start(unsigned int session) {
+  std::thread ended;
+  {
+    held guard(m_lock);
+    if (m_running) return false;
+    // The thread of the last run has left its loop; it is joined here if
+    // no stop() took it.
+    ended = std::move(m_thread);
+  }
+  if (ended.joinable()) ended.join();
+  held guard(m_lock);
+  if (m_running || m_thread.joinable()) return false;
+  m_running = true;
+  m_stopping = false;
+  m_session = session;
+  m_last = task();
+  m_thread = std::thread([this] { loop(); });
+  return true;
+}
+
+void storeSequence::stop(const task& last) {
+  // A stop from the sequence would wait for itself.
+  if (onSequence()) return;
+  lockLedger::waiting("storeSequence::stop");
+  std::thread ended;
+  {
+    held guard(m_lock);
+    if (!m_running) return;
+    if (!m_stopping) {
+      m_stopping = true;
+      m_last = last;
+      m_work.notify_all();
+    }
+    while (m_running) m_decided.wait(m_lock);
+    ended = std::move(m_thread);
+  }
+  if (ended.joinable()) ended.join();
+}
+
+bool storeSequence::running() {
+  held guard(m_lock);
+  return m_running && !m_stopping;
+}
+
+unsigned int storeSequence::session() {
+  held guard(m_lock);
+  return m_session;
+}
+
+void storeSequence::setGroupFiles(const std::vector<dbUtils*>& files) {
+  check(running() ? this : nullptr, "storeSequence::setGroupFiles");
+  m_files.clear();
+  for (dbUtils* f : files)
+    if (f != nullptr) m_files.push_back(f);
+}
+
+bool storeSequence::enqueue(entry e) {
+  e.from = std::this_thread::get_id();
+  held guard(m_lock);
+  if (!m_running || m_stopping) return false;
+  if (e.session != 0 && m_session != 0 && e.session != m_session) return false;
+  if (e.batch) ++e.batch->pending;
+  auto at = m_queue.end();
+  if (e.waiter != nullptr) {
+    // Ahead of the batches' tasks other threads queued (a stream of
+    // messages), behind everything else: each thread's work keeps its
+    // order, and a read sees the plain posts before it.
+    while (at != m_queue.begin()) {
+      auto before = std::prev(at);
+      if (!before->batch || before->from == e.from) break;
+      at = before;
+    }
+    ++m_runs;
+  }
+  m_queue.insert(at, std::move(e));
+  m_work.notify_all();
+  return true;
+}
+
+bool storeSequence::run(task t) {
+  // The caller would wait for its own end.
+  if (onSequence()) return false;
+  runState state;
+  entry e;
+  e.fn = std::move(t);
+  e.session = workSession::current();
+  e.waiter = &state;
+  if (!enqueue(std::move(e))) return false;
+  lockLedger::waitingForLeaf(kName);
+  held guard(m_lock);
+  while (!state.done) m_decided.wait(m_lock);
+  return state.result;
+}
+
+bool storeSequence::post(task t) {
+  entry e;
+  e.fn = std::move(t);
+  e.session = workSession::current();
+  return enqueue(std::move(e));
+}
+
+bool storeSequence::settle() {
+  batch last(*this);
+  if (!last.post([] { return true; })) return false;
+  last.finish();
+  return true;
+}
+
+bool storeSequence::groupDue() {
+  return m_groupTasks >= kGroupTasks ||
+         clock::now() - m_groupStart >= std::chrono::milliseconds(kGroupMs);
+}
+
+storeSequence::step storeSequence::next(entry& e) {
+  for (;;) {
+    if (!m_queue.empty()) {
+      const entry& front = m_queue.front();
+      // A run() commits apart: the open group ends before it. The bounds
+      // end a group between batches, not inside one: a batch's tasks
+      // queued back to back commit together.
+      const bool runNext = front.waiter != nullptr;
+      const bool batchGoesOn = front.batch && front.batch.get() == m_lastBatch;
+      if (m_groupOpen && (runNext || (groupDue() && !batchGoesOn))) return closeGroup;
+      e = std::move(m_queue.front());
+      m_queue.pop_front();
+      if (runNext) {
+        --m_runs;
+        return hostTask;
+      }
+      m_lastTaken = clock::now();
+      return postedTask;
+    }
+    if (m_groupOpen) {
+      // Nothing queued: the group commits now when a batch's caller waits
+      // for it; otherwise it waits for more work until the queue has been
+      // silent for kGroupMs (a batch still adding to it, the next burst).
+      const clock::time_point quiet = m_lastTaken + std::chrono::milliseconds(kGroupMs);
+      if (m_awaited != 0 || m_stopping || clock::now() >= quiet) return closeGroup;
+      m_work.wait_until(m_lock, quiet);
+      continue;
+    }
+    if (m_stopping) return finished;
+    m_work.wait(m_lock);
+  }
+}
+
+void storeSequence::loop() {
+  t_current = this;
+  m_id.store(std::this_thread::get_id());
+  step what = finished;
+  do {
+    entry e;
+    {
+      held guard(m_lock);
+      what = next(e);
+    }
+    switch (what) {
+      case hostTask: runHost(e); break;
+      case postedTask: runPosted(e); break;
+      case closeGroup: endGroup(); break;
+      case finished: break;
+    }
+  } while (what != finished);
+  task last;
+  {
+    held guard(m_lock);
+    last = std::move(m_last);
+  }
+  if (last) {
+    // The closing work belongs to the session that ends.
+    workSession::scope bound(session());
+    last();
+  }
+  m_files.clear();
+  m_id.store(std::thread::id());
+  t_current = nullptr;
+  held guard(m_lock);
+  m_running = false;
+  m_stopping = false;
+  m_decided.notify_all();
+}
+
+bool storeSequence::runTask(entry& e) {
+  workSession::scope bound(e.session);
+  return e.fn ? e.fn() : true;
+}
+
+void storeSequence::runHost(entry& e) {
+  bool ok = runTask(e);
+  // A task that left a transaction open would hold it into the next
+  // group: it is taken back, and the task failed.
+  for (dbUtils* f : m_files) {
+    if (f->ownsTransaction()) {
+      f->rollbackTransaction();
+      ok = false;
+    }
+  }
+  held guard(m_lock);
+  e.waiter->result = ok;
+  e.waiter->done = true;
+  m_decided.notify_all();
+}
+
+void storeSequence::openGroup() {
+  m_begun.assign(m_files.size(), false);
+  for (size_t i = 0; i < m_files.size(); ++i) {
+    dbUtils* f = m_files[i];
+    m_begun[i] = f->isOpen() && !f->inTransaction() && f->beginTransaction();
+  }
+  m_groupOpen = true;
+  m_groupTasks = 0;
+  m_lastBatch = nullptr;
+  m_groupStart = clock::now();
+}
+
+void storeSequence::runPosted(entry& e) {
+  if (!m_groupOpen) openGroup();
+  for (size_t i = 0; i < m_files.size(); ++i)
+    if (m_begun[i]) m_files[i]->armSavepoint();
+  const bool ok = runTask(e);
+  bool lost = false;
+  for (size_t i = 0; i < m_files.size(); ++i) {
+    m_files[i]->endSavepoint(ok);
+    lost = lost || (m_begun[i] && !m_files[i]->inTransaction());
+  }
+  ++m_groupTasks;
+  m_lastBatch = e.batch.get();
+  m_groupBatches.push_back(e.batch);
+  if (!ok) {
+    held guard(m_lock);
+    ++m_tasksFailed;
+    if (e.batch) ++e.batch->failedTasks;
+  }
+  // A file whose transaction SQLite ended by itself (an I/O error, a full
+  // disk) took the group's work with it: the whole group fails.
+  if (lost) {
+    for (dbUtils* f : m_files)
+      if (f->inTransaction()) f->rollbackTransaction();
+    m_groupOpen = false;
+    decide(m_groupBatches, false);
+  }
+}
+
+void storeSequence::endGroup() {
+  bool committed = true;
+  // In order: a file commits only after those it depends on have.
+  for (size_t i = 0; i < m_files.size(); ++i) {
+    dbUtils* f = m_files[i];
+    if (!m_begun[i] || !f->inTransaction()) {
+      // Ended under the group: what it held is gone.
+      committed = committed && !m_begun[i];
+      continue;
+    }
+    if (committed) {
+      committed = f->commitTransaction();
+    } else {
+      f->rollbackTransaction();
+    }
+  }
+  m_groupOpen = false;
+  decide(m_groupBatches, committed);
+}
+
+void storeSequence::decide(std::vector<std::shared_ptr<batchState>>& batches, bool committed) {
+  {
+    held guard(m_lock);
+    ++(committed ? m_committed : m_failed);
+    for (const std::shared_ptr<batchState>& b : batches) {
+      if (!b) continue;
+      if (!committed) b->groupFailed = true;
+      --b->pending;
+    }
+    m_decided.notify_all();
+  }
+  batches.clear();
+}
+
+unsigned long storeSequence::groupsCommitted() {
+  held guard(m_lock);
+  return m_committed;
+}
+
+unsigned long storeSequence::groupsFailed() {
+  held guard(m_lock);
+  return m_failed;
+}
+
+unsigned long storeSequence::tasksFailed() {
+  held guard(m_lock);
+  return m_tasksFailed;
+}
+
+size_t storeSequence::runsWaiting() {
+  held guard(m_lock);
+  return m_runs;
+}
+
+// ---- batch -----------------------------------------------------------------
+
+storeSequence::batch::batch(storeSequence& sequence)
+    : m_sequence(sequence),
+      m_state(std::make_shared<batchState>()),
+      m_finished(false),
+      m_result(true) {}
+
+storeSequence::batch::~batch() { finish(); }
+
+bool storeSequence::batch::post(task t) {
+  entry e;
+  e.fn = std::move(t);
+  e.session = workSession::current();
+  e.batch = m_state;
+  if (m_sequence.enqueue(std::move(e))) return true;
+  held guard(m_sequence.m_lock);
+  m_state->refused = true;
+  return false;
+}
+
+bool storeSequence::batch::finish() {
+  if (m_finished) return m_result;
+  m_finished = true;
+  // Its tasks run after this task: it cannot wait for them.
+  if (m_sequence.onSequence()) {
+    m_result = false;
+    return m_result;
+  }
+  lockLedger::waitingForLeaf(kName);
+  held guard(m_sequence.m_lock);
+  if (m_state->pending != 0) {
+    // The group holding its last tasks commits once they have run.
+    ++m_sequence.m_awaited;
+    m_sequence.m_work.notify_all();
+    while (m_state->pending != 0) m_sequence.m_decided.wait(m_sequence.m_lock);
+    --m_sequence.m_awaited;
+  }
+  m_result = !m_state->groupFailed && !m_state->refused;
+  return m_result;
+}
+
+size_t storeSequence::batch::failedTasks() {
+  held guard(m_sequence.m_lock);
+  return m_state->failedTasks;
+}
+
+bool storeSequence::batch::refused() {
+  held guard(m_sequence.m_lock);
+  return m_state->refused;
+}
+
+}  // namespace imsdk

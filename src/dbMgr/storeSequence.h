@@ -1,0 +1,239 @@
+// storeSequence: the one thread that owns a signed-in user's store - the
+// user's connections, the stores over them and every statement run on
+// them - and its queue. It is started when the user's files open, opens
+// and closes them as tasks of its own, and stops when they close. Every
+// other thread hands it work:
+// - run(t): t runs ahead of the batches' tasks (below) that other threads
+//   posted and are still queued, behind everything else, and the caller
+//   waits for its end. A posted group open at the time commits first, and what t writes
+//   commits on its own before run returns: a host command that answers
+//   after its write is answered after the commit, and a read sees only what
+//   has committed.
+// - post(t): t is queued and the caller goes on. For writes that a later
+//   pull repairs (read marks, stamps, recent contacts, messages). Posted
+//   tasks run in order and commit in groups: one transaction per grouped
+//   file, opened before a group's first task and committed in the files'
+//   order when a run() is next, when the queue is empty and a batch's
+//   caller waits for the group, or when the queue has been silent for
+//   kGroupMs; and, between two batches (never inside one batch's tasks
+//   queued back to back), once kGroupTasks tasks ran or kGroupMs passed
+//   since the group began. Each task runs inside a savepoint on every
+//   grouped file it writes: a task that reports failure is rolled back to
+//   its own savepoint and the others commit. A group whose commit fails
+//   takes back exactly its own tasks (nothing of a run() is ever inside
+//   one).
+// - batch: posts whose caller learns, once they have all been decided,
+//   whether every group that held them committed (a notification batch
+//   that sends its host events after the commit, the offline pull's
+//   pages). Its caller bounds it: a batch is one burst or one page.
+//
+// A task carries the login session it was handed over in
+// (workSession::current()); one of a session other than the sequence's is
+// refused. Tasks run bound to their session.
+//
+// The sequence is a leaf: a task takes no engine lock, calls no server,
+// posts nothing it then waits for and never calls the host, and run() or a
+// batch's finish() from the sequence itself is refused. Any thread may
+// therefore wait for it while holding engine locks: the lock ledger knows
+// that wait (lockLedger::waitingForLeaf) as the one allowed under a lock.
+// In the test build (IM_LOCK_LEDGER) every store entry checks that it runs
+// on the sequence that owns it (check()).
+#ifndef IMSDK_DBMGR_STORESEQUENCE_H
+#define IMSDK_DBMGR_STORESEQUENCE_H
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/threadSafety.h"
+
+namespace imsdk {
+
+class dbUtils;
+
+class storeSequence {
+ public:
+  // A task reports whether it did its work; false rolls a posted task back
+  // to its savepoint and makes run() return false.
+  using task = std::function<bool()>;
+
+  // The bounds of a group of posted tasks.
+  static constexpr size_t kGroupTasks = 256;
+  static constexpr int kGroupMs = 20;
+  // The leaf's name in the lock ledger.
+  static const char* const kName;
+
+  storeSequence();
+  // Stops the sequence (without a last task) if it runs.
+  ~storeSequence();
+
+  // Starts the thread for the work of session (0: any work). False when it
+  // runs already.
+  bool start(unsigned int session);
+  // Takes no more tasks, runs every task queued before the call, commits
+  // the open group, runs last (when given) and ends the thread; returns
+  // once it has ended. Several callers at once: each returns once it has.
+  // Nothing when the sequence does not run. Not from the sequence itself.
+  void stop(const task& last = task());
+  bool running();
+  // The session whose work the sequence takes.
+  unsigned int session();
+
+  // The grouped files, in the order their group transactions commit (the
+  // files the others depend on last); null entries and closed files are
+  // left out. From a task (or before start).
+  void setGroupFiles(const std::vector<dbUtils*>& files);
+
+  // See above. False when the task was refused (the sequence does not run
+  // or stops, the caller is the sequence itself, the caller's session is
+  // not the sequence's) or, for run(), when it reported failure or its
+  // commit failed.
+  bool run(task t);
+  bool post(task t);
+  // Waits until every task posted before the call has committed or been
+  // taken back. False at once from the sequence itself or when it does not
+  // run.
+  bool settle();
+
+  // A caller's posted tasks whose outcome it waits for, over a scope.
+  class batch {
+   public:
+    explicit batch(storeSequence& sequence);
+    // finish(), when not called.
+    ~batch();
+    // Posts t as part of the batch; false when refused.
+    bool post(task t);
+    // Closes the batch and waits until each of its tasks has committed or
+    // been taken back: true when every group that held them committed.
+    // Later calls return the same. False at once from the sequence itself.
+    bool finish();
+    // Tasks of the batch that reported failure (rolled back alone).
+    size_t failedTasks();
+    // Some task of the batch was refused.
+    bool refused();
+
+    batch(const batch&) = delete;
+    batch& operator=(const batch&) = delete;
+
+   private:
+    storeSequence& m_sequence;
+    std::shared_ptr<struct batchState> m_state;
+    bool m_finished;
+    bool m_result;
+  };
+
+  // The calling thread is this sequence's.
+  bool onSequence() const;
+  // The test build's sequence checker: stops the process, naming entry,
+  // when a store entry owned by owner (null: by nobody) is reached off that
+  // sequence's thread. Nothing in other builds.
+  static void check(const storeSequence* owner, const char* entry);
+
+  // Groups committed and failed, and posted tasks rolled back alone, since
+  // the object was made.
+  unsigned long groupsCommitted();
+  unsigned long groupsFailed();
+  unsigned long tasksFailed();
+  // run() calls queued and not yet taken.
+  size_t runsWaiting();
+
+  storeSequence(const storeSequence&) = delete;
+  storeSequence& operator=(const storeSequence&) = delete;
+
+ private:
+  // The queue's own lock: held only to look at or change the queue, never
+  // across a task or anything that waits (but the condition waits it is
+  // released by). Not an engine lock: the leaf takes it.
+  class IM_CAPABILITY("mutex") queueLock {
+   public:
+    void lock() IM_ACQUIRE() { m_mutex.lock(); }
+    void unlock() IM_RELEASE() { m_mutex.unlock(); }
+
+   private:
+    std::mutex m_mutex;
+  };
+  class IM_SCOPED_CAPABILITY held {
+   public:
+    explicit held(queueLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
+    ~held() IM_RELEASE() { m_lock.unlock(); }
+    held(const held&) = delete;
+    held& operator=(const held&) = delete;
+
+   private:
+    queueLock& m_lock;
+  };
+
+  struct runState;
+  struct entry {
+    task fn;
+    unsigned int session = 0;
+    std::thread::id from;               // the thread that handed it over
+    std::shared_ptr<batchState> batch;  // posted through a batch
+    runState* waiter = nullptr;         // run(): the caller's
+  };
+  using clock = std::chrono::steady_clock;
+
+  // Queues e unless refused: a run() after the last task of its own thread
+  // or of another run(), a posted task at the end.
+  bool enqueue(entry e);
+  void loop();
+  enum step { hostTask, postedTask, closeGroup, finished };
+  // What the sequence does next, waiting until there is something: a
+  // task taken into e (a run()'s or a posted one), the open group's
+  // commit, or the end (stopping and drained).
+  step next(entry& e) IM_REQUIRES(m_lock);
+  void runHost(entry& e);
+  void runPosted(entry& e);
+  // Runs e's task bound to its session; false when it reported failure.
+  bool runTask(entry& e);
+  void openGroup();
+  // Commits the open group (in the files' order); the tasks it held are
+  // decided: committed, or taken back when a commit failed.
+  void endGroup();
+  // Whether the open group must end before the next posted task (bounds,
+  // a waiting run()); under the queue's lock.
+  bool groupDue() IM_REQUIRES(m_lock);
+  void decide(std::vector<std::shared_ptr<batchState>>& batches, bool committed);
+
+  queueLock m_lock;
+  std::condition_variable_any m_work;     // the sequence waits for tasks
+  std::condition_variable_any m_decided;  // callers wait for outcomes
+  std::deque<entry> m_queue IM_GUARDED_BY(m_lock);
+  size_t m_runs IM_GUARDED_BY(m_lock);  // run() entries queued
+  bool m_running IM_GUARDED_BY(m_lock);
+  bool m_stopping IM_GUARDED_BY(m_lock);
+  unsigned int m_session IM_GUARDED_BY(m_lock);
+  int m_awaited IM_GUARDED_BY(m_lock);  // batches whose finish() waits
+  task m_last IM_GUARDED_BY(m_lock);
+  std::thread m_thread IM_GUARDED_BY(m_lock);
+  std::atomic<std::thread::id> m_id;  // the thread's id while it runs
+
+  // The sequence's own state: touched on its thread only.
+  std::vector<dbUtils*> m_files;
+  // Which of m_files the open group began a transaction on.
+  std::vector<bool> m_begun;
+  bool m_groupOpen;
+  size_t m_groupTasks;
+  // The batch of the group's last task (null: none); compared only, while
+  // the group holds that batch's state.
+  const batchState* m_lastBatch = nullptr;
+  clock::time_point m_groupStart;
+  clock::time_point m_lastTaken;  // the last posted task was taken
+  // The batches of the open group's tasks, one entry per task.
+  std::vector<std::shared_ptr<batchState>> m_groupBatches;
+
+  unsigned long m_committed IM_GUARDED_BY(m_lock);
+  unsigned long m_failed IM_GUARDED_BY(m_lock);
+  unsigned long m_tasksFailed IM_GUARDED_BY(m_lock);
+};
+
+}  // namespace imsdk
+
+#endif
