@@ -244,6 +244,35 @@ bool cacheMgr::takeTold(int64 targetID, int64 msgID) {
   return true;
 }
 
+bool cacheMgr::mergeRecontacts(const std::vector<st_dbReContactBean>& contacts) {
+  // In order, per conversation; an entry that the same conversation's next
+  // one replaces whatever the row holds (a plain message before a later
+  // one) gives its place to that one, so new rows keep the order in which
+  // their conversations came.
+  std::vector<const st_dbReContactBean*> rows;
+  std::map<int64, size_t> lastOf;
+  for (const st_dbReContactBean& c : contacts) {
+    if (c.lastMsg.empty()) continue;  // nothing to show, as setRecontact
+    auto at = lastOf.find(c.targetID);
+    if (at != lastOf.end()) {
+      const st_dbReContactBean*& before = rows[at->second];
+      if (before->msgType <= kMaxPlainType && before->lastMsgid < c.lastMsgid) {
+        before = &c;
+        continue;
+      }
+    }
+    lastOf[c.targetID] = rows.size();
+    rows.push_back(&c);
+  }
+  DataStore* s = store(eRecontact);
+  if (s == nullptr) return rows.empty();
+  for (const st_dbReContactBean* c : rows) {
+    st_dbReContactBean row = *c;
+    if (!s->request(eMergeData, &row, nullptr)) return false;
+  }
+  return true;
+}
+
 void cacheMgr::batchEnded(bool stored, const storedEffects& effects) {
   if (!stored) {
     {
@@ -258,23 +287,12 @@ void cacheMgr::batchEnded(bool stored, const storedEffects& effects) {
   }
   // Told messages now stored: a pull finds them stored, not new.
   for (const auto& c : effects.stored) takeTold(c.first, c.second);
-  // Each conversation's row is written once, as the batch's messages left
-  // it (an insert when the batch added the conversation), in the order the
-  // conversations first changed.
-  std::vector<std::pair<eFunctType, st_dbReContactBean>> rows;
-  std::map<int64, size_t> rowOf;
+  // Their rows were written with the batch; the list in memory follows.
   for (const st_dbReContactBean& c : effects.contacts) {
     st_dbReContactBean entry = c;
     eFunctType op;
-    if (!changeRecontact(entry, op)) continue;
-    auto at = rowOf.emplace(entry.targetID, rows.size());
-    if (at.second) {
-      rows.emplace_back(op, entry);
-    } else {
-      rows[at.first->second].second = entry;
-    }
+    changeRecontact(entry, op);
   }
-  for (const auto& r : rows) postRecontact(r.first, r.second);
   // One gap pull per conversation, to the newest message that showed it.
   std::map<int64, int64> gaps;
   for (const auto& g : effects.gaps) gaps[g.first] = std::max(gaps[g.first], g.second);

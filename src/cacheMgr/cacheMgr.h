@@ -349,6 +349,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   int64 settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run);
   // On the store sequence: the conversation's settable mark (0: none).
   int64 settableMark(dbMsghelper& helper, int64 targetID);
+  // On the store sequence: writes the recent contacts' rows as the
+  // entries, in order, leave them (dbReContact::mergeRecontact).
+  bool mergeRecontacts(const std::vector<st_dbReContactBean>& contacts);
   // On the store sequence: deletes the conversation's marks row; each of
   // its marks is read again from the file.
   bool deleteMarks(int64 targetID);

@@ -66,6 +66,13 @@ bool msgStoreBatch::end() {
   m_ended = true;
   if (m_outer != nullptr) return true;
   t_open = nullptr;
+  // The recent contacts of the messages stored commit with them: written
+  // after the batch's last message, from the tasks that stored.
+  if (m_posted != 0) {
+    std::shared_ptr<storedEffects> stored = m_effects;
+    cacheMgr* cache = &m_cache;
+    m_batch->post([stored, cache] { return cache->mergeRecontacts(stored->contacts); });
+  }
   const bool committed = m_batch->finish();
   m_stored = committed && m_batch->failedTasks() == 0;
   // Work the sequence refused belongs to files that have closed (a logout,

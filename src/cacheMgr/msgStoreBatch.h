@@ -6,12 +6,14 @@
 // The caller posts each message's store work (its rows, then the marks
 // they allow); the work runs on the sequence, each task inside its own
 // savepoint, and end() waits until every group that held the batch's tasks
-// has committed or been taken back. What the tasks leave for after the
-// commit (storedEffects: the recent contacts of the stored messages, the
-// messages the host was told of that are now stored, the gap pulls their
-// marks asked for) is applied by the caller once the batch is decided, off
-// the sequence: a host event or a pull never leaves for work that a failed
-// commit took back.
+// has committed or been taken back. The recent contacts' rows of the
+// messages stored are written by the batch's last task, so they commit
+// with them. What the tasks leave for after the commit (storedEffects: the
+// recent contacts the host's list in memory takes, the messages the host
+// was told of that are now stored, the gap pulls their marks asked for) is
+// applied by the caller once the batch is decided, off the sequence: a
+// host event or a pull never leaves for work that a failed commit took
+// back.
 //
 // A batch opened on a thread that has one open already joins it: its tasks
 // go into the outer batch, which decides. A batch that could not be stored
@@ -60,8 +62,7 @@ class msgStoreBatch {
   // work, the sequence stops).
   bool post(storeSequence::task work);
   // Closes the batch, waits until its tasks are decided and applies their
-  // effects (the recent contacts' rows are posted writes, which the next
-  // group commits): whether every one of them is stored (a batch that joined an outer one:
+  // effects: whether every one of them is stored (a batch that joined an outer one:
   // true, the outer one decides).
   bool end();
 

@@ -58,7 +58,9 @@ enum eFunctType : int32 {
   eMsgDetailSearch = 26,
   eIsFindSysConfig = 27,
   // The message stores' walk of the stored rows above a settable mark.
-  eFollowStored = 28
+  eFollowStored = 28,
+  // The recent contacts' row of a conversation as a new message leaves it.
+  eMergeData = 29
 };
 
 // Kind of store that the data manager builds.

@@ -254,9 +254,8 @@ TEST_F(MessageTest, MessagesOfAnotherSessionAreDropped) {
 }
 
 // What storing a message writes is committed when insertMessage returns
-// (another connection sees it): the row in both message files and the
-// marks; the recent contact is a posted write that the next group
-// commits; a buffered burst the same, in arrival order.
+// (another connection sees it): the row in both message files, the marks
+// and the recent contact; a buffered burst the same, in arrival order.
 TEST_F(MessageTest, StoredMessagesAreCommittedInEveryFile) {
   const std::string folder = dir.path() + "/" + std::to_string(kMe) + "/db/";
   const std::string table = "im_msg_" + std::to_string(kPeer);
@@ -273,7 +272,6 @@ TEST_F(MessageTest, StoredMessagesAreCommittedInEveryFile) {
   EXPECT_EQ(dbtest::plainQuery(folder + "imuser.db",
                                "select maxCansetReaded from im_msgHelper" + where),
             "5");
-  cache.settleStores();
   EXPECT_EQ(
       dbtest::plainQuery(folder + "imuser.db", "select lastMsgid from im_reContact" + where),
       "5");

@@ -187,6 +187,47 @@ TEST_F(ContactTablesTest, RecentContacts) {
   EXPECT_EQ(dbtest::rowCount(db, "im_reContact"), 2);
 }
 
+// A new message's entry against the conversation's row: it replaces a row
+// that names an earlier message or a message that is no plain one, never a
+// later plain one, and the row keeps its top mark; a conversation without
+// a row gets one.
+TEST_F(ContactTablesTest, AMessagesEntryMergesIntoTheRowAsTheListDoes) {
+  struct mergeCase {
+    const char* name;
+    bool rowThere;
+    int64 rowMsg;
+    int32 rowType;
+    int64 entryMsg;
+    int64 wantMsg;
+  };
+  const mergeCase cases[] = {
+      {"no row: one is made", false, 0, 0, 50, 50},
+      {"a later message replaces the row", true, 40, 5, 50, 50},
+      {"an earlier message leaves a later plain one", true, 60, 5, 50, 60},
+      {"the same message changes nothing", true, 50, 5, 50, 50},
+      {"any message replaces one that is no plain one", true, 60, 300, 50, 50},
+  };
+  dbReContact contacts(&db);
+  ASSERT_TRUE(contacts.hasDb());
+  for (const mergeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db.excuteNonQuery("delete from im_reContact"));
+    if (c.rowThere) {
+      st_dbReContactBean row = sampleContact(7, c.rowMsg, "old");
+      row.msgType = c.rowType;
+      ASSERT_TRUE(contacts.request(eInsertData, &row, nullptr));
+    }
+    st_dbReContactBean entry = sampleContact(7, c.entryMsg, "new");
+    entry.status = 0;
+    ASSERT_TRUE(contacts.request(eMergeData, &entry, nullptr));
+    EXPECT_EQ(dbtest::rowCount(db, "im_reContact"), 1);
+    EXPECT_EQ(dbtest::scalar(db, "select lastMsgid from im_reContact"),
+              std::to_string(c.wantMsg));
+    // The top mark is the row's; a new row takes the entry's.
+    EXPECT_EQ(dbtest::scalar(db, "select top from im_reContact"), c.rowThere ? "1" : "0");
+  }
+}
+
 TEST_F(ContactTablesTest, RecentContactsRebuiltInPlaceFromTheOlderLayout) {
   ASSERT_TRUE(db.excuteNonQuery(
       "create table im_reContact(_id INTEGER PRIMARY KEY AUTOINCREMENT, targetID BIGINT, lastMsgid BIGINT, time BIGINT, type TINYINT, top TINYINT, wherefrom VARCHAR(256), msgType TINYINT, activeType INTEGER, lastMsg VARCHAR(8000))"));

@@ -85,9 +85,6 @@ struct device {
 
   // Every row of every table of the three files, in table and row order.
   std::string rows() {
-    // The recent contacts' rows are posted writes: written once what came
-    // before them has run.
-    cache()->settleStores();
     std::string out;
     for (dbUtils* db : files()) {
       std::vector<std::string> tables;

@@ -14,6 +14,12 @@ const char* const kUpdate =
     "update %s set lastMsgid = ?,time = ?,type = ?,top = ?,whereFrom = ?,msgType = ?,activeType = ?,lastMsg = ?,msgProp = ? where targetID = ? ";
 const char* const kInsert =
     "insert into %s(targetID,lastMsgid,time,type,top,whereFrom,msgType,activeType,lastMsg,msgProp) values(?,?,?,?,?,?,?,?,?,?)";
+// Types above this are no plain messages: any later entry replaces them.
+const int kMaxPlainType = 255;
+const char* const kMerge =
+    "update %s set lastMsgid = ?,time = ?,type = ?,whereFrom = ?,msgType = ?,activeType = ?,lastMsg = ?,msgProp = ? where targetID = ? and (lastMsgid < ? or msgType > ?)";
+const char* const kInsertNew =
+    "insert or ignore into %s(targetID,lastMsgid,time,type,top,whereFrom,msgType,activeType,lastMsg,msgProp) values(?,?,?,?,?,?,?,?,?,?)";
 
 // The columns after targetID up to lastMsg, in table order (msgProp, the
 // last column, is handled apart: older layouts lack it).
@@ -58,6 +64,7 @@ bool dbReContact::request(eFunctType type, void* data, void* extra) {
       {eUpdateDatas, T::onData<&dbReContact::updateRecontacts>},
       {eInsertData, T::onData<&dbReContact::insertRecontact>},
       {eSetData, T::onData<&dbReContact::setRecontact>},
+      {eMergeData, T::onData<&dbReContact::mergeRecontact>},
   };
   return T::run(*this, kRows, type, data, extra);
 }
@@ -86,6 +93,17 @@ int dbReContact::insertRecontact(const st_dbReContactBean& rc) {
 int dbReContact::setRecontact(const st_dbReContactBean& rc) {
   if (!hasDb()) return 0;
   return count(eKeyUserId, rc.targetID, 0) < 1 ? insertRecontact(rc) : updateRecontact(rc);
+}
+
+int dbReContact::mergeRecontact(const st_dbReContactBean& rc) {
+  if (!hasDb()) return 0;
+  const int updated = runOne(sql(kMerge), [&](dbCommand& c) {
+    return dbfields::bindAll(c, rc.lastMsgid, rc.time, rc.type, rc.whereFrom, rc.msgType,
+                             rc.activeType, rc.lastMsg, rc.msgProp, rc.targetID, rc.lastMsgid,
+                             kMaxPlainType);
+  });
+  if (updated == 0) return 0;
+  return runOne(sql(kInsertNew), [&](dbCommand& c) { return bindInsert(c, rc); });
 }
 
 bool dbReContact::transferDB(dbUtils* source, dbUtils* target) {

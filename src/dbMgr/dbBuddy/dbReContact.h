@@ -33,7 +33,7 @@ class dbReContact : public dbRowStore {
   explicit dbReContact(dbUtils* db);
 
   // eGetAllDatas (vector), eUpdateData, eUpdateDatas (vector),
-  // eInsertData, eSetData.
+  // eInsertData, eSetData, eMergeData.
   bool request(eFunctType type, void* data, void* extra) override;
   // eKeyUserId: "targetID".
   std::string getColName(eKeyType type) override;
@@ -43,6 +43,11 @@ class dbReContact : public dbRowStore {
   int updateRecontacts(const std::vector<st_dbReContactBean>& rcs);
   int insertRecontact(const st_dbReContactBean& rc);
   int setRecontact(const st_dbReContactBean& rc);
+  // The row as a new message's entry leaves it: the entry replaces the row
+  // unless the row names a later plain message, and the row keeps its top
+  // mark; a conversation without a row gets one. The rule the recent
+  // contacts in memory follow, applied in the file's own order.
+  int mergeRecontact(const st_dbReContactBean& rc);
 
   // Reads every row of source (newest last message first), drops the table
   // there and inserts the rows into target's table in the current layout,
