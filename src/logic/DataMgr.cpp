@@ -129,10 +129,8 @@ DataStore* DataMgr::create(eDataType kind, long long targetId) {
   return createDb(kind, targetId);
 }
 
-// Tables are made and checked outside the lock: a thread that holds a lock
-// joins another thread's open transaction on the file (a message batch's)
-// instead of waiting for it, and a table made inside that one would go
-// with its rollback while the store took it as made.
+// Tables are made and checked outside the lock: it guards the maps only,
+// never a statement.
 DataStore* DataMgr::createDb(eDataType kind, long long targetId) {
   bool recheck = false;
   if (Database* target = targetStore(kind, targetId, recheck)) {
