@@ -240,11 +240,16 @@ TEST_F(storeSequenceTest, ARunGoesAheadOfAStreamOfPostedTasksWithinOneGroup) {
   const int kStream = 2000;
   std::atomic<int> ran{0};
   std::atomic<bool> holding{true};
+  std::atomic<bool> held{false};
   storeSequence::batch b(seq);
   ASSERT_TRUE(b.post([&] {
+    held.store(true);
     while (holding.load()) std::this_thread::yield();
     return true;
   }));
+  // The sequence holds the first task before the run comes, or the run
+  // would go ahead of it too.
+  while (!held.load()) std::this_thread::yield();
   for (int i = 0; i < kStream; ++i) {
     ASSERT_TRUE(b.post([&, i] {
       ++ran;
