@@ -23,9 +23,14 @@
 //   transfer  file: a synchronous wait for it lasts until the transfer
 //             answers; no: the usual bounded wait
 // One more fact of a row, the number its answer goes out as, is the row's
-// own number except for the rows of IM_CMD_ANSWERED_AS.
+// own number except for the rows of IM_CMD_ANSWERED_AS. The events a
+// command causes, and those the engine sends by itself, are the rows of
+// IM_CMD_EVENTS. The host's command reference (docs/commands.md) is
+// printed from these tables (tools/commandReference.cpp).
 #ifndef IMSDK_CMD_CMDCATALOG_H
 #define IMSDK_CMD_CMDCATALOG_H
+
+#include <initializer_list>
 
 #include "cmd/cmdTable.h"
 #include "common/imTypes.h"
@@ -189,7 +194,7 @@ enum class cmdHandler {
   X(logic_cmd_verifyImg,                  cmd_verifyImg,                  record,  net,   cmd_Verfiyimg,                   100, in,   no)   \
   X(logic_cmd_loginAuto,                  cmd_loginAuto,                  record,  net,   cmd_login_auto,                  500, in,   no)   \
   X(logic_cmd_buddylist,                  cmd_buddylist,                  bare,    db,    cmd_buddy_list,                  100, ex,   no)   \
-  X(logic_cmd_offlineLogin,               cmd_offlineLogin,               record,  net,   cmd_offLineLogin,                100, ex,   no)   \
+  X(logic_cmd_offlineLogin,               cmd_offlineLogin,               record,  here,  cmd_offLineLogin,                100, ex,   no)   \
   X(logic_cmd_getServerTime,              cmd_getServerTime,              refused, net,   cmd_getServerTime,               0,   no,   no)   \
   X(logic_cmd_reg1,                       cmd_reg1,                       record,  net,   cmd_Reg1,                        200, in,   no)   \
   X(logic_cmd_reg2,                       cmd_reg2,                       record,  net,   cmd_Reg2,                        200, in,   no)   \
@@ -348,6 +353,107 @@ enum class cmdHandler {
 // The commands answered under another number: X(command, answered as). A
 // login with the stored ticket is a user login and is answered as one.
 #define IM_CMD_ANSWERED_AS(X) X(logic_cmd_loginAuto, logic_cmd_login)
+
+// What makes the engine send an event when no host command does:
+// X(source, what, in the reference's words).
+#define IM_EVENT_SOURCES(X)                                                         \
+  X(ev_push, "a notification the server pushed")                                    \
+  X(ev_channel, "the push channel by itself: lost, or up again after its check")    \
+  X(ev_images, "a head or background image the engine fetched for a user or group") \
+  X(ev_config, "setConfig(cfg_getLoginDatagain): what the device holds, sent again")
+
+// The sources, numbered above every command number, so that the first
+// column of IM_CMD_EVENTS names either.
+enum enEventSource : unsigned short {
+  ev_before_ = 0xFF00,  // bound, not a source
+#define IM_EVENT_SOURCE_ENUM(source, what) source,
+  IM_EVENT_SOURCES(IM_EVENT_SOURCE_ENUM)
+#undef IM_EVENT_SOURCE_ENUM
+};
+
+// The events of a login (2, and 5, which runs the same login): the
+// pre-login's progress (localID 2) and a newer version it names (1); the
+// schema upgrade of the user's files (111); what the device holds (14, 6,
+// 32, 30); then the synchronisation: the own record, contacts and groups
+// again as they change (14, 6, 32), what arrived while the user was away
+// (56, 57), a group member list past its bound (65), the newest unread
+// system message (77), the push channel up (109), and the enterprise
+// plug-in's organisation data loaded (123).
+#define IM_LOGIN_EVENTS                                                                   \
+  logic_cmd_progress, logic_cmd_upgrade, logic_cmd_dbUpdateNotifyer, logic_cmd_getMyself, \
+      logic_cmd_buddylist, logic_cmd_getGroups, logic_cmd_reContactList,                  \
+      logic_cmd_unReadmsgList, logic_cmd_devicemsgList, logic_cmd_getGroupMemList,        \
+      logic_cmd_lastSysMsg, logic_cmd_netNotifyer, logic_cmd_updatafinish
+
+// The events: X(cause, events...) - the numbers the engine sends the host,
+// beside the answer of a command, because of cause: a host command's run
+// (by its number) or a source above. A number may have several causes.
+// clang-format off
+#define IM_CMD_EVENTS(X)                                                                  \
+  X(logic_cmd_login, IM_LOGIN_EVENTS)                                                     \
+  X(logic_cmd_logout, logic_cmd_netNotifyer)                                              \
+  X(logic_cmd_loginAuto, IM_LOGIN_EVENTS)                                                 \
+  /* an offline login: the upgrade of the user's files, what the device holds */         \
+  X(logic_cmd_offlineLogin, logic_cmd_dbUpdateNotifyer, logic_cmd_getMyself,              \
+    logic_cmd_buddylist, logic_cmd_getGroups, logic_cmd_reContactList)                    \
+  /* registration and a new password begin with the pre-login */                         \
+  X(logic_cmd_reg1, logic_cmd_upgrade)                                                    \
+  X(logic_cmd_resetPw1, logic_cmd_upgrade)                                                \
+  /* a transfer's progress */                                                             \
+  X(logic_cmd_sendFiles, logic_cmd_progress)                                              \
+  X(logic_cmd_recvFiles, logic_cmd_progress)                                              \
+  /* the server's member list with the request's localID, when the device's was stale */ \
+  X(logic_cmd_getGroupMemList, logic_cmd_getGroupMemList)                                 \
+  X(logic_cmd_sendImg, logic_cmd_progress)                                                \
+  X(logic_cmd_recvImg, logic_cmd_progress)                                                \
+  X(logic_cmd_wakeUpStart, logic_cmd_wakeUpfinish)                                        \
+  X(logic_cmd_downloadFile, logic_cmd_progress)                                           \
+  /* the conversation's recent-contact entry */                                           \
+  X(logic_cmd_delMessage, logic_cmd_reContactList)                                        \
+  /* the pushed messages, presences, contact, profile and group changes, system */       \
+  /* messages, face-to-face groups and peer status; the messages a gap in the pushes */  \
+  /* showed missing (56, 57); the member list of a new group past its bound (65); the */ \
+  /* push channel down at a kick-off (109) */                                            \
+  X(ev_push, logic_cmd_msgStore, logic_cmd_present, logic_cmd_operateBuddy,               \
+    logic_cmd_operateUser, logic_cmd_groupRefresh, logic_cmd_transferGroup,               \
+    logic_cmd_groupMemberInfoRefresh, logic_cmd_groupMembersRefresh,                      \
+    logic_cmd_unReadmsgList, logic_cmd_devicemsgList, logic_cmd_getGroupMemList,          \
+    logic_cmd_lastSysMsg, logic_cmd_netNotifyer, logic_cmd_faceJoinGroup,                 \
+    logic_cmd_exitFaceJoinGroup, logic_cmd_createFaceGroupSuccess, logic_cmd_faceAddBuddy, \
+    logic_cmd_exitFaceAddBuddy, logic_cmd_faceAddBuddyConfirm, logic_cmd_P2pUserStatusChg) \
+  X(ev_channel, logic_cmd_netNotifyer)                                                    \
+  X(ev_images, logic_cmd_updateHeadImg, logic_cmd_bkImgUpdate)                            \
+  X(ev_config, logic_cmd_getMyself, logic_cmd_buddylist, logic_cmd_getGroups,             \
+    logic_cmd_reContactList)
+// clang-format on
+
+// One row of IM_CMD_EVENTS.
+struct cmdEventRow {
+  static const int kMax = 24;
+  unsigned short cause;
+  unsigned short count;
+  unsigned short events[kMax];
+};
+
+constexpr unsigned short eventCountOf(std::initializer_list<unsigned short> events) {
+  return static_cast<unsigned short>(events.size());
+}
+
+#define IM_CMD_EVENT_ROW(cause, ...) \
+  cmdEventRow{static_cast<unsigned short>(cause), eventCountOf({__VA_ARGS__}), {__VA_ARGS__}},
+inline constexpr cmdEventRow kCmdEvents[] = {IM_CMD_EVENTS(IM_CMD_EVENT_ROW)};
+#undef IM_CMD_EVENT_ROW
+
+// Whether the engine sends event because of cause (a command's number or
+// an enEventSource).
+constexpr bool cmdCausesEvent(unsigned short cause, unsigned short event) {
+  for (const cmdEventRow& row : kCmdEvents) {
+    if (row.cause != cause) continue;
+    for (unsigned short i = 0; i < row.count; i++)
+      if (row.events[i] == event) return true;
+  }
+  return false;
+}
 
 struct cmdFacts {
   unsigned short cmd;

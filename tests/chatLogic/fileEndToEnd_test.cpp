@@ -15,10 +15,12 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "APNotify.h"
+#include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recFile.h"
 #include "cmd/recMessage.h"
@@ -68,6 +70,14 @@ std::string readAll(const std::string& path) {
   return s.str();
 }
 
+// Waits until f's host has received everything posted to it so far (the
+// fence it receives, 92, is the test's own).
+bool deliveredTo(loginFlow& f) {
+  const size_t fences = f.host.count(logic_cmd_wakeUpfinish);
+  f.client->getDispatchMgr()->sendtoReponse(logic_cmd_wakeUpfinish, nullptr, 0, false, 0);
+  return f.host.waitFor(logic_cmd_wakeUpfinish, fences + 1);
+}
+
 class fileEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override { worldFiles().clearUploads(); }
@@ -97,16 +107,13 @@ class fileEndToEnd : public ::testing::Test {
     return flow.host.of(logic_cmd_login).back().code;
   }
   // Waits until the host has received everything posted to it so far.
-  bool delivered() {
-    const size_t fences = flow.host.count(logic_cmd_wakeUpfinish);
-    flow.client->getDispatchMgr()->sendtoReponse(logic_cmd_wakeUpfinish, nullptr, 0, false, 0);
-    return flow.host.waitFor(logic_cmd_wakeUpfinish, fences + 1);
-  }
+  bool delivered() { return deliveredTo(flow); }
   // The file rows of msgID in the signed-in user's files.
-  std::vector<st_dbFileInfoBean> fileRows(int64 msgID) {
+  std::vector<st_dbFileInfoBean> fileRows(int64 msgID) { return fileRows(flow, msgID); }
+  static std::vector<st_dbFileInfoBean> fileRows(loginFlow& f, int64 msgID) {
     std::vector<st_dbFileInfoBean> rows;
     std::vector<int64> ids{msgID};
-    flow.logic()->getCacheMgr()->withStore(
+    f.logic()->getCacheMgr()->withStore(
         eFileInfo, 0, [&](DataStore& s) { return s.request(eGetDatas, &rows, &ids); });
     return rows;
   }
@@ -166,6 +173,156 @@ TEST_F(fileEndToEnd, fileEndToEndSendAndReceiveAfterSignIn) {
   EXPECT_EQ(got.imgName, "pic.png");
   std::string imageFolder = flow.logic()->getPath(user_imgPath);
   EXPECT_EQ(readAll(imageFolder + "pic.png"), "picture");
+}
+
+// One step of a host: what reaches its callback from now until the step's
+// end, each number (below 160: the engine's) either the answer of the
+// step's command or an event the command catalogue names for that command
+// or for what the engine does by itself (the server's notifications, the
+// push channel's own changes, the images it fetches).
+class hostStep {
+ public:
+  hostStep(loginFlow& f, unsigned short cmd)
+      : m_f(f), m_cmd(cmd), m_from(f.host.got().size()) {}
+  // The numbers that reached the host since the step began that neither
+  // its command nor the engine by itself explains; empty when all are.
+  std::vector<unsigned short> unexplained() {
+    std::vector<unsigned short> out;
+    if (!deliveredTo(m_f)) return {logic_cmd_wakeUpfinish};
+    const std::vector<hostEvent> got = m_f.host.got();
+    for (size_t i = m_from; i < got.size(); ++i) {
+      const unsigned short n = got[i].cmd;
+      if (n >= logic_cmd_max || n == logic_cmd_wakeUpfinish) continue;
+      if (n == cmdAnsweredAs(m_cmd) || cmdCausesEvent(m_cmd, n)) continue;
+      if (cmdCausesEvent(ev_push, n) || cmdCausesEvent(ev_channel, n) ||
+          cmdCausesEvent(ev_images, n))
+        continue;
+      out.push_back(n);
+    }
+    return out;
+  }
+
+ private:
+  loginFlow& m_f;
+  const unsigned short m_cmd;
+  const size_t m_from;
+};
+
+// The example of the command reference (docs/commands.md, "A file from one
+// user to another"), step by step through the C interface: alice uploads a
+// file for bob (37), sends him its description as a file message under the
+// upload's localID (19), so that her device's file row follows the message;
+// bob receives the message (39) and downloads the file from the address it
+// names (118), then as the message's file (38) from its path below the
+// login's download address, which records it for the message on his device.
+// Whatever else reaches a host during a step is an event the command
+// catalogue names for the step's command or for the engine by itself.
+TEST_F(fileEndToEnd, fileEndToEndAFileGoesFromOneUserToAnother) {
+  loginFlow bob;
+  for (loginFlow* user : {&flow, &bob}) {
+    hostStep login(*user, logic_cmd_login);
+    ASSERT_EQ(user->login(1).code, 0);
+    // The synchronisation ends with the push channel up.
+    ASSERT_TRUE(user->host.waitFor(logic_cmd_netNotifyer, 1));
+    EXPECT_EQ(login.unexplained(), std::vector<unsigned short>());
+  }
+  const std::string content = "a file from alice to bob";
+  const std::string source = dir.file("for-bob.txt");
+  std::ofstream(source, std::ios::binary) << content;
+  clockOffset::advance(1000);
+
+  // alice: the upload, answered with the file's description.
+  hostStep upload(flow, logic_cmd_sendFiles);
+  req_sendFiles up;
+  up.localID = 31;
+  up.targetID = bob.user;
+  st_sendFile file;
+  file.fileSign = 1;
+  file.localPath = source;
+  up._vt.push_back(file);
+  flow.post(logic_cmd_sendFiles, up, sizeof(up));
+  ASSERT_TRUE(flow.host.waitFor(logic_cmd_sendFiles, 1, 30000));
+  const hostEvent uploaded = flow.host.of(logic_cmd_sendFiles).front();
+  EXPECT_EQ(uploaded.code, 0);
+  EXPECT_EQ(uploaded.localID, 31);
+  const nlohmann::json described = nlohmann::json::parse(uploaded.text, nullptr, false);
+  ASSERT_TRUE(described.is_object()) << uploaded.text;
+  const nlohmann::json& entry = described["files"][0];
+  EXPECT_EQ(entry.value("filename", ""), "for-bob.txt");
+  EXPECT_EQ(entry.value("filesize", 0), static_cast<int>(content.size()));
+  const std::string url = entry.value("url", "");
+  ASSERT_FALSE(url.empty());
+  // (Written once the answer is out.)
+  EXPECT_TRUE(imtest::waitUntil([&] { return fileRows(31).size() == 1; }));
+  EXPECT_EQ(upload.unexplained(), std::vector<unsigned short>());
+
+  // alice: the file message, with the upload's localID and description.
+  hostStep send(flow, logic_cmd_sendMessage);
+  req_sendMessage message;
+  message.localID = 31;
+  message.targetID = bob.user;
+  message.messageType = MSG_FILE;
+  message.message = uploaded.text;
+  flow.post(logic_cmd_sendMessage, message, sizeof(message));
+  ASSERT_TRUE(flow.host.waitFor(logic_cmd_sendMessage, 1));
+  const hostEvent sent = flow.host.of(logic_cmd_sendMessage).front();
+  EXPECT_EQ(sent.code, 0);
+  EXPECT_EQ(sent.localID, 31);
+  ASSERT_NE(sent.messageID, 0);
+  // (Renumbered once the answer is out.)
+  EXPECT_TRUE(imtest::waitUntil([&] { return fileRows(sent.messageID).size() == 1; }))
+      << "the file row follows the message";
+  EXPECT_TRUE(fileRows(31).empty());
+  EXPECT_EQ(send.unexplained(), std::vector<unsigned short>());
+
+  // bob: the message, pushed.
+  hostStep push(bob, ev_push);
+  ASSERT_TRUE(bob.host.waitFor(logic_cmd_msgStore, 1));
+  const hostEvent received = bob.host.of(logic_cmd_msgStore).front();
+  EXPECT_EQ(received.messageID, sent.messageID);
+  EXPECT_EQ(received.userid, flow.user);
+  EXPECT_EQ(received.targetID, flow.user);
+  EXPECT_EQ(received.messageType, MSG_FILE);
+  EXPECT_EQ(received.text, uploaded.text);
+  EXPECT_EQ(push.unexplained(), std::vector<unsigned short>());
+
+  // bob: the file from the address the description names.
+  hostStep download(bob, logic_cmd_downloadFile);
+  req_downloadFile down;
+  down.localID = 41;
+  down.remotePath = url;
+  down.localPath = dir.file("from-alice.txt");
+  bob.post(logic_cmd_downloadFile, down, sizeof(down));
+  ASSERT_TRUE(bob.host.waitFor(logic_cmd_downloadFile, 1, 30000));
+  EXPECT_EQ(bob.host.of(logic_cmd_downloadFile).front().code, 0);
+  EXPECT_EQ(bob.host.of(logic_cmd_downloadFile).front().localID, 41);
+  EXPECT_EQ(readAll(down.localPath), content);
+  EXPECT_EQ(download.unexplained(), std::vector<unsigned short>());
+
+  // bob: the same file as the message's, its path below the download
+  // address (the local server's addresses name that address first).
+  hostStep receive(bob, logic_cmd_recvFiles);
+  const std::string downloads = worldFiles().baseUrl() + "/";
+  ASSERT_EQ(url.compare(0, downloads.size(), downloads), 0) << url;
+  req_recvFiles recv;
+  recv.localID = 42;
+  recv.msgID = received.messageID;
+  recv.targetID = received.targetID;
+  recv.fromID = received.userid;
+  recv.fileName = entry.value("filename", "");
+  recv.remotePath = url.substr(downloads.size());
+  recv.localPath = dir.file("from-alice-38.txt");
+  bob.post(logic_cmd_recvFiles, recv, sizeof(recv));
+  ASSERT_TRUE(bob.host.waitFor(logic_cmd_recvFiles, 1, 30000));
+  EXPECT_EQ(bob.host.of(logic_cmd_recvFiles).front().code, 0);
+  EXPECT_EQ(readAll(recv.localPath), content);
+  EXPECT_TRUE(
+      imtest::waitUntil([&] { return fileRows(bob, received.messageID).size() == 1; }));
+  EXPECT_EQ(receive.unexplained(), std::vector<unsigned short>());
+
+  hostStep logout(bob, logic_cmd_logout);
+  EXPECT_EQ(bob.logout(), 0);
+  EXPECT_EQ(logout.unexplained(), std::vector<unsigned short>());
 }
 
 // One transfer of the first user, slowed at the file endpoint, and the

@@ -26,16 +26,16 @@ std::vector<unsigned short> range(unsigned short from, unsigned short to) {
   return out;
 }
 
-const cmdSet kNet = {2,   3,   4,   5,   7,   8,   9,   10,  11,  12,  13,  15,  16,
-                     17,  18,  19,  21,  24,  25,  28,  29,  33,  34,  35,  61,  62,
-                     63,  64,  66,  68,  70,  71,  72,  73,  76,  79,  81,  82,  86,
-                     87,  91,  94,  95,  96,  97,  99,  100, 101, 106, 107, 110, 113,
-                     114, 115, 116, 124, 125, 126, 139, 140, 141, 142, 143, 144, 145,
-                     146, 147, 148, 149, 150, 151, 153, 154, 155, 156};
+const cmdSet kNet = {2,   3,   4,   5,   8,   9,   10,  11,  12,  13,  15,  16,  17,  18,  19,
+                     21,  24,  25,  28,  29,  33,  34,  35,  61,  62,  63,  64,  66,  68,  70,
+                     71,  72,  73,  76,  79,  81,  82,  86,  87,  91,  94,  95,  96,  97,  99,
+                     100, 101, 106, 107, 110, 113, 114, 115, 116, 124, 125, 126, 139, 140, 141,
+                     142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 153, 154, 155, 156};
 const cmdSet kDb = {6,  14, 22, 27, 30,  31,  32,  58,  65,  67,  69,  78,
                     84, 85, 88, 89, 104, 108, 117, 119, 120, 127, 128, 157};
 const cmdSet kOther = {37, 38, 60, 74, 75, 118, 121, 122, 132};
-const cmdSet kHere = {23, 105, 129, 130, 131};
+// The offline login (7) opens the user's files without the network.
+const cmdSet kHere = {7, 23, 105, 129, 130, 131};
 
 cmdSet noRoute() {
   cmdSet out = {0,  1,  20,  26,  36,  59,  77,  80,  83,  90,  92,
@@ -70,7 +70,7 @@ cmdSet keysOf(const M& m) {
 TEST(LogicTables, RoutesPartitionTheCommandNumbers) {
   logicMgrTablesInit();
   const cmdSet none = noRoute();
-  EXPECT_EQ(kNet.size(), 75u);
+  EXPECT_EQ(kNet.size(), 74u);
   EXPECT_EQ(kDb.size(), 24u);
   EXPECT_EQ(kNet.size() + kDb.size() + kOther.size() + kHere.size() + none.size(), 160u);
   for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
@@ -124,6 +124,20 @@ TEST(LogicTables, CommandsAreAnsweredAsTheirRowsSay) {
   for (unsigned short cmd = 0; cmd < 400; cmd++)
     if (cmdAnsweredAs(cmd) != cmd) other[cmd] = cmdAnsweredAs(cmd);
   EXPECT_EQ(other, (std::map<unsigned short, unsigned short>{{5, 2}}));
+}
+
+// The command reference (docs/commands.md) says that each routed command
+// runs the handler its catalogue row names: every one of them is in the
+// tables, so none is answered err_sdk_noAchieve for want of its handler.
+TEST(LogicTables, EveryRoutedCommandHasItsHandler) {
+  logicMgrTablesInit();
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
+    const cmdFacts& row = cmdCatalog(cmd);
+    if (row.route == route_other)
+      EXPECT_TRUE(g_logicMgrotherFunc[cmd] != nullptr) << cmd;
+    else if (row.route != route_none && row.handler != cmdHandler::transCmdCancle)
+      EXPECT_TRUE(g_logicMgrcmdFunc[cmd] != nullptr) << cmd;
+  }
 }
 
 // The engine's own posts to "other" carry the handler names of the

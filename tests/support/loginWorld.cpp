@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cmd/cmdTable.h"
+#include "cmd/recFile.h"
 #include "cmd/recGroup.h"
 #include "cmd/recMessage.h"
 #include "common/clockOffset.h"
@@ -52,8 +53,18 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
       e.text = in->what;
       e.path = in->verImgPath;
       e.userid = in->userid;
+    } else if (cmd == logic_cmd_sendFiles) {
+      const std::vector<std::string>& files = static_cast<resp_sendFiles*>(resp)->jsonVt;
+      if (!files.empty()) e.text = files.front();
+    } else if (cmd == logic_cmd_sendMessage) {
+      e.messageID = static_cast<resp_sendMessage*>(resp)->messageID;
     } else if (cmd == logic_cmd_msgStore) {
-      e.messageID = static_cast<resp_msgBean*>(resp)->msg.messageID;
+      const st_msgBean& msg = static_cast<resp_msgBean*>(resp)->msg;
+      e.messageID = msg.messageID;
+      e.text = msg.message;
+      e.userid = msg.sendUserID;
+      e.targetID = msg.targetID;
+      e.messageType = msg.messageType;
     } else if (cmd == logic_cmd_getGroups) {
       for (const st_tinyGroupBean& g : static_cast<resp_getGroupList*>(resp)->groups)
         e.groupLevels[g.groupID] = g.level;

@@ -30,10 +30,13 @@ struct hostEvent {
   int code = 0;
   long long localID = 0;
   int gradeType = -1;                    // 1 (upgrade)
-  std::string text;                      // 1: updateAddr; 2: what
+  std::string text;                      // 1: updateAddr; 2: what; 37: the first file's
+                                         // description; 39: the message's text
   std::string path;                      // 2: verImgPath
-  long long userid = 0;                  // 2: userid; 40: userID
-  long long messageID = 0;               // 39: the message's id
+  long long userid = 0;                  // 2: userid; 39: the sender; 40: userID
+  long long messageID = 0;               // 19, 39: the message's id
+  long long targetID = 0;                // 39: the conversation
+  int messageType = 0;                   // 39: the message's type word
   std::map<long long, int> groupLevels;  // 32: each listed group's level word
   int netState = 0;                      // 109: the state of the network
 };
