@@ -16,7 +16,8 @@
 //   that drops SYNs, a burst of pushed messages queued behind a held
 //   callback, a name lookup that does not answer for the pre-login, a
 //   download, an upload, the push listener's connect and a call's connect -
-//   by uninitClient and by the exit of a host's process.
+//   by uninitClient and by the exit of a host's process;
+// - while a wake-up waits for the network to settle.
 // Each case prints how long uninitClient took; the cases themselves wait on
 // events and assert what the stop leaves behind, never a time.
 #include <gtest/gtest.h>
@@ -309,6 +310,29 @@ TEST(stopWithQueuedJobs, CommandsQueuedWhenAStopMeetsAFullRingAreAnsweredBeforeI
   }
   EXPECT_EQ(f.logged("dropped: the client is stopping"), 0u);
   worldServer().script().clearAll();
+}
+
+// ---- a wake-up's pause -----------------------------------------------------------------
+
+// A wake-up waits a moment for the network to settle before it looks at the
+// connection: the stop ends that wait, and the wake-up finishes there
+// without looking further.
+TEST(stopDuringAWakeUp, TheStopEndsTheWakeUpsPause) {
+  loginFlow f;
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kStopWaitMs));
+  int dark = 0;
+  ASSERT_EQ(setConfig(f.id, cfg_screenStatus, &dark), 1);
+  clockOffset::advance(121000);  // past the spacing of wake-ups
+  f.postBare(logic_cmd_wakeUpStart);
+  ASSERT_TRUE(f.waitLogged("cmd_wakeUp BEGIN", 1, kStopWaitMs));
+
+  stopper stop(f);
+  ASSERT_TRUE(stop.returned(kHangMs));
+  stop.report("WakeUpPause");
+  EXPECT_EQ(f.logged("cmd_wakeUp END"), 1u);
+  EXPECT_EQ(f.logged("cmd_wakeUp屏幕暗"), 0u);
 }
 
 // ---- a call in flight -----------------------------------------------------------------
