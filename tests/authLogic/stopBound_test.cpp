@@ -42,7 +42,6 @@
 #include "APNotify.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
-#include "cmd/recFile.h"
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
 #include "common/clockOffset.h"
@@ -52,6 +51,7 @@
 #include "core/torvane.h"
 #include "dbMgr/dbTestSupport.h"
 #include "support/childProcess.h"
+#include "support/hostFileRequest.h"
 #include "support/loginWorld.h"
 #include "support/seedGenerator.h"
 #include "support/stalledLookup.h"
@@ -622,21 +622,13 @@ class flowDriver : public stopHostDriver {
     m_flow.post(logic_cmd_login, req, sizeof(req));
   }
   void download(const std::string& url) override {
-    req_downloadFile req;
-    req.localID = 9;
-    req.remotePath = url;
-    req.localPath = m_files.file("download.txt");
+    req_downloadFile req = imtest::hostDownloadRequest(9, url, m_files.file("download.txt"));
     m_flow.post(logic_cmd_downloadFile, req, sizeof(req));
   }
   void upload() override {
     const std::string source = m_files.file("upload.txt");
     std::ofstream(source) << "upload";
-    req_sendFiles send;
-    send.localID = 10;
-    send.targetID = 100042;
-    st_sendFile file;
-    file.localPath = source;
-    send._vt.push_back(file);
+    req_sendFiles send = imtest::hostUploadRequest(10, source);
     m_flow.post(logic_cmd_sendFiles, send, sizeof(send));
   }
   void pauseNotify(bool on) override {

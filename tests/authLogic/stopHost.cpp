@@ -33,13 +33,13 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
-#include "cmd/recFile.h"
 #include "cmd/recProfile.h"
 #include "common/clockOffset.h"
 #include "core/IClientMgr.h"
 #include "core/dispatchMgr.h"
 #include "core/sdkClient.h"
 #include "core/torvane.h"
+#include "support/hostFileRequest.h"
 #include "support/hostLoginRequest.h"
 #include "support/stalledLookup.h"
 
@@ -128,19 +128,16 @@ int main(int argc, char** argv) {
       say("posted");
     } else if (line.rfind("download ", 0) == 0) {
       std::istringstream words(line.substr(9));
-      req_downloadFile req;
-      req.localID = 9;
-      words >> req.remotePath >> req.localPath;
+      std::string url;
+      std::string path;
+      words >> url >> path;
+      req_downloadFile req = imtest::hostDownloadRequest(9, url, path);
       sendRequest(id, logic_cmd_downloadFile, &req, sizeof(req), nullptr);
       say("posted");
     } else if (line.rfind("upload ", 0) == 0) {
-      st_sendFile file;
-      file.localPath = line.substr(7);
-      std::ofstream(file.localPath) << "upload";
-      req_sendFiles req;
-      req.localID = 10;
-      req.targetID = 100042;
-      req._vt.push_back(file);
+      const std::string path = line.substr(7);
+      std::ofstream(path) << "upload";
+      req_sendFiles req = imtest::hostUploadRequest(10, path);
       sendRequest(id, logic_cmd_sendFiles, &req, sizeof(req), nullptr);
       say("posted");
     } else if (line.rfind("stall ", 0) == 0) {
