@@ -29,6 +29,8 @@ class stopSignal {
  private:
   CLocker m_lock;
   std::condition_variable_any m_wake;
+  // Raised under m_lock, so that a pause cannot miss it between its look
+  // and its wait; read without it.
   std::atomic<bool> m_raised{false};
 };
 
