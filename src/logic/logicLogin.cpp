@@ -451,7 +451,9 @@ bool logicMgr::cmd_setOLtype(void* data, int len, bool sync) {
 void logicMgr::cmd_screen(int status) {
   m_screenStatus.store(status);
   if (status == 0) return;
-  tools::sleep(kScreenSettleMs);
+  // The network settles after the screen lights; a stop ends the wait and
+  // the handler with it.
+  if (!m_stopping.pause(kScreenSettleMs)) return;
   enNetStat state = m_pCli->getNetStat();
   log(enlog_trace, "other", "cmd_screen屏幕变亮. netstat =%d %d", static_cast<int>(state),
       m_blogOut.load() ? 1 : 0);
@@ -502,7 +504,11 @@ bool logicMgr::cmd_wakeUp(void*, int, bool) {
     return true;
   }
   m_bwakeUp.store(true);
-  tools::sleep(kScreenSettleMs);
+  // As the screen's: a stop ends the wait, and the wake-up finishes.
+  if (!m_stopping.pause(kScreenSettleMs)) {
+    finishWakeUp();
+    return true;
+  }
   enNetStat state = m_pCli->getNetStat();
   if (m_screenStatus.load() != 0) {
     if (state != enetState_Worker) {

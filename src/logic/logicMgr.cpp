@@ -379,7 +379,7 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
   if (posted != 0) return true;
   // The channel is stopped (a cancel), or full while the client runs (the
   // host may send it again later): the command ends here.
-  refuse(cmd, data, len, m_stopping.load() ? err_sdk_cancle : err_sdk_busy);
+  refuse(cmd, data, len, m_stopping.raised() ? err_sdk_cancle : err_sdk_busy);
   return false;
 }
 

@@ -35,6 +35,7 @@
 #include "logic/logicPatchHost.h"
 #include "logic/notifyBatch.h"
 #include "logic/sessionAnswers.h"
+#include "logic/stopSignal.h"
 #include "logic/syncGate.h"
 #include "net/netCmd.h"
 
@@ -165,7 +166,7 @@ class logicMgr : public IlogicMgr {
   // is cancelled, and the synchronisation gate shuts for good without
   // waiting, so a running synchronisation stops at its next step.
   void beginStop() {
-    m_stopping.store(true);
+    m_stopping.raise();
     m_syncGate.shutForStop();
   }
   // A job still queued on "request", "dataBase", "net" or "other" when the
@@ -434,7 +435,7 @@ class logicMgr : public IlogicMgr {
   std::atomic<unsigned int> m_session{1};
   sessionAnswers m_answers;
   // beginStop ran: the client stops.
-  std::atomic<bool> m_stopping{false};
+  stopSignal m_stopping;
 
   // ---- head and background images, file and image transfer ----------------
   //      (logicHeadImages.cpp, logicFiles.cpp)

@@ -35,6 +35,10 @@ void iFileTrans::initLibrary() {
                  [] { g_curlInit = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
 }
 
+bool iFileTrans::setStopOptions(CURL* handle) {
+  return setOption(handle, CURLOPT_NOSIGNAL, 1L) && setOption(handle, CURLOPT_QUICK_EXIT, 1L);
+}
+
 iFileTrans::iFileTrans(IClient* client, std::atomic<bool>* cancel)
     : m_bProgress(false),
       m_sign(0),
@@ -66,8 +70,7 @@ bool iFileTrans::initHandle(const std::string& url) {
          setOption(m_curl, CURLOPT_URL, url.c_str()) &&
          setOption(m_curl, CURLOPT_PROTOCOLS_STR, kAllowedSchemes) &&
          setOption(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes) &&
-         setOption(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects) &&
-         setOption(m_curl, CURLOPT_NOSIGNAL, 1L) &&
+         setOption(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects) && setStopOptions(m_curl) &&
          setOption(m_curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectSec) &&
          setOption(m_curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes) &&
          setOption(m_curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSec);

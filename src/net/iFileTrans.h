@@ -2,7 +2,8 @@
 // one libcurl easy handle synchronously on the calling worker thread. It
 // shares the cancel flag of its transfer task: libcurl's progress meter is
 // always on, so a set flag aborts the transfer within about a second (the
-// meter runs at least once a second, also while no byte moves), and the
+// meter runs at least once a second, also while no byte moves or a name is
+// looked up, and the lookup is left behind: setStopOptions), and the
 // connection is reset rather than closed, so bytes still queued for the
 // server never reach it. It reports progress to the host at most once per
 // 1000 ms and only when asked, and sets the options every job needs: http and
@@ -45,6 +46,12 @@ class iFileTrans {
   // Runs libcurl's process-wide initialisation once, whichever caller comes
   // first; the network manager's constructor calls it.
   static void initLibrary();
+  // The options every libcurl transfer of the engine takes, so that a stop
+  // ends it within its progress callback's round also while it looks up a
+  // name: no signals (the lookup runs on libcurl's resolver thread), and
+  // that thread is left behind, not waited for, when the transfer ends
+  // before its answer. False when libcurl refuses one.
+  static bool setStopOptions(CURL* handle);
 
   // client: reached for the log and the logic manager's progress reports.
   // cancel: the transfer task's flag; it must outlive the job. Not owned.

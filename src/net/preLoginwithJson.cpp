@@ -148,7 +148,7 @@ bool preLoginwithJson::login_get(const std::string& addressWithPort, const std::
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, iFileTrans::kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  iFileTrans::setStopOptions(h);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &preLoginwithJson::onWrite);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);

@@ -9,10 +9,10 @@
 // by kTimeoutSeconds, goes through the client's proxy setting
 // (cfg_netproxy), follows redirects to http and https only, and keeps at
 // most kReplyBytes - 1 bytes of the answer. A stop ends an attempt within
-// about a second (libcurl's progress callback sees it) and no further one
-// begins. Query values are percent-encoded; log lines mask the account,
-// the MAC address and the cookie, and show the whole answer at debug level
-// only.
+// about a second (libcurl's progress callback sees it), also during the
+// name lookup, which it leaves behind, and no further one begins. Query
+// values are percent-encoded; log lines mask the account, the MAC address
+// and the cookie, and show the whole answer at debug level only.
 #ifndef IMSDK_NET_PRELOGINWITHJSON_H
 #define IMSDK_NET_PRELOGINWITHJSON_H
 

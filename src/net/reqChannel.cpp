@@ -25,19 +25,15 @@ reqChannel::reqChannel(IClient* client)
       m_nLastCode(err_ok),
       m_lastOpenTime(0),
       m_requestOut(false),
-      m_released(false),
       m_passed(call_ok) {}
 
 reqChannel::~reqChannel() {
   CLockHelper guard(&m_reqLock, true);
-  m_client.reset();
-  m_protocol.reset();
-  m_transport.reset();
-  m_socket.reset();
+  dropStack();
 }
 
 bool reqChannel::initialize(const std::string&, int) {
-  m_released.store(false);
+  m_reach.reset();
   return true;
 }
 
@@ -56,11 +52,7 @@ bool reqChannel::initThrift() {
   } catch (const std::exception& e) {
     logError("initThrift %s", e.what());
     m_factory.reset();
-    m_client.reset();
-    m_protocol.reset();
-    m_transport.reset();
-    m_socket.reset();
-    publishSocket();
+    dropStack();
     m_nLastCode.store(err_net);
     return false;
   }
@@ -78,28 +70,19 @@ void reqChannel::buildStack() {
   m_protocol = protocol;
   m_transport = transport;
   m_socket = socket;
-  publishSocket();
+  m_socketEntry = m_reach.enlist(m_socket);
 }
 
-void reqChannel::publishSocket() {
-  CLockHelper guard(&m_sockLock, true);
-  m_published = m_socket;
+void reqChannel::dropStack() {
+  // Released in the reverse order of the stack.
+  m_client.reset();
+  m_protocol.reset();
+  m_transport.reset();
+  m_socketEntry = releaseList::entry();
+  m_socket.reset();
 }
 
-void reqChannel::release() {
-  // The mark comes first: a call that publishes a socket after the look
-  // below sees it before it connects.
-  m_released.store(true);
-  std::shared_ptr<sdkSslSocket> socket;
-  std::shared_ptr<sdkSslSocket> probing;
-  {
-    CLockHelper guard(&m_sockLock, true);
-    socket = m_published;
-    probing = m_probing;
-  }
-  if (socket) socket->RdyClose();
-  if (probing) probing->RdyClose();
-}
+void reqChannel::release() { m_reach.releaseAll(); }
 
 bool reqChannel::openChannle() {
   const int64 now = tools::get_Startmsec();
@@ -111,9 +94,8 @@ bool reqChannel::openChannle() {
       // possibly half-read exchange is carried over.
       closeTransport();
       buildStack();
-      // Published before this look: a release either saw the new socket
-      // (whose open then ends at once) or is seen here.
-      if (m_released.load()) throw released();
+      // The new socket is on the list: a release stops its open at once.
+      if (m_reach.released()) throw released();
       m_transport->open();
     }
     if (!m_socket->handshakeDone()) {
@@ -121,7 +103,7 @@ bool reqChannel::openChannle() {
       std::string why;
       if (!__checkSCert(m_socket->session(), &why)) throw sslCertRejected(why);
     }
-    if (m_released.load()) {
+    if (m_reach.released()) {
       closeTransport();
       throw released();
     }
@@ -201,16 +183,17 @@ bool reqChannel::testConnLocked() { return probe(m_strHost, m_nPort); }
 bool reqChannel::probe(const std::string& host, int port) {
   transportLog::scope toLog(m_iclient);
   std::shared_ptr<sdkSslSocket> socket;
+  // Every probe that runs at once is on the list until it ends.
+  releaseList::entry reached;
   try {
     socket = sdkSslSocketFactory().createSocket(host, port);
     socket->setConnTimeout(kConnectTimeoutMs);
     socket->setSendTimeout(kProbeTimeoutMs);
     socket->setRecvTimeout(kProbeTimeoutMs);
-    publishProbe(socket);
-    if (m_released.load()) throw released();
+    reached = m_reach.enlist(socket);
+    if (m_reach.released()) throw released();
     socket->open();
     socket->close();
-    publishProbe(nullptr);
     return true;
   } catch (const TTransportException& e) {
     logError("testConn %s", e.what());
@@ -220,13 +203,7 @@ bool reqChannel::probe(const std::string& host, int port) {
     logError("testConn %s", e.what());
   }
   if (socket) socket->close();
-  publishProbe(nullptr);
   return false;
-}
-
-void reqChannel::publishProbe(const std::shared_ptr<sdkSslSocket>& socket) {
-  CLockHelper guard(&m_sockLock, true);
-  m_probing = socket;
 }
 
 void reqChannel::logError(const char* format, const char* text) {

@@ -37,6 +37,7 @@
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
 #include "net/limitedProtocol.h"
+#include "net/releaseList.h"
 #include "net/reqCallTable.h"
 #include "net/transport/sdkHttpClient.h"
 #include "net/transport/sdkSslSocket.h"
@@ -87,10 +88,10 @@ class reqChannel {
   // Closes the connection (socket and TLS session) when open.
   void close() IM_REQUIRES(m_reqLock);
   // From any thread, without the request lock (the client stops): the call
-  // in flight is released - its socket's connect, handshake or read ends at
-  // once, as does a probe's connect - and every later openChannle fails,
-  // until initialize.
-  void release() IM_EXCLUDES(m_sockLock);
+  // in flight is released - its socket's name lookup, connect, handshake or
+  // read ends at once, as does every probe's - and every later openChannle
+  // and probe fails, until initialize.
+  void release();
   // True when a connection last opened (or used) at lastOpen has been idle
   // too long at now: more than kIdleReopenMs; exactly that still counts.
   static bool isIdleTooLong(int64 now, int64 lastOpen) {
@@ -159,10 +160,8 @@ class reqChannel {
 
  private:
   void buildStack() IM_REQUIRES(m_reqLock);
-  // The socket release() reaches: the stack's current one.
-  void publishSocket() IM_REQUIRES(m_reqLock) IM_EXCLUDES(m_sockLock);
-  // The probe's socket release() reaches (null: none).
-  void publishProbe(const std::shared_ptr<sdkSslSocket>& socket) IM_EXCLUDES(m_sockLock);
+  // Drops the stack (no stack: no call until the next rebuild).
+  void dropStack() IM_REQUIRES(m_reqLock);
   // Whether the open connection can carry the next request as it is: open,
   // not idle too long, and not closed by the server in the meantime.
   bool keptConnectionUsable(int64 now) IM_REQUIRES(m_reqLock);
@@ -194,11 +193,10 @@ class reqChannel {
   std::shared_ptr<limitedProtocolT<sdkHttpClient>> m_protocol IM_GUARDED_BY(m_reqLock);
   std::shared_ptr<com::yox::im::ap::APServiceClient> m_client IM_GUARDED_BY(m_reqLock);
   bool m_requestOut IM_GUARDED_BY(m_reqLock);
-  // Taken after the request lock, or alone by release().
-  CLocker m_sockLock IM_ACQUIRED_AFTER(m_reqLock);
-  std::shared_ptr<sdkSslSocket> m_published IM_GUARDED_BY(m_sockLock);
-  std::shared_ptr<sdkSslSocket> m_probing IM_GUARDED_BY(m_sockLock);
-  std::atomic<bool> m_released;
+  // The sockets release() reaches: the stack's (m_socketEntry) and each
+  // probe's. Its own lock is taken after the request lock, or alone.
+  releaseList m_reach;
+  releaseList::entry m_socketEntry IM_GUARDED_BY(m_reqLock);
   callResult m_passed IM_GUARDED_BY(m_reqLock);
   std::string m_passedWhat IM_GUARDED_BY(m_reqLock);
 };

@@ -201,7 +201,7 @@ bool reqChannel::on_preLogin(void* request, void* result) {
     m_iclient->loglog(enlog_trace, enlogm_comm, "auth", "%d预登录地址=%s %s",
                       m_iclient->getClientID(), address.c_str(), name.c_str());
   preLoginwithJson pre(m_iclient, address);
-  pre.stopWith(&m_released);
+  pre.stopWith(m_reach.releasedFlag());
   if (!pre.login(answer.mark, param)) {
     if (m_iclient != nullptr)
       m_iclient->loglog(enlog_warn, enlogm_comm, "auth", "预登录失败: %s",

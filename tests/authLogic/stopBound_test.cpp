@@ -14,7 +14,10 @@
 // - in the waits that only a stop can end - a TLS record stalled in the
 //   middle of a call's answer and of a poll's, a pre-login to an address
 //   that drops SYNs, a burst of pushed messages queued behind a held
-//   callback - by uninitClient and by the exit of a host's process.
+//   callback, a name lookup that does not answer for the pre-login, a
+//   download, an upload, the push listener's connect and a call's connect -
+//   by uninitClient and by the exit of a host's process;
+// - while a wake-up waits for the network to settle.
 // Each case prints how long uninitClient took; the cases themselves wait on
 // events and assert what the stop leaves behind, never a time.
 #include <gtest/gtest.h>
@@ -48,8 +51,10 @@
 #include "core/torvane.h"
 #include "dbMgr/dbTestSupport.h"
 #include "support/childProcess.h"
+#include "support/hostFileRequest.h"
 #include "support/loginWorld.h"
 #include "support/seedGenerator.h"
+#include "support/stalledLookup.h"
 #include "support/synDrop.h"
 #include "support/tcpRelay.h"
 #include "support/waitUntil.h"
@@ -307,6 +312,29 @@ TEST(stopWithQueuedJobs, CommandsQueuedWhenAStopMeetsAFullRingAreAnsweredBeforeI
   worldServer().script().clearAll();
 }
 
+// ---- a wake-up's pause -----------------------------------------------------------------
+
+// A wake-up waits a moment for the network to settle before it looks at the
+// connection: the stop ends that wait, and the wake-up finishes there
+// without looking further.
+TEST(stopDuringAWakeUp, TheStopEndsTheWakeUpsPause) {
+  loginFlow f;
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kStopWaitMs));
+  int dark = 0;
+  ASSERT_EQ(setConfig(f.id, cfg_screenStatus, &dark), 1);
+  clockOffset::advance(121000);  // past the spacing of wake-ups
+  f.postBare(logic_cmd_wakeUpStart);
+  ASSERT_TRUE(f.waitLogged("cmd_wakeUp BEGIN", 1, kStopWaitMs));
+
+  stopper stop(f);
+  ASSERT_TRUE(stop.returned(kHangMs));
+  stop.report("WakeUpPause");
+  EXPECT_EQ(f.logged("cmd_wakeUp END"), 1u);
+  EXPECT_EQ(f.logged("cmd_wakeUp屏幕暗"), 0u);
+}
+
 // ---- a call in flight -----------------------------------------------------------------
 
 // The call behind the online-type command, held by the server: the stop
@@ -340,24 +368,53 @@ TEST(stopDuringACall, TheCallInFlightIsReleasedAndNeverSentAgain) {
 
 // ---- waits that only the stop can end ---------------------------------------------------
 
+// The names the pre-login names the servers by (each stands for
+// 127.0.0.1), which a case makes stall (stalledLookup); the pre-login
+// server's own name, under which a login finds it.
+const char kServerName[] = "localhost";
+const char kFileName[] = "files.lookup.test";
+const char kPreLoginName[] = "prelogin.lookup.test";
+
 // Where the stops below find their client: the service and push ports are
 // reached through relays that can stall the server's bytes in the middle of
 // a TLS record, and a port whose SYNs go unanswered stands in for a silent
-// pre-login server. The pre-login names the relays while the rig lives.
+// pre-login server. The pre-login names the relays, the server by name and
+// an upload address, while the rig lives.
 struct stopRig {
   stopRig() : service(worldServer().servicePort()), push(worldServer().pushPort()) {
     std::string body = worldServer().preLogin().replyText();
     replacePort(body, "LoginPort", worldServer().servicePort(), service.port());
     replacePort(body, "PushPort", worldServer().pushPort(), push.port());
+    replaceAll(body, "\"OutterIP\":\"127.0.0.1\"",
+               std::string("\"OutterIP\":\"") + kServerName + "\"");
+    replaceAll(body, "\"UpURL\":\"\"", "\"UpURL\":\"" + fileBase() + "\"");
     worldServer().preLogin().setBody(body);
   }
-  ~stopRig() { worldServer().preLogin().setBody(std::nullopt); }
+  ~stopRig() {
+    worldServer().preLogin().setBody(std::nullopt);
+    imtest::stalledLookup::letGo();
+  }
   static void replacePort(std::string& body, const char* key, int from, int to) {
     const std::string was = std::string("\"") + key + "\":\"" + std::to_string(from) + "\"";
     const size_t at = body.find(was);
     ASSERT_NE(at, std::string::npos) << body;
     body.replace(at, was.size(),
                  std::string("\"") + key + "\":\"" + std::to_string(to) + "\"");
+  }
+  static void replaceAll(std::string& body, const std::string& from, const std::string& to) {
+    size_t replaced = 0;
+    for (size_t at = body.find(from); at != std::string::npos; at = body.find(from, at)) {
+      body.replace(at, from.size(), to);
+      at += to.size();
+      ++replaced;
+    }
+    ASSERT_NE(replaced, 0u) << body;
+  }
+  // A file server's address under its name. Nothing is fetched from it:
+  // the lookup of its name stalls first.
+  static std::string fileBase() {
+    return std::string("http://") + kFileName + ":" +
+           std::to_string(worldServer().preLoginPort());
   }
   stopRig(const stopRig&) = delete;
   stopRig& operator=(const stopRig&) = delete;
@@ -377,8 +434,16 @@ class stopHostDriver {
   virtual void call(int64_t userID) = 0;
   // Posts a login whose pre-login goes to area.
   virtual void login(const std::string& area) = 0;
+  // Posts a download of url (118), an upload of a file of its own (37).
+  virtual void download(const std::string& url) = 0;
+  virtual void upload() = 0;
   virtual void pauseNotify(bool on) = 0;
   virtual void hold(bool on) = 0;
+  // Lookups of name stall from now on; true once one stalls.
+  virtual void stallLookups(const std::string& name) = 0;
+  virtual bool lookupStalls() = 0;
+  // Moves the engine's clock on.
+  virtual void advanceClock(int ms) = 0;
   // Lines of the host's log that contain text.
   virtual size_t logged(const std::string& text) = 0;
 };
@@ -483,6 +548,57 @@ const stopScenario kStopScenarios[] = {
        // The "notify" worker finished what it held and dropped the rest.
        EXPECT_GE(host.logged("dropped at stop"), 1u);
      }},
+    // A resolver that does not answer: libcurl's lookups (pre-login,
+    // download, upload) and the TLS socket's (the push listener's connect,
+    // a call's connect) stall far longer than the stop's bound.
+    {"PreLoginLookupStalled", false,
+     [](stopRig&, stopHostDriver& host) {
+       host.stallLookups(kPreLoginName);
+       host.login(std::string(kPreLoginName) + ":" +
+                  std::to_string(worldServer().preLoginPort()));
+       return host.lookupStalls();
+     },
+     [](stopRig&, stopHostDriver& host) {
+       // The first attempt ended at the stop: no second one began.
+       EXPECT_EQ(host.logged(std::string("url = http://") + kPreLoginName), 1u);
+     }},
+    {"DownloadLookupStalled", true,
+     [](stopRig& rig, stopHostDriver& host) {
+       host.stallLookups(kFileName);
+       host.download(rig.fileBase() + "/pub/stalled.txt");
+       return host.lookupStalls();
+     },
+     [](stopRig&, stopHostDriver&) {}},
+    {"UploadLookupStalled", true,
+     [](stopRig&, stopHostDriver& host) {
+       host.stallLookups(kFileName);
+       host.upload();
+       return host.lookupStalls();
+     },
+     [](stopRig&, stopHostDriver&) {}},
+    {"PushConnectLookupStalled", true,
+     [](stopRig&, stopHostDriver& host) {
+       // The held poll ends with a push; the listener's next connect
+       // looks the server up.
+       if (!imtest::waitUntil([&] { return heldPolls(host.user()) > 0; }, kStopWaitMs))
+         return false;
+       host.stallLookups(kServerName);
+       const int64_t peer = worldServer().addAccount(freshLogin("lookup-peer"), kPassword);
+       worldServer().push(host.user(), "notifySendMessage",
+                          &com::yox::im::ap::APNotifyClient::send_notifySendMessage,
+                          textMessage(peer, host.user(), 8701));
+       return host.lookupStalls();
+     },
+     [](stopRig&, stopHostDriver&) {}},
+    {"CallConnectLookupStalled", true,
+     [](stopRig&, stopHostDriver& host) {
+       // Past the idle time (120 s) the call opens a new connection.
+       host.stallLookups(kServerName);
+       host.advanceClock(121000);
+       host.call(host.user());
+       return host.lookupStalls();
+     },
+     [](stopRig&, stopHostDriver&) {}},
 };
 
 std::string scenarioName(const ::testing::TestParamInfo<stopScenario>& info) {
@@ -505,6 +621,16 @@ class flowDriver : public stopHostDriver {
     req.area = area;
     m_flow.post(logic_cmd_login, req, sizeof(req));
   }
+  void download(const std::string& url) override {
+    req_downloadFile req = imtest::hostDownloadRequest(9, url, m_files.file("download.txt"));
+    m_flow.post(logic_cmd_downloadFile, req, sizeof(req));
+  }
+  void upload() override {
+    const std::string source = m_files.file("upload.txt");
+    std::ofstream(source) << "upload";
+    req_sendFiles send = imtest::hostUploadRequest(10, source);
+    m_flow.post(logic_cmd_sendFiles, send, sizeof(send));
+  }
   void pauseNotify(bool on) override {
     dispatchMgr* d = static_cast<sdkClient*>(m_flow.client)->dispatcher();
     d->pauseChannel(d->regMsgchannle("notify", nullptr, nullptr, 0), on);
@@ -516,9 +642,15 @@ class flowDriver : public stopHostDriver {
       m_flow.host.letGo();
   }
   size_t logged(const std::string& text) override { return m_flow.logged(text); }
+  void stallLookups(const std::string& name) override { imtest::stalledLookup::stall(name); }
+  bool lookupStalls() override {
+    return imtest::waitUntil([] { return imtest::stalledLookup::stalled() > 0; }, kStopWaitMs);
+  }
+  void advanceClock(int ms) override { clockOffset::advance(ms); }
 
  private:
   loginFlow& m_flow;
+  dbtest::TempDir m_files;
 };
 
 class stopEndsEveryWait : public ::testing::TestWithParam<stopScenario> {};
@@ -548,7 +680,7 @@ TEST_P(stopEndsEveryWait, UninitClientEndsIt) {
 // log is the day file of its own root.
 class childDriver : public stopHostDriver {
  public:
-  // The host signs in (signIn) or later logs in at area.
+  // The host signs in at area (signIn).
   childDriver(const std::string& root, const std::string& area, const std::string& login,
               int64_t user, bool signIn)
       : m_root(root),
@@ -557,12 +689,20 @@ class childDriver : public stopHostDriver {
   bool ready() { return m_child.started() && m_child.waitLine("ready", kHangMs); }
   int64_t user() override { return m_user; }
   void call(int64_t userID) override { ask("call " + std::to_string(userID), "posted"); }
-  // The child logs in at the area it was started with.
-  void login(const std::string&) override { ask("login", "posted"); }
+  void login(const std::string& area) override { ask("login " + area, "posted"); }
+  void download(const std::string& url) override {
+    ask("download " + url + " " + m_root + "download.txt", "posted");
+  }
+  void upload() override { ask("upload " + m_root + "upload.txt", "posted"); }
   void pauseNotify(bool on) override {
     ask(on ? "pause" : "resume", on ? "paused" : "resumed");
   }
   void hold(bool on) override { ask(on ? "hold" : "letgo", on ? "held" : "let go"); }
+  void stallLookups(const std::string& name) override { ask("stall " + name, "stalling"); }
+  bool lookupStalls() override {
+    return m_child.tell("stalled?") && m_child.waitLine("stalled", kHangMs);
+  }
+  void advanceClock(int ms) override { ask("advance " + std::to_string(ms), "advanced"); }
   size_t logged(const std::string& text) override {
     size_t n = 0;
     std::string line;
@@ -609,9 +749,7 @@ TEST_P(stopEndsEveryWait, TheProcessExitEndsIt) {
   dbtest::TempDir root;
   const std::string login = freshLogin(std::string("exit-") + s.name);
   const int64_t user = worldServer().addAccount(login, kPassword);
-  // A host that does not sign in first logs in at the silent address.
-  const std::string area = s.signIn ? worldServer().preLoginAddress() : rig.silent.address();
-  childDriver host(root.path() + "/", area, login, user, s.signIn);
+  childDriver host(root.path() + "/", worldServer().preLoginAddress(), login, user, s.signIn);
   ASSERT_TRUE(host.ready()) << host.last();
   ASSERT_TRUE(s.reach(rig, host));
   const auto began = std::chrono::steady_clock::now();

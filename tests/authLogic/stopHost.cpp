@@ -5,33 +5,43 @@
 // waits for its push channel; then it writes "ready" on descriptor 3 and
 // runs the test's lines from its standard input, one at a time, each
 // answered with a line:
-//   call ID   posts a lookup of user ID                ("posted")
-//   login     posts a login of LOGIN at AREA            ("posted")
-//   pause     the "notify" worker stands still          ("paused")
-//   resume    it goes on                                ("resumed")
-//   hold      the callback holds every delivery         ("held")
-//   letgo     it lets them go                           ("let go")
-//   exit      main returns, without uninitClient: the process's exit
-//             stops the client
+//   call ID        posts a lookup of user ID                 ("posted")
+//   login AREA     posts a login of LOGIN at AREA             ("posted")
+//   download URL PATH  posts a download of URL into PATH      ("posted")
+//   upload PATH    writes a file at PATH, posts its upload    ("posted")
+//   pause          the "notify" worker stands still           ("paused")
+//   resume         it goes on                                 ("resumed")
+//   hold           the callback holds every delivery          ("held")
+//   letgo          it lets them go                            ("let go")
+//   stall NAME     lookups of NAME stall (stalledLookup)      ("stalling")
+//   stalled?       waits until a lookup stalls     ("stalled", "not stalled")
+//   advance MS     moves the engine's clock on                ("advanced")
+//   exit           main returns, without uninitClient: the process's exit
+//                  stops the client
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recProfile.h"
+#include "common/clockOffset.h"
 #include "core/IClientMgr.h"
 #include "core/dispatchMgr.h"
 #include "core/sdkClient.h"
 #include "core/torvane.h"
+#include "support/hostFileRequest.h"
 #include "support/hostLoginRequest.h"
+#include "support/stalledLookup.h"
 
 namespace {
 
@@ -111,10 +121,36 @@ int main(int argc, char** argv) {
       req.userid = std::atoll(line.c_str() + 5);
       sendRequest(id, logic_cmd_getUser, &req, sizeof(req), nullptr);
       say("posted");
-    } else if (line == "login") {
+    } else if (line.rfind("login ", 0) == 0) {
       login.localID = 8;
+      login.area = line.substr(6);
       sendRequest(id, logic_cmd_login, &login, sizeof(login), nullptr);
       say("posted");
+    } else if (line.rfind("download ", 0) == 0) {
+      std::istringstream words(line.substr(9));
+      std::string url;
+      std::string path;
+      words >> url >> path;
+      req_downloadFile req = imtest::hostDownloadRequest(9, url, path);
+      sendRequest(id, logic_cmd_downloadFile, &req, sizeof(req), nullptr);
+      say("posted");
+    } else if (line.rfind("upload ", 0) == 0) {
+      const std::string path = line.substr(7);
+      std::ofstream(path) << "upload";
+      req_sendFiles req = imtest::hostUploadRequest(10, path);
+      sendRequest(id, logic_cmd_sendFiles, &req, sizeof(req), nullptr);
+      say("posted");
+    } else if (line.rfind("stall ", 0) == 0) {
+      imtest::stalledLookup::stall(line.substr(6));
+      say("stalling");
+    } else if (line == "stalled?") {
+      int waited = 0;
+      for (; imtest::stalledLookup::stalled() == 0 && waited < 60000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      say(imtest::stalledLookup::stalled() > 0 ? "stalled" : "not stalled");
+    } else if (line.rfind("advance ", 0) == 0) {
+      clockOffset::advance(std::atoll(line.c_str() + 8));
+      say("advanced");
     } else if (line == "pause" || line == "resume") {
       pauseNotify(id, line == "pause");
       say(line == "pause" ? "paused" : "resumed");

@@ -336,6 +336,15 @@ TEST_F(LogicMgr, NotificationsWithoutHandlerGiveTheirRecordBack) {
   EXPECT_TRUE(client.got().empty());
 }
 
+// A lit screen waits a moment for the network to settle before it looks at
+// the connection; a stop ends that wait, and the handler with it.
+TEST_F(LogicMgr, AStopEndsTheLitScreensPause) {
+  logic()->beginStop();
+  logic()->onNetRequest(inner_cmd_screenLight, nullptr, 0, false);
+  for (const std::string& line : client.logLines())
+    EXPECT_EQ(line.find("cmd_screen"), std::string::npos) << line;
+}
+
 TEST_F(LogicMgr, TheOtherChannelAnswersOnlyHostCommands) {
   logic()->onOther(inner_cmd_dlHeadImage, nullptr, 0, false);
   logic()->onOther(inner_cmd_initEntOrg, nullptr, 0, false);

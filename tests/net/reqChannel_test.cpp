@@ -1,7 +1,8 @@
 // Request channel against the loopback server: a remote call over verified
 // TLS with the exact head, the server certificate table, a large reply, a
 // silent server, the idle rule on the test clock, high descriptors,
-// reopening after close, the probe, and the channel without a server.
+// reopening after close, the probe, the release of every probe running at
+// once, and the channel without a server.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,7 +24,9 @@
 #include "net/serverCert.h"
 #include "net/silentListener.h"
 #include "net/tlsFixture.h"
+#include "support/stalledLookup.h"
 #include "support/stubClient.h"
+#include "support/waitUntil.h"
 
 namespace {
 
@@ -375,6 +378,31 @@ TEST_F(reqChannelTest, ReleaseEndsAConnectAndAnEarlierReleaseStands) {
     }
     std::printf("[ figures  ] %s: ended after %lld ms\n", c.name, took);
   }
+}
+
+// Probes run at once (the listener's before a start, a pull's, a failed
+// call's): a release reaches every one of them, here while each waits for
+// its name lookup. The lookups stall far longer than the deadline, which
+// only ends a hang.
+TEST_F(reqChannelTest, ReleaseReachesEveryProbeRunningAtOnce) {
+  const int kProbes = 3;
+  const std::string host = "silent.lookup.test";
+  imtest::stalledLookup::stall(host);
+  reqChannel ch(&log);
+  ASSERT_TRUE(pointAt(ch, host, 443));
+  std::vector<std::future<bool>> probes;
+  for (int i = 0; i < kProbes; i++)
+    probes.push_back(std::async(std::launch::async, [&ch] { return ch.testConn(); }));
+  const bool waiting =
+      imtest::waitUntil([] { return imtest::stalledLookup::stalled() == kProbes; }, 10000);
+  ch.release();
+  bool ended = true;
+  for (auto& p : probes)
+    ended = ended && p.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  imtest::stalledLookup::letGo();
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(ended) << "a probe waited for its lookup after the release";
+  for (auto& p : probes) EXPECT_FALSE(p.get());
 }
 
 TEST_F(reqChannelTest, WithoutAServerNothingIsSent) {

@@ -1,8 +1,8 @@
 // TLS socket against the loopback server: RdyClose releases a blocked read,
 // one inside a record whose rest does not come and a write the peer does
 // not take, the read's own time-out (on the engine's clock), reopening, the
-// open refusals, and the handshake's deadline and stop against a peer that
-// trickles its answer.
+// open refusals, the name lookup and its stop, and the handshake's deadline
+// and stop against a peer that trickles its answer.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,6 +28,7 @@
 #include "net/tlsFixture.h"
 #include "net/transport/sdkHttpClient.h"
 #include "net/transport/sdkSslSocketFactory.h"
+#include "support/stalledLookup.h"
 #include "support/tcpRelay.h"
 #include "support/waitUntil.h"
 
@@ -281,6 +282,59 @@ TEST_F(sslSocketTest, ConnectEndsAtItsTimeOutOrAtRdyClose) {
     EXPECT_FALSE(socket->isOpen());
     std::printf("[ figures  ] %s: open ended after %lld ms (%lld ms after RdyClose)\n", c.name,
                 total, c.rdyClose == none ? 0LL : afterStop);
+  }
+}
+
+// The host's name is looked up where a stop reaches the wait: a name that
+// resolves connects, a lookup that fails fails the open, and RdyClose
+// during a lookup that does not answer ends the open at once and leaves
+// the lookup behind; the socket may go before the lookup ends, which
+// then touches nothing of it. The deadline only ends a hang: the lookup
+// stalls far longer.
+TEST_F(sslSocketTest, TheNameLookupEndsTheOpenOrIsLeftBehindAtRdyClose) {
+  enum class ending { answers, fails, rdyClose };
+  struct lookupCase {
+    const char* name;
+    const char* host;
+    ending end;
+    int opens;  // what open() ends with: -1 connected, else the exception's type
+  };
+  const lookupCase cases[] = {
+      {"a name that resolves", "server.lookup.test", ending::answers, -1},
+      {"a lookup that fails", "failing.lookup.test", ending::fails,
+       TTransportException::NOT_OPEN},
+      {"RdyClose during the lookup", "silent.lookup.test", ending::rdyClose,
+       TTransportException::INTERRUPTED},
+  };
+  for (const lookupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.end != ending::answers) imtest::stalledLookup::stall(c.host);
+    auto socket = imsdk::sdkSslSocketFactory().createSocket(c.host, server.port());
+    socket->setConnTimeout(15000);
+    auto opening = std::async(std::launch::async, [socket] {
+      try {
+        socket->open();
+      } catch (const TTransportException& e) {
+        return static_cast<int>(e.getType());
+      }
+      return -1;
+    });
+    if (c.end != ending::answers) {
+      ASSERT_TRUE(
+          imtest::waitUntil([] { return imtest::stalledLookup::stalled() == 1; }, 10000));
+      if (c.end == ending::fails) imtest::stalledLookup::letGo();
+      if (c.end == ending::rdyClose) socket->RdyClose();
+    }
+    const bool ended = opening.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) imtest::stalledLookup::letGo();
+    ASSERT_TRUE(ended) << "the open waited for the lookup";
+    EXPECT_EQ(opening.get(), c.opens);
+    EXPECT_EQ(socket->isOpen(), c.opens == -1);
+    // The socket goes; the lookup left behind ends after it.
+    socket.reset();
+    imtest::stalledLookup::letGo();
+    EXPECT_TRUE(
+        imtest::waitUntil([] { return imtest::stalledLookup::stalled() == 0; }, 10000));
   }
 }
 

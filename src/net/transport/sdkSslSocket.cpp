@@ -22,6 +22,7 @@
 
 #include "common/lockLedger.h"
 #include "common/tools.h"
+#include "net/transport/nameLookup.h"
 
 namespace imsdk {
 
@@ -161,16 +162,12 @@ void sdkSslSocket::open() {
 void sdkSslSocket::connectRounds() {
   if (m_stopAsked.load())
     throw TTransportException(TTransportException::INTERRUPTED, "connect: stopped");
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_ADDRCONFIG;
-  addrinfo* found = nullptr;
-  const std::string port = std::to_string(port_);
-  if (::getaddrinfo(host_.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr)
+  const nameLookup lookup(host_, port_);
+  awaitLookup(lookup);
+  const addrinfo* found = lookup.addresses();
+  if (lookup.result() != 0 || found == nullptr)
     throw TTransportException(TTransportException::NOT_OPEN,
                               "Could not resolve host for client socket.");
-  std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, ::freeaddrinfo);
   // The connect time-out runs on real time, as the handshake's does.
   const int64_t deadline = connTimeout_ > 0 ? steadyMs() + connTimeout_ : 0;
   int lastErrno = 0;
@@ -188,6 +185,15 @@ void sdkSslSocket::connectRounds() {
   throw TTransportException(TTransportException::NOT_OPEN,
                             lastErrno == ETIMEDOUT ? "open() timed out" : "connect() failed",
                             lastErrno);
+}
+
+void sdkSslSocket::awaitLookup(const nameLookup& lookup) {
+  while (!lookup.done()) {
+    if (m_stopAsked.load())
+      throw TTransportException(TTransportException::INTERRUPTED, "connect: stopped");
+    if (waitFor(lookup.readyFd(), POLLIN, static_cast<int>(kRoundMs)) < 0)
+      throw TTransportException(TTransportException::NOT_OPEN, "connect: poll failed");
+  }
 }
 
 int sdkSslSocket::connectTo(const addrinfo& address, int64_t deadlineMs) {

@@ -1,13 +1,16 @@
 // sdkSslSocket: the TLS client socket of every service connection.
 //
 // - RdyClose (from any thread) asks the socket to stop for good: whatever
-//   wait the socket is in - the TCP connect, the handshake, a read - ends
-//   at once (a wake descriptor beside the socket in every poll), and the
+//   wait the socket is in - the name lookup, the TCP connect, the
+//   handshake, a read - ends at once (a wake descriptor beside the socket
+//   in every poll), and the
 //   stop stands for the socket's life: an open() after it, even one made
 //   before the connect began, raises INTERRUPTED without connecting.
-// - open connects TCP in rounds of at most a second that see RdyClose,
-//   within the connect time-out (none when it is 0); a connect that fails
-//   or passes its time-out raises NOT_OPEN, as the library's socket does.
+// - open resolves the host (nameLookup: the resolver's own time-outs
+//   bound it; a stop leaves it behind) and connects TCP in rounds of at
+//   most a second that see RdyClose, within the connect time-out (none
+//   when it is 0); a host that does not resolve, or a connect that fails
+//   or passes its time-out, raises NOT_OPEN, as the library's socket does.
 //   The TLS handshake follows lazily (first read or write, or
 //   checkHandshake). The whole handshake has one deadline, the connect
 //   time-out (the answer bound when none is set) on the connect's own
@@ -85,6 +88,8 @@ class IM_TAKEN_BY_LEGACY sslCertRejected : public apache::thrift::transport::TSS
   explicit sslCertRejected(const std::string& message) : TSSLException(message) {}
 };
 
+class nameLookup;
+
 class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
  public:
   sdkSslSocket(std::shared_ptr<SSL_CTX> ctx, const std::string& host, int port);
@@ -140,8 +145,12 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   // or a stop asked, -1 failure).
   int waitFor(int fd, short events, int ms);
   int waitFor(short events, int ms) { return waitFor(socket_, events, ms); }
-  // The TCP connect of open(), in rounds that see RdyClose.
+  // The TCP connect of open(), in rounds that see RdyClose, after the
+  // host's name lookup.
   void connectRounds();
+  // Waits for the lookup in rounds that see RdyClose: INTERRUPTED when a
+  // stop comes first, which leaves the lookup behind.
+  void awaitLookup(const nameLookup& lookup);
   // One address of the host: the connected descriptor, or -1 with errno
   // (ETIMEDOUT when the deadline passed, EINTR when a stop was asked).
   int connectTo(const addrinfo& address, int64_t deadlineMs);
