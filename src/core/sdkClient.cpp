@@ -76,7 +76,8 @@ sdkClient::sdkClient(IClientMgr* mgr)
       m_lastError(0),
       m_owner(nullptr),
       m_started(false),
-      m_stopping(false) {
+      m_stopping(false),
+      m_deliveryAbandoned(false) {
   for (int i = 0; i < ch_count; i++) {
     m_channels[i].store(-1);
     m_chIds[i] = -1;
@@ -107,11 +108,12 @@ bool sdkClient::initialize() {
   return true;
 }
 
-void sdkClient::unInitialize() { stop(false); }
+void sdkClient::abandonDelivery() {
+  m_deliveryAbandoned.store(true);
+  if (m_chIds[ch_reponse] >= 0) m_dispatch.abandonChannel(m_chIds[ch_reponse]);
+}
 
-void sdkClient::abandonAtExit() { stop(true); }
-
-void sdkClient::stop(bool abandonReponse) {
+void sdkClient::unInitialize() {
   if (!m_started.exchange(false)) return;
   m_stopping.store(true);
   // The logic manager hears of the stop before the channels close, so a
@@ -134,12 +136,9 @@ void sdkClient::stop(bool abandonReponse) {
   for (int i = 0; i < ch_count; i++)
     if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], i == ch_notify);
   m_netMgr.unInitialize();
-  if (m_chIds[ch_reponse] >= 0) {
-    if (abandonReponse)
-      m_dispatch.abandonChannel(m_chIds[ch_reponse]);
-    else
-      m_dispatch.stopChannel(m_chIds[ch_reponse], false);
-  }
+  // Waits for the host's callback, unless (or until) the delivery is
+  // abandoned.
+  if (m_chIds[ch_reponse] >= 0) m_dispatch.stopChannel(m_chIds[ch_reponse], false);
   m_dispatch.unInitialize();
   for (auto& ch : m_channels) ch.store(-1);
   m_dbMgr.unInitialize();
@@ -334,6 +333,9 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
     return 0;
   }
   int result = sink->onReponse(this, cmd, payload, a, b);
+  // The process's exit gave up waiting for this callback: it may return
+  // into a process whose statics are gone, so nothing more is touched.
+  if (m_deliveryAbandoned.load()) return result;
   m_pluginSlot.process(pt_postResponse, cmd, payload, len);
   pcReponseSink::releaseRecord(this, cmd, payload);
   return result;

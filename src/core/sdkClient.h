@@ -42,10 +42,13 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // jobs, and all its outbox holds, are delivered and their records go
   // back to the pools. Idempotent, and one stop whoever calls it.
   void unInitialize();
-  // The stop at process exit when a thread is inside the host's code: as
-  // unInitialize, except that "reponse" is abandoned rather than drained
-  // and joined. The client must then never be freed.
-  void abandonAtExit();
+  // The process's exit no longer waits for this client's host (a callback
+  // that does not return): "reponse" is abandoned - its worker leaves after
+  // the message in hand, nothing of the engine runs once that callback has
+  // returned, and a stop, under way or to come, no longer waits for it.
+  // The client must then never be freed.
+  void abandonDelivery();
+  bool deliveryAbandoned() const { return m_deliveryAbandoned.load(); }
 
   // IClient
   InetMgr* getNetMgr() override { return &m_netMgr; }
@@ -152,7 +155,6 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   sdkClient& operator=(const sdkClient&) = delete;
 
  private:
-  void stop(bool abandonReponse);
   // Hands a response to the synchronous caller waiting for it, after the
   // plug-ins' stage, and gives its record back: true when one was waiting.
   bool answerWaiter(short cmd, void* data, int len);
@@ -205,6 +207,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   IClient* m_owner;
   std::atomic<bool> m_started;   // initialize succeeded and no stop has begun
   std::atomic<bool> m_stopping;  // unInitialize began
+  std::atomic<bool> m_deliveryAbandoned;
 };
 
 }  // namespace imsdk

@@ -951,6 +951,34 @@ TEST(HostStop, TwoCallbacksStoppingEachOthersClientBothEnd) {
   EXPECT_EQ(getClientMgr()->getClient(idB), nullptr);
 }
 
+// Runs a host program of the exit tests with its arguments and waits for
+// it to end: its exit code, or a failure (a signal, or no end within a
+// hang check far above the few seconds of the bound: a loaded machine
+// under a sanitizer took over 10 s to start and end the host).
+::testing::AssertionResult hostEnded(const std::vector<std::string>& args, int* code) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return ::testing::AssertionFailure() << "no host";
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited = 0; waited < 60000 && ended == 0; waited += 10) {
+    ended = waitpid(pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return ::testing::AssertionFailure() << "the host did not end";
+  }
+  if (!WIFEXITED(status))
+    return ::testing::AssertionFailure() << "signal " << WTERMSIG(status);
+  *code = WEXITSTATUS(status);
+  return ::testing::AssertionSuccess();
+}
+
 // A host returns from main while its callback waits for a lock the exiting
 // thread holds (blocked), or while another of its threads stops the client
 // (racing): the exit-time stop detaches the callback, drops what is queued
@@ -961,26 +989,46 @@ TEST(HostExit, AProcessEndsWhateverItsCallbackAndItsThreadsDo) {
   for (const char* mode : {"blocked", "racing"}) {
     SCOPED_TRACE(mode);
     RootDir root;
-    char* const argv[] = {const_cast<char*>(IMTEST_BLOCKED_EXIT_HOST),
-                          const_cast<char*>(root.path().c_str()), const_cast<char*>(mode),
-                          nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    pid_t ended = 0;
-    // A hang check far above the few seconds of the bound: a loaded
-    // machine under a sanitizer took over 10 s to start and end the host.
-    for (int waited = 0; waited < 60000 && ended == 0; waited += 10) {
-      ended = waitpid(pid, &status, WNOHANG);
-      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (ended == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the host did not end";
-      continue;
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);  // 5: the callback ran after main returned
+    int code = -1;
+    ASSERT_TRUE(hostEnded({IMTEST_BLOCKED_EXIT_HOST, root.path(), mode}, &code));
+    EXPECT_EQ(code, 0);  // 5: the callback ran after main returned
   }
 }
+
+// A host returns from main while a stop of one of its clients, asked for by
+// another client's callback or by a thread of the host, waits for that
+// client's held callback; the callback is let go around the end of the
+// exit's wait for such stops, or only once the engine's static objects are
+// gone. The exit does not wait past its bound: the stop ends as an
+// abandoned one, and touches neither the process's static objects nor a
+// plug-in library when the callback returns. The process ends cleanly
+// (the address sanitizer build names any object used after its end).
+struct exitDuringAStop {
+  const char* name;
+  const char* stopper;  // "callback" or "thread"
+  const char* release;  // ms after main returned, or "last"
+};
+
+const exitDuringAStop kExitsDuringAStop[] = {
+    {"LetGoWithinTheExitsWait", "callback", "1000"},
+    {"LetGoAsTheExitGivesUp", "callback", "3000"},
+    {"LetGoJustAfterTheExitGaveUp", "thread", "3200"},
+    {"LetGoAfterTheStaticsFromACallbacksStop", "callback", "last"},
+    {"LetGoAfterTheStaticsFromAThreadsStop", "thread", "last"},
+};
+
+class HostExitDuringAStop : public ::testing::TestWithParam<exitDuringAStop> {};
+
+TEST_P(HostExitDuringAStop, TheProcessEndsCleanly) {
+  RootDir root;
+  int code = -1;
+  ASSERT_TRUE(hostEnded(
+      {IMTEST_STOPPING_EXIT_HOST, root.path(), GetParam().stopper, GetParam().release},
+      &code));
+  EXPECT_EQ(code, 0);  // 5: a callback ran after main returned
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, HostExitDuringAStop, ::testing::ValuesIn(kExitsDuringAStop),
+                         [](const ::testing::TestParamInfo<exitDuringAStop>& info) {
+                           return std::string(info.param.name);
+                         });
