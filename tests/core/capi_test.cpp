@@ -29,6 +29,7 @@
 #include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
+#include "core/pcLogSink.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
 #include "core/sdkPluginSlot.h"
@@ -94,6 +95,13 @@ std::string dayFile(const std::string& root) {
   char name[32];
   snprintf(name, sizeof(name), "%04d-%02d-%02d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
   return root + "public/" + name;
+}
+
+// The day file of a running client once what it logged so far is in it.
+std::string loggedSoFar(int id, const std::string& root) {
+  auto* log = static_cast<pcLogSink*>(getClientMgr()->getClient(id)->getLogSink());
+  EXPECT_TRUE(log->flush(10000));
+  return readFile(dayFile(root));
 }
 
 class HostApi : public ::testing::Test {
@@ -223,7 +231,7 @@ TEST_F(HostApi, CommandsThatCannotBeSentAreRefusedAndLogged) {
   _sdkcmd_base req;
   resp_commonResult result;
   EXPECT_EQ(sendRequest(m_id, kTestPluginMax, &req, sizeof(req), &result), err_sdk_erroCmd);
-  std::string log = readFile(dayFile(m_root.path()));
+  std::string log = loggedSoFar(m_id, m_root.path());
   EXPECT_NE(log.find("<sdklog_warn><comm><app> sdk cmd erro"), std::string::npos);
   EXPECT_NE(log.find("<sdklog_warn><comm><app> plugin cmd erro"), std::string::npos);
   EXPECT_NE(log.find("plugin: path = "), std::string::npos);
@@ -452,7 +460,7 @@ TEST(HostPlugins, LoadedPerClientRefusedOnesReleasedStrayNamesIgnored) {
   EXPECT_EQ(low(tps_slotSet), 0);
   EXPECT_EQ(dlopen((pluginDir() + "libstrayplugin.so.1").c_str(), RTLD_NOW | RTLD_NOLOAD),
             nullptr);
-  std::string log = readFile(dayFile(root.path()));
+  std::string log = loggedSoFar(id, root.path());
   EXPECT_NE(log.find("plugin: LoadLibrary libtestplugin.so sucess"), std::string::npos);
   EXPECT_EQ(log.find("stray"), std::string::npos);
 
