@@ -200,6 +200,16 @@ size_t dispatchMgr::outboxed(int channel) {
   return ch != nullptr ? ch->m_list.outboxed() : 0;
 }
 
+size_t dispatchMgr::queued(int channel) {
+  tag_Channel* ch = getChannel(channel);
+  return ch != nullptr ? ch->m_list.size() : 0;
+}
+
+void dispatchMgr::closeChannel(int channel) {
+  tag_Channel* ch = getChannel(channel);
+  if (ch != nullptr) ch->m_list.close();
+}
+
 void dispatchMgr::setStopHooks(int channel, LeaveProc leave, ChannelProc drop) {
   tag_Channel* ch = getChannel(channel);
   if (ch == nullptr) return;

@@ -157,6 +157,11 @@ class dispatchMgr {
   // Messages of channel waiting in its outbox now; 0 for a channel id
   // outside 0..99 or never registered.
   size_t outboxed(int channel);
+  // Messages queued on channel now, ring and outbox.
+  size_t queued(int channel);
+  // Refuses every further message to channel, whose stop follows; what is
+  // queued stays.
+  void closeChannel(int channel);
   // Stops a channel (every channel when -1): refuses new messages, ends and
   // joins its workers, and gives what is left unrun back to the pool.
   // Without immediate, queued messages run first.

@@ -125,6 +125,15 @@ void msg_list::takeWhere(const std::function<bool(tag_msg*)>& pick,
   m_outboxed.store(m_outbox.size(), std::memory_order_relaxed);
 }
 
+size_t msg_list::size() {
+  CLockHelper guard(&m_lock, true);
+  size_t n = m_outbox.size();
+  for (tag_slot* slot = m_head.load(std::memory_order_relaxed); slot != nullptr;
+       slot = slot->next)
+    ++n;
+  return n;
+}
+
 void msg_list::setOutbox(bool on) {
   CLockHelper guard(&m_lock, true);
   m_hasOutbox = on;

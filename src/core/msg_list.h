@@ -69,6 +69,8 @@ class msg_list {
   void setOutbox(bool on);
   // Messages waiting in the outbox now (read without the lock).
   size_t outboxed() const { return m_outboxed.load(std::memory_order_relaxed); }
+  // Messages on the list now, ring and outbox.
+  size_t size();
 
   // A registration opens the list under a new generation, which it returns;
   // a stop closes it. A sender that captured an older generation can no

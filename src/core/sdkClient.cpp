@@ -136,9 +136,12 @@ void sdkClient::unInitialize() {
   for (int i = 0; i < ch_count; i++)
     if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], i == ch_notify);
   m_netMgr.unInitialize();
-  // Waits for the host's callback, unless (or until) the delivery is
-  // abandoned.
-  if (m_chIds[ch_reponse] >= 0) m_dispatch.stopChannel(m_chIds[ch_reponse], false);
+  // Waits for the host's callback, for a bounded tail of what waits for it,
+  // unless (or until) the delivery is abandoned.
+  if (m_chIds[ch_reponse] >= 0) {
+    keepTailForHost();
+    m_dispatch.stopChannel(m_chIds[ch_reponse], false);
+  }
   m_dispatch.unInitialize();
   for (auto& ch : m_channels) ch.store(-1);
   m_dbMgr.unInitialize();
@@ -214,6 +217,24 @@ int sdkClient::sendtoReponse(short cmd, void* data, int len, bool, int value) {
   int posted = post(ch_reponse, cmd, data, len, false, value);
   if (posted == 0) reponseDropped(cmd);
   return posted;
+}
+
+void sdkClient::keepTailForHost() {
+  const int channel = m_chIds[ch_reponse];
+  m_dispatch.closeChannel(channel);
+  const size_t waiting = m_dispatch.queued(channel);
+  if (waiting <= kStopTail) return;
+  // The oldest go: those the callback takes meanwhile shorten the tail.
+  const size_t over = waiting - kStopTail;
+  size_t picked = 0;
+  const int dropped = m_dispatch.withdraw(
+      channel, [&picked, over](unsigned short, void*, int) { return picked++ < over; },
+      [this](unsigned short cmd, void* data, int len) {
+        pcReponseSink::releaseRecord(this, cmd, len != 0 ? data : nullptr);
+      });
+  loglog(enlog_warn, enlogm_comm, "other",
+         "stop: %d answers and events for the host dropped, the newest %zu delivered", dropped,
+         kStopTail);
 }
 
 void sdkClient::reponseDropped(short cmd) {

@@ -114,6 +114,9 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // can wait hold back, and how often a held source looks again.
   static constexpr size_t kOutboxBound = 1024;
   static constexpr int kHoldStepMs = 20;
+  // What a stop still hands to the host's callback: the newest answers and
+  // events waiting for it; the older ones are dropped.
+  static constexpr size_t kStopTail = 256;
   // The host's outbox holds more than kOutboxBound.
   bool hostBehind() override;
 
@@ -166,6 +169,10 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // A post to "reponse" that it refused (the client stops) is logged with
   // its command.
   void reponseDropped(short cmd);
+  // The stop's last step but one: "reponse" takes nothing more, and of what
+  // waits for the host only the newest kStopTail stay; the others are
+  // dropped, their records given back, and counted in the log.
+  void keepTailForHost();
   // Posts (or, when bsync, sends) to a channel; 0 when it has no id.
   int post(int which, short cmd, void* data, int len, bool bsync, int value);
   // The plug-ins' stage, then the logic manager's entry.

@@ -313,6 +313,10 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     waiter->setResult(err_sdk_syncInCallback);
     return err_sdk_syncInCallback;
   }
+  // While the host is behind, an answer that would wait for its callback
+  // is refused at once, so that what waits for the host keeps its bound: a
+  // synchronous caller's answer does not wait there.
+  if (waiter == nullptr && client->hostBehind()) return err_sdk_busy;
   // A record command without its record is refused before anything is
   // made; answered at once, like every command.
   if (data == nullptr && takesARecord(cmd)) {

@@ -19,6 +19,7 @@
 #include "core/sdkClient.h"
 #include "core/torvane.h"
 #include "coreTestUtil.h"
+#include "support/waitUntil.h"
 
 using namespace imsdk;
 
@@ -226,7 +227,8 @@ TEST_F(Clients, StoppingDeliversTheResponsesOfQueuedJobs) {
   ASSERT_NE(c, nullptr);
   CountingSink sink;
   c->setReponseSink(&sink);
-  const int kJobs = 300;
+  // As many as a stop still hands to the host.
+  const int kJobs = static_cast<int>(sdkClient::kStopTail);
   for (int i = 0; i < kJobs; i++)
     ASSERT_GT(c->sendtoRequest(logic_cmd_logout, nullptr, 0, false, 0), 0);
   c->unInitialize();
@@ -284,7 +286,9 @@ TEST_F(Clients, TheHostsOutboxTakesWhatItsRingCannot) {
   c->holdWhileHostBehind("a test source", [&asked] { return ++asked < 3; });
   EXPECT_EQ(asked, 3);
   d->pauseChannel(channel, false);
+  const bool delivered = imtest::waitUntil([&] { return sink.n.load() == kPosted; });
   c->unInitialize();
+  ASSERT_TRUE(delivered);
   ASSERT_EQ(sink.localIDs.size(), static_cast<size_t>(kPosted));
   for (int i = 0; i < kPosted; ++i) EXPECT_EQ(sink.localIDs[i], i);
   EXPECT_FALSE(c->hostBehind());
