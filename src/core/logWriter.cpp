@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -125,8 +126,17 @@ logWriter::~logWriter() {
   m_state->work.notify_all();
   // Whatever it does not finish in time, the thread finishes on its own;
   // the state is its as much as ours.
-  const bool ended = m_state->written.wait_for(guard, std::chrono::milliseconds(kCloseWaitMs),
-                                               [this] { return m_state->ended; });
+  const auto last = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+  while (!m_state->ended) {
+    const uint64_t wrote = m_state->done;
+    const auto stall =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseStallMs);
+    if (!m_state->written.wait_until(guard, std::min(stall, last), [this, wrote] {
+          return m_state->ended || m_state->done != wrote;
+        }))
+      break;
+  }
+  const bool ended = m_state->ended;
   guard.unlock();
   if (!m_thread.joinable()) return;
   if (ended)

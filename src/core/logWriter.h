@@ -30,15 +30,16 @@ class logWriter {
   };
 
   static constexpr size_t kQueuedBytes = 256 * 1024;
-  // How long closing waits for what is queued to be written.
-  static constexpr int kCloseWaitMs = 200;
+  // Closing waits for what is queued to be written while the writer gets
+  // on - at most kCloseStallMs without a line written, kCloseWaitMs in all.
+  static constexpr int kCloseStallMs = 200;
+  static constexpr int kCloseWaitMs = 1000;
 
   // Starts the thread; without one the lines are dropped (and counted).
   explicit logWriter(std::unique_ptr<target> to);
-  // Waits at most kCloseWaitMs for the queued lines to be written, then
-  // ends and joins the thread - or, when it is stuck in a write, lets it
-  // go with the queue and the target, which it frees once the write
-  // returns.
+  // Waits for the queued lines to be written (see kCloseWaitMs), then ends
+  // and joins the thread - or, when it is stuck in a write, lets it go with
+  // the queue and the target, which it frees once the write returns.
   ~logWriter();
 
   // Queues line (without its line break), logged on date; false when it
