@@ -160,7 +160,7 @@ int dispatchMgr::regMsgchannle(const char* name, ChannelProc callback, void* use
   ch->m_user = user;
   ch->m_owner = this;
   ch->m_list.open();
-  ch->m_list.setOutbox(false);
+  ch->m_list.setOverflow(false);
   ch->m_paused.store(false);
   ch->m_running.store(true);
   ch->m_inUse.store(true, std::memory_order_release);
@@ -190,14 +190,14 @@ void dispatchMgr::pauseChannel(int channel, bool pause) {
   if (ch != nullptr) ch->m_paused.store(pause);
 }
 
-void dispatchMgr::setOutbox(int channel, bool on) {
+void dispatchMgr::setOverflow(int channel, bool on) {
   tag_Channel* ch = getChannel(channel);
-  if (ch != nullptr) ch->m_list.setOutbox(on);
+  if (ch != nullptr) ch->m_list.setOverflow(on);
 }
 
-size_t dispatchMgr::outboxed(int channel) {
+size_t dispatchMgr::overflowed(int channel) {
   tag_Channel* ch = getChannel(channel);
-  return ch != nullptr ? ch->m_list.outboxed() : 0;
+  return ch != nullptr ? ch->m_list.overflowed() : 0;
 }
 
 size_t dispatchMgr::queued(int channel) {
@@ -421,7 +421,7 @@ bool dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
   const int workers = static_cast<int>(ch->m_threads.size());
   // Quit messages queue behind everything already queued, so those run
   // first; on a full ring each waits for the slot the running workers free
-  // (or, on a channel with an outbox, waits there).
+  // (or, on a channel with an overflow, waits there).
   // Any stop that cannot rely on them clears running and wakes every worker
   // instead, so each one leaves its loop.
   bool wake = immediate || ch->m_paused.load();

@@ -102,7 +102,7 @@ class dispatchMgr {
     dispatchMgr* m_owner;
     std::string m_name;
     std::vector<thread_info> m_threads;
-    msg_list m_list;  // at most kRingSize messages queued, beside its outbox
+    msg_list m_list;  // at most kRingSize messages in its ring, beside its overflow
     CSemer m_work;    // wakes sleeping readers: one post per announced sleeper
     bool m_stopping;  // a stop is under way; guarded by the registry lock
     // Workers that have not left yet, and whether the channel was
@@ -151,13 +151,13 @@ class dispatchMgr {
   // lock and must only read; give runs with no lock held. How many.
   int withdraw(int channel, const std::function<bool(unsigned short, void*, int)>& pick,
                const std::function<void(unsigned short, void*, int)>& give);
-  // Gives channel an outbox (which registration takes away): a full ring no
-  // longer refuses a message, which waits behind it, in order, in memory.
-  void setOutbox(int channel, bool on);
-  // Messages of channel waiting in its outbox now; 0 for a channel id
+  // Gives channel an overflow (which registration takes away): a full ring
+  // no longer refuses a message, which waits behind it, in order, in memory.
+  void setOverflow(int channel, bool on);
+  // Messages of channel waiting in its overflow now; 0 for a channel id
   // outside 0..99 or never registered.
-  size_t outboxed(int channel);
-  // Messages queued on channel now, ring and outbox.
+  size_t overflowed(int channel);
+  // Messages queued on channel now, ring and overflow.
   size_t queued(int channel);
   // Refuses every further message to channel, whose stop follows; what is
   // queued stays.

@@ -97,8 +97,8 @@ bool sdkClient::initialize() {
     m_channels[i].store(m_chIds[i]);
   }
   // The host's ring never holds a worker back: what it cannot take waits
-  // in its outbox.
-  m_dispatch.setOutbox(m_chIds[ch_reponse], true);
+  // in its overflow.
+  m_dispatch.setOverflow(m_chIds[ch_reponse], true);
   m_dispatch.setStopHooks(m_chIds[ch_notify], &sdkClient::notify_leave,
                           &sdkClient::notify_drop);
   for (int worked : {ch_request, ch_dataBase, ch_net, ch_other})
@@ -131,8 +131,8 @@ void sdkClient::unInitialize() {
   // batch of stored messages it ends) and leaves the rest, which the
   // server hands over again at the next pull. The network manager waits
   // for the notification thread after the worker channels; "reponse" goes
-  // last, delivering the answers of the others' last jobs and every
-  // answer and event its outbox holds.
+  // last, delivering the answers of the others' last jobs and the newest
+  // of what waits for the host.
   for (int i = 0; i < ch_count; i++)
     if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], i == ch_notify);
   m_netMgr.unInitialize();
@@ -212,7 +212,7 @@ int sdkClient::sendtoReponse(short cmd, void* data, int len, bool, int value) {
   reponseStage(cmd, data, len);
   if (answerWaiter(cmd, data, len)) return 1;
   // Never a synchronous send, and never a wait for a slot: what the ring
-  // cannot take waits in the channel's outbox, in order, so no worker waits
+  // cannot take waits in the channel's overflow, in order, so no worker waits
   // for the host. Only a stopped channel refuses.
   int posted = post(ch_reponse, cmd, data, len, false, value);
   if (posted == 0) reponseDropped(cmd);
@@ -251,14 +251,14 @@ int sdkClient::withdrawQueued(const std::function<bool(unsigned short, void*, in
 }
 
 bool sdkClient::hostBehind() {
-  return m_dispatch.outboxed(m_chIds[ch_reponse]) > kOutboxBound;
+  return m_dispatch.overflowed(m_chIds[ch_reponse]) > kOverflowBound;
 }
 
 void sdkClient::holdWhileHostBehind(const char* who, const std::function<bool()>& still) {
   if (!hostBehind()) return;
   lockLedger::waiting("sdkClient::holdWhileHostBehind");
-  loglog(enlog_trace, enlogm_comm, "other", "%s waits: the host's outbox holds %zu", who,
-         m_dispatch.outboxed(m_chIds[ch_reponse]));
+  loglog(enlog_trace, enlogm_comm, "other", "%s waits: %zu wait for the host beyond its ring",
+         who, m_dispatch.overflowed(m_chIds[ch_reponse]));
   while (hostBehind() && !m_stopping.load() && still()) tools::sleep(kHoldStepMs);
   loglog(enlog_trace, enlogm_comm, "other", "%s goes on", who);
 }

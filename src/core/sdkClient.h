@@ -39,8 +39,9 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // queued jobs are dropped (host commands answered as cancelled), the
   // "notify" worker finishes at most the notification in hand and leaves
   // the rest - "reponse" last, so that the answers and events of running
-  // jobs, and all its outbox holds, are delivered and their records go
-  // back to the pools. Idempotent, and one stop whoever calls it.
+  // jobs are delivered, with the newest kStopTail of all that waits for
+  // the host, and every record goes back to its pool. Idempotent, and one
+  // stop whoever calls it.
   void unInitialize();
   // The process's exit no longer waits for this client's host (a callback
   // that does not return): "reponse" is abandoned - its worker leaves after
@@ -110,14 +111,17 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   void holdWhileHostBehind(const char* who, const std::function<bool()>& still) override;
   int withdrawQueued(const std::function<bool(unsigned short, void*, int)>& pick,
                      const std::function<void(unsigned short, void*, int)>& give) override;
-  // Answers and events in the host's outbox beyond which the sources that
-  // can wait hold back, and how often a held source looks again.
-  static constexpr size_t kOutboxBound = 1024;
+  // Answers and events waiting for the host beyond its ring (in the
+  // overflow of "reponse") past which the host is behind: the sources that
+  // can wait hold back and asynchronous host commands are refused; and how
+  // often a held source looks again. The ring and its overflow are what
+  // the README calls the client's outbox.
+  static constexpr size_t kOverflowBound = 1024;
   static constexpr int kHoldStepMs = 20;
   // What a stop still hands to the host's callback: the newest answers and
   // events waiting for it; the older ones are dropped.
   static constexpr size_t kStopTail = 256;
-  // The host's outbox holds more than kOutboxBound.
+  // More than kOverflowBound wait for the host beyond its ring.
   bool hostBehind() override;
 
   // IlocalData

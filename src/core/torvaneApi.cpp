@@ -15,7 +15,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"

@@ -259,9 +259,9 @@ TEST_F(Clients, ResponsesWithoutSinkStillReturnTheirRecords) {
 
 // "reponse" never holds a sender back: with its worker standing still, a
 // sender keeps posting past the ring's 1,024 slots (the rest waits in the
-// outbox) and is never made to wait, not even for a synchronous post; once
-// the worker goes on, every message reaches the sink once, in order.
-TEST_F(Clients, TheHostsOutboxTakesWhatItsRingCannot) {
+// overflow) and is never made to wait, not even for a synchronous post;
+// once the worker goes on, every message reaches the sink once, in order.
+TEST_F(Clients, TheHostsOverflowTakesWhatItsRingCannot) {
   sdkClient* c = build();
   ASSERT_NE(c, nullptr);
   CountingSink sink;
@@ -269,7 +269,7 @@ TEST_F(Clients, TheHostsOutboxTakesWhatItsRingCannot) {
   dispatchMgr* d = c->dispatcher();
   const int channel = d->regMsgchannle("reponse", nullptr, nullptr, 0);
   d->pauseChannel(channel, true);
-  const int kPosted = dispatchMgr::kRingSize + sdkClient::kOutboxBound + 10;
+  const int kPosted = dispatchMgr::kRingSize + sdkClient::kOverflowBound + 10;
   for (int i = 0; i < kPosted; ++i) {
     auto* r = static_cast<_sdkrespcmd_base*>(c->getCmdData(logic_cmd_login, false));
     r->localID = i;
@@ -278,7 +278,7 @@ TEST_F(Clients, TheHostsOutboxTakesWhatItsRingCannot) {
     msg.len = r->getSize();
     ASSERT_GT(c->sendtoReponse(logic_cmd_login, &msg, msg.size(), i % 2 == 0, 0), 0) << i;
   }
-  EXPECT_EQ(d->outboxed(channel), static_cast<size_t>(kPosted - dispatchMgr::kRingSize));
+  EXPECT_EQ(d->overflowed(channel), static_cast<size_t>(kPosted - dispatchMgr::kRingSize));
   EXPECT_TRUE(c->hostBehind());
   // A source that may wait is held while the host is behind, and lets go
   // when it is no longer wanted.
