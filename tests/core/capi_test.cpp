@@ -38,6 +38,7 @@
 #include "holdPlugin.h"
 #include "plugin/testPluginRecord.h"
 #include "plugin/testPluginStats.h"
+#include "support/todaysLog.h"
 
 using namespace imsdk;
 using testplugin::testResp;
@@ -88,20 +89,11 @@ bool waitFor(KeepCallback& cb, size_t n) {
   return cb.got().size() >= n;
 }
 
-std::string dayFile(const std::string& root) {
-  time_t t = time(nullptr);
-  tm d{};
-  localtime_r(&t, &d);
-  char name[32];
-  snprintf(name, sizeof(name), "%04d-%02d-%02d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
-  return root + "public/" + name;
-}
-
 // The day file of a running client once what it logged so far is in it.
 std::string loggedSoFar(int id, const std::string& root) {
   auto* log = static_cast<pcLogSink*>(getClientMgr()->getClient(id)->getLogSink());
   EXPECT_TRUE(log->flush(10000));
-  return readFile(dayFile(root));
+  return readFile(imtest::todaysLog(root));
 }
 
 class HostApi : public ::testing::Test {
@@ -178,7 +170,7 @@ TEST(HostStart, ARootIsKeptAsGiven) {
   EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
   EXPECT_EQ(used, app);
   EXPECT_EQ(access((app + "public/temp").c_str(), F_OK), 0);
-  EXPECT_EQ(access(dayFile(app).c_str(), F_OK), 0);
+  EXPECT_EQ(access(imtest::todaysLog(app).c_str(), F_OK), 0);
   EXPECT_NE(access((app + "/public").c_str(), F_OK), 0);
   uninitClient(id);
 }
@@ -796,7 +788,7 @@ TEST(HostStop, UninitClientFromItsOwnCallbackIsRefusedAndLogged) {
   EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, nullptr), 0);
   uninitClient(id);
   EXPECT_EQ(getClientMgr()->getClient(id), nullptr);
-  EXPECT_NE(readFile(dayFile(root.path())).find("from its own callback refused"),
+  EXPECT_NE(readFile(imtest::todaysLog(root.path())).find("from its own callback refused"),
             std::string::npos);
 }
 

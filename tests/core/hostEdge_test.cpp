@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <future>
 #include <map>
@@ -26,6 +25,7 @@
 #include "core/sdkClient.h"
 #include "coreTestUtil.h"
 #include "support/childProcess.h"
+#include "support/todaysLog.h"
 #include "support/waitUntil.h"
 
 namespace {
@@ -53,16 +53,6 @@ dayFileCount linesWith(const std::string& path, const std::string& text) {
       n.dropped += std::stoul(line.substr(mark + droppedMark.size()));
   }
   return n;
-}
-
-std::string todaysFile(const std::string& root) {
-  const time_t now = time(nullptr);
-  tm day{};
-  localtime_r(&now, &day);
-  char name[32];
-  std::snprintf(name, sizeof name, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1,
-                day.tm_mday);
-  return root + "public/" + name;
 }
 
 long long msSince(std::chrono::steady_clock::time_point began) {
@@ -99,7 +89,7 @@ TEST(HostOutput, AStandardOutputNobodyReadsHoldsNothingUp) {
   // Every line, or the count of those the day file's writer could not
   // take in time (a loaded machine).
   const dayFileCount logged =
-      linesWith(todaysFile(root.path()), "<sdklog_warn><comm><app> sdk cmd erro");
+      linesWith(imtest::todaysLog(root.path()), "<sdklog_warn><comm><app> sdk cmd erro");
   EXPECT_EQ(logged.with + logged.dropped, 2u * kLines);
   std::printf("[ log ] the day file: %zu lines, %zu dropped\n", logged.with, logged.dropped);
 }
