@@ -63,11 +63,15 @@ long long msSince(std::chrono::steady_clock::time_point began) {
 
 // A host whose standard output is a pipe that nobody reads logs far more
 // than the pipe holds: neither its engine threads nor uninitClient wait for
-// the pipe, and the day file gets every line. Once the reader has gone, a
-// second client's lines fail to reach it without a SIGPIPE ending the
-// host, and its process ends. The stop's and the exit's times are printed;
-// the checks are hang checks far above them.
-TEST(HostOutput, AStandardOutputNobodyReadsHoldsNothingUp) {
+// the pipe, and the day file gets every line. A second client logs as much
+// and the host returns from main: its process ends, with the pipe still
+// unread, or once its reader has gone - the second client's lines then
+// fail to reach it, without a SIGPIPE ending the host. The stop's and the
+// exit's times are printed; the checks are hang checks far above them.
+class HostOutput : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HostOutput, AStandardOutputNobodyReadsHoldsNothingUp) {
+  const bool readerGone = GetParam();
   const int kLines = 20000;  // about a megabyte, far more than a pipe holds
   RootDir root;
   imtest::childProcess host({IMTEST_UNREAD_OUTPUT_HOST, root.path(), std::to_string(kLines)},
@@ -76,14 +80,14 @@ TEST(HostOutput, AStandardOutputNobodyReadsHoldsNothingUp) {
   ASSERT_TRUE(host.waitLine("logged", kHangMs)) << host.last;
   ASSERT_TRUE(host.waitLine("stopped", kHangMs)) << host.last;
   std::printf("[ log ] output unread: uninitClient %s ms\n", host.last.c_str() + 5);
-  host.closeOutput();
+  if (readerGone) host.closeOutput();
   ASSERT_TRUE(host.tell("again"));
   ASSERT_TRUE(host.waitLine("logged again", kHangMs)) << host.last;
   const auto exiting = std::chrono::steady_clock::now();
   int status = 0;
   ASSERT_TRUE(host.waitExit(kHangMs, &status));
-  std::printf("[ log ] output closed: the process ended %lld ms after main returned\n",
-              msSince(exiting));
+  std::printf("[ log ] output %s: the process ended %lld ms after main returned\n",
+              readerGone ? "closed" : "unread", msSince(exiting));
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Every line, or the count of those the day file's writer could not
@@ -93,6 +97,11 @@ TEST(HostOutput, AStandardOutputNobodyReadsHoldsNothingUp) {
   EXPECT_EQ(logged.with + logged.dropped, 2u * kLines);
   std::printf("[ log ] the day file: %zu lines, %zu dropped\n", logged.with, logged.dropped);
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, HostOutput, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ReaderGone" : "NeverRead");
+                         });
 
 // A host whose callback stands still until it is let go, then takes each
 // event in delayMs; it counts the events by command and localID.

@@ -2,12 +2,10 @@
 // standard output is a pipe that nobody reads:
 //   unreadOutputHost ROOT LINES
 // It writes its lines on descriptor 3 and reads the test's from its
-// standard input:
-//   after initClient, LINES refused commands each log a line ("logged"),
-//   then uninitClient ("took MS", the milliseconds it took, then
-//   "stopped");
-//   told "again" (once the test closed the pipe), a second client logs
-//   LINES lines and stops ("logged again"); then main returns.
+// standard input. A client logs LINES lines (refused commands, "logged")
+// and is stopped with uninitClient ("took MS", the milliseconds the stop
+// took, then "stopped"). Told "again", a second client logs LINES lines
+// ("logged again") and main returns at once: the process's exit stops it.
 #include <unistd.h>
 
 #include <chrono>
@@ -34,18 +32,11 @@ class quietHost : public imMsgCallBack {
 
 quietHost g_host;
 
-// A client that logs lines lines and stops; the stop's milliseconds, or
-// -1 when no client could be made.
-long long logAndStop(const char* root, int lines) {
+// A client that has logged lines lines; 0 when none could be made.
+int clientThatLogged(const char* root, int lines) {
   const int id = initClient(root, &g_host);
-  if (id == 0) return -1;
-  for (int i = 0; i < lines; ++i) sendRequest(id, kRefusedCmd, nullptr, 0, nullptr);
-  say("logged");
-  const auto began = std::chrono::steady_clock::now();
-  uninitClient(id);
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now() - began)
-      .count();
+  for (int i = 0; id != 0 && i < lines; ++i) sendRequest(id, kRefusedCmd, nullptr, 0, nullptr);
+  return id;
 }
 
 }  // namespace
@@ -53,13 +44,18 @@ long long logAndStop(const char* root, int lines) {
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const int lines = std::atoi(argv[2]);
-  const long long took = logAndStop(argv[1], lines);
-  if (took < 0) return 3;
-  say("took " + std::to_string(took));
+  const int first = clientThatLogged(argv[1], lines);
+  if (first == 0) return 3;
+  say("logged");
+  const auto began = std::chrono::steady_clock::now();
+  uninitClient(first);
+  say("took " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - began)
+                                   .count()));
   say("stopped");
   std::string line;
   if (!std::getline(std::cin, line) || line != "again") return 4;
-  if (logAndStop(argv[1], lines) < 0) return 3;
+  if (clientThatLogged(argv[1], lines) == 0) return 3;
   say("logged again");
   return 0;
 }
