@@ -3,9 +3,9 @@
 // innerMsg; the result is 0 when nothing was posted.
 //
 // "reponse", the way to the host, never holds a sender back: what its ring
-// cannot take waits in its outbox, in order, and a post to it is always
+// cannot take waits in its overflow, in order, and a post to it is always
 // asynchronous (bsync is not waited for). The sources that can wait - the
-// push listener, the offline pull - hold back while the outbox is above
+// push listener, the offline pull - hold back while the overflow is above
 // its bound (holdWhileHostBehind); a source on a worker that others queue
 // behind (a catch-up pull) stops early instead (hostBehind).
 #ifndef IMSDK_CORE_IDISPATCHMGR_H
@@ -49,10 +49,10 @@ class IdispatchMgr {
     (void)give;
     return 0;
   }
-  // The host's outbox holds more than its bound.
+  // What waits for the host beyond its ring is above its bound.
   virtual bool hostBehind() { return false; }
-  // Holds the calling source, holding no engine lock, while the host's
-  // outbox holds more than its bound and still() says the source is still
+  // Holds the calling source, holding no engine lock, while what waits for
+  // the host beyond its ring is above its bound and still() says it is still
   // wanted; returns at once when the host keeps up. who names the source
   // in the log.
   virtual void holdWhileHostBehind(const char* who, const std::function<bool()>& still) {

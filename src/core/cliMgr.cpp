@@ -150,6 +150,19 @@ void cliMgr::eachClient(const std::function<void(sdkClient*)>& f) {
   for (auto& entry : m_stoppingClients) f(entry.second);
 }
 
+void cliMgr::eachStopping(const std::function<void(sdkClient*)>& f) {
+  std::lock_guard<std::mutex> stopping(m_stopLock);
+  for (auto& entry : m_stoppingClients) f(entry.second);
+}
+
+void cliMgr::stopAbandoned(int id, sdkClient* client) {
+  {
+    std::lock_guard<std::mutex> guard(m_stopLock);
+    m_kept.push_back(client);
+  }
+  stopDone(id);
+}
+
 void cliMgr::stopDone(int id) {
   {
     std::lock_guard<std::mutex> guard(m_stopLock);

@@ -54,9 +54,15 @@ class cliMgr : public IClientMgr {
   // The stopping client is about to be freed: eachClient no longer sees it.
   void stopFreeing(int id);
   void stopDone(int id);
+  // The stop of id ends without freeing its client, whose abandoned
+  // callback may still run: it is kept to the process's end.
+  void stopAbandoned(int id, sdkClient* client);
   // Runs f on every client, those being stopped included until they are
   // freed, under the manager's locks (f must not wait).
   void eachClient(const std::function<void(sdkClient*)>& f);
+  // Runs f on every client being stopped and not yet freed, under the
+  // manager's stop lock (f must not wait).
+  void eachStopping(const std::function<void(sdkClient*)>& f);
   void waitStopped(int id);
   // Waits, at most ms milliseconds, until no stop of any client runs.
   void waitStopsFor(int ms);
@@ -82,6 +88,7 @@ class cliMgr : public IClientMgr {
   std::condition_variable m_stopEnded;
   std::set<int> m_stoppingIds;
   std::map<int, sdkClient*> m_stoppingClients;  // taken and not yet freed
+  std::vector<sdkClient*> m_kept;               // abandoned, never freed
 };
 
 }  // namespace imsdk

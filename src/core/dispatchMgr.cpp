@@ -46,7 +46,9 @@ dispatchMgr::tag_Channel::tag_Channel()
       m_user(nullptr),
       m_owner(nullptr),
       m_list(kRingSize),
-      m_stopping(false) {}
+      m_stopping(false),
+      m_alive(0),
+      m_abandoned(false) {}
 
 dispatchMgr::tag_Channel::~tag_Channel() {}
 
@@ -158,13 +160,26 @@ int dispatchMgr::regMsgchannle(const char* name, ChannelProc callback, void* use
   ch->m_user = user;
   ch->m_owner = this;
   ch->m_list.open();
-  ch->m_list.setOutbox(false);
+  ch->m_list.setOverflow(false);
   ch->m_paused.store(false);
   ch->m_running.store(true);
   ch->m_inUse.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> end(ch->m_endLock);
+    ch->m_abandoned = false;
+    ch->m_alive = 0;
+  }
   for (unsigned short t = 0; t < threads; ++t) {
     thread_info info;
-    if (pthread_create(&info.tid, nullptr, worker_proc_helper, ch) != 0) break;
+    {
+      // Counted before it runs: it may leave before the count would be.
+      std::lock_guard<std::mutex> end(ch->m_endLock);
+      ++ch->m_alive;
+    }
+    if (pthread_create(&info.tid, nullptr, worker_proc_helper, ch) != 0) {
+      workerLeft(ch);
+      break;
+    }
     ch->m_threads.push_back(info);
   }
   return id;
@@ -175,14 +190,24 @@ void dispatchMgr::pauseChannel(int channel, bool pause) {
   if (ch != nullptr) ch->m_paused.store(pause);
 }
 
-void dispatchMgr::setOutbox(int channel, bool on) {
+void dispatchMgr::setOverflow(int channel, bool on) {
   tag_Channel* ch = getChannel(channel);
-  if (ch != nullptr) ch->m_list.setOutbox(on);
+  if (ch != nullptr) ch->m_list.setOverflow(on);
 }
 
-size_t dispatchMgr::outboxed(int channel) {
+size_t dispatchMgr::overflowed(int channel) {
   tag_Channel* ch = getChannel(channel);
-  return ch != nullptr ? ch->m_list.outboxed() : 0;
+  return ch != nullptr ? ch->m_list.overflowed() : 0;
+}
+
+size_t dispatchMgr::queued(int channel) {
+  tag_Channel* ch = getChannel(channel);
+  return ch != nullptr ? ch->m_list.size() : 0;
+}
+
+void dispatchMgr::closeChannel(int channel) {
+  tag_Channel* ch = getChannel(channel);
+  if (ch != nullptr) ch->m_list.close();
 }
 
 void dispatchMgr::setStopHooks(int channel, LeaveProc leave, ChannelProc drop) {
@@ -344,11 +369,18 @@ void dispatchMgr::runMessage(tag_Channel* ch, tag_msg* msg) {
   m_memgr.freeBuffer(msg, size);
 }
 
+void dispatchMgr::workerLeft(tag_Channel* ch) {
+  std::lock_guard<std::mutex> end(ch->m_endLock);
+  --ch->m_alive;
+  ch->m_endChanged.notify_all();
+}
+
 void dispatchMgr::worker_proc(tag_Channel* ch) {
   struct leaving {
     tag_Channel* ch;
     ~leaving() {
       if (LeaveProc leave = ch->m_leave.load()) leave(ch->m_user);
+      workerLeft(ch);
     }
   } onLeave{ch};
   // No pause between messages: it would only cap a one-thread channel's
@@ -385,11 +417,11 @@ dispatchMgr::tag_Channel* dispatchMgr::beginStop(int channel) {
   return ch;
 }
 
-void dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
+bool dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
   const int workers = static_cast<int>(ch->m_threads.size());
   // Quit messages queue behind everything already queued, so those run
   // first; on a full ring each waits for the slot the running workers free
-  // (or, on a channel with an outbox, waits there).
+  // (or, on a channel with an overflow, waits there).
   // Any stop that cannot rely on them clears running and wakes every worker
   // instead, so each one leaves its loop.
   bool wake = immediate || ch->m_paused.load();
@@ -409,8 +441,22 @@ void dispatchMgr::endWorkers(tag_Channel* ch, bool immediate) {
     for (int i = 0; i < workers; ++i) ch->m_work.post();
   }
   lockLedger::waiting("dispatchMgr::endWorkers");
-  for (const thread_info& info : ch->m_threads) pthread_join(info.tid, nullptr);
+  bool left = false;
+  {
+    std::unique_lock<std::mutex> end(ch->m_endLock);
+    ch->m_endChanged.wait(end, [ch] { return ch->m_alive == 0 || ch->m_abandoned; });
+    left = ch->m_alive == 0;
+  }
+  // Every worker has left its loop (the join waits for its last steps
+  // alone), or the channel was abandoned to workers still inside a call.
+  for (const thread_info& info : ch->m_threads) {
+    if (left)
+      pthread_join(info.tid, nullptr);
+    else
+      pthread_detach(info.tid);
+  }
   ch->m_threads.clear();
+  return left;
 }
 
 void dispatchMgr::drain(tag_Channel* ch) {
@@ -461,7 +507,8 @@ void dispatchMgr::stopChannel(int channel, bool immediate) {
   // From here no sender can append, not even one that passed its checks
   // before the stop began; the list holds all that will ever be queued.
   ch->m_list.close();
-  endWorkers(ch, immediate);
+  // Abandoned meanwhile: what is left stays, and so does the stop's mark.
+  if (!endWorkers(ch, immediate)) return;
   drain(ch);
   CLockHelper guard(&m_regLock, true);
   ch->m_paused.store(false);
@@ -470,14 +517,23 @@ void dispatchMgr::stopChannel(int channel, bool immediate) {
 }
 
 void dispatchMgr::abandonChannel(int channel) {
-  tag_Channel* ch = beginStop(channel);
+  tag_Channel* ch = getChannel(channel);
   if (ch == nullptr) return;
-  ch->m_list.close();
+  // Null when a stop of another thread is under way (or none can be): that
+  // stop lets the threads go.
+  tag_Channel* mine = beginStop(channel);
+  if (mine != nullptr) ch->m_list.close();
   ch->m_running.store(false, std::memory_order_release);
-  for (const thread_info& info : ch->m_threads) {
-    ch->m_work.post();
-    pthread_detach(info.tid);
+  int alive = 0;
+  {
+    std::lock_guard<std::mutex> end(ch->m_endLock);
+    ch->m_abandoned = true;
+    alive = ch->m_alive;
+    ch->m_endChanged.notify_all();
   }
+  for (int i = 0; i < alive; ++i) ch->m_work.post();
+  if (mine == nullptr) return;
+  for (const thread_info& info : ch->m_threads) pthread_detach(info.tid);
   ch->m_threads.clear();
 }
 

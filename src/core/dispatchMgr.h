@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,9 +102,16 @@ class dispatchMgr {
     dispatchMgr* m_owner;
     std::string m_name;
     std::vector<thread_info> m_threads;
-    msg_list m_list;  // at most kRingSize messages queued, beside its outbox
+    msg_list m_list;  // at most kRingSize messages in its ring, beside its overflow
     CSemer m_work;    // wakes sleeping readers: one post per announced sleeper
     bool m_stopping;  // a stop is under way; guarded by the registry lock
+    // Workers that have not left yet, and whether the channel was
+    // abandoned (its workers are waited for no more); a plain mutex for the
+    // condition a stop waits on, never held across anything else.
+    std::mutex m_endLock;
+    std::condition_variable m_endChanged;
+    int m_alive;
+    bool m_abandoned;
 
     tag_Channel(const tag_Channel&) = delete;
     tag_Channel& operator=(const tag_Channel&) = delete;
@@ -142,12 +151,17 @@ class dispatchMgr {
   // lock and must only read; give runs with no lock held. How many.
   int withdraw(int channel, const std::function<bool(unsigned short, void*, int)>& pick,
                const std::function<void(unsigned short, void*, int)>& give);
-  // Gives channel an outbox (which registration takes away): a full ring no
-  // longer refuses a message, which waits behind it, in order, in memory.
-  void setOutbox(int channel, bool on);
-  // Messages of channel waiting in its outbox now; 0 for a channel id
+  // Gives channel an overflow (which registration takes away): a full ring
+  // no longer refuses a message, which waits behind it, in order, in memory.
+  void setOverflow(int channel, bool on);
+  // Messages of channel waiting in its overflow now; 0 for a channel id
   // outside 0..99 or never registered.
-  size_t outboxed(int channel);
+  size_t overflowed(int channel);
+  // Messages queued on channel now, ring and overflow.
+  size_t queued(int channel);
+  // Refuses every further message to channel, whose stop follows; what is
+  // queued stays.
+  void closeChannel(int channel);
   // Stops a channel (every channel when -1): refuses new messages, ends and
   // joins its workers, and gives what is left unrun back to the pool.
   // Without immediate, queued messages run first.
@@ -157,7 +171,8 @@ class dispatchMgr {
   // messages, tells the workers to leave after their current message and
   // lets their threads go. What is queued stays unrun; the record and its
   // workers are never freed (the dispatcher must outlive them: the caller
-  // leaks it).
+  // leaks it). A stop of the channel already under way on another thread
+  // stops waiting for the workers and returns.
   void abandonChannel(int channel);
   virtual void setTimerProc(TimerProc proc);
   // Starts a timer of ms (at least 10) milliseconds: its id 0..99, or -1.
@@ -217,8 +232,12 @@ class dispatchMgr {
   void runMessage(tag_Channel* ch, tag_msg* msg);
   // Marks channel as stopping; the record, or null when it cannot stop now.
   tag_Channel* beginStop(int channel);
-  // Ends the workers of a stopping channel and joins them.
-  void endWorkers(tag_Channel* ch, bool immediate);
+  // Ends the workers of a stopping channel and joins them: true. False
+  // when the channel was abandoned before they all left: their threads
+  // are let go, nothing of the channel may be freed.
+  bool endWorkers(tag_Channel* ch, bool immediate);
+  // A worker of ch leaves its channel for good.
+  static void workerLeft(tag_Channel* ch);
   // Gives every message left on the list back to the pool, releasing a
   // synchronous sender whose message will never run.
   void drain(tag_Channel* ch);

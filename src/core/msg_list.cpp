@@ -14,8 +14,8 @@ msg_list::msg_list(int ringSize)
       m_ring(new tag_slot[ringSize]()),
       m_ringSize(ringSize),
       m_nextSlot(0),
-      m_hasOutbox(false),
-      m_outboxed(0) {}
+      m_hasOverflow(false),
+      m_overflowed(0) {}
 
 msg_list::~msg_list() { delete[] m_ring; }
 
@@ -39,11 +39,11 @@ tag_msg* msg_list::get_Msg() {
   CLockHelper guard(&m_lock, true);
   tag_slot* slot = m_head.load(std::memory_order_relaxed);
   if (slot == nullptr) {
-    // The ring is empty: the outbox's oldest comes next.
-    if (m_outbox.empty()) return nullptr;
-    tag_msg* msg = m_outbox.front();
-    m_outbox.pop_front();
-    m_outboxed.store(m_outbox.size(), std::memory_order_relaxed);
+    // The ring is empty: the overflow's oldest comes next.
+    if (m_overflow.empty()) return nullptr;
+    tag_msg* msg = m_overflow.front();
+    m_overflow.pop_front();
+    m_overflowed.store(m_overflow.size(), std::memory_order_relaxed);
     return msg;
   }
   m_head.store(slot->next, std::memory_order_relaxed);
@@ -59,18 +59,18 @@ int msg_list::peekCmd() {
   CLockHelper guard(&m_lock, true);
   tag_slot* slot = m_head.load(std::memory_order_relaxed);
   if (slot != nullptr) return slot->msg->cmd;
-  return m_outbox.empty() ? -1 : m_outbox.front()->cmd;
+  return m_overflow.empty() ? -1 : m_overflow.front()->cmd;
 }
 
 bool msg_list::put_Msg(tag_msg* msg, unsigned int gen, bool force) {
   CLockHelper guard(&m_lock, true);
   if (!force && (!m_open || gen != m_gen.load(std::memory_order_relaxed))) return false;
-  // Behind what waits in the outbox, never before it.
-  tag_slot* slot = m_outbox.empty() ? _claim() : nullptr;
+  // Behind what waits in the overflow, never before it.
+  tag_slot* slot = m_overflow.empty() ? _claim() : nullptr;
   if (slot == nullptr) {
-    if (!m_hasOutbox) return false;
-    m_outbox.push_back(msg);
-    m_outboxed.store(m_outbox.size(), std::memory_order_relaxed);
+    if (!m_hasOverflow) return false;
+    m_overflow.push_back(msg);
+    m_overflowed.store(m_overflow.size(), std::memory_order_relaxed);
     return true;
   }
   slot->msg = msg;
@@ -114,20 +114,29 @@ void msg_list::takeWhere(const std::function<bool(tag_msg*)>& pick,
     slot->inuse = false;
     slot = next;
   }
-  for (auto it = m_outbox.begin(); it != m_outbox.end();) {
+  for (auto it = m_overflow.begin(); it != m_overflow.end();) {
     if (pick(*it)) {
       taken.push_back(*it);
-      it = m_outbox.erase(it);
+      it = m_overflow.erase(it);
     } else {
       ++it;
     }
   }
-  m_outboxed.store(m_outbox.size(), std::memory_order_relaxed);
+  m_overflowed.store(m_overflow.size(), std::memory_order_relaxed);
 }
 
-void msg_list::setOutbox(bool on) {
+size_t msg_list::size() {
   CLockHelper guard(&m_lock, true);
-  m_hasOutbox = on;
+  size_t n = m_overflow.size();
+  for (tag_slot* slot = m_head.load(std::memory_order_relaxed); slot != nullptr;
+       slot = slot->next)
+    ++n;
+  return n;
+}
+
+void msg_list::setOverflow(bool on) {
+  CLockHelper guard(&m_lock, true);
+  m_hasOverflow = on;
 }
 
 void msg_list::close() {

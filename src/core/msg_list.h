@@ -1,7 +1,7 @@
 // msg_list: the FIFO of one worker channel, threaded through a preallocated
 // ring of slots, with the message header those slots carry. A list with an
-// outbox never refuses for want of a slot: what finds the ring full waits
-// in the outbox, behind the ring's messages and in order, until a reader
+// overflow never refuses for want of a slot: what finds the ring full waits
+// in the overflow, behind the ring's messages and in order, until a reader
 // takes it.
 #ifndef IMSDK_CORE_MSG_LIST_H
 #define IMSDK_CORE_MSG_LIST_H
@@ -51,24 +51,26 @@ class msg_list {
   // is empty.
   int peekCmd();
 
-  // Appends msg in a free slot, or in the outbox when there is one and the
-  // ring is full or the outbox holds messages already. A normal append
+  // Appends msg in a free slot, or in the overflow when there is one and
+  // the ring is full or the overflow holds messages already. A normal append
   // succeeds only while the list is open under generation gen (see
   // open/close); a forced one (quit messages of a stop) whenever. False,
   // with nothing changed, when refused or when every slot is in use and
-  // the list has no outbox: msg stays the caller's.
+  // the list has no overflow: msg stays the caller's.
   bool put_Msg(tag_msg* msg, unsigned int gen, bool force);
 
   // Takes every message for which pick(message) is true off the list (ring
-  // and outbox), in list order, into taken; the others keep their order.
+  // and overflow), in list order, into taken; the others keep their order.
   // pick runs under the list lock: it must only read the message.
   void takeWhere(const std::function<bool(tag_msg*)>& pick, std::vector<tag_msg*>& taken);
 
-  // Gives the list an outbox (on) or takes it away; messages that wait in
+  // Gives the list an overflow (on) or takes it away; messages that wait in
   // it stay until they are taken.
-  void setOutbox(bool on);
-  // Messages waiting in the outbox now (read without the lock).
-  size_t outboxed() const { return m_outboxed.load(std::memory_order_relaxed); }
+  void setOverflow(bool on);
+  // Messages waiting in the overflow now (read without the lock).
+  size_t overflowed() const { return m_overflowed.load(std::memory_order_relaxed); }
+  // Messages on the list now, ring and overflow.
+  size_t size();
 
   // A registration opens the list under a new generation, which it returns;
   // a stop closes it. A sender that captured an older generation can no
@@ -78,7 +80,7 @@ class msg_list {
   // Whether the list looked empty a moment ago: a hint read without the
   // lock, for a reader deciding how long to keep looking before it sleeps.
   bool empty() const {
-    return m_head.load(std::memory_order_relaxed) == nullptr && outboxed() == 0;
+    return m_head.load(std::memory_order_relaxed) == nullptr && overflowed() == 0;
   }
 
   // The generation a sender captures before it copies its message.
@@ -99,9 +101,9 @@ class msg_list {
   int m_ringSize;
   int m_nextSlot;  // where the search for a free slot starts
   CLocker m_lock;
-  bool m_hasOutbox IM_GUARDED_BY(m_lock);
-  std::deque<tag_msg*> m_outbox IM_GUARDED_BY(m_lock);  // behind the ring's messages
-  std::atomic<size_t> m_outboxed;
+  bool m_hasOverflow IM_GUARDED_BY(m_lock);
+  std::deque<tag_msg*> m_overflow IM_GUARDED_BY(m_lock);  // behind the ring's messages
+  std::atomic<size_t> m_overflowed;
 };
 
 }  // namespace imsdk

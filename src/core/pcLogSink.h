@@ -1,16 +1,19 @@
 // pcLogSink: the log sink of a client of the C interface. Every line goes
 // to standard output and is appended to the day file of its local date,
 // "public/YYYY-MM-DD" under the root path; old day files are removed when
-// the sink is made.
+// the sink is made. Each of the two outputs has a writer of its own
+// (logWriter): a line is queued and the logging thread goes on, so that
+// an unread standard output holds up neither the engine nor the day file.
 #ifndef IMSDK_CORE_PCLOGSINK_H
 #define IMSDK_CORE_PCLOGSINK_H
 
-#include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "core/CLocker.h"
 #include "core/IlogSink.h"
+#include "core/logWriter.h"
 
 namespace imsdk {
 
@@ -18,11 +21,15 @@ class pcLogSink : public IlogSink {
  public:
   // rootPath is the host's root path (ending in "/").
   explicit pcLogSink(const std::string& rootPath);
-  // Closes the day file.
+  // Writes what is queued (within the writers' bound) and closes the day
+  // file.
   virtual ~pcLogSink();
 
-  // Writes one line; always 1. The level is not used.
+  // Queues one line for both outputs; always 1. The level is not used.
   int onloglog(enlogLvl level, const char* line) override;
+  // Waits at most ms until every line queued so far reached both outputs;
+  // true then.
+  bool flush(int ms);
   // The current local time.
   tm getSystime();
   // Removes the day files of five dates, going back from the date days
@@ -41,14 +48,10 @@ class pcLogSink : public IlogSink {
   virtual tm now();
 
  private:
-  // Opens the day file of date for appending; false when it cannot.
-  bool openDay(const tm& date);
-  static bool sameDate(const tm& a, const tm& b);
-
-  FILE* m_file;
-  tm m_date;       // date of the open file (year, month and day are compared)
   CLocker m_lock;  // local-time conversion and removal of old files
   std::string m_folder;
+  std::unique_ptr<logWriter> m_dayFiles;
+  std::unique_ptr<logWriter> m_console;
 };
 
 }  // namespace imsdk

@@ -76,7 +76,8 @@ sdkClient::sdkClient(IClientMgr* mgr)
       m_lastError(0),
       m_owner(nullptr),
       m_started(false),
-      m_stopping(false) {
+      m_stopping(false),
+      m_deliveryAbandoned(false) {
   for (int i = 0; i < ch_count; i++) {
     m_channels[i].store(-1);
     m_chIds[i] = -1;
@@ -96,8 +97,8 @@ bool sdkClient::initialize() {
     m_channels[i].store(m_chIds[i]);
   }
   // The host's ring never holds a worker back: what it cannot take waits
-  // in its outbox.
-  m_dispatch.setOutbox(m_chIds[ch_reponse], true);
+  // in its overflow.
+  m_dispatch.setOverflow(m_chIds[ch_reponse], true);
   m_dispatch.setStopHooks(m_chIds[ch_notify], &sdkClient::notify_leave,
                           &sdkClient::notify_drop);
   for (int worked : {ch_request, ch_dataBase, ch_net, ch_other})
@@ -107,11 +108,12 @@ bool sdkClient::initialize() {
   return true;
 }
 
-void sdkClient::unInitialize() { stop(false); }
+void sdkClient::abandonDelivery() {
+  m_deliveryAbandoned.store(true);
+  if (m_chIds[ch_reponse] >= 0) m_dispatch.abandonChannel(m_chIds[ch_reponse]);
+}
 
-void sdkClient::abandonAtExit() { stop(true); }
-
-void sdkClient::stop(bool abandonReponse) {
+void sdkClient::unInitialize() {
   if (!m_started.exchange(false)) return;
   m_stopping.store(true);
   // The logic manager hears of the stop before the channels close, so a
@@ -129,16 +131,16 @@ void sdkClient::stop(bool abandonReponse) {
   // batch of stored messages it ends) and leaves the rest, which the
   // server hands over again at the next pull. The network manager waits
   // for the notification thread after the worker channels; "reponse" goes
-  // last, delivering the answers of the others' last jobs and every
-  // answer and event its outbox holds.
+  // last, delivering the answers of the others' last jobs and the newest
+  // of what waits for the host.
   for (int i = 0; i < ch_count; i++)
     if (i != ch_reponse && m_chIds[i] >= 0) m_dispatch.stopChannel(m_chIds[i], i == ch_notify);
   m_netMgr.unInitialize();
+  // Waits for the host's callback, for a bounded tail of what waits for it,
+  // unless (or until) the delivery is abandoned.
   if (m_chIds[ch_reponse] >= 0) {
-    if (abandonReponse)
-      m_dispatch.abandonChannel(m_chIds[ch_reponse]);
-    else
-      m_dispatch.stopChannel(m_chIds[ch_reponse], false);
+    keepTailForHost();
+    m_dispatch.stopChannel(m_chIds[ch_reponse], false);
   }
   m_dispatch.unInitialize();
   for (auto& ch : m_channels) ch.store(-1);
@@ -210,11 +212,29 @@ int sdkClient::sendtoReponse(short cmd, void* data, int len, bool, int value) {
   reponseStage(cmd, data, len);
   if (answerWaiter(cmd, data, len)) return 1;
   // Never a synchronous send, and never a wait for a slot: what the ring
-  // cannot take waits in the channel's outbox, in order, so no worker waits
+  // cannot take waits in the channel's overflow, in order, so no worker waits
   // for the host. Only a stopped channel refuses.
   int posted = post(ch_reponse, cmd, data, len, false, value);
   if (posted == 0) reponseDropped(cmd);
   return posted;
+}
+
+void sdkClient::keepTailForHost() {
+  const int channel = m_chIds[ch_reponse];
+  m_dispatch.closeChannel(channel);
+  const size_t waiting = m_dispatch.queued(channel);
+  if (waiting <= kStopTail) return;
+  // The oldest go: those the callback takes meanwhile shorten the tail.
+  const size_t over = waiting - kStopTail;
+  size_t picked = 0;
+  const int dropped = m_dispatch.withdraw(
+      channel, [&picked, over](unsigned short, void*, int) { return picked++ < over; },
+      [this](unsigned short cmd, void* data, int len) {
+        pcReponseSink::releaseRecord(this, cmd, len != 0 ? data : nullptr);
+      });
+  loglog(enlog_warn, enlogm_comm, "other",
+         "stop: %d answers and events for the host dropped, the newest %zu delivered", dropped,
+         kStopTail);
 }
 
 void sdkClient::reponseDropped(short cmd) {
@@ -231,14 +251,14 @@ int sdkClient::withdrawQueued(const std::function<bool(unsigned short, void*, in
 }
 
 bool sdkClient::hostBehind() {
-  return m_dispatch.outboxed(m_chIds[ch_reponse]) > kOutboxBound;
+  return m_dispatch.overflowed(m_chIds[ch_reponse]) > kOverflowBound;
 }
 
 void sdkClient::holdWhileHostBehind(const char* who, const std::function<bool()>& still) {
   if (!hostBehind()) return;
   lockLedger::waiting("sdkClient::holdWhileHostBehind");
-  loglog(enlog_trace, enlogm_comm, "other", "%s waits: the host's outbox holds %zu", who,
-         m_dispatch.outboxed(m_chIds[ch_reponse]));
+  loglog(enlog_trace, enlogm_comm, "other", "%s waits: %zu wait for the host beyond its ring",
+         who, m_dispatch.overflowed(m_chIds[ch_reponse]));
   while (hostBehind() && !m_stopping.load() && still()) tools::sleep(kHoldStepMs);
   loglog(enlog_trace, enlogm_comm, "other", "%s goes on", who);
 }
@@ -334,6 +354,9 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
     return 0;
   }
   int result = sink->onReponse(this, cmd, payload, a, b);
+  // The process's exit gave up waiting for this callback: it may return
+  // into a process whose statics are gone, so nothing more is touched.
+  if (m_deliveryAbandoned.load()) return result;
   m_pluginSlot.process(pt_postResponse, cmd, payload, len);
   pcReponseSink::releaseRecord(this, cmd, payload);
   return result;

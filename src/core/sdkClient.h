@@ -39,13 +39,17 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // queued jobs are dropped (host commands answered as cancelled), the
   // "notify" worker finishes at most the notification in hand and leaves
   // the rest - "reponse" last, so that the answers and events of running
-  // jobs, and all its outbox holds, are delivered and their records go
-  // back to the pools. Idempotent, and one stop whoever calls it.
+  // jobs are delivered, with the newest kStopTail of all that waits for
+  // the host, and every record goes back to its pool. Idempotent, and one
+  // stop whoever calls it.
   void unInitialize();
-  // The stop at process exit when a thread is inside the host's code: as
-  // unInitialize, except that "reponse" is abandoned rather than drained
-  // and joined. The client must then never be freed.
-  void abandonAtExit();
+  // The process's exit no longer waits for this client's host (a callback
+  // that does not return): "reponse" is abandoned - its worker leaves after
+  // the message in hand, nothing of the engine runs once that callback has
+  // returned, and a stop, under way or to come, no longer waits for it.
+  // The client must then never be freed.
+  void abandonDelivery();
+  bool deliveryAbandoned() const { return m_deliveryAbandoned.load(); }
 
   // IClient
   InetMgr* getNetMgr() override { return &m_netMgr; }
@@ -107,11 +111,17 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   void holdWhileHostBehind(const char* who, const std::function<bool()>& still) override;
   int withdrawQueued(const std::function<bool(unsigned short, void*, int)>& pick,
                      const std::function<void(unsigned short, void*, int)>& give) override;
-  // Answers and events in the host's outbox beyond which the sources that
-  // can wait hold back, and how often a held source looks again.
-  static constexpr size_t kOutboxBound = 1024;
+  // Answers and events waiting for the host beyond its ring (in the
+  // overflow of "reponse") past which the host is behind: the sources that
+  // can wait hold back and asynchronous host commands are refused; and how
+  // often a held source looks again. The ring and its overflow are what
+  // the README calls the client's outbox.
+  static constexpr size_t kOverflowBound = 1024;
   static constexpr int kHoldStepMs = 20;
-  // The host's outbox holds more than kOutboxBound.
+  // What a stop still hands to the host's callback: the newest answers and
+  // events waiting for it; the older ones are dropped.
+  static constexpr size_t kStopTail = 256;
+  // More than kOverflowBound wait for the host beyond its ring.
   bool hostBehind() override;
 
   // IlocalData
@@ -152,7 +162,6 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   sdkClient& operator=(const sdkClient&) = delete;
 
  private:
-  void stop(bool abandonReponse);
   // Hands a response to the synchronous caller waiting for it, after the
   // plug-ins' stage, and gives its record back: true when one was waiting.
   bool answerWaiter(short cmd, void* data, int len);
@@ -164,6 +173,10 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // A post to "reponse" that it refused (the client stops) is logged with
   // its command.
   void reponseDropped(short cmd);
+  // The stop's last step but one: "reponse" takes nothing more, and of what
+  // waits for the host only the newest kStopTail stay; the others are
+  // dropped, their records given back, and counted in the log.
+  void keepTailForHost();
   // Posts (or, when bsync, sends) to a channel; 0 when it has no id.
   int post(int which, short cmd, void* data, int len, bool bsync, int value);
   // The plug-ins' stage, then the logic manager's entry.
@@ -205,6 +218,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   IClient* m_owner;
   std::atomic<bool> m_started;   // initialize succeeded and no stop has begun
   std::atomic<bool> m_stopping;  // unInitialize began
+  std::atomic<bool> m_deliveryAbandoned;
 };
 
 }  // namespace imsdk

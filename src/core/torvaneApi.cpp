@@ -15,7 +15,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
@@ -171,6 +170,16 @@ void stopTaken(int id, sdkClient* client) {
   // plug-ins; then the client and its sinks.
   client->unInitialize();
   SyncHelper::instance()->cancel(id);
+  if (client->deliveryAbandoned()) {
+    // The process's exit does not wait for its callback: the client, its
+    // response sink and its plug-ins stay to the process's end, so that
+    // the callback's return finds them; the stop ends now, while the
+    // process's statics and libraries are whole.
+    client->setLogSink(nullptr);
+    delete log;
+    clients()->stopAbandoned(id, client);
+    return;
+  }
   releaseAllPlugins(client);
   clients()->stopFreeing(id);
   delete client;
@@ -206,38 +215,28 @@ void detachAtExit() {
 // is unloaded. Made by the first initClient once its client is up, so it is
 // destroyed before every object of the engine made until then (the client
 // manager, the plug-in registry and the plug-ins, the registry of
-// synchronous waits): the stop finds them whole. A client that a host
-// thread is stopping is left to it. A client whose callback is still
-// running (a host thread that waits for the exiting one) is stopped without
-// joining that thread and left allocated, so that its return finds
-// everything it touches.
-// The clients left to the process's end, kept (never freed) where a leak
-// check at exit finds them.
-std::vector<sdkClient*>& abandoned() {
-  static auto* kept = new std::vector<sdkClient*>();
-  return *kept;
-}
-
+// synchronous waits): every stop ends while they are whole. A client that a
+// host thread is stopping is left to it. A client whose callback is still
+// running (a host thread that waits for the exiting one, or simply does
+// not return) is not waited for: its delivery is abandoned, and the client
+// stays allocated, so that the callback's return finds everything it
+// touches and touches nothing more.
 struct leftRunning {
   // A stop a host thread began as the process exits ends within about two
-  // seconds, unless that thread waits for the exiting one: the objects it
-  // uses stay until then, but not for good.
+  // seconds, unless it waits for a callback that does not return.
   static constexpr int kOthersStopMs = 3000;
 
   ~leftRunning() {
     clients()->waitStopsFor(kOthersStopMs);
+    // The stops still under way wait for their host: each ends as an
+    // abandoned one, and is waited for until it has.
+    clients()->eachStopping([](sdkClient* client) { client->abandonDelivery(); });
+    clients()->waitStopsFor(kOthersStopMs);
     for (int id : clients()->clientIds()) {
       sdkClient* client = clients()->takeForStop(id);
       if (client == nullptr) continue;
-      if (reponseOf(client)->detach() == 0) {
-        stopTaken(id, client);
-        continue;
-      }
-      SyncHelper::instance()->cancel(id);
-      client->abandonAtExit();
-      SyncHelper::instance()->cancel(id);
-      abandoned().push_back(client);
-      clients()->stopDone(id);
+      if (reponseOf(client)->detach() != 0) client->abandonDelivery();
+      stopTaken(id, client);
     }
   }
 };
@@ -313,6 +312,10 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     waiter->setResult(err_sdk_syncInCallback);
     return err_sdk_syncInCallback;
   }
+  // While the host is behind, an answer that would wait for its callback
+  // is refused at once, so that what waits for the host keeps its bound: a
+  // synchronous caller's answer does not wait there.
+  if (waiter == nullptr && client->hostBehind()) return err_sdk_busy;
   // A record command without its record is refused before anything is
   // made; answered at once, like every command.
   if (data == nullptr && takesARecord(cmd)) {

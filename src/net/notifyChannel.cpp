@@ -333,7 +333,7 @@ bool notifyChannel::announce(signed char state, Still still) {
     CLockHelper run(&m_runLock, true);
     held = still();
     // Of two reports of the same change only one reaches the host. The
-    // offer never waits: the host's outbox takes what its ring cannot.
+    // offer never waits: the host's overflow takes what its ring cannot.
     if (held && m_bNetUp.load() != up &&
         dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) {
       m_bNetUp.store(up);

@@ -57,6 +57,7 @@
 #include "support/stalledLookup.h"
 #include "support/synDrop.h"
 #include "support/tcpRelay.h"
+#include "support/todaysLog.h"
 #include "support/waitUntil.h"
 
 namespace logintest {
@@ -725,15 +726,7 @@ class childDriver : public stopHostDriver {
     ASSERT_TRUE(m_child.tell(line));
     ASSERT_TRUE(m_child.waitLine(answer, kHangMs)) << m_child.last;
   }
-  std::string dayFile() const {
-    const time_t now = time(nullptr);
-    tm day{};
-    localtime_r(&now, &day);
-    char name[32];
-    std::snprintf(name, sizeof name, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1,
-                  day.tm_mday);
-    return m_root + "public/" + name;
-  }
+  std::string dayFile() const { return imtest::todaysLog(m_root); }
 
   std::string m_root;
   int64_t m_user;

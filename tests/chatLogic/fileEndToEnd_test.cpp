@@ -512,7 +512,7 @@ bool answeredInTime(int id, unsigned short cmd, Request& req, Answer& answer) {
 // pushes more than the host's ring holds meanwhile. The answers of a user
 // lookup and of a file send reach the caller while the callback still
 // waits (no worker waits for the host's ring: what it cannot take waits in
-// the outbox); once the callback goes on, every pushed message reaches it
+// its overflow); once the callback goes on, every pushed message reaches it
 // once, in order.
 TEST_F(fileEndToEnd, fileEndToEndSynchronousCallsAreAnsweredWhileTheCallbackWaits) {
   const int kPushed = 1300;

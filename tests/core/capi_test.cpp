@@ -29,6 +29,7 @@
 #include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
+#include "core/pcLogSink.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
 #include "core/sdkPluginSlot.h"
@@ -37,6 +38,7 @@
 #include "holdPlugin.h"
 #include "plugin/testPluginRecord.h"
 #include "plugin/testPluginStats.h"
+#include "support/todaysLog.h"
 
 using namespace imsdk;
 using testplugin::testResp;
@@ -87,13 +89,11 @@ bool waitFor(KeepCallback& cb, size_t n) {
   return cb.got().size() >= n;
 }
 
-std::string dayFile(const std::string& root) {
-  time_t t = time(nullptr);
-  tm d{};
-  localtime_r(&t, &d);
-  char name[32];
-  snprintf(name, sizeof(name), "%04d-%02d-%02d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
-  return root + "public/" + name;
+// The day file of a running client once what it logged so far is in it.
+std::string loggedSoFar(int id, const std::string& root) {
+  auto* log = static_cast<pcLogSink*>(getClientMgr()->getClient(id)->getLogSink());
+  EXPECT_TRUE(log->flush(10000));
+  return readFile(imtest::todaysLog(root));
 }
 
 class HostApi : public ::testing::Test {
@@ -170,7 +170,7 @@ TEST(HostStart, ARootIsKeptAsGiven) {
   EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
   EXPECT_EQ(used, app);
   EXPECT_EQ(access((app + "public/temp").c_str(), F_OK), 0);
-  EXPECT_EQ(access(dayFile(app).c_str(), F_OK), 0);
+  EXPECT_EQ(access(imtest::todaysLog(app).c_str(), F_OK), 0);
   EXPECT_NE(access((app + "/public").c_str(), F_OK), 0);
   uninitClient(id);
 }
@@ -223,7 +223,7 @@ TEST_F(HostApi, CommandsThatCannotBeSentAreRefusedAndLogged) {
   _sdkcmd_base req;
   resp_commonResult result;
   EXPECT_EQ(sendRequest(m_id, kTestPluginMax, &req, sizeof(req), &result), err_sdk_erroCmd);
-  std::string log = readFile(dayFile(m_root.path()));
+  std::string log = loggedSoFar(m_id, m_root.path());
   EXPECT_NE(log.find("<sdklog_warn><comm><app> sdk cmd erro"), std::string::npos);
   EXPECT_NE(log.find("<sdklog_warn><comm><app> plugin cmd erro"), std::string::npos);
   EXPECT_NE(log.find("plugin: path = "), std::string::npos);
@@ -452,7 +452,7 @@ TEST(HostPlugins, LoadedPerClientRefusedOnesReleasedStrayNamesIgnored) {
   EXPECT_EQ(low(tps_slotSet), 0);
   EXPECT_EQ(dlopen((pluginDir() + "libstrayplugin.so.1").c_str(), RTLD_NOW | RTLD_NOLOAD),
             nullptr);
-  std::string log = readFile(dayFile(root.path()));
+  std::string log = loggedSoFar(id, root.path());
   EXPECT_NE(log.find("plugin: LoadLibrary libtestplugin.so sucess"), std::string::npos);
   EXPECT_EQ(log.find("stray"), std::string::npos);
 
@@ -788,7 +788,7 @@ TEST(HostStop, UninitClientFromItsOwnCallbackIsRefusedAndLogged) {
   EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, nullptr), 0);
   uninitClient(id);
   EXPECT_EQ(getClientMgr()->getClient(id), nullptr);
-  EXPECT_NE(readFile(dayFile(root.path())).find("from its own callback refused"),
+  EXPECT_NE(readFile(imtest::todaysLog(root.path())).find("from its own callback refused"),
             std::string::npos);
 }
 
@@ -951,6 +951,34 @@ TEST(HostStop, TwoCallbacksStoppingEachOthersClientBothEnd) {
   EXPECT_EQ(getClientMgr()->getClient(idB), nullptr);
 }
 
+// Runs a host program of the exit tests with its arguments and waits for
+// it to end: its exit code, or a failure (a signal, or no end within a
+// hang check far above the few seconds of the bound: a loaded machine
+// under a sanitizer took over 10 s to start and end the host).
+::testing::AssertionResult hostEnded(const std::vector<std::string>& args, int* code) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return ::testing::AssertionFailure() << "no host";
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited = 0; waited < 60000 && ended == 0; waited += 10) {
+    ended = waitpid(pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return ::testing::AssertionFailure() << "the host did not end";
+  }
+  if (!WIFEXITED(status))
+    return ::testing::AssertionFailure() << "signal " << WTERMSIG(status);
+  *code = WEXITSTATUS(status);
+  return ::testing::AssertionSuccess();
+}
+
 // A host returns from main while its callback waits for a lock the exiting
 // thread holds (blocked), or while another of its threads stops the client
 // (racing): the exit-time stop detaches the callback, drops what is queued
@@ -961,26 +989,46 @@ TEST(HostExit, AProcessEndsWhateverItsCallbackAndItsThreadsDo) {
   for (const char* mode : {"blocked", "racing"}) {
     SCOPED_TRACE(mode);
     RootDir root;
-    char* const argv[] = {const_cast<char*>(IMTEST_BLOCKED_EXIT_HOST),
-                          const_cast<char*>(root.path().c_str()), const_cast<char*>(mode),
-                          nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    pid_t ended = 0;
-    // A hang check far above the few seconds of the bound: a loaded
-    // machine under a sanitizer took over 10 s to start and end the host.
-    for (int waited = 0; waited < 60000 && ended == 0; waited += 10) {
-      ended = waitpid(pid, &status, WNOHANG);
-      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (ended == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the host did not end";
-      continue;
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);  // 5: the callback ran after main returned
+    int code = -1;
+    ASSERT_TRUE(hostEnded({IMTEST_BLOCKED_EXIT_HOST, root.path(), mode}, &code));
+    EXPECT_EQ(code, 0);  // 5: the callback ran after main returned
   }
 }
+
+// A host returns from main while a stop of one of its clients, asked for by
+// another client's callback or by a thread of the host, waits for that
+// client's held callback; the callback is let go around the end of the
+// exit's wait for such stops, or only once the engine's static objects are
+// gone. The exit does not wait past its bound: the stop ends as an
+// abandoned one, and touches neither the process's static objects nor a
+// plug-in library when the callback returns. The process ends cleanly
+// (the address sanitizer build names any object used after its end).
+struct exitDuringAStop {
+  const char* name;
+  const char* stopper;  // "callback" or "thread"
+  const char* release;  // ms after main returned, or "last"
+};
+
+const exitDuringAStop kExitsDuringAStop[] = {
+    {"LetGoWithinTheExitsWait", "callback", "1000"},
+    {"LetGoAsTheExitGivesUp", "callback", "3000"},
+    {"LetGoJustAfterTheExitGaveUp", "thread", "3200"},
+    {"LetGoAfterTheStaticsFromACallbacksStop", "callback", "last"},
+    {"LetGoAfterTheStaticsFromAThreadsStop", "thread", "last"},
+};
+
+class HostExitDuringAStop : public ::testing::TestWithParam<exitDuringAStop> {};
+
+TEST_P(HostExitDuringAStop, TheProcessEndsCleanly) {
+  RootDir root;
+  int code = -1;
+  ASSERT_TRUE(hostEnded(
+      {IMTEST_STOPPING_EXIT_HOST, root.path(), GetParam().stopper, GetParam().release},
+      &code));
+  EXPECT_EQ(code, 0);  // 5: a callback ran after main returned
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, HostExitDuringAStop, ::testing::ValuesIn(kExitsDuringAStop),
+                         [](const ::testing::TestParamInfo<exitDuringAStop>& info) {
+                           return std::string(info.param.name);
+                         });

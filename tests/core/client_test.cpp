@@ -19,6 +19,7 @@
 #include "core/sdkClient.h"
 #include "core/torvane.h"
 #include "coreTestUtil.h"
+#include "support/waitUntil.h"
 
 using namespace imsdk;
 
@@ -226,7 +227,8 @@ TEST_F(Clients, StoppingDeliversTheResponsesOfQueuedJobs) {
   ASSERT_NE(c, nullptr);
   CountingSink sink;
   c->setReponseSink(&sink);
-  const int kJobs = 300;
+  // As many as a stop still hands to the host.
+  const int kJobs = static_cast<int>(sdkClient::kStopTail);
   for (int i = 0; i < kJobs; i++)
     ASSERT_GT(c->sendtoRequest(logic_cmd_logout, nullptr, 0, false, 0), 0);
   c->unInitialize();
@@ -257,9 +259,9 @@ TEST_F(Clients, ResponsesWithoutSinkStillReturnTheirRecords) {
 
 // "reponse" never holds a sender back: with its worker standing still, a
 // sender keeps posting past the ring's 1,024 slots (the rest waits in the
-// outbox) and is never made to wait, not even for a synchronous post; once
-// the worker goes on, every message reaches the sink once, in order.
-TEST_F(Clients, TheHostsOutboxTakesWhatItsRingCannot) {
+// overflow) and is never made to wait, not even for a synchronous post;
+// once the worker goes on, every message reaches the sink once, in order.
+TEST_F(Clients, TheHostsOverflowTakesWhatItsRingCannot) {
   sdkClient* c = build();
   ASSERT_NE(c, nullptr);
   CountingSink sink;
@@ -267,7 +269,7 @@ TEST_F(Clients, TheHostsOutboxTakesWhatItsRingCannot) {
   dispatchMgr* d = c->dispatcher();
   const int channel = d->regMsgchannle("reponse", nullptr, nullptr, 0);
   d->pauseChannel(channel, true);
-  const int kPosted = dispatchMgr::kRingSize + sdkClient::kOutboxBound + 10;
+  const int kPosted = dispatchMgr::kRingSize + sdkClient::kOverflowBound + 10;
   for (int i = 0; i < kPosted; ++i) {
     auto* r = static_cast<_sdkrespcmd_base*>(c->getCmdData(logic_cmd_login, false));
     r->localID = i;
@@ -276,7 +278,7 @@ TEST_F(Clients, TheHostsOutboxTakesWhatItsRingCannot) {
     msg.len = r->getSize();
     ASSERT_GT(c->sendtoReponse(logic_cmd_login, &msg, msg.size(), i % 2 == 0, 0), 0) << i;
   }
-  EXPECT_EQ(d->outboxed(channel), static_cast<size_t>(kPosted - dispatchMgr::kRingSize));
+  EXPECT_EQ(d->overflowed(channel), static_cast<size_t>(kPosted - dispatchMgr::kRingSize));
   EXPECT_TRUE(c->hostBehind());
   // A source that may wait is held while the host is behind, and lets go
   // when it is no longer wanted.
@@ -284,7 +286,9 @@ TEST_F(Clients, TheHostsOutboxTakesWhatItsRingCannot) {
   c->holdWhileHostBehind("a test source", [&asked] { return ++asked < 3; });
   EXPECT_EQ(asked, 3);
   d->pauseChannel(channel, false);
+  const bool delivered = imtest::waitUntil([&] { return sink.n.load() == kPosted; });
   c->unInitialize();
+  ASSERT_TRUE(delivered);
   ASSERT_EQ(sink.localIDs.size(), static_cast<size_t>(kPosted));
   for (int i = 0; i < kPosted; ++i) EXPECT_EQ(sink.localIDs[i], i);
   EXPECT_FALSE(c->hostBehind());

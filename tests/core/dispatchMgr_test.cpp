@@ -260,15 +260,16 @@ TEST(DispatchPostTest, RefusesOnlyWhenTheRingIsFull) {
   }
 }
 
-// A channel with an outbox takes what its full ring cannot, in order behind
-// the ring's messages; withdrawing takes chosen messages off the ring and
-// the outbox alike, in queue order, and leaves the others' order; a stop
-// runs what is left, outbox included, and the pool gets every buffer back.
-TEST(DispatchPostTest, AnOutboxTakesWhatTheRingCannotInOrder) {
+// A channel with an overflow takes what its full ring cannot, in order
+// behind the ring's messages; withdrawing takes chosen messages off the ring
+// and the overflow alike, in queue order, and leaves the others' order; a
+// stop runs what is left, overflow included, and the pool gets every buffer
+// back.
+TEST(DispatchPostTest, AnOverflowTakesWhatTheRingCannotInOrder) {
   Sink sink;
   dispatchMgr d(nullptr);
   ASSERT_EQ(d.regMsgchannle("c", Sink::proc, &sink, 1), 0);
-  d.setOutbox(0, true);
+  d.setOverflow(0, true);
   ASSERT_GT(d.postMessage(0, kGateCmd, nullptr, 0, 0), 0);
   ASSERT_TRUE(sink.gate.waitEntered(1));
   const int kPosted = dispatchMgr::kRingSize + 100;
@@ -276,7 +277,7 @@ TEST(DispatchPostTest, AnOutboxTakesWhatTheRingCannotInOrder) {
     // Odd messages are withdrawn below; each carries its number.
     ASSERT_GT(d.postMessage(0, i % 2 == 0 ? 1 : 2, &i, sizeof i, 0), 0) << i;
   }
-  EXPECT_EQ(d.outboxed(0), 100u);
+  EXPECT_EQ(d.overflowed(0), 100u);
   std::vector<int> withdrawn;
   const int taken = d.withdraw(
       0, [](unsigned short cmd, void*, int) { return cmd == 2; },
@@ -286,7 +287,7 @@ TEST(DispatchPostTest, AnOutboxTakesWhatTheRingCannotInOrder) {
         withdrawn.push_back(n);
       });
   EXPECT_EQ(taken, kPosted / 2);
-  EXPECT_EQ(d.outboxed(0), 50u);
+  EXPECT_EQ(d.overflowed(0), 50u);
   ASSERT_EQ(withdrawn.size(), static_cast<size_t>(kPosted / 2));
   for (size_t k = 0; k < withdrawn.size(); ++k)
     EXPECT_EQ(withdrawn[k], 2 * static_cast<int>(k) + 1);

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "core/cliMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
+#include "core/logWriter.h"
 #include "core/pcLogSink.h"
 #include "core/pcReponseSink.h"
 #include "core/sdkClient.h"
@@ -55,6 +59,9 @@ tm dateOf(int year, int mon, int day) {
   t.tm_hour = 12;
   return t;
 }
+
+// A hang check for the sink's writers, far above what writing takes.
+const int kFlushMs = 10000;
 
 // A log sink whose clock the test sets.
 class ClockedLogSink : public pcLogSink {
@@ -103,6 +110,7 @@ TEST(LogSink, WritesLinesToTheDayFileAndRotatesOnAnyDateChange) {
     sink.m_now = dates[i];
     EXPECT_EQ(sink.onloglog(enlog_debug, ("line " + std::to_string(i)).c_str()), 1);
   }
+  ASSERT_TRUE(sink.flush(kFlushMs));
   std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(console, "line 0\nline 1\nline 2\nline 3\nline 4\n");
   std::string pub = root.path() + "public/";
@@ -117,7 +125,78 @@ TEST(LogSink, WithoutFolderLinesStillReachTheConsole) {
   sink.m_now = dateOf(2026, 3, 1);
   testing::internal::CaptureStdout();
   EXPECT_EQ(sink.onloglog(enlog_err, "still here"), 1);
+  ASSERT_TRUE(sink.flush(kFlushMs));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "still here\n");
+}
+
+// An output that stands still until the test lets it go, and keeps what
+// reaches it.
+struct heldOutput {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = true;
+  bool entered = false;
+  std::vector<std::string> lines;
+};
+
+class heldTarget : public logWriter::target {
+ public:
+  explicit heldTarget(std::shared_ptr<heldOutput> out) : m_out(std::move(out)) {}
+  void write(const std::string& text, const tm&) override {
+    std::unique_lock<std::mutex> guard(m_out->lock);
+    m_out->entered = true;
+    m_out->changed.notify_all();
+    m_out->changed.wait(guard, [this] { return !m_out->held; });
+    m_out->lines.push_back(text);
+  }
+
+ private:
+  std::shared_ptr<heldOutput> m_out;
+};
+
+// A writer whose output stands still keeps at most its bound of text and
+// never makes the logging thread wait: a line beyond the bound is dropped
+// and counted. Once the output goes on, a line of the count stands in the
+// place of the lines dropped - before the next line that found room, or
+// last, when the writer closes first.
+TEST(LogWriter, DropsAndCountsWhatItsBoundCannotHold) {
+  for (const bool lineAfter : {true, false}) {
+    SCOPED_TRACE(lineAfter);
+    auto out = std::make_shared<heldOutput>();
+    const tm day = dateOf(2026, 3, 1);
+    const std::string filler(1000, 'x');
+    size_t taken = 0;
+    {
+      logWriter writer(std::make_unique<heldTarget>(out));
+      ASSERT_TRUE(writer.take("first", day));
+      {
+        std::unique_lock<std::mutex> guard(out->lock);
+        ASSERT_TRUE(out->changed.wait_for(guard, std::chrono::seconds(10),
+                                          [&] { return out->entered; }));
+      }
+      while (writer.take(filler.c_str(), day)) ++taken;
+      for (int i = 0; i < 4; ++i) EXPECT_FALSE(writer.take(filler.c_str(), day));
+      EXPECT_EQ(writer.dropped(), 5u);
+      EXPECT_EQ(taken, (logWriter::kQueuedBytes - sizeof("first")) / (filler.size() + 1));
+      {
+        std::lock_guard<std::mutex> guard(out->lock);
+        out->held = false;
+        out->changed.notify_all();
+      }
+      if (lineAfter) {
+        ASSERT_TRUE(writer.take("after", day));
+        ASSERT_TRUE(writer.flush(10000));
+      }
+    }
+    std::lock_guard<std::mutex> guard(out->lock);
+    ASSERT_EQ(out->lines.size(), taken + (lineAfter ? 3 : 2));
+    EXPECT_EQ(out->lines[0], "first\n");
+    EXPECT_EQ(out->lines[taken], filler + "\n");
+    const std::string& count = out->lines[taken + 1];
+    EXPECT_NE(count.find("<sdklog_warn><comm><log> 5 log lines dropped"), std::string::npos)
+        << count;
+    if (lineAfter) EXPECT_EQ(out->lines.back(), "after\n");
+  }
 }
 
 TEST(SyncWaits, OneWaiterPerClientCommandAndLocalId) {

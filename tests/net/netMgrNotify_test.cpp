@@ -163,8 +163,8 @@ TEST_F(netMgrNotify, UninitClientReturnsOnlyAfterTheListeningThreadEnded) {
   EXPECT_EQ(callback.notices()[0], 0);
 }
 
-// The host's callback is held on an event while the ring and the outbox
-// behind it fill up past the outbox's bound; a notification comes, and
+// The host's callback is held on an event while the ring and the overflow
+// behind it fill up past the overflow's bound; a notification comes, and
 // after its poll the listener waits for the host. The callback then
 // switches notifications off and on and reads the login data, as the
 // README allows: each call returns at once (the listener waits holding no
@@ -209,7 +209,7 @@ TEST_F(netMgrNotify, TheCallbackReconfiguresWhileTheListenerWaitsForTheHost) {
   };
 
   // The first filler holds the callback; the rest fill the ring and the
-  // outbox past its bound.
+  // overflow past its bound.
   ASSERT_GT(client->offerReponse(heldCallback::kFiller, nullptr, 0), 0);
   callback.m_inside.get_future().wait();
   int offered = 1;

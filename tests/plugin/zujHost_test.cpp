@@ -27,6 +27,7 @@
 #include "core/coreTestUtil.h"
 #include "core/errCode.h"
 #include "core/holdPlugin.h"
+#include "core/pcLogSink.h"
 #include "core/plugin/testPluginStats.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
@@ -36,6 +37,7 @@
 #include "plugin/recTask.h"
 #include "plugin/zujCmd.h"
 #include "support/sanitized.h"
+#include "support/todaysLog.h"
 
 using namespace imsdk;
 
@@ -61,14 +63,7 @@ std::string readFile(const std::string& path) {
   return all.str();
 }
 
-std::string todaysLog() {
-  time_t t = time(nullptr);
-  tm d{};
-  localtime_r(&t, &d);
-  char name[32];
-  snprintf(name, sizeof(name), "%04d-%02d-%02d", d.tm_year + 1900, d.tm_mon + 1, d.tm_mday);
-  return readFile(processRoot() + "public/" + name);
-}
+std::string todaysLog() { return readFile(imtest::todaysLog(processRoot())); }
 
 bool waitFor(KeepCallback& cb, size_t n) {
   for (int i = 0; i < 500 && cb.got().size() < n; i++)
@@ -116,6 +111,7 @@ TEST_F(ZujHost, TheEngineLoadsThePluginFromBesideTheProgram) {
   EXPECT_EQ(m_client->pluginSlot()->count(), 1u);
   std::string name = "zujplugin";
   EXPECT_NE(m_client->getPluginSlot()->getPlugin(name), nullptr);
+  ASSERT_TRUE(static_cast<pcLogSink*>(m_client->getLogSink())->flush(10000));
   EXPECT_NE(todaysLog().find("plugin: LoadLibrary libzujplugin.so sucess"), std::string::npos);
 }
 

@@ -1,7 +1,8 @@
 // childProcess: a program of the tests run as a process of its own, which
 // writes its lines on descriptor 3 and reads the test's lines on its
-// standard input; what its engine prints goes nowhere. The destructor
-// kills a child that is still running.
+// standard input; what its engine prints goes nowhere, or into a pipe that
+// the test holds and does not read (unreadOutput). The destructor kills a
+// child that is still running.
 #ifndef IMTEST_SUPPORT_CHILDPROCESS_H
 #define IMTEST_SUPPORT_CHILDPROCESS_H
 
@@ -25,13 +26,21 @@ class childProcess {
  public:
   static constexpr int kLineFd = 3;
 
-  explicit childProcess(const std::vector<std::string>& args) {
+  enum output { discardedOutput, unreadOutput };
+
+  explicit childProcess(const std::vector<std::string>& args,
+                        output stdoutTo = discardedOutput) {
     int out[2];
     int in[2];
-    if (pipe(out) != 0) return;
+    int console[2] = {-1, -1};
+    if (stdoutTo == unreadOutput && pipe2(console, O_CLOEXEC) != 0) return;
+    if (pipe(out) != 0) {
+      closeBoth(console);
+      return;
+    }
     if (pipe(in) != 0) {
-      close(out[0]);
-      close(out[1]);
+      closeBoth(out);
+      closeBoth(console);
       return;
     }
     posix_spawn_file_actions_t actions;
@@ -40,7 +49,10 @@ class childProcess {
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (stdoutTo == unreadOutput)
+      posix_spawn_file_actions_adddup2(&actions, console[1], STDOUT_FILENO);
+    else
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -48,13 +60,16 @@ class childProcess {
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(in[0]);
+    if (console[1] >= 0) close(console[1]);
     m_out = out[0];
     m_in = in[1];
+    m_console = console[0];
   }
   ~childProcess() {
     kill9();
     if (m_out >= 0) close(m_out);
     if (m_in >= 0) close(m_in);
+    closeOutput();
   }
   childProcess(const childProcess&) = delete;
   childProcess& operator=(const childProcess&) = delete;
@@ -96,6 +111,12 @@ class childProcess {
     }
     return false;
   }
+  // Closes the test's end of an unread standard output: the child's next
+  // write to it fails (and raises SIGPIPE).
+  void closeOutput() {
+    if (m_console >= 0) close(m_console);
+    m_console = -1;
+  }
   // The last other line the child wrote.
   std::string last;
   void kill9() {
@@ -110,6 +131,12 @@ class childProcess {
   pid_t m_pid = -1;
   int m_out = -1;
   int m_in = -1;
+  int m_console = -1;  // the read end of an unread standard output
+
+  static void closeBoth(int (&ends)[2]) {
+    for (int end : ends)
+      if (end >= 0) close(end);
+  }
 };
 
 }  // namespace imtest

@@ -3,7 +3,7 @@
 // - a burst larger than the "notify" channel: the listener waits for a
 //   slot instead of dropping, the server keeps what it has not been told
 //   of, and every message is stored and reaches the host exactly once;
-// - a burst larger than the host's ring and outbox while the host holds
+// - a burst larger than the host's ring and its overflow while the host holds
 //   its callback: the messages are stored, the listener waits, and each
 //   reaches the host once when it goes on; a login's offline pull waits
 //   while the host is that far behind;
@@ -103,7 +103,7 @@ void signIn(loginFlow& f) {
   ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
 }
 
-// Fills the host's outbox (its callback held) past the bound beyond which
+// Fills the host's overflow (its callback held) past the bound beyond which
 // the sources that can wait hold back.
 bool putHostBehind(loginFlow& f) {
   auto* client = static_cast<sdkClient*>(f.client);
@@ -189,7 +189,7 @@ TEST(pushBurst, AFailedHistoryCommitLeavesTheMessagesToTheNextPull) {
 
 // A host that holds its callback does not hold the "notify" worker: every
 // message is stored meanwhile, and what the host's ring cannot take waits
-// in its outbox. Once the outbox is above its bound the listener stops
+// in its overflow. Once the overflow is above its bound the listener stops
 // polling and the server keeps the rest; once the host lets go every
 // message reaches it, each once, in order.
 TEST(pushBurst, AHeldCallbackHoldsTheListenerNotTheNotifyWorker) {
@@ -218,7 +218,7 @@ TEST(pushBurst, AHeldCallbackHoldsTheListenerNotTheNotifyWorker) {
   EXPECT_EQ(f.logged("waits for a slot"), 0u);
 }
 
-// A login while the host's outbox is above its bound (the host holds its
+// A login while the host's overflow is above its bound (the host holds its
 // callback on the first of many events): the offline pull waits before its
 // first batch and asks the server for no page; once the host goes on, it
 // stores every message.

@@ -1,0 +1,287 @@
+// The engine at the host's edge waits for nothing the host owns: a
+// standard output that nobody reads, a callback that does not keep up
+// (what waits for it keeps its bound, and a stop hands it a bounded tail).
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cmd/cmdTable.h"
+#include "cmd/recBase.h"
+#include "core/IClientMgr.h"
+#include "core/errCode.h"
+#include "core/pcLogSink.h"
+#include "core/sdkClient.h"
+#include "coreTestUtil.h"
+#include "support/childProcess.h"
+#include "support/todaysLog.h"
+#include "support/waitUntil.h"
+
+namespace {
+
+using namespace imsdk;
+
+// Hang checks: ten times the bound of a stop, and of the exit.
+const int kHangMs = 20000;
+
+// Lines of a day file that contain text, and the lines its writer
+// dropped (which it counts in lines of their own).
+struct dayFileCount {
+  size_t with = 0;
+  size_t dropped = 0;
+};
+
+dayFileCount linesWith(const std::string& path, const std::string& text) {
+  std::ifstream in(path);
+  dayFileCount n;
+  const std::string droppedMark = "<log> ";
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(text) != std::string::npos) ++n.with;
+    const size_t mark = line.find(droppedMark);
+    if (mark != std::string::npos && line.find(" log lines dropped") != std::string::npos)
+      n.dropped += std::stoul(line.substr(mark + droppedMark.size()));
+  }
+  return n;
+}
+
+long long msSince(std::chrono::steady_clock::time_point began) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now() - began)
+      .count();
+}
+
+// A host whose standard output is a pipe that nobody reads logs far more
+// than the pipe holds: neither its engine threads nor uninitClient wait for
+// the pipe, and the day file gets every line. A second client logs as much
+// and the host returns from main: its process ends, with the pipe still
+// unread, or once its reader has gone - the second client's lines then
+// fail to reach it, without a SIGPIPE ending the host. The stop's and the
+// exit's times are printed; the checks are hang checks far above them.
+class HostOutput : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HostOutput, AStandardOutputNobodyReadsHoldsNothingUp) {
+  const bool readerGone = GetParam();
+  const int kLines = 20000;  // about a megabyte, far more than a pipe holds
+  RootDir root;
+  imtest::childProcess host({IMTEST_UNREAD_OUTPUT_HOST, root.path(), std::to_string(kLines)},
+                            imtest::childProcess::unreadOutput);
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(host.waitLine("logged", kHangMs)) << host.last;
+  ASSERT_TRUE(host.waitLine("stopped", kHangMs)) << host.last;
+  std::printf("[ log ] output unread: uninitClient %s ms\n", host.last.c_str() + 5);
+  if (readerGone) host.closeOutput();
+  ASSERT_TRUE(host.tell("again"));
+  ASSERT_TRUE(host.waitLine("logged again", kHangMs)) << host.last;
+  const auto exiting = std::chrono::steady_clock::now();
+  int status = 0;
+  ASSERT_TRUE(host.waitExit(kHangMs, &status));
+  std::printf("[ log ] output %s: the process ended %lld ms after main returned\n",
+              readerGone ? "closed" : "unread", msSince(exiting));
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Every line, or the count of those the day file's writer could not
+  // take in time (a loaded machine).
+  const dayFileCount logged =
+      linesWith(imtest::todaysLog(root.path()), "<sdklog_warn><comm><app> sdk cmd erro");
+  EXPECT_EQ(logged.with + logged.dropped, 2u * kLines);
+  std::printf("[ log ] the day file: %zu lines, %zu dropped\n", logged.with, logged.dropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, HostOutput, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ReaderGone" : "NeverRead");
+                         });
+
+// A host whose callback stands still until it is let go, then takes each
+// event in delayMs; it counts the events by command and localID.
+class gatedHost : public imMsgCallBack {
+ public:
+  explicit gatedHost(int delayMs) : m_delayMs(delayMs) {}
+  int onMsg(unsigned short cmd, void* record, int) override {
+    const long long localID =
+        record != nullptr ? static_cast<_sdkcmd_base*>(record)->localID : -1;
+    {
+      std::unique_lock<std::mutex> guard(m_lock);
+      ++m_entered;
+      m_changed.notify_all();
+      m_changed.wait(guard, [this] { return !m_held; });
+    }
+    if (m_delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_seen[{cmd, localID}];
+    ++m_delivered;
+    m_changed.notify_all();
+    return 0;
+  }
+  void hold(bool on) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_held = on;
+    m_changed.notify_all();
+  }
+  // Waits until the callback was entered n times, or delivered n events.
+  bool waitEntered(size_t n) {
+    return waitFor([&] { return m_entered >= n; });
+  }
+  bool waitDelivered(size_t n) {
+    return waitFor([&] { return m_delivered >= n; });
+  }
+  size_t delivered() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_delivered;
+  }
+  std::map<std::pair<unsigned short, long long>, int> seen() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_seen;
+  }
+
+ private:
+  template <class Done>
+  bool waitFor(Done done) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::milliseconds(kHangMs), done);
+  }
+
+  const int m_delayMs;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_held = false;
+  size_t m_entered = 0;
+  size_t m_delivered = 0;
+  std::map<std::pair<unsigned short, long long>, int> m_seen;
+};
+
+sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
+
+// Bytes of the heap in live allocations.
+size_t liveHeap() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// What the README states a callback that does not keep up can cost: the
+// answers and events that wait for it, and the memory they take (without
+// the texts of the events that carry any).
+const size_t kStatedWaiting = 8000;
+const size_t kStatedBytes = 4u << 20;
+
+// The callback stands still while the host posts 200,000 commands as fast
+// as it can: once the host is behind, a command is refused at once with
+// err_sdk_busy, so what waits for the callback stays within the stated
+// bound; once the callback goes on, every command taken is answered
+// exactly once, and none refused is answered.
+TEST(HostBehind, ACallbackThatStandsStillCostsAtMostTheStatedBound) {
+  const int kCommands = 200000;
+  RootDir root;
+  gatedHost host(0);
+  const int id = initClient(root.path().c_str(), &host);
+  ASSERT_GT(id, 0);
+  _sdkcmd_base req;
+  req.localID = 0;
+  ASSERT_GT(sendRequest(id, logic_cmd_getNoDisturbMode, &req, sizeof(req), nullptr), 0);
+  ASSERT_TRUE(host.waitDelivered(1));
+  const size_t heapBefore = liveHeap();
+  host.hold(true);
+  std::vector<long long> taken;
+  int refused = 0;
+  for (int i = 1; i <= kCommands; ++i) {
+    req.localID = i;
+    const int posted = sendRequest(id, logic_cmd_getNoDisturbMode, &req, sizeof(req), nullptr);
+    if (posted > 0)
+      taken.push_back(i);
+    else if (posted == static_cast<int>(err_sdk_busy))
+      ++refused;
+  }
+  EXPECT_EQ(taken.size() + static_cast<size_t>(refused), static_cast<size_t>(kCommands));
+  EXPECT_LE(taken.size(), kStatedWaiting);
+  // Every command taken is answered into what waits for the callback.
+  dispatchMgr* d = clientOf(id)->dispatcher();
+  const int reponse = d->regMsgchannle("reponse", nullptr, nullptr, 0);
+  ASSERT_TRUE(host.waitEntered(2));
+  const bool answered =
+      imtest::waitUntil([&] { return d->queued(reponse) + 1 >= taken.size(); }, kHangMs);
+  const size_t heapPeak = liveHeap();
+  const size_t cost = heapPeak > heapBefore ? heapPeak - heapBefore : 0;
+  std::printf("[ behind ] %zu of %d commands taken, %zu waiting: %zu bytes (%zu per answer)\n",
+              taken.size(), kCommands, d->queued(reponse) + 1, cost,
+              taken.empty() ? 0 : cost / taken.size());
+  EXPECT_TRUE(answered);
+  EXPECT_LE(cost, kStatedBytes);
+  host.hold(false);
+  ASSERT_TRUE(host.waitDelivered(1 + taken.size()));
+  uninitClient(id);
+  const auto seen = host.seen();
+  EXPECT_EQ(seen.size(), 1 + taken.size());  // nothing else, none refused
+  for (long long localID : taken) {
+    const auto it = seen.find({logic_cmd_getNoDisturbMode, localID});
+    ASSERT_NE(it, seen.end()) << localID;
+    EXPECT_EQ(it->second, 1) << localID;
+  }
+}
+
+// A log sink of the C interface that also keeps its lines for the test.
+class keptLog : public pcLogSink {
+ public:
+  keptLog(const std::string& root, CaptureLog& to) : pcLogSink(root), m_to(to) {}
+  int onloglog(enlogLvl level, const char* line) override {
+    m_to.onloglog(level, line);
+    return pcLogSink::onloglog(level, line);
+  }
+
+ private:
+  CaptureLog& m_to;
+};
+
+// The number behind "stop: " in the line that counts what a stop dropped.
+size_t droppedAtStop(CaptureLog& log) {
+  for (const std::string& line : log.lines()) {
+    const size_t at = line.find("stop: ");
+    if (at != std::string::npos && line.find("for the host dropped") != std::string::npos)
+      return std::stoul(line.substr(at + 6));
+  }
+  return 0;
+}
+
+// 8,000 events wait for a callback that stands still, then takes a
+// millisecond each, when uninitClient comes: the stop hands the callback
+// only the newest of them (its bound) and drops and counts the rest, so it
+// returns within its bound whatever waits.
+TEST(HostStop, AStopHandsTheCallbackABoundedTailOfWhatWaits) {
+  const size_t kWaiting = 8000;
+  RootDir root;
+  gatedHost host(1);
+  CaptureLog log;
+  const int id = initClient(root.path().c_str(), &host);
+  ASSERT_GT(id, 0);
+  sdkClient* client = clientOf(id);
+  IlogSink* own = client->getLogSink();
+  client->setLogSink(new keptLog(root.path(), log));
+  delete static_cast<pcLogSink*>(own);
+  host.hold(true);
+  for (size_t i = 0; i < kWaiting; ++i)
+    ASSERT_GT(client->offerReponse(logic_cmd_wakeUpfinish, nullptr, 0), 0);
+  ASSERT_TRUE(host.waitEntered(1));
+  const auto began = std::chrono::steady_clock::now();
+  std::future<void> stopped = std::async(std::launch::async, [id] { uninitClient(id); });
+  const bool trimmed = imtest::waitUntil([&] { return droppedAtStop(log) != 0; }, kHangMs);
+  host.hold(false);
+  ASSERT_EQ(stopped.wait_for(std::chrono::milliseconds(kHangMs)), std::future_status::ready);
+  std::printf("[ stop ] %zu events waiting, a 1 ms callback: uninitClient %lld ms\n", kWaiting,
+              msSince(began));
+  ASSERT_TRUE(trimmed);
+  // The one held when the stop came, and the tail.
+  EXPECT_LE(host.delivered(), 1 + sdkClient::kStopTail);
+  EXPECT_EQ(host.delivered() + droppedAtStop(log), kWaiting);
+}
+
+}  // namespace
