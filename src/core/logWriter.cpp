@@ -55,7 +55,8 @@ struct logWriter::state {
   std::condition_variable work;     // a line was queued, or the writer closes
   std::condition_variable written;  // lines were written, or the thread ended
   std::deque<queuedLine> queue;
-  size_t bytes = 0;         // text queued or being written
+  size_t bound = kQueuedBytes;  // of bytes
+  size_t bytes = 0;             // text queued or being written
   size_t droppedSince = 0;  // dropped since the last line that found room
   size_t droppedTotal = 0;
   uint64_t taken = 0;  // lines queued, count lines included
@@ -108,8 +109,10 @@ struct logWriter::state {
   }
 };
 
-logWriter::logWriter(std::unique_ptr<target> to) : m_state(std::make_shared<state>()) {
+logWriter::logWriter(std::unique_ptr<target> to, size_t queuedBytes)
+    : m_state(std::make_shared<state>()) {
   m_state->to = std::move(to);
+  m_state->bound = queuedBytes;
   std::shared_ptr<state> s = m_state;
   try {
     m_thread = std::thread([s] { s->run(); });
@@ -150,7 +153,7 @@ bool logWriter::take(const char* line, const tm& date) {
   text += '\n';
   std::lock_guard<std::mutex> guard(m_state->lock);
   state& s = *m_state;
-  if (!s.running || s.closing || s.bytes + text.size() > kQueuedBytes) {
+  if (!s.running || s.closing || s.bytes + text.size() > s.bound) {
     ++s.droppedSince;
     ++s.droppedTotal;
     return false;

@@ -1,7 +1,7 @@
 // logWriter: writes lines on a thread of its own, so that whoever logs
 // never waits for where they go - the host's standard output, which a host
-// may leave unread, or a disk. Lines wait in a queue of at most
-// kQueuedBytes of text; a line that finds no room is dropped and counted,
+// may leave unread, or a disk. Lines wait in a queue of at most a bound of
+// text given at the start; a line that finds no room is dropped and counted,
 // and the count goes out in its place, as a line of its own, once the
 // queue has room again (or when the writer closes). The thread keeps
 // SIGPIPE to itself: a write to an output whose reader has gone fails, it
@@ -29,6 +29,8 @@ class logWriter {
     virtual void flush() {}
   };
 
+  // The bound for an output the host may leave unread; one the engine owns
+  // (the day file) may take more, since only the disk holds it up.
   static constexpr size_t kQueuedBytes = 256 * 1024;
   // Closing waits for what is queued to be written while the writer gets
   // on - at most kCloseStallMs without a line written, kCloseWaitMs in all.
@@ -36,7 +38,8 @@ class logWriter {
   static constexpr int kCloseWaitMs = 1000;
 
   // Starts the thread; without one the lines are dropped (and counted).
-  explicit logWriter(std::unique_ptr<target> to);
+  // queuedBytes bounds the text waiting to be written.
+  explicit logWriter(std::unique_ptr<target> to, size_t queuedBytes = kQueuedBytes);
   // Waits for the queued lines to be written (see kCloseWaitMs), then ends
   // and joins the thread - or, when it is stuck in a write, lets it go with
   // the queue and the target, which it frees once the write returns.

@@ -18,6 +18,9 @@ namespace {
 const time_t kDaySeconds = 86400;
 const int kClearedDays = 5;
 const int kKeptDays = 7;  // day files of the last week stay
+// The day file is written by the engine to its own disk: a burst of lines
+// (a large login, a trace) may wait for it longer than for standard output.
+const size_t kDayFileQueuedBytes = 4 * 1024 * 1024;
 
 std::string dayFileOf(const std::string& folder, const tm& date) {
   char name[32];
@@ -107,7 +110,8 @@ pcLogSink::pcLogSink(const std::string& rootPath) : m_folder(textCodingIn(rootPa
   clearLogFile(&today, 0);
   m_folder += "public/";
   clearLogFile(&today, kKeptDays);
-  m_dayFiles = std::make_unique<logWriter>(std::make_unique<dayFiles>(m_folder, today));
+  m_dayFiles = std::make_unique<logWriter>(std::make_unique<dayFiles>(m_folder, today),
+                                           kDayFileQueuedBytes);
   m_console = std::make_unique<logWriter>(std::make_unique<console>());
 }
 

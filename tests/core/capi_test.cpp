@@ -693,9 +693,9 @@ TEST(HostCycles, FiftyStartsAndStopsLeaveNoThreadBehind) {
   int before = threadCount();
   for (int n = 0; n < 50; n++) {
     cycle(n);
-    EXPECT_EQ(threadCount(), before) << n;
+    EXPECT_EQ(threadCountSettledAt(before), before) << n;
   }
-  EXPECT_EQ(threadCount(), before);
+  EXPECT_EQ(threadCountSettledAt(before), before);
 }
 
 namespace {

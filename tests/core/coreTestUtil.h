@@ -111,4 +111,16 @@ inline int threadCount() {
   return n;
 }
 
+// The thread count once it has come down to at most n, or the last count
+// after 10 s: a log writer a stop let go of while a loaded machine held it
+// back ends on its own shortly after.
+inline int threadCountSettledAt(int n) {
+  int count = threadCount();
+  for (int i = 0; i < 1000 && count > n; i++) {
+    usleep(10 * 1000);
+    count = threadCount();
+  }
+  return count;
+}
+
 #endif
