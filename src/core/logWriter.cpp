@@ -57,7 +57,7 @@ struct logWriter::state {
   std::deque<queuedLine> queue;
   size_t bound = kQueuedBytes;  // of bytes
   size_t bytes = 0;             // text queued or being written
-  size_t droppedSince = 0;  // dropped since the last line that found room
+  size_t droppedSince = 0;      // dropped since the last line that found room
   size_t droppedTotal = 0;
   uint64_t taken = 0;  // lines queued, count lines included
   uint64_t done = 0;   // of them written
