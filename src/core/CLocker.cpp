@@ -11,7 +11,10 @@ thread_local int t_held = 0;
 
 }  // namespace
 
-CLocker::CLocker(bool connectionTurn) : m_turn(connectionTurn) {
+CLocker::CLocker(bool connectionTurn)
+    : CLocker(connectionTurn ? lockLedger::turn : lockLedger::ordinary) {}
+
+CLocker::CLocker(lockLedger::kind k) : m_kind(k) {
 #ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
@@ -28,7 +31,7 @@ CLocker::~CLocker() { pthread_mutex_destroy(&m_mutex); }
 void CLocker::lock(const char* file, int line) {
   pthread_mutex_lock(&m_mutex);
   ++t_held;
-  lockLedger::held(this, file, line, m_turn);
+  lockLedger::held(this, file, line, m_kind);
 }
 
 void CLocker::unlock() {

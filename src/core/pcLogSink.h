@@ -46,8 +46,10 @@ class pcLogSink : public IlogSink {
   static bool sameDate(const tm& a, const tm& b);
 
   FILE* m_file;
-  tm m_date;       // date of the open file (year, month and day are compared)
-  CLocker m_lock;  // local-time conversion and removal of old files
+  tm m_date;  // date of the open file (year, month and day are compared)
+  // Local-time conversion and removal of old files; innermost: a log line
+  // of the store sequence takes it.
+  CLocker m_lock{lockLedger::innermost};
   std::string m_folder;
 };
 

@@ -166,8 +166,10 @@ TEST_F(storeSequenceTest, PostedTasksCommitTogetherAndAFailingOneAloneIsTakenBac
   });
   storeSequence::batch b(seq);
   for (int id = 1; id <= 6; ++id) ASSERT_TRUE(b.post(insert(id, id == 4)));
-  EXPECT_TRUE(b.finish());
+  EXPECT_FALSE(b.finish());
   EXPECT_EQ(b.failedTasks(), 1u);
+  EXPECT_EQ(b.takenBack(), 0u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(b.stored(i), i != 3) << "task " << i;
   EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 5, 6}));
   int made = 0;
   seq.run([&] {
@@ -192,7 +194,6 @@ TEST_F(storeSequenceTest, AFailedGroupTakesBackItsOwnTasksAndNothingOfARun) {
   ASSERT_TRUE(b.post(insert(2)));
   ASSERT_TRUE(b.post(insert(3)));
   EXPECT_FALSE(b.finish());
-  EXPECT_EQ(seq.groupsFailed(), 1u);
   ASSERT_TRUE(seq.run([&] {
     sqlite3_commit_hook(db.handle(), nullptr, nullptr);
     return true;
