@@ -64,8 +64,8 @@ bool holdsInnermost(const ledger& l) {
 
 }  // namespace
 
-void held(const void* lock, const char* file, int line, kind k) {
-  ledger& l = t_ledger;
+void taking(const void* lock, const char* file, int line, kind k) {
+  const ledger& l = t_ledger;
   if (k != innermost) {
     if (l.leaf != nullptr) {
       std::fprintf(stderr, "lock ledger: lock %p taken at %s:%d\n", lock, file, line);
@@ -76,6 +76,10 @@ void held(const void* lock, const char* file, int line, kind k) {
       fail("a lock taken inside an innermost lock", l);
     }
   }
+}
+
+void held(const void* lock, const char* file, int line, kind k) {
+  ledger& l = t_ledger;
   if (l.count == kDepth) fail("a lock taken past the ledger's depth", l);
   l.held[l.count++] = entry{lock, file, line, k};
 }

@@ -43,7 +43,12 @@ namespace lockLedger {
 enum kind { ordinary, turn, innermost };
 
 #ifdef IM_LOCK_LEDGER
-// lock (of kind k) is now held by this thread, taken at file:line.
+// This thread is about to take lock (of kind k) at file:line: stops the
+// process before it waits for the lock when a leaf may not take it, or an
+// innermost lock is held.
+void taking(const void* lock, const char* file, int line, kind k = ordinary);
+// lock (of kind k) is now held by this thread, taken at file:line (after
+// taking()).
 void held(const void* lock, const char* file, int line, kind k = ordinary);
 // The last hold of lock by this thread ends.
 void released(const void* lock);
@@ -66,6 +71,7 @@ void waitingForLeaf(const char* name);
 // Locks this thread holds now (for tests of the ledger itself).
 int heldCount();
 #else
+inline void taking(const void*, const char*, int, kind = ordinary) {}
 inline void held(const void*, const char*, int, kind = ordinary) {}
 inline void released(const void*) {}
 inline void waiting(const char*) {}

@@ -29,6 +29,8 @@ CLocker::CLocker(lockLedger::kind k) : m_kind(k) {
 CLocker::~CLocker() { pthread_mutex_destroy(&m_mutex); }
 
 void CLocker::lock(const char* file, int line) {
+  // A lock the thread may not take stops it before it waits for the lock.
+  lockLedger::taking(this, file, line, m_kind);
   pthread_mutex_lock(&m_mutex);
   ++t_held;
   lockLedger::held(this, file, line, m_kind);

@@ -375,7 +375,7 @@ void storeSequence::endGroup() {
   const bool committed = failedAt == m_files.size();
   for (size_t i = 0; i < m_files.size(); ++i) {
     if (!m_begun[i] || !m_takesBack[i]) continue;
-    if (i < failedAt) {
+    if (!committed && i < failedAt) {
       dbUtils::busyBound bound(kBusyBoundMs);
       m_files[i]->takeBackInserts();
     }
