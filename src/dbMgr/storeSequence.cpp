@@ -373,13 +373,13 @@ void storeSequence::endGroup() {
     }
   }
   const bool committed = failedAt == m_files.size();
-  for (size_t i = 0; i < m_files.size(); ++i) {
-    if (!m_begun[i] || !m_takesBack[i]) continue;
-    if (!committed && i < failedAt) {
-      dbUtils::busyBound bound(kBusyBoundMs);
-      m_files[i]->takeBackInserts();
+  {
+    dbUtils::busyBound bound(kBusyBoundMs);
+    for (size_t i = 0; i < m_files.size(); ++i) {
+      if (!m_begun[i] || !m_takesBack[i]) continue;
+      if (!committed && i < failedAt) m_files[i]->takeBackInserts();
+      m_files[i]->recordInserts(false);
     }
-    m_files[i]->recordInserts(false);
   }
   decide(committed);
 }

@@ -80,10 +80,12 @@ class storeSequenceTest : public ::testing::Test {
       return true;
     });
   }
+  // The ids in file's table, read on the sequence.
   std::vector<int> rowsOf(dbUtils& file, const char* table) {
     std::vector<int> out;
     seq.run([&] {
-      dbDataReader r = file.excuteQuery((std::string("select id from ") + table).c_str());
+      dbDataReader r =
+          file.excuteQuery((std::string("select id from ") + table + " order by id").c_str());
       while (r.read()) {
         int32 id = 0;
         r.getColumnValue(0, id);
@@ -103,20 +105,7 @@ class storeSequenceTest : public ::testing::Test {
     };
   }
 
-  // The ids in the table, read on the sequence.
-  std::vector<int> ids() {
-    std::vector<int> out;
-    seq.run([&] {
-      dbDataReader r = db.excuteQuery("select id from ids order by id");
-      while (r.read()) {
-        int32 id = 0;
-        r.getColumnValue(0, id);
-        out.push_back(id);
-      }
-      return true;
-    });
-    return out;
-  }
+  std::vector<int> ids() { return rowsOf(db, "ids"); }
 
   dbtest::TempDir dir;
   storeSequence seq;
