@@ -86,11 +86,12 @@ class dbUtils {
   // default): the test build stops the process when one of its statements
   // runs off that sequence (storeSequence::check).
   void boundTo(const storeSequence* sequence) { m_sequence.store(sequence); }
-  // A posted task's savepoint, for the store sequence: armed before the
-  // task runs inside the sequence's group transaction, opened by the
-  // task's first write, and ended after the task - released when keep,
-  // else rolled back to first, which takes back what the task wrote and
-  // nothing else. Nothing when the task wrote nothing.
+  // A posted task's savepoint, for the store sequence when it runs a
+  // group's tasks again one by one: armed before the task runs inside the
+  // group's transaction, opened by the task's first write, and ended after
+  // the task - released when keep, else rolled back to first, which takes
+  // back what the task wrote and nothing else. Nothing when the task wrote
+  // nothing.
   void armSavepoint();
   void endSavepoint(bool keep);
   // The rows inserted into the file from now on are kept track of (by
