@@ -477,6 +477,18 @@ const holeRow kHoleRows[] = {
        t.push(first);
        t.readAll(kPeer2);
      }},
+    {"ANewConversationsFirstMessageReadElsewhereBeforeItIsStored",
+     {kPeer2},
+     [](pullHoles& t) {
+       t.base[kPeer2] = 0;
+       const MessageStorageBean first = t.server.add(kPeer2);
+       // Its batch fails for good; another device reads it meanwhile.
+       t.failCommits();
+       t.push(first);
+       t.server.readMark[kPeer2] = first.messageID;
+       t.recover();
+       t.loginPull();
+     }},
     {"ABatchFailingPastTheBackOffThenTheFileRecovering",
      {kPeer, kPeer2},
      [](pullHoles& t) {
