@@ -122,12 +122,10 @@ void buddyLogic::updateVerifyBox(unsigned short cmd, int16 msgType) {
   if (!runRemote(_logic, ask, ticket, box, nullptr)) return;
   if (box.reqBean.empty() && box.resBean.empty()) return;
   int64 startID = 0;
-  bool opened = false;
-  _cache->withStore(eSysMsg, 0, [&](DataStore& store) {
-    opened = true;
-    return store.request(eGetLastSysMsgId, &startID, &msgType);
-  });
-  if (!opened) return;
+  if (_cache->readStore(eSysMsg, 0, [&](DataStore& store) {
+        return store.request(eGetLastSysMsgId, &startID, &msgType);
+      }) == cacheMgr::storeRead::noStore)
+    return;
   std::vector<st_dbSysMsgBean> rows;
   BuddyVerifyBoxResult2Sysmsg(box, rows, startID);
   if (rows.empty()) return;

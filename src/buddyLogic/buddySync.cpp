@@ -211,11 +211,9 @@ void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
   }
   std::map<std::string, int64> named;
   int type = STAMP_TYPE_BUDDY;
-  bool opened = false;
-  _cache->withStore(eTimestamp, 0, [&](DataStore& store) {
-    opened = true;
+  const bool opened = _cache->readStore(eTimestamp, 0, [&](DataStore& store) {
     return store.request(eGetDatas, &named, &type);
-  });
+  }) != cacheMgr::storeRead::noStore;
   std::map<int, int64> stored = storedPages(named);
 
   std::vector<int64> pages;

@@ -12,21 +12,15 @@ namespace imsdk {
 
 bool cacheMgr::initBuddy() {
   std::map<int64, st_buddyBean> rows;
-  bool opened = false;
-  bool ok = false;
-  onStores([&] {
-    DataStore* s = store(eBuddy);
-    opened = s != nullptr;
-    ok = opened && s->request(eGetAllDatas, &rows, nullptr);
-    return true;
-  });
-  if (!opened) {
+  const storeRead read = readStore(
+      eBuddy, 0, [&](DataStore& s) { return s.request(eGetAllDatas, &rows, nullptr); });
+  if (read == storeRead::noStore) {
     log(enlog_err, "buddy", "buddy_db.initialize() 打开失败");
     return false;
   }
   CLockHelper guard(&m_buddyLocker, true);
   m_buddys.clear();
-  if (!ok) {
+  if (read == storeRead::failed) {
     guard.unlock();
     log(enlog_err, "buddy", "buddy_db.getAllDbBuddy 失败");
     return true;

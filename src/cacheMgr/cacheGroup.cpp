@@ -51,19 +51,13 @@ std::vector<st_dbGroupBean>::iterator findGroup(std::vector<st_dbGroupBean>& v, 
 
 bool cacheMgr::initGroup() {
   std::vector<st_dbGroupBean> rows;
-  bool opened = false;
-  bool read = false;
-  onStores([&] {
-    DataStore* s = store(eGroup);
-    opened = s != nullptr;
-    read = opened && s->request(eGetAllDatas, &rows, nullptr);
-    return true;
-  });
-  if (!opened) {
+  const storeRead read = readStore(
+      eGroup, 0, [&](DataStore& s) { return s.request(eGetAllDatas, &rows, nullptr); });
+  if (read == storeRead::noStore) {
     log(enlog_err, "group", "group_db.initialize() 打开失败");
     return false;
   }
-  if (!read) {
+  if (read == storeRead::failed) {
     log(enlog_err, "group", "group_db.getDbAllGroups失败");
     return false;
   }
@@ -296,16 +290,10 @@ void cacheMgr::deleteNeedGGMFNet(int64 groupID) {
 
 bool cacheMgr::InitGroupMTs() {
   dbMAPMemTsp rows;
-  bool opened = false;
-  bool read = false;
-  onStores([&] {
-    DataStore* s = store(eGroupMemTsp);
-    opened = s != nullptr;
-    read = opened && s->request(eGetAllDatas, &rows, nullptr);
-    return true;
-  });
-  if (!opened) return false;
-  if (!read) {
+  const storeRead read = readStore(
+      eGroupMemTsp, 0, [&](DataStore& s) { return s.request(eGetAllDatas, &rows, nullptr); });
+  if (read == storeRead::noStore) return false;
+  if (read == storeRead::failed) {
     log(enlog_err, "group", "group_db.getDbAllGroups 打开失败");
     return false;
   }

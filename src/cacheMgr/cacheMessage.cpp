@@ -57,29 +57,31 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMess
   }
   std::vector<int64> mentioned;
   if (rel != nullptr) mentioned = *rel;
-  return batch.post(
-      [this, targetID, row = msg, hasRel = rel != nullptr, mentioned, myID, entry]() mutable {
-        return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry);
-      });
+  const bool lost = lostBefore(targetID);
+  return batch.post([this, targetID, row = msg, hasRel = rel != nullptr, mentioned, myID,
+                     entry, lost]() mutable {
+    return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry, lost);
+  });
 }
 
 bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
                             const std::vector<int64>* rel, int64 myID,
-                            st_dbReContactBean& entry) {
+                            const st_dbReContactBean& entry, bool lost) {
   DataStore* s = store(eMessage, targetID);
   if (s == nullptr || !s->request(eInsertData, &msg, nullptr)) return false;
-  if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel, myID);
-  if (tools::isGroup(targetID) && entry.whereFrom.empty())
-    entry.whereFrom = storedMemberName(msg.fromeUserID, targetID);
+  if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel, myID, lost);
+  st_dbReContactBean shown = entry;
+  if (tools::isGroup(targetID) && shown.whereFrom.empty())
+    shown.whereFrom = storedMemberName(msg.fromeUserID, targetID);
   if (storedEffects* fx = msgStoreBatch::effects()) {
-    fx->contacts.push_back(entry);
+    fx->contacts.push_back(shown);
     fx->stored.emplace_back(targetID, msg.msgID);
   }
   return true;
 }
 
 void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
-                             const std::vector<int64>* rel, int64 myID) {
+                             const std::vector<int64>* rel, int64 myID, bool lost) {
   dbMsghelper helper(getDbUtils());
   const int64 local = settableMark(helper, targetID);
   log(enlog_trace, "chat", "%lld,%lld,%lld->cur: %lld last: %lld, local: %lld",
@@ -88,23 +90,23 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
       static_cast<long long>(msg.lateMsgID), static_cast<long long>(local));
   const bool own = msg.fromeUserID == myID;
   // The message follows what is stored when it names the mark as its
-  // predecessor or names none, or when it starts a conversation that has no
-  // mark yet - unless this session lost the messages before it.
-  const bool follows =
-      local != 0 ? msg.lateMsgID == local || msg.lateMsgID == 0 : !lostBefore(targetID);
+  // predecessor, or when it starts a conversation that has no mark yet -
+  // unless this session lost the messages before it. One that names no
+  // predecessor (a push without it, an own send's answer) extends nothing:
+  // the mark waits for the pull it asks for.
+  const bool follows = local != 0 ? msg.lateMsgID != 0 && msg.lateMsgID == local : !lost;
   // A message stored beyond a hole waits above the mark until it is filled.
-  if (!follows && msg.msgID > local) storedAbove(targetID);
-  if (local != 0 && !follows) {
+  if (!follows && msg.msgID > local) m_settable.storedAbove(targetID);
+  if (local != 0 && local >= msg.msgID) {
+    // The mark has passed it already (stored by a pull first): no gap.
+    if (!own)
+      log(enlog_trace, "chat", "msg.msgID(%lld)<=msgID(%lld) !!!",
+          static_cast<long long>(msg.msgID), static_cast<long long>(local));
+  } else if (local != 0 && !follows) {
     if (!own) log(enlog_trace, "chat", "msgID != msg.lateMsgID && msg.lateMsgID == 0 !!!");
-    // A message the mark has passed already (stored by a pull first) shows
-    // no gap: the others are pulled once the batch has committed.
-    if (msg.msgID > local) {
-      if (storedEffects* fx = msgStoreBatch::effects())
-        fx->gaps.emplace_back(targetID, msg.msgID);
-    }
-  } else if (local != 0 && !own && local >= msg.msgID) {
-    log(enlog_trace, "chat", "msg.msgID(%lld)<=msgID(%lld) !!!",
-        static_cast<long long>(msg.msgID), static_cast<long long>(local));
+    // The messages before it are pulled once the batch has committed.
+    if (storedEffects* fx = msgStoreBatch::effects())
+      fx->gaps.emplace_back(targetID, msg.msgID);
   }
   const int64 mark =
       settleMark(helper, targetID, follows ? storedRun(local, msg.msgID) : storedRun());
@@ -129,16 +131,16 @@ int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun&
   const int64 local = settableMark(helper, targetID);
   int64 mark = run.extend(local);
   // Rows stored earlier beyond a hole the run just filled follow on.
-  if (mark != local && mayFollowOn(targetID)) {
+  if (mark != local && m_settable.mayFollowOn(targetID)) {
     storedRun::reach reach;
     int64 from = mark;
     DataStore* history = store(eMessageBack, targetID);
     if (history != nullptr && history->request(eFollowStored, &reach, &from)) {
       mark = reach.end;
-      walked(targetID, reach.rowsAbove);
+      m_settable.walked(targetID, reach.rowsAbove);
     }
   }
-  if (run.last() > mark) storedAbove(targetID);
+  if (run.last() > mark) m_settable.storedAbove(targetID);
   if (local == 0 && !helper.isFindDb(targetID)) {
     // A conversation's first stored run starts its row.
     if (mark == 0) return 0;
@@ -151,7 +153,10 @@ int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun&
   } else if (mark != local) {
     if (helper.setMaxcanSetReaded(targetID, mark)) m_settable.kept(targetID, mark);
   }
-  if (local == 0 && mark != 0) startedMark(targetID);
+  // Taken back when the task's group fails.
+  if (local == 0 && mark != 0) {
+    if (storedEffects* fx = msgStoreBatch::effects()) fx->startedMarks.push_back(targetID);
+  }
   return mark;
 }
 
@@ -194,36 +199,6 @@ int64 cacheMgr::gapPullDone(int64 targetID, int64 pulledTo, bool moved) {
   if (moved && it->second > pulledTo) return it->second;
   m_gapPulls.erase(it);
   return 0;
-}
-
-void cacheMgr::startedMark(int64 targetID) {
-  {
-    CLockHelper guard(&m_markLocker, true);
-    m_lostBefore.erase(targetID);
-  }
-  // Taken back when the batch's commit fails.
-  if (storedEffects* fx = msgStoreBatch::effects()) fx->startedMarks.push_back(targetID);
-}
-
-bool cacheMgr::mayFollowOn(int64 targetID) {
-  CLockHelper guard(&m_markLocker, true);
-  // Not yet walked in this session: rows of an earlier one may wait above.
-  return m_walked.count(targetID) == 0 || m_above.count(targetID) != 0;
-}
-
-void cacheMgr::walked(int64 targetID, bool rowsAbove) {
-  CLockHelper guard(&m_markLocker, true);
-  m_walked.insert(targetID);
-  if (rowsAbove) {
-    m_above.insert(targetID);
-  } else {
-    m_above.erase(targetID);
-  }
-}
-
-void cacheMgr::storedAbove(int64 targetID) {
-  CLockHelper guard(&m_markLocker, true);
-  m_above.insert(targetID);
 }
 
 bool cacheMgr::lostBefore(int64 targetID) {
@@ -273,30 +248,34 @@ bool cacheMgr::mergeRecontacts(const std::vector<st_dbReContactBean>& contacts) 
   return true;
 }
 
-void cacheMgr::batchEnded(bool stored, const storedEffects& effects) {
-  if (!stored) {
-    {
-      CLockHelper guard(&m_markLocker, true);
-      // A mark the batch started is gone with it: the conversation's next
-      // message must not start it again past the lost ones.
-      m_lostBefore.insert(effects.startedMarks.begin(), effects.startedMarks.end());
-    }
-    ++m_failedBatches;
-    m_repairDue = true;
-    return;
+void cacheMgr::batchEnded(const storedEffects& stored, const std::vector<int64>& lostMarks,
+                          bool whole) {
+  {
+    CLockHelper guard(&m_markLocker, true);
+    // A mark a task started is gone when its group failed: the
+    // conversation's next message must not start it again past the lost
+    // ones. One that stored stands.
+    for (int64 t : stored.startedMarks) m_lostBefore.erase(t);
+    m_lostBefore.insert(lostMarks.begin(), lostMarks.end());
   }
   // Told messages now stored: a pull finds them stored, not new.
-  for (const auto& c : effects.stored) takeTold(c.first, c.second);
+  for (const auto& c : stored.stored) takeTold(c.first, c.second);
   // Their rows were written with the batch; the list in memory follows.
-  for (const st_dbReContactBean& c : effects.contacts) {
+  for (const st_dbReContactBean& c : stored.contacts) {
     st_dbReContactBean entry = c;
     eFunctType op;
     changeRecontact(entry, op);
   }
   // One gap pull per conversation, to the newest message that showed it.
   std::map<int64, int64> gaps;
-  for (const auto& g : effects.gaps) gaps[g.first] = std::max(gaps[g.first], g.second);
+  for (const auto& g : stored.gaps) gaps[g.first] = std::max(gaps[g.first], g.second);
   for (const auto& g : gaps) pullGap(g.first, g.second);
+  if (!whole) {
+    // What was not stored is pulled again.
+    ++m_failedBatches;
+    m_repairDue = true;
+    return;
+  }
   m_failedBatches = 0;
   // The file took a commit again: a repair given up on is due now.
   if (m_repairGivenUp.exchange(false)) m_repairDue = true;
@@ -320,6 +299,12 @@ void cacheMgr::pullFailedBatch() {
     log(enlog_err, "chat", "the pull of a message batch not stored could not be posted");
 }
 
+int64 cacheMgr::oldestTold(int64 targetID) {
+  CLockHelper guard(&m_toldLocker, true);
+  auto it = m_told.find(targetID);
+  return it == m_told.end() || it->second.empty() ? 0 : *it->second.begin();
+}
+
 void cacheMgr::forgetSessionMarks() {
   {
     CLockHelper guard(&m_gapLocker, true);
@@ -331,8 +316,6 @@ void cacheMgr::forgetSessionMarks() {
   }
   CLockHelper guard(&m_markLocker, true);
   m_lostBefore.clear();
-  m_walked.clear();
-  m_above.clear();
 }
 
 void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,

@@ -150,8 +150,6 @@ bool cacheMgr::postStores(storeSequence::task task) {
   return false;
 }
 
-void cacheMgr::settleStores() { storeSeq().settle(); }
-
 void cacheMgr::noteRefusal() {
   const unsigned int work = workSession::current();
   const unsigned int owner = storeSeq().session();
@@ -241,19 +239,13 @@ void cacheMgr::unInitCacheMgr() {
 
 bool cacheMgr::initMyself() {
   st_userBean row;
-  bool opened = false;
-  bool read = false;
-  onStores([&] {
-    DataStore* s = store(eUser);
-    opened = s != nullptr;
-    read = opened && s->request(eGetData, &row, nullptr);
-    return true;
-  });
-  if (!opened) {
+  const storeRead read =
+      readStore(eUser, 0, [&](DataStore& s) { return s.request(eGetData, &row, nullptr); });
+  if (read == storeRead::noStore) {
     log(enlog_err, "user", "myself.initialize() 打开失败");
     return false;
   }
-  if (!read) {
+  if (read == storeRead::failed) {
     log(enlog_err, "user", "get myself failed");
     return false;
   }
@@ -301,19 +293,13 @@ bool cacheMgr::isSameEnt(int64 targetID) {
 
 bool cacheMgr::initTimeStamp() {
   std::vector<st_dbTimestampBean> rows;
-  bool opened = false;
-  bool read = false;
-  onStores([&] {
-    DataStore* s = store(eTimestamp);
-    opened = s != nullptr;
-    read = opened && s->request(eGetAllDatas, &rows, nullptr);
-    return true;
-  });
-  if (!opened) {
+  const storeRead read = readStore(
+      eTimestamp, 0, [&](DataStore& s) { return s.request(eGetAllDatas, &rows, nullptr); });
+  if (read == storeRead::noStore) {
     log(enlog_err, "timestamp", "timestamp_db.initialize() 打开失败");
     return false;
   }
-  if (!read) {
+  if (read == storeRead::failed) {
     log(enlog_err, "timestamp", "timestamp_db.getTimestamps 打开失败");
     return false;
   }
@@ -362,12 +348,7 @@ void cacheMgr::updateBuddyTs(int32 page, int64 ts) {
 // ---- server information ----------------------------------------------------
 
 bool cacheMgr::initSrvInfo() {
-  bool opened = false;
-  onStores([&] {
-    opened = store(eServer) != nullptr;
-    return true;
-  });
-  if (!opened) {
+  if (readStore(eServer, 0, [](DataStore&) { return true; }) == storeRead::noStore) {
     log(enlog_err, "other", "cacheMgr::initSrvInfo 打开失败");
     return false;
   }

@@ -176,8 +176,22 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
       return s != nullptr && f(*s);
     });
   }
-  // Waits until every task posted before has committed or been taken back.
-  void settleStores();
+  // What one request of a store through the sequence found: no store (no
+  // files are open, the task was refused, no store of that kind), the
+  // request failed, or it succeeded.
+  enum class storeRead { noStore, failed, done };
+  // f(store) on the sequence, waited for, with the store of kind (and
+  // target); f's result tells failed from done.
+  template <class F>
+  storeRead readStore(eDataType kind, int64 target, F f) {
+    storeRead out = storeRead::noStore;
+    onStores([&] {
+      DataStore* s = store(kind, target);
+      if (s != nullptr) out = f(*s) ? storeRead::done : storeRead::failed;
+      return true;
+    });
+    return out;
+  }
   storeSequence& storeSeq();
   bool initOther();
   // Empties the caches (not the own record, ticket, table sets, sdk id or
@@ -326,14 +340,17 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // marks it allows; its recent contact once the batch has committed).
   bool postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
                    const std::vector<int64>* rel);
-  // A message batch ended, off the store sequence: stored, with what its
-  // tasks left for after the commit (recent contacts, told messages now
-  // stored, gap pulls), or taken back (failed). After a failed one the
-  // conversations it held are pulled from the server again
-  // (pullFailedBatch, which posts the offline pull to "other"), at most
-  // kMaxRepairs times in a row without a batch that stored; a repair given
-  // up on is posted once a batch stores again (the file recovered).
-  void batchEnded(bool stored, const storedEffects& effects);
+  // A message batch ended, off the store sequence: stored holds what its
+  // stored tasks left for after the commit (recent contacts, told messages
+  // now stored, gap pulls, marks started), lostMarks the conversations
+  // whose first mark a task taken back had started, whole whether every
+  // task stored. After one that was not whole the conversations it held
+  // are pulled from the server again (pullFailedBatch, which posts the
+  // offline pull to "other"), at most kMaxRepairs times in a row without a
+  // batch that stored whole; a repair given up on is posted once a batch
+  // stores whole again (the file recovered).
+  void batchEnded(const storedEffects& stored, const std::vector<int64>& lostMarks,
+                  bool whole);
   void pullFailedBatch();
   // The posted pull did not run (a synchronisation was running, whose own
   // pull the failed batch may have been): the next pullFailedBatch posts
@@ -368,6 +385,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Whether the host was told of the message by event 39 and it is not
   // stored yet; forgets it.
   bool takeTold(int64 targetID, int64 msgID);
+  // The oldest message of the conversation the host was told of by event
+  // 39 and that is not stored yet; 0 when there is none.
+  int64 oldestTold(int64 targetID);
   // What the session knows of holes, gap pulls and told messages is
   // forgotten (the session ends).
   void forgetSessionMarks();
@@ -428,27 +448,19 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   static st_dbTimestampBean stampRow(int16 type, const std::string& stampName, int64 ts);
   // On the store sequence, a task of a message batch: stores one message,
   // the row first, then the marks; entry (the recent contact, its sender's
-  // name read from the caches) is left for after the commit.
+  // name read from the caches) is left for after the commit. lost: this
+  // session lost the conversation's first messages (lostBefore, read as
+  // the message was posted).
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
-                    int64 myID, st_dbReContactBean& entry);
+                    int64 myID, const st_dbReContactBean& entry, bool lost);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
-                     const std::vector<int64>* rel, int64 myID);
+                     const std::vector<int64>* rel, int64 myID, bool lost);
   // Asks for the messages of the conversation before msgID that a pushed
   // message showed missing (or widens the pull already due).
   void pullGap(int64 targetID, int64 msgID);
-  // The running batch task started the conversation's mark: it is lost
-  // with the batch.
-  void startedMark(int64 targetID);
   // A failed batch of this session took back the conversation's first
   // messages: its next message does not start the mark past them.
   bool lostBefore(int64 targetID);
-  // Whether stored rows may wait above the conversation's mark: not yet
-  // looked at in this session, or left above it.
-  bool mayFollowOn(int64 targetID);
-  // The rows above the mark were looked at; some remain beyond a hole.
-  void walked(int64 targetID, bool rowsAbove);
-  // A message was stored above the mark, beyond a hole.
-  void storedAbove(int64 targetID);
   // Posts the recent contact's row write op (insert or update) of row.
   void postRecontact(eFunctType op, const st_dbReContactBean& row);
   // On the store sequence: the member's remark, else name, in the group's
@@ -478,7 +490,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   IClient* m_client;
   IheadImgCheck* m_imgCheck;
   std::unique_ptr<userDb> m_userDb;
-  // The settable marks between the store sequence's reads (its own).
+  // The settable marks between the store sequence's reads, and what it
+  // learnt of the rows above them (its own).
   settableMarks m_settable;
   std::atomic<int64> m_dbUserID;  // user whose files are open; 0 while closed
 
@@ -514,10 +527,6 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Conversations whose first messages a failed batch of this session took
   // back.
   std::set<int64> m_lostBefore IM_GUARDED_BY(m_markLocker);
-  // Conversations whose rows above the mark were looked at in this
-  // session, and those with rows left above it.
-  std::set<int64> m_walked IM_GUARDED_BY(m_markLocker);
-  std::set<int64> m_above IM_GUARDED_BY(m_markLocker);
   // The gap pull due per conversation: the newest id it is to reach.
   CLocker m_gapLocker;
   std::map<int64, int64> m_gapPulls IM_GUARDED_BY(m_gapLocker);

@@ -45,17 +45,12 @@ st_dbReContactBean __set_st_dbRecontact(const st_dbMessageBean& msg) {
 
 bool cacheMgr::initRecontact(bool bUI) {
   std::vector<st_dbReContactBean> rows;
-  bool opened = false;
-  bool ok = false;
-  onStores([&] {
-    DataStore* s = store(eRecontact);
-    opened = s != nullptr;
-    if (!opened) return false;
+  const storeRead read = readStore(eRecontact, 0, [&](DataStore& s) {
     dbMsghelper(getDbUtils()).initialize();
-    ok = s->request(eGetAllDatas, &rows, nullptr);
-    return true;
+    return s.request(eGetAllDatas, &rows, nullptr);
   });
-  if (!opened) {
+  const bool ok = read == storeRead::done;
+  if (read == storeRead::noStore) {
     log(enlog_err, "recontact", "reContact_db.initialize() 打开失败");
     return false;
   }

@@ -2,8 +2,6 @@
 // see msgStoreBatch.h.
 #include "cacheMgr/msgStoreBatch.h"
 
-#include <iterator>
-
 #include "cacheMgr/cacheMgr.h"
 #include "core/sdkEnums.h"
 
@@ -17,25 +15,25 @@ thread_local msgStoreBatch* t_open = nullptr;
 thread_local storedEffects* t_effects = nullptr;
 
 template <class T>
-void moveAppend(std::vector<T>& to, std::vector<T>& from) {
-  to.insert(to.end(), std::make_move_iterator(from.begin()),
-            std::make_move_iterator(from.end()));
+void appendAll(std::vector<T>& to, const std::vector<T>& from) {
+  to.insert(to.end(), from.begin(), from.end());
 }
 
 }  // namespace
 
-void storedEffects::append(storedEffects&& other) {
-  moveAppend(contacts, other.contacts);
-  moveAppend(stored, other.stored);
-  moveAppend(gaps, other.gaps);
-  moveAppend(startedMarks, other.startedMarks);
+void storedEffects::append(const storedEffects& other) {
+  appendAll(contacts, other.contacts);
+  appendAll(stored, other.stored);
+  appendAll(pulled, other.pulled);
+  appendAll(gaps, other.gaps);
+  appendAll(startedMarks, other.startedMarks);
 }
 
 msgStoreBatch::msgStoreBatch(cacheMgr& cache, bool postsPull)
     : m_cache(cache), m_postsPull(postsPull), m_outer(t_open) {
   if (m_outer != nullptr) return;
   m_batch = std::make_unique<storeSequence::batch>(cache.storeSeq());
-  m_effects = std::make_shared<storedEffects>();
+  m_slots = std::make_shared<std::deque<storedEffects>>();
   t_open = this;
 }
 
@@ -46,19 +44,34 @@ storedEffects* msgStoreBatch::effects() { return t_effects; }
 bool msgStoreBatch::post(storeSequence::task work) {
   if (m_outer != nullptr) return m_outer->post(std::move(work));
   if (m_ended) return false;
-  std::shared_ptr<storedEffects> into = m_effects;
-  // A task's effects are kept only when it stored: one rolled back to its
-  // savepoint leaves nothing.
-  const bool posted = m_batch->post([into, work = std::move(work)] {
+  std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
+  slots->emplace_back();
+  storedEffects* slot = &slots->back();
+  // Each run starts the task's effects afresh: a run that failed leaves
+  // nothing.
+  const bool posted = m_batch->post([slots, slot, work = std::move(work)] {
     storedEffects mine;
     t_effects = &mine;
     const bool ok = work();
     t_effects = nullptr;
-    if (ok) into->append(std::move(mine));
+    *slot = ok ? std::move(mine) : storedEffects();
     return ok;
   });
-  if (posted) ++m_posted;
-  return posted;
+  if (!posted) {
+    slots->pop_back();
+    return false;
+  }
+  ++m_posted;
+  return true;
+}
+
+bool msgStoreBatch::stored(size_t i) {
+  if (m_outer != nullptr) return true;
+  return i < m_storedTasks.size() && m_storedTasks[i];
+}
+
+const storedEffects* msgStoreBatch::effectsOf(size_t i) {
+  return m_outer == nullptr && stored(i) ? &(*m_slots)[i] : nullptr;
 }
 
 bool msgStoreBatch::end() {
@@ -67,24 +80,47 @@ bool msgStoreBatch::end() {
   if (m_outer != nullptr) return true;
   t_open = nullptr;
   // The recent contacts of the messages stored commit with them: written
-  // after the batch's last message, from the tasks that stored.
-  if (m_posted != 0) {
-    std::shared_ptr<storedEffects> stored = m_effects;
-    cacheMgr* cache = &m_cache;
-    m_batch->post([stored, cache] { return cache->mergeRecontacts(stored->contacts); });
-  }
-  const bool committed = m_batch->finish();
-  m_stored = committed && m_batch->failedTasks() == 0;
+  // after the batch's last message, from the tasks whose last run stored.
+  std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
+  cacheMgr* cache = &m_cache;
+  auto merge = [slots, cache] {
+    std::vector<st_dbReContactBean> contacts;
+    for (const storedEffects& s : *slots) appendAll(contacts, s.contacts);
+    return cache->mergeRecontacts(contacts);
+  };
+  const bool merging = m_posted != 0 && m_batch->post(merge);
+  m_batch->finish();
   // Work the sequence refused belongs to files that have closed (a logout,
   // another session's): the next login's pull goes on from the marks they
   // kept, and nothing is decided here.
-  if (m_posted == 0 || m_batch->refused()) return m_stored;
-  if (!committed)
-    m_cache.logLine(enlog_err, "chat",
-                    "message batch not stored: a commit of its group failed; its read marks "
-                    "were rolled back with its rows and its messages are pulled again");
-  // A message its store refused (rolled back alone) is no failed commit.
-  m_cache.batchEnded(committed, *m_effects);
+  const bool refused = m_batch->refused();
+  storedEffects kept;
+  std::vector<int64> lostMarks;
+  m_stored = true;
+  m_storedTasks.assign(m_posted, false);
+  for (size_t i = 0; i < m_posted; ++i) {
+    m_storedTasks[i] = m_batch->stored(i);
+    if (m_storedTasks[i]) {
+      kept.append((*slots)[i]);
+      continue;
+    }
+    m_stored = false;
+    // A task its group took back ran to its end: the marks it started
+    // are gone with it.
+    appendAll(lostMarks, (*slots)[i].startedMarks);
+  }
+  if (m_posted == 0 || refused) return m_stored;
+  // The recent contacts' rows of what stored, when their own write did not.
+  if (merging && !m_batch->stored(m_posted) && !kept.contacts.empty())
+    m_cache.postStores(
+        [contacts = kept.contacts, cache] { return cache->mergeRecontacts(contacts); });
+  if (!m_stored)
+    m_cache.logLine(
+        enlog_err, "chat",
+        "message batch not stored whole: " + std::to_string(m_batch->failedTasks()) +
+            " task(s) failed, " + std::to_string(m_batch->takenBack()) +
+            " taken back with their group; their messages are pulled again");
+  m_cache.batchEnded(kept, lostMarks, m_stored);
   if (m_postsPull) m_cache.pullFailedBatch();
   return m_stored;
 }

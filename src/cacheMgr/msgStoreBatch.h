@@ -4,25 +4,26 @@
 // commit of their own each.
 //
 // The caller posts each message's store work (its rows, then the marks
-// they allow); the work runs on the sequence, each task inside its own
-// savepoint, and end() waits until every group that held the batch's tasks
-// has committed or been taken back. The recent contacts' rows of the
-// messages stored are written by the batch's last task, so they commit
-// with them. What the tasks leave for after the commit (storedEffects: the
-// recent contacts the host's list in memory takes, the messages the host
-// was told of that are now stored, the gap pulls their marks asked for) is
-// applied by the caller once the batch is decided, off the sequence: a
-// host event or a pull never leaves for work that a failed commit took
-// back.
+// they allow); the work runs on the sequence (possibly more than once: see
+// storeSequence.h) and end() waits until every task is decided. The recent
+// contacts' rows of the messages stored are written by the batch's last
+// task, so they commit with them. What each task leaves for after the
+// commit (storedEffects: the recent contacts the host's list in memory
+// takes, the messages the host was told of that are now stored, the gap
+// pulls its marks asked for) is applied by the caller once the batch is
+// decided, off the sequence, for the tasks that are stored and for them
+// alone: a host event or a pull never leaves for work that was taken back,
+// and a task's effects count once however often it ran.
 //
 // A batch opened on a thread that has one open already joins it: its tasks
-// go into the outer batch, which decides. A batch that could not be stored
-// has the conversations it held pulled again (cacheMgr::pullFailedBatch);
-// one whose owner must let other things go first (the notification batch)
-// posts that pull itself.
+// go into the outer batch, which decides. A batch with a task that was not
+// stored has the conversations it held pulled again
+// (cacheMgr::pullFailedBatch); one whose owner must let other things go
+// first (the notification batch) posts that pull itself.
 #ifndef IMSDK_CACHEMGR_MSGSTOREBATCH_H
 #define IMSDK_CACHEMGR_MSGSTOREBATCH_H
 
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -35,18 +36,22 @@ namespace imsdk {
 
 class cacheMgr;
 
-// What a batch's tasks leave for after its commit, in the order they ran.
+// What a batch's task leaves for after its commit, in the order it ran.
 struct storedEffects {
   // Recent-contact entries of the stored messages.
   std::vector<st_dbReContactBean> contacts;
-  // Messages stored: (conversation, message id).
+  // Messages stored new: (conversation, message id); those the host had
+  // as event 39 are stored for good once the task is.
   std::vector<std::pair<int64, int64>> stored;
+  // Ids of the messages a pull's task stored new (its own conversation's),
+  // which the pull tells the host of.
+  std::vector<int64> pulled;
   // Gap pulls the marks asked for: (conversation, newest id to reach).
   std::vector<std::pair<int64, int64>> gaps;
-  // Conversations whose first mark the batch set: lost with it.
+  // Conversations whose first mark the task set.
   std::vector<int64> startedMarks;
 
-  void append(storedEffects&& other);
+  void append(const storedEffects& other);
 };
 
 class msgStoreBatch {
@@ -57,17 +62,24 @@ class msgStoreBatch {
   // Ends the batch (end()) unless it has ended.
   ~msgStoreBatch();
 
-  // Posts work to run on the store sequence as one task of the batch;
-  // false when the sequence refused it (no files open, another session's
-  // work, the sequence stops).
+  // Posts work to run on the store sequence as the batch's next task
+  // (numbered from 0); false when the sequence refused it (no files open,
+  // another session's work, the sequence stops).
   bool post(storeSequence::task work);
-  // Closes the batch, waits until its tasks are decided and applies their
-  // effects: whether every one of them is stored (a batch that joined an outer one:
-  // true, the outer one decides).
+  // Tasks posted so far (the next one's number).
+  size_t posted() const { return m_posted; }
+  // Closes the batch, waits until its tasks are decided and applies the
+  // effects of those stored: whether every one of them is stored (a batch
+  // that joined an outer one: true, the outer one decides).
   bool end();
+  // After end(): whether the batch's task i is stored (a batch that joined
+  // an outer one: true).
+  bool stored(size_t i);
+  // The effects task i left when it is stored; null otherwise.
+  const storedEffects* effectsOf(size_t i);
 
   // On the store sequence, within a task of a batch: the effects the task
-  // leaves (kept only when it reports success); null anywhere else.
+  // leaves (kept only when it is stored); null anywhere else.
   static storedEffects* effects();
 
   msgStoreBatch(const msgStoreBatch&) = delete;
@@ -81,7 +93,11 @@ class msgStoreBatch {
   // The batch this thread had open already, which this one joins.
   msgStoreBatch* const m_outer;
   std::unique_ptr<storeSequence::batch> m_batch;
-  std::shared_ptr<storedEffects> m_effects;
+  // Per task posted, what its last run left (nothing after a failed run).
+  // Written by the sequence through a pointer to its own entry while the
+  // caller adds entries: a deque keeps each in place.
+  std::shared_ptr<std::deque<storedEffects>> m_slots;
+  std::vector<bool> m_storedTasks;
   size_t m_posted = 0;
 };
 

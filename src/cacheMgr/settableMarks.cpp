@@ -8,13 +8,25 @@
 
 namespace imsdk {
 
+void settableMarks::drop() {
+  m_marks.clear();
+  m_walked.clear();
+  m_above.clear();
+}
+
 void settableMarks::follow(dbUtils* db, unsigned long opened) {
   const unsigned long rollbacks = db->rollbacks();
   if (db == m_db && opened == m_opened && rollbacks == m_rollbacks) return;
-  m_marks.clear();
+  drop();
   m_db = db;
   m_opened = opened;
   m_rollbacks = rollbacks;
+}
+
+void settableMarks::sameState() {
+  if (m_db == nullptr || m_db->rollbacks() == m_rollbacks) return;
+  drop();
+  m_rollbacks = m_db->rollbacks();
 }
 
 int64 settableMarks::get(const storeSequence& sequence, dbUtils* db, unsigned long opened,
@@ -31,13 +43,34 @@ int64 settableMarks::get(const storeSequence& sequence, dbUtils* db, unsigned lo
 void settableMarks::kept(int64 targetID, int64 mark) {
   if (m_db == nullptr) return;
   // A rollback since the last read: nothing kept is sure any more.
-  if (m_db->rollbacks() != m_rollbacks) {
-    m_marks.clear();
-    m_rollbacks = m_db->rollbacks();
-  }
+  sameState();
   if (mark != 0) m_marks[targetID] = mark;
 }
 
-void settableMarks::forget(int64 targetID) { m_marks.erase(targetID); }
+void settableMarks::forget(int64 targetID) {
+  m_marks.erase(targetID);
+  m_walked.erase(targetID);
+  m_above.erase(targetID);
+}
+
+bool settableMarks::mayFollowOn(int64 targetID) {
+  sameState();
+  return m_walked.count(targetID) == 0 || m_above.count(targetID) != 0;
+}
+
+void settableMarks::walked(int64 targetID, bool rowsAbove) {
+  sameState();
+  m_walked.insert(targetID);
+  if (rowsAbove) {
+    m_above.insert(targetID);
+  } else {
+    m_above.erase(targetID);
+  }
+}
+
+void settableMarks::storedAbove(int64 targetID) {
+  sameState();
+  m_above.insert(targetID);
+}
 
 }  // namespace imsdk

@@ -1,17 +1,20 @@
 // settableMarks: the conversations' settable marks ("maxCansetReaded" of
 // "im_msgHelper") as the store sequence last read or wrote them, so that
 // storing a stream of messages reads each conversation's mark once instead
-// of twice a message. The file stays the truth: every write goes through
-// to it, and the kept values are dropped whenever what they were read from
-// may have changed under them - the files reopened (another user, another
-// session) or any rollback of the main file (a task's savepoint, a group,
-// a commit SQLite took back).
+// of twice a message; and what the sequence learnt of the stored rows above
+// each mark (whether rows may wait there beyond a hole), so that a mark
+// that moves looks for them only when some may be there. The file stays the
+// truth: every write goes through to it, and what is kept is dropped
+// whenever what it was read from may have changed under it - the files
+// reopened (another user, another session) or any rollback of the main file
+// (a task's savepoint, a group, a commit SQLite took back).
 //
 // Used on the store sequence only (the test build checks it), so it needs
 // no lock.
 #ifndef IMSDK_CACHEMGR_SETTABLEMARKS_H
 #define IMSDK_CACHEMGR_SETTABLEMARKS_H
 
+#include <set>
 #include <unordered_map>
 
 #include "common/imTypes.h"
@@ -38,10 +41,21 @@ class settableMarks {
   // The conversation's row changed otherwise (deleted): read it again.
   void forget(int64 targetID);
 
+  // Whether stored rows may wait above the conversation's mark: not yet
+  // looked at since what is kept was last dropped, or left above it.
+  bool mayFollowOn(int64 targetID);
+  // The rows above the mark were looked at; some remain beyond a hole.
+  void walked(int64 targetID, bool rowsAbove);
+  // A row was stored above the mark, beyond a hole.
+  void storedAbove(int64 targetID);
+
  private:
   // Drops what was kept when the file it was read from is not the same
   // file in the same state.
   void follow(dbUtils* db, unsigned long opened);
+  // Drops what was kept when the file rolled back since.
+  void sameState();
+  void drop();
 
   dbUtils* m_db = nullptr;
   unsigned long m_opened = 0;
@@ -49,6 +63,10 @@ class settableMarks {
   // Only conversations that have a row with a mark: a missing row is read
   // again, so a row another path adds is never hidden.
   std::unordered_map<int64, int64> m_marks;
+  // Conversations whose rows above the mark were looked at, and those with
+  // rows left above it.
+  std::set<int64> m_walked;
+  std::set<int64> m_above;
 };
 
 }  // namespace imsdk

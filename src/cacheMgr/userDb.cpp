@@ -184,7 +184,11 @@ int userDb::openFiles(const std::string& key) {
   }
   // A group of posted tasks commits history, the working set, the members'
   // file and then the main file, whose marks must never be ahead of rows.
-  m_seq.setGroupFiles({m_backmsgDb.get(), m_msgDb.get(), m_groupMbrDb.get(), m_db.get()});
+  // When a later file fails, the message rows the first two committed are
+  // taken back: a stored row means its group stored, and the host is told
+  // of each message once, by the group that stored it.
+  m_seq.setGroupFiles({m_backmsgDb.get(), m_msgDb.get(), m_groupMbrDb.get(), m_db.get()},
+                      {m_backmsgDb.get(), m_msgDb.get()});
   // From now on the test build's checker holds every statement on these
   // files, and every store handed out, to this sequence.
   for (dbUtils* db : dbs) db->boundTo(&m_seq);

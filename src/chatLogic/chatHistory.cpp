@@ -10,6 +10,7 @@
 #include "common/tools.h"
 #include "core/errCode.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/dbMessage/dbMsgSearch.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
 
@@ -123,16 +124,14 @@ bool chatLogic::msgGlobalSearch(void* request, void* response) {
   int64 startTime = req->startTime;
   int64 endTime = req->endTime;
   std::vector<void*> args{&key, &target, &count, &startTime, &endTime};
-  bool opened = false;
-  bool searched = false;
-  _cache->withStore(eMessageBack, req->targetId, [&](DataStore& back) {
-    opened = true;
-    searched = back.request(eMsgGlobalSearch, &resp->results, &args);
-    return true;
-  });
-  if (!opened) return false;
+  const cacheMgr::storeRead searched = _cache->readStore(
+      eMessageBack, req->targetId,
+      [&](DataStore& back) { return back.request(eMsgGlobalSearch, &resp->results, &args); });
+  if (searched == cacheMgr::storeRead::noStore) return false;
+  for (st_msgGlobalSearch& hit : resp->results)
+    dbMsgSearch::nameFromCaches(*_cache, hit.targetID, hit.info);
   resp->nextTargetId = target;
-  return searched && target >= 0;
+  return searched == cacheMgr::storeRead::done && target >= 0;
 }
 
 bool chatLogic::msgDetailSearch(void* request, void* response) {
@@ -149,16 +148,17 @@ bool chatLogic::msgDetailSearch(void* request, void* response) {
   int64 endTime = req->endTime;
   std::vector<void*> outputs{&resp->msgs, &resp->senderInfos};
   std::vector<void*> args{&key, &target, &msgId, &count, &startTime, &endTime};
-  bool opened = false;
-  bool searched = false;
-  _cache->withStore(eMessageBack, req->targetId, [&](DataStore& back) {
-    opened = true;
-    searched = back.request(eMsgDetailSearch, &outputs, &args);
-    return true;
-  });
-  if (!opened) return false;
+  const cacheMgr::storeRead searched = _cache->readStore(
+      eMessageBack, req->targetId,
+      [&](DataStore& back) { return back.request(eMsgDetailSearch, &outputs, &args); });
+  if (searched == cacheMgr::storeRead::noStore) return false;
+  // A group's senders are named by its member table.
+  if (!tools::isGroup(req->targetId)) {
+    for (auto& sender : resp->senderInfos)
+      dbMsgSearch::nameFromCaches(*_cache, sender.first, sender.second);
+  }
   resp->nextMsgId = target;
-  return searched && target >= 0;
+  return searched == cacheMgr::storeRead::done && target >= 0;
 }
 
 bool chatLogic::cmpByTargetId(const st_msgBean& a, const st_msgBean& b) {

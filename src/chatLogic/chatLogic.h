@@ -56,7 +56,7 @@ class chatLogic {
   // is handed back in request->targetID.
   void recordLocalDBTableEx(req_sendMessage* request);
   resp_msgBean __set_resp_msgBean(const com::yox::im::service::MessageStorageBean& msg);
-  void resp_toDBMsg(resp_msgBean& msg, st_dbMessageBean& row);
+  void resp_toDBMsg(const resp_msgBean& msg, st_dbMessageBean& row);
 
   // Login synchronisation: every conversation's missed messages, marks and
   // the events 56/57.
@@ -81,11 +81,13 @@ class chatLogic {
   // maxId up to the newest of them, and moves its marks.
   void saveMsgtoDb(int64 targetID, int64& maxId, std::vector<resp_msgBean>& unreadMsgs,
                    std::vector<resp_msgBean>& deviceMsgs);
-  // On the store sequence: stores the messages of msgs newer than maxId;
-  // msgs keeps those new to the table. The first new one that mentions the
-  // user (myID), or 0.
-  int64 saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs,
-                    int64 myID);
+  // On the store sequence, in a task of a message batch: stores the
+  // messages of msgs newer than maxId, leaving the ids new to the table (and
+  // the recent contact of the newest) in the task's effects; false when a
+  // file refused a row (nothing of the list is then stored). atMsgID, when
+  // 0, becomes the first of them that mentions the user (myID).
+  bool saveMsgtoDb(DataStore* store, int64 maxId, const std::vector<resp_msgBean>& msgs,
+                   int64 myID, int64& atMsgID);
   void transMsgVtTagrgetid(std::vector<resp_msgBean>& msgs);
   // Before a list is handed to the store sequence: each message in its
   // conversation, the conversation's cached window dropped.
@@ -155,13 +157,16 @@ class chatLogic {
     pulledKind unreadTold;
     pulledKind deviceTold;
   };
+  // No task of a batch.
+  static constexpr size_t kNoTask = static_cast<size_t>(-1);
   // One round of a conversation: its messages between the fetch and the
   // store.
   struct pulledRound {
     pulledConversation* conversation = nullptr;
-    int64 from = 0;     // the round holds every message after here ...
-    int64 covered = 0;  // ... up to here
-    bool cut = false;   // the round was cut by the bound: more is to come
+    int64 from = 0;         // the round holds every message after here ...
+    int64 covered = 0;      // ... up to here
+    bool cut = false;       // the round was cut by the bound: more is to come
+    size_t task = kNoTask;  // its task in the batch that stores it
     std::vector<resp_msgBean> unread;
     std::vector<resp_msgBean> device;
   };
@@ -196,10 +201,10 @@ class chatLogic {
   // Hands the rounds to the store sequence, leaving out those of a
   // conversation whose earlier round was not stored.
   void handOver(roundsInStore& store);
-  // Waits until the rounds handed over are decided and adds what they
-  // stored to what the host will be told; a round that was not stored ends
-  // its conversation's pull at the mark it found, where the next pull
-  // starts.
+  // Waits until the rounds handed over are decided and adds what each
+  // round's task stored new to what the host will be told; a round whose
+  // task was not stored ends its conversation's pull at the mark it found,
+  // where the next pull starts.
   void decideRounds(roundsInStore& store);
   // Fetches one round of a conversation from r.from: its messages, how far
   // it reaches without a hole, whether more is to come.
@@ -211,9 +216,11 @@ class chatLogic {
                   std::vector<resp_msgBean>& unreadMsgs,
                   std::vector<resp_msgBean>& deviceMsgs);
   // On the store sequence: stores both lists and moves the conversation's
-  // marks over run (cacheMgr::settleMark).
-  void storePulled(int64 targetID, const storedRun& run, std::vector<resp_msgBean>& unreadMsgs,
-                   std::vector<resp_msgBean>& deviceMsgs, int64 myID);
+  // marks over run (cacheMgr::settleMark); false when a file refused a row
+  // (the task is then taken back whole).
+  bool storePulled(int64 targetID, const storedRun& run,
+                   const std::vector<resp_msgBean>& unreadMsgs,
+                   const std::vector<resp_msgBean>& deviceMsgs, int64 myID);
   // Posts the conversation's events 56/57 (the count of every round and the
   // newest message of each kind, when above the mark the pull began at);
   // unread group conversations are added to unreadGroups.

@@ -61,13 +61,14 @@ const remoteOp kCursors{net_cmd_getAllMessageCursors2, LogTagChat,
 // The caller reads the answer's code.
 const remoteOp kMessages{net_cmd_getMessages, LogTagChat, "", ""};
 
-// Adds a stored round of one kind to what the host is told, and lets the
-// round's messages go. A message the host had as event 39 is not told
-// again (told).
-template <class Told>
-void addRound(std::vector<resp_msgBean>& round, int32& count, st_msgBean& newest, Told told) {
+// Adds a stored round of one kind to what the host is told - the messages
+// the round's task stored new (fresh) that the host did not have as event
+// 39 (told) - and lets the round's messages go.
+template <class Fresh, class Told>
+void addRound(std::vector<resp_msgBean>& round, int32& count, st_msgBean& newest, Fresh fresh,
+              Told told) {
   for (const resp_msgBean& r : round) {
-    if (told(r.msg)) continue;
+    if (!fresh(r.msg) || told(r.msg)) continue;
     if (count == 0 || r.msg.messageID > newest.messageID) newest = r.msg;
     ++count;
   }
@@ -233,13 +234,16 @@ void chatLogic::handOver(roundsInStore& store) {
       continue;
     }
     if (r.unread.empty() && r.device.empty()) continue;
-    postPulled(*store.batch, c.targetID, storedRun(r.from, r.covered), r.unread, r.device);
+    r.task = store.batch->posted();
+    if (!postPulled(*store.batch, c.targetID, storedRun(r.from, r.covered), r.unread,
+                    r.device))
+      r.task = kNoTask;
   }
 }
 
 void chatLogic::decideRounds(roundsInStore& store) {
   if (store.rounds.empty()) return;
-  const bool stored = store.batch->end();
+  store.batch->end();
   auto told = [this](const st_msgBean& m) {
     return _cache->takeTold(m.targetID, m.messageID);
   };
@@ -247,7 +251,11 @@ void chatLogic::decideRounds(roundsInStore& store) {
     if (r.conversation == nullptr) continue;
     pulledConversation& c = *r.conversation;
     --c.inHand;
-    if (!stored) {
+    // Each round is decided by its own task: what its rows left in the
+    // files, whatever became of the batch's other tasks.
+    const bool empty = r.unread.empty() && r.device.empty();
+    const storedEffects* fx = empty ? nullptr : store.batch->effectsOf(r.task);
+    if (!empty && fx == nullptr) {
       // Nothing of the round is stored: the conversation's pull ends at the
       // mark it found, where the repair of the batch starts; a round of it
       // fetched meanwhile is not handed over.
@@ -255,8 +263,11 @@ void chatLogic::decideRounds(roundsInStore& store) {
       continue;
     }
     c.from = std::max(c.from, r.covered);
-    addRound(r.unread, c.unreadTold.count, c.unreadTold.newest, told);
-    addRound(r.device, c.deviceTold.count, c.deviceTold.newest, told);
+    if (empty) continue;
+    const std::set<int64> fresh(fx->pulled.begin(), fx->pulled.end());
+    auto isFresh = [&fresh](const st_msgBean& m) { return fresh.count(m.messageID) != 0; };
+    addRound(r.unread, c.unreadTold.count, c.unreadTold.newest, isFresh, told);
+    addRound(r.device, c.deviceTold.count, c.deviceTold.newest, isFresh, told);
   }
   store.batch.reset();
   store.rounds.clear();
@@ -308,8 +319,14 @@ void chatLogic::fetchRound(const com::yox::im::service::MessageStorageCursor& cu
   // A conversation with a mark goes on from it, whatever the server counts
   // as read: what was read elsewhere or sent by the user is stored too, or
   // the mark could not pass it. Without a mark the pull begins at the
-  // server's read mark.
-  int64 start = r.from != 0 ? r.from : cursor.maxReadID;
+  // server's read mark, but before any message the host was told of that
+  // is not stored (another device may have read it meanwhile).
+  int64 start = r.from;
+  if (start == 0) {
+    start = cursor.maxReadID;
+    const int64 told = _cache->oldestTold(cursor.targetID);
+    if (told != 0 && told <= start) start = told - 1;
+  }
   r.covered = start;
   r.cut = false;
   r.unread.clear();
@@ -411,14 +428,13 @@ int64 chatLogic::storedMark(int64 targetID) {
   return mark;
 }
 
-int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_msgBean>& msgs,
-                             int64 myID) {
-  if (msgs.empty()) return 0;
+bool chatLogic::saveMsgtoDb(DataStore* store, int64 maxId,
+                            const std::vector<resp_msgBean>& msgs, int64 myID,
+                            int64& atMsgID) {
   std::vector<st_dbMessageBean> batch;
   batch.reserve(msgs.size());
   size_t newest = 0;
-  int64 atMsgID = 0;
-  for (resp_msgBean& r : msgs) {
+  for (const resp_msgBean& r : msgs) {
     const st_msgBean& m = r.msg;
     if (m.messageID <= maxId) continue;
     batch.emplace_back();
@@ -428,25 +444,21 @@ int64 chatLogic::saveMsgtoDb(DataStore* store, int64& maxId, std::vector<resp_ms
         mentions(m, myID))
       atMsgID = m.messageID;
   }
+  if (batch.empty()) return true;
   // The insert itself tells which rows are new: the table's key refuses the
-  // ids it holds. Only new rows move the recent contact, and only they stay
-  // in msgs: the device had the others already.
+  // ids it holds. Only new rows move the recent contact and reach the host:
+  // the device had the others already. A row either file refuses fails the
+  // whole list.
   std::vector<int64> fresh;
-  if (store == nullptr || batch.empty() || !store->request(eInsertDatas, &batch, &fresh))
-    fresh.clear();
-  if (!fresh.empty()) {
-    st_dbReContactBean entry = __set_st_dbRecontact(batch[newest]);
-    // A group conversation's entry is a group entry, as on the live path.
-    if (tools::isGroup(entry.targetID)) entry.type = 2;
-    if (storedEffects* fx = msgStoreBatch::effects()) fx->contacts.push_back(entry);
-  }
-  const std::set<int64> isNew(fresh.begin(), fresh.end());
-  msgs.erase(std::remove_if(msgs.begin(), msgs.end(),
-                            [&isNew](const resp_msgBean& r) {
-                              return isNew.count(r.msg.messageID) == 0;
-                            }),
-             msgs.end());
-  return atMsgID;
+  if (store == nullptr || !store->request(eInsertDatas, &batch, &fresh)) return false;
+  storedEffects* fx = msgStoreBatch::effects();
+  if (fresh.empty() || fx == nullptr) return true;
+  st_dbReContactBean entry = __set_st_dbRecontact(batch[newest]);
+  // A group conversation's entry is a group entry, as on the live path.
+  if (tools::isGroup(entry.targetID)) entry.type = 2;
+  fx->contacts.push_back(entry);
+  fx->pulled.insert(fx->pulled.end(), fresh.begin(), fresh.end());
+  return true;
 }
 
 void chatLogic::saveMsgtoDb(int64 targetID, int64& maxId,
@@ -468,19 +480,20 @@ bool chatLogic::postPulled(msgStoreBatch& batch, int64 targetID, const storedRun
   readyForStore(deviceMsgs);
   const int64 myID = _cache->getMyselfID();
   return batch.post([this, targetID, run, &unreadMsgs, &deviceMsgs, myID] {
-    storePulled(targetID, run, unreadMsgs, deviceMsgs, myID);
-    return true;
+    return storePulled(targetID, run, unreadMsgs, deviceMsgs, myID);
   });
 }
 
-void chatLogic::storePulled(int64 targetID, const storedRun& run,
-                            std::vector<resp_msgBean>& unreadMsgs,
-                            std::vector<resp_msgBean>& deviceMsgs, int64 myID) {
+bool chatLogic::storePulled(int64 targetID, const storedRun& run,
+                            const std::vector<resp_msgBean>& unreadMsgs,
+                            const std::vector<resp_msgBean>& deviceMsgs, int64 myID) {
   DataStore* store = messageStore(targetID);
-  int64 canReadID = run.after();
-  int64 atMsgID = saveMsgtoDb(store, canReadID, deviceMsgs, myID);
-  int64 unreadAt = saveMsgtoDb(store, canReadID, unreadMsgs, myID);
-  if (atMsgID == 0) atMsgID = unreadAt;
+  // A row a file refuses fails the round: its mark stays where it was, and
+  // the pull that follows fetches the round again.
+  int64 atMsgID = 0;
+  if (!saveMsgtoDb(store, run.after(), deviceMsgs, myID, atMsgID) ||
+      !saveMsgtoDb(store, run.after(), unreadMsgs, myID, atMsgID))
+    return false;
 
   dbMsghelper helper(_cache->getDbUtils());
   st_dbMsgHelper row;
@@ -492,13 +505,14 @@ void chatLogic::storePulled(int64 targetID, const storedRun& run,
     featureLog(_plogic, enlog_trace, LogTagChat, "saveMsgtoDb id = %lld, maxMsgId = %lld\n",
                static_cast<long long>(targetID), static_cast<long long>(mark));
     if (atMsgID != 0) helper.setlastAtMsgID(targetID, atMsgID);
-    return;
+    return true;
   }
   featureLog(_plogic, enlog_trace, LogTagChat, "saveMsgtoDb canReadID = %lld\n",
              static_cast<long long>(mark));
   // The mention mark stays until the conversation is read: a pull without
   // a mention leaves it, and an older unread mention stays the mark.
   if (atMsgID != 0 && row.lastAtMsgID == 0) helper.setlastAtMsgID(targetID, atMsgID);
+  return true;
 }
 
 int chatLogic::pullUnReadMsg(int64& targetID) {

@@ -50,12 +50,6 @@ bool chatLogic::setMsgReaded(void* request, void* response) {
     featureLog(_plogic, enlog_trace, LogTagChat, "set_Msg_Readed %lld %lld, %lld",
                static_cast<long long>(target), static_cast<long long>(id),
                static_cast<long long>(row.maxCansetReaded));
-    // A mark always goes to the newest stored message.
-    if (row.maxCansetReaded != 0) id = row.maxCansetReaded;
-    if (row.maxReadedID != 0 && row.maxReadedID >= id) {
-      setRespCode(resp, err_setMsgreaded_invalidMsgid);
-      return false;
-    }
     if (row.lastAtMsgID != 0) {
       cacheMgr* cache = _cache;
       cache->postStores([cache, target] {
@@ -63,6 +57,21 @@ bool chatLogic::setMsgReaded(void* request, void* response) {
         return true;
       });
     }
+  }
+  // The mark goes to the end of what is stored without a hole (the
+  // settable mark), never further: the server starts every device's pull
+  // after it. A conversation without one has nothing stored that a mark
+  // could cover: the server is told nothing, and nothing waits.
+  if (!marked || row.maxCansetReaded == 0) {
+    featureLog(_plogic, enlog_trace, LogTagChat, "set_Msg_Readed %lld: nothing stored to mark",
+               static_cast<long long>(target));
+    setRespCode(resp, 0);
+    return true;
+  }
+  id = row.maxCansetReaded;
+  if (row.maxReadedID != 0 && row.maxReadedID >= id) {
+    setRespCode(resp, err_setMsgreaded_invalidMsgid);
+    return false;
   }
 
   logicMgr* logic = getLogicMgr(_plogic);

@@ -172,7 +172,7 @@ resp_msgBean chatLogic::__set_resp_msgBean(
   return out;
 }
 
-void chatLogic::resp_toDBMsg(resp_msgBean& msg, st_dbMessageBean& row) {
+void chatLogic::resp_toDBMsg(const resp_msgBean& msg, st_dbMessageBean& row) {
   row = msgConverter(msgConvert::kServerRow).toRow(msg.msg);
 }
 

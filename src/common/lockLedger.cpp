@@ -15,7 +15,7 @@ struct entry {
   const void* lock;
   const char* file;
   int line;
-  bool turn;  // a connection's turn
+  kind k;
 };
 
 // Deeper nesting than this is itself a fault worth a stop.
@@ -34,7 +34,10 @@ thread_local ledger t_ledger;
   std::fprintf(stderr, "lock ledger: %s while holding %d lock(s):\n", what, l.count);
   for (int i = l.count - 1; i >= 0; --i)
     std::fprintf(stderr, "  lock %p taken at %s:%d%s\n", l.held[i].lock, l.held[i].file,
-                 l.held[i].line, l.held[i].turn ? " (a connection's turn)" : "");
+                 l.held[i].line,
+                 l.held[i].k == turn        ? " (a connection's turn)"
+                 : l.held[i].k == innermost ? " (an innermost lock)"
+                                            : "");
   std::fflush(stderr);
   std::abort();
 }
@@ -50,19 +53,35 @@ thread_local ledger t_ledger;
 // Stops unless every lock the thread holds is a connection's turn.
 void onlyTurns(const char* what, const ledger& l) {
   for (int i = 0; i < l.count; ++i)
-    if (!l.held[i].turn) fail(what, l);
+    if (l.held[i].k != turn) fail(what, l);
+}
+
+bool holdsInnermost(const ledger& l) {
+  for (int i = 0; i < l.count; ++i)
+    if (l.held[i].k == innermost) return true;
+  return false;
 }
 
 }  // namespace
 
-void held(const void* lock, const char* file, int line, bool turn) {
-  ledger& l = t_ledger;
-  if (l.leaf != nullptr) {
-    std::fprintf(stderr, "lock ledger: lock %p taken at %s:%d\n", lock, file, line);
-    failLeaf("an engine lock taken", "a leaf takes none", l);
+void taking(const void* lock, const char* file, int line, kind k) {
+  const ledger& l = t_ledger;
+  if (k != innermost) {
+    if (l.leaf != nullptr) {
+      std::fprintf(stderr, "lock ledger: lock %p taken at %s:%d\n", lock, file, line);
+      failLeaf("an engine lock taken", "a leaf takes none but innermost ones", l);
+    }
+    if (holdsInnermost(l)) {
+      std::fprintf(stderr, "lock ledger: lock %p taken at %s:%d\n", lock, file, line);
+      fail("a lock taken inside an innermost lock", l);
+    }
   }
+}
+
+void held(const void* lock, const char* file, int line, kind k) {
+  ledger& l = t_ledger;
   if (l.count == kDepth) fail("a lock taken past the ledger's depth", l);
-  l.held[l.count++] = entry{lock, file, line, turn};
+  l.held[l.count++] = entry{lock, file, line, k};
 }
 
 void released(const void* lock) {
@@ -96,6 +115,8 @@ void waitingForLeaf(const char* name) {
   const ledger& l = t_ledger;
   // Itself or another: a leaf waits for nothing.
   if (l.leaf != nullptr) failLeaf("a wait for a leaf", name, l);
+  // The leaf may be waiting for that lock.
+  if (holdsInnermost(l)) fail("a wait for a leaf", l);
 }
 
 int heldCount() { return t_ledger.count; }

@@ -25,16 +25,31 @@
 // holds the leaf to that: on a leaf thread taking an engine lock or
 // reaching a waiting point stops the process, and so does a leaf waiting
 // for itself.
+//
+// The locks the leaf may take are the innermost ones: a lock held only
+// around a few instructions (a map look-up, a log line), under which a
+// thread takes no lock but another innermost one, reaches no waiting point
+// and never waits for a leaf. Whoever holds such a lock lets it go without
+// waiting for anything, so the leaf's wait for it ends. The ledger stops
+// the process at each of those breaches.
 #ifndef IMSDK_COMMON_LOCKLEDGER_H
 #define IMSDK_COMMON_LOCKLEDGER_H
 
 namespace imsdk {
 namespace lockLedger {
 
+// What a lock is to the ledger: an ordinary engine lock, a connection's turn
+// or an innermost lock (above).
+enum kind { ordinary, turn, innermost };
+
 #ifdef IM_LOCK_LEDGER
-// lock is now held by this thread, taken at file:line; turn: it is a
-// connection's turn.
-void held(const void* lock, const char* file, int line, bool turn = false);
+// This thread is about to take lock (of kind k) at file:line: stops the
+// process before it waits for the lock when a leaf may not take it, or an
+// innermost lock is held.
+void taking(const void* lock, const char* file, int line, kind k = ordinary);
+// lock (of kind k) is now held by this thread, taken at file:line (after
+// taking()).
+void held(const void* lock, const char* file, int line, kind k = ordinary);
 // The last hold of lock by this thread ends.
 void released(const void* lock);
 // This thread is about to wait at what: no lock may be held.
@@ -51,12 +66,13 @@ void busyWait();
 // This thread is a leaf, named name (a literal), from now on.
 void leaf(const char* name);
 // This thread is about to wait for the leaf named name: allowed under
-// locks, refused on a leaf (itself or another).
+// locks, refused on a leaf (itself or another) and under an innermost lock.
 void waitingForLeaf(const char* name);
 // Locks this thread holds now (for tests of the ledger itself).
 int heldCount();
 #else
-inline void held(const void*, const char*, int, bool = false) {}
+inline void taking(const void*, const char*, int, kind = ordinary) {}
+inline void held(const void*, const char*, int, kind = ordinary) {}
 inline void released(const void*) {}
 inline void waiting(const char*) {}
 inline void waitingUnderTurn(const char*) {}

@@ -11,7 +11,10 @@ thread_local int t_held = 0;
 
 }  // namespace
 
-CLocker::CLocker(bool connectionTurn) : m_turn(connectionTurn) {
+CLocker::CLocker(bool connectionTurn)
+    : CLocker(connectionTurn ? lockLedger::turn : lockLedger::ordinary) {}
+
+CLocker::CLocker(lockLedger::kind k) : m_kind(k) {
 #ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
@@ -26,9 +29,11 @@ CLocker::CLocker(bool connectionTurn) : m_turn(connectionTurn) {
 CLocker::~CLocker() { pthread_mutex_destroy(&m_mutex); }
 
 void CLocker::lock(const char* file, int line) {
+  // A lock the thread may not take stops it before it waits for the lock.
+  lockLedger::taking(this, file, line, m_kind);
   pthread_mutex_lock(&m_mutex);
   ++t_held;
-  lockLedger::held(this, file, line, m_turn);
+  lockLedger::held(this, file, line, m_kind);
 }
 
 void CLocker::unlock() {

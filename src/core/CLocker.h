@@ -19,6 +19,10 @@ class IM_CAPABILITY("mutex") CLocker {
   // lock ledger lets the use's own waits (socket and libcurl waits,
   // SQLite's busy handler) hold it, and no other waiting point.
   explicit CLocker(bool connectionTurn = false);
+  // A lock of the ledger's kind k; lockLedger::innermost: held around a few
+  // instructions only, the one kind the store sequence's thread may take
+  // (common/lockLedger.h).
+  explicit CLocker(lockLedger::kind k);
   // The locker must not be held when it is destroyed.
   virtual ~CLocker();
   // Blocks until the calling thread holds the mutex. Never re-entered by the
@@ -40,7 +44,7 @@ class IM_CAPABILITY("mutex") CLocker {
 
  private:
   pthread_mutex_t m_mutex;
-  bool m_turn;
+  lockLedger::kind m_kind;
 };
 
 }  // namespace imsdk

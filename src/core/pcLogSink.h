@@ -48,7 +48,9 @@ class pcLogSink : public IlogSink {
   virtual tm now();
 
  private:
-  CLocker m_lock;  // local-time conversion and removal of old files
+  // Local-time conversion and removal of old files; innermost: a log line
+  // of the store sequence takes it.
+  CLocker m_lock{lockLedger::innermost};
   std::string m_folder;
   std::unique_ptr<logWriter> m_dayFiles;
   std::unique_ptr<logWriter> m_console;

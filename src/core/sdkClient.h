@@ -197,7 +197,8 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   std::map<int, std::string> m_textValues;
   CLocker m_numLock;
   std::map<int, int64> m_numValues;
-  CLocker m_logLock;
+  // Innermost: the store sequence logs too (its line is written under it).
+  CLocker m_logLock{lockLedger::innermost};
   cmdMemgr m_cmdMem;
   sdkPluginSlot m_pluginSlot;
   dbMgr m_dbMgr;

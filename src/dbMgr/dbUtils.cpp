@@ -2,6 +2,7 @@
 #include "dbMgr/dbUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "common/lockLedger.h"
@@ -13,6 +14,25 @@
 #include "dbMgr/storeSequence.h"
 
 namespace imsdk {
+
+namespace {
+
+long long nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The calling thread's busyBound: when its waits must end (0: none).
+thread_local long long t_busyDeadline = 0;
+
+}  // namespace
+
+dbUtils::busyBound::busyBound(int ms) : m_outer(t_busyDeadline) {
+  t_busyDeadline = nowMs() + ms;
+}
+
+dbUtils::busyBound::~busyBound() { t_busyDeadline = m_outer; }
 
 dbUtils::dbUtils()
     : m_db(nullptr),
@@ -31,7 +51,9 @@ int dbUtils::busyWait(void*, int count) {
   const int kLast = static_cast<int>(sizeof kSteps / sizeof kSteps[0]) - 1;
   int waited = 0;
   for (int i = 0; i < count; ++i) waited += kSteps[std::min(i, kLast)];
-  const int step = std::min(kSteps[std::min(count, kLast)], kBusyTimeoutMs - waited);
+  int step = std::min(kSteps[std::min(count, kLast)], kBusyTimeoutMs - waited);
+  if (t_busyDeadline != 0)
+    step = static_cast<int>(std::min<long long>(step, t_busyDeadline - nowMs()));
   if (step <= 0) return 0;
   // A wait inside a statement: the turns of the store's connections may
   // be held, no other lock.
@@ -89,8 +111,8 @@ void dbUtils::close() {
   }
   m_db = nullptr;
   m_mainKey = nullptr;
-  // A transaction open at the close ended with it.
-  m_began.store(std::thread::id());
+  m_recording = false;
+  forgetInserts();
 }
 
 int dbUtils::run(const char* sql) {
@@ -177,13 +199,7 @@ bool dbUtils::beginTransaction() {
   onItsSequence("dbUtils::beginTransaction");
   // Inside an open transaction the caller's statements join it: a BEGIN
   // could only fail.
-  if (inTransaction() || runKept("BEGIN TRANSACTION;") != SQLITE_OK) return false;
-  m_began.store(std::this_thread::get_id());
-  return true;
-}
-
-void dbUtils::endIfDone() {
-  if (!inTransaction()) m_began.store(std::thread::id());
+  return !inTransaction() && runKept("BEGIN TRANSACTION;") == SQLITE_OK;
 }
 
 bool dbUtils::commitTransaction() {
@@ -191,27 +207,67 @@ bool dbUtils::commitTransaction() {
   int rc = SQLITE_BUSY;
   for (int i = 0; i < kCommitTries && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++i)
     rc = runKept("COMMIT TRANSACTION;");
-  if (rc == SQLITE_OK) {
-    endIfDone();
-    return true;
-  }
+  if (rc == SQLITE_OK) return true;
   // SQLite may have rolled it back itself.
   if (inTransaction()) rollbackTransaction();
-  endIfDone();
   return false;
 }
 
 bool dbUtils::rollbackTransaction() {
   onItsSequence("dbUtils::rollbackTransaction");
-  const bool done = runKept("ROLLBACK TRANSACTION;") == SQLITE_OK;
-  endIfDone();
-  return done;
+  return runKept("ROLLBACK TRANSACTION;") == SQLITE_OK;
 }
 
 bool dbUtils::inTransaction() { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
 
-bool dbUtils::ownsTransaction() {
-  return m_began.load() == std::this_thread::get_id() && inTransaction();
+void dbUtils::onRowChange(void* self, int op, const char* database, const char* table,
+                          sqlite3_int64 rowid) {
+  auto* me = static_cast<dbUtils*>(self);
+  if (!me->m_recording || op != SQLITE_INSERT || std::strcmp(database, "main") != 0) return;
+  std::vector<std::pair<std::string, std::vector<int64>>>& tables = me->m_inserted;
+  // Rows mostly come table after table: the last one is looked at first.
+  size_t at = me->m_lastTable;
+  if (at >= tables.size() || tables[at].first != table) {
+    at = 0;
+    while (at < tables.size() && tables[at].first != table) ++at;
+    if (at == tables.size()) tables.emplace_back(table, std::vector<int64>());
+    me->m_lastTable = at;
+  }
+  tables[at].second.push_back(rowid);
+}
+
+void dbUtils::recordInserts(bool on) {
+  onItsSequence("dbUtils::recordInserts");
+  if (m_db == nullptr) return;
+  m_recording = on;
+  sqlite3_update_hook(m_db, on ? &dbUtils::onRowChange : nullptr, on ? this : nullptr);
+  if (!on) forgetInserts();
+}
+
+void dbUtils::forgetInserts() {
+  m_inserted.clear();
+  m_lastTable = 0;
+}
+
+bool dbUtils::takeBackInserts() {
+  if (m_inserted.empty()) return true;
+  const bool recording = m_recording;
+  m_recording = false;
+  bool ok = beginTransaction();
+  for (const auto& t : m_inserted) {
+    // The names are the file's own tables.
+    if (!ok || !isPlainName(t.first)) continue;
+    dbCommand cmd(this, ("delete from " + t.first + " where rowid = ?").c_str());
+    for (int64 rowid : t.second) ok = ok && cmd.bindParam(1, rowid) && cmd.excute();
+  }
+  if (ok) {
+    ok = commitTransaction();
+  } else if (inTransaction()) {
+    rollbackTransaction();
+  }
+  forgetInserts();
+  m_recording = recording;
+  return ok;
 }
 
 // SQLite now words SQLITE_NOTADB as "file is not a database"; the engine

@@ -7,9 +7,9 @@
 //
 // Other connections may read or write the same file (the plug-in's, the
 // older core's, a second one of the engine): a statement that finds the
-// file locked waits for it up to kBusyTimeoutMs before it fails busy, and a
-// COMMIT that still fails busy is tried again before the transaction is
-// rolled back.
+// file locked waits for it up to kBusyTimeoutMs before it fails busy (less
+// within a busyBound), and a COMMIT that still fails busy is tried again
+// before the transaction is rolled back.
 //
 // A connection is used by one thread at a time, and its owner sees to it:
 // the user's files are used by their store sequence alone, which opens and
@@ -26,7 +26,8 @@
 #include <atomic>
 #include <map>
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/imTypes.h"
 #include "dbMgr/dbDataReader.h"
@@ -74,9 +75,6 @@ class dbUtils {
   bool rollbackTransaction();
   // A transaction is open on the connection.
   bool inTransaction();
-  // A transaction is open that a beginTransaction() of the calling thread
-  // began.
-  bool ownsTransaction();
   // Transactions rolled back on the connections this object opened so far
   // (ROLLBACK, a COMMIT that failed, SQLite's own rollback after an I/O
   // error). A table created since the count was read may be gone again
@@ -88,13 +86,22 @@ class dbUtils {
   // default): the test build stops the process when one of its statements
   // runs off that sequence (storeSequence::check).
   void boundTo(const storeSequence* sequence) { m_sequence.store(sequence); }
-  // A posted task's savepoint, for the store sequence: armed before the
-  // task runs inside the sequence's group transaction, opened by the
-  // task's first write, and ended after the task - released when keep,
-  // else rolled back to first, which takes back what the task wrote and
-  // nothing else. Nothing when the task wrote nothing.
+  // A posted task's savepoint, for the store sequence when it runs a
+  // group's tasks again one by one: armed before the task runs inside the
+  // group's transaction, opened by the task's first write, and ended after
+  // the task - released when keep, else rolled back to first, which takes
+  // back what the task wrote and nothing else. Nothing when the task wrote
+  // nothing.
   void armSavepoint();
   void endSavepoint(bool keep);
+  // The rows inserted into the file from now on are kept track of (by
+  // table and rowid) until forgetInserts(), for the store sequence: a group
+  // whose later file fails to commit takes them back with takeBackInserts()
+  // (a DELETE of each, committed on its own; false when that failed).
+  // Inserts are kept only while recordInserts(true) holds.
+  void recordInserts(bool on);
+  void forgetInserts();
+  bool takeBackInserts();
 
   // -1 without a connection; 1 when the query sql yields a row, else 0.
   int isExistTable(const char* sql);
@@ -148,6 +155,19 @@ class dbUtils {
   // COMMIT attempts before a transaction that keeps failing busy is rolled
   // back.
   static const int kCommitTries = 4;
+  // Over its scope, the calling thread's statements wait for files that
+  // other connections hold no more than ms in all (busyWait gives up once
+  // it is spent). Scopes nest; the inner one holds while it lasts.
+  class busyBound {
+   public:
+    explicit busyBound(int ms);
+    ~busyBound();
+    busyBound(const busyBound&) = delete;
+    busyBound& operator=(const busyBound&) = delete;
+
+   private:
+    long long m_outer;
+  };
 
   sqlite3* handle();
   // The key of the main file (for files that open while a statement runs);
@@ -167,20 +187,17 @@ class dbUtils {
   // when it ran, else the step's result.
   int runKept(const char* sql);
   static void onRollback(void* self);
+  static void onRowChange(void* self, int op, const char* database, const char* table,
+                          sqlite3_int64 rowid);
   // Before a statement that may write: opens an armed savepoint.
   void beforeWrite();
   friend class dbCommand;
   // The test build's check of the owning sequence.
   void onItsSequence(const char* entry) const;
-  // After a COMMIT or ROLLBACK: the transaction's thread is forgotten once
-  // none is open.
-  void endIfDone();
 
   sqlite3* m_db;
   std::atomic<const CryptKey*> m_mainKey;
   std::atomic<unsigned long> m_rollbacks;
-  // The thread whose beginTransaction() began the open transaction.
-  std::atomic<std::thread::id> m_began{};
   dbStatementCache m_statements;
   std::atomic<unsigned long> m_plainPrepares;
   std::atomic<const storeSequence*> m_sequence{nullptr};
@@ -188,6 +205,11 @@ class dbUtils {
   // state, touched on its thread only).
   enum savepointState { noSavepoint, savepointArmed, savepointOpen };
   savepointState m_savepoint = noSavepoint;
+  // The rows inserted since forgetInserts(), per table (recordInserts),
+  // and the table the last one went into.
+  bool m_recording = false;
+  std::vector<std::pair<std::string, std::vector<int64>>> m_inserted;
+  size_t m_lastTable = 0;
 };
 
 }  // namespace imsdk

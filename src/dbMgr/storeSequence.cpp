@@ -15,9 +15,11 @@ namespace imsdk {
 // The outcome of a batch's tasks so far; read and changed under the
 // sequence's queue lock.
 struct batchState {
-  size_t pending = 0;  // queued, running or in a group not yet ended
-  size_t failedTasks = 0;
-  bool groupFailed = false;
+  enum outcome : char { undecided, stored, failed, dropped };
+  size_t pending = 0;          // queued, running or in a group not yet ended
+  std::vector<outcome> tasks;  // per task taken, in order
+  size_t failedTasks = 0;      // reported failure
+  size_t takenBack = 0;        // dropped by a group that failed
   bool refused = false;
 };
 
@@ -42,10 +44,7 @@ storeSequence::storeSequence()
       m_session(0),
       m_awaited(0),
       m_groupOpen(false),
-      m_groupTasks(0),
-      m_committed(0),
-      m_failed(0),
-      m_tasksFailed(0) {}
+      m_groupTasks(0) {}
 
 storeSequence::~storeSequence() {
   stop();
@@ -121,11 +120,22 @@ unsigned int storeSequence::session() {
   return m_session;
 }
 
-void storeSequence::setGroupFiles(const std::vector<dbUtils*>& files) {
+void storeSequence::setGroupFiles(const std::vector<dbUtils*>& files,
+                                  const std::vector<dbUtils*>& rowsTakenBack) {
   check(running() ? this : nullptr, "storeSequence::setGroupFiles");
+  for (dbUtils* f : m_files) f->recordInserts(false);
   m_files.clear();
-  for (dbUtils* f : files)
-    if (f != nullptr) m_files.push_back(f);
+  m_takesBack.clear();
+  for (dbUtils* f : files) {
+    if (f == nullptr) continue;
+    m_files.push_back(f);
+    bool takesBack = false;
+    for (dbUtils* t : rowsTakenBack) takesBack = takesBack || t == f;
+    m_takesBack.push_back(takesBack);
+    // A spill in the middle of a group would wait for every reader of the
+    // file: the group's pages stay in memory until its commit.
+    f->excuteNonQuery("PRAGMA cache_spill=OFF");
+  }
 }
 
 bool storeSequence::enqueue(entry e) {
@@ -133,7 +143,11 @@ bool storeSequence::enqueue(entry e) {
   held guard(m_lock);
   if (!m_running || m_stopping) return false;
   if (e.session != 0 && m_session != 0 && e.session != m_session) return false;
-  if (e.batch) ++e.batch->pending;
+  if (e.batch) {
+    ++e.batch->pending;
+    e.index = e.batch->tasks.size();
+    e.batch->tasks.push_back(batchState::undecided);
+  }
   auto at = m_queue.end();
   if (e.waiter != nullptr) {
     // Ahead of the batches' tasks other threads queued (a stream of
@@ -220,6 +234,7 @@ storeSequence::step storeSequence::next(entry& e) {
 
 void storeSequence::loop() {
   t_current = this;
+  lockLedger::leaf(kName);
   m_id.store(std::this_thread::get_id());
   step what = finished;
   do {
@@ -230,7 +245,7 @@ void storeSequence::loop() {
     }
     switch (what) {
       case hostTask: runHost(e); break;
-      case postedTask: runPosted(e); break;
+      case postedTask: runPosted(std::move(e)); break;
       case closeGroup: endGroup(); break;
       case finished: break;
     }
@@ -260,11 +275,15 @@ bool storeSequence::runTask(entry& e) {
 }
 
 void storeSequence::runHost(entry& e) {
-  bool ok = runTask(e);
+  bool ok;
+  {
+    dbUtils::busyBound bound(kBusyBoundMs);
+    ok = runTask(e);
+  }
   // A task that left a transaction open would hold it into the next
   // group: it is taken back, and the task failed.
   for (dbUtils* f : m_files) {
-    if (f->ownsTransaction()) {
+    if (f->inTransaction()) {
       f->rollbackTransaction();
       ok = false;
     }
@@ -275,93 +294,113 @@ void storeSequence::runHost(entry& e) {
   m_decided.notify_all();
 }
 
-void storeSequence::openGroup() {
+void storeSequence::beginGroup() {
   m_begun.assign(m_files.size(), false);
   for (size_t i = 0; i < m_files.size(); ++i) {
     dbUtils* f = m_files[i];
     m_begun[i] = f->isOpen() && !f->inTransaction() && f->beginTransaction();
+    if (m_begun[i] && m_takesBack[i]) f->recordInserts(true);
   }
+}
+
+void storeSequence::openGroup() {
+  beginGroup();
   m_groupOpen = true;
   m_groupTasks = 0;
   m_lastBatch = nullptr;
   m_groupStart = clock::now();
 }
 
-void storeSequence::runPosted(entry& e) {
-  if (!m_groupOpen) openGroup();
+bool storeSequence::lostFile() {
   for (size_t i = 0; i < m_files.size(); ++i)
-    if (m_begun[i]) m_files[i]->armSavepoint();
-  const bool ok = runTask(e);
-  bool lost = false;
+    if (m_begun[i] && !m_files[i]->inTransaction()) return true;
+  return false;
+}
+
+void storeSequence::rollbackGroup() {
   for (size_t i = 0; i < m_files.size(); ++i) {
-    m_files[i]->endSavepoint(ok);
-    lost = lost || (m_begun[i] && !m_files[i]->inTransaction());
+    dbUtils* f = m_files[i];
+    if (f->inTransaction()) f->rollbackTransaction();
+    if (m_begun[i] && m_takesBack[i]) f->recordInserts(false);
   }
+}
+
+void storeSequence::runPosted(entry e) {
+  if (!m_groupOpen) openGroup();
+  const bool ok = runTask(e);
   ++m_groupTasks;
   m_lastBatch = e.batch.get();
-  m_groupBatches.push_back(e.batch);
-  if (!ok) {
-    held guard(m_lock);
-    ++m_tasksFailed;
-    if (e.batch) ++e.batch->failedTasks;
-  }
+  m_group.push_back(ran{std::move(e), ok});
   // A file whose transaction SQLite ended by itself (an I/O error, a full
   // disk) took the group's work with it: the whole group fails.
-  if (lost) {
-    for (dbUtils* f : m_files)
-      if (f->inTransaction()) f->rollbackTransaction();
+  if (lostFile() || (!ok && !rerunOneByOne())) {
+    rollbackGroup();
     m_groupOpen = false;
-    decide(m_groupBatches, false);
+    decide(false);
   }
+}
+
+bool storeSequence::rerunOneByOne() {
+  rollbackGroup();
+  beginGroup();
+  for (ran& r : m_group) {
+    for (size_t i = 0; i < m_files.size(); ++i)
+      if (m_begun[i]) m_files[i]->armSavepoint();
+    r.ok = runTask(r.e);
+    for (dbUtils* f : m_files) f->endSavepoint(r.ok);
+    if (lostFile()) return false;
+  }
+  return true;
 }
 
 void storeSequence::endGroup() {
-  bool committed = true;
-  // In order: a file commits only after those it depends on have.
-  for (size_t i = 0; i < m_files.size(); ++i) {
-    dbUtils* f = m_files[i];
-    if (!m_begun[i] || !f->inTransaction()) {
-      // Ended under the group: what it held is gone.
-      committed = committed && !m_begun[i];
-      continue;
-    }
-    if (committed) {
-      committed = f->commitTransaction();
-    } else {
-      f->rollbackTransaction();
+  m_groupOpen = false;
+  if (lostFile()) {
+    rollbackGroup();
+    decide(false);
+    return;
+  }
+  // In order: a file commits only after those it depends on have. The first
+  // that fails takes back what the ones before it committed.
+  size_t failedAt = m_files.size();
+  {
+    dbUtils::busyBound bound(kBusyBoundMs);
+    for (size_t i = 0; i < m_files.size(); ++i) {
+      dbUtils* f = m_files[i];
+      if (!m_begun[i]) continue;
+      if (failedAt == m_files.size() && !f->commitTransaction()) failedAt = i;
+      if (failedAt < i) f->rollbackTransaction();
     }
   }
-  m_groupOpen = false;
-  decide(m_groupBatches, committed);
+  const bool committed = failedAt == m_files.size();
+  {
+    dbUtils::busyBound bound(kBusyBoundMs);
+    for (size_t i = 0; i < m_files.size(); ++i) {
+      if (!m_begun[i] || !m_takesBack[i]) continue;
+      if (!committed && i < failedAt) m_files[i]->takeBackInserts();
+      m_files[i]->recordInserts(false);
+    }
+  }
+  decide(committed);
 }
 
-void storeSequence::decide(std::vector<std::shared_ptr<batchState>>& batches, bool committed) {
+void storeSequence::decide(bool committed) {
   {
     held guard(m_lock);
-    ++(committed ? m_committed : m_failed);
-    for (const std::shared_ptr<batchState>& b : batches) {
-      if (!b) continue;
-      if (!committed) b->groupFailed = true;
+    for (const ran& r : m_group) {
+      batchState* b = r.e.batch.get();
+      if (b == nullptr) continue;
+      batchState::outcome o = !committed ? batchState::dropped
+                              : r.ok     ? batchState::stored
+                                         : batchState::failed;
+      b->tasks[r.e.index] = o;
+      if (o == batchState::failed) ++b->failedTasks;
+      if (o == batchState::dropped) ++b->takenBack;
       --b->pending;
     }
     m_decided.notify_all();
   }
-  batches.clear();
-}
-
-unsigned long storeSequence::groupsCommitted() {
-  held guard(m_lock);
-  return m_committed;
-}
-
-unsigned long storeSequence::groupsFailed() {
-  held guard(m_lock);
-  return m_failed;
-}
-
-unsigned long storeSequence::tasksFailed() {
-  held guard(m_lock);
-  return m_tasksFailed;
+  m_group.clear();
 }
 
 size_t storeSequence::runsWaiting() {
@@ -407,13 +446,23 @@ bool storeSequence::batch::finish() {
     while (m_state->pending != 0) m_sequence.m_decided.wait(m_sequence.m_lock);
     --m_sequence.m_awaited;
   }
-  m_result = !m_state->groupFailed && !m_state->refused;
+  m_result = m_state->failedTasks == 0 && m_state->takenBack == 0 && !m_state->refused;
   return m_result;
+}
+
+bool storeSequence::batch::stored(size_t i) {
+  held guard(m_sequence.m_lock);
+  return i < m_state->tasks.size() && m_state->tasks[i] == batchState::stored;
 }
 
 size_t storeSequence::batch::failedTasks() {
   held guard(m_sequence.m_lock);
   return m_state->failedTasks;
+}
+
+size_t storeSequence::batch::takenBack() {
+  held guard(m_sequence.m_lock);
+  return m_state->takenBack;
 }
 
 bool storeSequence::batch::refused() {

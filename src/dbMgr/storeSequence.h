@@ -5,10 +5,10 @@
 // other thread hands it work:
 // - run(t): t runs ahead of the batches' tasks (below) that other threads
 //   posted and are still queued, behind everything else, and the caller
-//   waits for its end. A posted group open at the time commits first, and what t writes
-//   commits on its own before run returns: a host command that answers
-//   after its write is answered after the commit, and a read sees only what
-//   has committed.
+//   waits for its end. A posted group open at the time is decided first,
+//   and what t writes commits on its own before run returns: a host
+//   command that answers after its write is answered after the commit, and
+//   a read sees only what has committed.
 // - post(t): t is queued and the caller goes on. For writes that a later
 //   pull repairs (read marks, stamps, recent contacts, messages). Posted
 //   tasks run in order and commit in groups: one transaction per grouped
@@ -17,27 +17,53 @@
 //   caller waits for the group, or when the queue has been silent for
 //   kGroupMs; and, between two batches (never inside one batch's tasks
 //   queued back to back), once kGroupTasks tasks ran or kGroupMs passed
-//   since the group began. Each task runs inside a savepoint on every
-//   grouped file it writes: a task that reports failure is rolled back to
-//   its own savepoint and the others commit. A group whose commit fails
-//   takes back exactly its own tasks (nothing of a run() is ever inside
-//   one).
+//   since the group began.
 // - batch: posts whose caller learns, once they have all been decided,
-//   whether every group that held them committed (a notification batch
-//   that sends its host events after the commit, the offline pull's
-//   pages). Its caller bounds it: a batch is one burst or one page.
+//   which of them are stored (a notification batch that sends its host
+//   events after the commit, the offline pull's rounds). Its caller bounds
+//   it: a batch is one burst or one page.
+//
+// A group's outcome, per task and per file:
+// - Tasks run straight in the group's transactions, without a savepoint.
+//   When one reports failure, the group is rolled back and its tasks so far
+//   run again one by one, each inside a savepoint on every grouped file it
+//   writes, so that exactly the tasks that fail again are taken back; the
+//   group then goes on. A task may therefore run more than once: what it
+//   does outside the files (caches, marks kept in memory, host events)
+//   follows from its outcome, never from its running.
+// - A task is stored when its last run reported success and its group
+//   committed on every file. The files commit in the order setGroupFiles
+//   names them, the file whose rows witness the others' (the main file's
+//   marks) last. A file whose transaction SQLite ended under the group (an
+//   I/O error, a full disk) fails the group before anything commits. A
+//   COMMIT that fails rolls that file and every later one back, and the
+//   earlier files that committed have the rows the group inserted into
+//   them taken back (on the files named for it: the message tables, whose
+//   rows tell what the host was told of), each in a transaction of its own.
+//   The group then stored nothing: its tasks are taken back, and the files
+//   hold what they held before it but for writes that are not inserts
+//   (a stamp, a trim), which later pulls repair. A take-back that fails in
+//   its turn leaves the rows as a crash between the two commits would.
+// - Nothing of a run() is ever inside a group.
+//
+// The sequence waits for a file another connection holds (the plug-in's
+// or the older core's readers) at most kBusyBoundMs in all per run() task,
+// per group's commits and per take-back; a grouped file never spills its
+// page cache in the middle of a group (which would wait for every reader),
+// so a group's writes stay in memory until its commit. A queued host
+// command therefore waits behind a reader for about three bounds at most.
 //
 // A task carries the login session it was handed over in
 // (workSession::current()); one of a session other than the sequence's is
 // refused. Tasks run bound to their session.
 //
-// The sequence is a leaf: a task takes no engine lock, calls no server,
-// posts nothing it then waits for and never calls the host, and run() or a
-// batch's finish() from the sequence itself is refused. Any thread may
-// therefore wait for it while holding engine locks: the lock ledger knows
-// that wait (lockLedger::waitingForLeaf) as the one allowed under a lock.
-// In the test build (IM_LOCK_LEDGER) every store entry checks that it runs
-// on the sequence that owns it (check()).
+// The sequence is a leaf of the lock ledger (kName): a task takes no engine
+// lock but innermost ones, calls no server, posts nothing it then waits
+// for and never calls the host, and run() or a batch's finish() from the
+// sequence itself is refused. Any thread may therefore wait for it while
+// holding engine locks (lockLedger::waitingForLeaf); the test build stops
+// the process when a task breaks the rule. In the test build every store
+// entry also checks that it runs on the sequence that owns it (check()).
 #ifndef IMSDK_DBMGR_STORESEQUENCE_H
 #define IMSDK_DBMGR_STORESEQUENCE_H
 
@@ -60,13 +86,16 @@ class dbUtils;
 
 class storeSequence {
  public:
-  // A task reports whether it did its work; false rolls a posted task back
-  // to its savepoint and makes run() return false.
+  // A task reports whether it did its work; false takes a posted task back
+  // and makes run() return false.
   using task = std::function<bool()>;
 
   // The bounds of a group of posted tasks.
   static constexpr size_t kGroupTasks = 256;
   static constexpr int kGroupMs = 20;
+  // The sequence's waits for a file another connection holds, in all per
+  // run() task, per group's commits and per take-back.
+  static constexpr int kBusyBoundMs = 400;
   // The leaf's name in the lock ledger.
   static const char* const kName;
 
@@ -87,9 +116,12 @@ class storeSequence {
   unsigned int session();
 
   // The grouped files, in the order their group transactions commit (the
-  // files the others depend on last); null entries and closed files are
-  // left out. From a task (or before start).
-  void setGroupFiles(const std::vector<dbUtils*>& files);
+  // files the others depend on last), and those of them whose inserted rows
+  // a later file's failed COMMIT takes back; null entries are left out. A
+  // grouped file's page cache does not spill. From a task (or before
+  // start).
+  void setGroupFiles(const std::vector<dbUtils*>& files,
+                     const std::vector<dbUtils*>& rowsTakenBack = {});
 
   // See above. False when the task was refused (the sequence does not run
   // or stops, the caller is the sequence itself, the caller's session is
@@ -97,9 +129,8 @@ class storeSequence {
   // commit failed.
   bool run(task t);
   bool post(task t);
-  // Waits until every task posted before the call has committed or been
-  // taken back. False at once from the sequence itself or when it does not
-  // run.
+  // Waits until every task posted before the call is decided. False at
+  // once from the sequence itself or when it does not run.
   bool settle();
 
   // A caller's posted tasks whose outcome it waits for, over a scope.
@@ -108,14 +139,19 @@ class storeSequence {
     explicit batch(storeSequence& sequence);
     // finish(), when not called.
     ~batch();
-    // Posts t as part of the batch; false when refused.
+    // Posts t as part of the batch; false when refused. The tasks taken
+    // are numbered from 0 in the order they were posted.
     bool post(task t);
-    // Closes the batch and waits until each of its tasks has committed or
-    // been taken back: true when every group that held them committed.
-    // Later calls return the same. False at once from the sequence itself.
+    // Closes the batch and waits until each of its tasks is decided: true
+    // when every one of them is stored and none was refused. Later calls
+    // return the same. False at once from the sequence itself.
     bool finish();
-    // Tasks of the batch that reported failure (rolled back alone).
+    // After finish(): whether task i is stored.
+    bool stored(size_t i);
+    // Tasks of the batch that reported failure (taken back alone), and that
+    // a failed group took back.
     size_t failedTasks();
+    size_t takenBack();
     // Some task of the batch was refused.
     bool refused();
 
@@ -136,11 +172,6 @@ class storeSequence {
   // sequence's thread. Nothing in other builds.
   static void check(const storeSequence* owner, const char* entry);
 
-  // Groups committed and failed, and posted tasks rolled back alone, since
-  // the object was made.
-  unsigned long groupsCommitted();
-  unsigned long groupsFailed();
-  unsigned long tasksFailed();
   // run() calls queued and not yet taken.
   size_t runsWaiting();
 
@@ -176,7 +207,13 @@ class storeSequence {
     unsigned int session = 0;
     std::thread::id from;               // the thread that handed it over
     std::shared_ptr<batchState> batch;  // posted through a batch
+    size_t index = 0;                   // its number in the batch
     runState* waiter = nullptr;         // run(): the caller's
+  };
+  // A task of the open group and what its last run reported.
+  struct ran {
+    entry e;
+    bool ok;
   };
   using clock = std::chrono::steady_clock;
 
@@ -190,17 +227,28 @@ class storeSequence {
   // commit, or the end (stopping and drained).
   step next(entry& e) IM_REQUIRES(m_lock);
   void runHost(entry& e);
-  void runPosted(entry& e);
+  void runPosted(entry e);
   // Runs e's task bound to its session; false when it reported failure.
   bool runTask(entry& e);
+  // Begins the group's transaction on each open file.
+  void beginGroup();
   void openGroup();
-  // Commits the open group (in the files' order); the tasks it held are
-  // decided: committed, or taken back when a commit failed.
+  // Rolls the group back and runs its tasks again one by one, each inside
+  // savepoints of its own; false when a file was lost meanwhile.
+  bool rerunOneByOne();
+  // A file whose transaction the group began has ended under it.
+  bool lostFile();
+  // Rolls back what is open of the group on every file.
+  void rollbackGroup();
+  // Commits the open group (in the files' order), taking back what earlier
+  // files committed when a later one fails, and decides its tasks.
   void endGroup();
   // Whether the open group must end before the next posted task (bounds,
   // a waiting run()); under the queue's lock.
   bool groupDue() IM_REQUIRES(m_lock);
-  void decide(std::vector<std::shared_ptr<batchState>>& batches, bool committed);
+  // The group's tasks are decided: stored when committed and their last
+  // run succeeded.
+  void decide(bool committed);
 
   queueLock m_lock;
   std::condition_variable_any m_work;     // the sequence waits for tasks
@@ -217,6 +265,8 @@ class storeSequence {
 
   // The sequence's own state: touched on its thread only.
   std::vector<dbUtils*> m_files;
+  // Which of m_files have their inserted rows taken back.
+  std::vector<bool> m_takesBack;
   // Which of m_files the open group began a transaction on.
   std::vector<bool> m_begun;
   bool m_groupOpen;
@@ -226,12 +276,8 @@ class storeSequence {
   const batchState* m_lastBatch = nullptr;
   clock::time_point m_groupStart;
   clock::time_point m_lastTaken;  // the last posted task was taken
-  // The batches of the open group's tasks, one entry per task.
-  std::vector<std::shared_ptr<batchState>> m_groupBatches;
-
-  unsigned long m_committed IM_GUARDED_BY(m_lock);
-  unsigned long m_failed IM_GUARDED_BY(m_lock);
-  unsigned long m_tasksFailed IM_GUARDED_BY(m_lock);
+  // The open group's tasks, in the order they ran.
+  std::vector<ran> m_group;
 };
 
 }  // namespace imsdk

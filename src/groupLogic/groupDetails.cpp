@@ -55,18 +55,13 @@ _sdkrespcmd_base* common(void* response) { return static_cast<resp_commonResult*
 }  // namespace
 
 bool groupLogic::answerGroupRow(int64 groupID, _sdkrespcmd_base* resp, st_dbGroupBean& row) {
-  bool opened = false;
-  bool read = false;
-  withStore(eGroup, 0, [&](DataStore& s) {
-    opened = true;
-    read = s.request(eGetData, &row, &groupID);
-    return true;
-  });
-  if (!opened) {
+  const cacheMgr::storeRead read = cache()->readStore(
+      eGroup, 0, [&](DataStore& s) { return s.request(eGetData, &row, &groupID); });
+  if (read == cacheMgr::storeRead::noStore) {
     setRespCode(resp, err_sdk_rcNoexsit);
     return false;
   }
-  if (!read) {
+  if (read == cacheMgr::storeRead::failed) {
     setRespCode(resp, -1);
     featureLog(_plogic, enlog_warn, LogTagGroup, "getDbGroupr failed!");
     return false;
@@ -166,20 +161,16 @@ int groupLogic::getGroupMemDetailInfo(void* request, void* response) {
   st_dbGroupMemberBean row;
   row.memberID = req->memberid + 1;
   int64 id = req->memberid;
-  bool opened = false;
-  bool read = false;
-  withStore(eGroupMember, req->groupid, [&](DataStore& members) {
-    opened = true;
-    read = members.request(eGetData, &row, &id);
-    return true;
-  });
-  if (!opened) {
+  const cacheMgr::storeRead read = cache()->readStore(
+      eGroupMember, req->groupid,
+      [&](DataStore& members) { return members.request(eGetData, &row, &id); });
+  if (read == cacheMgr::storeRead::noStore) {
     setRespCode(resp, err_sdk_rcNoexsit);
     return 0;
   }
   getMyselfInfo(request, response);
   getBuddyInfo(request, response);
-  if (!read || row.memberID != req->memberid) {
+  if (read == cacheMgr::storeRead::failed || row.memberID != req->memberid) {
     setRespCode(resp, -1);
     featureLog(_plogic, enlog_warn, LogTagGroup, "getDbGroupMember failed!");
     return 0;
@@ -244,16 +235,11 @@ int groupLogic::setGroupMsgRemindType(void* request, void* response) {
   if (!runRemote(_plogic, kSetShield, param, result, common(response))) return 0;
   st_dbGroupBean row;
   int64 groupID = req->groupid;
-  bool opened = false;
-  bool read = false;
-  withStore(eGroup, 0, [&](DataStore& s) {
-    opened = true;
-    read = s.request(eGetData, &row, &groupID);
-    return true;
-  });
-  if (!opened) return 0;
+  const cacheMgr::storeRead read = cache()->readStore(
+      eGroup, 0, [&](DataStore& s) { return s.request(eGetData, &row, &groupID); });
+  if (read == cacheMgr::storeRead::noStore) return 0;
   groupWord::field byte{};
-  if (read &&
+  if (read == cacheMgr::storeRead::done &&
       groupWord::remindFieldOfLoginDevice(getLogicMgr(_plogic)->getDeviceType(), byte)) {
     row.msgSet = groupWord::put(row.msgSet, byte, req->receiveMsgType);
     cache()->setGroup(row);

@@ -239,11 +239,9 @@ int groupLogic::applyIntoGroupResp(void* request, void* response) {
   }
   int8 operType = req->respResult;
   std::vector<int64> ids{req->reqID, sys_groupreq};
-  bool opened = false;
-  withStore(eSysMsg, 0, [&](DataStore& s) {
-    opened = true;
+  const bool opened = cache()->readStore(eSysMsg, 0, [&](DataStore& s) {
     return s.request(eSetSysMsgOpera, &operType, &ids);
-  });
+  }) != cacheMgr::storeRead::noStore;
   return opened ? 1 : 0;
 }
 

@@ -86,7 +86,8 @@ class DataMgr {
   std::map<int64, Entry> m_backMessages IM_GUARDED_BY(m_lock);
   std::map<int64, Entry> m_groupMembers IM_GUARDED_BY(m_lock);
   std::vector<std::unique_ptr<Database>> m_retired IM_GUARDED_BY(m_lock);
-  CLocker m_lock;  // guards every other member
+  // Guards every other member; innermost: the store sequence takes it.
+  CLocker m_lock{lockLedger::innermost};
   void* m_cache IM_GUARDED_BY(m_lock);
   uint64_t m_generation IM_GUARDED_BY(m_lock);  // counts init()
   std::atomic<const storeSequence*> m_sequence{nullptr};

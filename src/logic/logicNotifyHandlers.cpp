@@ -497,11 +497,9 @@ bool logicMgr::notify_groupMemberInfoRefresh(void* data, unsigned int len, bool 
   int64 groupID = rec->groupID;
   int64 memberID = t.__isset.userID ? t.userID : u.userID;
   st_dbGroupMemberBean row;
-  bool opened = false;
-  m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
-    opened = true;
+  const bool opened = m_cacheMgr.readStore(eGroupMember, groupID, [&](DataStore& store) {
     return store.request(eGetData, &row, &memberID);
-  });
+  }) != cacheMgr::storeRead::noStore;
   row.memberID = memberID;
   row.groupID = groupID;
   row.page = rec->page;

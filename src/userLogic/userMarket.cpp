@@ -82,18 +82,14 @@ std::vector<st_enterpriseDictionary> keyedEntries(
 int userLogic::updateExtendedField(int64 timestamp) {
   featureLog(_plogic, enlog_trace, LogTagUser, "enter updateExtendedField!");
   std::string name = ExtendedField;
-  bool opened = false;
-  bool same = false;
-  _cache->withStore(eTimestamp, 0, [&](DataStore& stamps) {
-    opened = true;
-    same = stamps.request(eCmpTimestamp, &name, &timestamp);
-    return true;
+  const cacheMgr::storeRead same = _cache->readStore(eTimestamp, 0, [&](DataStore& stamps) {
+    return stamps.request(eCmpTimestamp, &name, &timestamp);
   });
-  if (!opened) {
+  if (same == cacheMgr::storeRead::noStore) {
     featureLog(_plogic, enlog_warn, LogTagUser, "initialize db fail!");
     return -1;
   }
-  if (same) {
+  if (same == cacheMgr::storeRead::done) {
     featureLog(_plogic, enlog_warn, LogTagUser, "did not need update extendedField!");
     return 0;
   }

@@ -73,19 +73,15 @@ void raisedFields(const st_userBean& user, svc::UserBean& ub) {
 int userLogic::updateMyself(int64 timestamp) {
   featureLog(_plogic, enlog_trace, LogTagUser, "enter updateMyself!");
   std::string name = MyselfTs;
-  bool opened = false;
-  bool same = false;
-  _cache->withStore(eTimestamp, 0, [&](DataStore& stamps) {
-    opened = true;
-    same = stamps.count(eKeyMainName, name, 0) > 0 &&
+  const cacheMgr::storeRead same = _cache->readStore(eTimestamp, 0, [&](DataStore& stamps) {
+    return stamps.count(eKeyMainName, name, 0) > 0 &&
            stamps.request(eCmpTimestamp, &name, &timestamp);
-    return true;
   });
-  if (!opened) {
+  if (same == cacheMgr::storeRead::noStore) {
     featureLog(_plogic, enlog_warn, LogTagUser, "initialize db fail!");
     return -1;
   }
-  if (same) {
+  if (same == cacheMgr::storeRead::done) {
     featureLog(_plogic, enlog_trace, LogTagUser, "did not need update myself!");
     return 0;
   }

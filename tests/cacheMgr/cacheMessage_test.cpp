@@ -28,7 +28,7 @@ struct MarkCase {
 
 const MarkCase kMarkCases[] = {
     {"own follows local", true, true, 10, 50, 50, 60, 60, 60, false},
-    {"own without late", true, true, 10, 50, 0, 60, 60, 60, false},
+    {"own without late", true, true, 10, 50, 0, 60, 10, 50, true},
     {"own after a gap", true, true, 10, 50, 40, 60, 10, 50, true},
     {"other follows local", false, true, 10, 50, 50, 60, 10, 60, false},
     {"other after a gap", false, true, 10, 50, 40, 60, 10, 50, true},
@@ -188,7 +188,7 @@ TEST_F(MessageTest, MessagesDuringTheSyncAreStoredWhenItEnds) {
   logic.updating = true;
   std::vector<int64> everybody{-1};
   for (int64 id = 1; id <= 3; id++) {
-    st_dbMessageBean m = message(kGroup, id, kPeer);
+    st_dbMessageBean m = message(kGroup, id, kPeer, id - 1);
     ASSERT_TRUE(cache.insertMessage(kGroup, m, &everybody));
   }
   EXPECT_EQ(rowsOf(kGroup), 0);

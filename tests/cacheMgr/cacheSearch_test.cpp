@@ -49,7 +49,11 @@ TEST_F(CacheSearchTest, ConversationsAndSendersAreNamed) {
   ASSERT_TRUE(onFiles([&] { return search.msgGlobalSearch(hits, "ell", cursor, 0, 0, 0); }));
   ASSERT_EQ(hits.size(), 3u);
   std::map<int64, st_simpleSearchInfo> byTarget;
-  for (const st_msgGlobalSearch& h : hits) byTarget[h.targetID] = h.info;
+  for (st_msgGlobalSearch& h : hits) {
+    // The caches' names, off the store sequence.
+    dbMsgSearch::nameFromCaches(cache, h.targetID, h.info);
+    byTarget[h.targetID] = h.info;
+  }
   EXPECT_EQ(byTarget[kPeer].name, "Ann");
   EXPECT_EQ(byTarget[kPeer].targetFlag, 2);
   EXPECT_EQ(byTarget[kPeer].avatr, "ann.png");
@@ -88,6 +92,7 @@ TEST_F(CacheSearchTest, HistoryStoreSearchesWithTheCachesNames) {
   }));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].targetID, kPeer);
+  dbMsgSearch::nameFromCaches(cache, hits[0].targetID, hits[0].info);
   EXPECT_EQ(hits[0].info.name, "Ann");
 }
 

@@ -1,11 +1,13 @@
 // Pulls cut short - a page that fails, a gap past another gap's reach, a
-// round or a pushed batch whose commit fails, a round that fails or a stop
-// while the next round is fetched - against a scripted server
-// whose messages each name the one before: after the engine's next pull
-// every message is stored once, the settable mark stands at the last one,
-// no read mark sent ever covered a message the device had not stored, the
-// host had each pushed message once (39) and the counts it was given add
-// up to what arrived.
+// round or a pushed batch whose commit fails (on any of the files, or
+// because another connection holds a read on one of them), a row a file
+// refuses, a round that fails or a stop while the next round is fetched, a
+// message without its predecessor - against a scripted server whose
+// messages each name the one before: after the engine's next pull every
+// message is stored once, the settable mark stands at the last one, no
+// read mark sent ever covered a message the device had not stored, the
+// host had each pushed message once (39), the counts it was given add up
+// to what arrived, and the recent contact names the newest.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +21,7 @@
 
 #include "apnotify_types.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recMessage.h"
 #include "cmd/serverParams.h"
 #include "core/innerMsg.h"
 #include "logic/syncBounds.h"
@@ -31,6 +34,7 @@ using namespace chattest;
 using com::yox::im::ap::AllMessageCursorResult;
 using com::yox::im::ap::CommonDataResult;
 using com::yox::im::ap::MessageStorageResult;
+using com::yox::im::ap::SendMessageResult;
 using com::yox::im::service::MessageStorageBean;
 using com::yox::im::service::MessageStorageCursor;
 
@@ -52,11 +56,11 @@ struct chainServer {
   std::function<void(int)> atPage;  // with the page call's number
   std::vector<std::pair<long long, long long>> marksSent;
 
-  MessageStorageBean add(long long target) {
+  MessageStorageBean add(long long target, bool own = false) {
     std::vector<MessageStorageBean>& conv = msgs[target];
     MessageStorageBean m;
-    m.sendUserID = target;
-    m.receTargetID = kMe;
+    m.sendUserID = own ? kMe : target;
+    m.receTargetID = own ? target : kMe;
     m.messageID = nextID++;
     m.sendTime = m.messageID * 1000;
     m.__set_message("{\"t\":\"m" + std::to_string(m.messageID) + "\"}");
@@ -105,6 +109,18 @@ struct chainServer {
                                       all.begin() + static_cast<std::ptrdiff_t>(end));
       result->msgs.messageIDOfLate = end < all.size() && end > i ? all[end - 1].messageID : 0;
       result->msgs.maxReadID = readMark[param->targetID];
+      return true;
+    });
+    // A message the user sends: the server answers without its
+    // predecessor.
+    net.on(net_cmd_sendMessage, [this](void* p, void* r) {
+      auto* param = static_cast<st_sendMessage*>(p);
+      const MessageStorageBean m = add(param->mb.targetID, true);
+      auto* result = static_cast<SendMessageResult*>(r);
+      result->code = 0;
+      result->__set_messageID(m.messageID);
+      result->__set_sendTime(m.sendTime);
+      result->__set_localID(param->mb.localID);
       return true;
     });
     net.on(net_cmd_setMessageForRead, [this](void* p, void* r) {
@@ -157,6 +173,29 @@ class sequenceHold {
   bool m_timedOut = false;
 };
 
+// A second connection on one of the user's files, as the plug-in's
+// read-only connections are: while it holds a read, no other connection
+// commits to that file.
+class fileReader {
+ public:
+  bool hold(const std::string& path, const std::string& key) {
+    if (!m_db.open(path.c_str(), key.c_str()) || !m_db.beginTransaction()) return false;
+    dbDataReader r = m_db.excuteQuery("select count(*) from sqlite_master");
+    m_holding = r.read();
+    return m_holding;
+  }
+  void letGo() {
+    if (m_holding) m_db.commitTransaction();
+    m_holding = false;
+    m_db.close();
+  }
+  ~fileReader() { letGo(); }
+
+ private:
+  dbUtils m_db;
+  bool m_holding = false;
+};
+
 // The rows' steps use the public part.
 class pullHoles : public messageFixture {
  public:
@@ -167,7 +206,25 @@ class pullHoles : public messageFixture {
   }
   void TearDown() override {
     failing.reset();
+    reader.letGo();
     messageFixture::TearDown();
+  }
+
+  // A read on the user's file called name is held until letGo().
+  void holdRead(const char* name) {
+    ASSERT_TRUE(reader.hold(cache()->getPath(user_dbPath) + name, cache()->getDbCryptKey()));
+  }
+  void letGo() { reader.letGo(); }
+  // SQL run on the user's file (the history, the working set or the main
+  // file) on the store sequence.
+  void onFile(dbUtils* file, const std::string& sql) {
+    ASSERT_TRUE(onFiles([&] { return file->excuteNonQuery(sql.c_str()); }));
+  }
+  // A trigger that makes the table refuse the row of id (when given).
+  static std::string refusing(const std::string& table, long long id) {
+    return "create trigger refuse before insert on " + table +
+           " when new.msgID = " + std::to_string(id) +
+           " begin select raise(abort, 'refused'); end";
   }
 
   // The device holds the conversation's first n messages, as a pull leaves
@@ -274,13 +331,31 @@ class pullHoles : public messageFixture {
     for (resp_msgBean* e : kept<resp_msgBean>(logic_cmd_msgStore))
       if (e->msg.targetID == target) ++pushed[e->msg.messageID];
     for (const auto& p : pushed) EXPECT_EQ(p.second, 1) << "message " << p.first;
-    int counted = 0;
+    EXPECT_EQ(counted(target) + static_cast<int>(pushed.size()),
+              static_cast<int>(all.size()) - base[target]);
+    // The recent contact names the newest, in the host's list and the file.
+    int64 listed = 0;
+    for (const st_dbReContactBean& e : cache()->getRecontacts())
+      if (e.targetID == target) listed = e.lastMsgid;
+    EXPECT_EQ(listed, all.back()) << "the recent contact in memory";
+    std::vector<st_dbReContactBean> rows;
+    onFiles([&] {
+      DataStore* s = data()->create(eRecontact, 0);
+      return s != nullptr && s->request(eGetAllDatas, &rows, nullptr);
+    });
+    int64 stored = 0;
+    for (const st_dbReContactBean& e : rows)
+      if (e.targetID == target) stored = e.lastMsgid;
+    EXPECT_EQ(stored, all.back()) << "the recent contact's row";
+  }
+  // The messages of target counted in events 56 and 57.
+  int counted(long long target) {
+    int n = 0;
     for (unsigned short cmd : {logic_cmd_unReadmsgList, logic_cmd_devicemsgList})
       for (resp_msgList* e : kept<resp_msgList>(cmd))
         for (const st_ureadMsgList& entry : e->msglist)
-          if (entry.msg.targetID == target) counted += entry.unReadCnt;
-    EXPECT_EQ(counted + static_cast<int>(pushed.size()),
-              static_cast<int>(all.size()) - base[target]);
+          if (entry.msg.targetID == target) n += entry.unReadCnt;
+    return n;
   }
 
   // Pages of a round cut by the bound.
@@ -317,6 +392,7 @@ class pullHoles : public messageFixture {
   chainServer server;
   std::map<long long, int> base;  // messages the device held before the row
   std::unique_ptr<imtest::commitFail> failing;
+  fileReader reader;
   sequenceHold hold;
   bool held = false;
   bool overlapped = false;
@@ -401,6 +477,18 @@ const holeRow kHoleRows[] = {
        t.push(first);
        t.readAll(kPeer2);
      }},
+    {"ANewConversationsFirstMessageReadElsewhereBeforeItIsStored",
+     {kPeer2},
+     [](pullHoles& t) {
+       t.base[kPeer2] = 0;
+       const MessageStorageBean first = t.server.add(kPeer2);
+       // Its batch fails for good; another device reads it meanwhile.
+       t.failCommits();
+       t.push(first);
+       t.server.readMark[kPeer2] = first.messageID;
+       t.recover();
+       t.loginPull();
+     }},
     {"ABatchFailingPastTheBackOffThenTheFileRecovering",
      {kPeer, kPeer2},
      [](pullHoles& t) {
@@ -436,6 +524,231 @@ TEST_F(pullHoles, ABurstBehindOneGapPostsOnePull) {
   push(server.add(kPeer, 1200));
   EXPECT_EQ(client.postedToOther(inner_cmd_updateMsg) - before, 1);
   verify(kPeer);
+}
+
+// ---- another connection reading a user file -----------------------------------
+
+// A second connection holds a read on one of the user's files (as the
+// plug-in's counts do) while a step stores messages, so that the step's
+// commits on that file fail: on the history the group stores nothing; on
+// the working set or the main file the files committed before are taken
+// back. Once the reader lets go, a login's pull makes the conversation
+// whole, and the host was told of each message once.
+struct readerStep {
+  const char* name;
+  long long conversation;
+  std::function<void(pullHoles&, const char* file)> run;
+};
+
+const readerStep kReaderSteps[] = {
+    {"ANewConversationsFirstPushThenTheHostMarksItRead", kPeer2,
+     [](pullHoles& t, const char* file) {
+       t.base[kPeer2] = 0;
+       t.holdRead(file);
+       t.push(t.server.add(kPeer2));
+       t.readAll(kPeer2);
+       t.letGo();
+     }},
+    {"ALoginPullRound", kPeer,
+     [](pullHoles& t, const char* file) {
+       t.synced(kPeer, 100);
+       t.server.add(kPeer, 300);
+       t.holdRead(file);
+       t.loginPull();
+       t.readAll(kPeer);
+       t.letGo();
+     }},
+    {"ARepairPull", kPeer,
+     [](pullHoles& t, const char* file) {
+       t.synced(kPeer, 100);
+       const MessageStorageBean first = t.server.add(kPeer, 40).front();
+       // The push's batch fails, and the read is held as its repair asks
+       // for the cursors.
+       t.failCommits(1);
+       t.server.atCursors = [&t, file] {
+         t.server.atCursors = nullptr;
+         t.holdRead(file);
+       };
+       t.push(first);
+       t.readAll(kPeer);
+       t.letGo();
+     }},
+    {"APushedBatch", kPeer,
+     [](pullHoles& t, const char* file) {
+       t.synced(kPeer, 100);
+       t.holdRead(file);
+       t.push(t.server.add(kPeer, 50));
+       t.readAll(kPeer);
+       t.letGo();
+     }},
+};
+
+struct readerCase {
+  readerStep step;
+  const char* file;
+};
+
+void PrintTo(const readerCase& c, std::ostream* os) { *os << c.step.name << " " << c.file; }
+
+class pullHolesBesideAReader : public pullHoles,
+                               public ::testing::WithParamInterface<readerCase> {};
+
+TEST_P(pullHolesBesideAReader, TheNextLoginPullLeavesNoHoleAndTellsEachOnce) {
+  const readerCase& c = GetParam();
+  c.step.run(*this, c.file);
+  loginPull();
+  verify(c.step.conversation);
+}
+
+std::vector<readerCase> readerCases() {
+  std::vector<readerCase> out;
+  for (const readerStep& step : kReaderSteps)
+    for (const char* file : {"backimsg.db", "imsg.db", "imuser.db"})
+      out.push_back(readerCase{step, file});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, pullHolesBesideAReader, ::testing::ValuesIn(readerCases()),
+                         [](const ::testing::TestParamInfo<readerCase>& i) {
+                           std::string file = i.param.file;
+                           return std::string(i.param.step.name) + "_" +
+                                  file.substr(0, file.find('.'));
+                         });
+
+// The main file's commit fails (as a failing disk ends it) after the
+// history and the working set committed a login pull's round: their rows
+// are taken back, so that the repair stores them as new and tells the host.
+TEST_F(pullHoles, ARoundWhoseMainFileFailsIsToldWhenTheRepairStoresIt) {
+  synced(kPeer, 100);
+  server.add(kPeer, 200);
+  std::unique_ptr<imtest::commitFail> mainFails;
+  onFiles([&] {
+    mainFails.reset(new imtest::commitFail(cache()->getDbUtils()));
+    mainFails->failNext(1);
+    return true;
+  });
+  loginPull();
+  onFiles([&] {
+    mainFails.reset();
+    return true;
+  });
+  verify(kPeer);
+}
+
+// The recent contacts' write, a batch's last task, fails alone: the rounds
+// it follows are stored, and the host is told of their messages.
+TEST_F(pullHoles, ARoundIsToldWhenOnlyTheRecentContactsWriteFails) {
+  synced(kPeer, 100);
+  server.add(kPeer, 50);
+  onFile(cache()->getDbUtils(),
+         "create trigger refuseContact before update on im_reContact begin "
+         "select raise(abort, 'refused'); end");
+  loginPull();
+  onFile(cache()->getDbUtils(), "drop trigger refuseContact");
+  EXPECT_EQ(historyIds(kPeer), server.ids(kPeer));
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, server.ids(kPeer).back());
+  EXPECT_EQ(counted(kPeer), 50);
+}
+
+// ---- rows a file refuses -------------------------------------------------------
+
+// The history refuses one row of a login pull: the round is not stored, the
+// mark stays before it, and the pull that follows (the file taking it now)
+// stores and tells every message once.
+TEST_F(pullHoles, ARowTheHistoryRefusesIsPulledAgain) {
+  synced(kPeer, 100);
+  server.add(kPeer, 50);
+  const long long refused = server.ids(kPeer)[119];
+  const std::string table = "im_msg_" + std::to_string(kPeer);
+  onFile(cache()->getBackMsgDbUtils(), refusing(table, refused));
+  loginPull();
+  EXPECT_LT(marks(kPeer).maxCansetReaded, refused);
+  EXPECT_EQ(counted(kPeer), 0);
+  onFile(cache()->getBackMsgDbUtils(), "drop trigger refuse");
+  loginPull();
+  verify(kPeer);
+}
+
+// The host imports messages one of which the history refuses: the import
+// answers its failure, and neither file keeps a row of that conversation.
+TEST_F(pullHoles, AnImportWithARowTheHistoryRefusesAnswersItsFailure) {
+  const std::string table = "im_msg_" + std::to_string(kPeer2);
+  put(eMessage, kPeer2, {row(kPeer2, 1)});  // the conversation's tables exist
+  onFile(cache()->getBackMsgDbUtils(), refusing(table, 3));
+  req_msgImport req;
+  for (long long id : {2, 3, 4}) {
+    st_msgBean m;
+    m.targetID = kPeer2;
+    m.receTargetID = kMe;
+    m.sendUserID = kPeer2;
+    m.messageID = id;
+    m.sendTime = id * 1000;
+    m.messageType = 2;
+    m.message = "{\"t\":\"imported\"}";
+    req.messages.push_back(m);
+  }
+  resp_commonResult resp;
+  resp.code = 12345;
+  chat().msgImport(&req, &resp);
+  EXPECT_EQ(resp.code, -1);
+  EXPECT_EQ(storedIds(kPeer2), std::vector<int64>{1});
+  EXPECT_EQ(historyIds(kPeer2), std::vector<int64>{1});
+}
+
+// ---- messages that name no predecessor ----------------------------------------
+
+// A pushed message without its predecessor's id, after one the device
+// missed: the mark does not pass the missed one; the pull it asks for
+// brings it.
+TEST_F(pullHoles, APushWithoutItsPredecessorWaitsForThePull) {
+  synced(kPeer, 100);
+  server.add(kPeer);  // missed
+  MessageStorageBean pushed = server.add(kPeer);
+  pushed.__isset.lastMessageID = false;
+  pushed.lastMessageID = 0;
+  push(pushed);
+  verify(kPeer);
+}
+
+// The server's answer to a message the user sends names no predecessor,
+// and the device missed one before it: the mark does not pass the missed
+// one; the pull the send asks for brings it.
+TEST_F(pullHoles, AnOwnSendWithoutItsPredecessorWaitsForThePull) {
+  synced(kPeer, 100);
+  server.add(kPeer);  // missed
+  req_sendMessage req;
+  req.localID = 7;
+  req.targetID = kPeer;
+  req.message = "{\"text\":\"mine\"}";
+  req.messageType = MSG_TEXT;
+  auto* resp = pooled<resp_sendMessage>(logic_cmd_sendMessage);
+  {
+    logictest::ScriptClient::postsHeld later;
+    ASSERT_TRUE(chat().sentMessage(&req, resp, false));
+  }
+  client.runPosted();
+  ++base[kPeer];  // the host has its own message from the send's answer
+  verify(kPeer);
+}
+
+// ---- a conversation that has nothing stored -------------------------------------
+
+// The host marks a conversation without messages on the device read up to
+// an id of its choosing: the server is told nothing, so the messages that
+// come while the user is signed out arrive with the next login.
+TEST_F(pullHoles, AMarkOnAConversationWithNothingStoredMovesNothing) {
+  base[kPeer2] = 0;
+  req_setMsgReaded req;
+  req.localID = 1;
+  req.targetID = kPeer2;
+  req.msgID = 900000000;
+  resp_commonResult resp;
+  EXPECT_TRUE(chat().setMsgReaded(&req, &resp));
+  EXPECT_EQ(resp.code, 0);
+  EXPECT_TRUE(server.marksSent.empty());
+  server.add(kPeer2, 2);
+  loginPull();
+  verify(kPeer2);
 }
 
 // ---- fetching while storing -------------------------------------------------

@@ -36,13 +36,18 @@ struct markCase {
 };
 
 const markCase kMarkCases[] = {
-    {"new conversation", false, 0, 0, enetState_Worker, false, ok, 40, true, 0, 40, 0, 40},
+    // Nothing stored that a mark covers: nothing is sent, queued or marked.
+    {"new conversation", false, 0, 0, enetState_Worker, false, ok, 40, true, 0, 0, 0, 0},
+    {"a row without a settable mark", true, 0, 0, enetState_Worker, false, ok, 40, true, 0, 0,
+     0, 0},
+    {"nothing stored offline", false, 0, 0, enetState_noLogin, false, ok, 50, true, 0, 0, 0,
+     0},
     {"goes to the newest stored", true, 0, 50, enetState_Worker, false, ok, 10, true, 0, 50, 0,
      50},
     {"nothing new is refused", true, 50, 50, enetState_Worker, false, ok, 60, false,
      static_cast<int>(err_setMsgreaded_invalidMsgid), 0, 0, 50},
     {"offline is queued", true, 0, 50, enetState_ReLogin, false, ok, 50, true, -1, 0, 1, 0},
-    {"no login is queued", false, 0, 0, enetState_noLogin, false, ok, 50, true, -1, 0, 1, 0},
+    {"no login is queued", true, 0, 50, enetState_noLogin, false, ok, 50, true, -1, 0, 1, 0},
     {"synchronising is queued", true, 0, 50, enetState_Worker, true, ok, 50, true, 0, 0, 1, 0},
     {"server refusal still marks", true, 0, 50, enetState_Worker, false, refusedWith7, 50,
      true, 7, 50, 0, 50},
@@ -105,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(table, readMarkTest, ::testing::ValuesIn(kMarkCases),
 using readMarkFlow = messageFixture;
 
 TEST_F(readMarkFlow, AQueuedMarkGoesOutWithTheNextOne) {
+  for (const auto& m : {std::make_pair(kGroup, 30LL), std::make_pair(kPeer, 8LL)}) {
+    st_dbMsgHelper h;
+    h.targetID = m.first;
+    h.maxCansetReaded = m.second;
+    ASSERT_TRUE(onFiles([&] { return helper().add(h); }));
+  }
   std::vector<std::pair<long long, long long>> sent;
   net().on(net_cmd_setMessageForRead, [&](void* p, void* r) {
     auto* param = static_cast<st_setMessageForRead*>(p);
@@ -170,6 +181,10 @@ TEST_F(readMarkFlow, TheFlushNeverMovesAMarkBackAndRemovesWhatItSent) {
     logic()->getReadedMsgStore()->clear();
     onFiles([&] { return cache()->deleteMarks(kGroup); });
     onFiles([&] { return cache()->deleteMarks(kPeer); });
+    st_dbMsgHelper stored;
+    stored.targetID = kPeer;
+    stored.maxCansetReaded = 8;
+    ASSERT_TRUE(onFiles([&] { return helper().add(stored); }));
     std::vector<std::pair<long long, long long>> sent;
     net().on(net_cmd_setMessageForRead, [&](void* p, void* r) {
       auto* param = static_cast<st_setMessageForRead*>(p);

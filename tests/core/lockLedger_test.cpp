@@ -177,6 +177,53 @@ INSTANTIATE_TEST_SUITE_P(Breaches, LockLedgerLeafDeath, ::testing::ValuesIn(kLea
                            return std::string(info.param.name);
                          });
 
+// An innermost lock is the one kind a leaf may take; under it a thread
+// takes no lock but another innermost one and never waits for a leaf, so
+// that its holder always lets it go.
+TEST(LockLedger, ALeafMayTakeInnermostLocks) {
+  std::thread leafThread([] {
+    lockLedger::leaf(kLeaf);
+    CLocker outer(lockLedger::innermost);
+    CLocker inner(lockLedger::innermost);
+    CLockHelper first(&outer, true);
+    CLockHelper second(&inner, true);
+    EXPECT_EQ(lockLedger::heldCount(), 2);
+  });
+  leafThread.join();
+}
+
+void ordinaryInsideInnermost() {
+  CLocker innermost(lockLedger::innermost);
+  CLocker ordinary;
+  CLockHelper outer(&innermost, true);
+  CLockHelper inner(&ordinary, true);
+}
+
+void leafAwaitedUnderInnermost() {
+  CLocker innermost(lockLedger::innermost);
+  CLockHelper held(&innermost, true);
+  lockLedger::waitingForLeaf(kLeaf);
+}
+
+const leafBreach kInnermostBreaches[] = {
+    {"TakesAnOrdinaryLock", &ordinaryInsideInnermost,
+     "a lock taken inside an innermost lock while holding 1 lock"},
+    {"WaitsForALeaf", &leafAwaitedUnderInnermost, "a wait for a leaf while holding 1 lock"},
+};
+
+class LockLedgerInnermostDeath : public ::testing::TestWithParam<leafBreach> {};
+
+TEST_P(LockLedgerInnermostDeath, StopsTheHolder) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(GetParam().run(), GetParam().stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaches, LockLedgerInnermostDeath,
+                         ::testing::ValuesIn(kInnermostBreaches),
+                         [](const ::testing::TestParamInfo<leafBreach>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A use's own waits (a socket wait, SQLite's busy handler) may hold a
 // connection's turn; once it is let go, every waiting point passes.
 TEST(LockLedger, TheTurnLetsTheCallsOwnWaitsThrough) {

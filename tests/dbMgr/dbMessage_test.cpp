@@ -387,6 +387,9 @@ class SchemaLookups : public StatementTrace {
 TEST_F(MessageStoreTest, AnInsertRunsOneStatementInEachFile) {
   dbMessage work(kTarget, user.getMsgDbUtils(), &user);
   ASSERT_TRUE(work.insertMessage(msgOf(1)));  // counts the table once
+  // Inside the transactions of the store sequence's group, which it joins.
+  DbTranscationHelper historyGroup(&user.back, DbTranscationHelper::commitOnExit);
+  DbTranscationHelper workingGroup(&user.msg, DbTranscationHelper::commitOnExit);
   StatementTrace working(user.msg, "");
   StatementTrace history(user.back, "");
   for (int64 id = 2; id <= 51; ++id) ASSERT_TRUE(work.insertMessage(msgOf(id)));

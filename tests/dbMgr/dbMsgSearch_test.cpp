@@ -188,7 +188,12 @@ TEST_F(MsgSearchTest, NamesComeFromTheHost) {
   int64 cursor = 0;
   ASSERT_TRUE(named.msgGlobalSearch(hits, "ell", cursor, 0, 0, 0));
   std::map<int64, st_simpleSearchInfo> byTarget;
-  for (const st_msgGlobalSearch& h : hits) byTarget[h.targetID] = h.info;
+  for (st_msgGlobalSearch& h : hits) {
+    // The stores named what they hold; the caches name the rest.
+    if (h.targetID == 100002) EXPECT_EQ(h.info.name, "Stan");
+    dbMsgSearch::nameFromCaches(names, h.targetID, h.info);
+    byTarget[h.targetID] = h.info;
+  }
   ASSERT_EQ(byTarget.size(), 4u);
   EXPECT_EQ(byTarget[100001].name, "Ann");
   EXPECT_EQ(byTarget[100001].targetFlag, 2);
@@ -235,6 +240,7 @@ TEST_F(MsgSearchTest, ConversationStoreServesBothSearchCodes) {
   ASSERT_TRUE(history.request(eMsgGlobalSearch, &hits, &five));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].amount, 2);
+  dbMsgSearch::nameFromCaches(names, hits[0].targetID, hits[0].info);
   EXPECT_EQ(hits[0].info.name, "Ann");
 
   std::vector<st_msgBean> msgs;

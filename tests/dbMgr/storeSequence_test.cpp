@@ -1,18 +1,22 @@
 // The user's store sequence: tasks handed over by run() and post(), the
 // refusals (stopped, from the sequence itself, another session's work),
 // the stop that drains what was queued before it, the group commit of
-// posted tasks with a savepoint per task, a failed group taking back its
-// own tasks alone, a run() taken ahead of a stream of posted tasks, and
-// the checker of the test build.
+// posted tasks without a savepoint until one fails, each task decided by
+// its own group, a failed group taking back its own tasks alone (on every
+// file), a run() taken ahead of a stream of posted tasks, a reader of the
+// file that holds nothing past the bound, and the checker and the leaf of
+// the test build.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/workSession.h"
+#include "core/CLockHelper.h"
 #include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbDataReader.h"
 #include "dbMgr/dbUtils.h"
@@ -24,23 +28,72 @@ namespace imsdk {
 namespace {
 
 // A file with one table of ids, owned by a running sequence whose group
-// holds it.
+// holds it, and a second file committed after it (as the main file after
+// the message files), whose failure takes back the rows the first
+// committed.
 class storeSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(seq.start(0));
     ASSERT_TRUE(seq.run([this] {
       db.boundTo(&seq);
-      seq.setGroupFiles({&db});
-      return db.open(dir.file("seq.db").c_str(), "") &&
-             db.excuteNonQuery("create table ids(id integer primary key)");
+      later.boundTo(&seq);
+      const bool opened = db.open(dir.file("seq.db").c_str(), "") &&
+                          db.excuteNonQuery("create table ids(id integer primary key)") &&
+                          later.open(dir.file("later.db").c_str(), "") &&
+                          later.excuteNonQuery("create table marks(id integer primary key)");
+      seq.setGroupFiles({&db, &later}, {&db});
+      return opened;
     }));
   }
   void TearDown() override {
     seq.stop([this] {
       db.close();
+      later.close();
       return true;
     });
+  }
+
+  // The number of statements run on db that hold word, while it is set.
+  struct statementCount {
+    std::string word;
+    std::atomic<int> count{0};
+    static int onStatement(unsigned, void* self, void*, void* text) {
+      auto* me = static_cast<statementCount*>(self);
+      if (std::string(static_cast<const char*>(text)).find(me->word) != std::string::npos)
+        ++me->count;
+      return 0;
+    }
+  };
+  void countStatements(statementCount* counter) {
+    seq.run([&] {
+      sqlite3_trace_v2(db.handle(), counter != nullptr ? SQLITE_TRACE_STMT : 0,
+                       counter != nullptr ? &statementCount::onStatement : nullptr, counter);
+      return true;
+    });
+  }
+  // Every commit of file fails (a commit hook that asks for a rollback)
+  // while failing is set.
+  void failCommits(dbUtils& file, bool failing) {
+    seq.run([&] {
+      sqlite3_commit_hook(file.handle(), failing ? [](void*) { return 1; } : nullptr, nullptr);
+      return true;
+    });
+  }
+  // The ids in file's table, read on the sequence.
+  std::vector<int> rowsOf(dbUtils& file, const char* table) {
+    std::vector<int> out;
+    seq.run([&] {
+      dbDataReader r =
+          file.excuteQuery((std::string("select id from ") + table + " order by id").c_str());
+      while (r.read()) {
+        int32 id = 0;
+        r.getColumnValue(0, id);
+        out.push_back(id);
+      }
+      return true;
+    });
+    return out;
   }
 
   // A task that inserts id (and fails after it when fail is set).
@@ -52,24 +105,12 @@ class storeSequenceTest : public ::testing::Test {
     };
   }
 
-  // The ids in the table, read on the sequence.
-  std::vector<int> ids() {
-    std::vector<int> out;
-    seq.run([&] {
-      dbDataReader r = db.excuteQuery("select id from ids order by id");
-      while (r.read()) {
-        int32 id = 0;
-        r.getColumnValue(0, id);
-        out.push_back(id);
-      }
-      return true;
-    });
-    return out;
-  }
+  std::vector<int> ids() { return rowsOf(db, "ids"); }
 
   dbtest::TempDir dir;
   storeSequence seq;
   dbUtils db;
+  dbUtils later;
 };
 
 TEST_F(storeSequenceTest, RunAnswersWithTheTaskAndPostsRunInOrder) {
@@ -166,8 +207,10 @@ TEST_F(storeSequenceTest, PostedTasksCommitTogetherAndAFailingOneAloneIsTakenBac
   });
   storeSequence::batch b(seq);
   for (int id = 1; id <= 6; ++id) ASSERT_TRUE(b.post(insert(id, id == 4)));
-  EXPECT_TRUE(b.finish());
+  EXPECT_FALSE(b.finish());
   EXPECT_EQ(b.failedTasks(), 1u);
+  EXPECT_EQ(b.takenBack(), 0u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(b.stored(i), i != 3) << "task " << i;
   EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 5, 6}));
   int made = 0;
   seq.run([&] {
@@ -177,6 +220,137 @@ TEST_F(storeSequenceTest, PostedTasksCommitTogetherAndAFailingOneAloneIsTakenBac
   });
   // The batch was held open: its six tasks took one commit.
   EXPECT_EQ(made, 1);
+}
+
+// The common path pays nothing: a group's tasks run without savepoints.
+// One that reports failure has the group rolled back and its tasks run
+// again one by one, each under savepoints, so that exactly it is left out;
+// the group then goes on without them.
+TEST_F(storeSequenceTest, TasksRunWithoutSavepointsUntilOneFailsThenOneByOne) {
+  statementCount savepoints;
+  savepoints.word = "SAVEPOINT";
+  countStatements(&savepoints);
+  {
+    storeSequence::batch plain(seq);
+    for (int id = 1; id <= 10; ++id) ASSERT_TRUE(plain.post(insert(id)));
+    EXPECT_TRUE(plain.finish());
+  }
+  EXPECT_EQ(savepoints.count.load(), 0);
+
+  const int kTasks = 6;
+  std::vector<int> runs(kTasks, 0);
+  storeSequence::batch b(seq);
+  for (int i = 0; i < kTasks; ++i) {
+    storeSequence::task write = insert(100 + i, i == 3);
+    ASSERT_TRUE(b.post([&runs, i, write] {
+      ++runs[static_cast<size_t>(i)];
+      return write();
+    }));
+  }
+  EXPECT_FALSE(b.finish());
+  countStatements(nullptr);
+  EXPECT_GT(savepoints.count.load(), 0);
+  EXPECT_EQ(runs, (std::vector<int>{2, 2, 2, 2, 1, 1}));
+  for (size_t i = 0; i < kTasks; ++i) EXPECT_EQ(b.stored(i), i != 3) << "task " << i;
+  std::vector<int> expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100, 101, 102, 104, 105};
+  EXPECT_EQ(ids(), expected);
+}
+
+// A group whose later file fails to commit takes back the rows its tasks
+// inserted into the earlier file, which had committed: the files hold what
+// they held before the group, and every task of it counts as taken back.
+TEST_F(storeSequenceTest, ALaterFilesFailedCommitTakesBackTheEarlierFilesRows) {
+  ASSERT_TRUE(seq.run(insert(1)));
+  failCommits(later, true);
+  storeSequence::batch failed(seq);
+  for (int id = 2; id <= 4; ++id) {
+    ASSERT_TRUE(failed.post([this, id] {
+      const std::string value = std::to_string(id);
+      return db.excuteNonQuery(("insert into ids values(" + value + ")").c_str()) &&
+             later.excuteNonQuery(("insert into marks values(" + value + ")").c_str());
+    }));
+  }
+  EXPECT_FALSE(failed.finish());
+  EXPECT_EQ(failed.takenBack(), 3u);
+  EXPECT_FALSE(failed.stored(0));
+  EXPECT_EQ(ids(), (std::vector<int>{1}));
+  EXPECT_TRUE(rowsOf(later, "marks").empty());
+
+  failCommits(later, false);
+  storeSequence::batch stored(seq);
+  ASSERT_TRUE(stored.post(insert(5)));
+  EXPECT_TRUE(stored.finish());
+  EXPECT_EQ(ids(), (std::vector<int>{1, 5}));
+}
+
+// A run() from another thread cuts a batch into two groups: each task is
+// decided by its own group, so the first group's task is stored although
+// the second group failed.
+TEST_F(storeSequenceTest, ATaskOfABatchIsDecidedByItsOwnGroup) {
+  std::atomic<bool> holding{true};
+  std::atomic<bool> held{false};
+  storeSequence::batch b(seq);
+  storeSequence::task first = insert(10);
+  ASSERT_TRUE(b.post([&, first] {
+    held.store(true);
+    while (holding.load()) std::this_thread::yield();
+    return first();
+  }));
+  while (!held.load()) std::this_thread::yield();
+  ASSERT_TRUE(b.post(insert(11)));
+  // Goes ahead of the second task: the first's group commits before it.
+  std::thread host([this] { failCommits(db, true); });
+  while (seq.runsWaiting() == 0) std::this_thread::yield();
+  holding.store(false);
+  host.join();
+  EXPECT_FALSE(b.finish());
+  EXPECT_TRUE(b.stored(0));
+  EXPECT_FALSE(b.stored(1));
+  failCommits(db, false);
+  EXPECT_EQ(ids(), (std::vector<int>{10}));
+}
+
+// Another connection holds a read on the file (as the plug-in's counts
+// do) while a group larger than the page cache is stored and a host
+// command waits behind it: the group neither spills in the middle (which
+// waits for the reader at every page) nor waits for its commit past the
+// bound, and the host command is answered while the reader still holds.
+TEST_F(storeSequenceTest, AReaderHoldsNeitherAGroupNorAHostCommandPastTheBound) {
+  ASSERT_TRUE(seq.run(
+      [this] { return db.excuteNonQuery("create table blobs(id integer primary key, b)"); }));
+  dbUtils reader;
+  ASSERT_TRUE(reader.open(dir.file("seq.db").c_str(), ""));
+  ASSERT_TRUE(reader.beginTransaction());
+  ASSERT_TRUE(reader.excuteQuery("select count(*) from blobs").read());
+
+  const int kRows = 4000;  // of 1 KB: twice SQLite's page cache
+  storeSequence::batch big(seq);
+  for (int i = 0; i < kRows; ++i) {
+    ASSERT_TRUE(big.post([this, i] {
+      return db.excuteNonQuery(
+          ("insert into blobs values(" + std::to_string(i) + ", zeroblob(1024))").c_str());
+    }));
+  }
+  std::atomic<bool> answered{false};
+  std::thread host([&] {
+    seq.run([] { return true; });
+    answered.store(true);
+  });
+  // A hang check far above the bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!answered.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(answered.load()) << "the host command waited for the reader";
+  EXPECT_FALSE(big.finish());  // its commit gave up: taken back
+  reader.commitTransaction();
+  host.join();
+  int64 rows = -1;
+  seq.run([&] {
+    dbDataReader r = db.excuteQuery("select count(*) from blobs");
+    if (r.read()) r.getColumnValue(0, rows);
+    return true;
+  });
+  EXPECT_EQ(rows, 0);
 }
 
 TEST_F(storeSequenceTest, AFailedGroupTakesBackItsOwnTasksAndNothingOfARun) {
@@ -192,7 +366,6 @@ TEST_F(storeSequenceTest, AFailedGroupTakesBackItsOwnTasksAndNothingOfARun) {
   ASSERT_TRUE(b.post(insert(2)));
   ASSERT_TRUE(b.post(insert(3)));
   EXPECT_FALSE(b.finish());
-  EXPECT_EQ(seq.groupsFailed(), 1u);
   ASSERT_TRUE(seq.run([&] {
     sqlite3_commit_hook(db.handle(), nullptr, nullptr);
     return true;
@@ -292,6 +465,38 @@ TEST(storeSequenceChecker, AStatementOffItsSequenceStops) {
         db.excuteNonQuery("create table t(a)");
       },
       "store sequence checker: dbUtils::excuteNonQuery reached off the sequence");
+}
+
+// A thread that holds an engine lock waits in run() for a task that takes
+// the same lock: the ledger stops the task as it takes it, instead of the
+// two waiting for each other.
+TEST(storeSequenceLeaf, ATaskThatTakesAnEngineLockStops) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(
+      {
+        storeSequence seq;
+        seq.start(0);
+        CLocker lock;
+        CLockHelper held(&lock, true);
+        seq.run([&] {
+          CLockHelper inner(&lock, true);
+          return true;
+        });
+      },
+      "an engine lock taken on the user's store sequence");
+}
+
+// An innermost lock (held around a few instructions) is the one kind a
+// task may take.
+TEST(storeSequenceLeaf, ATaskMayTakeAnInnermostLock) {
+  storeSequence seq;
+  ASSERT_TRUE(seq.start(0));
+  CLocker lock(lockLedger::innermost);
+  EXPECT_TRUE(seq.run([&] {
+    CLockHelper inner(&lock, true);
+    return true;
+  }));
+  seq.stop();
 }
 
 #endif

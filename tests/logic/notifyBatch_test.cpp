@@ -356,7 +356,7 @@ TEST(notifyBatch, ALocalWriteIsNotTakenBackByAFailedBatch) {
   auto recentRows = [&] {
     int64 n = -1;
     // The recent contact's row is posted: written once what came before it.
-    d.cache()->settleStores();
+    d.cache()->storeSeq().settle();
     device::each(d.cache()->getDbUtils(), recent,
                  [&](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); });
     return n;

@@ -1,7 +1,10 @@
 // IMsgSearchHost: what the message search needs of the signed-in user's
 // cache layer to name the conversations and senders it finds: the cached
 // group and buddy records, and the stores of strangers and group members.
-// The cache layer implements it; the search reads these records only.
+// The cache layer implements it; the search reads these records only. The
+// stores are reached on the user's store sequence, where the search runs;
+// the cached records off it, once the search is done
+// (dbMsgSearch::nameFromCaches), since the sequence takes no cache lock.
 #ifndef IMSDK_DBMGR_DBMESSAGE_IMSGSEARCHHOST_H
 #define IMSDK_DBMGR_DBMESSAGE_IMSGSEARCHHOST_H
 

@@ -8,7 +8,8 @@
 //   eGetDataBySql       vector<st_dbMessageBean> / std::string select
 //   eGetAllDatas        vector<st_dbMessageBean> / -
 //   eUpdateData(s), eInsertData(s), eSetData(s)   record or vector / -
-//                       (eInsertDatas: null or vector<int64> ids new to the table)
+//                       (eInsertDatas: null or vector<int64> ids new to the table;
+//                       false when a row was refused, see dbMessage.h)
 //   eGetMaxMsgId        int64 result / -
 //   eGetLastMsg         st_dbMessageBean / -
 //   eUpdateMsgId        st_dbMessageBean / int64 old local id
@@ -309,44 +310,62 @@ bool dbMessage::insertRow(dbCommand& cmd, const st_dbMessageBean& msg) {
   });
 }
 
-bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
+template <class Write>
+bool dbMessage::inBothFiles(Write write) {
   dbUtils* db = usableDb();
-  if (db == nullptr || msg.targetID != m_targetID) return false;
+  if (db == nullptr) return false;
+  dbUtils* back = historyDb();
+  DbTranscationHelper history(back, DbTranscationHelper::rollbackOnExit);
+  DbTranscationHelper own(db, DbTranscationHelper::rollbackOnExit);
+  if (!write()) return false;
+  // The history first: the working set never holds a row it lacks.
+  if (!history.commit()) return false;
+  return own.commit();
+}
+
+bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
+  if (usableDb() == nullptr || msg.targetID != m_targetID) return false;
   if (msg.body.empty()) return true;
   // A working-set store takes a message it already holds as stored: its
   // key refuses the row, and only a new row reaches the history and the
   // trim. Any other store reports the refusal.
   const bool working = historyDb() != nullptr;
-  dbCommand cmd(db, (working ? m_insertNewText : m_insertText).c_str());
-  if (!insertRow(cmd, msg)) return false;
-  if (cmd.changedRows() == 0) return true;
-  if (msg.msgType <= kLastMirroredType)
-    mirror([&](dbMessage& back) { back.insertMessage(msg); });
-  if (working) keepRows(1);
-  return true;
+  return inBothFiles([&] {
+    dbCommand cmd(m_db, (working ? m_insertNewText : m_insertText).c_str());
+    if (!insertRow(cmd, msg)) return false;
+    if (cmd.changedRows() == 0) return true;
+    bool mirrored = true;
+    if (msg.msgType <= kLastMirroredType)
+      mirror([&](dbMessage& back) {
+        // The history may hold the row already (the working set trimmed it).
+        dbCommand copy(back.m_db, back.m_insertNewText.c_str());
+        mirrored = back.insertRow(copy, msg);
+      });
+    if (mirrored && working) keepRows(1);
+    return mirrored;
+  });
 }
 
 bool dbMessage::insertMessages(const std::vector<st_dbMessageBean>& msgs,
                                std::vector<int64>* fresh) {
-  dbUtils* db = usableDb();
-  if (db == nullptr) return false;
-  int32 added = 0;
-  {
-    // Rows whose id is already stored are skipped, not reported.
-    DbTranscationHelper tx(db, DbTranscationHelper::commitOnExit);
-    dbCommand cmd(db, m_insertNewText.c_str());
+  if (usableDb() == nullptr) return false;
+  std::vector<int64> added;
+  const bool stored = inBothFiles([&] {
+    dbCommand cmd(m_db, m_insertNewText.c_str());
     for (const st_dbMessageBean& msg : msgs) {
-      if (msg.msgID == 0 || msg.targetID != m_targetID || msg.body.empty() ||
-          !insertRow(cmd, msg) || cmd.changedRows() == 0)
-        continue;
-      ++added;
-      if (fresh != nullptr) fresh->push_back(msg.msgID);
+      if (msg.msgID == 0 || msg.targetID != m_targetID || msg.body.empty()) continue;
+      if (!insertRow(cmd, msg)) return false;
+      if (cmd.changedRows() != 0) added.push_back(msg.msgID);
     }
-  }
-  if (historyDb() != nullptr) keepRows(added);
-  // Every row, new here or not: a history commit that failed may have left
-  // the history without rows the working set holds.
-  mirror([&](dbMessage& back) { back.insertMessages(msgs); });
+    // Every row, new here or not: the history may lack rows the working
+    // set holds (files of an older build committed them the other way).
+    bool mirrored = true;
+    mirror([&](dbMessage& back) { mirrored = back.insertMessages(msgs); });
+    if (mirrored && historyDb() != nullptr) keepRows(static_cast<int32>(added.size()));
+    return mirrored;
+  });
+  if (!stored) return false;
+  if (fresh != nullptr) fresh->insert(fresh->end(), added.begin(), added.end());
   return true;
 }
 
@@ -367,11 +386,14 @@ bool dbMessage::setMessage(const st_dbMessageBean& msg) {
 }
 
 bool dbMessage::setMessages(const std::vector<st_dbMessageBean>& msgs) {
-  return setBatch(
-             eKeyMsgId, msgs, [](const st_dbMessageBean& m) { return m.msgID; },
-             [this](const std::vector<st_dbMessageBean>& v) { return insertMessages(v); },
-             [this](const std::vector<st_dbMessageBean>& v) { return updateMessages(v); }) ==
-         1;
+  return inBothFiles([&] {
+    bool ok = true;
+    setBatch(
+        eKeyMsgId, msgs, [](const st_dbMessageBean& m) { return m.msgID; },
+        [&](const std::vector<st_dbMessageBean>& v) { ok = ok && insertMessages(v); },
+        [&](const std::vector<st_dbMessageBean>& v) { ok = ok && updateMessages(v); });
+    return ok;
+  });
 }
 
 bool dbMessage::updateMsgID(int64 oldId, const st_dbMessageBean& msg) {

@@ -94,14 +94,25 @@ class dbMessage : public dbRowStore {
   bool getLastMsg(st_dbMessageBean& msg);
   bool getMaxMsgId(int64& maxMsgId);
 
+  // The inserts and sets of a working-set store write both files or
+  // neither: a row that either file refuses (a constraint, a trigger, a
+  // failed statement) fails the call, and what it wrote is taken back -
+  // at once when the call began the files' transactions (history committed
+  // first), else by the caller whose transaction it joined (the store
+  // sequence takes back a task that reports failure).
+  //
+  // A row whose id the table holds already is taken as stored (a working-set
+  // store; any other store reports the refusal).
   bool insertMessage(const st_dbMessageBean& msg);
-  // Stores the rows whose ids are new (others are skipped); fresh, when
-  // given, gets the ids that were new, in the rows' order.
+  // Stores the rows whose ids are new (rows without an id, of another
+  // conversation or without a body are left out); fresh, when given, gets
+  // the ids that were new, in the rows' order.
   bool insertMessages(const std::vector<st_dbMessageBean>& msgs,
                       std::vector<int64>* fresh = nullptr);
   bool updateMessage(const st_dbMessageBean& msg);
   bool updateMessages(const std::vector<st_dbMessageBean>& msgs);
   bool setMessage(const st_dbMessageBean& msg);
+  // Inserts the rows whose ids are new and updates the others.
   bool setMessages(const std::vector<st_dbMessageBean>& msgs);
   // Re-keys the row stored under the local id oldId with the server's ids.
   bool updateMsgID(int64 oldId, const st_dbMessageBean& msg);
@@ -161,6 +172,12 @@ class dbMessage : public dbRowStore {
   // (and again when the history connection object is another), its table
   // checked; null when this is no working-set store.
   dbMessage* historyStore();
+  // Runs write() inside a transaction on this file and, for a working-set
+  // store, the history file: when write() fails both are rolled back, else
+  // the history commits first (see insertMessage). Transactions open
+  // already are joined, and are the caller's to end.
+  template <class Write>
+  bool inBothFiles(Write write);
   // Runs a one-row write whose values bind() binds; the statement's success.
   template <class Bind>
   bool runWrite(const std::string& text, Bind bind) {

@@ -227,18 +227,7 @@ bool dbMsgSearch::msgDetailSearch(std::vector<st_msgBean>& msgs,
 void dbMsgSearch::getSimpleSearchInfo(st_simpleSearchInfo& info, int64 targetId) {
   if (m_names == nullptr) return;
   if (tools::isGroup(targetId)) {
-    st_dbGroupBean g;
-    m_names->searchGroup(targetId, g);  // an unknown group keeps empty names
     info.targetFlag = kGroupFlag;
-    info.name = g.groupName;
-    info.avatr = tools::getNameByUrl(g.groupIcon);
-    return;
-  }
-  st_buddyBean b;
-  if (m_names->searchBuddy(targetId, b)) {
-    info.targetFlag = static_cast<int8>(b.info.sex);
-    info.name = b.info.name;
-    info.avatr = tools::getNameByUrl(b.info.avatar);
     return;
   }
   DataStore* strangers = m_names->searchStore(eStranger, 0);
@@ -248,6 +237,23 @@ void dbMsgSearch::getSimpleSearchInfo(st_simpleSearchInfo& info, int64 targetId)
   info.targetFlag = s.sex;
   info.name = s.name;
   info.avatr = tools::getNameByUrl(s.portraitURL);
+}
+
+void dbMsgSearch::nameFromCaches(IMsgSearchHost& names, int64 targetId,
+                                 st_simpleSearchInfo& info) {
+  if (tools::isGroup(targetId)) {
+    st_dbGroupBean g;
+    names.searchGroup(targetId, g);  // an unknown group keeps empty names
+    info.targetFlag = kGroupFlag;
+    info.name = g.groupName;
+    info.avatr = tools::getNameByUrl(g.groupIcon);
+    return;
+  }
+  st_buddyBean b;
+  if (!names.searchBuddy(targetId, b)) return;
+  info.targetFlag = static_cast<int8>(b.info.sex);
+  info.name = b.info.name;
+  info.avatr = tools::getNameByUrl(b.info.avatar);
 }
 
 void dbMsgSearch::getGrpMemInfo(st_simpleSearchInfo& info, DataStore* grpMem, int64 targetId) {

@@ -4,7 +4,8 @@
 // Only text messages (msgType 2) are searched; the searched text of a
 // message is the string value of its one-member JSON body. Results are
 // paged with cursors that the caller passes back. Display names come from
-// the user's caches and stores, through an IMsgSearchHost.
+// the user's stores, through an IMsgSearchHost, and those of the caches'
+// buddies and groups from nameFromCaches once the search is done.
 #ifndef IMSDK_DBMGR_DBMESSAGE_DBMSGSEARCH_H
 #define IMSDK_DBMGR_DBMESSAGE_DBMSGSEARCH_H
 
@@ -53,8 +54,14 @@ class dbMsgSearch {
   bool msgDetailSearch(std::vector<st_msgBean>& msgs, rec::senderInfoMap& senderInfos,
                        const std::string& key, int64& targetId, int64 msgId, int count,
                        int64 startTime, int64 endTime);
+  // What the stores say of a conversation or sender: a group's flag, a
+  // stranger's names.
   void getSimpleSearchInfo(st_simpleSearchInfo& msgs, int64 targetId);
   void getGrpMemInfo(st_simpleSearchInfo& msg, DataStore* grpMem, int64 targetId);
+  // Off the store sequence, after a search: a group's names from the
+  // cached group (an unknown one keeps empty names), a buddy's from the
+  // cached buddy in place of the stranger's; others stay.
+  static void nameFromCaches(IMsgSearchHost& names, int64 targetId, st_simpleSearchInfo& info);
 
   // The string value of a one-member JSON body ({"k":"value"}): from two
   // bytes after the first ':' to two bytes before the end. False when the
