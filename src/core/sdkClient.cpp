@@ -178,7 +178,9 @@ bool sdkClient::answerWaiter(short cmd, void* data, int len) {
   // is made: it never queues behind the host's callback. An answer made for
   // no waiter (a refusal at the C interface) releases none.
   if (resp == nullptr || payload->session == innerMsg::kNoWaiter) return false;
-  if (!SyncHelper::instance()->deliver(ucmd, m_id, resp)) return false;
+  const SyncHelper::taken taken = SyncHelper::instance()->deliver(ucmd, m_id, resp);
+  if (taken == SyncHelper::kNotTaken) return false;
+  if (taken == SyncHelper::kDropped) pcReponseSink::logDropped(this, ucmd, resp->localID);
   m_pluginSlot.process(pt_postResponse, ucmd, data, len);
   pcReponseSink::releaseRecord(this, ucmd, data);
   return true;

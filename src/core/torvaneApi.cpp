@@ -162,7 +162,9 @@ pcReponseSink* reponseOf(sdkClient* client) {
 
 // The stop of a client taken for it (cliMgr::takeForStop). Synchronous
 // callers are released first, so that none waits for what the drain holds
-// back; again at the end for any that came during the stop.
+// back; again at the end for any that came during the stop. Their answers,
+// which the drain still makes, are dropped; once the client is gone,
+// nothing of it is owed any more.
 void stopTaken(int id, sdkClient* client) {
   auto* log = static_cast<pcLogSink*>(client->getLogSink());
   pcReponseSink* reponse = reponseOf(client);
@@ -176,6 +178,7 @@ void stopTaken(int id, sdkClient* client) {
   delete client;
   delete log;
   delete reponse;
+  SyncHelper::instance()->forget(id);
   clients()->stopDone(id);
 }
 

@@ -26,6 +26,7 @@
 #include "cmd/recFile.h"
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
+#include "common/clockOffset.h"
 #include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
@@ -603,6 +604,72 @@ TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {
   EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &ok), 0);
   EXPECT_EQ(ok.code, err_sdk_offLineLoginStatus);  // answered by the logout
   uninitClient(id);
+}
+
+// A synchronous caller released unanswered - at its time-out (on the
+// engine's clock) or at a stop - owns its answer: the answer that comes
+// later is dropped and logged, and the callback never sees it. Its command
+// waits behind a "request" worker held by a plug-in of the test's own.
+TEST(HostSync, ACallerReleasedUnansweredOwnsItsAnswer) {
+  IM_RUN_ALONE_IN_A_PROCESS();  // reads the log of its own root
+  RootDir root;
+  struct releaseCase {
+    const char* name;
+    bool atStop;
+  } const cases[] = {{"time-out", false}, {"stop", true}};
+  for (const releaseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeepCallback cb;
+    holdPlugin holder;
+    const int id = initClient(root.path().c_str(), &cb);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(holder.regAndHold(getClientMgr()->getClient(id)->getPluginSlot(), id));
+    req_LoginParamBean login;
+    login.localID = 71;
+    login.user = "alice";
+    login.pwd = "secret";
+    login.area = "127.0.0.1:1";  // nothing answers there
+    resp_LoginResultBean result;
+    std::atomic<int> posted{0};
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+      posted = sendRequest(id, logic_cmd_login, &login, sizeof(login), &result);
+      returned = true;
+    });
+    while (SyncHelper::instance()->waiting(id) == 0) std::this_thread::yield();
+    std::future<void> stopped;
+    if (c.atStop) {
+      stopped = std::async(std::launch::async, [id] { uninitClient(id); });
+    } else {
+      // Whenever its wait began, a time-out passes on the engine's clock.
+      while (!returned) {
+        clockOffset::advance(SyncHelper::kDefaultTimeoutMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    caller.join();
+    EXPECT_GT(posted.load(), 0);
+    EXPECT_EQ(result.code, err_net);
+    EXPECT_EQ(SyncHelper::instance()->owed(id), 1u);
+    // The login runs (or is cancelled by the stop) and is answered now.
+    holder.release();
+    if (c.atStop) {
+      stopped.get();
+    } else {
+      _sdkcmd_base after;
+      after.localID = 72;
+      ASSERT_GT(sendRequest(id, logic_cmd_getPwRule, &after, sizeof(after), nullptr), 0);
+      while (cb.got().empty() || cb.got().back().localID != 72)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      uninitClient(id);
+      clockOffset::reset();
+    }
+    for (const delivery& d : cb.got()) EXPECT_NE(d.cmd, logic_cmd_login) << d.localID;
+    EXPECT_NE(readFile(dayFile(root.path()))
+                  .find("answer msg = 2 localID = 71 dropped: its synchronous caller"),
+              std::string::npos);
+    EXPECT_EQ(SyncHelper::instance()->owed(id), 0u);
+  }
 }
 
 // A record with a result field of its own shows the interface's failures

@@ -31,12 +31,16 @@ class holdPlugin : public imtest::quietPlugin {
   }
   void getCmdRange(imsdk::st_msgRange& range) override { range = {kHold, kTake}; }
 
-  // Registers with the slot of client id, holds its "request" worker and
-  // fills the ring behind it: true when the ring is full.
+  // Registers with the slot of client id and holds its "request" worker:
+  // true once it holds.
+  bool regAndHold(imsdk::IPluginSlot* slot, int id) {
+    return slot->regPlugin(this) && sendRequest(id, kHold, nullptr, 0, nullptr) > 0 &&
+           waitHolding();
+  }
+  // regAndHold, then fills the ring behind the worker: true when the ring
+  // is full.
   bool holdFull(imsdk::IPluginSlot* slot, int id) {
-    if (!slot->regPlugin(this) || sendRequest(id, kHold, nullptr, 0, nullptr) <= 0 ||
-        !waitHolding())
-      return false;
+    if (!regAndHold(slot, id)) return false;
     int queued = 0;
     while (sendRequest(id, kTake, nullptr, 0, nullptr) > 0) queued++;
     return queued == imsdk::dispatchMgr::kRingSize;
