@@ -355,7 +355,8 @@ enum enInnerCmd {
   X(cmd_addOrDeleteCustomEmoticon, req_addOrDeleteCustomEmoticon,                             \
     resp_addOrDeleteCustomEmoticon)                                                           \
   X(cmd_getP2pUsers, rec_none, resp_getP2pUser)                                               \
-  X(cmd_P2pUserStatusChg, rec_none, resp_P2pUserStatusChg)
+  X(cmd_P2pUserStatusChg, rec_none, resp_P2pUserStatusChg)                                   \
+  X(cmd_p2pSendFilereq, rec_none, resp_commonResult)
 
 // The older core's own enterprise commands have factory rows of their own
 // in its folder (legacy/recOlderEnt.h), which the table takes in when it

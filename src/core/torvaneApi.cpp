@@ -8,7 +8,9 @@
 // A host that exits (or unloads the library) without uninitClient does not
 // crash: OpenSSL never runs its exit-time clean-up under the engine, and
 // the clients still running are stopped before the library's state goes.
+#include <limits.h>
 #include <openssl/ssl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -51,15 +53,28 @@ void* const kRefused = reinterpret_cast<void*>(-1);
 
 sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
 
-// The root path of the first initClient; the client manager keeps it from
-// then on. Clients may start on several threads at once. The engine
-// appends its own paths to it as it is: a host's stored files stay where
-// that root has always put them (a root meant as a folder ends in "/").
+// rootPath made absolute: a relative one is taken from the process's
+// working folder now, so that a later change of that folder moves none of
+// the engine's files. Empty when the working folder cannot be read.
+std::string absoluteRoot(const char* rootPath) {
+  if (rootPath[0] == '/') return rootPath;
+  char here[PATH_MAX];
+  if (getcwd(here, sizeof(here)) == nullptr) return std::string();
+  std::string folder = here;
+  if (folder.back() != '/') folder += '/';
+  return folder + rootPath;
+}
+
+// The root path of the first initClient, made absolute; the client manager
+// keeps it from then on. Clients may start on several threads at once. The
+// engine appends its own paths to it as it is: a host's stored files stay
+// where that root has always put them (a root meant as a folder ends in
+// "/"). Empty when the first root cannot be made absolute.
 std::string firstRootPath(const char* rootPath) {
   CLockHelper guard(&g_rootpathLock, true);
   if (g_rootpath.empty()) {
-    g_rootpath = rootPath;
-    getClientMgr()->setRootPath(g_rootpath);
+    g_rootpath = absoluteRoot(rootPath);
+    if (!g_rootpath.empty()) getClientMgr()->setRootPath(g_rootpath);
   }
   return g_rootpath;
 }
@@ -259,6 +274,7 @@ TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   if (rootPath == nullptr || rootPath[0] == '\0') return 0;
   keepCryptoToTheEnd();
   std::string root = firstRootPath(rootPath);
+  if (root.empty()) return 0;
   std::string executable = GetExecutablePath();
   IClient* client = getClientMgr()->buildClient();
   if (client == nullptr) return 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -103,7 +104,9 @@ class HostApi : public ::testing::Test {
     m_id = initClient(m_root.path().c_str(), &m_callback);
     ASSERT_GT(m_id, 0);
   }
-  void TearDown() override { uninitClient(m_id); }
+  void TearDown() override {
+    if (m_id != 0) uninitClient(m_id);
+  }
 
   RootDir m_root;
   KeepCallback m_callback;
@@ -176,6 +179,32 @@ TEST(HostStart, ARootIsKeptAsGiven) {
   uninitClient(id);
 }
 
+// A relative root is the working folder's at the first initClient: the
+// engine's files stay there after the host changes its working folder.
+TEST(HostStart, ARelativeRootIsTakenFromTheWorkingFolderOnce) {
+  IM_RUN_ALONE_IN_A_PROCESS();
+  char before[PATH_MAX];
+  ASSERT_NE(getcwd(before, sizeof(before)), nullptr);
+  RootDir base, elsewhere;
+  ASSERT_EQ(chdir(base.path().c_str()), 0);
+  KeepCallback cb;
+  int first = initClient("rel/", &cb);
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+  int second = initClient("rel/", &cb);
+  ASSERT_GT(second, 0);
+  for (int id : {first, second}) {
+    std::string used;
+    EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
+    EXPECT_EQ(used, base.path() + "rel/");
+  }
+  EXPECT_EQ(access(dayFile(base.path() + "rel/").c_str(), F_OK), 0);
+  EXPECT_NE(access((elsewhere.path() + "rel").c_str(), F_OK), 0);
+  uninitClient(first);
+  uninitClient(second);
+  EXPECT_EQ(chdir(before), 0);
+}
+
 // Without a root there is no client, an empty root being none: nothing is
 // written into the process's current folder, and a root fixed by an
 // earlier client does not stand in for it.
@@ -214,6 +243,27 @@ TEST_F(HostApi, SynchronousCommandsFillTheResultRecord) {
   EXPECT_EQ(result.code, -1);  // no server to reach
   EXPECT_EQ(result.localID, 5);
   EXPECT_TRUE(m_callback.got().empty());
+}
+
+// A peer's file request (159), which this engine does not serve, is
+// answered once with its record: posted, through the callback; sent
+// synchronously, in the caller's record at once. Signed out, it is refused
+// as every command that needs a session is (-1).
+TEST_F(HostApi, APeerFileRequestIsAnsweredOnceAlsoSynchronously) {
+  resp_commonResult result;
+  result.code = 77;
+  EXPECT_GT(sendRequest(m_id, logic_cmd_p2pSendFilereq, nullptr, 0, &result), 0);
+  EXPECT_EQ(result.code, err_net);
+  EXPECT_GT(sendRequest(m_id, logic_cmd_p2pSendFilereq, nullptr, 0, nullptr), 0);
+  ASSERT_TRUE(waitFor(m_callback, 1));
+  uninitClient(m_id);
+  m_id = 0;
+  std::vector<delivery> got = m_callback.got();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].cmd, logic_cmd_p2pSendFilereq);
+  EXPECT_TRUE(got[0].hasRecord);
+  EXPECT_EQ(got[0].code, err_net);
+  EXPECT_EQ(got[0].localID, 0);
 }
 
 TEST_F(HostApi, CommandsThatCannotBeSentAreRefusedAndLogged) {
