@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "cmd/cmdCatalog.h"
 #include "cmd/recBase.h"
 #include "common/lockLedger.h"
 #include "common/tools.h"
@@ -386,11 +387,29 @@ void sdkClient::killTimer(short id) { m_dispatch.killTimer(id); }
 
 // ---- records, paths ---------------------------------------------------------
 
+#ifndef IM_LEGACY
+void* sdkClient::getCmdData(unsigned short cmd, bool bisReq) {
+  if (cmd > logic_cmd_max) return bisReq ? nullptr : m_pluginSlot.answerRecord(cmd);
+  return m_cmdMem.getMem(cmd, bisReq);
+}
+
+unsigned short sdkClient::answeredAs(unsigned short cmd) {
+  return cmd > logic_cmd_max ? m_pluginSlot.answeredAs(cmd) : cmdAnsweredAs(cmd);
+}
+#else
+// The older plug-in contract names no answer records.
 void* sdkClient::getCmdData(unsigned short cmd, bool bisReq) {
   return m_cmdMem.getMem(cmd, bisReq);
 }
 
+unsigned short sdkClient::answeredAs(unsigned short cmd) { return cmdAnsweredAs(cmd); }
+#endif
+
 void sdkClient::freeCmdata(unsigned short cmd, void* record, bool bisReq) {
+  if (cmd > logic_cmd_max) {
+    if (record != nullptr) m_pluginSlot.freeData(cmd, record);
+    return;
+  }
   m_cmdMem.freeMem(cmd, record, bisReq);
 }
 

@@ -93,6 +93,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   int setTimer(int ms, bool repeat) override;
   void killTimer(short id) override;
   bool hasHL() override { return m_hasHL.load(); }
+  unsigned short answeredAs(unsigned short cmd) override;
 
   // IdispatchMgr
   int sendtoRequest(short cmd, void* data, int len, bool bsync, int value) override;

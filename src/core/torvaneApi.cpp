@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "cmd/cmdCatalog.h"
@@ -120,24 +121,51 @@ innerMsg convert(sdkClient* client, unsigned short cmd, void* data, int len) {
   return msg;
 }
 
-// The number the answer of cmd goes out as, which a synchronous caller
-// waits for: the catalogue's, or the owning plug-in's.
-unsigned short answeredAs(sdkClient* client, unsigned short cmd) {
-  if (cmd <= kHighestEngineCmd) return cmdAnsweredAs(cmd);
-  return static_cast<sdkPluginSlot*>(client->getPluginSlot())->answeredAs(cmd);
+// The host's result record as a response record: null for none, and for a
+// record that is none (a request record), which cannot even take a code.
+_sdkrespcmd_base* responseRecordOf(void* result) {
+  if (result == nullptr) return nullptr;
+  return dynamic_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(result));
 }
 
-// Answers an engine command refused here: a synchronous caller in its
-// record, any other through the callback (never through a synchronous
-// wait), as the command's answer with localID 0 (there is no record to
-// take one from). Returns code.
+// Whether the host's result record is of the type the answers of cmd go
+// out with: the catalogue's for the engine's numbers, the record the
+// owning plug-in names for a plug-in's (one that names none lets every
+// response record through). The records' types are compared as the
+// records' virtual operations make them known, so a host's own copy of a
+// record's code is its type too.
+bool fitsTheAnswer(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* result) {
+  const unsigned short answerCmd = client->answeredAs(cmd);
+  _sdkcmd_base* given = result;
+  if (answerCmd <= kHighestEngineCmd) return g_cmdData_is(answerCmd, given, false);
+  void* sample = client->getCmdData(answerCmd, false);
+  if (sample == nullptr) return true;
+  const bool same = typeid(*given) == typeid(*static_cast<_sdkcmd_base*>(sample));
+  client->freeCmdata(answerCmd, sample, false);
+  return same;
+}
+
+// Whether the engine can answer cmd with a record (its own, or the one the
+// owning plug-in names).
+bool answerable(sdkClient* client, unsigned short cmd) {
+  const unsigned short answerCmd = client->answeredAs(cmd);
+  void* sample = client->getCmdData(answerCmd, false);
+  if (sample == nullptr) return false;
+  client->freeCmdata(answerCmd, sample, false);
+  return true;
+}
+
+// Answers a command refused here: a synchronous caller in its record, any
+// other through the callback (never through a synchronous wait), as the
+// command's answer with localID 0 (there is no record to take one from).
+// Returns code.
 int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waiter,
                   int32 code) {
   if (waiter != nullptr) {
     waiter->setResult(code);
     return code;
   }
-  const unsigned short answerCmd = cmdAnsweredAs(cmd);
+  const unsigned short answerCmd = client->answeredAs(cmd);
   void* record = client->getCmdData(answerCmd, false);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   innerMsg msg;
@@ -319,11 +347,27 @@ TORVANE_API void uninitClient(int id) {
 }
 
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result) {
-  auto* waiter = static_cast<_sdkrespcmd_base*>(result);
+  _sdkrespcmd_base* waiter = responseRecordOf(result);
   sdkClient* client = clientOf(id);
+  // A result record that is no response record takes nothing, not even
+  // the refusal.
+  if (result != nullptr && waiter == nullptr) {
+    if (client != nullptr)
+      client->loglog(enlog_warn, enlogm_comm, "app",
+                     "sendRequest msg = %d: the result record is no response record", cmd);
+    return err_sdk_erroCmd;
+  }
   if (client == nullptr) {
     refuseWaiter(waiter, err_net);
     return 0;
+  }
+  // A result record of another type than the answer would be written as
+  // the answer's: refused before anything is made.
+  if (waiter != nullptr && !fitsTheAnswer(client, cmd, waiter)) {
+    client->loglog(enlog_warn, enlogm_comm, "app",
+                   "sendRequest msg = %d: the result record is not of its answer's type", cmd);
+    waiter->setResult(err_sdk_erroCmd);
+    return err_sdk_erroCmd;
   }
   // Only this thread could deliver the answer it would wait for.
   if (waiter != nullptr && client->deliversOnThisThread()) {
@@ -341,7 +385,7 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   }
   SyncHelper* sync = SyncHelper::instance();
   // The wait is registered under the number the answer goes out as.
-  const unsigned short waitCmd = answeredAs(client, cmd);
+  const unsigned short waitCmd = client->answeredAs(cmd);
   // A plug-in's request record cannot be given back unposted, so a
   // synchronous plug-in command registers before it is converted, under the
   // localID of the host's record; an engine command registers after, under
@@ -357,6 +401,13 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   innerMsg msg = convert(client, cmd, data, len);
   if (msg.pData == kRefused) {
     if (early) sync->withdraw(waitCmd, id, localID);
+    // A plug-in's command that needs its record, sent without one, is
+    // refused as the engine's are.
+    if (data == nullptr && cmd > kHighestEngineCmd && answerable(client, cmd)) {
+      client->loglog(enlog_warn, enlogm_comm, "app", "sendRequest msg = %d without its record",
+                     cmd);
+      return answerRefusal(client, cmd, waiter, err_sdk_param);
+    }
     refuseWaiter(waiter, err_sdk_erroCmd);
     return err_sdk_erroCmd;
   }

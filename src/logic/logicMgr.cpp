@@ -128,9 +128,10 @@ bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync
 }
 
 bool logicMgr::sendError(unsigned short command, long long localID, bool, int code) {
-  // Refusals go out as the command's other answers do.
-  unsigned short cmd = cmdAnsweredAs(command);
-  void* record = cmd < logic_cmd_max ? m_pCli->getCmdData(cmd, false) : nullptr;
+  // Refusals go out as the command's other answers do, a plug-in's command
+  // with the record its plug-in answers it with.
+  unsigned short cmd = m_pCli->answeredAs(command);
+  void* record = m_pCli->getCmdData(cmd, false);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   if (resp != nullptr) {
     resp->localID = localID;
@@ -377,10 +378,14 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
     posted = (dispatch->*post)(channelCmd, nullptr, 0, sync, 0);
   }
   if (posted != 0) return true;
+  refuseUnposted(cmd, data, len);
+  return false;
+}
+
+void logicMgr::refuseUnposted(unsigned short cmd, void* data, unsigned int len) {
   // The channel is stopped (a cancel), or full while the client runs (the
   // host may send it again later): the command ends here.
   refuse(cmd, data, len, m_stopping.load() ? err_sdk_cancle : err_sdk_busy);
-  return false;
 }
 
 bool logicMgr::transCmdToDb(unsigned short cmd, void* data, unsigned int len, bool sync) {

@@ -118,6 +118,11 @@ class logicMgr : public IlogicMgr {
   bool transCmdToDb(unsigned short cmd, void* data, unsigned int len, bool sync);
   bool transCmdToNet(unsigned short cmd, void* data, unsigned int len, bool sync);
   bool transCmdToOther(unsigned short cmd, void* data, unsigned int len, bool sync);
+  // A command that could not be posted on to its channel - the engine's,
+  // or a plug-in's that its stage forwards - is answered err_sdk_busy while
+  // the client runs, err_sdk_cancle once it stops, and its request record
+  // goes back to its owner.
+  void refuseUnposted(unsigned short cmd, void* data, unsigned int len);
   // Command 105: cancels a running transfer or login; answers 105.
   bool transCmdCancle(unsigned short cmd, void* data, unsigned int len, bool sync);
 
@@ -130,9 +135,9 @@ class logicMgr : public IlogicMgr {
   // The post of sendResponse without that check: the one way of answers.
   bool postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
   // Answers cmd with its response record carrying localID and code, always
-  // posted asynchronously, under the number cmd is answered as; a command
-  // without a response record (numbers from 160 up among them) is answered
-  // by its number alone.
+  // posted asynchronously, under the number cmd is answered as; a plug-in's
+  // command with the record its plug-in names (IClient::getCmdData), one
+  // without a response record by its number alone.
   bool sendError(unsigned short cmd, long long localID, bool bsync, int code);
 
   // The "notify" worker around each notification: before it runs, and

@@ -22,7 +22,7 @@ namespace {
 using namespace cmdrows;
 
 // Entries without records in either direction.
-const unsigned short kEmpty[] = {20, 26, 36, 41, 42, 43, 46,  47,  48,  53, 54,
+const unsigned short kEmpty[] = {20, 26, 36, 41, 42, 43, 46, 47,  48,  53,  54,
                                  55, 80, 83, 91, 92, 93, 98, 102, 103, 106, 112};
 
 TEST(CmdTable, FactoriesMakeTheListedRecords) {

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "cmd/cmdTable.h"
@@ -296,6 +298,104 @@ TEST_F(HostApi, AShortRequestRecordIsRefusedBeforeAnythingIsPosted) {
   EXPECT_TRUE(m_callback.got().empty());
 }
 
+// A record of another type than the command's is refused at the boundary
+// with err_sdk_erroCmd - as a request and as a synchronous caller's result
+// record - before anything is made or posted: no record is read as another
+// type, on the host's thread or the engine's. A result record that is a
+// response record takes the code; one that is none is left alone.
+struct wrongRecordCase {
+  const char* name;
+  // Sends the case's command for client id; result: the caller's record.
+  int (*send)(int id);
+};
+
+// The host's object said to be as long as the command's request record,
+// as a host that passes the wrong record with the right size does.
+template <class Wrong>
+int sendAs(int id, unsigned short cmd, void* result = nullptr) {
+  Wrong wrong;
+  wrong.localID = 99;
+  const int len = std::max(static_cast<int>(sizeof(Wrong)), g_cmdData_size(cmd, true));
+  return sendRequest(id, cmd, &wrong, len, result);
+}
+
+template <class Result>
+int answerInto(int id, unsigned short cmd, void* request, int len) {
+  Result result;
+  result.localID = 5;
+  const int returned = sendRequest(id, cmd, request, len, &result);
+  // A response record shows the refusal; a request record is left alone.
+  if constexpr (std::is_base_of<_sdkrespcmd_base, Result>::value) {
+    if (static_cast<_sdkrespcmd_base&>(result).code != err_sdk_erroCmd) return 0;
+  } else if (result.localID != 5) {
+    return 0;
+  }
+  return returned;
+}
+
+const wrongRecordCase kWrongRecords[] = {
+    {"login with a message request",
+     [](int id) { return sendAs<req_sendMessage>(id, logic_cmd_login); }},
+    {"message with a login request",
+     [](int id) { return sendAs<req_LoginParamBean>(id, logic_cmd_sendMessage); }},
+    {"message with the generic response",
+     [](int id) { return sendAs<resp_commonResult>(id, logic_cmd_sendMessage); }},
+    {"a base-record command with a login request",
+     [](int id) { return sendAs<req_LoginParamBean>(id, logic_cmd_getPwRule); }},
+    {"profile with a message response",
+     [](int id) { return sendAs<resp_sendMessage>(id, logic_cmd_setMyself); }},
+    {"login answered into the generic response",
+     [](int id) {
+       req_LoginParamBean login;
+       return answerInto<resp_commonResult>(id, logic_cmd_login, &login, sizeof(login));
+     }},
+    {"ticket login answered into the generic response",
+     [](int id) {
+       req_LoginParamBean login;
+       return answerInto<resp_commonResult>(id, logic_cmd_loginAuto, &login, sizeof(login));
+     }},
+    {"message answered into a login response",
+     [](int id) {
+       req_sendMessage message;
+       return answerInto<resp_LoginResultBean>(id, logic_cmd_sendMessage, &message,
+                                               sizeof(message));
+     }},
+    {"password rule answered into the generic response",
+     [](int id) {
+       _sdkcmd_base rule;
+       return answerInto<resp_commonResult>(id, logic_cmd_getPwRule, &rule, sizeof(rule));
+     }},
+    {"logout answered into a message response",
+     [](int id) { return answerInto<resp_sendMessage>(id, logic_cmd_logout, nullptr, 0); }},
+    {"message answered into a request record",
+     [](int id) {
+       req_sendMessage message;
+       return answerInto<req_sendMessage>(id, logic_cmd_sendMessage, &message,
+                                          sizeof(message));
+     }},
+};
+
+TEST_F(HostApi, ARecordOfAnotherTypeIsRefused) {
+  auto* client = static_cast<sdkClient*>(getClientMgr()->getClient(m_id));
+  const long lent = client->recordPools()->lentCount();
+  for (const wrongRecordCase& c : kWrongRecords) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.send(m_id), err_sdk_erroCmd);
+    EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
+  }
+  EXPECT_EQ(client->recordPools()->lentCount(), lent);
+  // The right records pass.
+  resp_LoginResultBean answer;
+  req_LoginParamBean login;
+  login.localID = 6;
+  login.area = "127.0.0.1:1";  // nothing answers there
+  EXPECT_GT(sendRequest(m_id, logic_cmd_loginAuto, &login, sizeof(login), &answer), 0);
+  EXPECT_EQ(answer.localID, 6);
+  uninitClient(m_id);
+  m_id = 0;
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
 // A command the host sends with a request record, sent without one, is
 // refused at once with err_sdk_param: a synchronous caller finds it in its
 // record, any other caller receives the command's answer (localID 0).
@@ -404,20 +504,21 @@ int stoppedClient(resp_commonResult* result) {
   KeepCallback cb;
   int id = initClient(root.path().c_str(), &cb);
   static_cast<sdkClient*>(getClientMgr()->getClient(id))->unInitialize();
-  _sdkcmd_base req;
-  int returned = sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), result);
+  int returned = sendRequest(id, logic_cmd_logout, nullptr, 0, result);
   uninitClient(id);
   return returned;
 }
 
 const refusalCase kRefusals[] = {
     {"an engine command the host may not send",
-     [](int id, resp_commonResult* r) { return sendRequest(id, 109, nullptr, 0, r); },
+     [](int id, resp_commonResult* r) {
+       return sendRequest(id, logic_cmd_getServerTime, nullptr, 0, r);
+     },
      err_sdk_erroCmd, err_sdk_erroCmd},
     {"a short engine request",
      [](int id, resp_commonResult* r) {
-       req_LoginParamBean req;
-       return sendRequest(id, logic_cmd_login, &req, static_cast<int>(sizeof(req)) - 1, r);
+       req_setMySelf req;
+       return sendRequest(id, logic_cmd_setMyself, &req, static_cast<int>(sizeof(req)) - 1, r);
      },
      err_sdk_erroCmd, err_sdk_erroCmd},
     {"a plug-in number no plug-in claims",

@@ -108,6 +108,9 @@ class FakeSlot : public IPluginSlot {
   bool isNeedUpdataPluginDb() override { return needUpdate; }
   void updataPluginDb() override { updated++; }
   void initPluginDb(bool) override {}
+#ifndef IM_LEGACY
+  void refuseUnposted(unsigned short, void*, unsigned int) override {}
+#endif
 #ifdef IM_LEGACY
   // The older contract's database shutdown, counted.
   void unInitPluginDb() override { unInitialised++; }

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "cmd/recBase.h"
 #include "core/IPlugin.h"
+#include "plugin/recTask.h"
 
 namespace {
 
@@ -85,12 +87,32 @@ bool needs(const elfDynamic& elf, const std::string& prefix) {
 
 }  // namespace
 
-TEST(ZujLibrary, ExportsOnlyItsFactoryFunctionsAndItsAnswerNumbers) {
+TEST(ZujLibrary, ExportsOnlyItsFactoryFunctionsAndItsAnswers) {
   elfDynamic elf(pluginPath());
   ASSERT_TRUE(elf.ok()) << pluginPath();
   EXPECT_EQ(elf.defined,
             (std::set<std::string>{"zujplugin_createPlugin", "zujplugin_releasePlugin",
-                                   "zujplugin_answeredAs"}));
+                                   "zujplugin_answeredAs", "zujplugin_answerRecord"}));
+}
+
+// The record each command is answered with: its own response record; none
+// for the task send, which the host answers as its own send.
+TEST(ZujLibrary, NamesTheRecordItsCommandsAreAnsweredWith) {
+  void* lib = dlopen(pluginPath().c_str(), RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto answerRecord =
+      reinterpret_cast<imsdk::pluginAnswerRecordFunc>(dlsym(lib, "zujplugin_answerRecord"));
+  ASSERT_NE(answerRecord, nullptr);
+  EXPECT_EQ(answerRecord(11000), nullptr);
+  EXPECT_EQ(answerRecord(11026), nullptr);
+  void* rooms = answerRecord(11012);
+  ASSERT_NE(rooms, nullptr);
+  EXPECT_NE(dynamic_cast<imsdk::_sdkrespcmd_base*>(static_cast<imsdk::_sdkcmd_base*>(rooms)),
+            nullptr);
+  EXPECT_EQ(static_cast<imsdk::_sdkcmd_base*>(rooms)->getSize(),
+            static_cast<int>(sizeof(imsdkzuj::resp_getAllRooms)));
+  delete static_cast<imsdkzuj::resp_getAllRooms*>(static_cast<imsdk::_sdkcmd_base*>(rooms));
+  dlclose(lib);
 }
 
 // The task send is answered as the host's send; every other command as
