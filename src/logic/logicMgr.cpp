@@ -119,6 +119,9 @@ bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync
   IdispatchMgr* dispatch = m_pCli->getDispatchMgr();
   short channelCmd = static_cast<short>(cmd);
   if (resp == nullptr) return dispatch->sendtoReponse(channelCmd, nullptr, 0, bsync, 0) != 0;
+  // A transfer's command is answered: a cancel sent later is not for it
+  // (the transfer that ran took its announcement already).
+  if (cmdIsFileTransfer(cmd)) transferStep(file_forget, cmd, resp->localID);
   innerMsg msg;
   msg.pData = static_cast<_sdkcmd_base*>(resp);
   msg.len = resp->getSize();
@@ -176,6 +179,9 @@ void logicMgr::nextSession() {
   // 0 stands for no session: a wrap skips it.
   if (next == 0) m_session.compare_exchange_strong(next, 1);
   if (workSession::current() == ended) workSession::release();
+  // Its transfers abort and answer err_sdk_cancle; a cancel sent for a
+  // transfer of it not started yet is forgotten with it.
+  endSessionTransfers();
   for (const sessionAnswers::open& a : m_answers.end(ended)) {
     log(enlog_warn, "other", "msg = %d of an ended session (%u) answered as cancelled", a.cmd,
         ended);
@@ -253,6 +259,24 @@ void logicMgr::endSessionTransfers() {
   st_fileCancle cancel;
   cancel.liveSession = m_session.load();
   net()->sendRequst(net_cancle_file, &cancel, nullptr);
+}
+
+namespace {
+
+bool isUpload(unsigned short cmd) {
+  return cmd == logic_cmd_sendFiles || cmd == logic_cmd_sendImg || cmd == logic_cmd_setHeadImg;
+}
+
+}  // namespace
+
+void logicMgr::transferStep(uint8_t step, unsigned short cmd, int64 localID) {
+  st_fileCancle named;
+  named.bUp = isUpload(cmd);
+  named.localID = localID;
+  named.hostCmd = cmd;
+  named.step = step;
+  named.session = boundSession();
+  net()->sendRequst(net_cancle_file, &named, nullptr);
 }
 
 bool logicMgr::ofCurrentSession(const char* what, unsigned short cmd, void* data,
@@ -350,6 +374,8 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
   }
   if (cmd == logic_cmd_offlineLogin) return runHere(cmd, data, len, bsync);
   log(enlog_trace, "other", "onRequest msg = %d start", cmd);
+  // A cancel sent from now on is this transfer's, whenever it starts.
+  if (cmdIsFileTransfer(cmd)) transferStep(file_announce, cmd, requestLocalID(data, len));
   if (transFunc route = g_logicMgrTransFunc[cmd])
     return (this->*route)(cmd, data, len, bsync) ? 1 : 0;
   return runHere(cmd, data, len, bsync);
@@ -421,18 +447,12 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
     case logic_cmd_setHeadImg:
     case logic_cmd_recvFiles:
     case logic_cmd_recvImg:
-    case logic_cmd_downloadFile: {
+    case logic_cmd_downloadFile:
       // The transfer of that command and local id aborts and answers
       // err_sdk_cancle, whether it runs or is still to start; the cancel
       // itself answers 0.
-      st_fileCancle cancel;
-      cancel.bUp = type == logic_cmd_sendFiles || type == logic_cmd_sendImg ||
-                   type == logic_cmd_setHeadImg;
-      cancel.localID = request->cmdLocalID;
-      cancel.hostCmd = static_cast<uint16_t>(type);
-      net()->sendRequst(net_cancle_file, &cancel, nullptr);
+      transferStep(file_cancel, static_cast<unsigned short>(type), request->cmdLocalID);
       break;
-    }
     case logic_cmd_login:
     case logic_cmd_loginAuto: {
       // A login that runs finishes and then logs out again; with none on

@@ -304,10 +304,11 @@ class logicMgr : public IlogicMgr {
   // Answers a host command with code and gives its request record back
   // (a plug-in's to its plug-in); 0.
   int refuse(unsigned short cmd, void* data, unsigned int len, int32 code);
-  // A session begins (the user's files open) or ends (logout, kick-off):
-  // what was queued before no longer runs, and the answers of the ended
-  // session still in the making go out now, as cancelled (sessionAnswers).
-  // The calling thread goes on bound to none.
+  // A session begins (the user's files open, also at a login that comes
+  // without a logout) or ends (logout, kick-off): what was queued before no
+  // longer runs, its transfers abort, and the answers of the ended session
+  // still in the making go out now, as cancelled (sessionAnswers). The
+  // calling thread goes on bound to none.
   void nextSession();
   // The session a host command posted now belongs to: the current one
   // while a user's files are open, none otherwise (a command that passes
@@ -316,6 +317,10 @@ class logicMgr : public IlogicMgr {
   // Ends the transfers of every session but the current one: they abort
   // and answer err_sdk_cancle.
   void endSessionTransfers();
+  // What befalls the transfer of host command cmd (localID): a cancel, its
+  // announcement when the command is taken on, or its forgetting when the
+  // command is answered without it (enFileStep, fileTaskTable).
+  void transferStep(uint8_t step, unsigned short cmd, int64 localID);
   // Whether a channel message (its payload and length) may run: it is
   // bound to no session, or to the one now current. A message of an ended
   // session is logged with what of the channel.
@@ -353,8 +358,10 @@ class logicMgr : public IlogicMgr {
     int64 sdkid = 0;
   };
   // The request a login sends: the host's record for a user login (then
-  // userLogin), or else the remembered login replayed with the ticket, built
-  // in replay. Null when no login is to run (the user logged out).
+  // userLogin), or else - the session lost, and the host's record, if any,
+  // of the remembered account - the remembered login replayed with the
+  // ticket, built in replay. Null when no login is to run (the user logged
+  // out).
   req_LoginParamBean* chooseLoginRequest(req_LoginParamBean* hostRequest, enNetStat state,
                                          req_LoginParamBean& replay, bool& userLogin);
   // The pre-login and login calls; a login that is no re-login is
