@@ -331,7 +331,10 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
   deliveringMark mark(this);
   void* payload = len != 0 ? data : nullptr;
   IReponseSink* sink = m_reponseSink;
-  if (sink == nullptr) {
+  // An event behind the end of its session (it waited in an outbox) would
+  // show the host another account's data: dropped, as the end's mark is.
+  if (sink == nullptr ||
+      !m_logicMgr.deliverable(cmd, payload, static_cast<unsigned int>(len))) {
     // Nobody to tell; the record still goes back to its owner.
     pcReponseSink::releaseRecord(this, cmd, payload);
     return 0;

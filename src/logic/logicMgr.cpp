@@ -104,18 +104,42 @@ std::string logicMgr::getPath(short kind) { return m_cacheMgr.getPath(kind); }
 
 // ---- answers ------------------------------------------------------------------
 
+bool logicMgr::isEvent(unsigned short cmd) {
+  return cmd < logic_cmd_max && cmdCatalog(cmd).form == host_cmd_refused;
+}
+
 bool logicMgr::sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
   const unsigned int work = workSession::current();
-  if (!isCurrent(work) && cmd < logic_cmd_max && cmdCatalog(cmd).form == host_cmd_refused) {
+  if (!isEvent(cmd)) return postAnswer(cmd, resp, bsync);
+  if (!isCurrent(work)) {
     // Shown to the next user's host it would be another account's.
     log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, work);
     if (resp != nullptr) m_pCli->freeCmdata(cmd, resp, false);
     return false;
   }
-  return postAnswer(cmd, resp, bsync);
+  // The event carries its session to the host's thread, which drops it
+  // when it comes behind the mark of its session's end (held in an outbox
+  // meanwhile).
+  return postAnswer(cmd, resp, bsync, work);
 }
 
-bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
+bool logicMgr::deliverable(unsigned short cmd, const void* data, unsigned int len) {
+  if (data == nullptr || len < sizeof(innerMsg)) return cmd != inner_cmd_sessionEnd;
+  const unsigned int session = static_cast<const innerMsg*>(data)->session;
+  if (cmd == inner_cmd_sessionEnd) {
+    unsigned int passed = m_endDelivered.load();
+    while (session > passed && !m_endDelivered.compare_exchange_weak(passed, session)) {
+    }
+    return false;
+  }
+  if (!isEvent(cmd) || session == 0 || session == innerMsg::kNoWaiter) return true;
+  if (session > m_endDelivered.load()) return true;
+  log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, session);
+  return false;
+}
+
+bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync,
+                          unsigned int session) {
   IdispatchMgr* dispatch = m_pCli->getDispatchMgr();
   short channelCmd = static_cast<short>(cmd);
   if (resp == nullptr) return dispatch->sendtoReponse(channelCmd, nullptr, 0, bsync, 0) != 0;
@@ -125,6 +149,7 @@ bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync
   innerMsg msg;
   msg.pData = static_cast<_sdkcmd_base*>(resp);
   msg.len = resp->getSize();
+  msg.session = session;
   if (dispatch->sendtoReponse(channelCmd, &msg, msg.size(), bsync, 0) != 0) return true;
   m_pCli->freeCmdata(cmd, resp, false);
   return false;
@@ -179,6 +204,11 @@ void logicMgr::nextSession() {
   // 0 stands for no session: a wrap skips it.
   if (next == 0) m_session.compare_exchange_strong(next, 1);
   if (workSession::current() == ended) workSession::release();
+  // The host's ring marks the end: the session's events behind the mark
+  // (held in an outbox until now) never follow what the end answers.
+  innerMsg mark;
+  mark.session = ended;
+  m_pCli->getDispatchMgr()->sendtoReponse(inner_cmd_sessionEnd, &mark, mark.size(), false, 0);
   // Its transfers abort and answer err_sdk_cancle; a cancel sent for a
   // transfer of it not started yet is forgotten with it.
   endSessionTransfers();

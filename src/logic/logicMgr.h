@@ -55,6 +55,11 @@ enum enLogicNetTask { inner_cmd_kickOff = 171 };
 // found the notification channel stopped (posted, so that the timer thread
 // never waits on the network).
 enum enLogicOtherTask { inner_cmd_restartNotify = 172 };
+// The logic manager's own mark in the host's ring: a login session ended
+// here (innerMsg without a record, the ended session in its session). It
+// reaches no host; the events of that session that come after it in the
+// ring are dropped.
+enum enLogicReponseMark { inner_cmd_sessionEnd = 173 };
 
 class logicMgr : public IlogicMgr {
  public:
@@ -130,10 +135,21 @@ class logicMgr : public IlogicMgr {
   // record and its getSize; a null record posts the command alone. A record
   // that cannot be posted goes back to its pool; false then.
   // An event (a number the host never sends) made by work of an ended
-  // session is not posted: the record goes back, false.
+  // session is not posted: the record goes back, false. One made by work
+  // of the current session carries that session (innerMsg::session).
   bool sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
-  // The post of sendResponse without that check: the one way of answers.
-  bool postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
+  // The post of sendResponse without that check: the one way of answers;
+  // session: the session an event was made in, 0 for an answer.
+  bool postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync,
+                  unsigned int session = 0);
+  // Whether a host-bound message (its payload and length) may reach the
+  // host, on the thread that delivers it: not the mark of a session's end
+  // (taken note of here), nor an event of a session whose end came before
+  // it in the ring - the end's answers (a logout's) go ahead of it (logged).
+  // Everything else may.
+  bool deliverable(unsigned short cmd, const void* data, unsigned int len);
+  // Whether cmd is an event: a number the host never sends.
+  static bool isEvent(unsigned short cmd);
   // Answers cmd with its response record carrying localID and code, always
   // posted asynchronously, under the number cmd is answered as; a plug-in's
   // command with the record its plug-in names (IClient::getCmdData), one
@@ -447,6 +463,8 @@ class logicMgr : public IlogicMgr {
   sessionAnswers m_answers;
   // beginStop ran: the client stops.
   std::atomic<bool> m_stopping{false};
+  // The latest session whose end mark the host's thread has passed.
+  std::atomic<unsigned int> m_endDelivered{0};
 
   // ---- head and background images, file and image transfer ----------------
   //      (logicHeadImages.cpp, logicFiles.cpp)
