@@ -36,7 +36,6 @@
 #include "core/pcReponseSink.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
-#include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
 #include "logic/textCoding.h"
 
@@ -128,31 +127,37 @@ _sdkrespcmd_base* responseRecordOf(void* result) {
   return dynamic_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(result));
 }
 
+// Hands a fresh answer record of answerCmd (the engine's, or the one the
+// owning plug-in names) to inspect and gives it back: false without one.
+template <class F>
+bool withAnswerRecord(sdkClient* client, unsigned short answerCmd, F inspect) {
+  void* record = client->getCmdData(answerCmd, false);
+  if (record == nullptr) return false;
+  inspect(*static_cast<_sdkcmd_base*>(record));
+  client->freeCmdata(answerCmd, record, false);
+  return true;
+}
+
 // Whether the host's result record is of the type the answers of cmd go
 // out with: the catalogue's for the engine's numbers, the record the
 // owning plug-in names for a plug-in's (one that names none lets every
-// response record through). The records' types are compared as the
-// records' virtual operations make them known, so a host's own copy of a
-// record's code is its type too.
+// response record through). Types are compared as the records' virtual
+// operations make them known, by name, so the host's own copy of the
+// records' code names the same types as the engine's.
 bool fitsTheAnswer(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* result) {
   const unsigned short answerCmd = client->answeredAs(cmd);
-  _sdkcmd_base* given = result;
-  if (answerCmd <= kHighestEngineCmd) return g_cmdData_is(answerCmd, given, false);
-  void* sample = client->getCmdData(answerCmd, false);
-  if (sample == nullptr) return true;
-  const bool same = typeid(*given) == typeid(*static_cast<_sdkcmd_base*>(sample));
-  client->freeCmdata(answerCmd, sample, false);
+  const _sdkcmd_base& given = *result;
+  if (answerCmd <= kHighestEngineCmd) return g_cmdData_is(answerCmd, &given, false);
+  bool same = true;
+  withAnswerRecord(client, answerCmd,
+                   [&](const _sdkcmd_base& due) { same = typeid(given) == typeid(due); });
   return same;
 }
 
 // Whether the engine can answer cmd with a record (its own, or the one the
 // owning plug-in names).
 bool answerable(sdkClient* client, unsigned short cmd) {
-  const unsigned short answerCmd = client->answeredAs(cmd);
-  void* sample = client->getCmdData(answerCmd, false);
-  if (sample == nullptr) return false;
-  client->freeCmdata(answerCmd, sample, false);
-  return true;
+  return withAnswerRecord(client, client->answeredAs(cmd), [](const _sdkcmd_base&) {});
 }
 
 // Answers a command refused here: a synchronous caller in its record, any

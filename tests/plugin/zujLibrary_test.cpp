@@ -95,14 +95,20 @@ TEST(ZujLibrary, ExportsOnlyItsFactoryFunctionsAndItsAnswers) {
                                    "zujplugin_answeredAs", "zujplugin_answerRecord"}));
 }
 
-// The record each command is answered with: its own response record; none
-// for the task send, which the host answers as its own send.
-TEST(ZujLibrary, NamesTheRecordItsCommandsAreAnsweredWith) {
+// The number each command is answered as, and the record: the task send is
+// answered as the host's send (the host's record), every other command as
+// itself with its own response record.
+TEST(ZujLibrary, NamesHowItsCommandsAreAnswered) {
   void* lib = dlopen(pluginPath().c_str(), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
+  auto answeredAs =
+      reinterpret_cast<imsdk::pluginAnsweredAsFunc>(dlsym(lib, "zujplugin_answeredAs"));
   auto answerRecord =
       reinterpret_cast<imsdk::pluginAnswerRecordFunc>(dlsym(lib, "zujplugin_answerRecord"));
+  ASSERT_NE(answeredAs, nullptr);
   ASSERT_NE(answerRecord, nullptr);
+  EXPECT_EQ(answeredAs(11000), 19);
+  EXPECT_EQ(answeredAs(11001), 11001);
   EXPECT_EQ(answerRecord(11000), nullptr);
   EXPECT_EQ(answerRecord(11026), nullptr);
   void* rooms = answerRecord(11012);
@@ -112,19 +118,6 @@ TEST(ZujLibrary, NamesTheRecordItsCommandsAreAnsweredWith) {
   EXPECT_EQ(static_cast<imsdk::_sdkcmd_base*>(rooms)->getSize(),
             static_cast<int>(sizeof(imsdkzuj::resp_getAllRooms)));
   delete static_cast<imsdkzuj::resp_getAllRooms*>(static_cast<imsdk::_sdkcmd_base*>(rooms));
-  dlclose(lib);
-}
-
-// The task send is answered as the host's send; every other command as
-// itself.
-TEST(ZujLibrary, NamesTheNumberItsCommandsAreAnsweredAs) {
-  void* lib = dlopen(pluginPath().c_str(), RTLD_NOW);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto answeredAs =
-      reinterpret_cast<imsdk::pluginAnsweredAsFunc>(dlsym(lib, "zujplugin_answeredAs"));
-  ASSERT_NE(answeredAs, nullptr);
-  EXPECT_EQ(answeredAs(11000), 19);
-  EXPECT_EQ(answeredAs(11001), 11001);
   dlclose(lib);
 }
 
