@@ -727,8 +727,12 @@ TEST_F(fileEndToEnd, fileEndToEndACancelMatchesTheCommandItWasSentFor) {
   const transferCommand& head = kTransferCommands[2];
   ASSERT_EQ(head.cmd, logic_cmd_setHeadImg);
   clockOffset::advance(1000);
+  // The two come to the gate back to back: the second within 60's
+  // interval, refused.
+  pause("request", true);
   head.post(flow, dir, 70);
-  head.post(flow, dir, 71);  // within 60's interval: refused
+  head.post(flow, dir, 71);
+  pause("request", false);
   EXPECT_EQ(cancelOf(flow, head.cmd, 71), 0);
   ASSERT_TRUE(flow.host.waitFor(head.cmd, 2, 30000));
   EXPECT_EQ(answersOf(flow, head.cmd, 70), std::vector<int>{0});
