@@ -17,6 +17,7 @@
 #include "core/InetMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
+#include "core/reponseOutbox.h"
 #include "core/torvane.h"
 #include "dbMgr/dbPatch/dbPatchMgr.h"
 #include "logic/cmdAnswer.h"
@@ -320,6 +321,11 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
   return authLogic(this).logout(bAuto, sync, mode) == 0;
 }
 
+void logicMgr::postKickOff(void* owner, short, void*, int, int) {
+  auto* logic = static_cast<logicMgr*>(owner);
+  logic->m_pCli->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
+}
+
 bool logicMgr::cmd_kickOff(void*, int, bool) {
   log(enlog_trace, "auth", "cmd_kickOff");
   nextSession();
@@ -377,8 +383,15 @@ bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
     event->deviceInfo = bean->deviceInfo;
     told = sendResponse(logic_cmd_present, event, sync);
   }
-  // Serialised with logins and logouts.
-  if (kicked) m_pCli->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
+  // Serialised with logins and logouts. The presence event may wait in the
+  // handler's outbox: the kick-off is posted behind it, so that the end of
+  // the session it makes comes after the event in the host's ring.
+  if (kicked) {
+    if (reponseOutbox* outbox = reponseOutbox::active())
+      outbox->keep(&logicMgr::postKickOff, this, inner_cmd_kickOff, nullptr, 0, 0);
+    else
+      postKickOff(this, inner_cmd_kickOff, nullptr, 0, 0);
+  }
   return told;
 }
 

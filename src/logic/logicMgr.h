@@ -232,6 +232,9 @@ class logicMgr : public IlogicMgr {
   // The kick-off on the "net" channel (inner_cmd_kickOff): logged out, no
   // re-login.
   bool cmd_kickOff(void* data, int len, bool sync);
+  // Posts the kick-off to the "net" channel (a reponseOutbox::postFn, so
+  // that it may follow what an outbox holds).
+  static void postKickOff(void* owner, short cmd, void* data, int len, int value);
   // Presence notification (146): the host event at once; a presence of the
   // own id with the last login's device type posts the kick-off.
   bool notify_Present(void* data, unsigned int len, bool sync);
