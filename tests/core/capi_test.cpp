@@ -200,7 +200,7 @@ TEST(HostStart, ARelativeRootIsTakenFromTheWorkingFolderOnce) {
     EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
     EXPECT_EQ(used, base.path() + "rel/");
   }
-  EXPECT_EQ(access(dayFile(base.path() + "rel/").c_str(), F_OK), 0);
+  EXPECT_EQ(access(imtest::todaysLog(base.path() + "rel/").c_str(), F_OK), 0);
   EXPECT_NE(access((elsewhere.path() + "rel").c_str(), F_OK), 0);
   uninitClient(first);
   uninitClient(second);
@@ -816,7 +816,7 @@ TEST(HostSync, ACallerReleasedUnansweredOwnsItsAnswer) {
       clockOffset::reset();
     }
     for (const delivery& d : cb.got()) EXPECT_NE(d.cmd, logic_cmd_login) << d.localID;
-    EXPECT_NE(readFile(dayFile(root.path()))
+    EXPECT_NE(readFile(imtest::todaysLog(root.path()))
                   .find("answer msg = 2 localID = 71 dropped: its synchronous caller"),
               std::string::npos);
     EXPECT_EQ(SyncHelper::instance()->owed(id), 0u);
