@@ -55,8 +55,10 @@ SyncHelper::waiter::~waiter() { sem_destroy(&wake); }
 SyncHelper::SyncHelper() : m_clients(0), m_timeoutMs(kDefaultTimeoutMs) {}
 
 SyncHelper* SyncHelper::instance() {
-  static SyncHelper helper;
-  return &helper;
+  // Never destroyed: a caller the exit-time stop releases returns through it
+  // while the process's static objects are being destroyed.
+  static SyncHelper* const helper = new SyncHelper;
+  return helper;
 }
 
 bool SyncHelper::waitsForAnswer(long long cmd) {

@@ -1198,18 +1198,21 @@ TEST(HostStop, TwoCallbacksStoppingEachOthersClientBothEnd) {
 }
 
 // A host returns from main while its callback waits for a lock the exiting
-// thread holds (blocked), or while another of its threads stops the client
-// (racing): the exit-time stop detaches the callback, drops what is queued
-// for it, abandons the thread inside it and makes one stop with the host's,
-// so the process ends within a few seconds, cleanly, without its callback
-// entered after main returned.
+// thread holds (blocked), while another of its threads stops the client
+// (racing), or while another of its threads waits in a synchronous call
+// (waiting): the exit-time stop detaches the callback, drops what is queued
+// for it, abandons the thread inside it, releases the synchronous caller
+// and makes one stop with the host's, so the process ends within a few
+// seconds, cleanly, without its callback entered after main returned (the
+// address sanitizer build names any object used after its end).
 TEST(HostExit, AProcessEndsWhateverItsCallbackAndItsThreadsDo) {
-  for (const char* mode : {"blocked", "racing"}) {
+  for (const char* mode : {"blocked", "racing", "waiting"}) {
     SCOPED_TRACE(mode);
     RootDir root;
     int code = -1;
     ASSERT_TRUE(hostEnded({IMTEST_BLOCKED_EXIT_HOST, root.path(), mode}, &code));
-    EXPECT_EQ(code, 0);  // 5: the callback ran after main returned
+    EXPECT_EQ(code, 0);  // 5: the callback ran after main returned; 6: the
+                         // synchronous call was not released
   }
 }
 
