@@ -252,8 +252,9 @@ TEST_F(fileEndToEnd, fileEndToEndAFileGoesFromOneUserToAnother) {
   EXPECT_EQ(entry.value("filesize", 0), static_cast<int>(content.size()));
   const std::string url = entry.value("url", "");
   ASSERT_FALSE(url.empty());
-  // (Written once the answer is out.)
-  EXPECT_TRUE(imtest::waitUntil([&] { return fileRows(31).size() == 1; }));
+  // Written before the answer went out: the file's message may follow at
+  // once.
+  EXPECT_EQ(fileRows(31).size(), 1u);
   EXPECT_EQ(upload.unexplained(), std::vector<unsigned short>());
 
   // alice: the file message, with the upload's localID and description.
