@@ -402,7 +402,6 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
     log(enlog_trace, "other", "数据库升级中.");
     return refuse(cmd, data, len, err_sdk_dbUpdate);
   }
-  if (cmd == logic_cmd_offlineLogin) return runHere(cmd, data, len, bsync);
   log(enlog_trace, "other", "onRequest msg = %d start", cmd);
   // A cancel sent from now on is this transfer's, whenever it starts.
   if (cmdIsFileTransfer(cmd)) transferStep(file_announce, cmd, requestLocalID(data, len));
