@@ -262,10 +262,11 @@ TEST(notifyBatch, AnotherKindEndsTheBatchFirst) {
   msg.len = sizeof(burst[0]);
   d.logic()->onNotify(net_notify_msgStore, &msg, msg.size(), false);
   d.logic()->endNotify(true);  // more stored messages said to follow
-  if (tools::get_Startmsec() - started >= notifyBatch::kMaxMs) {
-    // A busy machine took the batch's whole time for one message: the batch
-    // ended on its time bound, and what follows cannot be shown this run.
-    EXPECT_EQ(d.logic()->notifyBatchSize(), 0u);
+  if (d.logic()->notifyBatchSize() == 0u) {
+    // Only its time bound ends the batch here: a busy machine took the
+    // batch's whole time for one message, and what follows cannot be shown
+    // this run.
+    EXPECT_GE(tools::get_Startmsec() - started, notifyBatch::kMaxMs);
     GTEST_SKIP() << "one message took the batch's time bound";
   }
   EXPECT_EQ(d.logic()->notifyBatchSize(), 1u);
