@@ -785,11 +785,11 @@ bool leftTransaction(sqlite3* db) {
 }
 
 // Waits until the host has n deliveries of 39 and the history table of
-// peer (0: the peer's) holds rows rows (the engine's connection reads its own uncommitted rows),
-// then until the batch that wrote the last of them has committed in every
-// file: history, working set and main file, in the order a batch commits
-// them (each began before the batch wrote its first row). end gets the time
-// the main file's commit was seen ended; false when timeoutMs passed first.
+// peer (0: the peer's) holds rows rows (the engine's connection reads its own uncommitted
+// rows), then until the batch that wrote the last of them has committed in every file:
+// history, working set and main file, in the order a batch commits them (each began before the
+// batch wrote its first row). end gets the time the main file's commit was seen ended; false
+// when timeoutMs passed first.
 bool waitCommitted(readerSession& s, size_t n, int rows, int timeoutMs,
                    clock_type::time_point& end, int64_t peer = 0) {
   if (peer == 0) peer = world().peer;
@@ -1069,8 +1069,8 @@ class workAnchor {
     m_rows[0] = m_files.statement(workingFile, "insert into " + table + columns);
     m_rows[1] = m_files.statement(historyFile, "insert into " + table + columns);
     m_cut = m_files.statement(workingFile, "delete from " + table + " where msgID <= ?");
-    m_mark = m_files.statement(mainFile,
-                               "update im_msgHelper set maxCansetReaded = ? where targetID = ?");
+    m_mark = m_files.statement(
+        mainFile, "update im_msgHelper set maxCansetReaded = ? where targetID = ?");
     m_contact =
         m_files.statement(mainFile,
                           "update im_reContact set lastMsgid = ?,time = ?,type = ?,top = "
@@ -1347,16 +1347,15 @@ void BM_postedMessages(benchmark::State& state) {
   cacheMgr* cache = s.client.logic()->getCacheMgr();
   // A round of the engine: the messages posted and waited for up to their
   // last commit; the wall time, or a negative one when the bound passed.
-  auto engineRound = [&](const std::vector<imtest::serviceData::message>& msgs,
-                         int64_t peer) {
+  auto engineRound = [&](const std::vector<imtest::serviceData::message>& msgs, int64_t peer) {
     const size_t delivered = s.host.count(logic_cmd_msgStore);
     const int rows = s.client.messageRows(peer);
     const auto begin = clock_type::now();
     postAll(s, msgs);
     clock_type::time_point end;
-    const bool done = waitCommitted(s, delivered + msgs.size(),
-                                    rows + static_cast<int>(msgs.size()), kRoundBoundMs, end,
-                                    peer);
+    const bool done =
+        waitCommitted(s, delivered + msgs.size(), rows + static_cast<int>(msgs.size()),
+                      kRoundBoundMs, end, peer);
     return done ? secondsSince(begin, end) : -secondsSince(begin, clock_type::now());
   };
   clockid_t worker{};

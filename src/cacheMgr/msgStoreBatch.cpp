@@ -110,7 +110,8 @@ bool msgStoreBatch::end() {
     for (const st_dbReContactBean* c : cacheMgr::lastContacts(kept))
       contacts->contacts.push_back(*c);
     if (!contacts->contacts.empty())
-      m_cache.postStores([contacts, cache] { return cache->mergeRecontacts({contacts.get()}); });
+      m_cache.postStores(
+          [contacts, cache] { return cache->mergeRecontacts({contacts.get()}); });
   }
   if (!m_stored)
     m_cache.logLine(

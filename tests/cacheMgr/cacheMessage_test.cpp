@@ -205,9 +205,8 @@ TEST_F(MessageTest, AMarkTheFileRefusesTakesItsMessageBack) {
   EXPECT_FALSE(whole);
   EXPECT_EQ(rowsOf(kPeer), 5);  // 1 to 4 and 6
   EXPECT_EQ(marks(kPeer).maxCansetReaded, 4);
-  ASSERT_TRUE(onFiles([&] {
-    return cache.getDbUtils()->excuteNonQuery("drop trigger refuseMark");
-  }));
+  ASSERT_TRUE(
+      onFiles([&] { return cache.getDbUtils()->excuteNonQuery("drop trigger refuseMark"); }));
   st_dbMessageBean again = message(kPeer, 5, kPeer, 4);
   ASSERT_TRUE(cache.insertMessage(kPeer, again, nullptr));
   EXPECT_EQ(rowsOf(kPeer), 6);
