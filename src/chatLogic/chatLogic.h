@@ -24,6 +24,7 @@ class DataStore;
 class dbMsghelper;
 class storedRun;
 class msgStoreBatch;
+struct remoteOutcome;
 
 class chatLogic {
  public:
@@ -234,9 +235,11 @@ class chatLogic {
   // server's ids) and a file's transfer row.
   void storeSent(req_sendMessage* req, int16 type, bool resend,
                  com::yox::im::ap::SendMessageResult& result);
-  // A message the server did not take: answered -1, a first try stored to
-  // be sent again.
+  // A message the server did not take (the call's outcome sent): answered
+  // with the server's refusal and its text, or -1 when no answer came or
+  // it named no message; a first try stored to be sent again.
   void answerUnsent(req_sendMessage* req, resp_sendMessage* resp, int16 type, bool resend,
+                    const remoteOutcome& sent,
                     const com::yox::im::ap::SendMessageResult& result, bool bsync);
   // ---- end of messages ----
 

@@ -7,6 +7,7 @@
 #include "cmd/serverParams.h"
 #include "common/tools.h"
 #include "core/IClient.h"
+#include "core/errCode.h"
 #include "logic/DataMgr.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
@@ -92,7 +93,7 @@ bool chatLogic::sentMessage(void* request, void* response, bool bsync) {
   st_sendMessage param;
   buildMessageBean(*req, type, _cache->getSdkID(), param.mb);
   com::yox::im::ap::SendMessageResult result;
-  const bool sent = runRemote(_plogic, kSendMessage, param, result, nullptr);
+  const remoteOutcome sent = runRemote(_plogic, kSendMessage, param, result, nullptr);
   if (sent && result.messageID != 0) {
     setRespCode(resp, 0);
     resp->what = result.what;
@@ -105,7 +106,7 @@ bool chatLogic::sentMessage(void* request, void* response, bool bsync) {
     if (!keptOutOfStore(*req)) storeSent(req, type, (flags & kResend) != 0, result);
     return true;
   }
-  answerUnsent(req, resp, type, (flags & kResend) != 0, result, bsync);
+  answerUnsent(req, resp, type, (flags & kResend) != 0, sent, result, bsync);
   return false;
 }
 
@@ -126,11 +127,12 @@ void chatLogic::storeSent(req_sendMessage* req, int16 type, bool resend,
 }
 
 void chatLogic::answerUnsent(req_sendMessage* req, resp_sendMessage* resp, int16 type,
-                             bool resend, const com::yox::im::ap::SendMessageResult& result,
-                             bool bsync) {
+                             bool resend, const remoteOutcome& sent,
+                             const com::yox::im::ap::SendMessageResult& result, bool bsync) {
   featureLog(_plogic, enlog_warn, LogTagChat, "sent message conmunication fail! %d",
              result.code);
-  setRespCode(resp, -1);
+  // The server's refusal reaches the host as it gave it.
+  setRespCode(resp, sent.done && sent.code != 0 ? sent.code : err_net);
   resp->what = result.what;
   resp->localID = req->localID;
   // A first try is stored marked for sending again; a resend keeps its row.

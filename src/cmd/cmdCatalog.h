@@ -346,7 +346,7 @@ enum class cmdHandler {
   X(logic_cmd_addOrDeleteCustomEmoticon,  cmd_addOrDeleteCustomEmoticon,  record,  net,   cmd_addOrDeleteCustomEmoticon,   0,   no,   no)   \
   X(logic_cmd_getP2pUsers,                cmd_getP2pUsers,                bare,    db,    cmd_getP2pUsers,                 0,   no,   no)   \
   X(logic_cmd_P2pUserStatusChg,           cmd_P2pUserStatusChg,           bare,    none,  none,                            0,   no,   no)   \
-  X(logic_cmd_p2pSendFilereq,             none,                           bare,    none,  none,                            0,   no,   no)
+  X(logic_cmd_p2pSendFilereq,             cmd_p2pSendFilereq,             bare,    none,  none,                            0,   no,   no)
 
 // clang-format on
 

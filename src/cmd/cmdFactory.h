@@ -1,11 +1,13 @@
 // cmdFactory: how a factory row becomes a command's record functions - the
 // factory that makes the request or response record, its destroyer, its
-// assignment and its size - for the command table (cmdTable.cpp) and for
-// the older core, which adds the rows of its own commands from its folder.
+// assignment, its size and its type - for the command table (cmdTable.cpp)
+// and for the older core, which adds the rows of its own commands from its
+// folder.
 #ifndef IMSDK_CMD_CMDFACTORY_H
 #define IMSDK_CMD_CMDFACTORY_H
 
 #include <cstddef>
+#include <typeinfo>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
@@ -33,6 +35,7 @@ struct recMaker {
     return true;
   }
   static int size() { return static_cast<int>(sizeof(T)); }
+  static const std::type_info* type() { return &typeid(T); }
 };
 
 template <>
@@ -41,6 +44,7 @@ struct recMaker<rec_none> {
   static void destroy(void*) {}
   static bool copy(void*, const void*) { return false; }
   static int size() { return 0; }
+  static const std::type_info* type() { return nullptr; }
 };
 
 template <class Req, class Resp>
@@ -61,11 +65,15 @@ struct recPair {
   static int size(bool bisReq) {
     return bisReq ? recMaker<Req>::size() : recMaker<Resp>::size();
   }
+  static const std::type_info* type(bool bisReq) {
+    return bisReq ? recMaker<Req>::type() : recMaker<Resp>::type();
+  }
 };
 
 typedef void (*cmdFreeFunc)(void* record, bool bisReq);
 typedef bool (*cmdCopyFunc)(void* dst, const void* src, bool bisReq);
 typedef int (*cmdSizeFunc)(bool bisReq);
+typedef const std::type_info* (*cmdTypeFunc)(bool bisReq);
 
 // The record functions of one command slot.
 struct cmdSlotFuncs {
@@ -73,20 +81,25 @@ struct cmdSlotFuncs {
   cmdFreeFunc destroy;
   cmdCopyFunc copy;
   cmdSizeFunc size;
+  cmdTypeFunc type;
 };
 
-// Defines the factory fac of a factory row and its destroyer, assignment
-// and size (fac_free, fac_copy, fac_size) in the including unit.
+// Defines the factory fac of a factory row and its destroyer, assignment,
+// size and type (fac_free, fac_copy, fac_size, fac_type) in the including
+// unit.
 #define IM_DEFINE_FACTORY(fac, Req, Resp)                                                  \
   void* fac(bool bisReq) { return recPair<Req, Resp>::make(bisReq); }                      \
   static void fac##_free(void* p, bool bisReq) { recPair<Req, Resp>::destroy(p, bisReq); } \
   static bool fac##_copy(void* d, const void* s, bool bisReq) {                            \
     return recPair<Req, Resp>::copy(d, s, bisReq);                                         \
   }                                                                                        \
-  static int fac##_size(bool bisReq) { return recPair<Req, Resp>::size(bisReq); }
+  static int fac##_size(bool bisReq) { return recPair<Req, Resp>::size(bisReq); }          \
+  static const std::type_info* fac##_type(bool bisReq) {                                   \
+    return recPair<Req, Resp>::type(bisReq);                                               \
+  }
 // The slot functions of a factory defined by IM_DEFINE_FACTORY.
 #define IM_SLOT_FUNCS(fac) \
-  cmdSlotFuncs { fac, fac##_free, fac##_copy, fac##_size }
+  cmdSlotFuncs { fac, fac##_free, fac##_copy, fac##_size, fac##_type }
 
 #ifdef IM_LEGACY
 // A slot of the older set's own commands: its number and its functions.

@@ -22,17 +22,19 @@ namespace imsdk {
 
 namespace {
 
-// Destroyer, assignment and size of each slot, filled together with
+// Destroyer, assignment, size and type of each slot, filled together with
 // g_logicCmdDataFunc.
 cmdFreeFunc g_logicCmdDataFree[logic_cmd_max];
 cmdCopyFunc g_logicCmdDataCopy[logic_cmd_max];
 cmdSizeFunc g_logicCmdDataSize[logic_cmd_max];
+cmdTypeFunc g_logicCmdDataType[logic_cmd_max];
 
 // The factory "none" of catalogue rows without records: empty slots.
 constexpr cmdDataFunc none = nullptr;
 constexpr cmdFreeFunc none_free = nullptr;
 constexpr cmdCopyFunc none_copy = nullptr;
 constexpr cmdSizeFunc none_size = nullptr;
+constexpr cmdTypeFunc none_type = nullptr;
 
 }  // namespace
 
@@ -49,7 +51,8 @@ void logicCmdDataFuncInit() {
   g_logicCmdDataFunc[cmd] = fac;                                 \
   g_logicCmdDataFree[cmd] = fac##_free;                          \
   g_logicCmdDataCopy[cmd] = fac##_copy;                          \
-  g_logicCmdDataSize[cmd] = fac##_size;
+  g_logicCmdDataSize[cmd] = fac##_size;                          \
+  g_logicCmdDataType[cmd] = fac##_type;
     IM_CMD_CATALOG(IM_FILL_SLOT)
 #undef IM_FILL_SLOT
   });
@@ -62,6 +65,7 @@ void setSlot(unsigned short cmd, const cmdSlotFuncs& f) {
   g_logicCmdDataFree[cmd] = f.destroy;
   g_logicCmdDataCopy[cmd] = f.copy;
   g_logicCmdDataSize[cmd] = f.size;
+  g_logicCmdDataType[cmd] = f.type;
 }
 
 }  // namespace
@@ -105,6 +109,19 @@ int g_cmdData_size(unsigned short cmd, bool bisReq) {
   logicCmdDataFuncInit();
   cmdSizeFunc size = g_logicCmdDataSize[cmd];
   return size != nullptr ? size(bisReq) : 0;
+}
+
+const std::type_info* g_cmdData_type(unsigned short cmd, bool bisReq) {
+  if (cmd >= logic_cmd_max) return nullptr;
+  logicCmdDataFuncInit();
+  cmdTypeFunc type = g_logicCmdDataType[cmd];
+  return type != nullptr ? type(bisReq) : nullptr;
+}
+
+bool g_cmdData_is(unsigned short cmd, const void* record, bool bisReq) {
+  const std::type_info* type = g_cmdData_type(cmd, bisReq);
+  return type != nullptr && record != nullptr &&
+         typeid(*static_cast<const _sdkcmd_base*>(record)) == *type;
 }
 
 bool g_cmdData_copy(unsigned short cmd, void* dst, const void* src, bool bisReq) {

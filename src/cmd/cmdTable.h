@@ -4,7 +4,7 @@
 // generate the factory functions; each command's row of the catalogue
 // (cmdCatalog.h) names its factory, which fills the slot table, the
 // destroyers through which the record pools free records by their concrete
-// types, and the record sizes.
+// types, the record sizes and types.
 //
 // To give a command its records: add a factory row (unless its factory is
 // already listed - two commands may share one), name it in the command's
@@ -14,6 +14,8 @@
 // the response type in both directions names that type twice.
 #ifndef IMSDK_CMD_CMDTABLE_H
 #define IMSDK_CMD_CMDTABLE_H
+
+#include <typeinfo>
 
 namespace imsdk {
 
@@ -355,7 +357,8 @@ enum enInnerCmd {
   X(cmd_addOrDeleteCustomEmoticon, req_addOrDeleteCustomEmoticon,                             \
     resp_addOrDeleteCustomEmoticon)                                                           \
   X(cmd_getP2pUsers, rec_none, resp_getP2pUser)                                               \
-  X(cmd_P2pUserStatusChg, rec_none, resp_P2pUserStatusChg)
+  X(cmd_P2pUserStatusChg, rec_none, resp_P2pUserStatusChg)                                    \
+  X(cmd_p2pSendFilereq, rec_none, resp_commonResult)
 
 // The older core's own enterprise commands have factory rows of their own
 // in its folder (legacy/recOlderEnt.h), which the table takes in when it
@@ -387,6 +390,15 @@ void g_cmdData_free(unsigned short cmd, void* record, bool bisReq);
 // Byte size of the record type that g_cmdData_func(cmd, bisReq) makes; 0
 // when the command has no record in that direction or is 160 or above.
 int g_cmdData_size(unsigned short cmd, bool bisReq);
+
+// The type of the record that g_cmdData_func(cmd, bisReq) makes: what a
+// record given for cmd must be (compared with typeid of the record, which
+// the records' virtual operations make known). Null when the command has
+// no record in that direction or is 160 or above.
+const std::type_info* g_cmdData_type(unsigned short cmd, bool bisReq);
+// Whether record (a record, read through its _sdkcmd_base part) is of that
+// type; false where the command has no record in that direction.
+bool g_cmdData_is(unsigned short cmd, const void* record, bool bisReq);
 
 // Assigns the record at src to the record at dst, both of the type that
 // g_cmdData_func(cmd, bisReq) makes, with that type's assignment (strings,

@@ -527,14 +527,23 @@ struct st_recvFileResult {
   std::string what{};
 };
 
-// Parameter of net_cancle_file: one transfer (bUp, localID, hostCmd), or,
-// when liveSession is set, every transfer made in another login session
-// (a session ended).
+// What net_cancle_file does to the transfer of one host command.
+enum enFileStep : uint8_t {
+  file_cancel = 0,    // cancel it: running, or as it starts
+  file_announce = 1,  // its command was taken on: a cancel from now on is its
+  file_forget = 2,    // its command was answered without it
+};
+
+// Parameter of net_cancle_file: one transfer (bUp, localID, hostCmd) and
+// what befalls it, or, when liveSession is set, every transfer made in
+// another login session (a session ended).
 struct st_fileCancle {
-  bool bUp{};              // the transfer to cancel is an upload
+  bool bUp{};              // the transfer is an upload
   int64 localID{};         // correlation number of that transfer
   uint16_t hostCmd{};      // the host command it runs for; 0: any of its direction
   uint32_t liveSession{};  // nonzero: end the transfers of every session but this one
+  uint8_t step{file_cancel};
+  uint32_t session{};  // file_announce: the login session its command was made in
 };
 
 // ---- Peer-to-peer (answered with err_sdk_notHasp2p; declared for the records' users) ----

@@ -58,10 +58,12 @@ class IClient {
   virtual void vloglog(enlogLvl lvl, enLogModel model, const char* tag, const char* format,
                        va_list args) __attribute__((format(printf, 5, 0))) = 0;
   // A reset record of the command from the client's pools: the request
-  // record when bisReq is true, else the response record; null for commands
-  // above 159 and for directions without a record.
+  // record when bisReq is true, else the response record; null for
+  // directions without a record. A plug-in's command (above 160) has only
+  // the response record its plug-in answers it with, when it names one.
   virtual void* getCmdData(unsigned short cmd, bool bisReq) = 0;
-  // Gives a record back to the pool it was taken from.
+  // Gives a record back to the pool it was taken from (a plug-in's to its
+  // plug-in).
   virtual void freeCmdata(unsigned short cmd, void* record, bool bisReq) = 0;
   // Empties every pool; records lent out are not touched.
   virtual void clearCmdData() = 0;
@@ -72,6 +74,9 @@ class IClient {
   virtual void killTimer(short id) = 0;
   // The interconnection flag.
   virtual bool hasHL() = 0;
+  // The number the answers of cmd go out as: the catalogue's for the
+  // engine's commands, the owning plug-in's for a plug-in's.
+  virtual unsigned short answeredAs(unsigned short cmd) = 0;
 
  protected:
   IClient() = default;

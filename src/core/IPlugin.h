@@ -11,7 +11,15 @@
 // name + "plugin_answeredAs" (EXPORT_PLUGIN ANSWERED_AS_PLUGIN(nameplugin)):
 // the number under which the answers of its command cmd go out, which a
 // synchronous caller of cmd waits for. Without it every command is
-// answered as itself.
+// answered as itself. And it may export name + "plugin_answerRecord"
+// (EXPORT_PLUGIN ANSWER_RECORD_PLUGIN(nameplugin)): a new response record
+// of its command cmd, the kind its answers of cmd go out with, or null for
+// a command answered under an engine number or without a record. With it
+// the engine answers a command of the plug-in that cannot run (refused
+// busy or without its record, cancelled at a stop) as it answers its own,
+// with that record and the request's localID, and refuses a synchronous
+// caller whose result record is of another type; the record goes back
+// through freeData.
 #ifndef IMSDK_CORE_IPLUGIN_H
 #define IMSDK_CORE_IPLUGIN_H
 
@@ -55,8 +63,10 @@ class IPlugin {
   // After every server call.
   virtual void onpostServer(unsigned short cmd, void* result, unsigned int len) = 0;
   // Turns the host's structure for cmd into the plug-in's request record
-  // (derived from _sdkcmd_base), or returns (void*)-1 to refuse. Runs on
-  // the host's thread.
+  // (derived from _sdkcmd_base), or returns (void*)-1 to refuse: a number
+  // that is no command, a structure of another type or too short, and no
+  // structure (null) for a command that needs one. Runs on the host's
+  // thread.
   virtual void* transData(unsigned short cmd, void* data, int len) = 0;
   // Disposes of one of the plug-in's records: a response after delivery,
   // or a request record made by transData that never travelled.
@@ -85,6 +95,9 @@ typedef void (*pluginReleaseFunc)(IPlugin* plugin);
 // Optional: the number cmd is answered as (cmd itself unless the plug-in
 // hands the command on to the engine under another number).
 typedef unsigned short (*pluginAnsweredAsFunc)(unsigned short cmd);
+// Optional: a new response record of cmd as the plug-in answers it, or
+// null (cmd is answered under an engine number, or has none).
+typedef void* (*pluginAnswerRecordFunc)(unsigned short cmd);
 
 }  // namespace imsdk
 
@@ -97,5 +110,7 @@ typedef unsigned short (*pluginAnsweredAsFunc)(unsigned short cmd);
   void IM_PLUGIN_PASTE(full, _releasePlugin)(::imsdk::IPlugin * plugin)
 #define ANSWERED_AS_PLUGIN(full) \
   unsigned short IM_PLUGIN_PASTE(full, _answeredAs)(unsigned short cmd)
+#define ANSWER_RECORD_PLUGIN(full) \
+  void* IM_PLUGIN_PASTE(full, _answerRecord)(unsigned short cmd)
 
 #endif

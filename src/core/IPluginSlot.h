@@ -59,6 +59,16 @@ class IPluginSlot {
   virtual void unInitPluginDb() = 0;
 #endif
   virtual int getClientID() = 0;
+#ifndef IM_LEGACY
+  // A command of the plug-in that its stage could not post on (the
+  // channel refused it): the engine answers it as it answers its own in
+  // that case - err_sdk_busy while the client runs, err_sdk_cancle once it
+  // stops - with the command's answer record and the request's localID,
+  // and gives the request record (data: the innerMsg carrying it, or null
+  // with len 0) back to the plug-in. Appended: a plug-in built before it
+  // never calls it.
+  virtual void refuseUnposted(unsigned short cmd, void* data, unsigned int len) = 0;
+#endif
 
  protected:
   IPluginSlot() = default;

@@ -14,11 +14,16 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
 #include "common/lockLedger.h"
+#include "common/tools.h"
 #include "core/CLockHelper.h"
 
 namespace imsdk {
 
 namespace {
+
+// A wait looks at the engine's clock at least this often, so that a test
+// that moves the clock ends it at once.
+const int64 kClockLookMs = 250;
 
 // Waits for the semaphore until the monotonic deadline: true when it was
 // taken, false when the deadline passed first.
@@ -50,8 +55,10 @@ SyncHelper::waiter::~waiter() { sem_destroy(&wake); }
 SyncHelper::SyncHelper() : m_clients(0), m_timeoutMs(kDefaultTimeoutMs) {}
 
 SyncHelper* SyncHelper::instance() {
-  static SyncHelper helper;
-  return &helper;
+  // Never destroyed: a caller the exit-time stop releases returns through it
+  // while the process's static objects are being destroyed.
+  static SyncHelper* const helper = new SyncHelper;
+  return helper;
 }
 
 bool SyncHelper::waitsForAnswer(long long cmd) {
@@ -106,6 +113,15 @@ void SyncHelper::takeWake(waiter& w) {
   }
 }
 
+bool SyncHelper::takeWakeBy(waiter& w, int64 deadlineMs) {
+  for (;;) {
+    const int64 left = deadlineMs - tools::get_Startmsec();
+    if (left <= 0) return false;
+    const int64 slice = left < kClockLookMs ? left : kClockLookMs;
+    if (takeBy(&w.wake, deadlineIn(static_cast<int>(slice)))) return true;
+  }
+}
+
 bool SyncHelper::regist(long long cmd, int id, int64 localID, _sdkrespcmd_base* result) {
   if (!known(id) || result == nullptr) return false;
   shard& s = shardOf(cmd, id, localID);
@@ -125,6 +141,8 @@ bool SyncHelper::regist(long long cmd, int id, int64 localID, _sdkrespcmd_base* 
   w->answered = false;
   w->woken = false;
   w->waitedFor = false;
+  w->owed = false;
+  w->lateDropped = false;
   w->next = s.waiting;
   s.waiting = w;
   return true;
@@ -134,8 +152,9 @@ void SyncHelper::withdraw(long long cmd, int id, int64 localID) {
   shard& s = shardOf(cmd, id, localID);
   CLockHelper guard(&s.lock, true);
   waiter* w = find(s, cmd, id, localID);
-  // A waiting thread gives its waiter back itself.
-  if (w == nullptr || w->waitedFor) return;
+  // A waiting thread gives its waiter back itself; an owed key is not a
+  // registration of the caller's.
+  if (w == nullptr || w->waitedFor || w->owed) return;
   if (w->woken) {
     // A wake is on its way (a cancel, or an answer of the same key): it
     // must be taken before the waiter can serve another caller.
@@ -153,7 +172,7 @@ bool SyncHelper::wait(long long cmd, int id, int64 localID) {
   {
     CLockHelper guard(&s.lock, true);
     w = find(s, cmd, id, localID);
-    if (w == nullptr || w->waitedFor) return false;
+    if (w == nullptr || w->waitedFor || w->owed) return false;
     w->waitedFor = true;
   }
   // The waiter stays registered, and so ours, until this thread releases it.
@@ -161,46 +180,77 @@ bool SyncHelper::wait(long long cmd, int id, int64 localID) {
   if (waitsForAnswer(cmd))
     takeWake(*w);
   else
-    woke = takeBy(&w->wake, deadlineIn(m_timeoutMs.load()));
+    woke = takeWakeBy(*w, tools::get_Startmsec() + m_timeoutMs.load());
   CLockHelper guard(&s.lock, true);
-  if (!woke && w->woken) {
-    // Answered or cancelled as the time ran out: the wake follows at once.
-    guard.unlock();
-    takeWake(*w);
-    guard.lock();
+  if (!woke) {
+    if (w->woken) {
+      // Answered or cancelled as the time ran out: the wake follows at once.
+      guard.unlock();
+      takeWake(*w);
+      guard.lock();
+    } else {
+      // Nothing may wake it any more: an answer that comes now is dropped.
+      w->woken = true;
+    }
   }
   const bool answered = w->answered;
-  release(s, w);
+  if (answered || w->lateDropped) {
+    release(s, w);
+  } else {
+    // Released unanswered: the key stays, so that its answer, when it
+    // comes, is dropped rather than shown to the host as an event.
+    w->owed = true;
+    w->waitedFor = false;
+    w->result = nullptr;
+  }
   return answered;
 }
 
-bool SyncHelper::deliver(long long cmd, int id, _sdkrespcmd_base* resp) {
-  if (resp == nullptr || !known(id)) return false;
-  shard& s = shardOf(cmd, id, resp->localID);
-  waiter* woken = nullptr;
-  {
-    CLockHelper guard(&s.lock, true);
-    waiter* w = find(s, cmd, id, resp->localID);
-    if (w == nullptr || w->woken) return false;
-    w->result->copyfrom(resp);
-    woken = handOut(*w, true);
+SyncHelper::waiter* SyncHelper::answer(shard& s, waiter* w, _sdkrespcmd_base* resp,
+                                       taken& outcome) {
+  if (!w->woken) {
+    if (resp != nullptr) w->result->copyfrom(resp);
+    outcome = kCopied;
+    return handOut(*w, true);
   }
-  sem_post(&woken->wake);
-  return true;
+  // A second answer of a key answered already goes to the host.
+  if (w->answered) {
+    outcome = kNotTaken;
+    return nullptr;
+  }
+  // Its caller was released unanswered: the answer is the caller's and
+  // goes nowhere. A caller still on its way out lets the waiter go itself.
+  outcome = kDropped;
+  if (w->owed)
+    release(s, w);
+  else
+    w->lateDropped = true;
+  return nullptr;
 }
 
-bool SyncHelper::continues(long long cmd, int id, int64 localID) {
-  if (!known(id)) return false;
+SyncHelper::taken SyncHelper::offer(long long cmd, int id, int64 localID,
+                                    _sdkrespcmd_base* resp) {
+  if (!known(id)) return kNotTaken;
   shard& s = shardOf(cmd, id, localID);
   waiter* woken = nullptr;
+  taken outcome = kNotTaken;
   {
     CLockHelper guard(&s.lock, true);
     waiter* w = find(s, cmd, id, localID);
-    if (w == nullptr || w->woken) return false;
-    woken = handOut(*w, true);
+    if (w == nullptr) return kNotTaken;
+    woken = answer(s, w, resp, outcome);
   }
-  sem_post(&woken->wake);
-  return true;
+  if (woken != nullptr) sem_post(&woken->wake);
+  return outcome;
+}
+
+SyncHelper::taken SyncHelper::deliver(long long cmd, int id, _sdkrespcmd_base* resp) {
+  if (resp == nullptr) return kNotTaken;
+  return offer(cmd, id, resp->localID, resp);
+}
+
+SyncHelper::taken SyncHelper::continues(long long cmd, int id, int64 localID) {
+  return offer(cmd, id, localID, nullptr);
 }
 
 void SyncHelper::cancel(int id) {
@@ -217,11 +267,22 @@ void SyncHelper::cancel(int id) {
   }
 }
 
+void SyncHelper::forget(int id) {
+  for (shard& s : m_shards) {
+    CLockHelper guard(&s.lock, true);
+    for (waiter* w = s.waiting; w != nullptr;) {
+      waiter* next = w->next;
+      if (w->id == id && w->owed) release(s, w);
+      w = next;
+    }
+  }
+}
+
 void* SyncHelper::getData(long long cmd, int id, int64 localID) {
   shard& s = shardOf(cmd, id, localID);
   CLockHelper guard(&s.lock, true);
   waiter* w = find(s, cmd, id, localID);
-  return w == nullptr ? nullptr : w->result;
+  return w == nullptr || w->owed ? nullptr : w->result;
 }
 
 size_t SyncHelper::waiting(int id) {
@@ -229,7 +290,17 @@ size_t SyncHelper::waiting(int id) {
   for (shard& s : m_shards) {
     CLockHelper guard(&s.lock, true);
     for (waiter* w = s.waiting; w != nullptr; w = w->next)
-      if (w->id == id) ++n;
+      if (w->id == id && !w->owed) ++n;
+  }
+  return n;
+}
+
+size_t SyncHelper::owed(int id) {
+  size_t n = 0;
+  for (shard& s : m_shards) {
+    CLockHelper guard(&s.lock, true);
+    for (waiter* w = s.waiting; w != nullptr; w = w->next)
+      if (w->id == id && w->owed) ++n;
   }
   return n;
 }

@@ -1,7 +1,14 @@
 // SyncHelper: pairs each synchronous sendRequest with its response. A
 // waiter is keyed by client id, command number and the request's localID;
 // it is registered before the command is posted and released when the
-// response arrives or its time-out passes. One object for the process.
+// response arrives, its client stops or its time-out passes (measured on
+// the engine's monotonic clock, tools::get_Startmsec). One object for the
+// process.
+//
+// A caller released unanswered owns its answer: its key stays registered,
+// owed, until the answer comes, which is then dropped (never handed to the
+// host's callback), or until its client is forgotten at the end of its
+// stop. While it is owed, the key refuses a new waiter.
 //
 // Every waiter blocks on a wake-up of its own, so an answer wakes exactly
 // the caller it is for; a registry lock is held only for the look-up and
@@ -40,7 +47,7 @@ class SyncHelper {
   // Makes room for client ids up to id; never shrinks.
   void init(int id);
   // Registers a waiter whose record result receives the response. False
-  // when id is unknown or a waiter of the same key exists.
+  // when id is unknown or a waiter of the same key exists (owed ones too).
   bool regist(long long cmd, int id, int64 localID, _sdkrespcmd_base* result);
   // Removes a registration whose command was not posted.
   void withdraw(long long cmd, int id, int64 localID);
@@ -48,22 +55,33 @@ class SyncHelper {
   // client was cancelled, or - except for the file transfers of
   // waitsForAnswer - the time-out passed; then removes the waiter. True
   // when it was answered; otherwise no response is copied into the record
-  // afterwards. One thread waits for a key at a time: a second wait on a
-  // key already waited for returns false at once.
+  // afterwards, and the key stays owed until its answer comes. One thread
+  // waits for a key at a time: a second wait on a key already waited for
+  // returns false at once.
   bool wait(long long cmd, int id, int64 localID);
+  // What became of an answer offered to the waits: no waiter of its key
+  // (it goes to the host's callback), copied into the waiter's record, or
+  // dropped because its caller was released unanswered.
+  enum taken { kNotTaken = 0, kCopied = 1, kDropped = 2 };
   // Copies resp into the record of the waiter of (cmd, client id,
-  // resp->localID) and wakes it: true. False when there is no such waiter.
-  bool deliver(long long cmd, int id, _sdkrespcmd_base* resp);
+  // resp->localID) and wakes it.
+  taken deliver(long long cmd, int id, _sdkrespcmd_base* resp);
   // Wakes the waiter of (cmd, client id, localID) without a response
-  // copied; false when there is none.
-  bool continues(long long cmd, int id, int64 localID);
+  // copied.
+  taken continues(long long cmd, int id, int64 localID);
   // Wakes every waiter of client id unanswered: the client is going and
   // will answer nothing more.
   void cancel(int id);
+  // The client id is gone: the keys its released callers still owed are
+  // let go (nothing of it is answered any more).
+  void forget(int id);
   // The record of a waiting caller, or null.
   void* getData(long long cmd, int id, int64 localID);
-  // Number of registered waiters of a client.
+  // Number of callers of a client waiting now.
   size_t waiting(int id);
+  // Number of keys of a client whose callers were released unanswered and
+  // whose answers have not come yet.
+  size_t owed(int id);
 
   void setTimeoutMs(int ms);
   int getTimeoutMs();
@@ -82,7 +100,8 @@ class SyncHelper {
   // lock; the semaphore is the caller's wake-up. A waiter is given back to
   // its shard's spares only once its semaphore is at 0 again, so a wake
   // handed out after the lock was let go always reaches the caller it was
-  // meant for.
+  // meant for. A caller that returned unanswered leaves its waiter owed,
+  // semaphore at 0, until the answer of its key comes.
   struct waiter {
     waiter();
     ~waiter();
@@ -93,10 +112,12 @@ class SyncHelper {
     int id = 0;
     int64 localID = 0;
     _sdkrespcmd_base* result = nullptr;
-    bool answered = false;   // the answer was copied into result
-    bool woken = false;      // a wake was handed out: answered or cancelled
-    bool waitedFor = false;  // a thread is in wait() for it
-    waiter* next = nullptr;  // in the shard's list of waiters or of spares
+    bool answered = false;     // the answer was copied into result
+    bool woken = false;        // a wake was handed out: answered or cancelled
+    bool waitedFor = false;    // a thread is in wait() for it
+    bool owed = false;         // its caller returned unanswered; the answer is dropped
+    bool lateDropped = false;  // released unanswered, its answer came and went
+    waiter* next = nullptr;    // in the shard's list of waiters or of spares
     sem_t wake;
   };
 
@@ -123,6 +144,14 @@ class SyncHelper {
   // Takes the wake-up handed out to w, which comes once its sender let go
   // of the lock; no lock held.
   static void takeWake(waiter& w);
+  // Takes w's wake-up before the engine's clock reaches deadlineMs: true,
+  // or false once it passed.
+  static bool takeWakeBy(waiter& w, int64 deadlineMs);
+  // The answer (resp, or none to copy) of w's key, which is registered;
+  // lock held. The waiter to wake, or null.
+  static waiter* answer(shard& s, waiter* w, _sdkrespcmd_base* resp, taken& outcome)
+      IM_REQUIRES(s.lock);
+  taken offer(long long cmd, int id, int64 localID, _sdkrespcmd_base* resp);
 
   shard m_shards[kShards];
   std::atomic<int> m_clients;    // ids 1..m_clients are known

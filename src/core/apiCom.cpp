@@ -68,7 +68,8 @@ innerMsg apiCom_switchData(IClient* client, unsigned short cmd, void* hostRecord
   int size = g_cmdData_size(cmd, true);
   // The host's object is read as the command's request record: one that
   // says it is smaller would be read past its end.
-  if (len < size) {
+  // Nor is a record of another type read as this one's.
+  if (len < size || !g_cmdData_is(cmd, hostRecord, true)) {
     msg.pData = kRefused;
     return msg;
   }

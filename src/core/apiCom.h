@@ -21,7 +21,8 @@ bool apiCom_hashesPassword(unsigned short cmd);
 // the command's request record type; null and 0 for a command that travels
 // without a record (or when the pools have none); pData (void*)-1 for a
 // command the host may not send, and for a host record whose length len is
-// smaller than the command's request record type.
+// smaller than the command's request record type or that is a record of
+// another type.
 innerMsg apiCom_switchData(IClient* client, unsigned short cmd, void* hostRecord, int len);
 
 // 1 when done, 0 otherwise. Paths pass the text-coding step; the key not.

@@ -54,11 +54,21 @@ int pcReponseSink::onReponse(IClient* client, unsigned short cmd, void* msg, voi
   }
   auto* payload = static_cast<innerMsg*>(msg);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(payload->pData));
-  if (resp != nullptr && payload->session != innerMsg::kNoWaiter &&
-      SyncHelper::instance()->deliver(cmd, client->getClientID(), resp))
-    return 1;
+  if (resp != nullptr && payload->session != innerMsg::kNoWaiter) {
+    const SyncHelper::taken taken =
+        SyncHelper::instance()->deliver(cmd, client->getClientID(), resp);
+    if (taken == SyncHelper::kDropped) logDropped(client, cmd, resp->localID);
+    if (taken != SyncHelper::kNotTaken) return 1;
+  }
   callback->onMsg(cmd, payload->pData, payload->len);
   return 1;
+}
+
+void pcReponseSink::logDropped(IClient* client, unsigned short cmd, int64 localID) {
+  client->loglog(enlog_warn, enlogm_comm, "app",
+                 "answer msg = %d localID = %lld dropped: its synchronous caller was released "
+                 "unanswered",
+                 cmd, static_cast<long long>(localID));
 }
 
 void pcReponseSink::releaseReponse(IClient* client, unsigned short cmd, void* msg) {

@@ -4,6 +4,7 @@
 #ifndef IMSDK_CORE_PCREPONSESINK_H
 #define IMSDK_CORE_PCREPONSESINK_H
 
+#include "common/imTypes.h"
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
 #include "core/IReponseSink.h"
@@ -31,6 +32,9 @@ class pcReponseSink : public IReponseSink {
   // logic_cmd_reContactList go back only when their flag holds the bit 4
   // (the others are lent from elsewhere). msg is null or an innerMsg.
   static void releaseRecord(IClient* client, unsigned short cmd, void* msg);
+  // Logs the answer of a synchronous caller released unanswered, which
+  // the waits took and dropped.
+  static void logDropped(IClient* client, unsigned short cmd, int64 localID);
 
   pcReponseSink(const pcReponseSink&) = delete;
   pcReponseSink& operator=(const pcReponseSink&) = delete;

@@ -114,8 +114,10 @@ void loadPlugin(IClient* client, std::string name, std::string& folder) {
     dlclose(handle);
     return;
   }
-  // Optional; without it the plug-in's commands are answered as themselves.
-  slot->setAnsweredAs(object, entryOf<pluginAnsweredAsFunc>(handle, full + "_answeredAs"));
+  // Optional: without them the plug-in's commands are answered as
+  // themselves, and only the plug-in answers them.
+  slot->setEntries(object, {entryOf<pluginAnsweredAsFunc>(handle, full + "_answeredAs"),
+                            entryOf<pluginAnswerRecordFunc>(handle, full + "_answerRecord")});
   CLockHelper guard(&g_handlerLock, true);
   mp_handler[client->getClientID()].push_back(loadedLib{handle, name, object, release});
 }

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "cmd/cmdCatalog.h"
 #include "cmd/recBase.h"
 #include "common/lockLedger.h"
 #include "common/tools.h"
@@ -180,7 +181,9 @@ bool sdkClient::answerWaiter(short cmd, void* data, int len) {
   // is made: it never queues behind the host's callback. An answer made for
   // no waiter (a refusal at the C interface) releases none.
   if (resp == nullptr || payload->session == innerMsg::kNoWaiter) return false;
-  if (!SyncHelper::instance()->deliver(ucmd, m_id, resp)) return false;
+  const SyncHelper::taken taken = SyncHelper::instance()->deliver(ucmd, m_id, resp);
+  if (taken == SyncHelper::kNotTaken) return false;
+  if (taken == SyncHelper::kDropped) pcReponseSink::logDropped(this, ucmd, resp->localID);
   m_pluginSlot.process(pt_postResponse, ucmd, data, len);
   pcReponseSink::releaseRecord(this, ucmd, data);
   return true;
@@ -348,7 +351,10 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
   deliveringMark mark(this);
   void* payload = len != 0 ? data : nullptr;
   IReponseSink* sink = m_reponseSink;
-  if (sink == nullptr) {
+  // An event behind the end of its session (it waited in an outbox) would
+  // show the host another account's data: dropped, as the end's mark is.
+  if (sink == nullptr ||
+      !m_logicMgr.deliverable(cmd, payload, static_cast<unsigned int>(len))) {
     // Nobody to tell; the record still goes back to its owner.
     pcReponseSink::releaseRecord(this, cmd, payload);
     return 0;
@@ -407,11 +413,29 @@ void sdkClient::killTimer(short id) { m_dispatch.killTimer(id); }
 
 // ---- records, paths ---------------------------------------------------------
 
+#ifndef IM_LEGACY
+void* sdkClient::getCmdData(unsigned short cmd, bool bisReq) {
+  if (cmd > logic_cmd_max) return bisReq ? nullptr : m_pluginSlot.answerRecord(cmd);
+  return m_cmdMem.getMem(cmd, bisReq);
+}
+
+unsigned short sdkClient::answeredAs(unsigned short cmd) {
+  return cmd > logic_cmd_max ? m_pluginSlot.answeredAs(cmd) : cmdAnsweredAs(cmd);
+}
+#else
+// The older plug-in contract names no answer records.
 void* sdkClient::getCmdData(unsigned short cmd, bool bisReq) {
   return m_cmdMem.getMem(cmd, bisReq);
 }
 
+unsigned short sdkClient::answeredAs(unsigned short cmd) { return cmdAnsweredAs(cmd); }
+#endif
+
 void sdkClient::freeCmdata(unsigned short cmd, void* record, bool bisReq) {
+  if (cmd > logic_cmd_max) {
+    if (record != nullptr) m_pluginSlot.freeData(cmd, record);
+    return;
+  }
   m_cmdMem.freeMem(cmd, record, bisReq);
 }
 

@@ -97,6 +97,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   int setTimer(int ms, bool repeat) override;
   void killTimer(short id) override;
   bool hasHL() override { return m_hasHL.load(); }
+  unsigned short answeredAs(unsigned short cmd) override;
 
   // IdispatchMgr
   int sendtoRequest(short cmd, void* data, int len, bool bsync, int value) override;
@@ -163,8 +164,10 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
 
  private:
   // Hands a response to the synchronous caller waiting for it, after the
-  // plug-ins' stage, and gives its record back: true when one was waiting.
+  // plug-ins' stage, and gives its record back: true when one was waiting,
+  // or when its caller was released unanswered (the answer is dropped).
   bool answerWaiter(short cmd, void* data, int len);
+
   // Posts a message an outbox held back (reponseOutbox::postFn).
   static void postKept(void* owner, short cmd, void* data, int len, int value);
   // Channel of the "request", "notify", ... table.

@@ -13,6 +13,7 @@
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
+#include "logic/logicMgr.h"
 
 namespace imsdk {
 
@@ -61,7 +62,7 @@ bool sdkPluginSlot::unregPlugin(IPlugin* plugin) {
       break;
     }
   }
-  m_answeredAs.erase(plugin);
+  m_entries.erase(plugin);
   return true;
 }
 #endif
@@ -82,20 +83,30 @@ IPlugin* sdkPluginSlot::getPlugin(unsigned short cmd) {
 }
 
 #ifndef IM_LEGACY
-void sdkPluginSlot::setAnsweredAs(IPlugin* plugin, pluginAnsweredAsFunc answeredAs) {
+void sdkPluginSlot::setEntries(IPlugin* plugin, const entries& optional) {
   CLockHelper guard(&m_lock, true);
-  if (answeredAs != nullptr) m_answeredAs[plugin] = answeredAs;
+  m_entries[plugin] = optional;
+}
+
+sdkPluginSlot::entries sdkPluginSlot::entriesOf(unsigned short cmd) {
+  IPlugin* owner = getPlugin(cmd);
+  CLockHelper guard(&m_lock, true);
+  auto found = m_entries.find(owner);
+  return found != m_entries.end() ? found->second : entries{nullptr, nullptr};
 }
 
 unsigned short sdkPluginSlot::answeredAs(unsigned short cmd) {
-  IPlugin* owner = getPlugin(cmd);
-  pluginAnsweredAsFunc entry = nullptr;
-  {
-    CLockHelper guard(&m_lock, true);
-    auto found = m_answeredAs.find(owner);
-    if (found != m_answeredAs.end()) entry = found->second;
-  }
+  pluginAnsweredAsFunc entry = entriesOf(cmd).answeredAs;
   return entry != nullptr ? entry(cmd) : cmd;
+}
+
+void* sdkPluginSlot::answerRecord(unsigned short cmd) {
+  pluginAnswerRecordFunc entry = entriesOf(cmd).answerRecord;
+  return entry != nullptr ? entry(cmd) : nullptr;
+}
+
+void sdkPluginSlot::refuseUnposted(unsigned short cmd, void* data, unsigned int len) {
+  getLogicMgr(m_client->getLogicMgr())->refuseUnposted(cmd, data, len);
 }
 #endif
 

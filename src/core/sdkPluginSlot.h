@@ -71,6 +71,9 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   void unInitPluginDb() override;
 #endif
   int getClientID() override;
+#ifndef IM_LEGACY
+  void refuseUnposted(unsigned short cmd, void* data, unsigned int len) override;
+#endif
 
   // The first registered plug-in whose range holds cmd, or null.
   IPlugin* getPlugin(unsigned short cmd);
@@ -84,12 +87,19 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   // Number of registered plug-ins.
   size_t count();
 #ifndef IM_LEGACY
-  // The owner's entry point that names the number its commands are
-  // answered as (pluginAnsweredAsFunc); given by the loader after regPlugin.
-  void setAnsweredAs(IPlugin* plugin, pluginAnsweredAsFunc answeredAs);
+  // A plug-in's optional entry points, given by the loader after
+  // regPlugin (null where the library has none).
+  struct entries {
+    pluginAnsweredAsFunc answeredAs;
+    pluginAnswerRecordFunc answerRecord;
+  };
+  void setEntries(IPlugin* plugin, const entries& optional);
   // The number under which the answers of cmd go out, as its owner's entry
   // point says; cmd itself when no plug-in owns it or its owner has none.
   unsigned short answeredAs(unsigned short cmd);
+  // A new response record of cmd from the plug-in that owns it (given back
+  // through freeData), or null when it names none.
+  void* answerRecord(unsigned short cmd);
 #endif
 
   sdkPluginSlot(const sdkPluginSlot&) = delete;
@@ -107,7 +117,9 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   CLocker m_lock;  // never held while a plug-in runs
   std::vector<IPlugin*> m_plugins IM_GUARDED_BY(m_lock);
 #ifndef IM_LEGACY
-  std::map<IPlugin*, pluginAnsweredAsFunc> m_answeredAs IM_GUARDED_BY(m_lock);
+  std::map<IPlugin*, entries> m_entries IM_GUARDED_BY(m_lock);
+  // The optional entry points of cmd's owner (none when it has no owner).
+  entries entriesOf(unsigned short cmd);
 #endif
 };
 

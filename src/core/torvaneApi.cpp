@@ -8,13 +8,17 @@
 // A host that exits (or unloads the library) without uninitClient does not
 // crash: OpenSSL never runs its exit-time clean-up under the engine, and
 // the clients still running are stopped before the library's state goes.
+#include <limits.h>
 #include <openssl/ssl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <typeinfo>
+#include <vector>
 
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
@@ -32,7 +36,6 @@
 #include "core/pcReponseSink.h"
 #include "core/pluginLoader.h"
 #include "core/sdkClient.h"
-#include "core/sdkPluginSlot.h"
 #include "core/torvane.h"
 #include "logic/textCoding.h"
 
@@ -50,15 +53,28 @@ void* const kRefused = reinterpret_cast<void*>(-1);
 
 sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
 
-// The root path of the first initClient; the client manager keeps it from
-// then on. Clients may start on several threads at once. The engine
-// appends its own paths to it as it is: a host's stored files stay where
-// that root has always put them (a root meant as a folder ends in "/").
+// rootPath made absolute: a relative one is taken from the process's
+// working folder now, so that a later change of that folder moves none of
+// the engine's files. Empty when the working folder cannot be read.
+std::string absoluteRoot(const char* rootPath) {
+  if (rootPath[0] == '/') return rootPath;
+  char here[PATH_MAX];
+  if (getcwd(here, sizeof(here)) == nullptr) return std::string();
+  std::string folder = here;
+  if (folder.back() != '/') folder += '/';
+  return folder + rootPath;
+}
+
+// The root path of the first initClient, made absolute; the client manager
+// keeps it from then on. Clients may start on several threads at once. The
+// engine appends its own paths to it as it is: a host's stored files stay
+// where that root has always put them (a root meant as a folder ends in
+// "/"). Empty when the first root cannot be made absolute.
 std::string firstRootPath(const char* rootPath) {
   CLockHelper guard(&g_rootpathLock, true);
   if (g_rootpath.empty()) {
-    g_rootpath = rootPath;
-    getClientMgr()->setRootPath(g_rootpath);
+    g_rootpath = absoluteRoot(rootPath);
+    if (!g_rootpath.empty()) getClientMgr()->setRootPath(g_rootpath);
   }
   return g_rootpath;
 }
@@ -104,24 +120,57 @@ innerMsg convert(sdkClient* client, unsigned short cmd, void* data, int len) {
   return msg;
 }
 
-// The number the answer of cmd goes out as, which a synchronous caller
-// waits for: the catalogue's, or the owning plug-in's.
-unsigned short answeredAs(sdkClient* client, unsigned short cmd) {
-  if (cmd <= kHighestEngineCmd) return cmdAnsweredAs(cmd);
-  return static_cast<sdkPluginSlot*>(client->getPluginSlot())->answeredAs(cmd);
+// The host's result record as a response record: null for none, and for a
+// record that is none (a request record), which cannot even take a code.
+_sdkrespcmd_base* responseRecordOf(void* result) {
+  if (result == nullptr) return nullptr;
+  return dynamic_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(result));
 }
 
-// Answers an engine command refused here: a synchronous caller in its
-// record, any other through the callback (never through a synchronous
-// wait), as the command's answer with localID 0 (there is no record to
-// take one from). Returns code.
+// Hands a fresh answer record of answerCmd (the engine's, or the one the
+// owning plug-in names) to inspect and gives it back: false without one.
+template <class F>
+bool withAnswerRecord(sdkClient* client, unsigned short answerCmd, F inspect) {
+  void* record = client->getCmdData(answerCmd, false);
+  if (record == nullptr) return false;
+  inspect(*static_cast<_sdkcmd_base*>(record));
+  client->freeCmdata(answerCmd, record, false);
+  return true;
+}
+
+// Whether the host's result record is of the type the answers of cmd go
+// out with: the catalogue's for the engine's numbers, the record the
+// owning plug-in names for a plug-in's (one that names none lets every
+// response record through). Types are compared as the records' virtual
+// operations make them known, by name, so the host's own copy of the
+// records' code names the same types as the engine's.
+bool fitsTheAnswer(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* result) {
+  const unsigned short answerCmd = client->answeredAs(cmd);
+  const _sdkcmd_base& given = *result;
+  if (answerCmd <= kHighestEngineCmd) return g_cmdData_is(answerCmd, &given, false);
+  bool same = true;
+  withAnswerRecord(client, answerCmd,
+                   [&](const _sdkcmd_base& due) { same = typeid(given) == typeid(due); });
+  return same;
+}
+
+// Whether the engine can answer cmd with a record (its own, or the one the
+// owning plug-in names).
+bool answerable(sdkClient* client, unsigned short cmd) {
+  return withAnswerRecord(client, client->answeredAs(cmd), [](const _sdkcmd_base&) {});
+}
+
+// Answers a command refused here: a synchronous caller in its record, any
+// other through the callback (never through a synchronous wait), as the
+// command's answer with localID 0 (there is no record to take one from).
+// Returns code.
 int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waiter,
                   int32 code) {
   if (waiter != nullptr) {
     waiter->setResult(code);
     return code;
   }
-  const unsigned short answerCmd = cmdAnsweredAs(cmd);
+  const unsigned short answerCmd = client->answeredAs(cmd);
   void* record = client->getCmdData(answerCmd, false);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   innerMsg msg;
@@ -161,7 +210,9 @@ pcReponseSink* reponseOf(sdkClient* client) {
 
 // The stop of a client taken for it (cliMgr::takeForStop). Synchronous
 // callers are released first, so that none waits for what the drain holds
-// back; again at the end for any that came during the stop.
+// back; again at the end for any that came during the stop. Their answers,
+// which the drain still makes, are dropped; once the client is gone,
+// nothing of it is owed any more.
 void stopTaken(int id, sdkClient* client) {
   auto* log = static_cast<pcLogSink*>(client->getLogSink());
   pcReponseSink* reponse = reponseOf(client);
@@ -185,6 +236,7 @@ void stopTaken(int id, sdkClient* client) {
   delete client;
   delete log;
   delete reponse;
+  SyncHelper::instance()->forget(id);
   clients()->stopDone(id);
 }
 
@@ -255,6 +307,7 @@ TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   if (rootPath == nullptr || rootPath[0] == '\0') return 0;
   keepCryptoToTheEnd();
   std::string root = firstRootPath(rootPath);
+  if (root.empty()) return 0;
   std::string executable = GetExecutablePath();
   IClient* client = getClientMgr()->buildClient();
   if (client == nullptr) return 0;
@@ -299,11 +352,27 @@ TORVANE_API void uninitClient(int id) {
 }
 
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result) {
-  auto* waiter = static_cast<_sdkrespcmd_base*>(result);
+  _sdkrespcmd_base* waiter = responseRecordOf(result);
   sdkClient* client = clientOf(id);
+  // A result record that is no response record takes nothing, not even
+  // the refusal.
+  if (result != nullptr && waiter == nullptr) {
+    if (client != nullptr)
+      client->loglog(enlog_warn, enlogm_comm, "app",
+                     "sendRequest msg = %d: the result record is no response record", cmd);
+    return err_sdk_erroCmd;
+  }
   if (client == nullptr) {
     refuseWaiter(waiter, err_net);
     return 0;
+  }
+  // A result record of another type than the answer would be written as
+  // the answer's: refused before anything is made.
+  if (waiter != nullptr && !fitsTheAnswer(client, cmd, waiter)) {
+    client->loglog(enlog_warn, enlogm_comm, "app",
+                   "sendRequest msg = %d: the result record is not of its answer's type", cmd);
+    waiter->setResult(err_sdk_erroCmd);
+    return err_sdk_erroCmd;
   }
   // Only this thread could deliver the answer it would wait for.
   if (waiter != nullptr && client->deliversOnThisThread()) {
@@ -325,7 +394,7 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   }
   SyncHelper* sync = SyncHelper::instance();
   // The wait is registered under the number the answer goes out as.
-  const unsigned short waitCmd = answeredAs(client, cmd);
+  const unsigned short waitCmd = client->answeredAs(cmd);
   // A plug-in's request record cannot be given back unposted, so a
   // synchronous plug-in command registers before it is converted, under the
   // localID of the host's record; an engine command registers after, under
@@ -341,6 +410,13 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
   innerMsg msg = convert(client, cmd, data, len);
   if (msg.pData == kRefused) {
     if (early) sync->withdraw(waitCmd, id, localID);
+    // A plug-in's command that needs its record, sent without one, is
+    // refused as the engine's are.
+    if (data == nullptr && cmd > kHighestEngineCmd && answerable(client, cmd)) {
+      client->loglog(enlog_warn, enlogm_comm, "app", "sendRequest msg = %d without its record",
+                     cmd);
+      return answerRefusal(client, cmd, waiter, err_sdk_param);
+    }
     refuseWaiter(waiter, err_sdk_erroCmd);
     return err_sdk_erroCmd;
   }

@@ -296,19 +296,22 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
     resp->jsonVt = list.answers;
   }
   answer.setCode(code);
-  answer.send();
-  copies.clear();
-  if (!list.lastFound && code != 0) return false;
-  std::vector<st_dbFileInfoBean> rows = sentRows(*request, list, m_cacheMgr.getMyself());
-  // The message's file list: a send made again replaces the files of the
-  // first.
+  // The message's file list, written before the answer goes out: a host
+  // sends the file's message as soon as it has the answer, and that
+  // message's store passes these rows to it. A send made again replaces the
+  // files of the first.
+  const bool described = list.lastFound || code == 0;
+  std::vector<st_dbFileInfoBean> rows;
+  if (described) rows = sentRows(*request, list, m_cacheMgr.getMyself());
   if (!rows.empty()) {
     m_cacheMgr.withStore(eFileInfo, 0, [&](DataStore& files) {
       auto* fileRows = dynamic_cast<dbFileInfo*>(static_cast<Database*>(&files));
       return fileRows != nullptr && fileRows->setMessageFiles(rows);
     });
   }
-  return true;
+  answer.send();
+  copies.clear();
+  return described;
 }
 
 bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {

@@ -17,6 +17,7 @@
 #include "core/InetMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
+#include "core/reponseOutbox.h"
 #include "core/torvane.h"
 #include "dbMgr/dbPatch/dbPatchMgr.h"
 #include "logic/cmdAnswer.h"
@@ -63,8 +64,12 @@ bool logicMgr::hasLastLogin() {
 
 bool logicMgr::isOtherAccount(const req_LoginParamBean& request) {
   CLockHelper guard(&m_loginParamLock, true);
-  if (m_lastLoginParam.usrid == 0 && m_lastLoginParam.user.empty()) return false;
-  return request.usrid != m_lastLoginParam.usrid || request.user != m_lastLoginParam.user;
+  const req_LoginParamBean& last = m_lastLoginParam;
+  if (last.usrid == 0 && last.user.empty()) return false;
+  // An account is named by its login name, or, in a record without one, by
+  // its id (the remembered login holds the id the server answered with).
+  if (!request.user.empty()) return request.user != last.user;
+  return request.usrid != last.usrid;
 }
 
 void logicMgr::killTimerIn(std::atomic<short>& slot) {
@@ -151,10 +156,12 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
 req_LoginParamBean* logicMgr::chooseLoginRequest(req_LoginParamBean* hostRequest,
                                                  enNetStat state, req_LoginParamBean& replay,
                                                  bool& userLogin) {
-  // A host's record is a user login unless the session was lost and a
-  // login is remembered to replay; a replay answers the host's record too.
-  userLogin = hostRequest != nullptr &&
-              (state != enetState_ReLogin || m_blogOut.load() || !hasLastLogin());
+  // A host's record is a user login unless the session was lost and the
+  // login of the same account is remembered to replay; a replay answers the
+  // host's record too. Another account's login is a login of its own: the
+  // remembered one would answer it with the old account's session.
+  userLogin = hostRequest != nullptr && (state != enetState_ReLogin || m_blogOut.load() ||
+                                         !hasLastLogin() || isOtherAccount(*hostRequest));
   if (userLogin) {
     log(enlog_trace, "auth", "cmd_login重新连接1 %d", static_cast<int>(state));
     // Queued read marks wait for the next login of their user; a login of
@@ -205,10 +212,14 @@ logicMgr::loginRun logicMgr::callLogin(req_LoginParamBean& request,
 
 void logicMgr::settleLogin(loginRun& run, cmdAnswer& answer, std::string& what) {
   killTimerIn(m_reConnTimeiD);
+  // The login's outcome is decided from here on: a cancel that comes later
+  // finds no login on its way and is refused, so that none is answered 0
+  // for a login that stays signed in.
+  const int32 status = m_loginStatus.exchange(ls_unkown);
   run.success = run.code == 0 || run.code == err_needChgPassWord;
   if (run.success) {
     m_blogOut.store(false);
-    if (m_loginStatus.load() == ls_cancled) {
+    if (status == ls_cancled) {
       // The host gave the login up while it ran: it ends logged out, with
       // nothing of a login done on this side.
       run.success = false;
@@ -298,7 +309,6 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
   // What is still queued for the session now ending runs no more, and
   // what of it runs stops.
   nextSession();
-  endSessionTransfers();
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
   m_pCli->setNetStat(enetState_noLogin);
@@ -311,10 +321,14 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
   return authLogic(this).logout(bAuto, sync, mode) == 0;
 }
 
+void logicMgr::postKickOff(void* owner, short, void*, int, int) {
+  auto* logic = static_cast<logicMgr*>(owner);
+  logic->m_pCli->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
+}
+
 bool logicMgr::cmd_kickOff(void*, int, bool) {
   log(enlog_trace, "auth", "cmd_kickOff");
   nextSession();
-  endSessionTransfers();
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
   m_bgetDB.store(false);
@@ -369,8 +383,15 @@ bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
     event->deviceInfo = bean->deviceInfo;
     told = sendResponse(logic_cmd_present, event, sync);
   }
-  // Serialised with logins and logouts.
-  if (kicked) m_pCli->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
+  // Serialised with logins and logouts. The presence event may wait in the
+  // handler's outbox: the kick-off is posted behind it, so that the end of
+  // the session it makes comes after the event in the host's ring.
+  if (kicked) {
+    if (reponseOutbox* outbox = reponseOutbox::active())
+      outbox->keep(&logicMgr::postKickOff, this, inner_cmd_kickOff, nullptr, 0, 0);
+    else
+      postKickOff(this, inner_cmd_kickOff, nullptr, 0, 0);
+  }
   return told;
 }
 

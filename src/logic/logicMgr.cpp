@@ -104,33 +104,62 @@ std::string logicMgr::getPath(short kind) { return m_cacheMgr.getPath(kind); }
 
 // ---- answers ------------------------------------------------------------------
 
+bool logicMgr::isEvent(unsigned short cmd) {
+  return cmd < logic_cmd_max && cmdCatalog(cmd).form == host_cmd_refused;
+}
+
 bool logicMgr::sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
   const unsigned int work = workSession::current();
-  if (!isCurrent(work) && cmd < logic_cmd_max && cmdCatalog(cmd).form == host_cmd_refused) {
+  if (!isEvent(cmd)) return postAnswer(cmd, resp, bsync);
+  if (!isCurrent(work)) {
     // Shown to the next user's host it would be another account's.
     log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, work);
     if (resp != nullptr) m_pCli->freeCmdata(cmd, resp, false);
     return false;
   }
-  return postAnswer(cmd, resp, bsync);
+  // The event carries its session to the host's thread, which drops it
+  // when it comes behind the mark of its session's end (held in an outbox
+  // meanwhile).
+  return postAnswer(cmd, resp, bsync, work);
 }
 
-bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
+bool logicMgr::deliverable(unsigned short cmd, const void* data, unsigned int len) {
+  if (data == nullptr || len < sizeof(innerMsg)) return cmd != inner_cmd_sessionEnd;
+  const unsigned int session = static_cast<const innerMsg*>(data)->session;
+  if (cmd == inner_cmd_sessionEnd) {
+    unsigned int passed = m_endDelivered.load();
+    while (session > passed && !m_endDelivered.compare_exchange_weak(passed, session)) {
+    }
+    return false;
+  }
+  if (!isEvent(cmd) || session == 0 || session == innerMsg::kNoWaiter) return true;
+  if (session > m_endDelivered.load()) return true;
+  log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, session);
+  return false;
+}
+
+bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync,
+                          unsigned int session) {
   IdispatchMgr* dispatch = m_pCli->getDispatchMgr();
   short channelCmd = static_cast<short>(cmd);
   if (resp == nullptr) return dispatch->sendtoReponse(channelCmd, nullptr, 0, bsync, 0) != 0;
+  // A transfer's command is answered: a cancel sent later is not for it
+  // (the transfer that ran took its announcement already).
+  if (cmdIsFileTransfer(cmd)) transferStep(file_forget, cmd, resp->localID);
   innerMsg msg;
   msg.pData = static_cast<_sdkcmd_base*>(resp);
   msg.len = resp->getSize();
+  msg.session = session;
   if (dispatch->sendtoReponse(channelCmd, &msg, msg.size(), bsync, 0) != 0) return true;
   m_pCli->freeCmdata(cmd, resp, false);
   return false;
 }
 
 bool logicMgr::sendError(unsigned short command, long long localID, bool, int code) {
-  // Refusals go out as the command's other answers do.
-  unsigned short cmd = cmdAnsweredAs(command);
-  void* record = cmd < logic_cmd_max ? m_pCli->getCmdData(cmd, false) : nullptr;
+  // Refusals go out as the command's other answers do, a plug-in's command
+  // with the record its plug-in answers it with.
+  unsigned short cmd = m_pCli->answeredAs(command);
+  void* record = m_pCli->getCmdData(cmd, false);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
   if (resp != nullptr) {
     resp->localID = localID;
@@ -175,6 +204,14 @@ void logicMgr::nextSession() {
   // 0 stands for no session: a wrap skips it.
   if (next == 0) m_session.compare_exchange_strong(next, 1);
   if (workSession::current() == ended) workSession::release();
+  // The host's ring marks the end: the session's events behind the mark
+  // (held in an outbox until now) never follow what the end answers.
+  innerMsg mark;
+  mark.session = ended;
+  m_pCli->getDispatchMgr()->sendtoReponse(inner_cmd_sessionEnd, &mark, mark.size(), false, 0);
+  // Its transfers abort and answer err_sdk_cancle; a cancel sent for a
+  // transfer of it not started yet is forgotten with it.
+  endSessionTransfers();
   for (const sessionAnswers::open& a : m_answers.end(ended)) {
     log(enlog_warn, "other", "msg = %d of an ended session (%u) answered as cancelled", a.cmd,
         ended);
@@ -252,6 +289,24 @@ void logicMgr::endSessionTransfers() {
   st_fileCancle cancel;
   cancel.liveSession = m_session.load();
   net()->sendRequst(net_cancle_file, &cancel, nullptr);
+}
+
+namespace {
+
+bool isUpload(unsigned short cmd) {
+  return cmd == logic_cmd_sendFiles || cmd == logic_cmd_sendImg || cmd == logic_cmd_setHeadImg;
+}
+
+}  // namespace
+
+void logicMgr::transferStep(uint8_t step, unsigned short cmd, int64 localID) {
+  st_fileCancle named;
+  named.bUp = isUpload(cmd);
+  named.localID = localID;
+  named.hostCmd = cmd;
+  named.step = step;
+  named.session = boundSession();
+  net()->sendRequst(net_cancle_file, &named, nullptr);
 }
 
 bool logicMgr::ofCurrentSession(const char* what, unsigned short cmd, void* data,
@@ -347,8 +402,9 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
     log(enlog_trace, "other", "数据库升级中.");
     return refuse(cmd, data, len, err_sdk_dbUpdate);
   }
-  if (cmd == logic_cmd_offlineLogin) return runHere(cmd, data, len, bsync);
   log(enlog_trace, "other", "onRequest msg = %d start", cmd);
+  // A cancel sent from now on is this transfer's, whenever it starts.
+  if (cmdIsFileTransfer(cmd)) transferStep(file_announce, cmd, requestLocalID(data, len));
   if (transFunc route = g_logicMgrTransFunc[cmd])
     return (this->*route)(cmd, data, len, bsync) ? 1 : 0;
   return runHere(cmd, data, len, bsync);
@@ -377,10 +433,14 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
     posted = (dispatch->*post)(channelCmd, nullptr, 0, sync, 0);
   }
   if (posted != 0) return true;
+  refuseUnposted(cmd, data, len);
+  return false;
+}
+
+void logicMgr::refuseUnposted(unsigned short cmd, void* data, unsigned int len) {
   // The channel is stopped (a cancel), or full while the client runs (the
   // host may send it again later): the command ends here.
   refuse(cmd, data, len, m_stopping.raised() ? err_sdk_cancle : err_sdk_busy);
-  return false;
 }
 
 bool logicMgr::transCmdToDb(unsigned short cmd, void* data, unsigned int len, bool sync) {
@@ -416,18 +476,12 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
     case logic_cmd_setHeadImg:
     case logic_cmd_recvFiles:
     case logic_cmd_recvImg:
-    case logic_cmd_downloadFile: {
+    case logic_cmd_downloadFile:
       // The transfer of that command and local id aborts and answers
       // err_sdk_cancle, whether it runs or is still to start; the cancel
       // itself answers 0.
-      st_fileCancle cancel;
-      cancel.bUp = type == logic_cmd_sendFiles || type == logic_cmd_sendImg ||
-                   type == logic_cmd_setHeadImg;
-      cancel.localID = request->cmdLocalID;
-      cancel.hostCmd = static_cast<uint16_t>(type);
-      net()->sendRequst(net_cancle_file, &cancel, nullptr);
+      transferStep(file_cancel, static_cast<unsigned short>(type), request->cmdLocalID);
       break;
-    }
     case logic_cmd_login:
     case logic_cmd_loginAuto: {
       // A login that runs finishes and then logs out again; with none on

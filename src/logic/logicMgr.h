@@ -56,6 +56,11 @@ enum enLogicNetTask { inner_cmd_kickOff = 171 };
 // found the notification channel stopped (posted, so that the timer thread
 // never waits on the network).
 enum enLogicOtherTask { inner_cmd_restartNotify = 172 };
+// The logic manager's own mark in the host's ring: a login session ended
+// here (innerMsg without a record, the ended session in its session). It
+// reaches no host; the events of that session that come after it in the
+// ring are dropped.
+enum enLogicReponseMark { inner_cmd_sessionEnd = 173 };
 
 class logicMgr : public IlogicMgr {
  public:
@@ -119,6 +124,11 @@ class logicMgr : public IlogicMgr {
   bool transCmdToDb(unsigned short cmd, void* data, unsigned int len, bool sync);
   bool transCmdToNet(unsigned short cmd, void* data, unsigned int len, bool sync);
   bool transCmdToOther(unsigned short cmd, void* data, unsigned int len, bool sync);
+  // A command that could not be posted on to its channel - the engine's,
+  // or a plug-in's that its stage forwards - is answered err_sdk_busy while
+  // the client runs, err_sdk_cancle once it stops, and its request record
+  // goes back to its owner.
+  void refuseUnposted(unsigned short cmd, void* data, unsigned int len);
   // Command 105: cancels a running transfer or login; answers 105.
   bool transCmdCancle(unsigned short cmd, void* data, unsigned int len, bool sync);
 
@@ -126,14 +136,25 @@ class logicMgr : public IlogicMgr {
   // record and its getSize; a null record posts the command alone. A record
   // that cannot be posted goes back to its pool; false then.
   // An event (a number the host never sends) made by work of an ended
-  // session is not posted: the record goes back, false.
+  // session is not posted: the record goes back, false. One made by work
+  // of the current session carries that session (innerMsg::session).
   bool sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
-  // The post of sendResponse without that check: the one way of answers.
-  bool postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
+  // The post of sendResponse without that check: the one way of answers;
+  // session: the session an event was made in, 0 for an answer.
+  bool postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync,
+                  unsigned int session = 0);
+  // Whether a host-bound message (its payload and length) may reach the
+  // host, on the thread that delivers it: not the mark of a session's end
+  // (taken note of here), nor an event of a session whose end came before
+  // it in the ring - the end's answers (a logout's) go ahead of it (logged).
+  // Everything else may.
+  bool deliverable(unsigned short cmd, const void* data, unsigned int len);
+  // Whether cmd is an event: a number the host never sends.
+  static bool isEvent(unsigned short cmd);
   // Answers cmd with its response record carrying localID and code, always
-  // posted asynchronously, under the number cmd is answered as; a command
-  // without a response record (numbers from 160 up among them) is answered
-  // by its number alone.
+  // posted asynchronously, under the number cmd is answered as; a plug-in's
+  // command with the record its plug-in names (IClient::getCmdData), one
+  // without a response record by its number alone.
   bool sendError(unsigned short cmd, long long localID, bool bsync, int code);
 
   // The "notify" worker around each notification: before it runs, and
@@ -212,6 +233,9 @@ class logicMgr : public IlogicMgr {
   // The kick-off on the "net" channel (inner_cmd_kickOff): logged out, no
   // re-login.
   bool cmd_kickOff(void* data, int len, bool sync);
+  // Posts the kick-off to the "net" channel (a reponseOutbox::postFn, so
+  // that it may follow what an outbox holds).
+  static void postKickOff(void* owner, short cmd, void* data, int len, int value);
   // Presence notification (146): the host event at once; a presence of the
   // own id with the last login's device type posts the kick-off.
   bool notify_Present(void* data, unsigned int len, bool sync);
@@ -300,10 +324,11 @@ class logicMgr : public IlogicMgr {
   // Answers a host command with code and gives its request record back
   // (a plug-in's to its plug-in); 0.
   int refuse(unsigned short cmd, void* data, unsigned int len, int32 code);
-  // A session begins (the user's files open) or ends (logout, kick-off):
-  // what was queued before no longer runs, and the answers of the ended
-  // session still in the making go out now, as cancelled (sessionAnswers).
-  // The calling thread goes on bound to none.
+  // A session begins (the user's files open, also at a login that comes
+  // without a logout) or ends (logout, kick-off): what was queued before no
+  // longer runs, its transfers abort, and the answers of the ended session
+  // still in the making go out now, as cancelled (sessionAnswers). The
+  // calling thread goes on bound to none.
   void nextSession();
   // The session a host command posted now belongs to: the current one
   // while a user's files are open, none otherwise (a command that passes
@@ -312,6 +337,10 @@ class logicMgr : public IlogicMgr {
   // Ends the transfers of every session but the current one: they abort
   // and answer err_sdk_cancle.
   void endSessionTransfers();
+  // What befalls the transfer of host command cmd (localID): a cancel, its
+  // announcement when the command is taken on, or its forgetting when the
+  // command is answered without it (enFileStep, fileTaskTable).
+  void transferStep(uint8_t step, unsigned short cmd, int64 localID);
   // Whether a channel message (its payload and length) may run: it is
   // bound to no session, or to the one now current. A message of an ended
   // session is logged with what of the channel.
@@ -349,8 +378,10 @@ class logicMgr : public IlogicMgr {
     int64 sdkid = 0;
   };
   // The request a login sends: the host's record for a user login (then
-  // userLogin), or else the remembered login replayed with the ticket, built
-  // in replay. Null when no login is to run (the user logged out).
+  // userLogin), or else - the session lost, and the host's record, if any,
+  // of the remembered account - the remembered login replayed with the
+  // ticket, built in replay. Null when no login is to run (the user logged
+  // out).
   req_LoginParamBean* chooseLoginRequest(req_LoginParamBean* hostRequest, enNetStat state,
                                          req_LoginParamBean& replay, bool& userLogin);
   // The pre-login and login calls; a login that is no re-login is
@@ -436,6 +467,8 @@ class logicMgr : public IlogicMgr {
   sessionAnswers m_answers;
   // beginStop ran: the client stops.
   stopSignal m_stopping;
+  // The latest session whose end mark the host's thread has passed.
+  std::atomic<unsigned int> m_endDelivered{0};
 
   // ---- head and background images, file and image transfer ----------------
   //      (logicHeadImages.cpp, logicFiles.cpp)

@@ -1,5 +1,5 @@
 // fileTaskTable: running transfers of one direction by local id, and the
-// cancels that came before their transfer.
+// host commands of transfers announced before they start.
 #include "net/fileTaskTable.h"
 
 #include <algorithm>
@@ -8,20 +8,39 @@
 
 namespace imsdk {
 
-void fileTaskTable::keep(std::deque<named>& list, const named& n) {
-  list.push_back(n);
-  if (list.size() > kRemembered) list.pop_front();
+std::deque<fileTaskTable::announced>::iterator fileTaskTable::findAnnounced(
+    int64 localID, unsigned short hostCmd) {
+  return std::find_if(m_announced.begin(), m_announced.end(), [&](const announced& a) {
+    return a.localID == localID && (hostCmd == 0 || a.hostCmd == hostCmd);
+  });
+}
+
+void fileTaskTable::announce(int64 localID, unsigned short hostCmd, unsigned int session) {
+  CLockHelper guard(&m_lock, true);
+  // The same command and local id again: the earlier one ended, or will
+  // answer as it goes; a cancel from now on is the new one's.
+  auto earlier = findAnnounced(localID, hostCmd);
+  if (earlier != m_announced.end()) m_announced.erase(earlier);
+  m_announced.push_back(announced{localID, hostCmd, session, false});
+  if (m_announced.size() > kAnnouncedMax) m_announced.pop_front();
+}
+
+void fileTaskTable::forget(int64 localID, unsigned short hostCmd) {
+  CLockHelper guard(&m_lock, true);
+  auto found = findAnnounced(localID, hostCmd);
+  if (found != m_announced.end()) m_announced.erase(found);
 }
 
 void fileTaskTable::add(int64 localID, const task& running) {
   CLockHelper guard(&m_lock, true);
   m_tasks[localID] = running;
-  auto early = std::find_if(m_early.begin(), m_early.end(), [&](const named& n) {
-    return names(n, localID, running.hostCmd);
-  });
-  if (early == m_early.end()) return;
-  m_early.erase(early);
-  running.cancel->store(true);
+  // A transfer the engine runs for no host command had no announcement.
+  if (running.hostCmd == 0) return;
+  auto found = findAnnounced(localID, running.hostCmd);
+  if (found == m_announced.end()) return;
+  const bool cancelled = found->cancelled;
+  m_announced.erase(found);
+  if (cancelled) running.cancel->store(true);
 }
 
 bool fileTaskTable::remove(int64 localID) {
@@ -29,22 +48,19 @@ bool fileTaskTable::remove(int64 localID) {
   auto it = m_tasks.find(localID);
   if (it == m_tasks.end()) return false;
   bool cancelled = it->second.cancel->load();
-  keep(m_ended, named{localID, it->second.hostCmd, it->second.session});
   m_tasks.erase(it);
   return cancelled;
 }
 
-void fileTaskTable::cancel(int64 localID, unsigned short hostCmd, unsigned int session) {
+void fileTaskTable::cancel(int64 localID, unsigned short hostCmd) {
   CLockHelper guard(&m_lock, true);
   auto it = m_tasks.find(localID);
   if (it != m_tasks.end() && (hostCmd == 0 || it->second.hostCmd == hostCmd)) {
     it->second.cancel->store(true);
     return;
   }
-  auto matches = [&](const named& n) { return names(n, localID, hostCmd); };
-  if (std::any_of(m_ended.begin(), m_ended.end(), matches)) return;
-  m_early.erase(std::remove_if(m_early.begin(), m_early.end(), matches), m_early.end());
-  keep(m_early, named{localID, hostCmd, session});
+  auto found = findAnnounced(localID, hostCmd);
+  if (found != m_announced.end()) found->cancelled = true;
 }
 
 void fileTaskTable::cancelOutside(unsigned int liveSession) {
@@ -53,15 +69,17 @@ void fileTaskTable::cancelOutside(unsigned int liveSession) {
     const unsigned int session = entry.second.session;
     if (session != 0 && session != liveSession) entry.second.cancel->store(true);
   }
-  m_early.erase(std::remove_if(m_early.begin(), m_early.end(),
-                               [&](const named& n) { return n.session != liveSession; }),
-                m_early.end());
+  m_announced.erase(std::remove_if(m_announced.begin(), m_announced.end(),
+                                   [&](const announced& a) {
+                                     return a.session != 0 && a.session != liveSession;
+                                   }),
+                    m_announced.end());
 }
 
 void fileTaskTable::cancelAll() {
   CLockHelper guard(&m_lock, true);
   for (auto& entry : m_tasks) entry.second.cancel->store(true);
-  m_early.clear();
+  m_announced.clear();
 }
 
 std::atomic<bool>* fileTaskTable::get(int64 localID) {

@@ -136,8 +136,8 @@ class netMgr : public InetMgr, public notifyHost {
   // Removes the entry; the cancel flag it pointed to, false when none.
   bool delFileTask(bool bUp, int64& localID);
   // Sets the running transfer's cancel flag when it runs for hostCmd (any
-  // when 0); with none running, the cancel is kept for the transfer's start
-  // until the session ends (fileTaskTable).
+  // when 0); with none running, the transfer of that command announced
+  // and not started yet is cancelled as it starts (fileTaskTable).
   void cancleFileTask(bool bUp, int64& localID, unsigned short hostCmd = 0);
   // The running transfer's cancel flag, or null.
   void* getFileTask(bool bUp, int64& localID);

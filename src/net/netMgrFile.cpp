@@ -102,10 +102,7 @@ bool netMgr::sessionLives(unsigned int session) {
 bool netMgr::delFileTask(bool bUp, int64& localID) { return tasks(bUp).remove(localID); }
 
 void netMgr::cancleFileTask(bool bUp, int64& localID, unsigned short hostCmd) {
-  // A cancel that comes before its transfer is kept for the session it
-  // came in.
-  IlogicMgr* logic = m_pClient->getLogicMgr();
-  tasks(bUp).cancel(localID, hostCmd, logic != nullptr ? logic->loginSession() : 0);
+  tasks(bUp).cancel(localID, hostCmd);
 }
 
 void* netMgr::getFileTask(bool bUp, int64& localID) { return tasks(bUp).get(localID); }
@@ -172,7 +169,13 @@ bool netMgr::onCancleFile(st_fileCancle* param, void*) {
     m_upTasks.cancelOutside(param->liveSession);
     return true;
   }
-  cancleFileTask(param->bUp, param->localID, param->hostCmd);
+  switch (param->step) {
+    case file_announce:
+      tasks(param->bUp).announce(param->localID, param->hostCmd, param->session);
+      break;
+    case file_forget: tasks(param->bUp).forget(param->localID, param->hostCmd); break;
+    default: cancleFileTask(param->bUp, param->localID, param->hostCmd); break;
+  }
   return true;
 }
 

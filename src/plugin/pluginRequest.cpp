@@ -84,8 +84,12 @@ bool pluginRequest::forward(postFunc post, int index, void* data, unsigned int l
   } else if ((slot->*post)(static_cast<short>(cmd), nullptr, 0, false) != 0) {
     return true;
   }
-  // Nothing runs the command now: its record goes back to its owner.
-  plugin()->releaseRequest(cmd, copy.pData);
+  // Nothing runs the command now: the host answers it as it answers its
+  // own that meet a full or stopped channel, and gives its record back.
+  if (len != 0 && data != nullptr)
+    slot->refuseUnposted(cmd, &copy, static_cast<unsigned int>(copy.size()));
+  else
+    slot->refuseUnposted(cmd, nullptr, 0);
   return false;
 }
 

@@ -20,8 +20,8 @@ class pluginRequest : public pluginStage {
   // Post command index + 11000 asynchronously to the host's "dataBase",
   // "net" or "other" channel; a payload ({record, length}) travels as a
   // fresh payload of the same two values, an empty one as no payload.
-  // False when the channel took nothing: the request record is then given
-  // back.
+  // False when the channel took nothing: the host then answers the command
+  // (busy, or cancelled at a stop) and gives its record back.
   bool transCmdToDb(int index, void* data, unsigned int len);
   bool transCmdToNet(int index, void* data, unsigned int len);
   bool transCmdToOther(int index, void* data, unsigned int len);

@@ -2,6 +2,7 @@
 #include "plugin/zujCmdTable.h"
 
 #include <type_traits>
+#include <typeinfo>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
@@ -32,6 +33,11 @@ struct recOf {
     const T* from = static_cast<const T*>(static_cast<const _sdkcmd_base*>(app));
     return static_cast<_sdkcmd_base*>(new T(*from));
   }
+  // Whether the host application's object is a record of this very type,
+  // as its virtual operations make its type known.
+  static bool fits(const void* app) {
+    return typeid(*static_cast<const _sdkcmd_base*>(app)) == typeid(T);
+  }
   // No record has a virtual destructor (the host shares the declarations);
   // T is always the record's concrete type here.
 #pragma GCC diagnostic push
@@ -51,6 +57,9 @@ struct recNotOwned {
   static void* make() { return nullptr; }
   static void* copy(const void*) { return nullptr; }
   static void destroy(void*) {}
+  // The engine's send record is the host's object; a command without a
+  // request ignores what it is given.
+  static bool fits(const void* app) { return !needed || recOf<req_sendMessage>::fits(app); }
 };
 
 template <>
@@ -61,6 +70,7 @@ struct recOf<rec_hostSend> : recNotOwned<rec_hostSend> {};
 // What the routing needs of one command's records.
 struct recRow {
   void* (*copyRequest)(const void* app);
+  bool (*requestFits)(const void* app);
   void (*destroyRequest)(void* record);
   void (*destroyResponse)(void* record);
   bool ownsRequest;
@@ -70,9 +80,9 @@ struct recRow {
 };
 
 #define ZUJ_REC_ROW(name, request, response)                                   \
-  {&recOf<request>::copy, &recOf<request>::destroy, &recOf<response>::destroy, \
-   recOf<request>::owned, recOf<response>::owned,   recOf<request>::needed,    \
-   recOf<request>::size},
+  {&recOf<request>::copy,     &recOf<request>::fits, &recOf<request>::destroy, \
+   &recOf<response>::destroy, recOf<request>::owned, recOf<response>::owned,   \
+   recOf<request>::needed,    recOf<request>::size},
 
 const recRow kRecRows[kZujCmdCount] = {ZUJ_CMD_LIST(ZUJ_REC_ROW)};
 
@@ -112,6 +122,11 @@ void* zujCopyRequest(unsigned short cmd, const void* app) {
   return row != nullptr && app != nullptr ? row->copyRequest(app) : nullptr;
 }
 
+bool zujRequestFits(unsigned short cmd, const void* app) {
+  const recRow* row = rowOf(cmd);
+  return row != nullptr && app != nullptr && row->requestFits(app);
+}
+
 bool zujOwnsRequest(unsigned short cmd) {
   const recRow* row = rowOf(cmd);
   return row != nullptr && row->ownsRequest;
@@ -147,6 +162,10 @@ const unsigned short kAnsweredAs[kZujCmdCount] = {ZUJ_CMD_LIST(ZUJ_ANSWER_ROW)};
 
 unsigned short zujAnsweredAs(unsigned short cmd) {
   return isZujCmd(cmd) ? kAnsweredAs[zujIndex(cmd)] : cmd;
+}
+
+void* zujAnswerRecord(unsigned short cmd) {
+  return zujAnsweredAs(cmd) == cmd ? g_zujCmdData_func(cmd, false) : nullptr;
 }
 
 bool zujDeleteRecord(unsigned short cmd, void* record, bool isRequest) {

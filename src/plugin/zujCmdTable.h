@@ -34,6 +34,11 @@ void* g_zujCmdData_func(unsigned short cmd, bool isRequest);
 // record of the plug-in's own.
 void* zujCopyRequest(unsigned short cmd, const void* app);
 
+// Whether the host application's object app is a record of cmd's request
+// type (compared as the records' virtual operations make their types
+// known); false for a null object and for numbers that are not commands.
+bool zujRequestFits(unsigned short cmd, const void* app);
+
 // Whether cmd's request record is one the plug-in makes and deletes.
 bool zujOwnsRequest(unsigned short cmd);
 // Whether cmd's request carries fields beyond the localID, so that its
@@ -48,6 +53,11 @@ int zujRequestSize(unsigned short cmd);
 // waits for): the host's send (19) for a task send, which the host sends
 // and answers as its own; cmd itself for every other number.
 unsigned short zujAnsweredAs(unsigned short cmd);
+
+// A new response record of cmd, the one its answers go out with (the
+// engine answers with it what cannot run); null for a command answered as
+// the host's send and for numbers that are not commands.
+void* zujAnswerRecord(unsigned short cmd);
 
 // Deletes a record of the plug-in through its concrete type: cmd's request
 // (true) or response (false) record. A null record, and a record of a

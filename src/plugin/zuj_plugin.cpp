@@ -166,11 +166,13 @@ void zuj_plugin::onpostServer(unsigned short netCmd, void* result, unsigned int)
 
 void* zuj_plugin::transData(unsigned short cmd, void* hostRequest, int len) {
   if (!isZujCmd(cmd)) return kNoCommand;
-  if (hostRequest == nullptr) return nullptr;
+  // A command that cannot run without its record is refused without one.
+  if (hostRequest == nullptr) return zujNeedsRequest(cmd) ? kNoCommand : nullptr;
   // The host's object is read as the command's request record: one that
-  // is said to be shorter would be read past its end, and a length of 0
-  // would make a record that never travels.
-  if (len < zujRequestSize(cmd)) return kNoCommand;
+  // is said to be shorter would be read past its end, a length of 0 would
+  // make a record that never travels, and a record of another type would
+  // be read as this one.
+  if (len < zujRequestSize(cmd) || !zujRequestFits(cmd, hostRequest)) return kNoCommand;
   if (cmd != zuj_cmd_sendTaskMsg) return zujCopyRequest(cmd, hostRequest);
   if (m_slot == nullptr) return nullptr;
   auto* pooled = static_cast<req_sendMessage*>(

@@ -68,9 +68,11 @@ class zuj_plugin : public IPlugin {
   bool onSendServer(unsigned short netCmd, void* request, void* result) override;
   void onpostServer(unsigned short netCmd, void* result, unsigned int len) override;
   // The request record of a plug-in command made from the host's object of
-  // len bytes (null without an object or for a command without a request
-  // record), or (void*)-1 for a number of the range that is no command and
-  // for an object shorter than the command's request record.
+  // len bytes (null for a command without a request record, and without an
+  // object for one whose record holds only the localID), or (void*)-1 for a
+  // number of the range that is no command, for an object shorter than the
+  // command's request record or of another type, and for no object where
+  // the command needs one.
   void* transData(unsigned short cmd, void* hostRequest, int len) override;
   // Disposes of a response record after delivery, or of a request record
   // of transData that never travelled (11000's goes back to the host's

@@ -27,6 +27,7 @@
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
 #include "core/errCode.h"
+#include "core/holdPlugin.h"
 #include "core/innerMsg.h"
 #include "logic/sysConfigRows.h"
 #include "net/netCmd.h"
@@ -361,6 +362,66 @@ void cancelAfterAnEarlyExitDoesNotHangOver(loginFlow& f) {
   expectSignedIn(f, f.login(26), 26);
 }
 
+// A cancel of a login (105, cmdType 2) at each moment of it: while the
+// server answers, while the user's files open (the moment held by a
+// plug-in of the test's own), and once it is answered. Either the cancel
+// cancels - answered 0, the login answered err_sdk_cancle, the client
+// signed out - or it is refused (err_sdk_rcNoexsit) and the login stands;
+// each is answered once.
+void cancelAtEveryMomentOfTheLogin(loginFlow& f) {
+  enum when { serverCall, filesOpening, answered };
+  struct moment {
+    const char* name;
+    when at;
+    bool cancels;
+  } const moments[] = {{"the server's answer", serverCall, true},
+                       {"the files' opening", filesOpening, false},
+                       {"after the answer", answered, false}};
+  long long localID = 70;
+  for (const moment& m : moments) {
+    SCOPED_TRACE(m.name);
+    holdPlugin holder;
+    if (m.at == serverCall) worldServer().script().delay("login_im", 1500);
+    if (m.at == filesOpening) ASSERT_TRUE(holder.holdFilesOpening(f.client->getPluginSlot()));
+    // The host's log spans the flow's clients: this moment's answers follow.
+    const size_t cancelsBefore = f.host.count(logic_cmd_cancleExec);
+    const size_t loginsBefore = f.host.count(logic_cmd_login);
+    const size_t calls = f.calls("login_im");
+    req_LoginParamBean req = f.request(++localID);
+    clockOffset::advance(1000);
+    f.post(logic_cmd_login, req, sizeof(req));
+    if (m.at == serverCall) ASSERT_TRUE(f.waitCalls("login_im", calls + 1));
+    if (m.at == filesOpening) ASSERT_TRUE(holder.waitFilesHeld());
+    if (m.at == answered)
+      ASSERT_TRUE(f.host.waitFor(logic_cmd_login, loginsBefore + 1, kWaitMs));
+    postCancel(f, 100 + localID, logic_cmd_login);
+    ASSERT_TRUE(f.host.waitFor(logic_cmd_cancleExec, cancelsBefore + 1, kWaitMs));
+    holder.release();
+    ASSERT_TRUE(f.host.waitFor(logic_cmd_login, loginsBefore + 1, kWaitMs));
+    EXPECT_TRUE(f.waitLoginsDone());
+    settle();
+    std::vector<hostEvent> cancels = f.host.of(logic_cmd_cancleExec);
+    std::vector<hostEvent> logins = f.host.of(logic_cmd_login);
+    cancels.erase(cancels.begin(), cancels.begin() + static_cast<long>(cancelsBefore));
+    logins.erase(logins.begin(), logins.begin() + static_cast<long>(loginsBefore));
+    ASSERT_EQ(cancels.size(), 1u);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].localID, localID);
+    if (m.cancels) {
+      EXPECT_EQ(cancels[0].code, 0);
+      EXPECT_EQ(logins[0].code, err_sdk_cancle);
+      EXPECT_EQ(f.state(), enetState_noLogin);
+    } else {
+      EXPECT_EQ(cancels[0].code, err_sdk_rcNoexsit);
+      EXPECT_EQ(logins[0].code, 0);
+      EXPECT_EQ(f.state(), enetState_Worker);
+    }
+    worldServer().script().clearAll();
+    // A fresh client for the next moment; this one goes before its holder.
+    f.restartClient();
+  }
+}
+
 // The login with the stored ticket (5) is cancelled like a login: answered
 // (as a login) with err_sdk_cancle, and the client ends logged out.
 void cancelDuringTicketLogin(loginFlow& f) {
@@ -535,18 +596,44 @@ void changedPasswordWorksOfflineAtOnce(loginFlow& f) {
   EXPECT_EQ(f.offlineLogin(39, f.user, hostPassword("changed")), 0);
 }
 
+// A host login of the same account in the lost state replays the
+// remembered login with the ticket, answering the host's record.
 void hostLoginInLostStateReplaysTheLastLogin(loginFlow& f) {
   expectSignedIn(f, f.login(47), 47);
   f.client->setNetStat(enetState_ReLogin);
-  req_LoginParamBean other = f.request(48);
-  other.user = "somebody else";
-  resp_LoginResultBean resp = f.login(other);
-  // The remembered login with the ticket; the host's record is answered.
+  resp_LoginResultBean resp = f.login(48);
   expectSignedIn(f, resp, 48);
   auto last = worldServer().log().calls("login_im").back();
   auto args = last.args<com::yox::im::ap::APService_login_im_args>();
   EXPECT_EQ(args.param.userType, -1);
   EXPECT_EQ(args.param.user, std::to_string(f.user));
+}
+
+// A host login of another account in the lost state is that account's own
+// login: answered with its id, its session and files the client's from
+// then on - never the old account's replayed session.
+void otherAccountInLostStateSignsItIn(loginFlow& f) {
+  expectSignedIn(f, f.login(49), 49);
+  const std::string otherName = f.login_ + "-other";
+  const int64_t other = worldServer().addAccount(otherName, kPassword);
+  f.client->setNetStat(enetState_ReLogin);
+  req_LoginParamBean req = f.request(50);
+  req.user = otherName;
+  resp_LoginResultBean resp = f.login(req);
+  EXPECT_EQ(resp.code, 0) << resp.what;
+  EXPECT_EQ(resp.localID, 50);
+  EXPECT_EQ(resp.userid, other);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  auto last = worldServer().log().calls("login_im").back();
+  auto args = last.args<com::yox::im::ap::APService_login_im_args>();
+  EXPECT_EQ(args.param.userType, 0);
+  EXPECT_EQ(args.param.user, otherName);
+  long long signedIn = 0;
+  f.client->getLData()->getLocalData(ld_userid, signedIn);
+  EXPECT_EQ(signedIn, other);
+  std::string files;
+  EXPECT_EQ(getConfig(f.id, cfg_userFilePath, &files), 1);
+  EXPECT_NE(files.find("/" + std::to_string(other) + "/"), std::string::npos) << files;
 }
 
 void hostLoginWhileLoggedOutInLostState(loginFlow& f) {
@@ -620,6 +707,8 @@ const scenario kScenarios[] = {
     {"TicketLoginWritesNoOfflineData", ticketLoginWritesNoOfflineData},
     {"ChangedPasswordWorksOfflineAtOnce", changedPasswordWorksOfflineAtOnce},
     {"HostLoginInLostStateReplaysTheLastLogin", hostLoginInLostStateReplaysTheLastLogin},
+    {"OtherAccountInLostStateSignsItIn", otherAccountInLostStateSignsItIn},
+    {"CancelAtEveryMomentOfTheLogin", cancelAtEveryMomentOfTheLogin},
     {"HostLoginWhileLoggedOutInLostState", hostLoginWhileLoggedOutInLostState},
     {"DeviceTokenAndOnlineType", deviceTokenAndOnlineType},
 };

@@ -17,10 +17,12 @@
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
 #include "cmd/recUser.h"
+#include "common/workSession.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/dispatchMgr.h"
 #include "core/errCode.h"
+#include "core/reponseOutbox.h"
 #include "core/sdkClient.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMessage/dbMessage.h"
@@ -270,6 +272,32 @@ TEST(SessionBoundary, ALogoutLeavesThePushChannelDown) {
   ASSERT_TRUE(f.waitLogged("notify quit!!!!", quits + 1));
   ASSERT_TRUE(w.delivered());
   EXPECT_EQ(w.netStates(), (std::vector<int>{0, -1}));
+}
+
+// An event a worker of the session made under a lock (a "dataBase" or
+// "notify" handler's), kept in its outbox while the session ends: it
+// never reaches the host after the logout's answer, where it would be
+// taken for the next account's.
+TEST(SessionBoundary, AnEventOfAnEndedSessionNeverFollowsItsLogoutsAnswer) {
+  twoUsers w;
+  loginFlow& f = w.f;
+  ASSERT_EQ(w.signInFirst(1), 0);
+  const int64_t messageID = 777001;
+  {
+    workSession::scope owner(f.logic()->loginSession());
+    reponseOutbox held;
+    auto* event = static_cast<resp_msgBean*>(
+        static_cast<_sdkcmd_base*>(f.client->getCmdData(logic_cmd_msgStore, false)));
+    ASSERT_NE(event, nullptr);
+    event->msg.messageID = messageID;
+    ASSERT_TRUE(f.logic()->sendResponse(logic_cmd_msgStore, event, false));
+    std::thread logout([&] { EXPECT_EQ(f.logout(), 0); });
+    logout.join();
+  }
+  ASSERT_TRUE(w.delivered());
+  for (const hostEvent& e : f.host.got())
+    EXPECT_FALSE(e.cmd == logic_cmd_msgStore && e.messageID == messageID);
+  EXPECT_GE(f.logged("event 39 of an ended session"), 1u);
 }
 
 }  // namespace

@@ -252,8 +252,9 @@ TEST_F(fileEndToEnd, fileEndToEndAFileGoesFromOneUserToAnother) {
   EXPECT_EQ(entry.value("filesize", 0), static_cast<int>(content.size()));
   const std::string url = entry.value("url", "");
   ASSERT_FALSE(url.empty());
-  // (Written once the answer is out.)
-  EXPECT_TRUE(imtest::waitUntil([&] { return fileRows(31).size() == 1; }));
+  // Written before the answer went out: the file's message may follow at
+  // once.
+  EXPECT_EQ(fileRows(31).size(), 1u);
   EXPECT_EQ(upload.unexplained(), std::vector<unsigned short>());
 
   // alice: the file message, with the upload's localID and description.
@@ -852,6 +853,67 @@ TEST_F(fileEndToEnd, fileEndToEndACancelBeforeItsTransferStartsCancelsIt) {
   EXPECT_EQ(flow.host.count(logic_cmd_cancleExec), 0u);
 }
 
+// Sends the host's cancel (105) of command cmd's localID synchronously: its
+// code.
+int cancelOf(loginFlow& flow, unsigned short cmd, long long localID) {
+  req_cancleExec cancel;
+  cancel.localID = 2000 + localID;
+  cancel.cmdLocalID = localID;
+  cancel.cmdType = static_cast<int16>(cmd);
+  resp_commonResult resp;
+  resp.code = 12345;
+  if (sendRequest(flow.id, logic_cmd_cancleExec, &cancel, sizeof(cancel), &resp) <= 0)
+    return -2;
+  return resp.code;
+}
+
+// The codes the host's answers of cmd under localID carry, in order.
+std::vector<int> answersOf(loginFlow& flow, unsigned short cmd, long long localID) {
+  std::vector<int> codes;
+  for (const hostEvent& e : flow.host.of(cmd))
+    if (e.localID == localID) codes.push_back(e.code);
+  return codes;
+}
+
+// A cancel matches the command it was sent for. One sent for a transfer
+// command that was refused (within its interval) cancels nothing later:
+// the same record sent again runs. One sent for a reused localID, whose
+// earlier transfer ended, cancels the transfer sent with it now.
+TEST_F(fileEndToEnd, fileEndToEndACancelMatchesTheCommandItWasSentFor) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  ASSERT_TRUE(flow.waitSynced());
+  const transferCommand& head = kTransferCommands[2];
+  ASSERT_EQ(head.cmd, logic_cmd_setHeadImg);
+  clockOffset::advance(1000);
+  // The two come to the gate back to back: the second within 60's
+  // interval, refused.
+  pause("request", true);
+  head.post(flow, dir, 70);
+  head.post(flow, dir, 71);
+  pause("request", false);
+  EXPECT_EQ(cancelOf(flow, head.cmd, 71), 0);
+  ASSERT_TRUE(flow.host.waitFor(head.cmd, 2, 30000));
+  EXPECT_EQ(answersOf(flow, head.cmd, 70), std::vector<int>{0});
+  EXPECT_EQ(answersOf(flow, head.cmd, 71), std::vector<int>{err_sdk_tooOften});
+  clockOffset::advance(1000);
+  head.post(flow, dir, 71);
+  ASSERT_TRUE(flow.host.waitFor(head.cmd, 3, 30000));
+  EXPECT_EQ(answersOf(flow, head.cmd, 71), (std::vector<int>{err_sdk_tooOften, 0}));
+
+  const transferCommand& down = kTransferCommands[5];
+  ASSERT_EQ(down.cmd, logic_cmd_downloadFile);
+  clockOffset::advance(1000);
+  down.post(flow, dir, 72);
+  ASSERT_TRUE(flow.host.waitFor(down.cmd, 1, 30000));
+  pause("other", true);
+  clockOffset::advance(1000);
+  down.post(flow, dir, 72);
+  EXPECT_EQ(cancelOf(flow, down.cmd, 72), 0);
+  pause("other", false);
+  ASSERT_TRUE(flow.host.waitFor(down.cmd, 2, 30000));
+  EXPECT_EQ(answersOf(flow, down.cmd, 72), (std::vector<int>{0, err_sdk_cancle}));
+}
+
 // A logout ends the session's transfers: the upload stops and is answered
 // as cancelled.
 TEST_F(transferStops, LogoutDuringAnUploadEndsIt) {
@@ -859,6 +921,30 @@ TEST_F(transferStops, LogoutDuringAnUploadEndsIt) {
   startUpload(31);
   EXPECT_EQ(flow.logout(), 0);
   EXPECT_TRUE(answered(logic_cmd_sendFiles, err_sdk_cancle));
+  ASSERT_TRUE(endpointIdle());
+  EXPECT_LT(uploaded(), kBigFile);
+  EXPECT_TRUE(worldFiles().uploads().empty());
+}
+
+// A login of another account that opens a new session without a logout
+// (the old session was lost) ends the old session's transfers as a logout
+// does: the upload stops at once and is answered as cancelled before the
+// new login's answer.
+TEST_F(transferStops, ALoginWithoutALogoutEndsTheOldSessionsTransfers) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  startUpload(41);
+  flow.client->setNetStat(enetState_ReLogin);
+  ASSERT_EQ(signInAnother(2, "-next"), 0);
+  ASSERT_TRUE(delivered());
+  const std::vector<hostEvent> got = flow.host.got();
+  size_t upload = got.size(), login = got.size();
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i].cmd == logic_cmd_sendFiles && got[i].localID == 41) upload = i;
+    if (got[i].cmd == logic_cmd_login && got[i].localID == 2) login = i;
+  }
+  ASSERT_LT(login, got.size());
+  ASSERT_LT(upload, login);
+  EXPECT_EQ(got[upload].code, static_cast<int>(err_sdk_cancle));
   ASSERT_TRUE(endpointIdle());
   EXPECT_LT(uploaded(), kBigFile);
   EXPECT_TRUE(worldFiles().uploads().empty());

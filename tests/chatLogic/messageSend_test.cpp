@@ -38,11 +38,11 @@ struct sendCase {
 
 const sendCase kSendCases[] = {
     {"text accepted", 2, accepted, false, false, true, 0, true, 1, 2, true},
-    {"text refused", 2, refused, false, false, false, -1, true, 1, 0x202, false},
+    {"text refused", 2, refused, false, false, false, 113, true, 1, 0x202, false},
     {"transport failure", 2, transport, false, false, false, -1, true, 1, 0x202, false},
     {"reply without id", 2, noMessageId, false, false, false, -1, true, 1, 0x202, false},
     {"noStore accepted", 2, accepted, true, false, true, 0, true, 0, 0, false},
-    {"noStore refused", 2, refused, true, false, false, -1, true, 0, 0, false},
+    {"noStore refused", 2, refused, true, false, false, 113, true, 0, 0, false},
     {"image kept locally", 0x105, accepted, false, false, true, 0, false, 1, 0x105, false},
     {"voice kept locally", 0x103, refused, false, false, true, 0, false, 1, 0x103, false},
     {"text with the local flag is sent", 0x102, accepted, false, false, true, 0, true, 1,
@@ -51,7 +51,7 @@ const sendCase kSendCases[] = {
      true},
     {"resend accepted re-keys the row", 0x202, accepted, false, true, true, 0, true, 1, 2,
      true},
-    {"resend refused keeps the row", 0x202, refused, false, true, false, -1, true, 1, 0x202,
+    {"resend refused keeps the row", 0x202, refused, false, true, false, 113, true, 1, 0x202,
      false},
 };
 

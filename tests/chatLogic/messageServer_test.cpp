@@ -13,8 +13,11 @@
 #include "chatLogic/chatLogic.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
+#include "common/clockOffset.h"
+#include "core/torvane.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "logic/logicMgr.h"
+#include "support/apServiceHandler.h"
 #include "support/loginWorld.h"
 
 using namespace imsdk;
@@ -111,10 +114,37 @@ TEST_F(messageServerTest, ASentMessageIsStoredUnderTheServersId) {
 
 TEST_F(messageServerTest, ARefusedMessageIsKeptForAResend) {
   const int64 nobody = 100000 + 99999;
-  EXPECT_EQ(send(nobody, "{\"text\":\"lost\"}", 12), -1);
+  EXPECT_EQ(send(nobody, "{\"text\":\"lost\"}", 12), imtest::apServiceHandler::kNoSuchTarget);
   auto stored = rows(nobody);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].msgType, MSG_TEXT | MSG_TYPEX_SEND_ERROR);
+}
+
+// A send the server refuses reaches the host with the server's code and
+// text, as a host sees it through the C interface: to a user the server
+// does not know, and to oneself.
+TEST_F(messageServerTest, TheServersRefusalReachesTheHostWithItsCodeAndText) {
+  struct refusal {
+    const char* name;
+    int64 target;
+    const char* what;
+  } const cases[] = {{"unknown user", 100000 + 99998, "no such target"},
+                     {"oneself", flow.user, "a message to oneself"}};
+  long long localID = 40;
+  for (const refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    req_sendMessage req;
+    req.localID = ++localID;
+    req.targetID = c.target;
+    req.message = "{\"text\":\"refused\"}";
+    req.messageType = MSG_TEXT;
+    resp_sendMessage answer;
+    clockOffset::advance(1000);  // past the command's interval
+    ASSERT_GT(sendRequest(flow.id, logic_cmd_sendMessage, &req, sizeof(req), &answer), 0);
+    EXPECT_EQ(answer.code, imtest::apServiceHandler::kNoSuchTarget);
+    EXPECT_EQ(answer.what, c.what);
+    EXPECT_EQ(answer.localID, localID);
+  }
 }
 
 TEST_F(messageServerTest, ThePullStoresWhatArrivedWhileAwayOnce) {

@@ -202,7 +202,7 @@ const entry kTable[] = {
     {156, is<req_addOrDeleteCustomEmoticon>(), is<resp_addOrDeleteCustomEmoticon>()},
     {157, kNone, is<resp_getP2pUser>()},
     {158, kNone, is<resp_P2pUserStatusChg>()},
-    {159, kNone, kNone},
+    {159, kNone, is<resp_commonResult>()},
 };
 
 // A message naming what a record is, for failures.

@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
 #include "cmd/cmdTableRows.h"
 #include "cmd/recAccount.h"
@@ -21,8 +22,8 @@ namespace {
 using namespace cmdrows;
 
 // Entries without records in either direction.
-const unsigned short kEmpty[] = {20, 26, 36, 41, 42, 43, 46,  47,  48,  53,  54, 55,
-                                 80, 83, 91, 92, 93, 98, 102, 103, 106, 112, 159};
+const unsigned short kEmpty[] = {20, 26, 36, 41, 42, 43, 46, 47,  48,  53,  54,
+                                 55, 80, 83, 91, 92, 93, 98, 102, 103, 106, 112};
 
 TEST(CmdTable, FactoriesMakeTheListedRecords) {
   for (const row& r : kRows) {
@@ -80,6 +81,16 @@ TEST(CmdTable, TheResultSetterReachesEveryCodeFieldOfEveryResponse) {
   rule.setResult(-1);
   EXPECT_EQ(codeLines(rule.output_parameter()), (std::vector<std::string>{"-1", "-1"}));
   EXPECT_EQ(rule.code, -1);
+}
+
+// Every command the host may send is answered with a response record of
+// the number it is answered as, so that each answer carries its localID
+// and reaches a synchronous caller.
+TEST(CmdTable, EveryCommandTheHostSendsHasAnAnswerRecord) {
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
+    if (cmdCatalog(cmd).form == host_cmd_refused) continue;
+    EXPECT_NE(g_cmdData_size(cmdAnsweredAs(cmd), false), 0) << cmd;
+  }
 }
 
 TEST(CmdTable, EmptyEntriesAndNumbersBeyondTheTableMakeNothing) {

@@ -4,16 +4,23 @@
 // returns while the callback is blocked on an event, with another event
 // queued behind it and without uninitClient.
 // racing: another thread calls uninitClient as main returns.
-// Exit code 0 from main; 5 if the callback was entered after main returned.
+// waiting: another thread waits in a synchronous call that nothing answers
+// (the test plug-in's silent command) as main returns.
+// Exit code 0 from main; 5 if the callback was entered after main returned;
+// 6 if the synchronous call was not released with err_net.
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "cmd/cmdTable.h"
+#include "core/errCode.h"
 #include "core/torvane.h"
+#include "plugin/testPluginRecord.h"
+#include "plugin/testPluginStats.h"
 
 namespace {
 
@@ -41,6 +48,22 @@ int main(int argc, char** argv) {
   if (id == 0) return 2;
   if (std::string(argv[2]) == "racing") {
     std::thread([id] { uninitClient(id); }).detach();
+    return 0;
+  }
+  if (std::string(argv[2]) == "waiting") {
+    static std::atomic<bool> calling{false};
+    std::thread([id] {
+      imsdk::_sdkcmd_base req;
+      req.localID = 7;
+      testplugin::testResp result;
+      calling = true;
+      sendRequest(id, kTestPluginSilent, &req, sizeof(req), &result);
+      if (result.code != imsdk::err_net) _exit(6);
+    }).detach();
+    // Most runs return while the call waits; a call that comes during the
+    // exit must end as cleanly.
+    while (!calling) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return 0;
   }
   g_hostLock.lock();  // held to the end

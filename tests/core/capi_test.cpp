@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "cmd/cmdTable.h"
@@ -26,6 +29,7 @@
 #include "cmd/recFile.h"
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
+#include "common/clockOffset.h"
 #include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
@@ -102,7 +106,9 @@ class HostApi : public ::testing::Test {
     m_id = initClient(m_root.path().c_str(), &m_callback);
     ASSERT_GT(m_id, 0);
   }
-  void TearDown() override { uninitClient(m_id); }
+  void TearDown() override {
+    if (m_id != 0) uninitClient(m_id);
+  }
 
   RootDir m_root;
   KeepCallback m_callback;
@@ -175,6 +181,32 @@ TEST(HostStart, ARootIsKeptAsGiven) {
   uninitClient(id);
 }
 
+// A relative root is the working folder's at the first initClient: the
+// engine's files stay there after the host changes its working folder.
+TEST(HostStart, ARelativeRootIsTakenFromTheWorkingFolderOnce) {
+  IM_RUN_ALONE_IN_A_PROCESS();
+  char before[PATH_MAX];
+  ASSERT_NE(getcwd(before, sizeof(before)), nullptr);
+  RootDir base, elsewhere;
+  ASSERT_EQ(chdir(base.path().c_str()), 0);
+  KeepCallback cb;
+  int first = initClient("rel/", &cb);
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+  int second = initClient("rel/", &cb);
+  ASSERT_GT(second, 0);
+  for (int id : {first, second}) {
+    std::string used;
+    EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
+    EXPECT_EQ(used, base.path() + "rel/");
+  }
+  EXPECT_EQ(access(imtest::todaysLog(base.path() + "rel/").c_str(), F_OK), 0);
+  EXPECT_NE(access((elsewhere.path() + "rel").c_str(), F_OK), 0);
+  uninitClient(first);
+  uninitClient(second);
+  EXPECT_EQ(chdir(before), 0);
+}
+
 // Without a root there is no client, an empty root being none: nothing is
 // written into the process's current folder, and a root fixed by an
 // earlier client does not stand in for it.
@@ -215,6 +247,27 @@ TEST_F(HostApi, SynchronousCommandsFillTheResultRecord) {
   EXPECT_TRUE(m_callback.got().empty());
 }
 
+// A peer's file request (159), which this engine does not serve, is
+// answered once with its record: posted, through the callback; sent
+// synchronously, in the caller's record at once. Signed out, it is refused
+// as every command that needs a session is (-1).
+TEST_F(HostApi, APeerFileRequestIsAnsweredOnceAlsoSynchronously) {
+  resp_commonResult result;
+  result.code = 77;
+  EXPECT_GT(sendRequest(m_id, logic_cmd_p2pSendFilereq, nullptr, 0, &result), 0);
+  EXPECT_EQ(result.code, err_net);
+  EXPECT_GT(sendRequest(m_id, logic_cmd_p2pSendFilereq, nullptr, 0, nullptr), 0);
+  ASSERT_TRUE(waitFor(m_callback, 1));
+  uninitClient(m_id);
+  m_id = 0;
+  std::vector<delivery> got = m_callback.got();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].cmd, logic_cmd_p2pSendFilereq);
+  EXPECT_TRUE(got[0].hasRecord);
+  EXPECT_EQ(got[0].code, err_net);
+  EXPECT_EQ(got[0].localID, 0);
+}
+
 TEST_F(HostApi, CommandsThatCannotBeSentAreRefusedAndLogged) {
   IM_RUN_ALONE_IN_A_PROCESS();
   EXPECT_EQ(sendRequest(m_id, 109, nullptr, 0, nullptr), err_sdk_erroCmd);
@@ -242,6 +295,104 @@ TEST_F(HostApi, AShortRequestRecordIsRefusedBeforeAnythingIsPosted) {
   EXPECT_EQ(result.code, err_sdk_erroCmd);
   EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
+// A record of another type than the command's is refused at the boundary
+// with err_sdk_erroCmd - as a request and as a synchronous caller's result
+// record - before anything is made or posted: no record is read as another
+// type, on the host's thread or the engine's. A result record that is a
+// response record takes the code; one that is none is left alone.
+struct wrongRecordCase {
+  const char* name;
+  // Sends the case's command for client id; result: the caller's record.
+  int (*send)(int id);
+};
+
+// The host's object said to be as long as the command's request record,
+// as a host that passes the wrong record with the right size does.
+template <class Wrong>
+int sendAs(int id, unsigned short cmd, void* result = nullptr) {
+  Wrong wrong;
+  wrong.localID = 99;
+  const int len = std::max(static_cast<int>(sizeof(Wrong)), g_cmdData_size(cmd, true));
+  return sendRequest(id, cmd, &wrong, len, result);
+}
+
+template <class Result>
+int answerInto(int id, unsigned short cmd, void* request, int len) {
+  Result result;
+  result.localID = 5;
+  const int returned = sendRequest(id, cmd, request, len, &result);
+  // A response record shows the refusal; a request record is left alone.
+  if constexpr (std::is_base_of<_sdkrespcmd_base, Result>::value) {
+    if (static_cast<_sdkrespcmd_base&>(result).code != err_sdk_erroCmd) return 0;
+  } else if (result.localID != 5) {
+    return 0;
+  }
+  return returned;
+}
+
+const wrongRecordCase kWrongRecords[] = {
+    {"login with a message request",
+     [](int id) { return sendAs<req_sendMessage>(id, logic_cmd_login); }},
+    {"message with a login request",
+     [](int id) { return sendAs<req_LoginParamBean>(id, logic_cmd_sendMessage); }},
+    {"message with the generic response",
+     [](int id) { return sendAs<resp_commonResult>(id, logic_cmd_sendMessage); }},
+    {"a base-record command with a login request",
+     [](int id) { return sendAs<req_LoginParamBean>(id, logic_cmd_getPwRule); }},
+    {"profile with a message response",
+     [](int id) { return sendAs<resp_sendMessage>(id, logic_cmd_setMyself); }},
+    {"login answered into the generic response",
+     [](int id) {
+       req_LoginParamBean login;
+       return answerInto<resp_commonResult>(id, logic_cmd_login, &login, sizeof(login));
+     }},
+    {"ticket login answered into the generic response",
+     [](int id) {
+       req_LoginParamBean login;
+       return answerInto<resp_commonResult>(id, logic_cmd_loginAuto, &login, sizeof(login));
+     }},
+    {"message answered into a login response",
+     [](int id) {
+       req_sendMessage message;
+       return answerInto<resp_LoginResultBean>(id, logic_cmd_sendMessage, &message,
+                                               sizeof(message));
+     }},
+    {"password rule answered into the generic response",
+     [](int id) {
+       _sdkcmd_base rule;
+       return answerInto<resp_commonResult>(id, logic_cmd_getPwRule, &rule, sizeof(rule));
+     }},
+    {"logout answered into a message response",
+     [](int id) { return answerInto<resp_sendMessage>(id, logic_cmd_logout, nullptr, 0); }},
+    {"message answered into a request record",
+     [](int id) {
+       req_sendMessage message;
+       return answerInto<req_sendMessage>(id, logic_cmd_sendMessage, &message,
+                                          sizeof(message));
+     }},
+};
+
+TEST_F(HostApi, ARecordOfAnotherTypeIsRefused) {
+  auto* client = static_cast<sdkClient*>(getClientMgr()->getClient(m_id));
+  const long lent = client->recordPools()->lentCount();
+  for (const wrongRecordCase& c : kWrongRecords) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.send(m_id), err_sdk_erroCmd);
+    EXPECT_EQ(SyncHelper::instance()->waiting(m_id), 0u);
+  }
+  EXPECT_EQ(client->recordPools()->lentCount(), lent);
+  // The right records pass.
+  resp_LoginResultBean answer;
+  req_LoginParamBean login;
+  login.localID = 6;
+  login.area = "127.0.0.1:1";  // nothing answers there
+  EXPECT_GT(sendRequest(m_id, logic_cmd_loginAuto, &login, sizeof(login), &answer), 0);
+  EXPECT_EQ(answer.localID, 6);
+  uninitClient(m_id);
+  m_id = 0;
   EXPECT_TRUE(m_callback.got().empty());
 }
 
@@ -353,20 +504,21 @@ int stoppedClient(resp_commonResult* result) {
   KeepCallback cb;
   int id = initClient(root.path().c_str(), &cb);
   static_cast<sdkClient*>(getClientMgr()->getClient(id))->unInitialize();
-  _sdkcmd_base req;
-  int returned = sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), result);
+  int returned = sendRequest(id, logic_cmd_logout, nullptr, 0, result);
   uninitClient(id);
   return returned;
 }
 
 const refusalCase kRefusals[] = {
     {"an engine command the host may not send",
-     [](int id, resp_commonResult* r) { return sendRequest(id, 109, nullptr, 0, r); },
+     [](int id, resp_commonResult* r) {
+       return sendRequest(id, logic_cmd_getServerTime, nullptr, 0, r);
+     },
      err_sdk_erroCmd, err_sdk_erroCmd},
     {"a short engine request",
      [](int id, resp_commonResult* r) {
-       req_LoginParamBean req;
-       return sendRequest(id, logic_cmd_login, &req, static_cast<int>(sizeof(req)) - 1, r);
+       req_setMySelf req;
+       return sendRequest(id, logic_cmd_setMyself, &req, static_cast<int>(sizeof(req)) - 1, r);
      },
      err_sdk_erroCmd, err_sdk_erroCmd},
     {"a plug-in number no plug-in claims",
@@ -603,6 +755,72 @@ TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {
   EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &ok), 0);
   EXPECT_EQ(ok.code, err_sdk_offLineLoginStatus);  // answered by the logout
   uninitClient(id);
+}
+
+// A synchronous caller released unanswered - at its time-out (on the
+// engine's clock) or at a stop - owns its answer: the answer that comes
+// later is dropped and logged, and the callback never sees it. Its command
+// waits behind a "request" worker held by a plug-in of the test's own.
+TEST(HostSync, ACallerReleasedUnansweredOwnsItsAnswer) {
+  IM_RUN_ALONE_IN_A_PROCESS();  // reads the log of its own root
+  RootDir root;
+  struct releaseCase {
+    const char* name;
+    bool atStop;
+  } const cases[] = {{"time-out", false}, {"stop", true}};
+  for (const releaseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeepCallback cb;
+    holdPlugin holder;
+    const int id = initClient(root.path().c_str(), &cb);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(holder.regAndHold(getClientMgr()->getClient(id)->getPluginSlot(), id));
+    req_LoginParamBean login;
+    login.localID = 71;
+    login.user = "alice";
+    login.pwd = "secret";
+    login.area = "127.0.0.1:1";  // nothing answers there
+    resp_LoginResultBean result;
+    std::atomic<int> posted{0};
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+      posted = sendRequest(id, logic_cmd_login, &login, sizeof(login), &result);
+      returned = true;
+    });
+    while (SyncHelper::instance()->waiting(id) == 0) std::this_thread::yield();
+    std::future<void> stopped;
+    if (c.atStop) {
+      stopped = std::async(std::launch::async, [id] { uninitClient(id); });
+    } else {
+      // Whenever its wait began, a time-out passes on the engine's clock.
+      while (!returned) {
+        clockOffset::advance(SyncHelper::kDefaultTimeoutMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    caller.join();
+    EXPECT_GT(posted.load(), 0);
+    EXPECT_EQ(result.code, err_net);
+    EXPECT_EQ(SyncHelper::instance()->owed(id), 1u);
+    // The login runs (or is cancelled by the stop) and is answered now.
+    holder.release();
+    if (c.atStop) {
+      stopped.get();
+    } else {
+      _sdkcmd_base after;
+      after.localID = 72;
+      ASSERT_GT(sendRequest(id, logic_cmd_getPwRule, &after, sizeof(after), nullptr), 0);
+      while (cb.got().empty() || cb.got().back().localID != 72)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      uninitClient(id);
+      clockOffset::reset();
+    }
+    for (const delivery& d : cb.got()) EXPECT_NE(d.cmd, logic_cmd_login) << d.localID;
+    EXPECT_NE(readFile(imtest::todaysLog(root.path()))
+                  .find("answer msg = 2 localID = 71 dropped: its synchronous caller"),
+              std::string::npos);
+    EXPECT_EQ(SyncHelper::instance()->owed(id), 0u);
+  }
 }
 
 // A record with a result field of its own shows the interface's failures
@@ -980,18 +1198,21 @@ TEST(HostStop, TwoCallbacksStoppingEachOthersClientBothEnd) {
 }
 
 // A host returns from main while its callback waits for a lock the exiting
-// thread holds (blocked), or while another of its threads stops the client
-// (racing): the exit-time stop detaches the callback, drops what is queued
-// for it, abandons the thread inside it and makes one stop with the host's,
-// so the process ends within a few seconds, cleanly, without its callback
-// entered after main returned.
+// thread holds (blocked), while another of its threads stops the client
+// (racing), or while another of its threads waits in a synchronous call
+// (waiting): the exit-time stop detaches the callback, drops what is queued
+// for it, abandons the thread inside it, releases the synchronous caller
+// and makes one stop with the host's, so the process ends within a few
+// seconds, cleanly, without its callback entered after main returned (the
+// address sanitizer build names any object used after its end).
 TEST(HostExit, AProcessEndsWhateverItsCallbackAndItsThreadsDo) {
-  for (const char* mode : {"blocked", "racing"}) {
+  for (const char* mode : {"blocked", "racing", "waiting"}) {
     SCOPED_TRACE(mode);
     RootDir root;
     int code = -1;
     ASSERT_TRUE(hostEnded({IMTEST_BLOCKED_EXIT_HOST, root.path(), mode}, &code));
-    EXPECT_EQ(code, 0);  // 5: the callback ran after main returned
+    EXPECT_EQ(code, 0);  // 5: the callback ran after main returned; 6: the
+                         // synchronous call was not released
   }
 }
 

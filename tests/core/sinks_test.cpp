@@ -17,6 +17,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recBuddy.h"
+#include "common/clockOffset.h"
 #include "core/SyncHelper.h"
 #include "core/cliMgr.h"
 #include "core/errCode.h"
@@ -238,7 +239,10 @@ TEST(SyncWaits, DeliveryWakesTheMatchingWaiterOnly) {
   EXPECT_EQ(sync->waiting(1), 0u);
 }
 
-TEST(SyncWaits, WaitsEndAfterTheTimeOutAndLateAnswersAreNotCopied) {
+// A caller released by its time-out owns its answer: the late answer is
+// taken and dropped (not copied, not left to the host's callback), and
+// until it comes the key takes no other caller.
+TEST(SyncWaits, WaitsEndAfterTheTimeOutAndLateAnswersAreDropped) {
   SyncHelper* sync = SyncHelper::instance();
   sync->init(1);
   sync->setTimeoutMs(50);
@@ -246,10 +250,44 @@ TEST(SyncWaits, WaitsEndAfterTheTimeOutAndLateAnswersAreNotCopied) {
   ASSERT_TRUE(sync->regist(3, 1, 0, &mine));
   EXPECT_FALSE(sync->wait(3, 1, 0));
   EXPECT_EQ(sync->waiting(1), 0u);
+  EXPECT_EQ(sync->owed(1), 1u);
+  resp_commonResult other;
+  EXPECT_FALSE(sync->regist(3, 1, 0, &other));
   resp_commonResult late;
   late.code = 7;
-  EXPECT_FALSE(sync->deliver(3, 1, &late));
+  EXPECT_EQ(sync->deliver(3, 1, &late), SyncHelper::kDropped);
   EXPECT_EQ(mine.code, 0);
+  EXPECT_EQ(sync->owed(1), 0u);
+  // Its answer came: the next one of the key goes to the host.
+  EXPECT_EQ(sync->deliver(3, 1, &late), SyncHelper::kNotTaken);
+  sync->setTimeoutMs(SyncHelper::kDefaultTimeoutMs);
+}
+
+// The time-out is measured on the engine's clock: moving it ends a wait
+// at once, and a stop's forget lets a released caller's key go.
+TEST(SyncWaits, TheTimeOutFollowsTheEnginesClock) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(1);
+  resp_commonResult mine;
+  ASSERT_TRUE(sync->regist(87, 1, 44, &mine));
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    EXPECT_FALSE(sync->wait(87, 1, 44));
+    returned = true;
+  });
+  clockOffset::advance(SyncHelper::kDefaultTimeoutMs - 60000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(returned);
+  // A whole time-out more: past the deadline whether the wait began before
+  // the first move or after it.
+  clockOffset::advance(SyncHelper::kDefaultTimeoutMs);
+  waiter.join();
+  clockOffset::reset();
+  EXPECT_EQ(sync->owed(1), 1u);
+  sync->forget(1);
+  EXPECT_EQ(sync->owed(1), 0u);
+  EXPECT_TRUE(sync->regist(87, 1, 44, &mine));
+  sync->withdraw(87, 1, 44);
 }
 
 class ResponseSink : public ::testing::Test {
@@ -460,8 +498,12 @@ TEST(SyncWaits, CancelReleasesTheWaitersOfOneClient) {
   resp_commonResult late;
   late.localID = 1;
   late.code = 9;
-  EXPECT_FALSE(sync->deliver(logic_cmd_sendFiles, 5, &late));
+  // The released caller's answer is its own: dropped, not copied.
+  EXPECT_EQ(sync->deliver(logic_cmd_sendFiles, 5, &late), SyncHelper::kDropped);
   EXPECT_EQ(sending.code, 0);
+  EXPECT_EQ(sync->owed(5), 1u);  // the logout's, still to come
+  sync->forget(5);
+  EXPECT_EQ(sync->owed(5), 0u);
   EXPECT_EQ(sync->getData(logic_cmd_sendFiles, 5, 1), nullptr);
   EXPECT_EQ(sync->getData(logic_cmd_logout, 5, 2), nullptr);
   EXPECT_FALSE(otherDone.load());

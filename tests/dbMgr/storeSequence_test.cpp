@@ -75,8 +75,9 @@ class storeSequenceTest : public ::testing::Test {
   // Every commit of file fails (a commit hook that asks for a rollback)
   // while failing is set.
   void failCommits(dbUtils& file, bool failing) {
+    int (*rollBack)(void*) = [](void*) { return 1; };
     seq.run([&] {
-      sqlite3_commit_hook(file.handle(), failing ? [](void*) { return 1; } : nullptr, nullptr);
+      sqlite3_commit_hook(file.handle(), failing ? rollBack : nullptr, nullptr);
       return true;
     });
   }

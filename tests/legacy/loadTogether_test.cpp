@@ -132,9 +132,9 @@ TEST(loadTogether, OlderCoreExportsOnlyItsContract) {
       classSymbols("5imsdk9legacy_v1", {"7IPlugin"}));
 }
 
-TEST(loadTogether, PluginExportsItsFactoriesAndItsAnswerNumbers) {
-  expectExactly(IMTEST_PLUGIN,
-                {"zujplugin_createPlugin", "zujplugin_releasePlugin", "zujplugin_answeredAs"});
+TEST(loadTogether, PluginExportsItsFactoriesAndItsAnswers) {
+  expectExactly(IMTEST_PLUGIN, {"zujplugin_createPlugin", "zujplugin_releasePlugin",
+                                "zujplugin_answeredAs", "zujplugin_answerRecord"});
 }
 
 TEST(loadTogether, NoLibraryCarriesItsOwnSqlite) {

@@ -108,6 +108,9 @@ class FakeSlot : public IPluginSlot {
   bool isNeedUpdataPluginDb() override { return needUpdate; }
   void updataPluginDb() override { updated++; }
   void initPluginDb(bool) override {}
+#ifndef IM_LEGACY
+  void refuseUnposted(unsigned short, void*, unsigned int) override {}
+#endif
 #ifdef IM_LEGACY
   // The older contract's database shutdown, counted.
   void unInitPluginDb() override { unInitialised++; }
@@ -168,6 +171,8 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   }
   int sendtoReponse(short cmd, void* data, int len, bool, int) override {
     auto ucmd = static_cast<unsigned short>(cmd);
+    // A session's end mark reaches no host.
+    if (ucmd == inner_cmd_sessionEnd) return 1;
     void* record = len != 0 ? static_cast<innerMsg*>(data)->pData : nullptr;
     answer a{ucmd, record != nullptr, 0, 0};
     if (record != nullptr) {

@@ -293,7 +293,10 @@ TEST(notifyBatch, AReadMarkGoesNoFurtherThanWhatHasCommitted) {
   ASSERT_TRUE(d.opened);
   secondConnection history(d, d.cache()->getBackMsgDbUtils());
   ASSERT_TRUE(history.opened);
-  const std::vector<svc::MessageStorageBean> burst = mixedBurst();
+  // One peer's messages, each after the one before: whichever of them the
+  // batch holds has moved the conversation's settable mark once the open
+  // group commits.
+  const std::vector<svc::MessageStorageBean> burst = chain(31, 5000);
   // The batch stays open (more is said to be queued) unless a busy machine
   // took its whole time bound for one message; the next one then tries.
   size_t next = 0;

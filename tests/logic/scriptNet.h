@@ -42,7 +42,8 @@ class ScriptNet : public FakeNet {
     answerFunc answer;
     {
       std::lock_guard<std::mutex> g(m_scriptLock);
-      sent.push_back(cmd);
+      // A transfer's cancel or announcement calls no server.
+      if (cmd != net_cancle_file) sent.push_back(cmd);
       auto it = m_answers.find(cmd);
       if (it != m_answers.end()) answer = it->second;
     }

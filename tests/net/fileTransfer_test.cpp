@@ -603,37 +603,79 @@ TEST(NetFileTables, EntriesAreReplacedRemovedAndCancelledByLocalId) {
   net.cancleFileTask(false, id);  // no entry: nothing
 }
 
-// A cancel that comes before its transfer has started is kept and cancels
-// the transfer of its command as it starts; one that comes after its
-// transfer ended is not kept for a later one of the same id; the end of the
-// session it came in forgets it.
-TEST(NetFileTables, ACancelBeforeItsTransferCancelsItAsItStarts) {
+// A cancel matches the command it was sent for: one that comes after its
+// command was announced and before its transfer started cancels the
+// transfer as it starts (that command's only); one for a command never
+// announced, answered without its transfer, ended, or announced again
+// since, reaches nothing later; the end of the session the command was
+// made in forgets its announcement.
+namespace {
+
+void announce(netMgr& net, unsigned short step, bool up, int64 id, unsigned short cmd,
+              unsigned int session = 0) {
+  st_fileCancle param;
+  param.bUp = up;
+  param.localID = id;
+  param.hostCmd = cmd;
+  param.step = static_cast<uint8_t>(step);
+  param.session = session;
+  EXPECT_TRUE(net.sendRequst(net_cancle_file, &param, nullptr));
+}
+
+// Whether a transfer of (id, cmd) starting now is cancelled at once.
+bool startsCancelled(netMgr& net, bool up, int64 id, unsigned short cmd) {
+  std::atomic<bool> flag{false};
+  net.addFileTask(up, id, &flag, cmd);
+  net.delFileTask(up, id);
+  return flag.load();
+}
+
+}  // namespace
+
+TEST(NetFileTables, ACancelMatchesTheCommandItWasSentFor) {
   FakeClient client;
   imtest::noPluginHook plugins;
   netMgr net(&client, &plugins);
   int64 id = 7;
+  // Announced, cancelled before it starts: cancelled as it starts, and only
+  // the transfer of that command.
+  announce(net, file_announce, true, id, logic_cmd_sendImg);
   net.cancleFileTask(true, id, logic_cmd_sendImg);
-  std::atomic<bool> otherCmd{false}, mine{false}, later{false};
-  net.addFileTask(true, id, &otherCmd, logic_cmd_sendFiles);
-  EXPECT_FALSE(otherCmd.load());
-  net.delFileTask(true, id);
-  net.addFileTask(true, id, &mine, logic_cmd_sendImg);
-  EXPECT_TRUE(mine.load());
-  EXPECT_TRUE(net.delFileTask(true, id));
-  net.cancleFileTask(true, id, logic_cmd_sendImg);  // after its end
-  net.addFileTask(true, id, &later, logic_cmd_sendImg);
-  EXPECT_FALSE(later.load());
-  net.delFileTask(true, id);
+  EXPECT_FALSE(startsCancelled(net, true, id, logic_cmd_sendFiles));
+  EXPECT_TRUE(startsCancelled(net, true, id, logic_cmd_sendImg));
+  // Its transfer ended: a later cancel reaches neither it nor the next
+  // command of that id, which starts as sent.
+  net.cancleFileTask(true, id, logic_cmd_sendImg);
+  announce(net, file_announce, true, id, logic_cmd_sendImg);
+  EXPECT_FALSE(startsCancelled(net, true, id, logic_cmd_sendImg));
+  // A command answered without its transfer (a refusal) takes its
+  // announcement along: the cancel sent after it is kept for nothing.
+  announce(net, file_announce, false, id, logic_cmd_recvFiles);
+  announce(net, file_forget, false, id, logic_cmd_recvFiles);
+  net.cancleFileTask(false, id, logic_cmd_recvFiles);
+  EXPECT_FALSE(startsCancelled(net, false, id, logic_cmd_recvFiles));
+  // Never announced: nothing is kept.
+  net.cancleFileTask(false, id, logic_cmd_recvImg);
+  announce(net, file_announce, false, id, logic_cmd_recvImg);
+  EXPECT_FALSE(startsCancelled(net, false, id, logic_cmd_recvImg));
+  // A cancel of a command announced again reaches the new one.
+  announce(net, file_announce, false, id, logic_cmd_downloadFile);
+  net.cancleFileTask(false, id, logic_cmd_downloadFile);
+  announce(net, file_announce, false, id, logic_cmd_downloadFile);
+  EXPECT_FALSE(startsCancelled(net, false, id, logic_cmd_downloadFile));
 
+  // The end of the session the command was made in forgets it; a command
+  // bound to no session outlives it.
   int64 next = 8;
+  announce(net, file_announce, false, next, logic_cmd_recvFiles, 5);
+  announce(net, file_announce, false, next, logic_cmd_downloadFile, 0);
   net.cancleFileTask(false, next, logic_cmd_recvFiles);
+  net.cancleFileTask(false, next, logic_cmd_downloadFile);
   st_fileCancle ended;
-  ended.liveSession = 99;  // a session the cancel was not made in
+  ended.liveSession = 6;
   EXPECT_TRUE(net.sendRequst(net_cancle_file, &ended, nullptr));
-  std::atomic<bool> fresh{false};
-  net.addFileTask(false, next, &fresh, logic_cmd_recvFiles);
-  EXPECT_FALSE(fresh.load());
-  net.delFileTask(false, next);
+  EXPECT_FALSE(startsCancelled(net, false, next, logic_cmd_recvFiles));
+  EXPECT_TRUE(startsCancelled(net, false, next, logic_cmd_downloadFile));
 }
 
 TEST(NetFileTables, PeerToPeerTaskIds) {

@@ -137,6 +137,17 @@ class fakePluginSlot : public IPluginSlot {
   void updataPluginDb() override {}
   void initPluginDb(bool) override {}
   int getClientID() override { return 1; }
+  // An unposted command: its record goes back to the plug-in, the refusal
+  // is kept for the test.
+  void refuseUnposted(unsigned short cmd, void* data, unsigned int len) override {
+    if (len != 0 && data != nullptr) freeData(cmd, static_cast<innerMsg*>(data)->pData);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_refused.push_back(cmd);
+  }
+  std::vector<unsigned short> refused() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_refused;
+  }
 
   // ---- set by the test ------------------------------------------------------
   std::string m_root;
@@ -266,6 +277,7 @@ class fakePluginSlot : public IPluginSlot {
   std::vector<posted> m_posts;
   std::vector<logLine> m_log;
   std::vector<returned> m_returned;
+  std::vector<unsigned short> m_refused;
   std::vector<unsigned short> m_serverCalls;
   int m_lent = 0;
 };

@@ -237,12 +237,45 @@ TEST_F(ZujRecords, TransDataRefusesNumbersWithoutACommand) {
   EXPECT_EQ(m_plugin.transData(11026, &app, sizeof(app)), kRefused);
   EXPECT_EQ(m_plugin.transData(11999, &app, sizeof(app)), kRefused);
   EXPECT_EQ(m_plugin.transData(11030, nullptr, 0), kRefused);
-  // Commands without a request record, and a missing object.
+  // Commands without a request record, and a missing object of one whose
+  // record holds only the localID, travel without a record.
   EXPECT_EQ(m_plugin.transData(zuj_cmd_getAllRooms, &app, sizeof(app)), nullptr);
   EXPECT_EQ(m_plugin.transData(zuj_cmd_getEnterpriseListByUser, &app, sizeof(app)), nullptr);
-  EXPECT_EQ(m_plugin.transData(zuj_cmd_getRoom, nullptr, 0), nullptr);
-  EXPECT_EQ(m_plugin.transData(zuj_cmd_sendTaskMsg, nullptr, 0), nullptr);
+  EXPECT_EQ(m_plugin.transData(zuj_cmd_getSendTaskMsgs, nullptr, 0), nullptr);
+  // A missing object of a command that needs its record is refused.
+  EXPECT_EQ(m_plugin.transData(zuj_cmd_getRoom, nullptr, 0), kRefused);
+  EXPECT_EQ(m_plugin.transData(zuj_cmd_sendTaskMsg, nullptr, 0), kRefused);
   EXPECT_EQ(m_slot.lent(), 0);
+}
+
+// The host's object must be a record of the command's request type: one
+// of another type (a response, another request, the generic response) is
+// refused unread and makes no record.
+TEST_F(ZujRecords, TransDataRefusesARecordOfAnotherType) {
+  req_roomCom room;
+  req_sendMessage send;
+  imsdk::resp_commonResult generic;
+  _sdkcmd_base bare;
+  struct wrong {
+    unsigned short cmd;
+    void* app;
+    int len;
+  } const cases[] = {
+      {zuj_cmd_opRoom, &room, static_cast<int>(sizeof(req_opRoom))},
+      {zuj_cmd_getRoom, &generic, static_cast<int>(sizeof(generic))},
+      {zuj_cmd_sendTaskMsg, &room, static_cast<int>(sizeof(req_sendMessage))},
+      {zuj_cmd_getSendTaskMsgs, &send, static_cast<int>(sizeof(send))},
+      {zuj_cmd_AddNote, &bare, static_cast<int>(sizeof(req_AddNote))},
+  };
+  for (const wrong& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    EXPECT_EQ(m_plugin.transData(c.cmd, c.app, c.len), kRefused);
+  }
+  EXPECT_EQ(m_slot.lent(), 0);
+  void* made = m_plugin.transData(zuj_cmd_getRoom, &room, sizeof(room));
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made, kRefused);
+  m_plugin.freeData(zuj_cmd_getRoom, made);
 }
 
 // The host's object is read as the command's request record: an object

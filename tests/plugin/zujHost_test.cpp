@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <new>
 #include <set>
 #include <sstream>
@@ -216,6 +217,124 @@ TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
     EXPECT_LT(residentKb() - residentBefore, 16 * 1024);
   }
   m_holder.release();
+}
+
+// A plug-in command is answered exactly once, with its own response record
+// and localID, like the engine's: those that meet the full "dataBase"
+// channel their plug-in forwards them to are answered busy, and those
+// still queued when the client stops are answered as cancelled. The
+// channel's two workers are held; the host sends 3,000 of them.
+class ZujHostFull : public ZujHost {
+ protected:
+  static constexpr int kCommands = 3000;
+
+  // Holds "dataBase", then sends the commands (localIDs 1..kCommands); the
+  // ones the full "request" channel refused at once (err_sdk_busy) are
+  // answered by that code and not kept.
+  void sendBehindHeldDb() {
+    ASSERT_TRUE(m_holder.regAndHoldDb(m_client->getPluginSlot(), m_id, 2));
+    _sdkcmd_base request;
+    for (int i = 1; i <= kCommands; i++) {
+      request.localID = i;
+      const int posted = sendRequest(m_id, imsdkzuj::zuj_cmd_getSendTaskMsgs, &request,
+                                     sizeof(request), nullptr);
+      ASSERT_TRUE(posted > 0 || posted == err_sdk_busy) << i << ": " << posted;
+      if (posted > 0) m_posted.insert(i);
+    }
+  }
+  // Each command posted was answered once, with a record and its localID;
+  // nothing else was answered under its number.
+  void expectEachAnsweredOnce(int32 code) {
+    std::map<long long, int> answers;
+    size_t withCode = 0;
+    for (const delivery& d : m_callback.got()) {
+      if (d.cmd != imsdkzuj::zuj_cmd_getSendTaskMsgs) continue;
+      EXPECT_TRUE(d.hasRecord);
+      answers[d.localID]++;
+      if (d.code == code) withCode++;
+    }
+    EXPECT_EQ(answers.size(), m_posted.size());
+    for (long long id : m_posted) EXPECT_EQ(answers[id], 1) << id;
+    // Some met the full channel, or the stop.
+    EXPECT_GT(withCode, 0u);
+  }
+  size_t answered() {
+    size_t n = 0;
+    for (const delivery& d : m_callback.got())
+      if (d.cmd == imsdkzuj::zuj_cmd_getSendTaskMsgs) n++;
+    return n;
+  }
+
+  std::set<long long> m_posted;
+};
+
+TEST_F(ZujHostFull, BehindASlowDataBaseChannel) {
+  sendBehindHeldDb();
+  m_holder.release();
+  for (int i = 0; i < 3000 && answered() < m_posted.size(); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  expectEachAnsweredOnce(err_sdk_busy);
+}
+
+TEST_F(ZujHostFull, QueuedAtAStop) {
+  sendBehindHeldDb();
+  std::thread stop([this] { uninitClient(m_id); });
+  while (!m_client->isStopping()) std::this_thread::yield();
+  m_holder.release();
+  stop.join();
+  expectEachAnsweredOnce(err_sdk_cancle);
+}
+
+// A record of another type than a plug-in command's is refused at the
+// boundary as the engine's are: as a request (the plug-in reads nothing of
+// it) and as a synchronous caller's result record, whose type the plug-in
+// names through its entry point (a task send's is the engine's send).
+TEST_F(ZujHost, ARecordOfAnotherTypeIsRefused) {
+  imsdkzuj::req_roomCom room;
+  room.localID = 12;
+  req_sendMessage task;
+  task.localID = 13;
+  task.messageType = 17;
+  resp_commonResult generic;
+  imsdkzuj::resp_getAllRooms rooms;
+  EXPECT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_opRoom, &room, sizeof(imsdkzuj::req_opRoom),
+                        nullptr),
+            err_sdk_erroCmd);
+  EXPECT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, &generic, sizeof(generic), nullptr),
+            err_sdk_erroCmd);
+  EXPECT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, &room, sizeof(room), &generic),
+            err_sdk_erroCmd);
+  EXPECT_EQ(generic.code, err_sdk_erroCmd);
+  EXPECT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, &task, sizeof(task), &rooms),
+            err_sdk_erroCmd);
+  EXPECT_EQ(rooms.code, err_sdk_erroCmd);
+  // The right ones pass.
+  EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, &room, sizeof(room), &rooms), 0);
+  EXPECT_EQ(rooms.localID, 12);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(m_callback.got().empty());
+}
+
+// A plug-in command that needs its record, sent without one, is refused
+// with err_sdk_param at once, as the engine's are: in a synchronous
+// caller's record, else through the callback with localID 0.
+TEST_F(ZujHost, ACommandWithoutItsRecordIsAnsweredAtOnce) {
+  imsdkzuj::resp_getAllRooms rooms;
+  EXPECT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, nullptr, 0, &rooms), err_sdk_param);
+  EXPECT_EQ(rooms.code, err_sdk_param);
+  EXPECT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_getRoom, nullptr, 0, nullptr), err_sdk_param);
+  EXPECT_EQ(sendRequest(m_id, imsdkzuj::zuj_cmd_sendTaskMsg, nullptr, 0, nullptr),
+            err_sdk_param);
+  ASSERT_TRUE(waitFor(m_callback, 2));
+  std::vector<delivery> got = m_callback.got();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].cmd, imsdkzuj::zuj_cmd_getRoom);
+  EXPECT_EQ(got[1].cmd, logic_cmd_sendMessage);
+  for (const delivery& d : got) {
+    EXPECT_TRUE(d.hasRecord);
+    EXPECT_EQ(d.code, err_sdk_param);
+    EXPECT_EQ(d.localID, 0);
+  }
 }
 
 TEST_F(ZujHost, NumbersOfTheRangeWithoutACommandAreRefused) {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "cmd/recBase.h"
 #include "core/IPlugin.h"
+#include "plugin/recTask.h"
 
 namespace {
 
@@ -85,24 +87,37 @@ bool needs(const elfDynamic& elf, const std::string& prefix) {
 
 }  // namespace
 
-TEST(ZujLibrary, ExportsOnlyItsFactoryFunctionsAndItsAnswerNumbers) {
+TEST(ZujLibrary, ExportsOnlyItsFactoryFunctionsAndItsAnswers) {
   elfDynamic elf(pluginPath());
   ASSERT_TRUE(elf.ok()) << pluginPath();
   EXPECT_EQ(elf.defined,
             (std::set<std::string>{"zujplugin_createPlugin", "zujplugin_releasePlugin",
-                                   "zujplugin_answeredAs"}));
+                                   "zujplugin_answeredAs", "zujplugin_answerRecord"}));
 }
 
-// The task send is answered as the host's send; every other command as
-// itself.
-TEST(ZujLibrary, NamesTheNumberItsCommandsAreAnsweredAs) {
+// The number each command is answered as, and the record: the task send is
+// answered as the host's send (the host's record), every other command as
+// itself with its own response record.
+TEST(ZujLibrary, NamesHowItsCommandsAreAnswered) {
   void* lib = dlopen(pluginPath().c_str(), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
   auto answeredAs =
       reinterpret_cast<imsdk::pluginAnsweredAsFunc>(dlsym(lib, "zujplugin_answeredAs"));
+  auto answerRecord =
+      reinterpret_cast<imsdk::pluginAnswerRecordFunc>(dlsym(lib, "zujplugin_answerRecord"));
   ASSERT_NE(answeredAs, nullptr);
+  ASSERT_NE(answerRecord, nullptr);
   EXPECT_EQ(answeredAs(11000), 19);
   EXPECT_EQ(answeredAs(11001), 11001);
+  EXPECT_EQ(answerRecord(11000), nullptr);
+  EXPECT_EQ(answerRecord(11026), nullptr);
+  void* rooms = answerRecord(11012);
+  ASSERT_NE(rooms, nullptr);
+  EXPECT_NE(dynamic_cast<imsdk::_sdkrespcmd_base*>(static_cast<imsdk::_sdkcmd_base*>(rooms)),
+            nullptr);
+  EXPECT_EQ(static_cast<imsdk::_sdkcmd_base*>(rooms)->getSize(),
+            static_cast<int>(sizeof(imsdkzuj::resp_getAllRooms)));
+  delete static_cast<imsdkzuj::resp_getAllRooms*>(static_cast<imsdk::_sdkcmd_base*>(rooms));
   dlclose(lib);
 }
 

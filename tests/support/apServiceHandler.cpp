@@ -342,6 +342,7 @@ void apServiceHandler::sendMessage(SendMessageResult& r, const SessionTicket& st
   asUser(r, st, [&](serviceData& d, serviceData::account& me) {
     if (d.storeMessage(me.userID, st.sessionID, mb) == 0) {
       r.code = kNoSuchTarget;
+      r.__set_what(mb.targetID == me.userID ? "a message to oneself" : "no such target");
       return;
     }
     stored = d.conversation(me.userID, mb.targetID)->back();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmd/cmdCatalog.h"
 #include "core/IClient.h"
 
 namespace imsdk {
@@ -58,6 +59,7 @@ class stubClient : public IClient {
   int setTimer(int, bool) override { return 0; }
   void killTimer(short) override {}
   bool hasHL() override { return false; }
+  unsigned short answeredAs(unsigned short cmd) override { return cmdAnsweredAs(cmd); }
 
   // hook sees each line on the logging thread, after it is kept: a test may
   // hold that thread there. Null ends it.
