@@ -20,18 +20,24 @@
 //    told of ahead of the host;
 //  - BM_postedMessages: the same messages handed to the engine's "notify"
 //    channel as the poll's decoder hands them over, without the wire: what
-//    the engine itself takes per second up to its last commit, beside the
-//    anchor - plain SQLite on plain files running the statements the
-//    engine runs for each message (the row in the working and the history
-//    table; once per batch the read mark read, the read mark and the
-//    recent contact written), each prepared once, in batches of the sizes
-//    the engine's own batches had in the same round - and the disk's
-//    write+fdatasync rate (the engine's files write through a VFS that
-//    counts its syncs), and the CPU per message of the whole process and
-//    of the "notify" worker alone (its thread's CPU clock); for the engine
-//    and the anchor alike, the wall time inside the syncs per batch and
-//    the bytes written per message (the files and their journals), and
-//    the anchor's own CPU;
+//    the engine itself takes per second up to its last commit, beside two
+//    anchors run in the same process (IM_BENCH_ROUNDS rounds, 3 unless
+//    set; 30 reach the working set's trim). The first (workAnchor,
+//    vs_plain) is the work stated as what the files hold after it, done
+//    the plain way: plain SQLite on plain files, for each of the engine's
+//    batches of the round one transaction per file, each message's row in
+//    the working and the history table, the conversation's settable mark
+//    and recent contact written once with the values its last message
+//    leaves, the trim of the working table, each statement prepared once.
+//    The second (engineSetAnchor, vs_engine_set) replays exactly the
+//    statements the engine ran on the user's files for a round of another
+//    conversation, recorded with their values and transaction statements.
+//    Beside them the disk's write+fdatasync rate (the engine's files write
+//    through a VFS that counts its syncs), the CPU per message of the
+//    whole process, of the store sequence's thread and of each anchor's
+//    thread, and for the engine and the first anchor alike the wall time
+//    inside the syncs per batch and the bytes written per message (the
+//    files and their journals);
 //  - BM_sentMessages: messages the host sends, each a synchronous command
 //    answered once the server acknowledged it and the row is stored (the
 //    engine's one-send-per-100-ms rule is stepped over on its clock).
@@ -931,8 +937,8 @@ void reportRate(benchmark::State& state, double messages, double seconds) {
 }
 
 // The CPU clock of the thread that commits on one of the engine's
-// connections (for the history file of a posted burst, the "notify"
-// worker), learnt at its first commit while this lives: readable from any
+// connections (for the history file of a posted burst, the user's store
+// sequence), learnt at its first commit while this lives: readable from any
 // thread for as long as that thread lives.
 class committerClock {
  public:
@@ -1329,8 +1335,8 @@ int postedRounds() {
 // conversation, untimed, while its statements are recorded, and the second
 // anchor replays them. vs_plain is the engine's rate over the first
 // anchor's, vs_engine_set over the second's, all measured in this process.
-// A message of each conversation is stored first (the engine learns the
-// "notify" worker's CPU clock from its commit; each conversation's table
+// A message of each conversation is stored first (the benchmark learns the
+// store sequence's CPU clock from its commit; each conversation's table
 // and marks exist before the rounds).
 void BM_postedMessages(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
@@ -1446,10 +1452,10 @@ void BM_postedMessages(benchmark::State& state) {
   }
   const double rounds = static_cast<double>(state.iterations());
   reportRate(state, static_cast<double>(expected), posted);
-  // The whole process's CPU over the rounds (the "notify" worker, the host
-  // callback's thread, the waits of this one): a bound on the worker's.
+  // The whole process's CPU over the rounds (the "notify" worker, the store
+  // sequence, the host callback's thread, the waits of this one).
   state.counters["cpu_us_per_msg"] = benchmark::Counter(cpu * 1e6 / expected);
-  // The "notify" worker's own CPU: the rows, marks, commits and host events.
+  // The store sequence's own CPU: the rows, marks and commits.
   state.counters["worker_cpu_us_per_msg"] = benchmark::Counter(workerCpu * 1e6 / expected);
   state.counters["plain_msgs_per_s"] = benchmark::Counter(expected / anchor.seconds);
   state.counters["vs_plain"] = benchmark::Counter(anchor.seconds / posted);
@@ -1466,7 +1472,7 @@ void BM_postedMessages(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(expected) / static_cast<double>(commits));
   state.counters["syncs_per_msg"] = benchmark::Counter(static_cast<double>(syncs) / expected);
   // Where a batch's wall time goes, the engine's beside the first anchor's:
-  // the CPU of the thread that commits (the "notify" worker; the anchor's
+  // the CPU of the thread that commits (the store sequence; the anchor's
   // own thread), the time inside the files' syncs, the bytes written to
   // the files and their journals.
   const double batchCount = static_cast<double>(commits);
