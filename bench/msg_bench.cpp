@@ -1,7 +1,10 @@
 // Message store cost: 100k messages into one conversation through the
 // working-set store (mirrored into the history file, trimmed), then the
 // whole history paged back, on encrypted files; beside it the same
-// statements through plain SQLite on plain files.
+// statements through plain SQLite on plain files. The engine's side runs on
+// its store sequence's thread while the caller waits, the plain side on the
+// caller's: both report wall time and the CPU of every thread of the
+// process, so the CPU column compares the same work.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <sqlite3.h>
@@ -114,7 +117,11 @@ void BM_StoreEncrypted(benchmark::State& state) {
     if (read != static_cast<size_t>(kMessages)) state.SkipWithError("history incomplete");
   }
 }
-BENCHMARK(BM_StoreEncrypted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StoreEncrypted)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The same work as direct statements on plain files.
 void BM_PlainSqlite(benchmark::State& state) {
@@ -235,6 +242,10 @@ void BM_PlainSqlite(benchmark::State& state) {
     if (read != static_cast<size_t>(kMessages)) state.SkipWithError("history incomplete");
   }
 }
-BENCHMARK(BM_PlainSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainSqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

@@ -20,18 +20,24 @@
 //    told of ahead of the host;
 //  - BM_postedMessages: the same messages handed to the engine's "notify"
 //    channel as the poll's decoder hands them over, without the wire: what
-//    the engine itself takes per second up to its last commit, beside the
-//    anchor - plain SQLite on plain files running the statements the
-//    engine runs for each message (the row in the working and the history
-//    table; once per batch the read mark read, the read mark and the
-//    recent contact written), each prepared once, in batches of the sizes
-//    the engine's own batches had in the same round - and the disk's
-//    write+fdatasync rate (the engine's files write through a VFS that
-//    counts its syncs), and the CPU per message of the whole process and
-//    of the "notify" worker alone (its thread's CPU clock); for the engine
-//    and the anchor alike, the wall time inside the syncs per batch and
-//    the bytes written per message (the files and their journals), and
-//    the anchor's own CPU;
+//    the engine itself takes per second up to its last commit, beside two
+//    anchors run in the same process (IM_BENCH_ROUNDS rounds, 3 unless
+//    set; 30 reach the working set's trim). The first (workAnchor,
+//    vs_plain) is the work stated as what the files hold after it, done
+//    the plain way: plain SQLite on plain files, for each of the engine's
+//    batches of the round one transaction per file, each message's row in
+//    the working and the history table, the conversation's settable mark
+//    and recent contact written once with the values its last message
+//    leaves, the trim of the working table, each statement prepared once.
+//    The second (engineSetAnchor, vs_engine_set) replays exactly the
+//    statements the engine ran on the user's files for a round of another
+//    conversation, recorded with their values and transaction statements.
+//    Beside them the disk's write+fdatasync rate (the engine's files write
+//    through a VFS that counts its syncs), the CPU per message of the
+//    whole process, of the store sequence's thread and of each anchor's
+//    thread, and for the engine and the first anchor alike the wall time
+//    inside the syncs per batch and the bytes written per message (the
+//    files and their journals);
 //  - BM_sentMessages: messages the host sends, each a synchronous command
 //    answered once the server acknowledged it and the row is stored (the
 //    engine's one-send-per-100-ms rule is stepped over on its clock).
@@ -59,6 +65,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -105,6 +112,7 @@ const char* const kLarge = "large";
 const char* const kReader = "reader";
 const char* const kPeer = "peer";
 const char* const kWirePeer = "wirepeer";
+const char* const kRecordedPeer = "recordedpeer";
 // The engine's minimum interval between two accepted sends.
 const int kSendIntervalMs = 100;
 
@@ -230,8 +238,9 @@ benchLog& clientLog() {
 }
 
 // The process's server with its accounts: the large one, a reader that
-// receives pushes and sends, the reader's peer, and a second peer whose
-// messages only cross the wire.
+// receives pushes and sends, the reader's peer, a second peer whose
+// messages only cross the wire, and a third whose messages the engine
+// stores while its statements are recorded.
 struct benchWorld {
   imtest::localServer server;
   bool up = false;
@@ -239,6 +248,7 @@ struct benchWorld {
   int64_t reader = 0;
   int64_t peer = 0;
   int64_t wirePeer = 0;
+  int64_t recordedPeer = 0;
 
   benchWorld() {
     up = server.start();
@@ -252,6 +262,8 @@ struct benchWorld {
       d.addContact(reader, peer);
       wirePeer = d.addAccount(kWirePeer, kPassword, kWirePeer);
       d.addContact(reader, wirePeer);
+      recordedPeer = d.addAccount(kRecordedPeer, kPassword, kRecordedPeer);
+      d.addContact(reader, recordedPeer);
     });
   }
 };
@@ -307,30 +319,32 @@ class benchClient {
 
   logicMgr* logic() { return getLogicMgr(client->getLogicMgr()); }
 
-  // The synchronisation has ended and the first poll reached the server.
-  bool syncDone() {
-    return !logic()->isUpdateData() && world().server.log().count("SendEmptyRequest") > 0;
-  }
-
-  // Waits for syncDone(), then until neither the server nor the host has
-  // seen anything new for quietMs; the time of the last thing seen, or
-  // nothing when timeoutMs passed first.
+  // Waits until the synchronisation has ended and the first poll reached
+  // the server, then until neither the server nor the host has seen
+  // anything new for quietMs; the time of the last thing seen, or nothing
+  // when timeoutMs passed first. Each look reads two counters (the server's
+  // calls are searched only when they changed), so the wait takes next to
+  // no CPU from the login it watches.
   bool waitSettled(sessionHost& host, clock_type::time_point& last, int quietMs = 1000,
                    int timeoutMs = 120000) {
     const auto begin = clock_type::now();
-    size_t calls = 0;
-    size_t deliveries = 0;
+    imtest::callLog& calls = world().server.log();
+    size_t seenCalls = 0;
+    size_t seenDeliveries = 0;
     auto changed = begin;
+    bool polled = false;
     bool done = false;
-    for (;;) {
+    for (bool first = true;; first = false) {
       const auto now = clock_type::now();
-      const size_t c = world().server.log().names().size();
+      const size_t c = calls.size();
       const size_t d = host.total();
-      if (c != calls || d != deliveries || !done) {
-        calls = c;
-        deliveries = d;
+      const bool moved = first || c != seenCalls || d != seenDeliveries;
+      if (moved && !polled && c != seenCalls) polled = calls.count("SendEmptyRequest") > 0;
+      if (moved || !done) {
+        seenCalls = c;
+        seenDeliveries = d;
         changed = now;
-        done = syncDone();
+        done = polled && !logic()->isUpdateData();
       }
       if (done && now - changed > std::chrono::milliseconds(quietMs)) break;
       if (now - begin > std::chrono::milliseconds(timeoutMs)) return false;
@@ -453,14 +467,18 @@ std::vector<boundValue> valuesOf(const std::string& text, const std::string& exp
   return values;
 }
 
-// Records what the engine runs on the user's files while it is on: every
-// connection the process opens meanwhile that holds one of those files is
-// traced (an extension SQLite loads into each new connection), and each
-// statement run is kept with its file and values - transaction statements
-// among them, the engine's savepoints and settings not.
+// Records what the engine runs on the user's files while it lives, each
+// statement with its file and values, in one of two ways: the connections
+// the process opens meanwhile that hold one of those files (a login's; an
+// extension SQLite loads into each new connection), or connections open
+// already that attach() names (a message round's). theWork leaves out the
+// engine's savepoints and settings; everything keeps each statement but
+// the lines SQLite traces for a trigger's body, which the trigger runs
+// again wherever the statement is run.
 class statementRecorder {
  public:
-  statementRecorder() {
+  enum kept { theWork, everything };
+  explicit statementRecorder(kept what = theWork) : m_what(what) {
     static const bool registered =
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(&statementRecorder::opened)) ==
         SQLITE_OK;
@@ -470,6 +488,14 @@ class statementRecorder {
   ~statementRecorder() { m_active.store(nullptr); }
   statementRecorder(const statementRecorder&) = delete;
   statementRecorder& operator=(const statementRecorder&) = delete;
+
+  // Traces db, open already, as the user's file f; from the thread that
+  // uses the connection (a connection without SQLite's mutex).
+  static void attach(sqlite3* db, int f) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &statementRecorder::traced,
+                     reinterpret_cast<void*>(static_cast<intptr_t>(f)));
+  }
+  static void detach(sqlite3* db) { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
 
   std::vector<recordedStatement> take() {
     std::lock_guard<std::mutex> g(m_lock);
@@ -485,19 +511,18 @@ class statementRecorder {
     for (int f = 0; f < 4; ++f) {
       const std::string suffix = std::string("/db/") + kUserFiles[f];
       if (name.size() >= suffix.size() &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &statementRecorder::traced,
-                         reinterpret_cast<void*>(static_cast<intptr_t>(f)));
-      }
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        attach(db, f);
     }
     return SQLITE_OK;
   }
 
-  static bool skipped(const char* text) {
-    static const char* const kSkipped[] = {"SAVEPOINT", "RELEASE", "ROLLBACK TRANSACTION TO",
-                                           "PRAGMA", "--"};
-    for (const char* s : kSkipped)
-      if (strncasecmp(text, s, strlen(s)) == 0) return true;
+  bool skipped(const char* text) const {
+    static const char* const kSkipped[] = {"--", "SAVEPOINT", "RELEASE",
+                                           "ROLLBACK TRANSACTION TO", "PRAGMA"};
+    const size_t kinds = m_what == everything ? 1 : sizeof kSkipped / sizeof kSkipped[0];
+    for (size_t i = 0; i < kinds; ++i)
+      if (strncasecmp(text, kSkipped[i], strlen(kSkipped[i])) == 0) return true;
     return false;
   }
 
@@ -506,7 +531,7 @@ class statementRecorder {
     if (self == nullptr) return 0;
     sqlite3_stmt* stmt = static_cast<sqlite3_stmt*>(p);
     const char* text = sqlite3_sql(stmt);
-    if (text == nullptr || skipped(text)) return 0;
+    if (text == nullptr || self->skipped(text)) return 0;
     recordedStatement r;
     r.file = static_cast<int>(reinterpret_cast<intptr_t>(file));
     r.text = text;
@@ -521,61 +546,97 @@ class statementRecorder {
   }
 
   static std::atomic<statementRecorder*> m_active;
+  const kept m_what;
   std::mutex m_lock;
   std::vector<recordedStatement> m_statements;
 };
 
 std::atomic<statementRecorder*> statementRecorder::m_active{nullptr};
 
-// Runs the statements on plain files of their names in a fresh folder under
-// the benchmark's root, one connection per file, each text prepared once
-// and every statement stepped to its end; the wall time from the first to
-// the last.
-double replay(const std::vector<recordedStatement>& statements) {
-  const std::string folder = root().path + "replay/";
-  removeTree(folder);
-  mkdir(folder.c_str(), 0700);
-  sqlite3* dbs[4] = {nullptr, nullptr, nullptr, nullptr};
-  for (int f = 0; f < 4; ++f)
-    sqlite3_open_v2((folder + kUserFiles[f]).c_str(), &dbs[f],
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
-  std::map<std::string, sqlite3_stmt*> prepared[4];
-  const auto begin = clock_type::now();
-  for (const recordedStatement& r : statements) {
-    sqlite3_stmt*& stmt = prepared[r.file][r.text];
-    if (stmt == nullptr &&
-        sqlite3_prepare_v2(dbs[r.file], r.text.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-      continue;
-    for (size_t i = 0; i < r.values.size(); ++i) {
-      const boundValue& v = r.values[i];
-      const int at = static_cast<int>(i) + 1;
-      switch (v.type) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(stmt, at, v.integer); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(stmt, at, v.real); break;
-        case SQLITE_TEXT:
-          sqlite3_bind_text(stmt, at, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                            SQLITE_STATIC);
-          break;
-        case SQLITE_BLOB:
-          sqlite3_bind_blob(stmt, at, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                            SQLITE_STATIC);
-          break;
-        default: sqlite3_bind_null(stmt, at); break;
+// The user's four files as plain SQLite on plain files of their names in a
+// fresh folder under the benchmark's root, one connection each, through
+// vfs (null: the default, which counts their syncs); each statement text
+// is prepared once and kept while this lives. The folder goes with it.
+class plainFiles {
+ public:
+  explicit plainFiles(const std::string& name, const char* vfs = nullptr)
+      : m_folder(root().path + name + "/") {
+    removeTree(m_folder);
+    mkdir(m_folder.c_str(), 0700);
+    for (int f = 0; f < 4; ++f) {
+      sqlite3_open_v2((m_folder + kUserFiles[f]).c_str(), &m_dbs[f],
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+      // As the engine's connections: temporary tables and sorts in memory.
+      sqlite3_exec(m_dbs[f], "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+    }
+  }
+  ~plainFiles() {
+    for (int f = 0; f < 4; ++f) {
+      for (auto& p : m_prepared[f]) sqlite3_finalize(p.second);
+      sqlite3_close(m_dbs[f]);
+    }
+    removeTree(m_folder);
+  }
+  plainFiles(const plainFiles&) = delete;
+  plainFiles& operator=(const plainFiles&) = delete;
+
+  sqlite3* db(int f) { return m_dbs[f]; }
+  // The statement of text on file f, prepared at its first use; null when
+  // it does not prepare.
+  sqlite3_stmt* statement(int f, const std::string& text) {
+    sqlite3_stmt*& st = m_prepared[f][text];
+    if (st == nullptr) sqlite3_prepare_v2(m_dbs[f], text.c_str(), -1, &st, nullptr);
+    return st;
+  }
+  // Makes the table called name in file f as the engine's connection from
+  // made it (its own CREATE text), when it is missing.
+  void copyTable(int f, sqlite3* from, const std::string& name) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(from, "select sql from sqlite_master where name = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_exec(m_dbs[f], sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(st);
+  }
+  // Runs the statements in order, each stepped to its end; the wall time
+  // from the first to the last.
+  double replay(const std::vector<recordedStatement>& statements) {
+    const auto begin = clock_type::now();
+    for (const recordedStatement& r : statements) {
+      sqlite3_stmt* stmt = statement(r.file, r.text);
+      if (stmt == nullptr) continue;
+      for (size_t i = 0; i < r.values.size(); ++i) {
+        const boundValue& v = r.values[i];
+        const int at = static_cast<int>(i) + 1;
+        switch (v.type) {
+          case SQLITE_INTEGER: sqlite3_bind_int64(stmt, at, v.integer); break;
+          case SQLITE_FLOAT: sqlite3_bind_double(stmt, at, v.real); break;
+          case SQLITE_TEXT:
+            sqlite3_bind_text(stmt, at, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                              SQLITE_STATIC);
+            break;
+          case SQLITE_BLOB:
+            sqlite3_bind_blob(stmt, at, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                              SQLITE_STATIC);
+            break;
+          default: sqlite3_bind_null(stmt, at); break;
+        }
       }
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+      }
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
     }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-    }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    return secondsSince(begin, clock_type::now());
   }
-  const double seconds = secondsSince(begin, clock_type::now());
-  for (int f = 0; f < 4; ++f) {
-    for (auto& p : prepared[f]) sqlite3_finalize(p.second);
-    sqlite3_close(dbs[f]);
-  }
-  removeTree(folder);
-  return seconds;
-}
+
+ private:
+  std::string m_folder;
+  sqlite3* m_dbs[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::map<std::string, sqlite3_stmt*> m_prepared[4];
+};
 
 // ---- login to synced ------------------------------------------------------------------
 
@@ -666,7 +727,10 @@ void BM_loginToSynced(benchmark::State& state) {
     cpu += r.cpu;
     syncs += r.syncs;
     disk += static_cast<double>(r.syncs) / fdatasyncRate(200);
-    replayed += replay(statements);
+    {
+      plainFiles files("replay", "unix");
+      replayed += files.replay(statements);
+    }
     ++rounds;
   }
   state.counters["answer_s"] = benchmark::Counter(answer / rounds);
@@ -726,17 +790,18 @@ bool leftTransaction(sqlite3* db) {
   return out;
 }
 
-// Waits until the host has n deliveries of 39 and the peer's history table
-// holds rows rows (the engine's connection reads its own uncommitted rows),
-// then until the batch that wrote the last of them has committed in every
-// file: history, working set and main file, in the order a batch commits
-// them (each began before the batch wrote its first row). end gets the time
-// the main file's commit was seen ended; false when timeoutMs passed first.
+// Waits until the host has n deliveries of 39 and the history table of
+// peer (0: the peer's) holds rows rows (the engine's connection reads its own uncommitted
+// rows), then until the batch that wrote the last of them has committed in every file:
+// history, working set and main file, in the order a batch commits them (each began before the
+// batch wrote its first row). end gets the time the main file's commit was seen ended; false
+// when timeoutMs passed first.
 bool waitCommitted(readerSession& s, size_t n, int rows, int timeoutMs,
-                   clock_type::time_point& end) {
+                   clock_type::time_point& end, int64_t peer = 0) {
+  if (peer == 0) peer = world().peer;
   const auto deadline = clock_type::now() + std::chrono::milliseconds(timeoutMs);
   if (!s.host.waitFor(logic_cmd_msgStore, n, timeoutMs)) return false;
-  while (s.client.messageRows(world().peer) < rows) {
+  while (s.client.messageRows(peer) < rows) {
     if (clock_type::now() > deadline) return false;
     sleepMs(1);
   }
@@ -872,8 +937,8 @@ void reportRate(benchmark::State& state, double messages, double seconds) {
 }
 
 // The CPU clock of the thread that commits on one of the engine's
-// connections (for the history file of a posted burst, the "notify"
-// worker), learnt at its first commit while this lives: readable from any
+// connections (for the history file of a posted burst, the user's store
+// sequence), learnt at its first commit while this lives: readable from any
 // thread for as long as that thread lives.
 class committerClock {
  public:
@@ -934,153 +999,238 @@ class batchRecorder {
   std::vector<size_t> m_sizes;
 };
 
-// The anchor of the posted messages: plain SQLite on plain files beside
-// the engine's, with the engine's own table definitions, running the
-// statements the engine's message path runs - for each message the row
-// into the working table (insert or ignore) and the history table; once per
-// batch the read mark read, and the conversation's settable read mark and
-// its recent contact written as the last message leaves them - each
-// prepared once, with
-// the engine's statement texts, in batches of the given sizes, one
-// transaction per file, committed history, working set, main file.
+// What an anchor of the posted messages took: the wall time of its
+// statements, its thread's CPU over them, the wall time inside the files'
+// syncs, the syncs, and the bytes written to the files and their journals.
 struct plainRound {
-  double seconds = 0;      // wall time of the batches
-  double cpu = 0;          // this thread's CPU over them
-  double syncSeconds = 0;  // wall time inside the files' syncs
+  double seconds = 0;
+  double cpu = 0;
+  double syncSeconds = 0;
   long syncs = 0;
-  long long written = 0;  // bytes written to the files and their journals
-};
-plainRound plainStore(readerSession& s, const std::vector<imtest::serviceData::message>& msgs,
-                      const std::vector<size_t>& batches) {
-  cacheMgr* cache = s.client.logic()->getCacheMgr();
-  const std::string table = dbMessage::tableName(world().peer);
-  auto createOf = [](dbUtils* db, const std::string& name) {
-    std::string sql;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db->handle(), "select sql from sqlite_master where name = ?", -1, &st,
-                       nullptr);
-    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(st) == SQLITE_ROW)
-      sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    return sql;
-  };
-  const std::string createMsg = createOf(cache->getMsgDbUtils(), table);
-  const std::string createMarks = createOf(cache->getDbUtils(), "im_msgHelper");
-  const std::string createContacts = createOf(cache->getDbUtils(), "im_reContact");
-  const std::string dir = root().path + "plain/";
-  removeTree(dir);
-  mkdir(dir.c_str(), 0700);
-  sqlite3* files[3] = {nullptr, nullptr, nullptr};  // main, working, history
-  const char* names[3] = {"imuser.db", "imsg.db", "backimsg.db"};
-  for (int i = 0; i < 3; ++i) {
-    sqlite3_open((dir + names[i]).c_str(), &files[i]);
-    sqlite3_exec(files[i], "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+  long long written = 0;
+
+  void add(const plainRound& other) {
+    seconds += other.seconds;
+    cpu += other.cpu;
+    syncSeconds += other.syncSeconds;
+    syncs += other.syncs;
+    written += other.written;
   }
-  sqlite3_exec(files[0], createMarks.c_str(), nullptr, nullptr, nullptr);
-  sqlite3_exec(files[0], createContacts.c_str(), nullptr, nullptr, nullptr);
-  sqlite3_exec(files[1], createMsg.c_str(), nullptr, nullptr, nullptr);
-  sqlite3_exec(files[2], createMsg.c_str(), nullptr, nullptr, nullptr);
-  const std::string peer = std::to_string(world().peer);
-  sqlite3_exec(files[0],
-               ("insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1) "
-                "values(" +
-                peer + ",0,0,0)")
-                   .c_str(),
-               nullptr, nullptr, nullptr);
-  sqlite3_exec(files[0], ("insert into im_reContact(targetID) values(" + peer + ")").c_str(),
-               nullptr, nullptr, nullptr);
-  auto prepare = [](sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    return st;
-  };
-  auto run = [](sqlite3_stmt* st) {
-    sqlite3_step(st);
-    sqlite3_reset(st);
-  };
-  const std::string columns =
-      "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,"
-      "targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,"
-      "localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-  sqlite3_stmt* ins[2] = {prepare(files[1], "insert or ignore into " + table + columns),
-                          prepare(files[2], "insert into " + table + columns)};
-  sqlite3_stmt* readMark =
-      prepare(files[0], "select maxCansetReaded from im_msgHelper where targetID = ?");
-  sqlite3_stmt* mark =
-      prepare(files[0], "update im_msgHelper set maxCansetReaded = ? where targetID = ? ");
-  sqlite3_stmt* contact =
-      prepare(files[0],
-              "update im_reContact set lastMsgid = ?,time = ?,type = ?,top = ?,whereFrom = "
-              "?,msgType = ?,activeType = ?,lastMsg = ?,msgProp = ? where targetID = ? ");
+};
+
+// Measures work() as a plainRound (on this thread).
+template <class Work>
+plainRound measured(Work work) {
   plainRound round;
   const long syncsBefore = slowdisk::syncs();
   const double syncTimeBefore = slowdisk::syncSeconds();
   const long long writtenBefore = slowdisk::writtenBytes();
   const double cpuBefore = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   const auto begin = clock_type::now();
-  size_t from = 0;
-  for (size_t b = 0; from < msgs.size(); ++b) {
-    const size_t size = b < batches.size() ? batches[b] : msgs.size() - from;
-    const size_t to = std::min(msgs.size(), from + std::max<size_t>(1, size));
-    for (sqlite3* db : files) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_bind_int64(readMark, 1, world().peer);
-    sqlite3_step(readMark);
-    sqlite3_reset(readMark);
+  work();
+  round.seconds = secondsSince(begin, clock_type::now());
+  round.cpu = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
+  round.syncs = slowdisk::syncs() - syncsBefore;
+  round.syncSeconds = slowdisk::syncSeconds() - syncTimeBefore;
+  round.written = slowdisk::writtenBytes() - writtenBefore;
+  return round;
+}
+
+// The user's files by their places in kUserFiles.
+enum userFile { mainFile = 0, membersFile = 1, workingFile = 2, historyFile = 3 };
+
+// The first anchor of the posted messages: the work a round asks for,
+// stated as what the files hold after it, done the plain way. Plain SQLite
+// on plain files of its own that live as long as the benchmark, with the
+// engine's table definitions (its tables grow round after round, as the
+// engine's do); for each of the engine's batches of the round, one
+// transaction per file, committed history, working set, main file, and in
+// it: each message's row in the working and the history table; the
+// conversation's settable mark and recent contact row written once, with
+// the values its last message leaves; the working table cut back to its
+// newest 3,000 rows whenever it holds more than 5,000 (one delete). Each
+// statement prepared once; no read (the anchor knows its own rows).
+class workAnchor {
+ public:
+  workAnchor(cacheMgr& cache, int64_t target) : m_files("work"), m_target(target) {
+    const std::string table = dbMessage::tableName(target);
+    m_files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_msgHelper");
+    m_files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_reContact");
+    m_files.copyTable(workingFile, cache.getMsgDbUtils()->handle(), table);
+    m_files.copyTable(historyFile, cache.getMsgDbUtils()->handle(), table);
+    const std::string id = std::to_string(target);
+    sqlite3_exec(m_files.db(mainFile),
+                 ("insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1) "
+                  "values(" +
+                  id + ",0,0,0)")
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(m_files.db(mainFile),
+                 ("insert into im_reContact(targetID) values(" + id + ")").c_str(), nullptr,
+                 nullptr, nullptr);
+    const std::string columns =
+        "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,"
+        "targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,"
+        "localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    m_rows[0] = m_files.statement(workingFile, "insert into " + table + columns);
+    m_rows[1] = m_files.statement(historyFile, "insert into " + table + columns);
+    m_cut = m_files.statement(workingFile, "delete from " + table + " where msgID <= ?");
+    m_mark = m_files.statement(
+        mainFile, "update im_msgHelper set maxCansetReaded = ? where targetID = ?");
+    m_contact =
+        m_files.statement(mainFile,
+                          "update im_reContact set lastMsgid = ?,time = ?,type = ?,top = "
+                          "?,whereFrom = ?,msgType = ?,activeType = ?,lastMsg = ?,msgProp = ? "
+                          "where targetID = ?");
+    for (int f : {mainFile, workingFile, historyFile})
+      m_commit[f] = {m_files.statement(f, "BEGIN"), m_files.statement(f, "COMMIT")};
+  }
+
+  // The round's messages in batches of the given sizes (the rest in one).
+  plainRound store(const std::vector<imtest::serviceData::message>& msgs,
+                   const std::vector<size_t>& batches) {
+    return measured([&] {
+      size_t from = 0;
+      for (size_t b = 0; from < msgs.size(); ++b) {
+        const size_t size = b < batches.size() ? batches[b] : msgs.size() - from;
+        const size_t to = std::min(msgs.size(), from + std::max<size_t>(1, size));
+        storeBatch(msgs, from, to);
+        from = to;
+      }
+    });
+  }
+
+ private:
+  static void run(sqlite3_stmt* st) {
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+
+  void storeBatch(const std::vector<imtest::serviceData::message>& msgs, size_t from,
+                  size_t to) {
+    for (int f : {mainFile, workingFile, historyFile}) run(m_commit[f].first);
     for (size_t i = from; i < to; ++i) {
       const auto& m = msgs[i];
-      for (sqlite3_stmt* st : ins) {
+      for (sqlite3_stmt* st : m_rows) {
         sqlite3_bind_int64(st, 1, m.receTargetID);
         sqlite3_bind_int64(st, 2, m.sendUserID);
-        sqlite3_bind_text(st, 3, m.message.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, m.message.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_int(st, 4, m.messageType);
         sqlite3_bind_int64(st, 5, m.messageID);
         sqlite3_bind_int64(st, 6, m.lastMessageID);
         sqlite3_bind_int64(st, 7, m.sendTime);
         sqlite3_bind_int(st, 8, 0);
         sqlite3_bind_int(st, 9, 4);
-        sqlite3_bind_int64(st, 10, world().peer);
-        sqlite3_bind_text(st, 11, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 10, m_target);
+        sqlite3_bind_text(st, 11, m.msgProperties.c_str(), -1, SQLITE_STATIC);
         for (int col = 12; col <= 14; ++col) sqlite3_bind_int(st, col, 1);
         sqlite3_bind_text(st, 15, "", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 16, m.format.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 16, m.format.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_int(st, 17, m.activeType);
         sqlite3_bind_int64(st, 18, m.relatedMsgID);
         sqlite3_bind_int64(st, 19, 0);
         sqlite3_bind_text(st, 20, "", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 21, m.sourceID.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 21, m.sourceID.c_str(), -1, SQLITE_STATIC);
         run(st);
       }
+      m_kept.push_back(m.messageID);
+      if (m_kept.size() > kKeepAtMost) {
+        // The rows older than the newest kKeepAfterCut go.
+        const size_t cut = m_kept.size() - kKeepAfterCut;
+        sqlite3_bind_int64(m_cut, 1, m_kept[cut - 1]);
+        run(m_cut);
+        m_kept.erase(m_kept.begin(), m_kept.begin() + static_cast<long>(cut));
+      }
     }
-    // The batch's conversation: its settable mark and recent contact row
-    // written once, as its last message leaves them.
     const auto& m = msgs[to - 1];
-    sqlite3_bind_int64(mark, 1, m.messageID);
-    sqlite3_bind_int64(mark, 2, world().peer);
-    run(mark);
-    sqlite3_bind_int64(contact, 1, m.messageID);
-    sqlite3_bind_int64(contact, 2, m.sendTime);
-    sqlite3_bind_int(contact, 3, 1);
-    sqlite3_bind_int(contact, 4, 0);
-    sqlite3_bind_text(contact, 5, "", -1, SQLITE_STATIC);
-    sqlite3_bind_int(contact, 6, m.messageType);
-    sqlite3_bind_int(contact, 7, m.activeType);
-    sqlite3_bind_text(contact, 8, m.message.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(contact, 9, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(contact, 10, world().peer);
-    run(contact);
-    for (int i = 2; i >= 0; --i) sqlite3_exec(files[i], "COMMIT", nullptr, nullptr, nullptr);
-    from = to;
+    sqlite3_bind_int64(m_mark, 1, m.messageID);
+    sqlite3_bind_int64(m_mark, 2, m_target);
+    run(m_mark);
+    sqlite3_bind_int64(m_contact, 1, m.messageID);
+    sqlite3_bind_int64(m_contact, 2, m.sendTime);
+    sqlite3_bind_int(m_contact, 3, 1);
+    sqlite3_bind_int(m_contact, 4, 0);
+    sqlite3_bind_text(m_contact, 5, "", -1, SQLITE_STATIC);
+    sqlite3_bind_int(m_contact, 6, m.messageType);
+    sqlite3_bind_int(m_contact, 7, m.activeType);
+    sqlite3_bind_text(m_contact, 8, m.message.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(m_contact, 9, m.msgProperties.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(m_contact, 10, m_target);
+    run(m_contact);
+    for (int f : {historyFile, workingFile, mainFile}) run(m_commit[f].second);
   }
-  round.seconds = secondsSince(begin, clock_type::now());
-  round.cpu = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
-  round.syncs = slowdisk::syncs() - syncsBefore;
-  round.syncSeconds = slowdisk::syncSeconds() - syncTimeBefore;
-  round.written = slowdisk::writtenBytes() - writtenBefore;
-  for (sqlite3_stmt* st : {ins[0], ins[1], readMark, mark, contact}) sqlite3_finalize(st);
-  for (sqlite3* db : files) sqlite3_close(db);
-  removeTree(dir);
-  return round;
+
+  // The working set's bounds (dbMessage's MSG_COUNT_HIGH_LEVEL and
+  // MSG_COUNT_LOW_LEVEL).
+  static const size_t kKeepAtMost = 5000;
+  static const size_t kKeepAfterCut = 3000;
+
+  plainFiles m_files;
+  const int64_t m_target;
+  sqlite3_stmt* m_rows[2] = {nullptr, nullptr};
+  sqlite3_stmt* m_cut = nullptr;
+  sqlite3_stmt* m_mark = nullptr;
+  sqlite3_stmt* m_contact = nullptr;
+  std::pair<sqlite3_stmt*, sqlite3_stmt*> m_commit[4];
+  // The ids the working table holds, oldest first.
+  std::deque<int64_t> m_kept;
+};
+
+// The second anchor of the posted messages: exactly the statements the
+// engine ran on the user's files for a round of its own (recorded with
+// their values, savepoints and transaction statements among them, from a
+// round of another conversation that is not timed), replayed by plain
+// SQLite on plain files of its own that live as long as the benchmark,
+// each text prepared once. Its tables grow as that conversation's do.
+class engineSetAnchor {
+ public:
+  engineSetAnchor(cacheMgr& cache, int64_t target) : m_files("engineset") {
+    const std::string table = dbMessage::tableName(target);
+    m_files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_msgHelper");
+    m_files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_reContact");
+    m_files.copyTable(workingFile, cache.getMsgDbUtils()->handle(), table);
+    m_files.copyTable(historyFile, cache.getMsgDbUtils()->handle(), table);
+    // The engine's group files, set as it sets them.
+    for (int f = 0; f < 4; ++f)
+      sqlite3_exec(m_files.db(f), "PRAGMA cache_spill=OFF", nullptr, nullptr, nullptr);
+    const std::string id = std::to_string(target);
+    sqlite3_exec(m_files.db(mainFile),
+                 ("insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1) "
+                  "values(" +
+                  id + ",0,0,0)")
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(m_files.db(mainFile),
+                 ("insert into im_reContact(targetID) values(" + id + ")").c_str(), nullptr,
+                 nullptr, nullptr);
+  }
+  plainRound replay(const std::vector<recordedStatement>& statements) {
+    return measured([&] { m_files.replay(statements); });
+  }
+
+ private:
+  plainFiles m_files;
+};
+
+// The statements of a recorded round by their texts: how often each ran,
+// per message of the round, most frequent first; written to the file
+// IM_BENCH_STATEMENTS names (appended), if any.
+void writeStatementCounts(const std::vector<recordedStatement>& statements, size_t messages,
+                          const char* title) {
+  const char* path = getenv("IM_BENCH_STATEMENTS");
+  if (path == nullptr || messages == 0) return;
+  FILE* out = fopen(path, "a");
+  if (out == nullptr) return;
+  std::map<std::pair<int, std::string>, size_t> counts;
+  for (const recordedStatement& r : statements) ++counts[{r.file, r.text}];
+  std::vector<std::pair<size_t, std::pair<int, std::string>>> byCount;
+  for (const auto& c : counts) byCount.emplace_back(c.second, c.first);
+  std::sort(byCount.rbegin(), byCount.rend());
+  fprintf(out, "%s: %zu statements for %zu messages\n", title, statements.size(), messages);
+  for (const auto& c : byCount)
+    fprintf(out, "%8.3f  %-11s %.120s\n", static_cast<double>(c.first) / messages,
+            kUserFiles[c.second.first], c.second.second.c_str());
+  fclose(out);
 }
 
 // The disk's limit beside it: rounds of one 4 KiB write and one fdatasync
@@ -1170,15 +1320,28 @@ void BM_pushedMessages(benchmark::State& state) {
   state.counters["timed_out"] = benchmark::Counter(timedOut);
 }
 
+// The number of rounds of the posted bursts: IM_BENCH_ROUNDS, else 3.
+int postedRounds() {
+  const char* v = getenv("IM_BENCH_ROUNDS");
+  const int n = v != nullptr ? atoi(v) : 0;
+  return n > 0 ? n : 3;
+}
+
 // Posted messages: each round hands state.range(0) records to the
 // engine's "notify" channel as the poll's decoder does (store and host, no
-// wire) and times them to the last commit, then runs the anchor on the same
-// rows in the batches the engine made, and the write+fdatasync loop of the
-// disk. vs_plain is the engine's rate over the anchor's, both measured in
-// this process.
+// wire) and times them to the last commit, then runs the first anchor on
+// the same rows in the batches the engine made and the write+fdatasync
+// loop of the disk; then the engine stores as many messages of another
+// conversation, untimed, while its statements are recorded, and the second
+// anchor replays them. vs_plain is the engine's rate over the first
+// anchor's, vs_engine_set over the second's, all measured in this process.
+// A message of each conversation is stored first (the benchmark learns the
+// store sequence's CPU clock from its commit; each conversation's table
+// and marks exist before the rounds).
 void BM_postedMessages(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  if (!world().up) {
+  benchWorld& w = world();
+  if (!w.up) {
     state.SkipWithError("the local server did not start");
     return;
   }
@@ -1187,55 +1350,68 @@ void BM_postedMessages(benchmark::State& state) {
     state.SkipWithError("the reader did not sign in");
     return;
   }
-  // One message first, to learn the "notify" worker's CPU clock from the
-  // history file's commit it makes.
+  cacheMgr* cache = s.client.logic()->getCacheMgr();
+  // A round of the engine: the messages posted and waited for up to their
+  // last commit; the wall time, or a negative one when the bound passed.
+  auto engineRound = [&](const std::vector<imtest::serviceData::message>& msgs, int64_t peer) {
+    const size_t delivered = s.host.count(logic_cmd_msgStore);
+    const int rows = s.client.messageRows(peer);
+    const auto begin = clock_type::now();
+    postAll(s, msgs);
+    clock_type::time_point end;
+    const bool done =
+        waitCommitted(s, delivered + msgs.size(), rows + static_cast<int>(msgs.size()),
+                      kRoundBoundMs, end, peer);
+    return done ? secondsSince(begin, end) : -secondsSince(begin, clock_type::now());
+  };
   clockid_t worker{};
   {
-    const auto first = peerMessages(1);
-    const size_t delivered = s.host.count(logic_cmd_msgStore);
-    const int rows = s.client.messageRows(world().peer);
-    committerClock committer(s.client.logic()->getCacheMgr()->getBackMsgDbUtils()->handle());
-    postAll(s, first);
-    clock_type::time_point end;
-    if (!waitCommitted(s, delivered + 1, rows + 1, kRoundBoundMs, end) || !committer.known()) {
-      state.SkipWithError("the first message was not stored");
+    committerClock committer(cache->getBackMsgDbUtils()->handle());
+    if (engineRound(peerMessages(1), w.peer) < 0 || !committer.known() ||
+        engineRound(peerMessages(1, w.recordedPeer), w.recordedPeer) < 0) {
+      state.SkipWithError("the first messages were not stored");
       return;
     }
     worker = committer.clock();
   }
+  workAnchor work(*cache, w.peer);
+  engineSetAnchor engineSet(*cache, w.recordedPeer);
+  // IM_BENCH_ENGINE_SET=0 leaves the second anchor out (a profile of the
+  // engine's rounds alone).
+  const char* setting = getenv("IM_BENCH_ENGINE_SET");
+  const bool withEngineSet = setting == nullptr || strcmp(setting, "0") != 0;
+  dbUtils* const files[4] = {cache->getDbUtils(), cache->getGMBDbUtils(),
+                             cache->getMsgDbUtils(), cache->getBackMsgDbUtils()};
   double posted = 0;
   double cpu = 0;
   double workerCpu = 0;
-  double plain = 0;
   double fdatasyncs = 0;
   long syncs = 0;
   double syncSeconds = 0;
   long long written = 0;
   plainRound anchor;
+  plainRound anchorSet;
+  size_t recordedMessages = 0;
+  size_t recordedStatements = 0;
+  size_t recordedSavepoints = 0;
   size_t commits = 0;
   size_t expected = 0;
   int64_t lost = 0;
   int timedOut = 0;
-  cacheMgr* cache = s.client.logic()->getCacheMgr();
   for (auto _ : state) {
     const auto msgs = peerMessages(static_cast<int>(n));
-    const size_t delivered = s.host.count(logic_cmd_msgStore);
-    const int rows = s.client.messageRows(world().peer);
     batchRecorder history(cache->getBackMsgDbUtils()->handle());
     const long syncsBefore = slowdisk::syncs();
     const double syncTimeBefore = slowdisk::syncSeconds();
     const long long writtenBefore = slowdisk::writtenBytes();
     const double cpuBefore = processCpuSeconds();
     const double workerBefore = threadCpuSeconds(worker);
-    const auto begin = clock_type::now();
-    postAll(s, msgs);
-    expected += n;
-    clock_type::time_point end;
-    if (!waitCommitted(s, delivered + n, rows + static_cast<int>(n), kRoundBoundMs, end)) {
+    double took = engineRound(msgs, w.peer);
+    if (took < 0) {
       ++timedOut;
-      end = clock_type::now();
+      took = -took;
     }
-    const double took = secondsSince(begin, end);
+    expected += n;
     cpu += processCpuSeconds() - cpuBefore;
     workerCpu += threadCpuSeconds(worker) - workerBefore;
     syncs += slowdisk::syncs() - syncsBefore;
@@ -1246,32 +1422,63 @@ void BM_postedMessages(benchmark::State& state) {
     lost += missingIds(s, msgs);
     state.SetIterationTime(took);
     posted += took;
-    const plainRound p = plainStore(s, msgs, batches);
-    plain += p.seconds;
-    anchor.cpu += p.cpu;
-    anchor.syncSeconds += p.syncSeconds;
-    anchor.syncs += p.syncs;
-    anchor.written += p.written;
+    anchor.add(work.store(msgs, batches));
     fdatasyncs += fdatasyncRate(200);
+
+    // The engine's own statements for a round of the other conversation,
+    // recorded on the store sequence's connections.
+    if (!withEngineSet) continue;
+    const auto other = peerMessages(static_cast<int>(n), w.recordedPeer);
+    std::vector<recordedStatement> statements;
+    {
+      statementRecorder recorder(statementRecorder::everything);
+      cache->onStores([&] {
+        for (int f = 0; f < 4; ++f) statementRecorder::attach(files[f]->handle(), f);
+        return true;
+      });
+      if (engineRound(other, w.recordedPeer) < 0) ++timedOut;
+      cache->onStores([&] {
+        for (dbUtils* f : files) statementRecorder::detach(f->handle());
+        return true;
+      });
+      statements = recorder.take();
+    }
+    recordedMessages += n;
+    recordedStatements += statements.size();
+    for (const recordedStatement& r : statements)
+      if (strncasecmp(r.text.c_str(), "SAVEPOINT", 9) == 0) ++recordedSavepoints;
+    if (recordedMessages == n) writeStatementCounts(statements, n, "a posted round");
+    anchorSet.add(engineSet.replay(statements));
   }
   const double rounds = static_cast<double>(state.iterations());
   reportRate(state, static_cast<double>(expected), posted);
-  // The whole process's CPU over the rounds (the "notify" worker, the host
-  // callback's thread, the waits of this one): a bound on the worker's.
+  // The whole process's CPU over the rounds (the "notify" worker, the store
+  // sequence, the host callback's thread, the waits of this one).
   state.counters["cpu_us_per_msg"] = benchmark::Counter(cpu * 1e6 / expected);
-  // The "notify" worker's own CPU: the rows, marks, commits and host events.
+  // The store sequence's own CPU: the rows, marks and commits.
   state.counters["worker_cpu_us_per_msg"] = benchmark::Counter(workerCpu * 1e6 / expected);
-  state.counters["plain_msgs_per_s"] = benchmark::Counter(expected / plain);
-  state.counters["vs_plain"] = benchmark::Counter(plain / posted);
+  state.counters["plain_msgs_per_s"] = benchmark::Counter(expected / anchor.seconds);
+  state.counters["vs_plain"] = benchmark::Counter(anchor.seconds / posted);
+  if (recordedMessages == 0) recordedMessages = 1;  // no second anchor: its figures 0
+  state.counters["engine_set_msgs_per_s"] =
+      benchmark::Counter(anchorSet.seconds > 0 ? recordedMessages / anchorSet.seconds : 0);
+  state.counters["vs_engine_set"] = benchmark::Counter(
+      anchorSet.seconds / static_cast<double>(recordedMessages) * expected / posted);
+  state.counters["statements_per_msg"] = benchmark::Counter(
+      static_cast<double>(recordedStatements) / static_cast<double>(recordedMessages));
+  state.counters["savepoints_per_msg"] = benchmark::Counter(
+      static_cast<double>(recordedSavepoints) / static_cast<double>(recordedMessages));
   state.counters["msgs_per_commit"] =
       benchmark::Counter(static_cast<double>(expected) / static_cast<double>(commits));
   state.counters["syncs_per_msg"] = benchmark::Counter(static_cast<double>(syncs) / expected);
-  // Where a batch's wall time goes, the engine's beside the anchor's: the
-  // CPU of the thread that commits (the "notify" worker; the anchor's own
-  // thread), the time inside the files' syncs, the bytes written to the
-  // files and their journals.
+  // Where a batch's wall time goes, the engine's beside the first anchor's:
+  // the CPU of the thread that commits (the store sequence; the anchor's
+  // own thread), the time inside the files' syncs, the bytes written to
+  // the files and their journals.
   const double batchCount = static_cast<double>(commits);
   state.counters["plain_cpu_us_per_msg"] = benchmark::Counter(anchor.cpu * 1e6 / expected);
+  state.counters["engine_set_cpu_us_per_msg"] =
+      benchmark::Counter(anchorSet.cpu * 1e6 / static_cast<double>(recordedMessages));
   state.counters["plain_syncs_per_msg"] =
       benchmark::Counter(static_cast<double>(anchor.syncs) / expected);
   state.counters["sync_ms_per_batch"] = benchmark::Counter(syncSeconds * 1e3 / batchCount);
@@ -1344,7 +1551,7 @@ BENCHMARK(BM_postedMessages)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(postedRounds());
 BENCHMARK(BM_sentMessages)
     ->Arg(200)
     ->Unit(benchmark::kMillisecond)

@@ -5,6 +5,8 @@
 // into that user's files.
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/msgStoreBatch.h"
@@ -58,8 +60,9 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMess
   std::vector<int64> mentioned;
   if (rel != nullptr) mentioned = *rel;
   const bool lost = lostBefore(targetID);
-  return batch.post([this, targetID, row = msg, hasRel = rel != nullptr, mentioned, myID,
-                     entry, lost]() mutable {
+  return batch.post([this, targetID, row = msg, hasRel = rel != nullptr,
+                     mentioned = std::move(mentioned), myID, entry = std::move(entry),
+                     lost]() mutable {
     return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry, lost);
   });
 }
@@ -70,11 +73,11 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
   DataStore* s = store(eMessage, targetID);
   if (s == nullptr || !s->request(eInsertData, &msg, nullptr)) return false;
   if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel, myID, lost);
-  st_dbReContactBean shown = entry;
-  if (tools::isGroup(targetID) && shown.whereFrom.empty())
-    shown.whereFrom = storedMemberName(msg.fromeUserID, targetID);
   if (storedEffects* fx = msgStoreBatch::effects()) {
-    fx->contacts.push_back(shown);
+    fx->contacts.push_back(entry);
+    st_dbReContactBean& shown = fx->contacts.back();
+    if (tools::isGroup(targetID) && shown.whereFrom.empty())
+      shown.whereFrom = storedMemberName(msg.fromeUserID, targetID);
     fx->stored.emplace_back(targetID, msg.msgID);
   }
   return true;
@@ -151,7 +154,8 @@ int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun&
     row.lastAtMsgID = 0;
     if (helper.add(row)) m_settable.kept(targetID, mark);
   } else if (mark != local) {
-    if (helper.setMaxcanSetReaded(targetID, mark)) m_settable.kept(targetID, mark);
+    // Written once per group, as the group's last message leaves it.
+    m_settable.moved(targetID, mark);
   }
   // Taken back when the task's group fails.
   if (local == 0 && mark != 0) {
@@ -219,26 +223,30 @@ bool cacheMgr::takeTold(int64 targetID, int64 msgID) {
   return true;
 }
 
-bool cacheMgr::mergeRecontacts(const std::vector<st_dbReContactBean>& contacts) {
-  // In order, per conversation; an entry that the same conversation's next
-  // one replaces whatever the row holds (a plain message before a later
-  // one) gives its place to that one, so new rows keep the order in which
-  // their conversations came.
+std::vector<const st_dbReContactBean*> cacheMgr::lastContacts(
+    const std::vector<const storedEffects*>& effects) {
   std::vector<const st_dbReContactBean*> rows;
-  std::map<int64, size_t> lastOf;
-  for (const st_dbReContactBean& c : contacts) {
-    if (c.lastMsg.empty()) continue;  // nothing to show, as setRecontact
-    auto at = lastOf.find(c.targetID);
-    if (at != lastOf.end()) {
-      const st_dbReContactBean*& before = rows[at->second];
-      if (before->msgType <= kMaxPlainType && before->lastMsgid < c.lastMsgid) {
-        before = &c;
-        continue;
+  std::unordered_map<int64, size_t> lastOf;
+  for (const storedEffects* fx : effects) {
+    for (const st_dbReContactBean& c : fx->contacts) {
+      if (c.lastMsg.empty()) continue;  // nothing to show, as setRecontact
+      auto at = lastOf.find(c.targetID);
+      if (at != lastOf.end()) {
+        const st_dbReContactBean*& before = rows[at->second];
+        if (before->msgType <= kMaxPlainType && before->lastMsgid < c.lastMsgid) {
+          before = &c;
+          continue;
+        }
       }
+      lastOf[c.targetID] = rows.size();
+      rows.push_back(&c);
     }
-    lastOf[c.targetID] = rows.size();
-    rows.push_back(&c);
   }
+  return rows;
+}
+
+bool cacheMgr::mergeRecontacts(const std::vector<const storedEffects*>& effects) {
+  const std::vector<const st_dbReContactBean*> rows = lastContacts(effects);
   DataStore* s = store(eRecontact);
   if (s == nullptr) return rows.empty();
   for (const st_dbReContactBean* c : rows) {
@@ -248,27 +256,31 @@ bool cacheMgr::mergeRecontacts(const std::vector<st_dbReContactBean>& contacts) 
   return true;
 }
 
-void cacheMgr::batchEnded(const storedEffects& stored, const std::vector<int64>& lostMarks,
-                          bool whole) {
+void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
+                          const std::vector<int64>& lostMarks, bool whole) {
   {
     CLockHelper guard(&m_markLocker, true);
     // A mark a task started is gone when its group failed: the
     // conversation's next message must not start it again past the lost
     // ones. One that stored stands.
-    for (int64 t : stored.startedMarks) m_lostBefore.erase(t);
+    for (const storedEffects* fx : stored)
+      for (int64 t : fx->startedMarks) m_lostBefore.erase(t);
     m_lostBefore.insert(lostMarks.begin(), lostMarks.end());
   }
   // Told messages now stored: a pull finds them stored, not new.
-  for (const auto& c : stored.stored) takeTold(c.first, c.second);
-  // Their rows were written with the batch; the list in memory follows.
-  for (const st_dbReContactBean& c : stored.contacts) {
-    st_dbReContactBean entry = c;
+  for (const storedEffects* fx : stored)
+    for (const auto& c : fx->stored) takeTold(c.first, c.second);
+  // Their rows were written with the batch; the list in memory follows,
+  // as the rows did.
+  for (const st_dbReContactBean* c : lastContacts(stored)) {
+    st_dbReContactBean entry = *c;
     eFunctType op;
     changeRecontact(entry, op);
   }
   // One gap pull per conversation, to the newest message that showed it.
   std::map<int64, int64> gaps;
-  for (const auto& g : stored.gaps) gaps[g.first] = std::max(gaps[g.first], g.second);
+  for (const storedEffects* fx : stored)
+    for (const auto& g : fx->gaps) gaps[g.first] = std::max(gaps[g.first], g.second);
   for (const auto& g : gaps) pullGap(g.first, g.second);
   if (!whole) {
     // What was not stored is pulled again.

@@ -32,6 +32,15 @@ cacheMgr::cacheMgr(IlogicMgr* pLogic, IClient* client)
       m_dbUserID(0),
       m_sdkID(0) {
   m_userDb->setSearchHost(this);
+  // The settable marks moved by a group's tasks are written once each, as
+  // the group's last task leaves them, before it commits.
+  storeSeq().setPendingWrites([this](bool keep) {
+    if (!keep) {
+      m_settable.drop();
+      return true;
+    }
+    return m_settable.writeMoved(getDbUtils());
+  });
 }
 
 // The data manager may already be gone when the client destroys its logic

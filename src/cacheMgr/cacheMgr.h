@@ -349,8 +349,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // offline pull to "other"), at most kMaxRepairs times in a row without a
   // batch that stored whole; a repair given up on is posted once a batch
   // stores whole again (the file recovered).
-  void batchEnded(const storedEffects& stored, const std::vector<int64>& lostMarks,
-                  bool whole);
+  void batchEnded(const std::vector<const storedEffects*>& stored,
+                  const std::vector<int64>& lostMarks, bool whole);
   void pullFailedBatch();
   // The posted pull did not run (a synchronisation was running, whose own
   // pull the failed batch may have been): the next pullFailedBatch posts
@@ -366,9 +366,18 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   int64 settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run);
   // On the store sequence: the conversation's settable mark (0: none).
   int64 settableMark(dbMsghelper& helper, int64 targetID);
-  // On the store sequence: writes the recent contacts' rows as the
-  // entries, in order, leave them (dbReContact::mergeRecontact).
-  bool mergeRecontacts(const std::vector<st_dbReContactBean>& contacts);
+  // On the store sequence: writes the recent contacts' rows as the entries
+  // of effects, in order, leave them (dbReContact::mergeRecontact), one
+  // write per conversation but where an entry that does not replace the
+  // row (a system kind) stands between.
+  bool mergeRecontacts(const std::vector<const storedEffects*>& effects);
+  // The recent-contact entries of effects, in order, that leave the rows
+  // (and the list in memory) as all of them would: an entry that the same
+  // conversation's next one replaces whatever the row holds (a plain
+  // message before a later one) gives its place to that one, so that new
+  // rows keep the order in which their conversations came.
+  static std::vector<const st_dbReContactBean*> lastContacts(
+      const std::vector<const storedEffects*>& effects);
   // On the store sequence: deletes the conversation's marks row; each of
   // its marks is read again from the file.
   bool deleteMarks(int64 targetID);

@@ -21,14 +21,6 @@ void appendAll(std::vector<T>& to, const std::vector<T>& from) {
 
 }  // namespace
 
-void storedEffects::append(const storedEffects& other) {
-  appendAll(contacts, other.contacts);
-  appendAll(stored, other.stored);
-  appendAll(pulled, other.pulled);
-  appendAll(gaps, other.gaps);
-  appendAll(startedMarks, other.startedMarks);
-}
-
 msgStoreBatch::msgStoreBatch(cacheMgr& cache, bool postsPull)
     : m_cache(cache), m_postsPull(postsPull), m_outer(t_open) {
   if (m_outer != nullptr) return;
@@ -80,13 +72,15 @@ bool msgStoreBatch::end() {
   if (m_outer != nullptr) return true;
   t_open = nullptr;
   // The recent contacts of the messages stored commit with them: written
-  // after the batch's last message, from the tasks whose last run stored.
+  // after the batch's last message, from the tasks whose last run stored
+  // (a failed run leaves its slot empty).
   std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
   cacheMgr* cache = &m_cache;
   auto merge = [slots, cache] {
-    std::vector<st_dbReContactBean> contacts;
-    for (const storedEffects& s : *slots) appendAll(contacts, s.contacts);
-    return cache->mergeRecontacts(contacts);
+    std::vector<const storedEffects*> all;
+    all.reserve(slots->size());
+    for (const storedEffects& s : *slots) all.push_back(&s);
+    return cache->mergeRecontacts(all);
   };
   const bool merging = m_posted != 0 && m_batch->post(merge);
   m_batch->finish();
@@ -94,14 +88,14 @@ bool msgStoreBatch::end() {
   // another session's): the next login's pull goes on from the marks they
   // kept, and nothing is decided here.
   const bool refused = m_batch->refused();
-  storedEffects kept;
+  std::vector<const storedEffects*> kept;
   std::vector<int64> lostMarks;
   m_stored = true;
   m_storedTasks.assign(m_posted, false);
   for (size_t i = 0; i < m_posted; ++i) {
     m_storedTasks[i] = m_batch->stored(i);
     if (m_storedTasks[i]) {
-      kept.append((*slots)[i]);
+      kept.push_back(&(*slots)[i]);
       continue;
     }
     m_stored = false;
@@ -111,9 +105,14 @@ bool msgStoreBatch::end() {
   }
   if (m_posted == 0 || refused) return m_stored;
   // The recent contacts' rows of what stored, when their own write did not.
-  if (merging && !m_batch->stored(m_posted) && !kept.contacts.empty())
-    m_cache.postStores(
-        [contacts = kept.contacts, cache] { return cache->mergeRecontacts(contacts); });
+  if (merging && !m_batch->stored(m_posted)) {
+    auto contacts = std::make_shared<storedEffects>();
+    for (const st_dbReContactBean* c : cacheMgr::lastContacts(kept))
+      contacts->contacts.push_back(*c);
+    if (!contacts->contacts.empty())
+      m_cache.postStores(
+          [contacts, cache] { return cache->mergeRecontacts({contacts.get()}); });
+  }
   if (!m_stored)
     m_cache.logLine(
         enlog_err, "chat",

@@ -50,8 +50,6 @@ struct storedEffects {
   std::vector<std::pair<int64, int64>> gaps;
   // Conversations whose first mark the task set.
   std::vector<int64> startedMarks;
-
-  void append(const storedEffects& other);
 };
 
 class msgStoreBatch {

@@ -10,6 +10,7 @@ namespace imsdk {
 
 void settableMarks::drop() {
   m_marks.clear();
+  m_moved.clear();
   m_walked.clear();
   m_above.clear();
 }
@@ -45,10 +46,34 @@ void settableMarks::kept(int64 targetID, int64 mark) {
   // A rollback since the last read: nothing kept is sure any more.
   sameState();
   if (mark != 0) m_marks[targetID] = mark;
+  m_moved.erase(targetID);
+}
+
+void settableMarks::moved(int64 targetID, int64 mark) {
+  if (m_db == nullptr) return;
+  sameState();
+  m_marks[targetID] = mark;
+  m_moved.insert(targetID);
+}
+
+bool settableMarks::writeMoved(dbUtils* db) {
+  // Nothing moved survives a rollback it came before.
+  sameState();
+  if (m_moved.empty()) return true;
+  dbMsghelper helper(db);
+  bool written = true;
+  for (int64 t : m_moved) {
+    written = helper.setMaxcanSetReaded(t, m_marks[t]);
+    if (!written) break;
+  }
+  m_moved.clear();
+  if (!written) drop();
+  return written;
 }
 
 void settableMarks::forget(int64 targetID) {
   m_marks.erase(targetID);
+  m_moved.erase(targetID);
   m_walked.erase(targetID);
   m_above.erase(targetID);
 }

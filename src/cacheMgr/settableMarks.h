@@ -1,13 +1,16 @@
 // settableMarks: the conversations' settable marks ("maxCansetReaded" of
-// "im_msgHelper") as the store sequence last read or wrote them, so that
+// "im_msgHelper") as the store sequence last read or moved them, so that
 // storing a stream of messages reads each conversation's mark once instead
-// of twice a message; and what the sequence learnt of the stored rows above
-// each mark (whether rows may wait there beyond a hole), so that a mark
-// that moves looks for them only when some may be there. The file stays the
-// truth: every write goes through to it, and what is kept is dropped
-// whenever what it was read from may have changed under it - the files
-// reopened (another user, another session) or any rollback of the main file
-// (a task's savepoint, a group, a commit SQLite took back).
+// of once a message, and writes it once per group of the sequence (the
+// last value) instead of once a message; and what the sequence learnt of
+// the stored rows above each mark (whether rows may wait there beyond a
+// hole), so that a mark that moves looks for them only when some may be
+// there. The file stays the truth: a mark moved in memory is written into
+// the group that moved it before the group commits (the sequence's pending
+// writes), and what is kept is dropped whenever what it was read from may
+// have changed under it - the files reopened (another user, another
+// session), the sequence dropping what is pending (a group or a task's
+// savepoint rolled back) or any other rollback of the main file.
 //
 // Used on the store sequence only (the test build checks it), so it needs
 // no lock.
@@ -38,6 +41,15 @@ class settableMarks {
             dbMsghelper& helper, int64 targetID);
   // The mark was written as mark (after the write succeeded).
   void kept(int64 targetID, int64 mark);
+  // The mark moved to mark in memory (the conversation has its row): it is
+  // written by writeMoved(), before the group that moved it commits.
+  void moved(int64 targetID, int64 mark);
+  // Writes each mark moved since the last call into db (the file get()
+  // read from); false when a write failed, and then nothing is kept.
+  bool writeMoved(dbUtils* db);
+  // What the marks were read from or moved over was rolled back: every
+  // mark is read again, and none moved is written.
+  void drop();
   // The conversation's row changed otherwise (deleted): read it again.
   void forget(int64 targetID);
 
@@ -55,7 +67,6 @@ class settableMarks {
   void follow(dbUtils* db, unsigned long opened);
   // Drops what was kept when the file rolled back since.
   void sameState();
-  void drop();
 
   dbUtils* m_db = nullptr;
   unsigned long m_opened = 0;
@@ -63,6 +74,8 @@ class settableMarks {
   // Only conversations that have a row with a mark: a missing row is read
   // again, so a row another path adds is never hidden.
   std::unordered_map<int64, int64> m_marks;
+  // The conversations whose marks moved and are not written yet.
+  std::set<int64> m_moved;
   // Conversations whose rows above the mark were looked at, and those with
   // rows left above it.
   std::set<int64> m_walked;

@@ -138,6 +138,17 @@ void storeSequence::setGroupFiles(const std::vector<dbUtils*>& files,
   }
 }
 
+void storeSequence::setPendingWrites(pendingWrites writes) {
+  check(running() ? this : nullptr, "storeSequence::setPendingWrites");
+  m_pending = std::move(writes);
+}
+
+bool storeSequence::writePending() { return !m_pending || m_pending(true); }
+
+void storeSequence::dropPending() {
+  if (m_pending) m_pending(false);
+}
+
 bool storeSequence::enqueue(entry e) {
   e.from = std::this_thread::get_id();
   held guard(m_lock);
@@ -278,8 +289,9 @@ void storeSequence::runHost(entry& e) {
   bool ok;
   {
     dbUtils::busyBound bound(kBusyBoundMs);
-    ok = runTask(e);
+    ok = runTask(e) && writePending();
   }
+  if (!ok) dropPending();
   // A task that left a transaction open would hold it into the next
   // group: it is taken back, and the task failed.
   for (dbUtils* f : m_files) {
@@ -323,6 +335,7 @@ void storeSequence::rollbackGroup() {
     if (f->inTransaction()) f->rollbackTransaction();
     if (m_begun[i] && m_takesBack[i]) f->recordInserts(false);
   }
+  dropPending();
 }
 
 void storeSequence::runPosted(entry e) {
@@ -346,7 +359,8 @@ bool storeSequence::rerunOneByOne() {
   for (ran& r : m_group) {
     for (size_t i = 0; i < m_files.size(); ++i)
       if (m_begun[i]) m_files[i]->armSavepoint();
-    r.ok = runTask(r.e);
+    r.ok = runTask(r.e) && writePending();
+    if (!r.ok) dropPending();
     for (dbUtils* f : m_files) f->endSavepoint(r.ok);
     if (lostFile()) return false;
   }
@@ -355,7 +369,9 @@ bool storeSequence::rerunOneByOne() {
 
 void storeSequence::endGroup() {
   m_groupOpen = false;
-  if (lostFile()) {
+  // What the tasks left pending goes into the group first; a write that
+  // fails is taken back with the task it came from.
+  if (lostFile() || (!writePending() && !rerunOneByOne())) {
     rollbackGroup();
     decide(false);
     return;
@@ -373,6 +389,8 @@ void storeSequence::endGroup() {
     }
   }
   const bool committed = failedAt == m_files.size();
+  // What the pending writes were kept from is gone with the group.
+  if (!committed) dropPending();
   {
     dbUtils::busyBound bound(kBusyBoundMs);
     for (size_t i = 0; i < m_files.size(); ++i) {

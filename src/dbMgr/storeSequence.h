@@ -44,6 +44,13 @@
 //   hold what they held before it but for writes that are not inserts
 //   (a stamp, a trim), which later pulls repair. A take-back that fails in
 //   its turn leaves the rows as a crash between the two commits would.
+// - What tasks leave in memory to be written once per group rather than
+//   once per task (setPendingWrites: the settable marks) is written into
+//   the group's transactions before it commits; a write that fails counts
+//   as a task's failure (the group runs again one by one). While tasks run
+//   one by one, each task's pending writes follow it inside its savepoint.
+//   A group, or a task's savepoint, that rolls back drops what is pending,
+//   so that it never outlives the rows it came from.
 // - Nothing of a run() is ever inside a group.
 //
 // The sequence waits for a file another connection holds (the plug-in's
@@ -122,6 +129,14 @@ class storeSequence {
   // start).
   void setGroupFiles(const std::vector<dbUtils*>& files,
                      const std::vector<dbUtils*>& rowsTakenBack = {});
+
+  // What tasks leave in memory for their group's end (see above): keep
+  // true writes it on the sequence's connections (false when a write
+  // failed), keep false drops it. Called on the sequence before a group
+  // commits, after each task run one by one or by run(), and whenever a
+  // group or a task's savepoint rolls back. From a task (or before start).
+  using pendingWrites = std::function<bool(bool keep)>;
+  void setPendingWrites(pendingWrites writes);
 
   // See above. False when the task was refused (the sequence does not run
   // or stops, the caller is the sequence itself, the caller's session is
@@ -238,8 +253,12 @@ class storeSequence {
   bool rerunOneByOne();
   // A file whose transaction the group began has ended under it.
   bool lostFile();
-  // Rolls back what is open of the group on every file.
+  // Rolls back what is open of the group on every file, and drops what its
+  // tasks left pending.
   void rollbackGroup();
+  // What tasks left pending, written (false when a write failed) or dropped.
+  bool writePending();
+  void dropPending();
   // Commits the open group (in the files' order), taking back what earlier
   // files committed when a later one fails, and decides its tasks.
   void endGroup();
@@ -278,6 +297,7 @@ class storeSequence {
   clock::time_point m_lastTaken;  // the last posted task was taken
   // The open group's tasks, in the order they ran.
   std::vector<ran> m_group;
+  pendingWrites m_pending;
 };
 
 }  // namespace imsdk

@@ -3,6 +3,8 @@
 // synchronisation and committing when it ends, at logout and per user.
 #include <sqlite3.h>
 
+#include <atomic>
+#include <string>
 #include <thread>
 
 #include "cacheMgr/cacheTestClient.h"
@@ -120,6 +122,95 @@ TEST_F(MessageTest, ABatchLeavesEachConversationsMarkAndContactAsItsLastMessage)
   const auto secondRow = contactRow(cache.getDbUtils(), second);
   EXPECT_EQ(secondRow.first, 11);
   EXPECT_NE(secondRow.second.find("other"), std::string::npos);
+}
+
+// The statements run on the main file whose text begins with prefix, while
+// it lives (traced on the store sequence).
+class mainFileStatements {
+ public:
+  mainFileStatements(cacheMgr& cache, const char* prefix) : m_cache(cache), m_prefix(prefix) {
+    m_cache.onStores([this] {
+      sqlite3_trace_v2(m_cache.getDbUtils()->handle(), SQLITE_TRACE_STMT, &onStatement, this);
+      return true;
+    });
+  }
+  ~mainFileStatements() {
+    m_cache.onStores([this] {
+      sqlite3_trace_v2(m_cache.getDbUtils()->handle(), 0, nullptr, nullptr);
+      return true;
+    });
+  }
+  int count() const { return m_count.load(); }
+
+ private:
+  static int onStatement(unsigned, void* self, void*, void* text) {
+    auto* me = static_cast<mainFileStatements*>(self);
+    if (std::string(static_cast<const char*>(text)).rfind(me->m_prefix, 0) == 0) ++me->m_count;
+    return 0;
+  }
+  cacheMgr& m_cache;
+  const std::string m_prefix;
+  std::atomic<int> m_count{0};
+};
+
+// A conversation's settable mark is kept in memory while a batch's
+// messages move it, and written once per group, as its last message leaves
+// it: not once a message.
+TEST_F(MessageTest, ABatchWritesEachConversationsMarkOnce) {
+  const int64 second = kPeer + 1;
+  for (int64 target : {kPeer, second}) {
+    st_dbMessageBean first = message(target, 1, target);
+    ASSERT_TRUE(cache.insertMessage(target, first, nullptr));
+  }
+  mainFileStatements writes(cache, "update im_msgHelper set maxCansetReaded");
+  {
+    msgStoreBatch batch(cache);
+    for (int64 id = 2; id <= 20; ++id) {
+      for (int64 target : {kPeer, second}) {
+        st_dbMessageBean m = message(target, id, target, id - 1);
+        ASSERT_TRUE(cache.insertMessage(target, m, nullptr));
+      }
+    }
+    EXPECT_TRUE(batch.end());
+  }
+  EXPECT_EQ(writes.count(), 2);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 20);
+  EXPECT_EQ(marks(second).maxCansetReaded, 20);
+}
+
+// A mark that cannot be written (from 5 on) fails the group's write: the
+// group runs again one by one, each message followed by its own mark's
+// write, and the message whose mark the file refuses is taken back with
+// its row; the one after it is stored beyond the hole. The
+// file's mark and the one kept in memory end at the stored run, and the
+// refused message, stored again later, lets the mark follow on over the
+// rows stored beyond it.
+TEST_F(MessageTest, AMarkTheFileRefusesTakesItsMessageBack) {
+  st_dbMessageBean first = message(kPeer, 1, kPeer);
+  ASSERT_TRUE(cache.insertMessage(kPeer, first, nullptr));
+  ASSERT_TRUE(onFiles([&] {
+    return cache.getDbUtils()->excuteNonQuery(
+        "create trigger refuseMark before update of maxCansetReaded on im_msgHelper "
+        "when new.maxCansetReaded >= 5 begin select raise(abort, 'refused'); end");
+  }));
+  bool whole = true;
+  {
+    msgStoreBatch batch(cache);
+    for (int64 id = 2; id <= 6; ++id) {
+      st_dbMessageBean m = message(kPeer, id, kPeer, id - 1);
+      ASSERT_TRUE(cache.insertMessage(kPeer, m, nullptr));
+    }
+    whole = batch.end();
+  }
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(rowsOf(kPeer), 5);  // 1 to 4 and 6
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 4);
+  ASSERT_TRUE(
+      onFiles([&] { return cache.getDbUtils()->excuteNonQuery("drop trigger refuseMark"); }));
+  st_dbMessageBean again = message(kPeer, 5, kPeer, 4);
+  ASSERT_TRUE(cache.insertMessage(kPeer, again, nullptr));
+  EXPECT_EQ(rowsOf(kPeer), 6);
+  EXPECT_EQ(marks(kPeer).maxCansetReaded, 6);
 }
 
 TEST_F(MessageTest, SystemKindsLeaveTheMarksAlone) {

@@ -354,6 +354,78 @@ TEST_F(storeSequenceTest, AReaderHoldsNeitherAGroupNorAHostCommandPastTheBound) 
   EXPECT_EQ(rows, 0);
 }
 
+// What tasks leave pending in memory (a mark each task moves to its own
+// id) goes into the group once, before its commit, with the last value:
+// into the later file's table "marks", which the pending write replaces,
+// refusing the values from refuseFrom on. The writes counted, and the
+// drops the sequence asked for.
+struct pendingCase {
+  const char* name;
+  int failingTask;  // reports failure (0: none)
+  int refuseFrom;   // the pending write refuses this value and above (0: none)
+  bool laterFails;  // the later file's commit fails
+  std::vector<bool> stored;
+  std::vector<int> marks;  // the later file's table after the batch
+  int writes;              // pending writes that reached the file
+};
+
+TEST_F(storeSequenceTest, PendingWritesGoIntoTheGroupOnceAndFollowItsOutcome) {
+  const pendingCase kCases[] = {
+      {"the common path", 0, 0, false, {true, true, true, true, true}, {5}, 1},
+      // Run one by one once 3 fails: 1 and 2 with their writes, 4 and 5 in
+      // the group again, whose write has the last.
+      {"a failing task", 3, 0, false, {true, true, false, true, true}, {5}, 3},
+      // The group's write of 5 fails: one by one, 4 and 5 are taken back.
+      {"a refused write", 0, 4, false, {true, true, true, false, false}, {3}, 3},
+      {"a failed commit", 0, 0, true, {false, false, false, false, false}, {}, 1},
+  };
+  for (const pendingCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    int pending = 0;
+    int writes = 0;
+    int drops = 0;
+    ASSERT_TRUE(seq.run([&] {
+      later.excuteNonQuery("delete from marks");
+      seq.setPendingWrites([&](bool keep) {
+        if (!keep) {
+          ++drops;
+          pending = 0;
+          return true;
+        }
+        if (pending == 0) return true;
+        const int value = pending;
+        pending = 0;
+        if (c.refuseFrom != 0 && value >= c.refuseFrom) return false;
+        ++writes;
+        return later.excuteNonQuery("delete from marks") &&
+               later.excuteNonQuery(
+                   ("insert into marks values(" + std::to_string(value) + ")").c_str());
+      });
+      return true;
+    }));
+    if (c.laterFails) failCommits(later, true);
+    storeSequence::batch b(seq);
+    for (int i = 1; i <= 5; ++i)
+      ASSERT_TRUE(b.post([&, i] {
+        if (i == c.failingTask) return false;
+        pending = i;
+        return true;
+      }));
+    b.finish();
+    failCommits(later, false);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(b.stored(i), c.stored[i]) << "task " << i + 1;
+    EXPECT_EQ(rowsOf(later, "marks"), c.marks);
+    EXPECT_EQ(writes, c.writes);
+    // Nothing pending outlives a rollback.
+    EXPECT_EQ(drops != 0, c.failingTask != 0 || c.refuseFrom != 0 || c.laterFails);
+    EXPECT_EQ(pending, 0);
+  }
+  seq.run([this] {
+    seq.setPendingWrites(nullptr);
+    return true;
+  });
+}
+
 TEST_F(storeSequenceTest, AFailedGroupTakesBackItsOwnTasksAndNothingOfARun) {
   ASSERT_TRUE(seq.run(insert(1)));
   // The file's commits fail (a commit hook that asks for a rollback) while

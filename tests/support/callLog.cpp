@@ -48,6 +48,11 @@ std::vector<std::string> callLog::names() {
   return out;
 }
 
+size_t callLog::size() {
+  testLock lock(m_mutex);
+  return m_calls.size();
+}
+
 bool callLog::waitFor(const std::string& name, size_t n, int timeoutMs) {
   testLock lock(m_mutex);
   return m_added.wait_for(lock, std::chrono::milliseconds(timeoutMs),

@@ -24,6 +24,8 @@ class callLog {
   size_t count(const std::string& name);
   // Names of all calls, in order.
   std::vector<std::string> names();
+  // Calls logged so far (nothing copied).
+  size_t size();
 
   // Waits until at least n calls of the name were logged; false when
   // timeoutMs passed first.
