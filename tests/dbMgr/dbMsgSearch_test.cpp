@@ -190,7 +190,9 @@ TEST_F(MsgSearchTest, NamesComeFromTheHost) {
   std::map<int64, st_simpleSearchInfo> byTarget;
   for (st_msgGlobalSearch& h : hits) {
     // The stores named what they hold; the caches name the rest.
-    if (h.targetID == 100002) EXPECT_EQ(h.info.name, "Stan");
+    if (h.targetID == 100002) {
+      EXPECT_EQ(h.info.name, "Stan");
+    }
     dbMsgSearch::nameFromCaches(names, h.targetID, h.info);
     byTarget[h.targetID] = h.info;
   }
