@@ -382,7 +382,9 @@ void cancelAtEveryMomentOfTheLogin(loginFlow& f) {
     SCOPED_TRACE(m.name);
     holdPlugin holder;
     if (m.at == serverCall) worldServer().script().delay("login_im", 1500);
-    if (m.at == filesOpening) ASSERT_TRUE(holder.holdFilesOpening(f.client->getPluginSlot()));
+    if (m.at == filesOpening) {
+      ASSERT_TRUE(holder.holdFilesOpening(f.client->getPluginSlot()));
+    }
     // The host's log spans the flow's clients: this moment's answers follow.
     const size_t cancelsBefore = f.host.count(logic_cmd_cancleExec);
     const size_t loginsBefore = f.host.count(logic_cmd_login);
@@ -390,10 +392,15 @@ void cancelAtEveryMomentOfTheLogin(loginFlow& f) {
     req_LoginParamBean req = f.request(++localID);
     clockOffset::advance(1000);
     f.post(logic_cmd_login, req, sizeof(req));
-    if (m.at == serverCall) ASSERT_TRUE(f.waitCalls("login_im", calls + 1));
-    if (m.at == filesOpening) ASSERT_TRUE(holder.waitFilesHeld());
-    if (m.at == answered)
+    if (m.at == serverCall) {
+      ASSERT_TRUE(f.waitCalls("login_im", calls + 1));
+    }
+    if (m.at == filesOpening) {
+      ASSERT_TRUE(holder.waitFilesHeld());
+    }
+    if (m.at == answered) {
       ASSERT_TRUE(f.host.waitFor(logic_cmd_login, loginsBefore + 1, kWaitMs));
+    }
     postCancel(f, 100 + localID, logic_cmd_login);
     ASSERT_TRUE(f.host.waitFor(logic_cmd_cancleExec, cancelsBefore + 1, kWaitMs));
     holder.release();

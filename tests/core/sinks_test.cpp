@@ -196,7 +196,9 @@ TEST(LogWriter, DropsAndCountsWhatItsBoundCannotHold) {
     const std::string& count = out->lines[taken + 1];
     EXPECT_NE(count.find("<sdklog_warn><comm><log> 5 log lines dropped"), std::string::npos)
         << count;
-    if (lineAfter) EXPECT_EQ(out->lines.back(), "after\n");
+    if (lineAfter) {
+      EXPECT_EQ(out->lines.back(), "after\n");
+    }
   }
 }
 

@@ -133,10 +133,11 @@ TEST(LogicTables, EveryRoutedCommandHasItsHandler) {
   logicMgrTablesInit();
   for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
     const cmdFacts& row = cmdCatalog(cmd);
-    if (row.route == route_other)
+    if (row.route == route_other) {
       EXPECT_TRUE(g_logicMgrotherFunc[cmd] != nullptr) << cmd;
-    else if (row.route != route_none && row.handler != cmdHandler::transCmdCancle)
+    } else if (row.route != route_none && row.handler != cmdHandler::transCmdCancle) {
       EXPECT_TRUE(g_logicMgrcmdFunc[cmd] != nullptr) << cmd;
+    }
   }
 }
 
