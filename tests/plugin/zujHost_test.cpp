@@ -223,23 +223,33 @@ TEST_F(ZujHost, RecordsOfRefusedPostsGoBack) {
 // and localID, like the engine's: those that meet the full "dataBase"
 // channel their plug-in forwards them to are answered busy, and those
 // still queued when the client stops are answered as cancelled. The
-// channel's two workers are held; the host sends 3,000 of them.
+// channel's two workers are held; the host sends at least 3,000 of them.
 class ZujHostFull : public ZujHost {
  protected:
   static constexpr int kCommands = 3000;
+  static constexpr int kMostCommands = 30000;
 
-  // Holds "dataBase", then sends the commands (localIDs 1..kCommands); the
-  // ones the full "request" channel refused at once (err_sdk_busy) are
-  // answered by that code and not kept.
+  // Holds "dataBase", then sends the commands (localIDs from 1): at least
+  // kCommands, and on until one has met the full "dataBase" channel. Those
+  // the full "request" channel refused at once (err_sdk_busy) are answered
+  // by that code and not kept; after each, the host waits a moment, so
+  // that the "request" worker forwards what it holds (on one core the host
+  // could otherwise fill the "request" channel again and again while the
+  // forwarded ones still fit in "dataBase").
   void sendBehindHeldDb() {
     ASSERT_TRUE(m_holder.regAndHoldDb(m_client->getPluginSlot(), m_id, 2));
     _sdkcmd_base request;
-    for (int i = 1; i <= kCommands; i++) {
+    for (int i = 1; i <= kMostCommands && (i <= kCommands || answeredWith(err_sdk_busy) == 0);
+         i++) {
       request.localID = i;
       const int posted = sendRequest(m_id, imsdkzuj::zuj_cmd_getSendTaskMsgs, &request,
                                      sizeof(request), nullptr);
       ASSERT_TRUE(posted > 0 || posted == err_sdk_busy) << i << ": " << posted;
-      if (posted > 0) m_posted.insert(i);
+      if (posted > 0) {
+        m_posted.insert(i);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
   }
   // Each command posted was answered once, with a record and its localID;
@@ -262,6 +272,12 @@ class ZujHostFull : public ZujHost {
     size_t n = 0;
     for (const delivery& d : m_callback.got())
       if (d.cmd == imsdkzuj::zuj_cmd_getSendTaskMsgs) n++;
+    return n;
+  }
+  size_t answeredWith(int32 code) {
+    size_t n = 0;
+    for (const delivery& d : m_callback.got())
+      if (d.cmd == imsdkzuj::zuj_cmd_getSendTaskMsgs && d.code == code) n++;
     return n;
   }
 
