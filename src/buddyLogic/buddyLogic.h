@@ -62,11 +62,11 @@ class buddyLogic {
   // the wire; logs the refusal otherwise.
   bool pagesFit(const std::vector<int64>& pages, size_t pageCount);
   // Looks for the contacts of gone on the pages not fetched and on those
-  // past the list's listPages up to the first empty one: those found are
-  // stored with their page and leave gone. False, with gone kept for the
-  // next synchronisation, when a page cannot be had.
+  // past the list's listPages up to the first empty one: those found leave
+  // gone for found, with their page. False, with the rest of gone kept for
+  // the next synchronisation, when a page cannot be had.
   bool seekOtherPages(const std::set<int64>& fetched, size_t listPages, int language,
-                      std::map<int64, st_buddyBean>& gone);
+                      std::map<int64, st_buddyBean>& gone, std::vector<st_buddyBean>& found);
 
   IlogicMgr* _logic;
   cacheMgr* _cache;

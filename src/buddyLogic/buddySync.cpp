@@ -1,9 +1,10 @@
 // buddyLogic: the contact list's page synchronisation. Pages are chosen by
 // their stamps (pageStampDiff), each fetched page is merged with the cached
 // buddies of that page by one ordered walk (mergeWalk); one wire page at a
-// time is held, and the merged pages are stored in groups of about
-// kContactsPerCommit contacts, one transaction and one host event per list
-// kind each. Removals wait until every page arrived: a contact that left
+// time is held, and the merged pages go to the cache and the host in groups
+// of about kContactsPerCommit contacts, one transaction and one host event
+// per list kind each. The page stamps are written only when the file holds
+// every group. Removals wait until every page arrived: a contact that left
 // one fetched page for another is kept (as changed), never removed with
 // its messages. The list is bounded in pages and contacts (syncBounds); the
 // contact bound counts the server's list, so a list that turned over
@@ -14,11 +15,13 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "buddyLogic/buddyLogic.h"
 #include "cacheMgr/cacheMgr.h"
@@ -119,7 +122,7 @@ const size_t kContactsPerCommit = 2000;
 class pendingPages {
  public:
   // The lists keep their room from one group to the next: the group's
-  // memory is taken once, not again for every group.
+  // memory is taken once, not grown contact by contact.
   explicit pendingPages(cacheMgr* cache) : m_cache(cache) {
     m_added.reserve(kContactsPerCommit);
   }
@@ -141,16 +144,23 @@ class pendingPages {
 
   size_t size() const { return m_added.size() + m_changed.size(); }
 
-  // Writes what is held through the cache (cache, host, store), then holds
-  // nothing.
+  // Writes what is held through the cache (cache, host, store; rows the
+  // file did not take are written once more), then holds nothing.
   void store() {
     if (size() == 0) return;
     std::vector<st_buddyBean> noRemovals;
-    m_cache->setBuddys(noRemovals, m_added, m_changed);
+    std::shared_ptr<buddyRows> rows = m_cache->takeBuddys(noRemovals, m_added, m_changed);
+    if (!m_cache->onStores(m_cache->buddyRowsTask(rows)) &&
+        !m_cache->onStores(m_cache->buddyRowsTask(rows)))
+      m_unstored = true;
     m_added.clear();
     m_changed.clear();
     m_at.clear();
+    m_added.reserve(kContactsPerCommit);
   }
+
+  // Some rows written so far are not in the file.
+  bool unstored() const { return m_unstored; }
 
  private:
   struct slot {
@@ -173,6 +183,7 @@ class pendingPages {
   }
 
   cacheMgr* m_cache;
+  bool m_unstored = false;
   std::vector<st_buddyBean> m_added;
   std::vector<st_buddyBean> m_changed;
   std::unordered_map<int64, slot> m_at;
@@ -245,7 +256,7 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
   if (_logic == nullptr) return -1;
   const size_t listPages = static_cast<size_t>(std::max(pageCount, 0));
   if (!pagesFit(pages, listPages)) return -1;
-  std::vector<std::vector<st_buddyBean> > cached(listPages);
+  std::vector<std::vector<st_buddyBean>> cached(listPages);
   _cache->getOrderedBuddys(cached);
   // The bound counts the contacts the server lists: the cached contacts of
   // the listed pages not fetched, and each contact of a fetched page once
@@ -310,37 +321,44 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
   // whose stamp did not change, or one the list grew into after the
   // stamps were read. Only a contact the server's whole list lacks goes,
   // with its conversation.
-  if (!gone.empty() && !seekOtherPages(fetched, listPages, language, gone)) return -1;
+  if (!gone.empty()) {
+    std::vector<st_buddyBean> found;
+    const bool sought = seekOtherPages(fetched, listPages, language, gone, found);
+    for (st_buddyBean& b : found) pending.list(std::move(b));
+    pending.store();
+    if (!sought) return -1;
+  }
+  // The stamps say the pages are stored: only when the file holds them.
+  if (pending.unstored()) {
+    featureLog(_logic, enlog_warn, LogTagBuddy,
+               "buddy rows not stored: the pages stay unstamped");
+    return -1;
+  }
   for (const auto& g : gone) _cache->delBuddy_Box(g.first);
   std::vector<st_buddyBean> removals;
   for (const auto& g : gone) removals.push_back(g.second);
   std::vector<st_buddyBean> noChanges;
-  _cache->setBuddys(removals, noChanges, noChanges);
-  return 0;
+  return _cache->setBuddys(removals, noChanges, noChanges) ? 0 : -1;
 }
 
 bool buddyLogic::seekOtherPages(const std::set<int64>& fetched, size_t listPages, int language,
-                                std::map<int64, st_buddyBean>& gone) {
-  pendingPages moved(_cache);
+                                std::map<int64, st_buddyBean>& gone,
+                                std::vector<st_buddyBean>& found) {
   // The pages not fetched yet, then those past the list up to the first
   // empty one.
   for (int64 page = 1; !gone.empty() && static_cast<size_t>(page) <= syncBounds::kMaxPages;
        ++page) {
     if (fetched.count(page) != 0) continue;
     ap::GetBuddyResult result;
-    if (!fetchBuddyPage(_logic, page, result)) {
-      moved.store();
-      return false;
-    }
+    if (!fetchBuddyPage(_logic, page, result)) return false;
     if (static_cast<size_t>(page) > listPages && result.tub.empty()) break;
     for (const svc::TinyUserBean& t : result.tub) {
       auto it = gone.find(t.userID);
       if (it == gone.end()) continue;
       gone.erase(it);
-      moved.list(__set_st_buddyBean(t, language));
+      found.push_back(__set_st_buddyBean(t, language));
     }
   }
-  moved.store();
   return true;
 }
 

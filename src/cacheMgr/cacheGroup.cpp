@@ -157,15 +157,22 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
   // The stamps say the list is stored: with removals to come they wait
   // for them, or a crash between would leave the removed groups for good.
   const bool stampWithRows = removed.empty();
-  onStores([&] {
+  const bool rowsStored = onStores([&] {
     DbTranscationHelper rows(stampWithRows && !stamps.empty() ? getDbUtils() : nullptr,
                              DbTranscationHelper::commitOnExit);
-    if (DataStore* s = store(eGroup)) {
-      if (!updated.empty()) s->request(eUpdateDatas, &updated, nullptr);
-      if (!inserted.empty()) s->request(eInsertDatas, &inserted, nullptr);
+    DataStore* s = store(eGroup);
+    if (s == nullptr) return false;
+    bool ok = true;
+    if (!updated.empty()) ok = s->request(eUpdateDatas, &updated, nullptr) && ok;
+    if (!inserted.empty()) ok = s->request(eInsertDatas, &inserted, nullptr) && ok;
+    // The stamps only with every row written; a failed write takes back
+    // what the transaction holds.
+    if (!ok) {
+      rows.rollback();
+      return false;
     }
     if (stampWithRows) writeStamps(stamps);
-    return true;
+    return rows.commit();
   });
   for (int64 id : removed) {
     delGroup_Box(id);
@@ -176,7 +183,7 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
     rec->group.info.groupID = id;
     post(logic_cmd_groupRefresh, rec, false);
   }
-  if (!stampWithRows) {
+  if (!stampWithRows && rowsStored) {
     postStores([this, stamps] {
       writeStamps(stamps);
       return true;

@@ -126,6 +126,14 @@ struct failedBatchPull {
   int32 failedInARow;
 };
 
+// The contacts' rows one write takes to the file: the ids removed, the
+// rows changed and the rows added.
+struct buddyRows {
+  std::vector<int64> removed;
+  std::vector<st_buddyBean> changed;
+  std::vector<st_buddyBean> added;
+};
+
 class cacheMgr : public IuserDbHost, public IMsgSearchHost {
  public:
   // client is the client that owns pLogic; both outlive the cache.
@@ -230,8 +238,20 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void setBuddy(st_buddyBean& buddy);
   bool delBuddy(int64 userid);
   void delBuddy_Box(int64 userid);
-  void setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
+  // Takes the buddies into the cache, tells the host and writes their rows
+  // (takeBuddys, then buddyRowsTask run on the store sequence): whether the
+  // file holds them. ins and upd are left empty.
+  bool setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
                  std::vector<st_buddyBean>& upd);
+  // The cache and the host's half of setBuddys: the rows the file is to
+  // take, for the caller to write with buddyRowsTask (a synchronisation
+  // posts them while it fetches its next pages). ins and upd are left
+  // empty.
+  std::shared_ptr<buddyRows> takeBuddys(std::vector<st_buddyBean>& del,
+                                        std::vector<st_buddyBean>& ins,
+                                        std::vector<st_buddyBean>& upd);
+  // The store sequence's task that writes rows; it may run more than once.
+  storeSequence::task buddyRowsTask(std::shared_ptr<buddyRows> rows);
   // out[page - 1] holds the buddies of each page; buddies whose page is
   // below 1 or above MAX_BUDDY_PAGE are removed.
   void getOrderedBuddys(std::vector<std::vector<st_buddyBean>>& out);

@@ -15,6 +15,7 @@
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "logic/featureFixture.h"
 #include "net/netCmd.h"
+#include "support/commitFail.h"
 
 using namespace logictest;
 namespace ap = com::yox::im::ap;
@@ -247,6 +248,60 @@ INSTANTIATE_TEST_SUITE_P(Pages, buddyWalk, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<walkCase>& i) {
                            return i.param.name;
                          });
+
+// The file does not take the contacts' rows at once, or at all: a group of
+// rows a failed commit took back is written again, and the pages stay
+// unstamped while the file lacks their rows, so that the next login's
+// synchronisation fetches them again. The host and the cache have the
+// contacts either way.
+class buddyRowsRefused : public buddyWalk {
+ protected:
+  std::map<int64, int> storedPages() {
+    std::map<int64, st_buddyBean> rows;
+    EXPECT_TRUE(storeOf(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
+    std::map<int64, int> pages;
+    for (const auto& r : rows) pages[r.first] = r.second.page;
+    return pages;
+  }
+  std::map<std::string, int64> storedStamps() {
+    std::map<std::string, int64> named;
+    int type = STAMP_TYPE_BUDDY;
+    EXPECT_TRUE(stamps()->request(eGetDatas, &named, &type));
+    return named;
+  }
+  std::map<int64, int> cachedPages() {
+    std::map<int64, int> pages;
+    for (const auto& b : cache()->getBuddys()) pages[b.first] = b.second.page;
+    return pages;
+  }
+};
+
+TEST_F(buddyRowsRefused, AGroupAFailedCommitTookBackIsWrittenAgain) {
+  const walkCase& c = kCases[0];  // a first synchronisation
+  seed(c);
+  imtest::commitFail failing(cache()->getDbUtils());
+  failing.failNext(1);
+  buddyLogic(ilogic()).updateBuddys(c.serverStamps);
+  EXPECT_EQ(failing.failed(), 1);
+  EXPECT_EQ(storedPages(), c.after);
+  EXPECT_EQ(storedStamps(), c.stampsAfter);
+  EXPECT_EQ(cachedPages(), c.after);
+}
+
+TEST_F(buddyRowsRefused, PagesWhoseRowsTheFileLacksStayUnstamped) {
+  const walkCase& c = kCases[0];
+  seed(c);
+  {
+    imtest::commitFail failing(cache()->getDbUtils());
+    failing.failNext(-1);
+    buddyLogic(ilogic()).updateBuddys(c.serverStamps);
+    EXPECT_GE(failing.failed(), 2);  // the group, then the group written again
+  }
+  EXPECT_TRUE(storedPages().empty());
+  EXPECT_TRUE(storedStamps().empty());
+  EXPECT_EQ(cachedPages(), c.after);
+  EXPECT_EQ(pushFlags(), c.pushes);
+}
 
 class buddySync : public featureFixture {};
 

@@ -2,6 +2,8 @@
 // list and bad pages, group refresh with removal events and kept level
 // bits, member-fetch flags, member-page timestamps, search, interworking
 // server names and the own record's push.
+#include <sqlite3.h>
+
 #include "cacheMgr/cacheTestClient.h"
 #include "cmd/recGroup.h"
 #include "cmd/recProfile.h"
@@ -185,6 +187,26 @@ TEST_F(BuddyGroupTest, AGroupListAndItsStampsShareACommitUnlessItRemoves) {
   EXPECT_EQ(stamps(STAMP_TYPE_GROUP), (std::map<std::string, int64>{{"<<group>>", 6}}));
   EXPECT_EQ(cache.getGroup(kGroup + 1).groupID, 0);
   EXPECT_EQ(storedGroups().size(), 3u);
+}
+
+// A group list's stamp says the list is stored: it is written only with
+// every row of it, whether the list removes groups or not.
+TEST_F(BuddyGroupTest, AGroupListsStampOnlyWithAllItsRows) {
+  const std::string refuse =
+      "create trigger refuse before insert on im_group when new.groupID > " +
+      std::to_string(kGroup) + " begin select raise(abort, 'refused'); end";
+  ASSERT_TRUE(cache.onStores([&] {
+    return sqlite3_exec(cache.getDbUtils()->handle(), refuse.c_str(), nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
+  }));
+  std::vector<st_dbGroupBean> two{group(kGroup, "A", 0), group(kGroup + 1, "B", 0)};
+  cache.setInnerGroups(two, 5);
+  EXPECT_TRUE(stamps(STAMP_TYPE_GROUP).empty());
+  // B leaves the list, C comes and is refused.
+  std::vector<st_dbGroupBean> next{group(kGroup, "A", 0), group(kGroup + 2, "C", 0)};
+  cache.setInnerGroups(next, 6);
+  cache.storeSeq().settle();
+  EXPECT_TRUE(stamps(STAMP_TYPE_GROUP).empty());
 }
 
 TEST_F(BuddyGroupTest, MemberFetchFlags) {
