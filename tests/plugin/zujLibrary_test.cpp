@@ -16,6 +16,7 @@
 #include "cmd/recBase.h"
 #include "core/IPlugin.h"
 #include "plugin/recTask.h"
+#include "plugin/zujCmdTable.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(ZujLibrary, NamesHowItsCommandsAreAnswered) {
             nullptr);
   EXPECT_EQ(static_cast<imsdk::_sdkcmd_base*>(rooms)->getSize(),
             static_cast<int>(sizeof(imsdkzuj::resp_getAllRooms)));
-  delete static_cast<imsdkzuj::resp_getAllRooms*>(static_cast<imsdk::_sdkcmd_base*>(rooms));
+  EXPECT_TRUE(imsdkzuj::zujDeleteRecord(11012, rooms, false));
   dlclose(lib);
 }
 
