@@ -1039,6 +1039,28 @@ plainRound measured(Work work) {
 // The user's files by their places in kUserFiles.
 enum userFile { mainFile = 0, membersFile = 1, workingFile = 2, historyFile = 3 };
 
+// Makes conversation target's tables in an anchor's files as the engine's
+// files define them (its marks and recent contacts in the main file, its
+// table in the working and the history file), with its marks row and its
+// recent contact row empty, as the engine's are before a round.
+void makeConversation(plainFiles& files, cacheMgr& cache, int64_t target) {
+  const std::string table = dbMessage::tableName(target);
+  files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_msgHelper");
+  files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_reContact");
+  files.copyTable(workingFile, cache.getMsgDbUtils()->handle(), table);
+  files.copyTable(historyFile, cache.getMsgDbUtils()->handle(), table);
+  const std::string id = std::to_string(target);
+  sqlite3_exec(
+      files.db(mainFile),
+      ("insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1) values(" + id +
+       ",0,0,0)")
+          .c_str(),
+      nullptr, nullptr, nullptr);
+  sqlite3_exec(files.db(mainFile),
+               ("insert into im_reContact(targetID) values(" + id + ")").c_str(), nullptr,
+               nullptr, nullptr);
+}
+
 // The first anchor of the posted messages: the work a round asks for,
 // stated as what the files hold after it, done the plain way. Plain SQLite
 // on plain files of its own that live as long as the benchmark, with the
@@ -1053,21 +1075,8 @@ enum userFile { mainFile = 0, membersFile = 1, workingFile = 2, historyFile = 3 
 class workAnchor {
  public:
   workAnchor(cacheMgr& cache, int64_t target) : m_files("work"), m_target(target) {
+    makeConversation(m_files, cache, target);
     const std::string table = dbMessage::tableName(target);
-    m_files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_msgHelper");
-    m_files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_reContact");
-    m_files.copyTable(workingFile, cache.getMsgDbUtils()->handle(), table);
-    m_files.copyTable(historyFile, cache.getMsgDbUtils()->handle(), table);
-    const std::string id = std::to_string(target);
-    sqlite3_exec(m_files.db(mainFile),
-                 ("insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1) "
-                  "values(" +
-                  id + ",0,0,0)")
-                     .c_str(),
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(m_files.db(mainFile),
-                 ("insert into im_reContact(targetID) values(" + id + ")").c_str(), nullptr,
-                 nullptr, nullptr);
     const std::string columns =
         "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,"
         "targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,"
@@ -1185,24 +1194,10 @@ class workAnchor {
 class engineSetAnchor {
  public:
   engineSetAnchor(cacheMgr& cache, int64_t target) : m_files("engineset") {
-    const std::string table = dbMessage::tableName(target);
-    m_files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_msgHelper");
-    m_files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_reContact");
-    m_files.copyTable(workingFile, cache.getMsgDbUtils()->handle(), table);
-    m_files.copyTable(historyFile, cache.getMsgDbUtils()->handle(), table);
+    makeConversation(m_files, cache, target);
     // The engine's group files, set as it sets them.
     for (int f = 0; f < 4; ++f)
       sqlite3_exec(m_files.db(f), "PRAGMA cache_spill=OFF", nullptr, nullptr, nullptr);
-    const std::string id = std::to_string(target);
-    sqlite3_exec(m_files.db(mainFile),
-                 ("insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1) "
-                  "values(" +
-                  id + ",0,0,0)")
-                     .c_str(),
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(m_files.db(mainFile),
-                 ("insert into im_reContact(targetID) values(" + id + ")").c_str(), nullptr,
-                 nullptr, nullptr);
   }
   plainRound replay(const std::vector<recordedStatement>& statements) {
     return measured([&] { m_files.replay(statements); });
