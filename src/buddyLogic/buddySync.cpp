@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -149,10 +148,8 @@ class pendingPages {
   void store() {
     if (size() == 0) return;
     std::vector<st_buddyBean> noRemovals;
-    std::shared_ptr<buddyRows> rows = m_cache->takeBuddys(noRemovals, m_added, m_changed);
-    if (!m_cache->onStores(m_cache->buddyRowsTask(rows)) &&
-        !m_cache->onStores(m_cache->buddyRowsTask(rows)))
-      m_unstored = true;
+    buddyRows rows = m_cache->takeBuddys(noRemovals, m_added, m_changed);
+    if (!m_cache->writeBuddys(rows) && !m_cache->writeBuddys(rows)) m_unstored = true;
     m_added.clear();
     m_changed.clear();
     m_at.clear();

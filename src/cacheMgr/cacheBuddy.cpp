@@ -93,13 +93,13 @@ void cacheMgr::delBuddy_Box(int64 userid) {
 
 bool cacheMgr::setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
                          std::vector<st_buddyBean>& upd) {
-  return onStores(buddyRowsTask(takeBuddys(del, ins, upd)));
+  buddyRows rows = takeBuddys(del, ins, upd);
+  return writeBuddys(rows);
 }
 
-std::shared_ptr<buddyRows> cacheMgr::takeBuddys(std::vector<st_buddyBean>& del,
-                                                std::vector<st_buddyBean>& ins,
-                                                std::vector<st_buddyBean>& upd) {
-  auto rows = std::make_shared<buddyRows>();
+buddyRows cacheMgr::takeBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
+                               std::vector<st_buddyBean>& upd) {
+  buddyRows rows;
   {
     CLockHelper guard(&m_buddyLocker, true);
     // Copied straight into the entry, not made empty first and assigned.
@@ -107,29 +107,27 @@ std::shared_ptr<buddyRows> cacheMgr::takeBuddys(std::vector<st_buddyBean>& del,
     for (const st_buddyBean& b : upd) m_buddys.insert_or_assign(b.info.userid, b);
     for (const st_buddyBean& b : del) {
       m_buddys.erase(b.info.userid);
-      rows->removed.push_back(b.info.userid);
+      rows.removed.push_back(b.info.userid);
     }
   }
   sendBuddyToUI(buddy_removed, del, false);
   sendBuddyToUI(buddy_changed, upd, false);
   sendBuddyToUI(buddy_added, ins, false);
-  rows->changed.swap(upd);
-  rows->added.swap(ins);
+  rows.changed.swap(upd);
+  rows.added.swap(ins);
   return rows;
 }
 
-storeSequence::task cacheMgr::buddyRowsTask(std::shared_ptr<buddyRows> rows) {
-  // Runs again as it is (a group's failed task is run once more on its
-  // own); fails when a statement does, so that its outcome is the file's.
-  return [this, rows] {
+bool cacheMgr::writeBuddys(buddyRows& rows) {
+  return onStores([&] {
     DataStore* s = store(eBuddy);
     if (s == nullptr) return false;
     bool ok = true;
-    if (!rows->removed.empty()) ok = s->delDatas(eKeyUserId, rows->removed) && ok;
-    if (!rows->changed.empty()) ok = s->request(eUpdateDatas, &rows->changed, nullptr) && ok;
-    if (!rows->added.empty()) ok = s->request(eInsertDatas, &rows->added, nullptr) && ok;
+    if (!rows.removed.empty()) ok = s->delDatas(eKeyUserId, rows.removed) && ok;
+    if (!rows.changed.empty()) ok = s->request(eUpdateDatas, &rows.changed, nullptr) && ok;
+    if (!rows.added.empty()) ok = s->request(eInsertDatas, &rows.added, nullptr) && ok;
     return ok;
-  };
+  });
 }
 
 void cacheMgr::getOrderedBuddys(std::vector<std::vector<st_buddyBean> >& out) {

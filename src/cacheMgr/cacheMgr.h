@@ -239,19 +239,17 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool delBuddy(int64 userid);
   void delBuddy_Box(int64 userid);
   // Takes the buddies into the cache, tells the host and writes their rows
-  // (takeBuddys, then buddyRowsTask run on the store sequence): whether the
-  // file holds them. ins and upd are left empty.
+  // (takeBuddys, then writeBuddys): whether the file holds them. ins and
+  // upd are left empty.
   bool setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
                  std::vector<st_buddyBean>& upd);
   // The cache and the host's half of setBuddys: the rows the file is to
-  // take, for the caller to write with buddyRowsTask (a synchronisation
-  // posts them while it fetches its next pages). ins and upd are left
-  // empty.
-  std::shared_ptr<buddyRows> takeBuddys(std::vector<st_buddyBean>& del,
-                                        std::vector<st_buddyBean>& ins,
-                                        std::vector<st_buddyBean>& upd);
-  // The store sequence's task that writes rows; it may run more than once.
-  storeSequence::task buddyRowsTask(std::shared_ptr<buddyRows> rows);
+  // take, for the caller to write. ins and upd are left empty.
+  buddyRows takeBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
+                       std::vector<st_buddyBean>& upd);
+  // Writes rows on the store sequence: whether the file holds them (a
+  // statement that fails fails the write).
+  bool writeBuddys(buddyRows& rows);
   // out[page - 1] holds the buddies of each page; buddies whose page is
   // below 1 or above MAX_BUDDY_PAGE are removed.
   void getOrderedBuddys(std::vector<std::vector<st_buddyBean>>& out);
