@@ -143,6 +143,7 @@ class sequenceHold {
     return sequence.post([this] {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_holding = true;
+      m_changed.notify_all();
       m_timedOut =
           !m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_go; });
       m_holding = false;
@@ -154,9 +155,12 @@ class sequenceHold {
     m_go = true;
     m_changed.notify_all();
   }
-  // The task runs and has not been let go.
+  // Waits, bounded by the hang check, until the task runs; then whether it
+  // runs and has not been let go. A posted hold may still be queued behind
+  // earlier tasks when the test asks.
   bool holding() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_holding || m_go; });
     return m_holding && !m_go;
   }
   bool timedOut() {
