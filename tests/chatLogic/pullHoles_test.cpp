@@ -9,11 +9,8 @@
 // host had each pushed message once (39), the counts it was given add up
 // to what arrived, and the recent contact names the newest.
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -28,6 +25,7 @@
 #include "messageFixture.h"
 #include "net/netCmd.h"
 #include "support/commitFail.h"
+#include "support/sequenceHold.h"
 #include "support/waitUntil.h"
 
 using namespace chattest;
@@ -132,49 +130,6 @@ struct chainServer {
       return true;
     });
   }
-};
-
-// A task that holds the user's store sequence until the test lets it go:
-// what is queued behind it is neither run nor decided meanwhile. A hang
-// check ends it after far longer than any pull takes.
-class sequenceHold {
- public:
-  bool hold(storeSequence& sequence) {
-    return sequence.post([this] {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_holding = true;
-      m_changed.notify_all();
-      m_timedOut =
-          !m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_go; });
-      m_holding = false;
-      return true;
-    });
-  }
-  void letGo() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_go = true;
-    m_changed.notify_all();
-  }
-  // Waits, bounded by the hang check, until the task runs; then whether it
-  // runs and has not been let go. A posted hold may still be queued behind
-  // earlier tasks when the test asks.
-  bool holding() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_holding || m_go; });
-    return m_holding && !m_go;
-  }
-  bool timedOut() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_timedOut;
-  }
-  ~sequenceHold() { letGo(); }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_holding = false;
-  bool m_go = false;
-  bool m_timedOut = false;
 };
 
 // A second connection on one of the user's files, as the plug-in's
@@ -397,7 +352,7 @@ class pullHoles : public messageFixture {
   std::map<long long, int> base;  // messages the device held before the row
   std::unique_ptr<imtest::commitFail> failing;
   fileReader reader;
-  sequenceHold hold;
+  imtest::sequenceHold hold;
   bool held = false;
   bool overlapped = false;
 };
