@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,7 @@
 #include "core/errCode.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
+#include "dbMgr/storeSequence.h"
 #include "logic/DataMgr.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
@@ -118,13 +120,17 @@ const size_t kContactsPerCommit = 2000;
 // The fetched pages' outcome not stored yet. An id that a later page of
 // the group lists again replaces its pending entry, as a later page stored
 // on its own would have replaced the row.
+//
+// A group's rows are posted and stored while the next pages are fetched
+// and merged; its outcome is learnt before the next group is posted (so at
+// most two groups are held) and whenever unstored() is asked. A group the
+// file did not take is written once more, waited for.
 class pendingPages {
  public:
-  // The lists keep their room from one group to the next: the group's
-  // memory is taken once, not grown contact by contact.
   explicit pendingPages(cacheMgr* cache) : m_cache(cache) {
     m_added.reserve(kContactsPerCommit);
   }
+  ~pendingPages() { settle(); }
 
   // A cached buddy the walk found changed on its own page.
   void change(st_buddyBean b) {
@@ -143,27 +149,52 @@ class pendingPages {
 
   size_t size() const { return m_added.size() + m_changed.size(); }
 
-  // Writes what is held through the cache (cache, host, store; rows the
-  // file did not take are written once more), then holds nothing.
+  // Takes what is held into the cache and tells the host, then posts its
+  // rows; holds nothing after.
   void store() {
     if (size() == 0) return;
     std::vector<st_buddyBean> noRemovals;
-    buddyRows rows = m_cache->takeBuddys(noRemovals, m_added, m_changed);
-    if (!m_cache->writeBuddys(rows) && !m_cache->writeBuddys(rows)) m_unstored = true;
-    m_added.clear();
-    m_changed.clear();
+    auto rows =
+        std::make_shared<buddyRows>(m_cache->takeBuddys(noRemovals, m_added, m_changed));
     m_at.clear();
-    m_added.reserve(kContactsPerCommit);
+    settle();
+    if (m_added.capacity() == 0) m_added.reserve(kContactsPerCommit);
+    auto posted = std::make_unique<storeSequence::batch>(m_cache->storeSeq());
+    if (m_cache->postBuddys(*posted, rows)) {
+      m_posted = std::move(posted);
+      m_postedRows = std::move(rows);
+    } else if (!m_cache->writeBuddys(*rows)) {
+      m_unstored = true;
+    }
   }
 
   // Some rows written so far are not in the file.
-  bool unstored() const { return m_unstored; }
+  bool unstored() {
+    settle();
+    return m_unstored;
+  }
 
  private:
   struct slot {
     bool added;
     size_t index;
   };
+
+  // The posted group's outcome; its lists' room is taken back for the
+  // next group (a group's memory is taken once, not contact by contact).
+  void settle() {
+    if (!m_posted) return;
+    if (!m_posted->finish() && !m_cache->writeBuddys(*m_postedRows)) m_unstored = true;
+    m_posted.reset();
+    reuse(m_added, m_postedRows->added);
+    reuse(m_changed, m_postedRows->changed);
+    m_postedRows.reset();
+  }
+  static void reuse(std::vector<st_buddyBean>& into, std::vector<st_buddyBean>& done) {
+    if (!into.empty() || into.capacity() >= done.capacity()) return;
+    done.clear();
+    into.swap(done);
+  }
 
   void hold(std::vector<st_buddyBean>& list, bool added, st_buddyBean b) {
     m_at[b.info.userid] = slot{added, list.size()};
@@ -184,6 +215,8 @@ class pendingPages {
   std::vector<st_buddyBean> m_added;
   std::vector<st_buddyBean> m_changed;
   std::unordered_map<int64, slot> m_at;
+  std::unique_ptr<storeSequence::batch> m_posted;
+  std::shared_ptr<buddyRows> m_postedRows;
 };
 
 // A failed or refused page logs the step's one line.

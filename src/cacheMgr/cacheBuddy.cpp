@@ -119,15 +119,23 @@ buddyRows cacheMgr::takeBuddys(std::vector<st_buddyBean>& del, std::vector<st_bu
 }
 
 bool cacheMgr::writeBuddys(buddyRows& rows) {
-  return onStores([&] {
-    DataStore* s = store(eBuddy);
-    if (s == nullptr) return false;
-    bool ok = true;
-    if (!rows.removed.empty()) ok = s->delDatas(eKeyUserId, rows.removed) && ok;
-    if (!rows.changed.empty()) ok = s->request(eUpdateDatas, &rows.changed, nullptr) && ok;
-    if (!rows.added.empty()) ok = s->request(eInsertDatas, &rows.added, nullptr) && ok;
-    return ok;
-  });
+  return onStores([&] { return putBuddys(rows); });
+}
+
+bool cacheMgr::postBuddys(storeSequence::batch& b, std::shared_ptr<buddyRows> rows) {
+  if (b.post([this, rows] { return putBuddys(*rows); })) return true;
+  noteRefusal();
+  return false;
+}
+
+bool cacheMgr::putBuddys(buddyRows& rows) {
+  DataStore* s = store(eBuddy);
+  if (s == nullptr) return false;
+  bool ok = true;
+  if (!rows.removed.empty()) ok = s->delDatas(eKeyUserId, rows.removed) && ok;
+  if (!rows.changed.empty()) ok = s->request(eUpdateDatas, &rows.changed, nullptr) && ok;
+  if (!rows.added.empty()) ok = s->request(eInsertDatas, &rows.added, nullptr) && ok;
+  return ok;
 }
 
 void cacheMgr::getOrderedBuddys(std::vector<std::vector<st_buddyBean> >& out) {

@@ -250,6 +250,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Writes rows on the store sequence: whether the file holds them (a
   // statement that fails fails the write).
   bool writeBuddys(buddyRows& rows);
+  // writeBuddys posted as a task of b, which keeps rows until it is
+  // decided; b tells whether the file holds them. False when refused.
+  bool postBuddys(storeSequence::batch& b, std::shared_ptr<buddyRows> rows);
   // out[page - 1] holds the buddies of each page; buddies whose page is
   // below 1 or above MAX_BUDDY_PAGE are removed.
   void getOrderedBuddys(std::vector<std::vector<st_buddyBean>>& out);
@@ -468,6 +471,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // After a refused task: logs it when the calling work is of another
   // session than the files'.
   void noteRefusal();
+  // The contacts' rows written on the sequence (writeBuddys' task).
+  bool putBuddys(buddyRows& rows);
   DataStore* store(int kind, int64 targetId = 0);
   // On the store sequence: writes the stamp rows in one request (nothing
   // for none).

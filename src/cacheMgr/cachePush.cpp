@@ -4,6 +4,8 @@
 // so no host callback ever runs under a cache lock.
 #include "cacheMgr/cacheMgr.h"
 
+#include <utility>
+
 #include "aphead_types.h"
 #include "cmd/cmdTable.h"
 #include "cmd/groupWord.h"
@@ -197,6 +199,7 @@ resp_buddyList* cacheMgr::buildBuddyList(int flag, const C& buddies) {
       static_cast<resp_buddyList*>(m_client->getCmdData(logic_cmd_buddylist, false));
   if (rec == nullptr) return nullptr;
   rec->flag = flag;
+  rec->tub.reserve(rec->tub.size() + buddies.size());
   for (const auto& e : buddies) {
     const st_buddyBean& b = buddyOf(e);
     st_tinyBuddyBean tiny;
@@ -210,7 +213,7 @@ resp_buddyList* cacheMgr::buildBuddyList(int flag, const C& buddies) {
     if (flag != buddy_removed && m_imgCheck != nullptr) {
       m_imgCheck->checkBuddyHI_small(b.info.userid, b.info.avatar);
     }
-    rec->tub.push_back(tiny);
+    rec->tub.push_back(std::move(tiny));
   }
   return rec;
 }

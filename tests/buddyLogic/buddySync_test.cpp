@@ -16,6 +16,7 @@
 #include "logic/featureFixture.h"
 #include "net/netCmd.h"
 #include "support/commitFail.h"
+#include "support/sequenceHold.h"
 
 using namespace logictest;
 namespace ap = com::yox::im::ap;
@@ -302,6 +303,47 @@ TEST_F(buddyRowsRefused, PagesWhoseRowsTheFileLacksStayUnstamped) {
   EXPECT_EQ(cachedPages(), c.after);
   EXPECT_EQ(pushFlags(), c.pushes);
 }
+
+// A list of three pages of 1,500 contacts: the first group (pages 1 and
+// 2) is stored while page 3 is fetched. The store sequence is held from
+// page 2's fetch until page 3 is asked for, so page 3 is asked for only
+// if the synchronisation did not wait for the first group's rows; a
+// group a failed commit took back meanwhile is written again.
+class buddyPagesOverlap : public buddyRowsRefused {
+ protected:
+  void syncWith(int failedCommits) {
+    const int kPages = 3;
+    const int kPerPage = 1500;
+    imtest::sequenceHold hold;
+    bool overlapped = false;
+    net().on(net_cmd_getBuddy, [&](void* param, void* result) {
+      const int page = static_cast<st_getBuddyParam*>(param)->page;
+      if (page == 2) hold.hold(cache()->storeSeq());
+      if (page == 3) {
+        overlapped = hold.holding();
+        hold.letGo();
+      }
+      auto& r = *static_cast<ap::GetBuddyResult*>(result);
+      for (int i = 0; i < kPerPage; ++i) r.tub.push_back(wire({page * 100000 + i, page, ""}));
+      return true;
+    });
+    imtest::commitFail failing(cache()->getDbUtils());
+    failing.failNext(failedCommits);
+    buddyLogic(ilogic()).updateBuddys({10, 20, 30});
+
+    EXPECT_TRUE(overlapped) << "page 3 was asked for after the first group was stored";
+    EXPECT_FALSE(hold.timedOut());
+    EXPECT_EQ(failing.failed(), failedCommits);
+    EXPECT_EQ(storedPages().size(), static_cast<size_t>(kPages * kPerPage));
+    EXPECT_EQ(cachedPages(), storedPages());
+    EXPECT_EQ(storedStamps(),
+              (std::map<std::string, int64>{{"buddy1", 10}, {"buddy2", 20}, {"buddy3", 30}}));
+  }
+};
+
+TEST_F(buddyPagesOverlap, TheNextPageIsFetchedWhileAGroupIsStored) { syncWith(0); }
+
+TEST_F(buddyPagesOverlap, AGroupWhoseCommitFailsMeanwhileIsWrittenAgain) { syncWith(1); }
 
 class buddySync : public featureFixture {};
 
