@@ -82,13 +82,29 @@ class chatLogic {
   // maxId up to the newest of them, and moves its marks.
   void saveMsgtoDb(int64 targetID, int64& maxId, std::vector<resp_msgBean>& unreadMsgs,
                    std::vector<resp_msgBean>& deviceMsgs);
-  // On the store sequence, in a task of a message batch: stores the
-  // messages of msgs newer than maxId, leaving the ids new to the table (and
-  // the recent contact of the newest) in the task's effects; false when a
-  // file refused a row (nothing of the list is then stored). atMsgID, when
-  // 0, becomes the first of them that mentions the user (myID).
-  bool saveMsgtoDb(DataStore* store, int64 maxId, const std::vector<resp_msgBean>& msgs,
-                   int64 myID, int64& atMsgID);
+  // One pulled list's rows, made before its task is posted so that the
+  // store sequence only writes them: the messages newer than the round's
+  // start, and which of them is the newest.
+  struct pulledRows {
+    std::vector<st_dbMessageBean> rows;
+    size_t newest = 0;
+  };
+  // Both lists of a round, and the first message of them (the device's
+  // first) that mentions the user, 0 for none.
+  struct pulledLists {
+    pulledRows device;
+    pulledRows unread;
+    int64 atMsgID = 0;
+  };
+  // The rows of msgs newer than after; atMsgID, when 0, becomes the first
+  // of them that mentions the user (myID).
+  pulledRows rowsOf(const std::vector<resp_msgBean>& msgs, int64 after, int64 myID,
+                    int64& atMsgID);
+  // On the store sequence, in a task of a message batch: stores list,
+  // leaving the ids new to the table (and the recent contact of the
+  // newest) in the task's effects; false when a file refused a row
+  // (nothing of the list is then stored).
+  static bool storeRows(DataStore* store, pulledRows& list);
   void transMsgVtTagrgetid(std::vector<resp_msgBean>& msgs);
   // Before a list is handed to the store sequence: each message in its
   // conversation, the conversation's cached window dropped.
@@ -211,17 +227,14 @@ class chatLogic {
   // it reaches without a hole, whether more is to come.
   void fetchRound(const com::yox::im::service::MessageStorageCursor& cursor, pulledRound& r);
   // Posts into batch the store of both lists of one conversation, run being
-  // what they hold without a hole; the lists stay the caller's until the
-  // batch has ended.
+  // what they hold without a hole; their rows are made here.
   bool postPulled(msgStoreBatch& batch, int64 targetID, const storedRun& run,
                   std::vector<resp_msgBean>& unreadMsgs,
                   std::vector<resp_msgBean>& deviceMsgs);
   // On the store sequence: stores both lists and moves the conversation's
   // marks over run (cacheMgr::settleMark); false when a file refused a row
   // (the task is then taken back whole).
-  bool storePulled(int64 targetID, const storedRun& run,
-                   const std::vector<resp_msgBean>& unreadMsgs,
-                   const std::vector<resp_msgBean>& deviceMsgs, int64 myID);
+  bool storePulled(int64 targetID, const storedRun& run, pulledLists& lists);
   // Posts the conversation's events 56/57 (the count of every round and the
   // newest message of each kind, when above the mark the pull began at);
   // unread group conversations are added to unreadGroups.

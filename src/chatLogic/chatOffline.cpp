@@ -428,32 +428,34 @@ int64 chatLogic::storedMark(int64 targetID) {
   return mark;
 }
 
-bool chatLogic::saveMsgtoDb(DataStore* store, int64 maxId,
-                            const std::vector<resp_msgBean>& msgs, int64 myID,
-                            int64& atMsgID) {
-  std::vector<st_dbMessageBean> batch;
-  batch.reserve(msgs.size());
-  size_t newest = 0;
+chatLogic::pulledRows chatLogic::rowsOf(const std::vector<resp_msgBean>& msgs, int64 after,
+                                        int64 myID, int64& atMsgID) {
+  pulledRows out;
+  out.rows.reserve(msgs.size());
   for (const resp_msgBean& r : msgs) {
     const st_msgBean& m = r.msg;
-    if (m.messageID <= maxId) continue;
-    batch.emplace_back();
-    resp_toDBMsg(r, batch.back());
-    if (batch.back().msgID > batch[newest].msgID) newest = batch.size() - 1;
+    if (m.messageID <= after) continue;
+    out.rows.emplace_back();
+    resp_toDBMsg(r, out.rows.back());
+    if (out.rows.back().msgID > out.rows[out.newest].msgID) out.newest = out.rows.size() - 1;
     if (atMsgID == 0 && tools::isGroup(m.targetID) && m.sendUserID != myID &&
         mentions(m, myID))
       atMsgID = m.messageID;
   }
-  if (batch.empty()) return true;
+  return out;
+}
+
+bool chatLogic::storeRows(DataStore* store, pulledRows& list) {
+  if (list.rows.empty()) return true;
   // The insert itself tells which rows are new: the table's key refuses the
   // ids it holds. Only new rows move the recent contact and reach the host:
   // the device had the others already. A row either file refuses fails the
   // whole list.
   std::vector<int64> fresh;
-  if (store == nullptr || !store->request(eInsertDatas, &batch, &fresh)) return false;
+  if (store == nullptr || !store->request(eInsertDatas, &list.rows, &fresh)) return false;
   storedEffects* fx = msgStoreBatch::effects();
   if (fresh.empty() || fx == nullptr) return true;
-  st_dbReContactBean entry = __set_st_dbRecontact(batch[newest]);
+  st_dbReContactBean entry = __set_st_dbRecontact(list.rows[list.newest]);
   // A group conversation's entry is a group entry, as on the live path.
   if (tools::isGroup(entry.targetID)) entry.type = 2;
   fx->contacts.push_back(entry);
@@ -475,25 +477,24 @@ void chatLogic::saveMsgtoDb(int64 targetID, int64& maxId,
 bool chatLogic::postPulled(msgStoreBatch& batch, int64 targetID, const storedRun& run,
                            std::vector<resp_msgBean>& unreadMsgs,
                            std::vector<resp_msgBean>& deviceMsgs) {
-  // What the caches know is read here: the task takes no engine lock.
+  // What the caches know is read here, and the rows are made here: the
+  // task takes no engine lock, and the store sequence only writes.
   readyForStore(unreadMsgs);
   readyForStore(deviceMsgs);
   const int64 myID = _cache->getMyselfID();
-  return batch.post([this, targetID, run, &unreadMsgs, &deviceMsgs, myID] {
-    return storePulled(targetID, run, unreadMsgs, deviceMsgs, myID);
-  });
+  auto lists = std::make_shared<pulledLists>();
+  lists->device = rowsOf(deviceMsgs, run.after(), myID, lists->atMsgID);
+  lists->unread = rowsOf(unreadMsgs, run.after(), myID, lists->atMsgID);
+  return batch.post(
+      [this, targetID, run, lists] { return storePulled(targetID, run, *lists); });
 }
 
-bool chatLogic::storePulled(int64 targetID, const storedRun& run,
-                            const std::vector<resp_msgBean>& unreadMsgs,
-                            const std::vector<resp_msgBean>& deviceMsgs, int64 myID) {
+bool chatLogic::storePulled(int64 targetID, const storedRun& run, pulledLists& lists) {
   DataStore* store = messageStore(targetID);
   // A row a file refuses fails the round: its mark stays where it was, and
   // the pull that follows fetches the round again.
-  int64 atMsgID = 0;
-  if (!saveMsgtoDb(store, run.after(), deviceMsgs, myID, atMsgID) ||
-      !saveMsgtoDb(store, run.after(), unreadMsgs, myID, atMsgID))
-    return false;
+  if (!storeRows(store, lists.device) || !storeRows(store, lists.unread)) return false;
+  const int64 atMsgID = lists.atMsgID;
 
   dbMsghelper helper(_cache->getDbUtils());
   st_dbMsgHelper row;
