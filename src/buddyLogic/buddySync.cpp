@@ -293,7 +293,10 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
   // (not again when it moved there from a page not fetched). Departures are
   // never counted, so a list that turned over converges.
   const std::set<int64> fetched(pages.begin(), pages.end());
+  // The id sets take their room once, for as many contacts as the bound lets
+  // a list have.
   std::unordered_set<int64> counted;
+  counted.reserve(syncBounds::kMaxContacts);
   for (size_t k = 0; k < listPages && k < cached.size(); ++k) {
     if (fetched.count(static_cast<int64>(k) + 1) != 0) continue;
     for (const st_buddyBean& b : cached[k]) counted.insert(b.info.userid);
@@ -304,10 +307,15 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
   // be listed on a later one.
   std::vector<st_buddyBean> removed;
   std::unordered_set<int64> listed;
+  listed.reserve(syncBounds::kMaxContacts);
   // A failed or refused page leaves the pages before it stored.
   pendingPages pending(_cache);
+  // One wire page at a time: each page is decoded into the room the page
+  // before it left.
+  std::vector<svc::TinyUserBean> room;
   for (int64 page : pages) {
     ap::GetBuddyResult result;
+    result.tub.swap(room);
     if (!fetchBuddyPage(_logic, page, result)) {
       pending.store();
       return -1;
@@ -338,9 +346,8 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
           listed.insert(t.userID);
           pending.list(__set_st_buddyBean(t, language));
         });
-    // The wire page goes before the next one comes: one wire page at a time.
     result.tub.clear();
-    result.tub.shrink_to_fit();
+    room.swap(result.tub);
     if (pending.size() >= kContactsPerCommit) pending.store();
   }
   pending.store();
