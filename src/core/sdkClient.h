@@ -138,7 +138,6 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   cmdMemgr* recordPools() { return &m_cmdMem; }
   void setHL(bool on) { m_hasHL.store(on); }
   void setLogMask(int mask) { m_logMask.store(mask); }
-  int getLogMask() { return m_logMask.load(); }
 
   // Worker of each channel and the timer callback.
   static bool request_worker(unsigned short cmd, void* data, int len, int sync, void* client);
