@@ -121,8 +121,9 @@ const size_t kContactsPerCommit = 2000;
 // the group lists again replaces its pending entry, as a later page stored
 // on its own would have replaced the row.
 //
-// A group's rows are posted and stored while the next pages are fetched
-// and merged; its outcome is learnt before the next group is posted (so at
+// A group's rows are posted and stored (committed as soon as written)
+// while the next pages are fetched and merged; its outcome is learnt
+// before the next group is posted (so at
 // most two groups are held) and whenever unstored() is asked. A group the
 // file did not take is written once more, waited for.
 class pendingPages {
@@ -161,6 +162,7 @@ class pendingPages {
     if (m_added.capacity() == 0) m_added.reserve(kContactsPerCommit);
     auto posted = std::make_unique<storeSequence::batch>(m_cache->storeSeq());
     if (m_cache->postBuddys(*posted, rows)) {
+      posted->close();
       m_posted = std::move(posted);
       m_postedRows = std::move(rows);
     } else if (!m_cache->writeBuddys(*rows)) {

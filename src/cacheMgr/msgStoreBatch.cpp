@@ -35,7 +35,7 @@ storedEffects* msgStoreBatch::effects() { return t_effects; }
 
 bool msgStoreBatch::post(storeSequence::task work) {
   if (m_outer != nullptr) return m_outer->post(std::move(work));
-  if (m_ended) return false;
+  if (m_closed) return false;
   std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
   slots->emplace_back();
   storedEffects* slot = &slots->back();
@@ -66,11 +66,10 @@ const storedEffects* msgStoreBatch::effectsOf(size_t i) {
   return m_outer == nullptr && stored(i) ? &(*m_slots)[i] : nullptr;
 }
 
-bool msgStoreBatch::end() {
-  if (m_ended) return m_stored;
-  m_ended = true;
-  if (m_outer != nullptr) return true;
-  t_open = nullptr;
+void msgStoreBatch::close() {
+  if (m_closed || m_outer != nullptr) return;
+  m_closed = true;
+  if (t_open == this) t_open = nullptr;
   // The recent contacts of the messages stored commit with them: written
   // after the batch's last message, from the tasks whose last run stored
   // (a failed run leaves its slot empty).
@@ -82,8 +81,18 @@ bool msgStoreBatch::end() {
     for (const storedEffects& s : *slots) all.push_back(&s);
     return cache->mergeRecontacts(all);
   };
-  const bool merging = m_posted != 0 && m_batch->post(merge);
+  m_merging = m_posted != 0 && m_batch->post(merge);
+  m_batch->close();
+}
+
+bool msgStoreBatch::end() {
+  if (m_ended) return m_stored;
+  m_ended = true;
+  if (m_outer != nullptr) return true;
+  close();
   m_batch->finish();
+  std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
+  cacheMgr* cache = &m_cache;
   // Work the sequence refused belongs to files that have closed (a logout,
   // another session's): the next login's pull goes on from the marks they
   // kept, and nothing is decided here.
@@ -105,7 +114,7 @@ bool msgStoreBatch::end() {
   }
   if (m_posted == 0 || refused) return m_stored;
   // The recent contacts' rows of what stored, when their own write did not.
-  if (merging && !m_batch->stored(m_posted)) {
+  if (m_merging && !m_batch->stored(m_posted)) {
     auto contacts = std::make_shared<storedEffects>();
     for (const st_dbReContactBean* c : cacheMgr::lastContacts(kept))
       contacts->contacts.push_back(*c);

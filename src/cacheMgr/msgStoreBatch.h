@@ -5,7 +5,8 @@
 //
 // The caller posts each message's store work (its rows, then the marks
 // they allow); the work runs on the sequence (possibly more than once: see
-// storeSequence.h) and end() waits until every task is decided. The recent
+// storeSequence.h), close() lets the group commit once the last has run,
+// and end() waits until every task is decided. The recent
 // contacts' rows of the messages stored are written by the batch's last
 // task, so they commit with them. What each task leaves for after the
 // commit (storedEffects: the recent contacts the host's list in memory
@@ -66,6 +67,10 @@ class msgStoreBatch {
   bool post(storeSequence::task work);
   // Tasks posted so far (the next one's number).
   size_t posted() const { return m_posted; }
+  // Closes the batch without waiting: nothing more is posted to it, and
+  // its group commits once its last task has run (see storeSequence's
+  // batch). A batch that joined an outer one: nothing.
+  void close();
   // Closes the batch, waits until its tasks are decided and applies the
   // effects of those stored: whether every one of them is stored (a batch
   // that joined an outer one: true, the outer one decides).
@@ -86,7 +91,10 @@ class msgStoreBatch {
  private:
   cacheMgr& m_cache;
   bool m_postsPull;
+  bool m_closed = false;
   bool m_ended = false;
+  // The batch's last task writes the recent contacts.
+  bool m_merging = false;
   bool m_stored = true;
   // The batch this thread had open already, which this one joins.
   msgStoreBatch* const m_outer;

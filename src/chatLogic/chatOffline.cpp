@@ -239,6 +239,8 @@ void chatLogic::handOver(roundsInStore& store) {
                     r.device))
       r.task = kNoTask;
   }
+  // The batch commits once stored, while the next one is fetched.
+  store.batch->close();
 }
 
 void chatLogic::decideRounds(roundsInStore& store) {

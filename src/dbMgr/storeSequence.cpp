@@ -21,6 +21,7 @@ struct batchState {
   size_t failedTasks = 0;      // reported failure
   size_t takenBack = 0;        // dropped by a group that failed
   bool refused = false;
+  bool closed = false;  // nothing is posted after its last task
 };
 
 struct storeSequence::runState {
@@ -231,10 +232,13 @@ storeSequence::step storeSequence::next(entry& e) {
     }
     if (m_groupOpen) {
       // Nothing queued: the group commits now when a batch's caller waits
-      // for it; otherwise it waits for more work until the queue has been
-      // silent for kGroupMs (a batch still adding to it, the next burst).
+      // for it or the batch of its last task is closed; otherwise it waits
+      // for more work until the queue has been silent for kGroupMs (a batch
+      // still adding to it, the next burst).
       const clock::time_point quiet = m_lastTaken + std::chrono::milliseconds(kGroupMs);
-      if (m_awaited != 0 || m_stopping || clock::now() >= quiet) return closeGroup;
+      const bool lastClosed = m_lastBatch != nullptr && m_lastBatch->closed;
+      if (m_awaited != 0 || m_stopping || lastClosed || clock::now() >= quiet)
+        return closeGroup;
       m_work.wait_until(m_lock, quiet);
       continue;
     }
@@ -431,12 +435,14 @@ size_t storeSequence::runsWaiting() {
 storeSequence::batch::batch(storeSequence& sequence)
     : m_sequence(sequence),
       m_state(std::make_shared<batchState>()),
+      m_closed(false),
       m_finished(false),
       m_result(true) {}
 
 storeSequence::batch::~batch() { finish(); }
 
 bool storeSequence::batch::post(task t) {
+  if (m_closed) return false;
   entry e;
   e.fn = std::move(t);
   e.session = workSession::current();
@@ -447,9 +453,17 @@ bool storeSequence::batch::post(task t) {
   return false;
 }
 
+void storeSequence::batch::close() {
+  m_closed = true;
+  held guard(m_sequence.m_lock);
+  m_state->closed = true;
+  m_sequence.m_work.notify_all();
+}
+
 bool storeSequence::batch::finish() {
   if (m_finished) return m_result;
   m_finished = true;
+  m_closed = true;
   // Its tasks run after this task: it cannot wait for them.
   if (m_sequence.onSequence()) {
     m_result = false;

@@ -14,7 +14,8 @@
 //   tasks run in order and commit in groups: one transaction per grouped
 //   file, opened before a group's first task and committed in the files'
 //   order when a run() is next, when the queue is empty and a batch's
-//   caller waits for the group, or when the queue has been silent for
+//   caller waits for the group or closed the batch its last task belongs
+//   to, or when the queue has been silent for
 //   kGroupMs; and, between two batches (never inside one batch's tasks
 //   queued back to back), once kGroupTasks tasks ran or kGroupMs passed
 //   since the group began.
@@ -154,9 +155,14 @@ class storeSequence {
     explicit batch(storeSequence& sequence);
     // finish(), when not called.
     ~batch();
-    // Posts t as part of the batch; false when refused. The tasks taken
-    // are numbered from 0 in the order they were posted.
+    // Posts t as part of the batch; false when refused (also once the
+    // batch is closed). The tasks taken are numbered from 0 in the order
+    // they were posted.
     bool post(task t);
+    // Closes the batch without waiting: nothing more is posted to it, and
+    // the group holding its last task commits once that task has run, as
+    // it does when the caller waits, instead of waiting for more work.
+    void close();
     // Closes the batch and waits until each of its tasks is decided: true
     // when every one of them is stored and none was refused. Later calls
     // return the same. False at once from the sequence itself.
@@ -176,6 +182,7 @@ class storeSequence {
    private:
     storeSequence& m_sequence;
     std::shared_ptr<struct batchState> m_state;
+    bool m_closed;
     bool m_finished;
     bool m_result;
   };
@@ -290,8 +297,8 @@ class storeSequence {
   std::vector<bool> m_begun;
   bool m_groupOpen;
   size_t m_groupTasks;
-  // The batch of the group's last task (null: none); compared only, while
-  // the group holds that batch's state.
+  // The batch of the group's last task (null: none); alive while the group
+  // holds that batch's state.
   const batchState* m_lastBatch = nullptr;
   clock::time_point m_groupStart;
   clock::time_point m_lastTaken;  // the last posted task was taken

@@ -1,7 +1,8 @@
 // The user's store sequence: tasks handed over by run() and post(), the
 // refusals (stopped, from the sequence itself, another session's work),
 // the stop that drains what was queued before it, the group commit of
-// posted tasks without a savepoint until one fails, each task decided by
+// posted tasks without a savepoint until one fails, a closed batch that
+// commits without its caller, each task decided by
 // its own group, a failed group taking back its own tasks alone (on every
 // file), a run() taken ahead of a stream of posted tasks, a reader of the
 // file that holds nothing past the bound, and the checker and the leaf of
@@ -221,6 +222,36 @@ TEST_F(storeSequenceTest, PostedTasksCommitTogetherAndAFailingOneAloneIsTakenBac
   });
   // The batch was held open: its six tasks took one commit.
   EXPECT_EQ(made, 1);
+}
+
+// A closed batch takes no more tasks, and its group commits once its last
+// task has run, with nobody waiting for it (the file shows its rows to
+// another connection); finish() still reports each task, a failing one
+// taken back alone.
+TEST_F(storeSequenceTest, AClosedBatchCommitsWithoutItsCallerAndFinishStillReports) {
+  storeSequence::batch b(seq);
+  for (int id = 1; id <= 3; ++id) ASSERT_TRUE(b.post(insert(id, id == 2)));
+  b.close();
+  EXPECT_FALSE(b.post(insert(9)));
+  dbUtils reader;
+  ASSERT_TRUE(reader.open(dir.file("seq.db").c_str(), ""));
+  auto committed = [&reader] {
+    int32 n = 0;
+    dbDataReader r = reader.excuteQuery("select count(*) from ids");
+    if (r.read()) r.getColumnValue(0, n);
+    return n;
+  };
+  // A hang check far above any group's wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (committed() != 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(committed(), 2);
+  reader.close();
+  EXPECT_FALSE(b.finish());
+  EXPECT_TRUE(b.stored(0));
+  EXPECT_FALSE(b.stored(1));
+  EXPECT_TRUE(b.stored(2));
+  EXPECT_EQ(ids(), (std::vector<int>{1, 3}));
 }
 
 // The common path pays nothing: a group's tasks run without savepoints.
