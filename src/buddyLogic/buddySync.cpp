@@ -123,9 +123,9 @@ const size_t kContactsPerCommit = 2000;
 //
 // A group's rows are posted and stored (committed as soon as written)
 // while the next pages are fetched and merged; its outcome is learnt
-// before the next group is posted (so at
-// most two groups are held) and whenever unstored() is asked. A group the
-// file did not take is written once more, waited for.
+// before the next group is posted (so at most two groups are held) and
+// whenever unstored() is asked. A group the file did not take is written
+// once more, waited for.
 class pendingPages {
  public:
   explicit pendingPages(cacheMgr* cache) : m_cache(cache) {

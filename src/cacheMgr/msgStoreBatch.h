@@ -6,15 +6,15 @@
 // The caller posts each message's store work (its rows, then the marks
 // they allow); the work runs on the sequence (possibly more than once: see
 // storeSequence.h), close() lets the group commit once the last has run,
-// and end() waits until every task is decided. The recent
-// contacts' rows of the messages stored are written by the batch's last
-// task, so they commit with them. What each task leaves for after the
-// commit (storedEffects: the recent contacts the host's list in memory
-// takes, the messages the host was told of that are now stored, the gap
-// pulls its marks asked for) is applied by the caller once the batch is
-// decided, off the sequence, for the tasks that are stored and for them
-// alone: a host event or a pull never leaves for work that was taken back,
-// and a task's effects count once however often it ran.
+// and end() waits until every task is decided. The recent contacts' rows
+// of the messages stored are written by the batch's last task, so they
+// commit with them. What each task leaves for after the commit
+// (storedEffects: the recent contacts the host's list in memory takes, the
+// messages the host was told of that are now stored, the gap pulls its
+// marks asked for) is applied by the caller once the batch is decided, off
+// the sequence, for the tasks that are stored and for them alone: a host
+// event or a pull never leaves for work that was taken back, and a task's
+// effects count once however often it ran.
 //
 // A batch opened on a thread that has one open already joins it: its tasks
 // go into the outer batch, which decides. A batch with a task that was not

@@ -15,10 +15,9 @@
 //   file, opened before a group's first task and committed in the files'
 //   order when a run() is next, when the queue is empty and a batch's
 //   caller waits for the group or closed the batch its last task belongs
-//   to, or when the queue has been silent for
-//   kGroupMs; and, between two batches (never inside one batch's tasks
-//   queued back to back), once kGroupTasks tasks ran or kGroupMs passed
-//   since the group began.
+//   to, or when the queue has been silent for kGroupMs; and, between two
+//   batches (never inside one batch's tasks queued back to back), once
+//   kGroupTasks tasks ran or kGroupMs passed since the group began.
 // - batch: posts whose caller learns, once they have all been decided,
 //   which of them are stored (a notification batch that sends its host
 //   events after the commit, the offline pull's rounds). Its caller bounds
