@@ -76,6 +76,19 @@ class chatLogic {
   bool pullConversation(int64 targetID, int64 upTo);
   int getMsgsFromNet(int64 targetID, int64 messageID, int size,
                      com::yox::im::ap::MessageStorageResult& result);
+  // One page of the messages after start, asked for size of them; a page
+  // too large to be read whole (err_sdk_tooLarge) is asked again with half
+  // as many. Then size is what the next page may ask for (back up to a
+  // full page). 0 for a page read whole; 1 for a page of the one message
+  // after start, too large even alone, which came without its long texts:
+  // the host was told (event 39 with err_sdk_tooLarge, the message without
+  // its text), and the pull passes it without storing it; -1 when the page
+  // failed.
+  int fetchPage(int64 targetID, int64 start, int& size,
+                com::yox::im::ap::MessageStorageResult& page);
+  // Event 39 with err_sdk_tooLarge for a message of the conversation
+  // targetID that cannot be received.
+  void tellTooLarge(int64 targetID, const com::yox::im::service::MessageStorageBean& message);
   int filterUnreadMsgs(const com::yox::im::service::Messages& page, int64 lowerBound,
                        std::vector<com::yox::im::service::MessageStorageBean>& out);
   // Stores both lists of one conversation, which hold every message after
@@ -183,6 +196,7 @@ class chatLogic {
     int64 from = 0;         // the round holds every message after here ...
     int64 covered = 0;      // ... up to here
     bool cut = false;       // the round was cut by the bound: more is to come
+    bool passes = false;    // it passes a message too large to receive
     size_t task = kNoTask;  // its task in the batch that stores it
     std::vector<resp_msgBean> unread;
     std::vector<resp_msgBean> device;
@@ -250,7 +264,8 @@ class chatLogic {
                  com::yox::im::ap::SendMessageResult& result);
   // A message the server did not take (the call's outcome sent): answered
   // with the server's refusal and its text, or -1 when no answer came or
-  // it named no message; a first try stored to be sent again.
+  // it named no message; a first try stored to be sent again, unless it
+  // was refused as too large to send (err_sdk_tooLarge).
   void answerUnsent(req_sendMessage* req, resp_sendMessage* resp, int16 type, bool resend,
                     const remoteOutcome& sent,
                     const com::yox::im::ap::SendMessageResult& result, bool bsync);

@@ -233,7 +233,9 @@ void chatLogic::handOver(roundsInStore& store) {
       std::vector<resp_msgBean>().swap(r.device);
       continue;
     }
-    if (r.unread.empty() && r.device.empty()) continue;
+    // A round that only passes a message too large to receive still
+    // moves the mark over it.
+    if (r.unread.empty() && r.device.empty() && !r.passes) continue;
     r.task = store.batch->posted();
     if (!postPulled(*store.batch, c.targetID, storedRun(r.from, r.covered), r.unread,
                     r.device))
@@ -255,7 +257,7 @@ void chatLogic::decideRounds(roundsInStore& store) {
     --c.inHand;
     // Each round is decided by its own task: what its rows left in the
     // files, whatever became of the batch's other tasks.
-    const bool empty = r.unread.empty() && r.device.empty();
+    const bool empty = r.unread.empty() && r.device.empty() && !r.passes;
     const storedEffects* fx = empty ? nullptr : store.batch->effectsOf(r.task);
     if (!empty && fx == nullptr) {
       // Nothing of the round is stored: the conversation's pull ends at the
@@ -336,6 +338,7 @@ void chatLogic::fetchRound(const com::yox::im::service::MessageStorageCursor& cu
   int64 deviceReadID = 0;
   std::vector<MessageStorageBean> collected;
   size_t pages = 0;
+  int pageSize = -kPullPage;
   for (; start < cursor.maxUnreadID; ++pages) {
     // A round keeps the oldest messages; the next round goes on after the
     // newest of them once they are stored.
@@ -346,7 +349,9 @@ void chatLogic::fetchRound(const com::yox::im::service::MessageStorageCursor& cu
     }
     com::yox::im::ap::MessageStorageResult page;
     // A page that fails ends the round where the pages before it ended.
-    if (getMsgsFromNet(cursor.targetID, start, kPullPage, page) != 0) break;
+    const int got = fetchPage(cursor.targetID, start, pageSize, page);
+    if (got < 0) break;
+    r.passes = r.passes || got > 0;
     if (page.msgs.messageList.empty()) break;
     deviceReadID = std::max(deviceReadID, page.msgs.maxReadID);
     filterUnreadMsgs(page.msgs, start, collected);
@@ -361,7 +366,8 @@ void chatLogic::fetchRound(const com::yox::im::service::MessageStorageCursor& cu
     // The page holds every message after start up to its last one.
     for (const MessageStorageBean& m : page.msgs.messageList)
       r.covered = std::max(r.covered, m.messageID);
-    if (collected.empty()) break;
+    // A page of only a message too large to receive goes on past it.
+    if (collected.empty() && got == 0) break;
     const int64 late = page.msgs.messageIDOfLate;
     // A cursor that does not move forward would ask for the same page for
     // ever.

@@ -136,7 +136,9 @@ void chatLogic::answerUnsent(req_sendMessage* req, resp_sendMessage* resp, int16
   resp->what = result.what;
   resp->localID = req->localID;
   // A first try is stored marked for sending again; a resend keeps its row.
-  if (!resend && !keptOutOfStore(*req)) {
+  // One too large to send never goes out: it is not kept to be sent again.
+  const bool tooLarge = sent.done && sent.code == err_sdk_tooLarge;
+  if (!resend && !keptOutOfStore(*req) && !tooLarge) {
     req->messageType = static_cast<int16>(type | kResend);
     recordLocalDBTableEx(req);
     answerWithLocalIds(*req, resp);

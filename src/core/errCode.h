@@ -59,6 +59,11 @@ enum enErrCode : int32 {
   // A list the server named passed one of the synchronisation's bounds:
   // what was stored before it stays, nothing past it was taken.
   err_sdk_syncBound = IM_SDK_ERR(0x1F),
+  // A message the engine could not take back: a request it would send is
+  // larger than the largest reply it reads (refused before anything is
+  // sent), or a reply was larger than that (its long texts left out; a
+  // message told so has no text).
+  err_sdk_tooLarge = IM_SDK_ERR(0x20),
 };
 
 #undef IM_SDK_ERR

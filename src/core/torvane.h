@@ -113,7 +113,10 @@ TORVANE_API void uninitClient(int id);
  * (answered so at once) and for a synchronous call while another
  * synchronous call of the same command and localID waits on the same client,
  * or err_sdk_syncInCallback for a synchronous call from inside the callback
- * (nothing is sent). */
+ * (nothing is sent). A response's code is one of src/core/errCode.h; a
+ * command whose request to the server would pass 4,128,768 bytes (the
+ * largest reply the engine reads, 4 MiB, less room for its envelope) is
+ * answered err_sdk_tooLarge and nothing is sent. */
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result);
 /* 1 when done, 0 when not. */
 TORVANE_API int getConfig(int id, int type, void* value);

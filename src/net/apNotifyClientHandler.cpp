@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <type_traits>
+#include <utility>
 
 #include "common/tools.h"
 #include "core/IClient.h"
@@ -48,6 +49,10 @@ void apNotifyClientHandler::waitWhile(std::function<bool()> keepWaiting) {
   m_keepWaiting = std::move(keepWaiting);
 }
 
+void apNotifyClientHandler::leftOutWhen(std::function<bool()> leftOut) {
+  m_leftOut = std::move(leftOut);
+}
+
 void apNotifyClientHandler::log(imsdk::enlogLvl level, const char* format, ...) {
   if (m_pClient == nullptr) return;
   char text[512];
@@ -80,6 +85,13 @@ bool apNotifyClientHandler::claim(int64_t id) {
 template <unsigned short Type, class Value>
 void apNotifyClientHandler::deliver(int64_t id, const Value& value) {
   if (m_pChannel == nullptr || !claim(id)) return;
+  if (m_leftOut && m_leftOut()) {
+    // What cannot be read whole is passed, never asked for again.
+    log(imsdk::enlog_warn, "notify %lld (%d) too large: passed", static_cast<long long>(id),
+        Type);
+    m_pChannel->endDelivery(m_sessionID, &id);
+    return;
+  }
   // The cursor moves only past a posted notification: the next poll tells
   // the server that everything up to the cursor has reached the channel.
   const bool posted = post<Type>(value);

@@ -8,6 +8,11 @@
 // noticeReply only moves the cursor. The handler decides nothing about a
 // notification's meaning.
 //
+// An answer that came without its long texts (above the reading budget,
+// sdkHttpClient::textsLeftOut) is not posted: the cursor passes it with a
+// log line, so the notifications behind it come; a message among such
+// answers reaches the device by the pull, which tells the host of it.
+//
 // A full "notify" channel holds the call: it waits for a slot in steps of
 // kSlotWaitMs while its owner's keep-waiting test holds (the poll that
 // follows waits with it, and the server keeps what comes after). When the
@@ -106,6 +111,8 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   // How long a post may wait for a slot of the full "notify" channel: while
   // keepWaiting() holds. Without it a post is tried once.
   void waitWhile(std::function<bool()> keepWaiting);
+  // Whether the answer now being handled came without its long texts.
+  void leftOutWhen(std::function<bool()> leftOut);
 
   // An error the channel itself raises (1101 lost session, -1 stalled
   // connection): posted as a net_notify_error record; the cursor stays.
@@ -144,6 +151,7 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   bool m_hasExpected;
   int64_t m_expected;
   std::function<bool()> m_keepWaiting;
+  std::function<bool()> m_leftOut;
   uint64_t m_posted;
   uint64_t m_slotWaits;
 };

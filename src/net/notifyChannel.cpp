@@ -432,6 +432,7 @@ bool notifyChannel::pullNotifyMsg(const pullTarget& target, int rounds, uint64_t
     handler->stampWith(logic != nullptr ? logic->loginSession() : 0);
     // A full "notify" channel holds a round until a stop is asked for.
     handler->waitWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
+    handler->leftOutWhen([&conn] { return conn.answerLeftOut(); });
     APNotifyProcessor processor(handler);
     SendEmptyRequestReq req;
     req.__set_sessionID(target.sessionID);

@@ -52,6 +52,8 @@ class notifyConnection {
   // Reads the poll's answer, one APNotify call, and hands it to the
   // processor's handler.
   void readAnswer(com::yox::im::ap::APNotifyProcessor& processor);
+  // The answer being read came without its long texts.
+  bool answerLeftOut() const { return m_transport->textsLeftOut() > 0; }
 
   const std::shared_ptr<sdkSslSocket>& socket() const { return m_socket; }
 

@@ -43,6 +43,7 @@ notifyListener::notifyListener(notifyChannel& channel, const st_listenParam& par
   // A full "notify" channel holds the thread (and with it the next poll)
   // for as long as the channel runs.
   m_handler->waitWhile([this] { return !stopped(); });
+  m_handler->leftOutWhen([this] { return m_conn && m_conn->answerLeftOut(); });
   m_processor = std::make_unique<APNotifyProcessor>(m_handler);
   m_req.__set_sessionID(param.sessionID);
   m_req.__set_ticket(param.ticket);

@@ -58,6 +58,7 @@ class reqChannel {
     call_transport,    // the connection failed during the call; last code -1
     call_application,  // the server answered with an exception or without a result
     call_other,        // malformed reply or any other failure while reading
+    call_tooLarge,     // the request was larger than the largest reply: nothing was sent
   };
 
   static constexpr int64 kIdleReopenMs = 120000;
@@ -111,7 +112,9 @@ class reqChannel {
   // Every exception becomes the result (its text in *what when given); any
   // failure closes the connection, a transport failure also sets the last
   // code -1. The caller records the server's code with setLastCode. Whether
-  // the request went out whole is kept for requestWentOut.
+  // the request went out whole is kept for requestWentOut, whether the reply
+  // came without its long texts for replyLeftOut. A request too large to
+  // come back in a reply is not sent (call_tooLarge); the connection stays.
   template <class Fn>
   callResult call(Fn&& fn, std::string* what = nullptr) IM_REQUIRES(m_reqLock);
 
@@ -143,6 +146,9 @@ class reqChannel {
   // not be opened, or a write that failed - so that the server cannot have
   // received the request.
   bool requestWentOut() IM_REQUIRES(m_reqLock) { return m_requestOut; }
+  // Whether the latest call's reply was above the reading budget and was
+  // read without its long texts (sdkHttpClient::textsLeftOut).
+  bool replyLeftOut() IM_REQUIRES(m_reqLock) { return m_replyLeftOut; }
   // The failure that ended the latest sendReuest when no row handles it
   // itself - an exception reply (call_application) or a malformed reply or
   // other failure while reading (call_other) - with its text in *what;
@@ -193,6 +199,7 @@ class reqChannel {
   std::shared_ptr<limitedProtocolT<sdkHttpClient>> m_protocol IM_GUARDED_BY(m_reqLock);
   std::shared_ptr<com::yox::im::ap::APServiceClient> m_client IM_GUARDED_BY(m_reqLock);
   bool m_requestOut IM_GUARDED_BY(m_reqLock);
+  bool m_replyLeftOut IM_GUARDED_BY(m_reqLock) = false;
   // The sockets release() reaches: the stack's (m_socketEntry) and each
   // probe's. Its own lock is taken after the request lock, or alone.
   releaseList m_reach;
@@ -211,13 +218,14 @@ reqChannel::callResult reqChannel::call(Fn&& fn, std::string* what) {
   try {
     fn(*m_client);
   } catch (const apache::thrift::transport::TTransportException& e) {
-    result = failed(call_transport, e, what);
+    result = transport->requestRefused() ? call_tooLarge : failed(call_transport, e, what);
   } catch (const apache::thrift::TApplicationException& e) {
     result = failed(call_application, e, what);
   } catch (const std::exception& e) {
     result = failed(call_other, e, what);
   }
   m_requestOut = transport->requestsWritten() != written;
+  m_replyLeftOut = result == call_ok && transport->textsLeftOut() > 0;
   return result;
 }
 

@@ -114,6 +114,9 @@ int reqChannel::runRow(const callRow& row, void* request, void* result) {
   int32_t& code = row.code(result);
   switch (r) {
     case call_ok:
+      // A reply read without its long texts is not the server's whole
+      // answer, whatever its code said.
+      if (m_replyLeftOut && code == err_ok) code = err_sdk_tooLarge;
       if (row.how == rh::logout) {
         m_nLastCode.store(err_ok);
         closeTransport();
@@ -133,6 +136,11 @@ int reqChannel::runRow(const callRow& row, void* request, void* result) {
       if (!rule.transportSetsNet) m_nLastCode.store(err_ok);
       return 0;
     case call_noServer: return 0;
+    case call_tooLarge:
+      // Nothing was sent: the caller learns why, as from a server's code.
+      log.error("request too large: not sent");
+      code = err_sdk_tooLarge;
+      return 1;
     default: return passOn(r, what);
   }
 }

@@ -1,8 +1,9 @@
 // HTTP client transport and reading limits, without a network: the request
 // head byte for byte, the body's length as the message size (a short reply
-// or push announcing a huge list fails before anything is reserved), an
-// oversized body refused before it is read, and the end of the connection
-// reported as the library's UNKNOWN transport error.
+// or push announcing a huge list fails before anything is reserved), a body
+// far above the budget refused before it is read, one above it read without
+// its long texts, a request too large to come back refused unsent, and the
+// end of the connection reported as the library's UNKNOWN transport error.
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -267,6 +268,71 @@ TEST(readLimits, BodyLargerThanTheLargestMessageIsRefusedUnread) {
   } catch (const TTransportException& e) {
     EXPECT_EQ(e.getType(), TTransportException::CORRUPTED_DATA);
   }
+}
+
+// A reply of getServerTime whose text `what` has size bytes.
+std::string serverTimeWith(size_t size) {
+  return wire()
+      .msg("getServerTime", 2, 0)
+      .field(T_STRUCT, 0)
+      .field(T_I32, 1)
+      .i32(0)
+      .field(T_STRING, 2)
+      .str(std::string(size, 'w'))
+      .stop()
+      .stop();
+}
+
+TEST(readLimits, BodyAboveTheBudgetIsReadWithoutItsLongTexts) {
+  const size_t text = 5 * 1024 * 1024;
+  httpRig rig(httpReply(serverTimeWith(text)) + httpReply(serverTimeWith(3)));
+  com::yox::im::ap::CommonDataResult r;
+  g_largest.store(0);
+  g_armed.store(true);
+  rig.client.getServerTime(r);
+  g_armed.store(false);
+  const size_t largest = g_largest.load();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.what.empty());
+  EXPECT_EQ(rig.http->textsLeftOut(), 1u);
+  // Passed over, never held.
+  EXPECT_LT(largest, 256u * 1024);
+  // The connection goes on with the next reply, read whole.
+  rig.client.getServerTime(r);
+  EXPECT_EQ(r.what, "www");
+  EXPECT_EQ(rig.http->textsLeftOut(), 0u);
+}
+
+TEST(readLimits, BodyAboveTheBudgetThatHoldsNoMessageIsRefused) {
+  const std::string junk(5 * 1024 * 1024, '\x0c');
+  httpRig rig(httpReply(junk));
+  com::yox::im::ap::CommonDataResult r;
+  try {
+    rig.client.getServerTime(r);
+    ADD_FAILURE() << "the reply must be refused";
+  } catch (const TTransportException& e) {
+    EXPECT_EQ(e.getType(), TTransportException::CORRUPTED_DATA);
+  }
+}
+
+TEST(sdkHttpClient, ARequestTooLargeToComeBackIsRefusedUnsent) {
+  httpRig rig(httpReply(serverTimeWith(0)));
+  com::yox::im::service::MessageBean mb;
+  mb.__set_message(std::string(imsdk::sdkHttpClient::kMaxRequestBytes, 'm'));
+  try {
+    rig.client.send_sendMessage(com::yox::im::ap::SessionTicket(), mb);
+    ADD_FAILURE() << "the request must be refused";
+  } catch (const TTransportException& e) {
+    EXPECT_EQ(e.getType(), TTransportException::BAD_ARGS);
+  }
+  EXPECT_TRUE(rig.http->requestRefused());
+  EXPECT_EQ(rig.pipe->out.available_read(), 0u);
+  // One that fits goes out whole, and the next call works.
+  mb.__set_message(std::string(imsdk::sdkHttpClient::kMaxRequestBytes - 1024, 'm'));
+  rig.client.send_sendMessage(com::yox::im::ap::SessionTicket(), mb);
+  EXPECT_FALSE(rig.http->requestRefused());
+  EXPECT_GT(rig.pipe->out.available_read(),
+            static_cast<uint32_t>(imsdk::sdkHttpClient::kMaxRequestBytes) - 1024);
 }
 
 TEST(sdkHttpClient, ConnectionEndingMidReplyIsAnUnknownTransportError) {

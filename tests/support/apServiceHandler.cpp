@@ -350,10 +350,7 @@ void apServiceHandler::sendMessage(SendMessageResult& r, const SessionTicket& st
     r.__set_sendTime(stored.sendTime);
     r.__set_localID(mb.localID);
     r.__set_lastMessageID(stored.lastMessageID);
-    std::vector<int64_t> users = d.isGroupID(mb.targetID) ? d.membersOf(mb.targetID)
-                                                          : std::vector<int64_t>{mb.targetID};
-    if (!d.isGroupID(mb.targetID)) users.push_back(me.userID);  // the sender's other devices
-    for (int64_t u : users) {
+    for (int64_t u : d.receiversOf(me.userID, mb.targetID)) {
       for (int64_t s : d.sessionsOf(u)) {
         if (s != st.sessionID) receivers.push_back(s);
       }

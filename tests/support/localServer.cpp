@@ -87,6 +87,22 @@ void localServer::addContact(int64_t a, int64_t b) {
   m_state.with([&](serviceData& d) { d.addContact(a, b); });
 }
 
+int64_t localServer::deliver(int64_t from, const com::yox::im::service::MessageBean& mb) {
+  serviceData::message stored;
+  std::vector<int64_t> users;
+  m_state.with([&](serviceData& d) {
+    if (d.storeMessage(from, 0, mb) == 0) return;
+    stored = d.conversation(from, mb.targetID)->back();
+    users = d.receiversOf(from, mb.targetID);
+  });
+  for (int64_t u : users) {
+    push(u, "notifySendMessage", [stored](com::yox::im::ap::APNotifyClient& c, int64_t id) {
+      c.send_notifySendMessage(id, stored);
+    });
+  }
+  return stored.messageID;
+}
+
 int localServer::push(int64_t userID, const std::string& name, pushHub::writer write) {
   const auto sessions = m_state.with([&](serviceData& d) { return d.sessionsOf(userID); });
   int reached = 0;

@@ -92,6 +92,11 @@ class localServer {
                      const std::string& name = "");
   void addContact(int64_t a, int64_t b);
 
+  // Stores a message of `from` as sent now by none of its sessions, of any
+  // size (what an engine refuses to send too), and pushes it to every live
+  // session of its receivers; its id, 0 when the target is neither a user
+  // nor a group of the sender.
+  int64_t deliver(int64_t from, const com::yox::im::service::MessageBean& mb);
   // Queues one APNotify call for every live session of userID; the number
   // of sessions reached. The writer receives the notification's id, which
   // it passes as the call's first argument.

@@ -491,4 +491,9 @@ std::vector<com::yox::im::service::EnterpriseUserBean> serviceData::organisation
   return users;
 }
 
+std::vector<int64_t> serviceData::receiversOf(int64_t from, int64_t target) const {
+  if (isGroupID(target)) return membersOf(target);
+  return {target, from};
+}
+
 }  // namespace imtest

@@ -149,6 +149,10 @@ class serviceData {
   // Live sessions of the user.
   std::vector<int64_t> sessionsOf(int64_t userID) const;
   std::vector<int64_t> membersOf(int64_t groupID) const;
+  // The users a message of from to target is pushed to: the group's
+  // members, or the receiver and the sender (for the sender's other
+  // devices).
+  std::vector<int64_t> receiversOf(int64_t from, int64_t target) const;
 
   // ---- Beans ----
   static com::yox::im::service::SmallUserBean smallUser(const account& a);

@@ -2,6 +2,8 @@
 // end-of-connection signal; see sdkHttpClient.h.
 #include "net/transport/sdkHttpClient.h"
 
+#include "net/transport/replySkim.h"
+
 #include <thrift/TConfiguration.h>
 #include <thrift/transport/TTransportException.h>
 
@@ -73,6 +75,7 @@ void sdkHttpClient::dropReply() {
   chunkSize_ = 0;
   contentLength_ = 0;
   m_headBytes = 0;
+  m_textsLeftOut = 0;
   resetConsumedMessageSize();
 }
 
@@ -101,6 +104,11 @@ void sdkHttpClient::flush() {
   uint8_t* body;
   uint32_t length;
   writeBuffer_.getBuffer(&body, &length);
+  m_requestRefused = length > static_cast<uint32_t>(getMaxMessageSize() - kEnvelopeBytes);
+  if (m_requestRefused) {
+    writeBuffer_.resetBuffer();
+    throw TTransportException(TTransportException::BAD_ARGS, "request body too large");
+  }
   const std::string head = requestHead(host_, path_, length);
   transport_->write(reinterpret_cast<const uint8_t*>(head.data()),
                     static_cast<uint32_t>(head.size()));
@@ -113,8 +121,7 @@ void sdkHttpClient::flush() {
 
 void sdkHttpClient::parseHeader(char* header) {
   THttpClient::parseHeader(header);
-  if (contentLength_ > static_cast<uint32_t>(getMaxMessageSize()))
-    refuse("reply body too large");
+  if (contentLength_ > kMaxReadThrough) refuse("reply body too large");
 }
 
 uint32_t sdkHttpClient::read(uint8_t* buf, uint32_t len) {
@@ -141,8 +148,15 @@ uint32_t sdkHttpClient::read(uint8_t* buf, uint32_t len) {
 uint32_t sdkHttpClient::readReply() {
   readBuffer_.resetBuffer();
   releaseBuffers();
+  m_textsLeftOut = 0;
   readHead();
-  const uint32_t size = chunked_ ? readChunkedBody() : readContent(contentLength_);
+  uint32_t size = 0;
+  if (chunked_)
+    size = readChunkedBody();
+  else if (contentLength_ > static_cast<uint32_t>(getMaxMessageSize()))
+    size = skimBody(contentLength_);
+  else
+    size = readContent(contentLength_);
   readHeaders_ = false;
   // What is left of the message is what is left of the body.
   resetConsumedMessageSize();
@@ -200,6 +214,47 @@ uint32_t sdkHttpClient::readChunkedBody() {
   }
   chunkedDone_ = true;
   return body;
+}
+
+uint32_t sdkHttpClient::skimBody(uint32_t length) {
+  uint32_t left = length;
+  replySkim skim(
+      [this, &left](uint8_t* into, uint32_t n) {
+        // The message claims more than the body holds.
+        if (n > left) refuse("reply body too large");
+        left -= n;
+        bodyBytes(into, n);
+      },
+      static_cast<uint32_t>(getMaxMessageSize()));
+  std::string kept;
+  try {
+    skim.walk(kept);
+    // Whatever follows the message in the body is not part of it.
+    bodyBytes(nullptr, left);
+  } catch (const TTransportException&) {
+    refuse("reply body too large");
+  }
+  readBuffer_.write(reinterpret_cast<const uint8_t*>(kept.data()),
+                    static_cast<uint32_t>(kept.size()));
+  m_textsLeftOut = skim.leftOut();
+  return static_cast<uint32_t>(kept.size());
+}
+
+void sdkHttpClient::bodyBytes(uint8_t* buf, uint32_t length) {
+  while (length > 0) {
+    if (httpPos_ == httpBufLen_) {
+      httpPos_ = 0;
+      httpBufLen_ = 0;
+      refill();
+    }
+    const uint32_t give = std::min(length, httpBufLen_ - httpPos_);
+    if (buf != nullptr) {
+      std::memcpy(buf, httpBuf_ + httpPos_, give);
+      buf += give;
+    }
+    httpPos_ += give;
+    length -= give;
+  }
 }
 
 char* sdkHttpClient::readLine(uint32_t& length) {

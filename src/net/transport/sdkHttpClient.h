@@ -15,7 +15,17 @@
 //     its size line included, is charged before it is buffered), is at most
 //     the largest message (kMaxMessageBytes unless the creator names
 //     another);
-//   a reply beyond them fails with TTransportException CORRUPTED_DATA.
+//   a reply beyond them fails with TTransportException CORRUPTED_DATA -
+//   except a body announced by Content-Length above the largest message
+//   and at most kMaxReadThrough: it is read through as it arrives
+//   (replySkim) and kept without its texts longer than
+//   replySkim::kLongText; when what is left fits the largest message, the
+//   reply is read from that and textsLeftOut() says how many texts it
+//   lacks, otherwise it fails as above.
+// - flush refuses a request body above the largest request (the largest
+//   message less kEnvelopeBytes) before a byte of it is sent:
+//   TTransportException BAD_ARGS, with requestRefused() set. What the
+//   engine sends can thus come back to it in a reply.
 // - The body's length is then the message size: the bytes left in it are
 //   what the protocol measures an announced text or container against
 //   (limitedProtocol.h), chunked or not; past its end there is nothing more
@@ -58,6 +68,14 @@ class IM_TAKEN_BY_LEGACY sdkHttpClient
   // group list is not paged); forty times that leaves room for accounts in
   // tens of thousands of groups.
   static constexpr int kMaxMessageBytes = 4 * 1024 * 1024;
+  // Room a reply needs besides what a request put into it: the reply's
+  // envelope and the fields the server adds around one message.
+  static constexpr int kEnvelopeBytes = 64 * 1024;
+  // The largest request body sent (4,128,768 bytes by default).
+  static constexpr int kMaxRequestBytes = kMaxMessageBytes - kEnvelopeBytes;
+  // The most of an over-budget body read through to leave its long texts
+  // out; a larger one is refused unread.
+  static constexpr uint32_t kMaxReadThrough = 64 * 1024 * 1024;
   static constexpr uint32_t kMaxHeaderLine = 8 * 1024;
   static constexpr uint32_t kMaxHeaderBytes = 64 * 1024;
 
@@ -87,6 +105,10 @@ class IM_TAKEN_BY_LEGACY sdkHttpClient
   // to the connection. A flush that failed left the server without a whole
   // request, so a count that did not move proves nothing was received.
   uint64_t requestsWritten() const { return m_requestsWritten; }
+  // The latest flush refused its request as too large: nothing was sent.
+  bool requestRefused() const { return m_requestRefused; }
+  // Texts left out of the latest reply (0 for a reply read whole).
+  uint32_t textsLeftOut() const { return m_textsLeftOut; }
 
   // The request head for a body of bodyLength bytes.
   static std::string requestHead(const std::string& host, const std::string& path,
@@ -101,6 +123,10 @@ class IM_TAKEN_BY_LEGACY sdkHttpClient
   uint32_t readReply();
   void readHead();
   uint32_t readChunkedBody();
+  // An over-budget body of length bytes, kept without its long texts.
+  uint32_t skimBody(uint32_t length);
+  // The body's next length bytes into buf, or passed over when buf is null.
+  void bodyBytes(uint8_t* buf, uint32_t length);
   // The next line, its CR LF replaced by a zero byte; length is the
   // line's length on the wire (CR LF included). Longer lines fail.
   char* readLine(uint32_t& length);
@@ -112,6 +138,8 @@ class IM_TAKEN_BY_LEGACY sdkHttpClient
 
   uint32_t m_headBytes = 0;
   uint64_t m_requestsWritten = 0;
+  bool m_requestRefused = false;
+  uint32_t m_textsLeftOut = 0;
 };
 
 // The older core uses these from libtorvane.so.
