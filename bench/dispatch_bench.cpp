@@ -2,7 +2,7 @@
 // and 5 workers, beside a plain mutex + condition-variable queue doing the
 // same job in the same binary; the buffer pool's get/free; and synchronous
 // host calls through the C interface from 1, 8 and 40 host threads, beside
-// a two-stage mutex + condition-variable queue doing the same hand-off.
+// a one-stage mutex + condition-variable queue doing the same hand-off.
 #include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <stdlib.h>
@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -257,14 +256,38 @@ void BM_SyncHostCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncHostCalls)->Threads(1)->Threads(8)->Threads(40)->UseRealTime();
 
-// The anchor of the synchronous calls: the same hand-off through two plain
-// stages - the caller's request copied into a bounded mutex + condition-
-// variable queue, one worker turning it into an answer record posted to a
-// second such queue, one worker there copying the answer into the caller's
-// record and waking that caller alone - as the engine's request channel,
-// response channel and waiter registry hand a call over.
-class TwoStageQueue {
+// The anchor of the synchronous calls: the same hand-off through one plain
+// stage, as the engine's request channel hands a call over once - the
+// caller's request copied into a bounded mutex + condition-variable queue,
+// one worker (the request channel has one) turning it into the answer,
+// copying it into the caller's record and waking that caller alone.
+class OneStageQueue {
  public:
+  OneStageQueue() : m_thread([this] { run(); }) {}
+  ~OneStageQueue() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_notEmpty.notify_all();
+    m_thread.join();
+  }
+
+  // Posts the request and waits for its answer.
+  void call(const imsdk::_sdkcmd_base& request, imsdk::resp_pwRuleResult& result) {
+    Caller c;
+    c.result = &result;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_notFull.wait(lock, [&] { return m_queue.size() < static_cast<size_t>(kCapacity); });
+      m_queue.push_back(Item{&c, request});
+    }
+    m_notEmpty.notify_one();
+    std::unique_lock<std::mutex> lock(c.mutex);
+    c.woken.wait(lock, [&] { return c.answered; });
+  }
+
+ private:
   // One synchronous caller, on its own stack.
   struct Caller {
     imsdk::resp_pwRuleResult* result = nullptr;
@@ -272,110 +295,65 @@ class TwoStageQueue {
     std::mutex mutex;
     std::condition_variable woken;
   };
-
-  TwoStageQueue()
-      : m_answers([](Item item) {
-          Caller* c = item.caller;
-          // Notified under the caller's lock: once it is let go the caller
-          // may see its answer, return and take its condition variable
-          // with it.
-          std::lock_guard<std::mutex> lock(c->mutex);
-          *c->result = item.answer;
-          c->answered = true;
-          c->woken.notify_one();
-        }),
-        m_requests([this](Item item) {
-          item.answer.localID = item.request.localID;
-          m_answers.push(std::move(item));
-        }) {}
-
-  // Posts the request and waits for its answer.
-  void call(const imsdk::_sdkcmd_base& request, imsdk::resp_pwRuleResult& result) {
-    Caller c;
-    c.result = &result;
-    m_requests.push(Item{&c, request, imsdk::resp_pwRuleResult()});
-    std::unique_lock<std::mutex> lock(c.mutex);
-    c.woken.wait(lock, [&] { return c.answered; });
-  }
-
- private:
   struct Item {
     Caller* caller;
     imsdk::_sdkcmd_base request;
-    imsdk::resp_pwRuleResult answer;
   };
 
-  // A bounded FIFO with one worker running handle on each item.
-  class Stage {
-   public:
-    explicit Stage(std::function<void(Item)> handle)
-        : m_handle(std::move(handle)), m_thread([this] { run(); }) {}
-    ~Stage() {
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-      }
-      m_notEmpty.notify_all();
-      m_thread.join();
+  void run() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_notEmpty.wait(lock, [&] { return !m_queue.empty() || m_stop; });
+      if (m_queue.empty()) return;
+      Item item = m_queue.front();
+      m_queue.pop_front();
+      lock.unlock();
+      m_notFull.notify_one();
+      answer(item);
     }
-    void push(Item item) {
-      {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_notFull.wait(lock, [&] { return m_queue.size() < static_cast<size_t>(kCapacity); });
-        m_queue.push_back(std::move(item));
-      }
-      m_notEmpty.notify_one();
-    }
+  }
 
-   private:
-    void run() {
-      for (;;) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_notEmpty.wait(lock, [&] { return !m_queue.empty() || m_stop; });
-        if (m_queue.empty()) return;
-        Item item = std::move(m_queue.front());
-        m_queue.pop_front();
-        lock.unlock();
-        m_notFull.notify_one();
-        m_handle(std::move(item));
-      }
-    }
+  static void answer(const Item& item) {
+    imsdk::resp_pwRuleResult made;
+    made.localID = item.request.localID;
+    Caller* c = item.caller;
+    // Notified under the caller's lock: once it is let go the caller may
+    // see its answer, return and take its condition variable with it.
+    std::lock_guard<std::mutex> lock(c->mutex);
+    *c->result = made;
+    c->answered = true;
+    c->woken.notify_one();
+  }
 
-    std::function<void(Item)> m_handle;
-    std::mutex m_mutex;
-    std::condition_variable m_notEmpty;
-    std::condition_variable m_notFull;
-    std::deque<Item> m_queue;
-    bool m_stop = false;
-    std::thread m_thread;
-  };
-
-  // Declared so that the answers' stage outlives the requests' one.
-  Stage m_answers;
-  Stage m_requests;
+  std::mutex m_mutex;
+  std::condition_variable m_notEmpty;
+  std::condition_variable m_notFull;
+  std::deque<Item> m_queue;
+  bool m_stop = false;
+  std::thread m_thread;
 };
 
-TwoStageQueue* g_twoStage = nullptr;
+OneStageQueue* g_oneStage = nullptr;
 
-void BM_TwoStageQueue(benchmark::State& state) {
-  if (state.thread_index() == 0) g_twoStage = new TwoStageQueue();
+void BM_OneStageQueue(benchmark::State& state) {
+  if (state.thread_index() == 0) g_oneStage = new OneStageQueue();
   long long localID = static_cast<long long>(state.thread_index() + 1) << 40;
   long failed = 0;
   for (auto _ : state) {
     imsdk::_sdkcmd_base req;
     req.localID = ++localID;
     imsdk::resp_pwRuleResult result;
-    g_twoStage->call(req, result);
+    g_oneStage->call(req, result);
     if (result.localID != req.localID) ++failed;
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["failed"] =
       benchmark::Counter(static_cast<double>(failed), benchmark::Counter::kAvgThreads);
   if (state.thread_index() == 0) {
-    delete g_twoStage;
-    g_twoStage = nullptr;
+    delete g_oneStage;
+    g_oneStage = nullptr;
   }
 }
-BENCHMARK(BM_TwoStageQueue)->Threads(1)->Threads(8)->Threads(40)->UseRealTime();
+BENCHMARK(BM_OneStageQueue)->Threads(1)->Threads(8)->Threads(40)->UseRealTime();
 
 }  // namespace
