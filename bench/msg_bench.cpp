@@ -1,7 +1,8 @@
 // Message store cost: 100k messages into one conversation through the
 // working-set store (mirrored into the history file, trimmed), then the
 // whole history paged back, on encrypted files; beside it the same
-// statements through plain SQLite on plain files. The engine's side runs on
+// statements in the same transactions through plain SQLite on plain files
+// (BM_PlainSqlite says which). The engine's side runs on
 // its store sequence's thread while the caller waits, the plain side on the
 // caller's: both report wall time and the CPU of every thread of the
 // process, so the CPU column compares the same work.
@@ -123,86 +124,134 @@ BENCHMARK(BM_StoreEncrypted)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
-// The same work as direct statements on plain files.
+// The plain side's statements on one of its files, each prepared once.
+class plainFile {
+ public:
+  plainFile(const std::string& path, const std::string& table) {
+    sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
+    // As the engine's connections to the user's files.
+    sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "PRAGMA cache_spill=OFF", nullptr, nullptr, nullptr);
+    const std::string create =
+        "create table " + table +
+        "(toUserID BIGINT, fromeUserID BIGINT,body VARCHAR(8000), msgType INTEGER, msgID BIGINT PRIMARY KEY, lastMsgID BIGINT, time_ BIGINT, burnAfterReading INTEGER, status INTEGER,targetID BIGINT, msgProperties VARCHAR(1024), year_ INTEGER, mon INTEGER, day_ INTEGER, limitRange VARCHAR(256), formate VARCHAR(256), activeType INTEGER, relatedMsgID BIGINT, localID BIGINT, relatedUsers VARCHAR(4096), sourceID VARCHAR(32))";
+    sqlite3_exec(m_db, create.c_str(), nullptr, nullptr, nullptr);
+    m_begin = prepare("BEGIN TRANSACTION;");
+    m_commit = prepare("COMMIT TRANSACTION;");
+    m_insert = prepare(
+        "insert or ignore into " + table +
+        "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    m_count = prepare("select count(*) from " + table);
+    m_trim = prepare("delete from " + table + " where time_ <= (select time_ from " + table +
+                     " order by time_ ASC limit 1 offset ?)");
+  }
+  ~plainFile() {
+    for (sqlite3_stmt* st : {m_begin, m_commit, m_insert, m_count, m_trim})
+      sqlite3_finalize(st);
+    sqlite3_close(m_db);
+  }
+  plainFile(const plainFile&) = delete;
+  plainFile& operator=(const plainFile&) = delete;
+
+  sqlite3* db() { return m_db; }
+  void begin() { run(m_begin); }
+  void commit() { run(m_commit); }
+  void insert(const std::vector<st_dbMessageBean>& batch) {
+    for (const st_dbMessageBean& m : batch) {
+      sqlite3_stmt* st = m_insert;
+      sqlite3_bind_int64(st, 1, m.toUserID);
+      sqlite3_bind_int64(st, 2, m.fromeUserID);
+      sqlite3_bind_text(st, 3, m.body.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int(st, 4, m.msgType);
+      sqlite3_bind_int64(st, 5, m.msgID);
+      sqlite3_bind_int64(st, 6, m.lateMsgID);
+      sqlite3_bind_int64(st, 7, m.time);
+      sqlite3_bind_int(st, 8, m.burnAfterReading);
+      sqlite3_bind_int(st, 9, m.status);
+      sqlite3_bind_int64(st, 10, m.targetID);
+      sqlite3_bind_text(st, 11, m.msgProperties.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int(st, 12, m.y);
+      sqlite3_bind_int(st, 13, m.m);
+      sqlite3_bind_int(st, 14, m.d);
+      sqlite3_bind_text(st, 15, m.limitRange.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 16, m.format.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int(st, 17, m.activeType);
+      sqlite3_bind_int64(st, 18, m.relatedMsgID);
+      sqlite3_bind_int64(st, 19, m.localID);
+      sqlite3_bind_text(st, 20, m.relatedUsers.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 21, m.sourceID.c_str(), -1, SQLITE_STATIC);
+      run(st);
+    }
+  }
+  int count() {
+    const int n = sqlite3_step(m_count) == SQLITE_ROW ? sqlite3_column_int(m_count, 0) : 0;
+    sqlite3_reset(m_count);
+    return n;
+  }
+  // Deletes the rows not newer than the excess oldest times.
+  void trim(int excess) {
+    sqlite3_bind_int(m_trim, 1, excess - 1);
+    run(m_trim);
+  }
+
+ private:
+  sqlite3_stmt* prepare(const std::string& text) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(m_db, text.c_str(), -1, &st, nullptr);
+    return st;
+  }
+  static void run(sqlite3_stmt* st) {
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_begin = nullptr;
+  sqlite3_stmt* m_commit = nullptr;
+  sqlite3_stmt* m_insert = nullptr;
+  sqlite3_stmt* m_count = nullptr;
+  sqlite3_stmt* m_trim = nullptr;
+};
+
+// What the engine does, as direct statements on plain files: for each batch
+// one transaction on each file (begun history first), the rows into the
+// working table and then the history table, the working table counted only
+// where the engine counts it (its row count is kept in memory from its
+// first count, and counted anew at a trim and after it) and trimmed inside
+// the batch's transaction by the engine's statement, then the history
+// committed before the working set. Each statement prepared once, as the
+// engine keeps its statements. A change to the engine's statements or
+// transactions for this work changes this side too.
 void BM_PlainSqlite(benchmark::State& state) {
   const std::string table = dbMessage::tableName(kTarget);
-  std::string create =
-      "create table " + table +
-      "(toUserID BIGINT, fromeUserID BIGINT,body VARCHAR(8000), msgType INTEGER, msgID BIGINT PRIMARY KEY, lastMsgID BIGINT, time_ BIGINT, burnAfterReading INTEGER, status INTEGER,targetID BIGINT, msgProperties VARCHAR(1024), year_ INTEGER, mon INTEGER, day_ INTEGER, limitRange VARCHAR(256), formate VARCHAR(256), activeType INTEGER, relatedMsgID BIGINT, localID BIGINT, relatedUsers VARCHAR(4096), sourceID VARCHAR(32))";
-  std::string insert =
-      "insert into " + table +
-      "(toUserID,fromeUserID,body,msgType,msgID,lastMsgID,time_,burnAfterReading,status,targetID,msgProperties,year_,mon,day_,limitRange,formate,activeType,relatedMsgID,localID,relatedUsers,sourceID) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-  std::string trim = "delete from " + table + " where time_ in(select time_ from " + table +
-                     " order by time_ ASC limit 0,?)";
   for (auto _ : state) {
     TempDir dir;
-    sqlite3* work = nullptr;
-    sqlite3* back = nullptr;
-    sqlite3_open_v2((dir.path + "/imsg.db").c_str(), &work,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
-    sqlite3_open_v2((dir.path + "/backimsg.db").c_str(), &back,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
-    for (sqlite3* db : {work, back})
-      sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
-    auto insertBatch = [&](sqlite3* db, const std::vector<st_dbMessageBean>& batch) {
-      sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr);
-      for (const st_dbMessageBean& m : batch) {
-        sqlite3_bind_int64(st, 1, m.toUserID);
-        sqlite3_bind_int64(st, 2, m.fromeUserID);
-        sqlite3_bind_text(st, 3, m.body.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 4, m.msgType);
-        sqlite3_bind_int64(st, 5, m.msgID);
-        sqlite3_bind_int64(st, 6, m.lateMsgID);
-        sqlite3_bind_int64(st, 7, m.time);
-        sqlite3_bind_int(st, 8, m.burnAfterReading);
-        sqlite3_bind_int(st, 9, m.status);
-        sqlite3_bind_int64(st, 10, m.targetID);
-        sqlite3_bind_text(st, 11, m.msgProperties.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 12, m.y);
-        sqlite3_bind_int(st, 13, m.m);
-        sqlite3_bind_int(st, 14, m.d);
-        sqlite3_bind_text(st, 15, m.limitRange.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 16, m.format.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 17, m.activeType);
-        sqlite3_bind_int64(st, 18, m.relatedMsgID);
-        sqlite3_bind_int64(st, 19, m.localID);
-        sqlite3_bind_text(st, 20, m.relatedUsers.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 21, m.sourceID.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-      }
-      sqlite3_finalize(st);
-      sqlite3_exec(db, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
-    };
-    auto rowCount = [&](sqlite3* db) {
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db, ("select count(*) from " + table).c_str(), -1, &st, nullptr);
-      int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-      sqlite3_finalize(st);
-      return n;
-    };
+    plainFile work(dir.path + "/imsg.db", table);
+    plainFile back(dir.path + "/backimsg.db", table);
+    // The working table's kept row count; negative when unknown.
+    int rows = -1;
     for (int from = 1; from <= kMessages; from += kBatch) {
       std::vector<st_dbMessageBean> batch;
       for (int id = from; id < from + kBatch; ++id) batch.push_back(message(id));
-      insertBatch(work, batch);
-      int n = rowCount(work);
-      if (n > MSG_COUNT_HIGH_LEVEL) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(work, trim.c_str(), -1, &st, nullptr);
-        sqlite3_bind_int(st, 1, n - MSG_COUNT_LOW_LEVEL);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
+      back.begin();
+      work.begin();
+      work.insert(batch);
+      back.insert(batch);
+      rows = rows < 0 ? work.count() : rows + kBatch;
+      if (rows > MSG_COUNT_HIGH_LEVEL) {
+        rows = work.count();
+        if (rows > MSG_COUNT_HIGH_LEVEL) work.trim(rows - MSG_COUNT_LOW_LEVEL);
+        rows = -1;
       }
-      insertBatch(back, batch);
+      back.commit();
+      work.commit();
     }
     int64 below = kMessages + 1;
     size_t read = 0;
     for (;;) {
       std::vector<st_dbMessageBean> page;
       sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(back, pageSql(below).c_str(), -1, &st, nullptr);
+      sqlite3_prepare_v2(back.db(), pageSql(below).c_str(), -1, &st, nullptr);
       while (sqlite3_step(st) == SQLITE_ROW) {
         st_dbMessageBean m;
         auto text = [st](int c) {
@@ -237,8 +286,6 @@ void BM_PlainSqlite(benchmark::State& state) {
       read += page.size();
       below = page.back().msgID;
     }
-    sqlite3_close(work);
-    sqlite3_close(back);
     if (read != static_cast<size_t>(kMessages)) state.SkipWithError("history incomplete");
   }
 }
