@@ -12,7 +12,12 @@
 //    recorded from it (with their values and transaction statements, not
 //    the engine's savepoints), replayed by plain SQLite on plain files in
 //    the same folder - the same commits, each text prepared once - and the
-//    login's time over the replay's (vs_replay);
+//    login's time over the replay's (vs_replay); and its goal's anchor, the
+//    critical path (critical_s, vs_critical): the fastest login the order
+//    of its steps allows with no time of the engine's own, made of the
+//    replay and of the wire alone (wire_s: the login's service calls,
+//    recorded from the same login, replayed one at a time on one TLS
+//    connection, each reply decoded, nothing stored);
 //  - BM_pushedMessages: messages the server pushes through the long poll,
 //    received, stored and delivered to the host callback, beside the same
 //    number through the wire alone (taken off the "notify" channel
@@ -40,13 +45,18 @@
 //    files and their journals);
 //  - BM_sentMessages: messages the host sends, each a synchronous command
 //    answered once the server acknowledged it and the row is stored (the
-//    engine's one-send-per-100-ms rule is stepped over on its clock).
+//    engine's one-send-per-100-ms rule is stepped over on its clock);
+//  - BM_idleClient: a signed-in client with nothing to do: the CPU per
+//    second of its engine's threads alone, beside the whole process's (the
+//    in-process server's threads included), and the time uninitClient
+//    then takes.
 // Every figure is a counter; timings are manual (wall time of the session
 // step only). The message clocks, and the sync count, stop once the last
 // batch has committed in every file it wrote (history, working set, main
 // file). lost is counted after a bounded wait: the ids of the round that
 // the history table does not hold.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <pthread.h>
@@ -66,12 +76,20 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/THttpClient.h>
+#include <thrift/transport/TSSLSocket.h>
+
+#include "APService.h"
 #include "cacheMgr/cacheMgr.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
@@ -84,6 +102,7 @@
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/IlogSink.h"
+#include "core/InetMgr.h"
 #include "core/innerMsg.h"
 #include "core/sdkEnums.h"
 #include "core/torvane.h"
@@ -95,9 +114,11 @@
 #include "logic/sync/slowDisk.h"
 #include "net/netCmd.h"
 #include "net/notifyRecords.h"
+#include "support/callRecord.h"
 #include "support/localServer.h"
 #include "support/quietPlugin.h"
 #include "support/seedGenerator.h"
+#include "support/waitUntil.h"
 
 using namespace imsdk;
 using clock_type = std::chrono::steady_clock;
@@ -237,6 +258,9 @@ benchLog& clientLog() {
   return log;
 }
 
+// The name of the in-process server's threads.
+const char* const kServerThreads = "imtest-server";
+
 // The process's server with its accounts: the large one, a reader that
 // receives pushes and sends, the reader's peer, a second peer whose
 // messages only cross the wire, and a third whose messages the engine
@@ -251,7 +275,15 @@ struct benchWorld {
   int64_t recordedPeer = 0;
 
   benchWorld() {
+    // The server's threads carry a name of their own, so that the engine's
+    // threads can be told from them (idleClient): a thread starts with its
+    // creator's name, the server's listeners with this one and every
+    // connection thread with its listener's.
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    pthread_setname_np(pthread_self(), kServerThreads);
     up = server.start();
+    pthread_setname_np(pthread_self(), name);
     if (!up) return;
     server.state().with([&](imtest::serviceData& d) {
       large = imtest::seedGenerator(d)
@@ -601,10 +633,15 @@ class plainFiles {
     sqlite3_finalize(st);
   }
   // Runs the statements in order, each stepped to its end; the wall time
-  // from the first to the last.
-  double replay(const std::vector<recordedStatement>& statements) {
+  // from the first to the last, and in beforeMark (when given) the wall time
+  // from the first to the statement at mark, that one left out.
+  double replay(const std::vector<recordedStatement>& statements, size_t mark = 0,
+                double* beforeMark = nullptr) {
     const auto begin = clock_type::now();
-    for (const recordedStatement& r : statements) {
+    for (size_t at = 0; at < statements.size(); ++at) {
+      const recordedStatement& r = statements[at];
+      if (beforeMark != nullptr && at == mark)
+        *beforeMark = secondsSince(begin, clock_type::now());
       sqlite3_stmt* stmt = statement(r.file, r.text);
       if (stmt == nullptr) continue;
       for (size_t i = 0; i < r.values.size(); ++i) {
@@ -629,13 +666,200 @@ class plainFiles {
       sqlite3_reset(stmt);
       sqlite3_clear_bindings(stmt);
     }
-    return secondsSince(begin, clock_type::now());
+    const double took = secondsSince(begin, clock_type::now());
+    if (beforeMark != nullptr && mark >= statements.size()) *beforeMark = took;
+    return took;
   }
 
  private:
   std::string m_folder;
   sqlite3* m_dbs[4] = {nullptr, nullptr, nullptr, nullptr};
   std::map<std::string, sqlite3_stmt*> m_prepared[4];
+};
+
+// ---- the login's wire, replayed ----------------------------------------------------------
+
+// The session a recorded call carries: the id and ticket the login's answer
+// gave.
+struct sessionKey {
+  int64_t id = 0;
+  std::string ticket;
+};
+
+// The 8 bytes of v as the binary protocol writes an i64.
+std::string wireInt64(int64_t v) {
+  std::string out(8, '\0');
+  for (int i = 7; i >= 0; --i, v >>= 8)
+    out[static_cast<size_t>(i)] = static_cast<char>(v & 0xff);
+  return out;
+}
+
+// Replaces each occurrence of from by to, which has the same length.
+void replaceBytes(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty() || from.size() != to.size()) return;
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The code of a call's result, for the results that carry one; 0 otherwise.
+template <class Result>
+auto resultCode(const Result& r, int) -> decltype(static_cast<int64_t>(r.success.code)) {
+  return r.success.code;
+}
+template <class Result>
+int64_t resultCode(const Result&, long) {
+  return 0;
+}
+
+// Reads one reply's result into the call's generated result structure, as
+// the engine's client does, and lets it go; its code.
+using replyReader = int64_t (*)(apache::thrift::protocol::TProtocol&);
+template <class Result>
+int64_t readResult(apache::thrift::protocol::TProtocol& p) {
+  Result r;
+  r.read(&p);
+  return resultCode(r, 0);
+}
+
+// The result readers of the calls a login makes, by the call's name. A call
+// that is not here is read through the protocol's skip (every field read,
+// nothing built) and counted apart.
+// clang-format off
+#define IM_RESULT(name) {#name, &readResult<com::yox::im::ap::APService_##name##_result>}
+// clang-format on
+const std::map<std::string, replyReader>& resultReaders() {
+  static const std::map<std::string, replyReader> readers = {
+      IM_RESULT(getAllTimeStamp),
+      IM_RESULT(getMyself),
+      IM_RESULT(getClientKey),
+      IM_RESULT(getBuddy),
+      IM_RESULT(getUser),
+      IM_RESULT(getGroups),
+      IM_RESULT(getGroupInfo),
+      IM_RESULT(getGroupPages),
+      IM_RESULT(getGroupMembers),
+      IM_RESULT(getAllOutterGroups),
+      IM_RESULT(getAllOutterGroupsTimestamps),
+      IM_RESULT(getAllMessageCursors2),
+      IM_RESULT(getMessages),
+      IM_RESULT(getBuddyReqVerifyBox),
+      IM_RESULT(getBuddyRespVerifyBox),
+      IM_RESULT(getGroupRequestForUserID),
+      IM_RESULT(getGroupResponseForUserID),
+      IM_RESULT(getServerTime),
+      IM_RESULT(getHiddenAccountNew),
+      IM_RESULT(getBlacklist),
+      IM_RESULT(getEnterpriseListByUser),
+      IM_RESULT(getEntOrgsTimestamp),
+      IM_RESULT(setMessageForRead),
+      IM_RESULT(getNotifyMsgSize),
+      IM_RESULT(qEnDS),
+  };
+  return readers;
+}
+#undef IM_RESULT
+
+// The login's service calls replayed on one TLS connection made with the
+// thrift library's own transports (TLS socket trusting the development
+// authority, buffered transport, HTTP client posting to "/", binary
+// protocol): the calls one at a time in their order, each body as the
+// engine sent it, each reply read whole and decoded into the call's
+// generated result, nothing kept. The connection is made inside the timed
+// span, as the login makes its own. The recorded login_im opens a session
+// of its own, which every later call carries in place of the recorded one;
+// it is closed after the timed span.
+class wireReplay {
+ public:
+  // What one replay took: each call's end, from the start of the replay
+  // (the connection included), the calls read through skip, and those
+  // answered with a code other than 0 or not at all.
+  struct result {
+    std::vector<double> ends;
+    size_t skipped = 0;
+    size_t refused = 0;
+    const char* failure = nullptr;
+  };
+
+  static result run(const std::vector<imtest::callRecord>& calls, const sessionKey& recorded) {
+    using namespace apache::thrift;
+    result out;
+    auto factory = std::make_shared<transport::TSSLSocketFactory>();
+    factory->authenticate(true);
+    factory->loadTrustedCertificates((std::string(IMTEST_CERT_DIR) + "/dev-ca.pem").c_str());
+    sessionKey session;
+    std::shared_ptr<protocol::TBinaryProtocol> proto;
+    try {
+      const auto begin = clock_type::now();
+      auto socket = factory->createSocket("127.0.0.1", world().server.servicePort());
+      auto buffered = std::make_shared<transport::TBufferedTransport>(socket, 8192, 8192);
+      auto http = std::make_shared<transport::THttpClient>(buffered, "127.0.0.1", "/");
+      proto = std::make_shared<protocol::TBinaryProtocol>(http);
+      http->open();
+      for (const imtest::callRecord& c : calls) {
+        std::string body = c.body;
+        if (session.id != 0) {
+          replaceBytes(body, wireInt64(recorded.id), wireInt64(session.id));
+          replaceBytes(body, recorded.ticket, session.ticket);
+        }
+        http->write(reinterpret_cast<const uint8_t*>(body.data()),
+                    static_cast<uint32_t>(body.size()));
+        http->flush();
+        if (!readReply(*proto, c.name, session, out)) ++out.refused;
+        out.ends.push_back(secondsSince(begin, clock_type::now()));
+      }
+    } catch (const std::exception&) {
+      out.failure = "the wire's replay failed";
+    }
+    if (proto && session.id != 0) closeSession(proto, session);
+    return out;
+  }
+
+ private:
+  // Reads the reply to the call name; false when it is an exception or its
+  // result's code is not 0. The login's answer gives the session.
+  static bool readReply(apache::thrift::protocol::TProtocol& p, const std::string& name,
+                        sessionKey& session, result& out) {
+    std::string replied;
+    apache::thrift::protocol::TMessageType type;
+    int32_t seqid = 0;
+    p.readMessageBegin(replied, type, seqid);
+    int64_t code = 0;
+    if (type == apache::thrift::protocol::T_EXCEPTION) {
+      p.skip(apache::thrift::protocol::T_STRUCT);
+      code = -1;
+    } else if (name == "login_im") {
+      com::yox::im::ap::APService_login_im_result r;
+      r.read(&p);
+      code = r.success.code;
+      session.id = r.success.sessionID;
+      session.ticket = r.success.ticket;
+    } else {
+      const auto reader = resultReaders().find(name);
+      if (reader != resultReaders().end()) {
+        code = reader->second(p);
+      } else {
+        p.skip(apache::thrift::protocol::T_STRUCT);
+        ++out.skipped;
+      }
+    }
+    p.readMessageEnd();
+    p.getTransport()->readEnd();
+    return code == 0;
+  }
+
+  static void closeSession(const std::shared_ptr<apache::thrift::protocol::TProtocol>& proto,
+                           const sessionKey& session) {
+    try {
+      com::yox::im::ap::APServiceClient client(proto);
+      com::yox::im::ap::SessionTicket st;
+      st.__set_sessionID(session.id);
+      st.__set_ticket(session.ticket);
+      com::yox::im::ap::CommonDataResult r;
+      client.logout(r, st);
+    } catch (const std::exception&) {
+    }
+  }
 };
 
 // ---- login to synced ------------------------------------------------------------------
@@ -651,9 +875,13 @@ struct loginRound {
   long syncs = 0;
   double cpu = 0;
   const char* failure = nullptr;
+  // When asked for: the login's calls to the service endpoint, in order,
+  // and the session they carry.
+  std::vector<imtest::callRecord> calls;
+  sessionKey session;
 };
 
-loginRound firstLogin(benchWorld& w) {
+loginRound firstLogin(benchWorld& w, bool keepCalls = false) {
   loginRound r;
   // A fresh device: no folder of the account yet.
   removeTree(root().path + std::to_string(w.large));
@@ -683,7 +911,62 @@ loginRound firstLogin(benchWorld& w) {
   r.synced = secondsSince(begin, last);
   r.syncs = slowdisk::syncs() - syncsBefore;
   r.cpu = processCpuSeconds() - cpuBefore;
+  if (keepCalls) {
+    for (imtest::callRecord& call : w.server.log().calls())
+      if (call.endpoint == "service") r.calls.push_back(std::move(call));
+    long long id = 0;
+    c.client->getLData()->getLocalData(ld_sessionid, id);
+    r.session.id = id;
+    r.session.ticket = c.client->getLData()->getLocalData(ld_ticket);
+  }
   return r;
+}
+
+// The statements of a login's pull: from the first on a message table
+// (the first pulled batch's) to the end; the index of the first.
+size_t pullStatementsBegin(const std::vector<recordedStatement>& statements) {
+  const std::string table = dbMessage::tableName(0);
+  const std::string prefix = table.substr(0, table.size() - 1);
+  for (size_t i = 0; i < statements.size(); ++i)
+    if (statements[i].text.find(prefix) != std::string::npos) return i;
+  return statements.size();
+}
+
+// The index of the call whose reply ends the pull's first batch: the last
+// of the message fetches, from the first on, of the conversations whose
+// rows the first stored batch holds (the pull's statements up to the first
+// recent contact written, which ends a batch).
+size_t firstBatchEnd(const std::vector<imtest::callRecord>& calls,
+                     const std::vector<recordedStatement>& statements, size_t pullBegin) {
+  const std::string table = dbMessage::tableName(0);
+  const std::string prefix = table.substr(0, table.size() - 1);
+  std::set<int64_t> batch;
+  for (size_t i = pullBegin; i < statements.size(); ++i) {
+    const std::string& text = statements[i].text;
+    if (text.find("im_reContact") != std::string::npos) break;
+    const size_t at = text.find(prefix);
+    if (at != std::string::npos)
+      batch.insert(strtoll(text.c_str() + at + prefix.size(), nullptr, 10));
+  }
+  size_t end = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].name != "getMessages") continue;
+    const int64_t target =
+        calls[i].args<com::yox::im::ap::APService_getMessages_args>().targetID;
+    if (end != calls.size() && batch.count(target) == 0) break;
+    end = i;
+  }
+  return end;
+}
+
+// The fastest login the order of its steps allows with no time of the
+// engine's own: the calls one at a time on one connection; the statements
+// before the pull (the files' tables, the contacts' and groups' rows)
+// stored beside the wire once the login's answer is in, up to the pull's
+// first batch; then the pull's statements; never less than the whole wire.
+double criticalPath(double wireAnswer, double wirePrefix, double wire, double replayBefore,
+                    double replayAfter) {
+  return std::max(std::max(wirePrefix, wireAnswer + replayBefore) + replayAfter, wire);
 }
 
 // Beside each login: its syncs (every file the engine wrote), the time the
@@ -699,20 +982,33 @@ void BM_loginToSynced(benchmark::State& state) {
     return;
   }
   std::vector<recordedStatement> statements;
+  loginRound recorded;
   {
     statementRecorder recorder;
-    const loginRound recorded = firstLogin(w);
+    recorded = firstLogin(w, true);
     if (recorded.failure != nullptr) {
       state.SkipWithError(recorded.failure);
       return;
     }
     statements = recorder.take();
   }
+  const size_t pullBegin = pullStatementsBegin(statements);
+  const size_t batchEnd = firstBatchEnd(recorded.calls, statements, pullBegin);
+  size_t answerEnd = 0;
+  while (answerEnd < recorded.calls.size() && recorded.calls[answerEnd].name != "login_im")
+    ++answerEnd;
   double answer = 0;
   double synced = 0;
   double cpu = 0;
   double disk = 0;
   double replayed = 0;
+  double replayedBefore = 0;
+  double wire = 0;
+  double wirePrefix = 0;
+  double wireAnswer = 0;
+  double critical = 0;
+  size_t skipped = 0;
+  size_t refused = 0;
   long syncs = 0;
   int rounds = 0;
   for (auto _ : state) {
@@ -727,10 +1023,28 @@ void BM_loginToSynced(benchmark::State& state) {
     cpu += r.cpu;
     syncs += r.syncs;
     disk += static_cast<double>(r.syncs) / fdatasyncRate(200);
+    double before = 0;
+    double all = 0;
     {
       plainFiles files("replay", "unix");
-      replayed += files.replay(statements);
+      all = files.replay(statements, pullBegin, &before);
     }
+    const wireReplay::result wr = wireReplay::run(recorded.calls, recorded.session);
+    if (wr.failure != nullptr || wr.ends.size() != recorded.calls.size() ||
+        answerEnd >= wr.ends.size() || batchEnd >= wr.ends.size()) {
+      state.SkipWithError(wr.failure != nullptr ? wr.failure
+                                                : "the wire's replay was cut short");
+      return;
+    }
+    replayed += all;
+    replayedBefore += before;
+    wire += wr.ends.back();
+    wirePrefix += wr.ends[batchEnd];
+    wireAnswer += wr.ends[answerEnd];
+    critical += criticalPath(wr.ends[answerEnd], wr.ends[batchEnd], wr.ends.back(), before,
+                             all - before);
+    skipped = std::max(skipped, wr.skipped);
+    refused = std::max(refused, wr.refused);
     ++rounds;
   }
   state.counters["answer_s"] = benchmark::Counter(answer / rounds);
@@ -738,6 +1052,18 @@ void BM_loginToSynced(benchmark::State& state) {
   state.counters["statements"] = benchmark::Counter(static_cast<double>(statements.size()));
   state.counters["replay_s"] = benchmark::Counter(replayed / rounds);
   state.counters["vs_replay"] = benchmark::Counter(replayed > 0 ? synced / replayed : 0);
+  state.counters["replay_before_pull_s"] = benchmark::Counter(replayedBefore / rounds);
+  state.counters["wire_s"] = benchmark::Counter(wire / rounds);
+  state.counters["wire_answer_s"] = benchmark::Counter(wireAnswer / rounds);
+  state.counters["wire_prefix_s"] = benchmark::Counter(wirePrefix / rounds);
+  state.counters["wire_calls"] =
+      benchmark::Counter(static_cast<double>(recorded.calls.size()));
+  state.counters["wire_first_batch_calls"] =
+      benchmark::Counter(static_cast<double>(batchEnd + 1));
+  state.counters["wire_skipped"] = benchmark::Counter(static_cast<double>(skipped));
+  state.counters["wire_refused"] = benchmark::Counter(static_cast<double>(refused));
+  state.counters["critical_s"] = benchmark::Counter(critical / rounds);
+  state.counters["vs_critical"] = benchmark::Counter(critical > 0 ? synced / critical : 0);
   state.counters["cpu_s"] = benchmark::Counter(cpu / rounds);
   state.counters["syncs"] = benchmark::Counter(static_cast<double>(syncs) / rounds);
   state.counters["disk_s"] = benchmark::Counter(disk / rounds);
@@ -1534,6 +1860,87 @@ void BM_sentMessages(benchmark::State& state) {
   reportRate(state, static_cast<double>(sent), seconds);
 }
 
+// ---- an idle client ----------------------------------------------------------------------
+
+// CPU seconds each thread of the process has run so far, by thread id
+// (/proc/self/task/*/schedstat, in nanoseconds), with the thread's name.
+struct threadCpu {
+  std::string name;
+  double seconds = 0;
+};
+std::map<long, threadCpu> threadsCpu() {
+  std::map<long, threadCpu> out;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return out;
+  for (dirent* e = readdir(tasks); e != nullptr; e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string dir = std::string("/proc/self/task/") + e->d_name + "/";
+    threadCpu t;
+    std::ifstream(dir + "comm") >> t.name;
+    unsigned long long ns = 0;
+    std::ifstream(dir + "schedstat") >> ns;
+    t.seconds = static_cast<double>(ns) / 1e9;
+    out[atol(e->d_name)] = t;
+  }
+  closedir(tasks);
+  return out;
+}
+
+// The engine's threads: every thread of the process but the benchmark's
+// own and the in-process server's (named kServerThreads).
+bool engineThread(long tid, const threadCpu& t) {
+  return tid != static_cast<long>(getpid()) && t.name != kServerThreads;
+}
+
+// A signed-in client with nothing to do (its synchronisation ended, the
+// listener in its held poll): the CPU its engine's threads use per second
+// of idle time (engine_cpu_ms_per_s), beside the whole process's, the
+// in-process server's threads included (process_cpu_ms_per_s); then the
+// time uninitClient takes to stop it (stop_ms).
+void BM_idleClient(benchmark::State& state) {
+  const int kIdleMs = 2000;
+  if (!world().up) {
+    state.SkipWithError("the local server did not start");
+    return;
+  }
+  auto s = std::make_unique<readerSession>();
+  if (!s->ok || !imtest::waitUntil(
+                    [&] { return s->client.client->getNetMgr()->isNotifyRun(); }, 10000)) {
+    state.SkipWithError("the reader did not sign in");
+    return;
+  }
+  double engine = 0;
+  double process = 0;
+  double idle = 0;
+  size_t engineThreads = 0;
+  for (auto _ : state) {
+    const auto threadsBefore = threadsCpu();
+    const double processBefore = processCpuSeconds();
+    const auto begin = clock_type::now();
+    sleepMs(kIdleMs);
+    const double took = secondsSince(begin, clock_type::now());
+    process += processCpuSeconds() - processBefore;
+    size_t counted = 0;
+    for (const auto& t : threadsCpu()) {
+      const auto before = threadsBefore.find(t.first);
+      if (!engineThread(t.first, t.second)) continue;
+      engine +=
+          t.second.seconds - (before != threadsBefore.end() ? before->second.seconds : 0);
+      ++counted;
+    }
+    engineThreads = std::max(engineThreads, counted);
+    idle += took;
+    state.SetIterationTime(took);
+  }
+  const auto stopBegin = clock_type::now();
+  s.reset();
+  const double stop = secondsSince(stopBegin, clock_type::now());
+  state.counters["engine_cpu_ms_per_s"] = benchmark::Counter(engine * 1e3 / idle);
+  state.counters["process_cpu_ms_per_s"] = benchmark::Counter(process * 1e3 / idle);
+  state.counters["engine_threads"] = benchmark::Counter(static_cast<double>(engineThreads));
+  state.counters["stop_ms"] = benchmark::Counter(stop * 1e3);
+}
+
 BENCHMARK(BM_loginToSynced)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_pushedMessages)
     ->Arg(200)
@@ -1552,5 +1959,6 @@ BENCHMARK(BM_sentMessages)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+BENCHMARK(BM_idleClient)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
