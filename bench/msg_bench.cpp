@@ -128,8 +128,10 @@ BENCHMARK(BM_StoreEncrypted)
 class plainFile {
  public:
   plainFile(const std::string& path, const std::string& table) {
-    sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix");
-    // As the engine's connections to the user's files.
+    // As the engine's connections to the user's files: used by one thread,
+    // without SQLite's mutex.
+    sqlite3_open_v2(path.c_str(), &m_db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, "unix");
     sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     sqlite3_exec(m_db, "PRAGMA cache_spill=OFF", nullptr, nullptr, nullptr);
     const std::string create =

@@ -596,9 +596,11 @@ class plainFiles {
     removeTree(m_folder);
     mkdir(m_folder.c_str(), 0700);
     for (int f = 0; f < 4; ++f) {
+      // As the engine's connections to the user's files: used by one
+      // thread, without SQLite's mutex; temporary tables and sorts in
+      // memory.
       sqlite3_open_v2((m_folder + kUserFiles[f]).c_str(), &m_dbs[f],
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
-      // As the engine's connections: temporary tables and sorts in memory.
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs);
       sqlite3_exec(m_dbs[f], "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     }
   }
