@@ -25,6 +25,7 @@ namespace {
 struct queuedLine {
   std::string text;
   tm date;
+  size_t stands;  // lines it stands for: 1, or the lines a count counts
 };
 
 tm today() {
@@ -59,8 +60,10 @@ struct logWriter::state {
   size_t bytes = 0;             // text queued or being written
   size_t droppedSince = 0;      // dropped since the last line that found room
   size_t droppedTotal = 0;
-  uint64_t taken = 0;  // lines queued, count lines included
-  uint64_t done = 0;   // of them written
+  uint64_t taken = 0;    // lines queued, count lines included
+  uint64_t done = 0;     // of them written
+  uint64_t logged = 0;   // lines given to take(), dropped ones included
+  uint64_t reached = 0;  // of them out, those a count line that went out counts included
   bool running = false;
   bool closing = false;
   bool ended = false;
@@ -70,7 +73,7 @@ struct logWriter::state {
   // that found room; lock held.
   void queueDropped(const tm& date) {
     if (droppedSince == 0) return;
-    queuedLine count{droppedLine(droppedSince), date};
+    queuedLine count{droppedLine(droppedSince), date, droppedSince};
     droppedSince = 0;
     bytes += count.text.size();
     ++taken;
@@ -94,14 +97,16 @@ struct logWriter::state {
       batch.swap(queue);
       guard.unlock();
       size_t wrote = 0;
+      uint64_t out = 0;
       for (const queuedLine& line : batch) {
-        to->write(line.text, line.date);
+        if (to->write(line.text, line.date)) out += line.stands;
         wrote += line.text.size();
       }
       to->flush();
       guard.lock();
       bytes -= wrote;
       done += batch.size();
+      reached += out;
       written.notify_all();
     }
     ended = true;
@@ -122,8 +127,12 @@ logWriter::logWriter(std::unique_ptr<target> to, size_t queuedBytes)
   }
 }
 
-logWriter::~logWriter() {
-  lockLedger::waiting("logWriter::~logWriter");
+logWriter::~logWriter() { close(); }
+
+size_t logWriter::close() {
+  if (m_closed) return m_missed;
+  m_closed = true;
+  lockLedger::waiting("logWriter::close");
   std::unique_lock<std::mutex> guard(m_state->lock);
   m_state->closing = true;
   m_state->work.notify_all();
@@ -140,12 +149,16 @@ logWriter::~logWriter() {
       break;
   }
   const bool ended = m_state->ended;
+  // Of a thread let go in a write, the batch in hand counts as missed.
+  m_missed = static_cast<size_t>(m_state->logged - m_state->reached);
   guard.unlock();
-  if (!m_thread.joinable()) return;
-  if (ended)
-    m_thread.join();
-  else
-    m_thread.detach();
+  if (m_thread.joinable()) {
+    if (ended)
+      m_thread.join();
+    else
+      m_thread.detach();
+  }
+  return m_missed;
 }
 
 bool logWriter::take(const char* line, const tm& date) {
@@ -153,6 +166,7 @@ bool logWriter::take(const char* line, const tm& date) {
   text += '\n';
   std::lock_guard<std::mutex> guard(m_state->lock);
   state& s = *m_state;
+  ++s.logged;
   if (!s.running || s.closing || s.bytes + text.size() > s.bound) {
     ++s.droppedSince;
     ++s.droppedTotal;
@@ -161,7 +175,7 @@ bool logWriter::take(const char* line, const tm& date) {
   s.queueDropped(date);
   s.bytes += text.size();
   ++s.taken;
-  s.queue.push_back(queuedLine{std::move(text), date});
+  s.queue.push_back(queuedLine{std::move(text), date, 1});
   s.work.notify_one();
   return true;
 }

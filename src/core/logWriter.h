@@ -3,9 +3,10 @@
 // may leave unread, or a disk. Lines wait in a queue of at most a bound of
 // text given at the start; a line that finds no room is dropped and counted,
 // and the count goes out in its place, as a line of its own, once the
-// queue has room again (or when the writer closes). The thread keeps
-// SIGPIPE to itself: a write to an output whose reader has gone fails, it
-// never ends the host's process.
+// queue has room again (or when the writer closes). Closing tells how many
+// lines never reached the output, so that another output can say so. The
+// thread keeps SIGPIPE to itself: a write to an output whose reader has
+// gone fails, it never ends the host's process.
 #ifndef IMSDK_CORE_LOGWRITER_H
 #define IMSDK_CORE_LOGWRITER_H
 
@@ -20,12 +21,13 @@ namespace imsdk {
 class logWriter {
  public:
   // Where the lines go; runs on the writer's thread only. text is one line
-  // with its line break; date is the local date it was logged on. flush
-  // follows the lines queued together, once they are written.
+  // with its line break; date is the local date it was logged on. False
+  // when the line did not go out. A target may gather lines and write them
+  // at flush, which follows the lines queued together.
   class target {
    public:
     virtual ~target() = default;
-    virtual void write(const std::string& text, const tm& date) = 0;
+    virtual bool write(const std::string& text, const tm& date) = 0;
     virtual void flush() {}
   };
 
@@ -40,10 +42,16 @@ class logWriter {
   // Starts the thread; without one the lines are dropped (and counted).
   // queuedBytes bounds the text waiting to be written.
   explicit logWriter(std::unique_ptr<target> to, size_t queuedBytes = kQueuedBytes);
+  // close(), unless it was called.
+  ~logWriter();
+
   // Waits for the queued lines to be written (see kCloseWaitMs), then ends
   // and joins the thread - or, when it is stuck in a write, lets it go with
-  // the queue and the target, which it frees once the write returns.
-  ~logWriter();
+  // the queue and the target, which it frees once the write returns. Then
+  // nothing more is taken. Returns the lines that never reached the output
+  // (dropped, failed, or still queued when the thread was let go); 0 once
+  // everything went out.
+  size_t close();
 
   // Queues line (without its line break), logged on date; false when it
   // was dropped. Never waits for the writer.
@@ -61,6 +69,8 @@ class logWriter {
   struct state;
   std::shared_ptr<state> m_state;
   std::thread m_thread;
+  bool m_closed = false;
+  size_t m_missed = 0;
 };
 
 }  // namespace imsdk

@@ -2,6 +2,7 @@
 #include "core/pcLogSink.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "common/tools.h"
 #include "core/CLockHelper.h"
+#include "core/sdkEnums.h"
 #include "logic/textCoding.h"
 
 namespace imsdk {
@@ -33,63 +35,98 @@ bool sameDate(const tm& a, const tm& b) {
   return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday;
 }
 
-// The day files of a folder: a line goes to the file of its date, and the
-// lines queued together are flushed once written; a line of another date
-// closes the open file and opens its own. A file that cannot be opened is
-// tried again at the next line.
+// Writes all of text to fd; false (errno set) when a write failed.
+bool writeWhole(int fd, const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The line that counts, in the day file, the lines standard output never
+// got, in the form of the engine's own.
+std::string missedLine(size_t missed) {
+  char when[64];
+  tools::getCurTimestring(when);
+  char text[192];
+  snprintf(text, sizeof text,
+           "%s<%s><%s><log> standard output missed %zu log lines: it did not take them", when,
+           loglvl_name[enlog_warn], LogModelName[enlogm_comm], missed);
+  return text;
+}
+
+// The day files of a folder: a line goes to the file of its date, opened
+// for appending. The lines queued together are gathered and written whole
+// in one write (kGatherBytes at most), so that the lines of other clients'
+// sinks on the same file land between them, never inside one. A line of
+// another date writes what was gathered, closes the open file and opens
+// its own. A file that cannot be opened is tried again at the next write.
 class dayFiles : public logWriter::target {
  public:
-  dayFiles(const std::string& folder, const tm& today) : m_folder(folder), m_file(nullptr) {
+  dayFiles(const std::string& folder, const tm& today) : m_folder(folder), m_fd(-1) {
     open(today);
   }
   ~dayFiles() override {
-    if (m_file != nullptr) fclose(m_file);
+    flush();
+    closeFile();
   }
-  void write(const std::string& text, const tm& date) override {
-    if (m_file != nullptr && !sameDate(date, m_date)) {
-      fclose(m_file);
-      m_file = nullptr;
+  bool write(const std::string& text, const tm& date) override {
+    if (!sameDate(date, m_date)) {
+      flush();
+      closeFile();
+      m_date = date;
     }
-    if (m_file == nullptr && !open(date)) return;
-    fwrite(text.data(), 1, text.size(), m_file);
+    if (m_pending.size() + text.size() > kGatherBytes) flush();
+    m_pending += text;
+    return true;
   }
   void flush() override {
-    if (m_file != nullptr) fflush(m_file);
+    if (m_pending.empty()) return;
+    if (m_fd >= 0 || open(m_date)) writeWhole(m_fd, m_pending);
+    m_pending.clear();
   }
   dayFiles(const dayFiles&) = delete;
   dayFiles& operator=(const dayFiles&) = delete;
 
  private:
+  static constexpr size_t kGatherBytes = 64 * 1024;
+
   bool open(const tm& date) {
     m_date = date;
-    m_file = fopen(dayFileOf(m_folder, date).c_str(), "a+");
-    return m_file != nullptr;
+    m_fd = ::open(dayFileOf(m_folder, date).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                  0644);
+    return m_fd >= 0;
+  }
+  void closeFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
   }
 
   std::string m_folder;
-  FILE* m_file;
-  tm m_date{};  // of the open file (year, month and day are compared)
+  int m_fd;
+  tm m_date{};            // of the open file and of the lines gathered
+  std::string m_pending;  // whole lines of m_date, not yet written
 };
 
 // The host's standard output, written through its descriptor: no lock of
 // the C library's stream is held while a write waits for a reader.
 class console : public logWriter::target {
  public:
-  void write(const std::string& text, const tm&) override {
-    size_t at = 0;
-    while (at < text.size()) {
-      const ssize_t n = ::write(STDOUT_FILENO, text.data() + at, text.size() - at);
-      if (n > 0) {
-        at += static_cast<size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        // The reader has gone: the SIGPIPE the write raised waits, blocked,
-        // on this thread; taken here, it never reaches the host's process.
-        if (n < 0 && errno == EPIPE) takePendingPipe();
-        return;
-      }
-    }
+  bool write(const std::string& text, const tm&) override {
+    if (writeWhole(STDOUT_FILENO, text)) return true;
+    // The reader has gone: the SIGPIPE the write raised waits, blocked, on
+    // this thread; taken here, it never reaches the host's process.
+    if (errno == EPIPE) takePendingPipe();
+    return false;
   }
 
  private:
@@ -115,7 +152,12 @@ pcLogSink::pcLogSink(const std::string& rootPath) : m_folder(textCodingIn(rootPa
   m_console = std::make_unique<logWriter>(std::make_unique<console>());
 }
 
-pcLogSink::~pcLogSink() {}
+pcLogSink::~pcLogSink() {
+  // Standard output first: what it never got (a stop while nobody reads it)
+  // is counted in the day file, which closes last.
+  const size_t missed = m_console->close();
+  if (missed != 0) m_dayFiles->take(missedLine(missed).c_str(), getSystime());
+}
 
 tm pcLogSink::getSystime() {
   CLockHelper guard(&m_lock, true);

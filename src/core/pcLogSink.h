@@ -4,6 +4,9 @@
 // the sink is made. Each of the two outputs has a writer of its own
 // (logWriter): a line is queued and the logging thread goes on, so that
 // an unread standard output holds up neither the engine nor the day file.
+// Lines reach the day file appended, whole lines in each write, so that
+// the sinks of several clients share a day file without tearing each
+// other's lines.
 #ifndef IMSDK_CORE_PCLOGSINK_H
 #define IMSDK_CORE_PCLOGSINK_H
 
@@ -22,7 +25,7 @@ class pcLogSink : public IlogSink {
   // rootPath is the host's root path (ending in "/").
   explicit pcLogSink(const std::string& rootPath);
   // Writes what is queued (within the writers' bound) and closes the day
-  // file.
+  // file; the lines standard output never got are counted there first.
   virtual ~pcLogSink();
 
   // Queues one line for both outputs; always 1. The level is not used.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -130,6 +131,69 @@ TEST(LogSink, WithoutFolderLinesStillReachTheConsole) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "still here\n");
 }
 
+// The sinks of two clients with one root write the same day file at once,
+// each line a few hundred bytes long: every line lands whole, none inside
+// another's. The lines fit the writers' bound, so each of them is there.
+TEST(LogSink, TwoClientsOnOneDayFileNeverTearALine) {
+  // In rounds, so that both writers write many batches while the other
+  // does.
+  const int kRounds = 50;
+  const int kLines = 100 * kRounds;
+  RootDir root;
+  ASSERT_EQ(mkdir((root.path() + "public").c_str(), 0755), 0);
+  const auto lineOf = [](char who, int i) {
+    return std::string("sink ") + who + " line " + std::to_string(i) + " " +
+           std::string(200 + (i * 397) % 800, who) + " end";
+  };
+  std::string file;
+  testing::internal::CaptureStdout();
+  {
+    ClockedLogSink a(root.path());
+    ClockedLogSink b(root.path());
+    a.m_now = b.m_now = dateOf(2026, 3, 1);
+    file = a.dayFile(a.m_now);
+    std::atomic<int> ready{0};
+    const auto logs = [&](pcLogSink& sink, char who) {
+      ++ready;
+      while (ready.load() < 2) std::this_thread::yield();
+      for (int i = 0; i < kLines; ++i) {
+        sink.onloglog(enlog_debug, lineOf(who, i).c_str());
+        if ((i + 1) % (kLines / kRounds) == 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    std::thread first([&] { logs(a, 'a'); });
+    std::thread second([&] { logs(b, 'b'); });
+    first.join();
+    second.join();
+    ASSERT_TRUE(a.flush(kFlushMs));
+    ASSERT_TRUE(b.flush(kFlushMs));
+  }
+  testing::internal::GetCapturedStdout();
+  std::vector<int> next(2, 0);  // of each sink, the line it wrote next
+  size_t torn = 0;
+  std::string text = readAll(file);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    char who = '?';
+    int i = -1;
+    if (sscanf(line.c_str(), "sink %c line %d ", &who, &i) != 2 ||
+        (who != 'a' && who != 'b') || line != lineOf(who, i)) {
+      if (++torn <= 3) ADD_FAILURE() << "torn: " << line.substr(0, 80) << "...";
+      continue;
+    }
+    // Each sink's lines in the order it logged them.
+    const int of = who == 'a' ? 0 : 1;
+    EXPECT_EQ(i, next[of]);
+    next[of] = i + 1;
+  }
+  EXPECT_EQ(torn, 0u);
+  EXPECT_EQ(next[0], kLines);
+  EXPECT_EQ(next[1], kLines);
+}
+
 // An output that stands still until the test lets it go, and keeps what
 // reaches it.
 struct heldOutput {
@@ -143,12 +207,13 @@ struct heldOutput {
 class heldTarget : public logWriter::target {
  public:
   explicit heldTarget(std::shared_ptr<heldOutput> out) : m_out(std::move(out)) {}
-  void write(const std::string& text, const tm&) override {
+  bool write(const std::string& text, const tm&) override {
     std::unique_lock<std::mutex> guard(m_out->lock);
     m_out->entered = true;
     m_out->changed.notify_all();
     m_out->changed.wait(guard, [this] { return !m_out->held; });
     m_out->lines.push_back(text);
+    return true;
   }
 
  private:
