@@ -15,11 +15,15 @@
 //   middle of a call's answer and of a poll's, a pre-login to an address
 //   that drops SYNs, a burst of pushed messages queued behind a held
 //   callback, a name lookup that does not answer for the pre-login, a
-//   download, an upload, the push listener's connect and a call's connect -
-//   by uninitClient and by the exit of a host's process;
+//   download, an upload, the push listener's connect (also when the
+//   channel starts again after its connection ended) and a call's connect
+//   - by uninitClient and by the exit of a host's process;
+// - fifty times during name lookups that do not answer (what the stops
+//   leave behind keeps its bound);
 // - while a wake-up waits for the network to settle.
 // Each case prints how long uninitClient took; the cases themselves wait on
 // events and assert what the stop leaves behind, never a time.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -50,6 +54,7 @@
 #include "core/sdkClient.h"
 #include "core/torvane.h"
 #include "dbMgr/dbTestSupport.h"
+#include "net/transport/nameLookup.h"
 #include "support/childProcess.h"
 #include "support/hostFileRequest.h"
 #include "support/loginWorld.h"
@@ -440,8 +445,9 @@ class stopHostDriver {
   virtual void upload() = 0;
   virtual void pauseNotify(bool on) = 0;
   virtual void hold(bool on) = 0;
-  // Lookups of name stall from now on; true once one stalls.
-  virtual void stallLookups(const std::string& name) = 0;
+  // Lookups of name stall from now on, once the next passing of them have
+  // passed; true once one stalls.
+  virtual void stallLookups(const std::string& name, int passing) = 0;
   virtual bool lookupStalls() = 0;
   // Moves the engine's clock on.
   virtual void advanceClock(int ms) = 0;
@@ -484,6 +490,21 @@ const int kDripMs = 1000;
 const int kDrips = 2;
 // Messages queued on the "notify" channel when a stop comes.
 const int kQueuedMessages = 300;
+
+// The push connection ends and the listener leaves; past the check
+// timer's period (30 s) the channel starts again, while lookups of the
+// server stall once passing of them have passed. True once one stalls.
+bool reachPushRestart(stopRig& rig, stopHostDriver& host, int passing) {
+  if (!imtest::waitUntil([&] { return heldPolls(host.user()) > 0; }, kStopWaitMs))
+    return false;
+  host.stallLookups(kServerName, passing);
+  const size_t quits = host.logged("notify quit!!!!");
+  rig.push.cutAll();
+  if (!imtest::waitUntil([&] { return host.logged("notify quit!!!!") > quits; }, kStopWaitMs))
+    return false;
+  host.advanceClock(31000);
+  return host.lookupStalls();
+}
 
 struct stopScenario {
   const char* name;
@@ -554,7 +575,7 @@ const stopScenario kStopScenarios[] = {
     // a call's connect) stall far longer than the stop's bound.
     {"PreLoginLookupStalled", false,
      [](stopRig&, stopHostDriver& host) {
-       host.stallLookups(kPreLoginName);
+       host.stallLookups(kPreLoginName, 0);
        host.login(std::string(kPreLoginName) + ":" +
                   std::to_string(worldServer().preLoginPort()));
        return host.lookupStalls();
@@ -565,14 +586,14 @@ const stopScenario kStopScenarios[] = {
      }},
     {"DownloadLookupStalled", true,
      [](stopRig& rig, stopHostDriver& host) {
-       host.stallLookups(kFileName);
+       host.stallLookups(kFileName, 0);
        host.download(rig.fileBase() + "/pub/stalled.txt");
        return host.lookupStalls();
      },
      [](stopRig&, stopHostDriver&) {}},
     {"UploadLookupStalled", true,
      [](stopRig&, stopHostDriver& host) {
-       host.stallLookups(kFileName);
+       host.stallLookups(kFileName, 0);
        host.upload();
        return host.lookupStalls();
      },
@@ -583,7 +604,7 @@ const stopScenario kStopScenarios[] = {
        // looks the server up.
        if (!imtest::waitUntil([&] { return heldPolls(host.user()) > 0; }, kStopWaitMs))
          return false;
-       host.stallLookups(kServerName);
+       host.stallLookups(kServerName, 0);
        const int64_t peer = worldServer().addAccount(freshLogin("lookup-peer"), kPassword);
        worldServer().push(host.user(), "notifySendMessage",
                           &com::yox::im::ap::APNotifyClient::send_notifySendMessage,
@@ -591,10 +612,23 @@ const stopScenario kStopScenarios[] = {
        return host.lookupStalls();
      },
      [](stopRig&, stopHostDriver&) {}},
+    // The push connection ends (the server drops it) and the listener
+    // leaves; the check timer starts the channel again: the start's probe
+    // of the server, or (once the probe has passed) the new listener's
+    // connect, looks the server up.
+    {"PushRestartProbeLookupStalled", true,
+     [](stopRig& rig, stopHostDriver& host) { return reachPushRestart(rig, host, 0); },
+     [](stopRig&, stopHostDriver&) {}},
+    {"PushRestartConnectLookupStalled", true,
+     [](stopRig& rig, stopHostDriver& host) { return reachPushRestart(rig, host, 1); },
+     [](stopRig&, stopHostDriver& host) {
+       // The stop cut the new listener's connect.
+       EXPECT_GE(host.logged("notify other error 4 connect: stopped"), 1u);
+     }},
     {"CallConnectLookupStalled", true,
      [](stopRig&, stopHostDriver& host) {
        // Past the idle time (120 s) the call opens a new connection.
-       host.stallLookups(kServerName);
+       host.stallLookups(kServerName, 0);
        host.advanceClock(121000);
        host.call(host.user());
        return host.lookupStalls();
@@ -643,7 +677,9 @@ class flowDriver : public stopHostDriver {
       m_flow.host.letGo();
   }
   size_t logged(const std::string& text) override { return m_flow.logged(text); }
-  void stallLookups(const std::string& name) override { imtest::stalledLookup::stall(name); }
+  void stallLookups(const std::string& name, int passing) override {
+    imtest::stalledLookup::stall(name, passing);
+  }
   bool lookupStalls() override {
     return imtest::waitUntil([] { return imtest::stalledLookup::stalled() > 0; }, kStopWaitMs);
   }
@@ -699,7 +735,9 @@ class childDriver : public stopHostDriver {
     ask(on ? "pause" : "resume", on ? "paused" : "resumed");
   }
   void hold(bool on) override { ask(on ? "hold" : "letgo", on ? "held" : "let go"); }
-  void stallLookups(const std::string& name) override { ask("stall " + name, "stalling"); }
+  void stallLookups(const std::string& name, int passing) override {
+    ask("stall " + name + " " + std::to_string(passing), "stalling");
+  }
   bool lookupStalls() override {
     return m_child.tell("stalled?") && m_child.waitLine("stalled", kHangMs);
   }
@@ -758,6 +796,62 @@ TEST_P(stopEndsEveryWait, TheProcessExitEndsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Waits, stopEndsEveryWait, ::testing::ValuesIn(kStopScenarios),
                          scenarioName);
+
+// ---- stops during name lookups that do not answer ---------------------------------------
+
+// Entries of a folder of /proc/self: the process's threads ("task"), its
+// open descriptors ("fd").
+size_t entriesOf(const char* folder) {
+  size_t n = 0;
+  if (DIR* dir = opendir(folder)) {
+    while (const dirent* e = readdir(dir)) n += e->d_name[0] != '.' ? 1 : 0;
+    closedir(dir);
+  }
+  return n - (std::string(folder) == "/proc/self/fd" ? 1 : 0);  // the one read here
+}
+
+// Clients one after the other post a login whose call looks the server up
+// while the resolver answers nothing, and are stopped during that lookup
+// (or its wait for a lookup thread). Every stop leaves its lookup behind,
+// yet the process keeps at most nameLookup::kThreads more threads and
+// descriptors than before, however many stops came; once the resolver
+// answers, they end.
+TEST(stopDuringALookup, StopsLeaveAtMostTheBoundOfLookupsBehind) {
+  const int kStops = 50;
+  loginFlow f;
+  stopRig rig;
+  // Each round's client is made as this one was: a round leaves only what
+  // its stop left behind.
+  f.restartClient();
+  const size_t threads = entriesOf("/proc/self/task");
+  const size_t descriptors = entriesOf("/proc/self/fd");
+  imtest::stalledLookup::stall(kServerName);
+  for (int i = 0; i < kStops; ++i) {
+    const int stalled = imtest::stalledLookup::stalled();
+    req_LoginParamBean req = f.request(100 + i);
+    f.post(logic_cmd_login, req, sizeof(req));
+    ASSERT_TRUE(imtest::waitUntil(
+        [&] {
+          return imtest::stalledLookup::stalled() > stalled || nameLookup::waiting() > 0;
+        },
+        kStopWaitMs))
+        << "stop " << i;
+    f.restartClient();
+  }
+  const auto within = [&] {
+    return entriesOf("/proc/self/task") <= threads + nameLookup::kThreads &&
+           entriesOf("/proc/self/fd") <= descriptors + nameLookup::kThreads;
+  };
+  // What a stop lets go ends at its next step; the lookups stay.
+  const bool bounded = imtest::waitUntil(within, kStopWaitMs);
+  std::printf("[ lookups ] %d stops during a lookup: %zd threads, %zd descriptors more\n",
+              kStops, static_cast<ssize_t>(entriesOf("/proc/self/task") - threads),
+              static_cast<ssize_t>(entriesOf("/proc/self/fd") - descriptors));
+  EXPECT_TRUE(bounded);
+  EXPECT_LE(imtest::stalledLookup::stalled(), nameLookup::kThreads);
+  imtest::stalledLookup::letGo();
+  EXPECT_TRUE(imtest::waitUntil([] { return nameLookup::running() == 0; }, kStopWaitMs));
+}
 
 // ---- an idle client ---------------------------------------------------------------------
 

@@ -13,7 +13,8 @@
 //   resume         it goes on                                 ("resumed")
 //   hold           the callback holds every delivery          ("held")
 //   letgo          it lets them go                            ("let go")
-//   stall NAME     lookups of NAME stall (stalledLookup)      ("stalling")
+//   stall NAME N   lookups of NAME stall once N more passed   ("stalling")
+//                  (stalledLookup)
 //   stalled?       waits until a lookup stalls     ("stalled", "not stalled")
 //   advance MS     moves the engine's clock on                ("advanced")
 //   exit           main returns, without uninitClient: the process's exit
@@ -141,7 +142,11 @@ int main(int argc, char** argv) {
       sendRequest(id, logic_cmd_sendFiles, &req, sizeof(req), nullptr);
       say("posted");
     } else if (line.rfind("stall ", 0) == 0) {
-      imtest::stalledLookup::stall(line.substr(6));
+      std::istringstream words(line.substr(6));
+      std::string name;
+      int passing = 0;
+      words >> name >> passing;
+      imtest::stalledLookup::stall(name, passing);
       say("stalling");
     } else if (line == "stalled?") {
       int waited = 0;

@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace imtest {
 namespace {
@@ -19,7 +19,8 @@ using lookupFn = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
 struct lookupState {
   std::mutex lock;
   std::condition_variable letGo;
-  std::set<std::string> stalling;
+  // The names that stall, each with the lookups that still pass first.
+  std::map<std::string, int> stalling;
   // Moves on at every letGo(): the stalls of an earlier round end.
   uint64_t round = 0;
   int stalled = 0;
@@ -57,15 +58,19 @@ int stallHere() {
 bool stalls(const std::string& name) {
   lookupState& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  return s.stalling.count(name) != 0;
+  auto it = s.stalling.find(name);
+  if (it == s.stalling.end()) return false;
+  if (it->second == 0) return true;
+  --it->second;
+  return false;
 }
 
 }  // namespace
 
-void stalledLookup::stall(const std::string& name) {
+void stalledLookup::stall(const std::string& name, int passing) {
   lookupState& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  s.stalling.insert(name);
+  s.stalling[name] = passing;
 }
 
 void stalledLookup::letGo() {

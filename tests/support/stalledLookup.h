@@ -21,8 +21,9 @@ class stalledLookup {
   static constexpr const char* kDomain = ".lookup.test";
   static constexpr int kStallMs = 60000;
 
-  // Lookups of name stall from now on.
-  static void stall(const std::string& name);
+  // Lookups of name stall from now on, once the next passing of them have
+  // passed.
+  static void stall(const std::string& name, int passing = 0);
   // Ends every stall, under way and to come.
   static void letGo();
   // Lookups that stall now.

@@ -120,7 +120,8 @@ void tcpRelay::relay(int client, int server) {
     return allowed(sizeof buf, &passed, &counted, &lastDrip);
   };
   bool open = true;
-  while (open && !m_stop.load()) {
+  const unsigned cuts = m_cuts.load();
+  while (open && !m_stop.load() && m_cuts.load() == cuts) {
     // A held side is not read: its bytes wait in the kernel.
     fds[0].events = m_holdRequests.load() ? 0 : POLLIN;
     fds[1].events = room() != 0 ? POLLIN : 0;

@@ -2,7 +2,8 @@
 // of another local port: it counts the connections the engine opens, can
 // refuse new ones while the server behind it runs on, and can stall what
 // the server sends in the middle of a TLS record, so that the engine waits
-// for bytes that do not come while the connection stays open.
+// for bytes that do not come while the connection stays open, and can end
+// the connections it relays.
 #ifndef IMTEST_SUPPORT_TCPRELAY_H
 #define IMTEST_SUPPORT_TCPRELAY_H
 
@@ -38,6 +39,9 @@ class tcpRelay {
   // and once the buffers are full the client's writes wait too. resume()
   // ends it.
   void holdRequests() { m_holdRequests.store(true); }
+  // Ends every connection relayed so far (both sides closed), as a server
+  // that drops them would; new ones are relayed as before.
+  void cutAll() { m_cuts.fetch_add(1); }
   // Connections that passed on their share and now hold the server's bytes.
   int stalled() const { return m_stalled.load(); }
   // Bytes passed on one at a time since the shares were used up.
@@ -70,6 +74,7 @@ class tcpRelay {
   std::atomic<size_t> m_share{0};
   std::atomic<int> m_dripMs{0};
   std::atomic<unsigned> m_stallRound{0};
+  std::atomic<unsigned> m_cuts{0};
   std::mutex m_lock;
   std::vector<std::thread> m_pipes;  // guarded by m_lock
   std::thread m_acceptor;

@@ -162,7 +162,7 @@ void sdkSslSocket::open() {
 void sdkSslSocket::connectRounds() {
   if (m_stopAsked.load())
     throw TTransportException(TTransportException::INTERRUPTED, "connect: stopped");
-  const nameLookup lookup(host_, port_);
+  nameLookup lookup(host_, port_);
   awaitLookup(lookup);
   const addrinfo* found = lookup.addresses();
   if (lookup.result() != 0 || found == nullptr)
@@ -187,8 +187,12 @@ void sdkSslSocket::connectRounds() {
                             lastErrno);
 }
 
-void sdkSslSocket::awaitLookup(const nameLookup& lookup) {
-  while (!lookup.done()) {
+void sdkSslSocket::awaitLookup(nameLookup& lookup) {
+  if (lookup.queued())
+    apache::thrift::GlobalOutput.printf(
+        "name lookup of %s waits: %d lookups of the process still run", host_.c_str(),
+        nameLookup::kThreads);
+  while (!lookup.settle()) {
     if (m_stopAsked.load())
       throw TTransportException(TTransportException::INTERRUPTED, "connect: stopped");
     if (waitFor(lookup.readyFd(), POLLIN, static_cast<int>(kRoundMs)) < 0)

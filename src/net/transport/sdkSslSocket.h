@@ -7,7 +7,9 @@
 //   stop stands for the socket's life: an open() after it, even one made
 //   before the connect began, raises INTERRUPTED without connecting.
 // - open resolves the host (nameLookup: the resolver's own time-outs
-//   bound it; a stop leaves it behind) and connects TCP in rounds of at
+//   bound it; a stop leaves it behind; at most nameLookup::kThreads run in
+//   the process, a lookup beyond them waits for one to end) and connects
+//   TCP in rounds of at
 //   most a second that see RdyClose, within the connect time-out (none
 //   when it is 0); a host that does not resolve, or a connect that fails
 //   or passes its time-out, raises NOT_OPEN, as the library's socket does.
@@ -148,9 +150,10 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   // The TCP connect of open(), in rounds that see RdyClose, after the
   // host's name lookup.
   void connectRounds();
-  // Waits for the lookup in rounds that see RdyClose: INTERRUPTED when a
-  // stop comes first, which leaves the lookup behind.
-  void awaitLookup(const nameLookup& lookup);
+  // Waits for the lookup (or for a thread to run it) in rounds that see
+  // RdyClose: INTERRUPTED when a stop comes first, which leaves the lookup
+  // behind.
+  void awaitLookup(nameLookup& lookup);
   // One address of the host: the connected descriptor, or -1 with errno
   // (ETIMEDOUT when the deadline passed, EINTR when a stop was asked).
   int connectTo(const addrinfo& address, int64_t deadlineMs);
