@@ -21,8 +21,13 @@
 # functions, so their definitions come with the host. Those of src/cmd/
 # (rec*.cpp) are the engine's records layer's objects, compiled with the
 # same options (its precompiled headers and warnings aside, which change no
-# object) rather than a second time; the plug-in's record compiles here.
-add_library(torvane_records STATIC ${CMAKE_SOURCE_DIR}/src/plugin/recTask.cpp
+# object) rather than a second time; the plug-in's records (every command
+# of zujCmd.h) compile here.
+set(IM_PLUGIN_RECORDS recTask recEnt recNote)
+list(TRANSFORM IM_PLUGIN_RECORDS PREPEND ${CMAKE_SOURCE_DIR}/src/plugin/ OUTPUT_VARIABLE
+     plugin_record_sources)
+list(TRANSFORM plugin_record_sources APPEND .cpp)
+add_library(torvane_records STATIC ${plugin_record_sources}
             "$<FILTER:$<TARGET_OBJECTS:im_records>,INCLUDE,/src/cmd/rec[A-Za-z]+\\.cpp\\.o$>")
 target_compile_options(torvane_records PRIVATE ${IM_WARNINGS})
 target_include_directories(torvane_records PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/src>
@@ -36,7 +41,9 @@ set(IM_HOST_HEADERS
   core/torvane.h core/errCode.h common/imTypes.h cmd/cmdTable.h cmd/recScheme.h cmd/groupWord.h
   cmd/recAccount.h cmd/recApp.h cmd/recBase.h cmd/recBuddy.h cmd/recEntValue.h cmd/recFile.h
   cmd/recGroup.h cmd/recGroupValue.h cmd/recMember.h cmd/recMessage.h cmd/recProfile.h
-  cmd/recSysMsg.h cmd/recUser.h plugin/zujCmd.h plugin/recTask.h)
+  cmd/recSysMsg.h cmd/recUser.h plugin/zujCmd.h)
+list(TRANSFORM IM_PLUGIN_RECORDS REPLACE "(.+)" "plugin/\\1.h" OUTPUT_VARIABLE plugin_record_headers)
+list(APPEND IM_HOST_HEADERS ${plugin_record_headers})
 foreach(header IN LISTS IM_HOST_HEADERS)
   get_filename_component(dir ${header} DIRECTORY)
   install(FILES src/${header} DESTINATION include/torvane/${dir} COMPONENT host)
