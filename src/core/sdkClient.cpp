@@ -235,7 +235,8 @@ void sdkClient::keepTailForHost() {
       [this](unsigned short cmd, void* data, int len) {
         pcReponseSink::releaseRecord(this, cmd, len != 0 ? data : nullptr);
       });
-  loglog(enlog_warn, enlogm_comm, "other",
+  // The host loses answers here: at error level, beside the other losses.
+  loglog(enlog_err, enlogm_comm, "other",
          "stop: %d answers and events for the host dropped, the newest %zu delivered", dropped,
          kStopTail);
 }

@@ -100,7 +100,13 @@ struct st_loginExData {
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback);
 /* Stops and frees a client; returns once its stop is over, also when
  * another thread began it (no callback of the client runs any more). An
- * unknown id does nothing. */
+ * unknown id does nothing. Unanswered commands: the call in flight is cut
+ * short, a synchronous caller is released (err_net), queued commands are
+ * answered err_sdk_cancle; then of all the answers and events waiting for
+ * the callback only the newest 256 are delivered and the older ones are
+ * dropped, counted in a log line at error level ("stop: N answers and
+ * events for the host dropped"): a command sent before the stop may end
+ * without an answer (carried out or not). */
 TORVANE_API void uninitClient(int id);
 /* Sends a command with the host's request record (of the command's request
  * type; null for commands without one). With result null the call returns at
@@ -112,11 +118,26 @@ TORVANE_API void uninitClient(int id);
  * err_sdk_param for a command sent without the request record it takes
  * (answered so at once) and for a synchronous call while another
  * synchronous call of the same command and localID waits on the same client,
- * or err_sdk_syncInCallback for a synchronous call from inside the callback
- * (nothing is sent). A response's code is one of src/core/errCode.h; a
- * command whose request to the server would pass 4,128,768 bytes (the
- * largest reply the engine reads, 4 MiB, less room for its envelope) is
- * answered err_sdk_tooLarge and nothing is sent. */
+ * err_sdk_syncInCallback for a synchronous call from inside the callback
+ * (nothing is sent), or err_sdk_busy when a bound of the client is reached
+ * (nothing is sent; a result record reads so too). A response's code is one
+ * of src/core/errCode.h; a command whose request to the server would pass
+ * 4,128,768 bytes (the largest reply the engine reads, 4 MiB, less room for
+ * its envelope) is answered err_sdk_tooLarge and nothing is sent.
+ *
+ * err_sdk_busy comes from three bounds, each per client:
+ * - more than 2,048 answers and events wait for the callback (it does not
+ *   keep up): a command without result is refused at once until the
+ *   callback has taken them down to 2,048; a synchronous one goes on;
+ * - the queue of commands not yet taken in hand holds 1,024;
+ * - a queue of the workers the commands go on to (store, network, other)
+ *   holds 1,024: a command that meets it full was posted (a positive
+ *   result) and is answered err_sdk_busy through the callback or its
+ *   result record.
+ * The command may be sent again once the callback has taken an answer or
+ * event that came after the refusal: each answer frees room in the queues
+ * the command went through; a host that keeps fewer than about 1,000
+ * commands of a client unanswered keeps clear of the last two. */
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result);
 /* 1 when done, 0 when not. */
 TORVANE_API int getConfig(int id, int type, void* value);

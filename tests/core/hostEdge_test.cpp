@@ -35,22 +35,28 @@ using namespace imsdk;
 // Hang checks: ten times the bound of a stop, and of the exit.
 const int kHangMs = 20000;
 
-// Lines of a day file that contain text, and the lines its writer
-// dropped (which it counts in lines of their own).
+// Lines of a day file that contain text, the lines its writer dropped
+// (which it counts in lines of their own), and the lines it counts as
+// missed by standard output.
 struct dayFileCount {
   size_t with = 0;
   size_t dropped = 0;
+  size_t missed = 0;
 };
 
 dayFileCount linesWith(const std::string& path, const std::string& text) {
   std::ifstream in(path);
   dayFileCount n;
   const std::string droppedMark = "<log> ";
+  const std::string missedMark = "<log> standard output missed ";
   for (std::string line; std::getline(in, line);) {
     if (line.find(text) != std::string::npos) ++n.with;
     const size_t mark = line.find(droppedMark);
     if (mark != std::string::npos && line.find(" log lines dropped") != std::string::npos)
       n.dropped += std::stoul(line.substr(mark + droppedMark.size()));
+    const size_t missed = line.find(missedMark);
+    if (missed != std::string::npos)
+      n.missed += std::stoul(line.substr(missed + missedMark.size()));
   }
   return n;
 }
@@ -63,7 +69,8 @@ long long msSince(std::chrono::steady_clock::time_point began) {
 
 // A host whose standard output is a pipe that nobody reads logs far more
 // than the pipe holds: neither its engine threads nor uninitClient wait for
-// the pipe, and the day file gets every line. A second client logs as much
+// the pipe, and the day file gets every line and, from the stop, the count
+// of those standard output never got. A second client logs as much
 // and the host returns from main: its process ends, with the pipe still
 // unread, or once its reader has gone - the second client's lines then
 // fail to reach it, without a SIGPIPE ending the host. The stop's and the
@@ -80,6 +87,15 @@ TEST_P(HostOutput, AStandardOutputNobodyReadsHoldsNothingUp) {
   ASSERT_TRUE(host.waitLine("logged", kHangMs)) << host.last;
   ASSERT_TRUE(host.waitLine("stopped", kHangMs)) << host.last;
   std::printf("[ log ] output unread: uninitClient %s ms\n", host.last.c_str() + 5);
+  // The stop found standard output blocked: what it never got is counted
+  // in the day file (whose writer may finish after the stop, on a loaded
+  // machine).
+  dayFileCount first;
+  EXPECT_TRUE(imtest::waitUntil(
+      [&] { return (first = linesWith(imtest::todaysLog(root.path()), "")).missed > 0; },
+      kHangMs));
+  EXPECT_LE(first.missed, first.with + first.dropped);  // at most every line it logged
+  std::printf("[ log ] standard output missed %zu lines of the first client\n", first.missed);
   if (readerGone) host.closeOutput();
   ASSERT_TRUE(host.tell("again"));
   ASSERT_TRUE(host.waitLine("logged again", kHangMs)) << host.last;
@@ -254,8 +270,8 @@ size_t droppedAtStop(CaptureLog& log) {
 
 // 8,000 events wait for a callback that stands still, then takes a
 // millisecond each, when uninitClient comes: the stop hands the callback
-// only the newest of them (its bound) and drops and counts the rest, so it
-// returns within its bound whatever waits.
+// only the newest of them (its bound) and drops the rest, counted in a line
+// at error level, so it returns within its bound whatever waits.
 TEST(HostStop, AStopHandsTheCallbackABoundedTailOfWhatWaits) {
   const size_t kWaiting = 8000;
   RootDir root;
@@ -279,6 +295,8 @@ TEST(HostStop, AStopHandsTheCallbackABoundedTailOfWhatWaits) {
   std::printf("[ stop ] %zu events waiting, a 1 ms callback: uninitClient %lld ms\n", kWaiting,
               msSince(began));
   ASSERT_TRUE(trimmed);
+  // The host loses answers: said at error level.
+  EXPECT_EQ(log.count("<sdklog_err><comm><other> stop: "), 1u);
   // The one held when the stop came, and the tail.
   EXPECT_LE(host.delivered(), 1 + sdkClient::kStopTail);
   EXPECT_EQ(host.delivered() + droppedAtStop(log), kWaiting);
