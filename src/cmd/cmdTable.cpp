@@ -1,6 +1,6 @@
 // The command table: factories generated from the factory rows of
-// cmdTable.h; slot table, destroyers, assignments and sizes filled from the
-// catalogue rows of cmdCatalog.h.
+// cmdTable.h; slot table, destroyers, resets, assignments, sizes and types
+// filled from the catalogue rows of cmdCatalog.h.
 #include "cmd/cmdTable.h"
 
 #include <mutex>
@@ -22,19 +22,28 @@ namespace imsdk {
 
 namespace {
 
-// Destroyer, assignment, size and type of each slot, filled together with
-// g_logicCmdDataFunc.
-cmdFreeFunc g_logicCmdDataFree[logic_cmd_max];
-cmdCopyFunc g_logicCmdDataCopy[logic_cmd_max];
-cmdSizeFunc g_logicCmdDataSize[logic_cmd_max];
-cmdTypeFunc g_logicCmdDataType[logic_cmd_max];
+// Every function of each slot, filled together with g_logicCmdDataFunc.
+cmdSlotFuncs g_slotFuncs[logic_cmd_max];
 
 // The factory "none" of catalogue rows without records: empty slots.
 constexpr cmdDataFunc none = nullptr;
 constexpr cmdFreeFunc none_free = nullptr;
+constexpr cmdResetFunc none_reset = nullptr;
 constexpr cmdCopyFunc none_copy = nullptr;
 constexpr cmdSizeFunc none_size = nullptr;
 constexpr cmdTypeFunc none_type = nullptr;
+
+void setSlot(unsigned short cmd, const cmdSlotFuncs& f) {
+  g_logicCmdDataFunc[cmd] = f.make;
+  g_slotFuncs[cmd] = f;
+}
+
+// The slot of cmd once the table is filled; null above the table.
+const cmdSlotFuncs* slotOf(unsigned short cmd) {
+  if (cmd >= logic_cmd_max) return nullptr;
+  logicCmdDataFuncInit();
+  return &g_slotFuncs[cmd];
+}
 
 }  // namespace
 
@@ -48,28 +57,12 @@ void logicCmdDataFuncInit() {
   std::call_once(filled, [] {
 #define IM_FILL_SLOT(cmd, fac, ...)                              \
   static_assert((cmd) < logic_cmd_max, "slot beyond the table"); \
-  g_logicCmdDataFunc[cmd] = fac;                                 \
-  g_logicCmdDataFree[cmd] = fac##_free;                          \
-  g_logicCmdDataCopy[cmd] = fac##_copy;                          \
-  g_logicCmdDataSize[cmd] = fac##_size;                          \
-  g_logicCmdDataType[cmd] = fac##_type;
+  setSlot(cmd, IM_SLOT_FUNCS(fac));
     IM_CMD_CATALOG(IM_FILL_SLOT)
 #undef IM_FILL_SLOT
   });
 }
 #else
-namespace {
-
-void setSlot(unsigned short cmd, const cmdSlotFuncs& f) {
-  g_logicCmdDataFunc[cmd] = f.make;
-  g_logicCmdDataFree[cmd] = f.destroy;
-  g_logicCmdDataCopy[cmd] = f.copy;
-  g_logicCmdDataSize[cmd] = f.size;
-  g_logicCmdDataType[cmd] = f.type;
-}
-
-}  // namespace
-
 // The older set: each number takes the factory of the catalogue row it
 // derives from (cmdCatalog.h, newerRowOf), then the older core's own
 // enterprise commands take their slots (olderFactoryRows).
@@ -91,31 +84,30 @@ void logicCmdDataFuncInit() {
 #endif
 
 void* g_cmdData_func(unsigned short cmd, bool bisReq) {
-  if (cmd >= logic_cmd_max) return nullptr;
-  logicCmdDataFuncInit();
-  cmdDataFunc fac = g_logicCmdDataFunc[cmd];
-  return fac != nullptr ? fac(bisReq) : nullptr;
+  const cmdSlotFuncs* slot = slotOf(cmd);
+  return slot != nullptr && slot->make != nullptr ? slot->make(bisReq) : nullptr;
 }
 
 void g_cmdData_free(unsigned short cmd, void* record, bool bisReq) {
-  if (cmd >= logic_cmd_max || record == nullptr) return;
-  logicCmdDataFuncInit();
-  cmdFreeFunc destroy = g_logicCmdDataFree[cmd];
-  if (destroy != nullptr) destroy(record, bisReq);
+  const cmdSlotFuncs* slot = slotOf(cmd);
+  if (slot != nullptr && slot->destroy != nullptr && record != nullptr)
+    slot->destroy(record, bisReq);
+}
+
+void g_cmdData_reset(unsigned short cmd, void* record, bool bisReq) {
+  const cmdSlotFuncs* slot = slotOf(cmd);
+  if (slot != nullptr && slot->reset != nullptr && record != nullptr)
+    slot->reset(record, bisReq);
 }
 
 int g_cmdData_size(unsigned short cmd, bool bisReq) {
-  if (cmd >= logic_cmd_max) return 0;
-  logicCmdDataFuncInit();
-  cmdSizeFunc size = g_logicCmdDataSize[cmd];
-  return size != nullptr ? size(bisReq) : 0;
+  const cmdSlotFuncs* slot = slotOf(cmd);
+  return slot != nullptr && slot->size != nullptr ? slot->size(bisReq) : 0;
 }
 
 const std::type_info* g_cmdData_type(unsigned short cmd, bool bisReq) {
-  if (cmd >= logic_cmd_max) return nullptr;
-  logicCmdDataFuncInit();
-  cmdTypeFunc type = g_logicCmdDataType[cmd];
-  return type != nullptr ? type(bisReq) : nullptr;
+  const cmdSlotFuncs* slot = slotOf(cmd);
+  return slot != nullptr && slot->type != nullptr ? slot->type(bisReq) : nullptr;
 }
 
 bool g_cmdData_is(unsigned short cmd, const void* record, bool bisReq) {
@@ -125,10 +117,9 @@ bool g_cmdData_is(unsigned short cmd, const void* record, bool bisReq) {
 }
 
 bool g_cmdData_copy(unsigned short cmd, void* dst, const void* src, bool bisReq) {
-  if (cmd >= logic_cmd_max || dst == nullptr || src == nullptr) return false;
-  logicCmdDataFuncInit();
-  cmdCopyFunc copy = g_logicCmdDataCopy[cmd];
-  return copy != nullptr && copy(dst, src, bisReq);
+  const cmdSlotFuncs* slot = slotOf(cmd);
+  return slot != nullptr && slot->copy != nullptr && dst != nullptr && src != nullptr &&
+         slot->copy(dst, src, bisReq);
 }
 
 }  // namespace imsdk

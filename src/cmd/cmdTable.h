@@ -3,8 +3,8 @@
 // make the commands' request and response records. The factory rows below
 // generate the factory functions; each command's row of the catalogue
 // (cmdCatalog.h) names its factory, which fills the slot table, the
-// destroyers through which the record pools free records by their concrete
-// types, the record sizes and types.
+// destroyers and resets through which the record pools free and renew
+// records by their concrete types, the record sizes and types.
 //
 // To give a command its records: add a factory row (unless its factory is
 // already listed - two commands may share one), name it in the command's
@@ -386,6 +386,12 @@ void* g_cmdData_func(unsigned short cmd, bool bisReq);
 // Destroys a record made by g_cmdData_func(cmd, bisReq) through its
 // concrete type; null records and commands without records are ignored.
 void g_cmdData_free(unsigned short cmd, void* record, bool bisReq);
+
+// Makes a record made by g_cmdData_func(cmd, bisReq) read as a new one of
+// its concrete type: every field, localID and code included, takes its
+// constructed value (the record pools' reset, whatever the type's own
+// init() keeps). Null records and commands without records are ignored.
+void g_cmdData_reset(unsigned short cmd, void* record, bool bisReq);
 
 // Byte size of the record type that g_cmdData_func(cmd, bisReq) makes; 0
 // when the command has no record in that direction or is 160 or above.

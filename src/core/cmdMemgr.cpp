@@ -3,19 +3,10 @@
 // clear, which destroys a pool's records under its lock).
 #include "core/cmdMemgr.h"
 
-#include "cmd/recBase.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 
 namespace imsdk {
-
-namespace {
-
-// Every record of the table derives from _sdkcmd_base, and travels as a
-// pointer to that part.
-void resetRecord(void* record) { static_cast<_sdkcmd_base*>(record)->init(); }
-
-}  // namespace
 
 cmdMemgr::cmdMemgr(IClient* client) : m_client(client) {}
 
@@ -27,7 +18,9 @@ void* cmdMemgr::getMem(unsigned short cmd, bool bisReq) {
   if (cmd >= logic_cmd_max) return nullptr;
   void* record = _getMem(cmd, bisReq);
   if (record == nullptr) return nullptr;
-  resetRecord(record);
+  // Whole, through the concrete type: an answer carries nothing of the
+  // record's earlier use, neither its code nor its data.
+  g_cmdData_reset(cmd, record, bisReq);
   m_lent.fetch_add(1, std::memory_order_relaxed);
   return record;
 }
@@ -52,7 +45,9 @@ int cmdMemgr::freeMem(unsigned short cmd, void* record, bool bisReq) {
   if (cmd >= logic_cmd_max) return 0;
   if (record == nullptr) return 1;
   m_lent.fetch_sub(1, std::memory_order_relaxed);
-  resetRecord(record);
+  // What a record held (a password hash, a user's data) does not wait in
+  // the pool.
+  g_cmdData_reset(cmd, record, bisReq);
   tag_pool& pool = bisReq ? m_pools[cmd].req : m_pools[cmd].resp;
   {
     CLockHelper guard(&pool.lock, true);

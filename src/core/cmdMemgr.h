@@ -1,7 +1,9 @@
 // cmdMemgr: a client's pools of command records. For every command number
 // below 160 and each direction it keeps up to 20 records that were used and
 // given back; a take with an empty pool makes a new record through the
-// command table. Records are reset on every take and every return, and are
+// command table. Records are reset whole on every take and every return -
+// every field, the base's localID and code included, as a newly made record
+// of the type reads, whatever the type's own init() keeps - and are
 // destroyed through the concrete type that the command table names.
 #ifndef IMSDK_CORE_CMDMEMGR_H
 #define IMSDK_CORE_CMDMEMGR_H
@@ -36,7 +38,7 @@ class cmdMemgr {
   // Destroys every cached record; records lent out are not touched.
   virtual ~cmdMemgr();
 
-  // A reset record of the command (request when bisReq), or null for a
+  // A record of the command that reads as new (request when bisReq), or null for a
   // command above 159 or a direction without a record.
   void* getMem(unsigned short cmd, bool bisReq);
   // The record before its reset: from the pool, else newly made.

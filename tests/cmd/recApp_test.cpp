@@ -2,31 +2,10 @@
 // commands, copies, and the dumps that differ from the common form.
 #include <gtest/gtest.h>
 
+#include "cmd/recAllFields.h"
 #include "cmd/recApp.h"
 #include "cmd/recEntValue.h"
-#include "cmd/recResetCheck.h"
 #include "cmd/recTestUtil.h"
-
-IM_TEST_RECORD(st_tinyAppInfo)
-IM_TEST_RECORD(st_smallMarketAppInfo)
-IM_TEST_RECORD(st_smallMarketAppPage)
-IM_TEST_RECORD(st_emoticon)
-IM_TEST_RECORD(st_emoticonPackage)
-IM_TEST_RECORD(req_queryMarketApplication)
-IM_TEST_RECORD(resp_queryMarketApplication)
-IM_TEST_RECORD(req_addOrDeleteApplication)
-IM_TEST_RECORD(req_getInstalledApplication)
-IM_TEST_RECORD(resp_getInstalledApplication)
-IM_TEST_RECORD(req_getAppinfo)
-IM_TEST_RECORD(resp_getAppInfo)
-IM_TEST_RECORD(req_queryEmoticon)
-IM_TEST_RECORD(resp_queryEmoticon)
-IM_TEST_RECORD(req_singleQueryEmoticonPackage)
-IM_TEST_RECORD(resp_singleQueryEmoticonPackage)
-IM_TEST_RECORD(req_pageQueryEmoticon)
-IM_TEST_RECORD(resp_pageQueryEmoticon)
-IM_TEST_RECORD(req_addOrDeleteCustomEmoticon)
-IM_TEST_RECORD(resp_addOrDeleteCustomEmoticon)
 
 namespace imsdk {
 namespace {

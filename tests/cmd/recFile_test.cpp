@@ -3,33 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "cmd/cmdTable.h"
+#include "cmd/recAllFields.h"
 #include "cmd/recFile.h"
-#include "cmd/recResetCheck.h"
 #include "cmd/recSysMsg.h"
 #include "cmd/recTestUtil.h"
-
-IM_TEST_RECORD(resp_SysMsg)
-IM_TEST_RECORD(req_getSysMsgList)
-IM_TEST_RECORD(resp_getSysMsgList)
-IM_TEST_RECORD(req_setSysMsgReaded)
-IM_TEST_RECORD(st_sendFile)
-IM_TEST_RECORD(st_Fileinfo)
-IM_TEST_RECORD(req_sendFiles)
-IM_TEST_RECORD(resp_sendFiles)
-IM_TEST_RECORD(req_recvFiles)
-IM_TEST_RECORD(resp_recvFiles)
-IM_TEST_RECORD(req_sendImg)
-IM_TEST_RECORD(resp_sendImg)
-IM_TEST_RECORD(req_recvImg)
-IM_TEST_RECORD(resp_recvImg)
-IM_TEST_RECORD(req_getFileList)
-IM_TEST_RECORD(resp_getFileList)
-IM_TEST_RECORD(req_delGroupFiles)
-IM_TEST_RECORD(req_getFileInfos)
-IM_TEST_RECORD(resp_getFileInfos)
-IM_TEST_RECORD(req_downloadFile)
-IM_TEST_RECORD(req_cancleExec)
-IM_TEST_RECORD(resp_Progress)
 
 namespace imsdk {
 namespace {

@@ -2,31 +2,9 @@
 // the dumps that differ from the common form.
 #include <gtest/gtest.h>
 
+#include "cmd/recAllFields.h"
 #include "cmd/recGroup.h"
-#include "cmd/recResetCheck.h"
 #include "cmd/recTestUtil.h"
-
-IM_TEST_RECORD(st_tinyGroupBean)
-IM_TEST_RECORD(st_groupBean)
-IM_TEST_RECORD(st_groupSet)
-IM_TEST_RECORD(resp_getGroupList)
-IM_TEST_RECORD(req_createGroup)
-IM_TEST_RECORD(resp_createGroup)
-IM_TEST_RECORD(req_groupVerifyRequest)
-IM_TEST_RECORD(req_groupInviteRequest)
-IM_TEST_RECORD(resp_groupNotify)
-IM_TEST_RECORD(resp_notifyTransGroup)
-IM_TEST_RECORD(req_groupDelete)
-IM_TEST_RECORD(req_groupTrans)
-IM_TEST_RECORD(req_groupInfoUpdate)
-IM_TEST_RECORD(req_groupCommonData)
-IM_TEST_RECORD(resp_getGroupInfo)
-IM_TEST_RECORD(resp_getGroupSet)
-IM_TEST_RECORD(req_setGroupSet)
-IM_TEST_RECORD(req_setGroupShieldInfo)
-IM_TEST_RECORD(req_getGroupShieldInfo)
-IM_TEST_RECORD(resp_getGroupShieldInfo)
-IM_TEST_RECORD(req_groupVerifyRespons)
 
 namespace imsdk {
 namespace {

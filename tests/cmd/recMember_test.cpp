@@ -3,29 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "cmd/cmdTable.h"
+#include "cmd/recAllFields.h"
 #include "cmd/recMember.h"
-#include "cmd/recResetCheck.h"
 #include "cmd/recTestUtil.h"
-
-IM_TEST_RECORD(st_smallUserBean)
-IM_TEST_RECORD(st_faceToFaceBean)
-IM_TEST_RECORD(st_shieldGroupMessage)
-IM_TEST_RECORD(st_tinyGroupMemberBean)
-IM_TEST_RECORD(st_groupMemberBean)
-IM_TEST_RECORD(resp_getGroupMemList)
-IM_TEST_RECORD(req_removeGroupMember)
-IM_TEST_RECORD(req_getMemberInfo)
-IM_TEST_RECORD(resp_getGroupMemberInfo)
-IM_TEST_RECORD(req_setGroupMemberInfo)
-IM_TEST_RECORD(resp_groupMemberInfoRefresh)
-IM_TEST_RECORD(resp_groupMembersRefresh)
-IM_TEST_RECORD(req_faceToFaceJoin)
-IM_TEST_RECORD(resp_faceToFaceJoin)
-IM_TEST_RECORD(resp_faceJoinGroup)
-IM_TEST_RECORD(resp_exitFaceJoinGroup)
-IM_TEST_RECORD(resp_createFaceGroupSuccess)
-IM_TEST_RECORD(req_setUserGroupImage)
-IM_TEST_RECORD(req_getUserGroupImage)
 
 namespace imsdk {
 namespace {

@@ -2,37 +2,9 @@
 // that differ from the common form (the sender's session id masked).
 #include <gtest/gtest.h>
 
+#include "cmd/recAllFields.h"
 #include "cmd/recMessage.h"
-#include "cmd/recResetCheck.h"
 #include "cmd/recTestUtil.h"
-
-IM_TEST_RECORD(st_msgBean)
-IM_TEST_RECORD(st_ureadMsgList)
-IM_TEST_RECORD(st_simpleSearchInfo)
-IM_TEST_RECORD(st_msgGlobalSearch)
-IM_TEST_RECORD(req_sendMessage)
-IM_TEST_RECORD(resp_sendMessage)
-IM_TEST_RECORD(resp_msgBean)
-IM_TEST_RECORD(resp_msgList)
-IM_TEST_RECORD(req_getHistoryMsg)
-IM_TEST_RECORD(resp_getHistoryMsg)
-IM_TEST_RECORD(req_setMsgReaded)
-IM_TEST_RECORD(req_getAppointMsg)
-IM_TEST_RECORD(resp_getAppointMsg)
-IM_TEST_RECORD(req_delMsg)
-IM_TEST_RECORD(req_chatTop)
-IM_TEST_RECORD(req_msgImport)
-IM_TEST_RECORD(req_getMsgByType)
-IM_TEST_RECORD(resp_getMsgByType)
-IM_TEST_RECORD(req_delDelayMsg)
-IM_TEST_RECORD(req_updateDelayMsg)
-IM_TEST_RECORD(req_msgGlobalSearch)
-IM_TEST_RECORD(resp_msgGlobalSearch)
-IM_TEST_RECORD(req_msgDetailSearch)
-IM_TEST_RECORD(resp_msgDetailSearch)
-IM_TEST_RECORD(req_transferOuterMsgDb)
-IM_TEST_RECORD(req_getUrlInfo)
-IM_TEST_RECORD(resp_getUrlInfo)
 
 namespace imsdk {
 namespace {

@@ -257,8 +257,11 @@ void checkReset(const char* name, const char* resetList, const char* keepList) {
 #define IM_T_SNAPFLAG_SETTER(name) IM_T_SNAPFLAG_FLAG(name)
 
 // Walks record T through its field list IM_FIELDS_T, base fields first.
-#define IM_TEST_RECORD(T)                                                              \
-  namespace imsdk {                                                                    \
+#define IM_TEST_RECORD(T) IM_TEST_RECORD_IN(imsdk, T)
+// The same for a record of namespace ns (the walk is found by the record's
+// namespace).
+#define IM_TEST_RECORD_IN(ns, T)                                                       \
+  namespace ns {                                                                       \
   inline void fillRec(T& r, const T& d, int& seq) {                                    \
     ::imsdk::test::fillBase(&r, seq);                                                  \
     IM_FIELDS_##T(IM_T_FILL)                                                           \

@@ -1,19 +1,64 @@
 // The pools over every command's records: each record type goes out, comes
-// back and is lent again, and a record taken again starts from its reset.
-// The expected types come from the command table's typed-in oracles.
+// back and is lent again, and a record taken again reads as a new one of its
+// type. The expected types come from the command table's typed-in oracles.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "cmd/cmdFactory.h"
 #include "cmd/cmdMatrix.h"
 #include "cmd/cmdTable.h"
 #include "cmd/cmdTableRows.h"
-#include "cmd/recFile.h"
-#include "cmd/recMember.h"
+#include "cmd/recAllFields.h"
+#include "cmd/recAsNew.h"
 #include "core/cmdMemgr.h"
 
 namespace imsdk {
+namespace test {
+
+// A direction without a record.
+template <>
+struct walkOf<rec_none> {
+  static recordWalk row() { return recordWalk{nullptr, nullptr, nullptr, nullptr}; }
+};
+
+}  // namespace test
+
 namespace {
+
+using test::recordWalk;
+
+// Both directions of every factory row.
+#define IM_WALK_ROW(fac, Req, Resp) test::walkOf<Req>::row(), test::walkOf<Resp>::row(),
+const recordWalk kWalks[] = {IM_CMD_FACTORIES(IM_WALK_ROW)};
+#undef IM_WALK_ROW
+
+// Every record the pools lend reads as a newly made one of its type - its
+// base and every field - whatever its earlier loans left in it: an earlier
+// refusal's code and localID, an earlier full answer's data.
+TEST(PooledRecords, EveryRecordReadsAsNewAfterARefusalAndAFullAnswer) {
+  cmdMemgr pools(nullptr);
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
+    for (bool bisReq : {true, false}) {
+      SCOPED_TRACE(std::to_string(cmd) + (bisReq ? " request" : " response"));
+      void* record = pools.getMem(cmd, bisReq);
+      if (record == nullptr) continue;
+      const recordWalk* walk =
+          test::walkFor(kWalks, sizeof(kWalks) / sizeof(kWalks[0]), record);
+      ASSERT_NE(walk, nullptr) << "no walker for the record's type";
+      EXPECT_EQ(test::unlikeNew(*walk, record), "") << "first loan";
+      test::refuseAsAnswer(record);
+      pools.freeMem(cmd, record, bisReq);
+      record = pools.getMem(cmd, bisReq);
+      EXPECT_EQ(test::unlikeNew(*walk, record), "") << "after a refusal";
+      walk->fill(record);
+      pools.freeMem(cmd, record, bisReq);
+      record = pools.getMem(cmd, bisReq);
+      EXPECT_EQ(test::unlikeNew(*walk, record), "") << "after a full answer";
+      pools.freeMem(cmd, record, bisReq);
+    }
+  }
+}
 
 // Every listed record goes through the pools: taken, given back, taken
 // again, and destroyed with the pools (AddressSanitizer checks that each is
@@ -77,27 +122,6 @@ TEST(CmdMatrix, EveryRecordRoundTripsThroughThePools) {
     for (bool bisReq : {true, false})
       pools->freeMem(e.cmd, pools->getMem(e.cmd, bisReq), bisReq);
   delete pools;
-}
-
-// An image request taken again still holds the previous request, its
-// localID included, until the host's request is copied over it.
-TEST(FileRecords, SendImageFromThePoolKeepsEverything) {
-  cmdMemgr pools(nullptr);
-  auto* r = static_cast<req_sendImg*>(pools.getMem(logic_cmd_sendImg, true));
-  ASSERT_NE(r, nullptr);
-  r->localID = 12;
-  r->targetID = 13;
-  r->encryptKey = "k";
-  r->thumb_path = "t";
-  r->orgi_path = "o";
-  pools.freeMem(logic_cmd_sendImg, r, true);
-  auto* again = static_cast<req_sendImg*>(pools.getMem(logic_cmd_sendImg, true));
-  ASSERT_EQ(again, r);
-  EXPECT_EQ(again->localID, 12);
-  EXPECT_EQ(again->targetID, 13);
-  EXPECT_EQ(again->encryptKey, "k");
-  EXPECT_EQ(again->orgi_path, "o");
-  pools.freeMem(logic_cmd_sendImg, again, true);
 }
 
 // A member record taken again from the pool after a buddy's details must

@@ -39,6 +39,7 @@ TEST_F(CmdPools, DirectionsWithoutRecordGiveNull) {
   EXPECT_EQ(pools.freeMem(logic_cmd_getServerTime, nullptr, false), 1);
 }
 
+// The pools reset a record whole, also what the type's own init() keeps.
 TEST_F(CmdPools, ReturnedRecordComesBackReset) {
   auto* r = static_cast<resp_LoginResultBean*>(pools.getMem(logic_cmd_login, false));
   ASSERT_NE(r, nullptr);
@@ -50,7 +51,7 @@ TEST_F(CmdPools, ReturnedRecordComesBackReset) {
   EXPECT_EQ(again, r);
   EXPECT_EQ(again->localID, 0);
   EXPECT_EQ(again->code, 0);
-  EXPECT_EQ(again->what, "kept by the base reset");
+  EXPECT_EQ(again->what, "");
   pools.freeMem(logic_cmd_login, again, false);
 }
 

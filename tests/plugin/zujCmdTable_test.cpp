@@ -1,17 +1,55 @@
 // The plug-in's command table: the record classes and defaults of every
 // command 11000 to 11025, the numbers 11026 and 11999 of the range that
 // are no command, what transData makes of the host application's objects,
-// and what a response's copyfrom copies.
+// what a response's copyfrom copies, and that every answer record reads as
+// new.
 #include "plugin/zujCmdTable.h"
 
 #include <gtest/gtest.h>
 
+#include "cmd/recAllFields.h"
+#include "cmd/recAsNew.h"
 #include "cmd/recMessage.h"
 #include "fakePluginSlot.h"
 #include "plugin/recEnt.h"
 #include "plugin/recNote.h"
 #include "plugin/recTask.h"
 #include "plugin/zuj_plugin.h"
+
+IM_TEST_RECORD_IN(imsdkzuj, st_organizationInfo)
+IM_TEST_RECORD_IN(imsdkzuj, st_entpriseUserInfo)
+IM_TEST_RECORD_IN(imsdkzuj, st_enterpriseUserQueryInfo)
+IM_TEST_RECORD_IN(imsdkzuj, st_enUserStruct)
+IM_TEST_RECORD_IN(imsdkzuj, resp_getEnterpriseListByUser)
+IM_TEST_RECORD_IN(imsdkzuj, req_getVisibleOrgUsers)
+IM_TEST_RECORD_IN(imsdkzuj, resp_getOrgUserAndChildNodes)
+IM_TEST_RECORD_IN(imsdkzuj, req_queryEnterpriseUserlist)
+IM_TEST_RECORD_IN(imsdkzuj, resp_queryEnterpriseUserlist)
+IM_TEST_RECORD_IN(imsdkzuj, req_qEnUS)
+IM_TEST_RECORD_IN(imsdkzuj, resp_qEnUS)
+IM_TEST_RECORD_IN(imsdkzuj, req_getOrgInfo)
+IM_TEST_RECORD_IN(imsdkzuj, resp_getOrgInfo)
+IM_TEST_RECORD_IN(imsdkzuj, st_baseNoteinfo)
+IM_TEST_RECORD_IN(imsdkzuj, req_AddNote)
+IM_TEST_RECORD_IN(imsdkzuj, req_getNotes)
+IM_TEST_RECORD_IN(imsdkzuj, resp_getNotes)
+IM_TEST_RECORD_IN(imsdkzuj, req_delNotes)
+IM_TEST_RECORD_IN(imsdkzuj, req_editNotes)
+IM_TEST_RECORD_IN(imsdkzuj, req_archiveNotes)
+IM_TEST_RECORD_IN(imsdkzuj, st_msgProperties)
+IM_TEST_RECORD_IN(imsdkzuj, st_task)
+IM_TEST_RECORD_IN(imsdkzuj, st_room)
+IM_TEST_RECORD_IN(imsdkzuj, req_taskMsgCom)
+IM_TEST_RECORD_IN(imsdkzuj, req_topTaskMsg)
+IM_TEST_RECORD_IN(imsdkzuj, resp_taskMsgCom)
+IM_TEST_RECORD_IN(imsdkzuj, req_createRoom)
+IM_TEST_RECORD_IN(imsdkzuj, req_opRoom)
+IM_TEST_RECORD_IN(imsdkzuj, req_roomCom)
+IM_TEST_RECORD_IN(imsdkzuj, req_topRoom)
+IM_TEST_RECORD_IN(imsdkzuj, resp_getAllRooms)
+IM_TEST_RECORD_IN(imsdkzuj, req_getMsgCount)
+IM_TEST_RECORD_IN(imsdkzuj, req_getMsgCountTopN)
+IM_TEST_RECORD_IN(imsdkzuj, resp_getMsgCountTopN)
 
 using namespace imsdkzuj;
 using imsdk::logic_cmd_sendMessage;
@@ -334,6 +372,49 @@ TEST(ZujCmdTable, ResponsesCopyTheirWholePayload) {
   EXPECT_EQ(orgCopy.orgInfo.subUserNum, 12);
   EXPECT_EQ(orgCopy.copyfrom(nullptr), 1);
   EXPECT_EQ(orgCopy.orgInfo.orgName, "sales");
+}
+
+namespace {
+
+// The records the plug-in answers its commands with: every response class
+// of its command list.
+const imsdk::test::recordWalk kAnswerWalks[] = {
+    imsdk::test::walkOf<imsdk::resp_commonResult>::row(),
+    imsdk::test::walkOf<resp_taskMsgCom>::row(),
+    imsdk::test::walkOf<resp_getAllRooms>::row(),
+    imsdk::test::walkOf<resp_getEnterpriseListByUser>::row(),
+    imsdk::test::walkOf<resp_getOrgUserAndChildNodes>::row(),
+    imsdk::test::walkOf<resp_queryEnterpriseUserlist>::row(),
+    imsdk::test::walkOf<resp_getMsgCountTopN>::row(),
+    imsdk::test::walkOf<resp_getNotes>::row(),
+    imsdk::test::walkOf<resp_qEnUS>::row(),
+    imsdk::test::walkOf<resp_getOrgInfo>::row(),
+};
+
+}  // namespace
+
+// The plug-in makes a new answer record for every answer and deletes it
+// after the host had it: each reads as new - its base and every field -
+// after one used for a refusal and one used for a full answer.
+TEST(ZujCmdTable, EveryAnswerRecordReadsAsNewAfterARefusalAndAFullAnswer) {
+  for (unsigned short cmd = kZujCmdFirst; cmd <= kZujCmdLast; cmd++) {
+    SCOPED_TRACE(cmd);
+    void* record = zujAnswerRecord(cmd);
+    if (record == nullptr) continue;
+    const imsdk::test::recordWalk* walk = imsdk::test::walkFor(
+        kAnswerWalks, sizeof(kAnswerWalks) / sizeof(kAnswerWalks[0]), record);
+    ASSERT_NE(walk, nullptr) << "no walker for the record's type";
+    EXPECT_EQ(imsdk::test::unlikeNew(*walk, record), "") << "first answer";
+    imsdk::test::refuseAsAnswer(record);
+    EXPECT_TRUE(zujDeleteRecord(cmd, record, false));
+    record = zujAnswerRecord(cmd);
+    EXPECT_EQ(imsdk::test::unlikeNew(*walk, record), "") << "after a refusal";
+    walk->fill(record);
+    EXPECT_TRUE(zujDeleteRecord(cmd, record, false));
+    record = zujAnswerRecord(cmd);
+    EXPECT_EQ(imsdk::test::unlikeNew(*walk, record), "") << "after a full answer";
+    EXPECT_TRUE(zujDeleteRecord(cmd, record, false));
+  }
 }
 
 TEST_F(ZujRecords, FreeDataDeletesResponsesAndIgnoresNull) {

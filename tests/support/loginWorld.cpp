@@ -65,6 +65,8 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
       e.userid = msg.sendUserID;
       e.targetID = msg.targetID;
       e.messageType = msg.messageType;
+    } else if (cmd == logic_cmd_getHistoryMsg) {
+      e.targetID = static_cast<resp_getHistoryMsg*>(resp)->targetID;
     } else if (cmd == logic_cmd_getGroups) {
       for (const st_tinyGroupBean& g : static_cast<resp_getGroupList*>(resp)->groups)
         e.groupLevels[g.groupID] = g.level;
