@@ -1,8 +1,9 @@
 // takenByLegacy.h: the mark of the few classes that libtorvane.so exports
 // by name for the older core (libimlegacy.so), which links against it and
-// uses them instead of compiling its own copies: the MD5 class and the
-// service transports. Such a class has default visibility (the linker can
-// export only those) and torvane.map names it.
+// uses them instead of compiling its own copies: the MD5 class, the
+// service transports and the process's claims of user folders. Such a class
+// has default visibility (the linker can export only those) and torvane.map
+// names it.
 //
 // The older core moves everything it compiles into imsdk::legacy_v1 by
 // defining the macro `imsdk` (legacy/legacyNamespace.h); a header of a

@@ -64,6 +64,10 @@ enum enErrCode : int32 {
   // sent), or a reply was larger than that (its long texts left out; a
   // message told so has no text).
   err_sdk_tooLarge = IM_SDK_ERR(0x20),
+  // A login of a user whom another client of this process (the same root)
+  // has signed in: each user's files have one writer. Not signed in here;
+  // the other client's session stands.
+  err_sdk_userFilesInUse = IM_SDK_ERR(0x21),
 };
 
 #undef IM_SDK_ERR

@@ -96,6 +96,19 @@ bool logicMgr::cmd_login_auto(void* data, int len, bool sync) {
 }
 
 int32 logicMgr::openUserDataAfterLogin(std::string& what) {
+  // The user's files have one writer in the process: a client that signed
+  // another account in before closes that account's files first, and the
+  // user's folder must be free of every other client's claim.
+  long long user = 0;
+  m_pCli->getLData()->getLocalData(ld_userid, user);
+  const std::string folder = m_pCli->getRootpath() + std::to_string(user) + "/";
+  const std::string held = m_filesClaim.held();
+  if (!held.empty() && held != folder) closeUserData();
+  if (!m_filesClaim.take(folder)) {
+    what = "the user is signed in on another client of this process";
+    log(enlog_warn, "auth", "user %lld signed in on another client: refused", user);
+    return err_sdk_userFilesInUse;
+  }
   // The files may close and reopen for another user below: a
   // synchronisation of the previous session must be out of them.
   m_syncGate.closeAndWait();
@@ -341,9 +354,7 @@ bool logicMgr::cmd_kickOff(void*, int, bool) {
   net()->stopNotify();
   // The session is over: its synchronisation must not refill the caches,
   // and its files close once what it queued for them has run.
-  m_syncGate.closeAndWait();
-  m_cacheMgr.unInitCacheMgr();
-  m_cacheMgr.unInitDb();
+  closeUserData();
   return true;
 }
 

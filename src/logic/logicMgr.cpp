@@ -733,6 +733,9 @@ void logicMgr::closeUserData() {
   m_syncGate.closeAndWait();
   m_cacheMgr.unInitCacheMgr();
   m_cacheMgr.unInitDb();
+  // Only once nothing of this client writes them may another client open
+  // the user's files.
+  m_filesClaim.release();
 }
 
 void logicMgr::beginUpdate() { m_bUpdate.store(true); }

@@ -37,6 +37,7 @@
 #include "logic/sessionAnswers.h"
 #include "logic/stopSignal.h"
 #include "logic/syncGate.h"
+#include "logic/userFilesClaim.h"
 #include "net/netCmd.h"
 
 namespace imsdk {
@@ -179,8 +180,9 @@ class logicMgr : public IlogicMgr {
 
   // ---- hooks of the login and the post-login synchronisation -------------
   // The user's caches and databases: opened after a user login (the
-  // "dataBase" channel serves commands from then on), closed at logout
-  // once a running synchronisation has stopped and left them.
+  // "dataBase" channel serves commands from then on), closed at logout and
+  // kick-off once a running synchronisation has stopped and left them; the
+  // client's claim of the user's folder goes with them.
   bool openUserData();
   void closeUserData();
   // The client stops: a command that finds its channel closed from now on
@@ -403,8 +405,9 @@ class logicMgr : public IlogicMgr {
   // A login of an account other than the remembered one (false while none
   // is remembered).
   bool isOtherAccount(const req_LoginParamBean& request);
-  // The schema upgrade, then the user's caches and databases; the code a
-  // login answers with (0 when both went well).
+  // The claim of the user's folder, the schema upgrade, then the user's
+  // caches and databases; the code a login answers with (0 when all went
+  // well).
   int32 openUserDataAfterLogin(std::string& what);
   // Kills a timer whose id is kept in slot, leaving -1.
   void killTimerIn(std::atomic<short>& slot);
@@ -427,6 +430,9 @@ class logicMgr : public IlogicMgr {
   std::atomic<enLoginMode> m_loginMode;
   std::atomic<bool> m_blogOut;
   IClient* m_pCli;
+  // The folder of the user whose files this client opens; given up after
+  // them (declared before the caches, destroyed after).
+  userFilesClaim m_filesClaim;
   cacheMgr m_cacheMgr;
   std::atomic<short> m_reConnTimeiD;
   std::atomic<short> m_checkTimeID;

@@ -684,6 +684,58 @@ void deviceTokenAndOnlineType(loginFlow& f) {
   EXPECT_EQ(f.logged("device-token"), 0u);
 }
 
+// A page of the conversation with target, asked synchronously: the user's
+// files answer it.
+resp_getHistoryMsg historyPage(loginFlow& f, long long localID, int64_t target) {
+  req_getHistoryMsg history;
+  history.localID = localID;
+  history.targetID = target;
+  history.msgOffset = 20;
+  resp_getHistoryMsg page;
+  page.code = 12345;
+  clockOffset::advance(1000);
+  EXPECT_GT(sendRequest(f.id, logic_cmd_getHistoryMsg, &history, sizeof(history), &page), 0);
+  return page;
+}
+
+// Each user's files have one writer in the process: the same user signed
+// in on a second client of the root is refused err_sdk_userFilesInUse (a
+// login and an offline login alike), and the server's session that login
+// opened is ended; the first client's session stands - signed in, its
+// files answering, its server session alive. Once the first logs out, the
+// second signs the user in.
+void sameUserOnASecondClientIsRefused(loginFlow& f) {
+  expectSignedIn(f, f.login(64), 64);
+  ASSERT_TRUE(f.waitSynced());
+  const int64_t firstSession = f.sessionID();
+  loginFlow second;
+  req_LoginParamBean req = second.request(65);
+  req.user = f.login_;
+  resp_LoginResultBean resp = second.login(req);
+  EXPECT_EQ(resp.code, err_sdk_userFilesInUse);
+  EXPECT_EQ(resp.localID, 65);
+  EXPECT_EQ(second.state(), enetState_noLogin);
+  EXPECT_EQ(second.logged("signed in on another client: refused"), 1u);
+  std::vector<int64_t> sessions =
+      worldServer().state().with([&](imtest::serviceData& d) { return d.sessionsOf(f.user); });
+  EXPECT_EQ(sessions, std::vector<int64_t>{firstSession});
+  second.restartClient();
+  EXPECT_EQ(second.offlineLogin(66, f.user, hostPassword()), err_sdk_userFilesInUse);
+  EXPECT_EQ(second.state(), enetState_noLogin);
+
+  EXPECT_EQ(f.state(), enetState_Worker);
+  resp_getHistoryMsg page = historyPage(f, 67, f.user + 1);
+  EXPECT_EQ(page.code, 0);
+  EXPECT_EQ(page.targetID, f.user + 1);
+
+  EXPECT_EQ(f.logout(), 0);
+  req.localID = 68;
+  resp = second.login(req);
+  EXPECT_EQ(resp.code, 0) << resp.what;
+  EXPECT_EQ(resp.userid, f.user);
+  EXPECT_EQ(second.state(), enetState_Worker);
+}
+
 struct scenario {
   const char* name;
   std::function<void(loginFlow&)> run;
@@ -718,6 +770,7 @@ const scenario kScenarios[] = {
     {"CancelAtEveryMomentOfTheLogin", cancelAtEveryMomentOfTheLogin},
     {"HostLoginWhileLoggedOutInLostState", hostLoginWhileLoggedOutInLostState},
     {"DeviceTokenAndOnlineType", deviceTokenAndOnlineType},
+    {"SameUserOnASecondClientIsRefused", sameUserOnASecondClientIsRefused},
 };
 
 void PrintTo(const scenario& s, std::ostream* os) { *os << s.name; }
