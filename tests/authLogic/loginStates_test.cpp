@@ -787,5 +787,114 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, LoginStates, ::testing::ValuesIn(kScenarios)
                            return std::string(info.param.name);
                          });
 
+// A server of the test's own, which it may stop and bring back, with the
+// accounts alice and bob; a flow's logins address it.
+class ownServer {
+ public:
+  ownServer() {
+    EXPECT_TRUE(m_server.start());
+    alice = m_server.addAccount("alice", kPassword);
+    bob = m_server.addAccount("bob", kPassword);
+  }
+  imtest::localServer& server() { return m_server; }
+  req_LoginParamBean request(loginFlow& f, const std::string& user, long long localID) {
+    req_LoginParamBean req = f.request(localID);
+    req.user = user;
+    req.area = m_server.preLoginAddress();
+    return req;
+  }
+  int64_t alice = 0;
+  int64_t bob = 0;
+
+ private:
+  imtest::localServer m_server;
+};
+
+// Waits for the first event 109 after the first `from` of them whose type
+// is (up) or is not (down) 0.
+bool waitNetEvent(loginFlow& f, size_t from, bool up) {
+  for (size_t n = from + 1; f.host.waitFor(logic_cmd_netNotifyer, n, kWaitMs); n++) {
+    std::vector<hostEvent> events = f.host.of(logic_cmd_netNotifyer);
+    if ((events[n - 1].netState == 0) == up) return true;
+  }
+  return false;
+}
+
+// Alice signed in, her push channel up, then her server dies: event 109
+// says the channel is down.
+void signInAliceThenKillTheServer(loginFlow& f, ownServer& own) {
+  const size_t netEvents = f.host.count(logic_cmd_netNotifyer);
+  req_LoginParamBean req = own.request(f, "alice", 1);
+  resp_LoginResultBean resp = f.login(req);
+  ASSERT_EQ(resp.code, 0) << resp.what;
+  ASSERT_EQ(resp.userid, own.alice);
+  ASSERT_TRUE(waitNetEvent(f, netEvents, true));
+  const size_t upEvents = f.host.count(logic_cmd_netNotifyer);
+  own.server().down();
+  ASSERT_TRUE(waitNetEvent(f, upEvents, false));
+}
+
+// The server comes back; bob's login signs him in, his the client's
+// session from then on.
+void bobSignsInOnceTheServerIsBack(loginFlow& f, ownServer& own, long long localID) {
+  ASSERT_TRUE(own.server().restart());
+  req_LoginParamBean req = own.request(f, "bob", localID);
+  resp_LoginResultBean resp = f.login(req);
+  EXPECT_EQ(resp.code, 0) << resp.what;
+  EXPECT_EQ(resp.localID, localID);
+  EXPECT_EQ(resp.userid, own.bob);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  long long signedIn = 0;
+  f.client->getLData()->getLocalData(ld_userid, signedIn);
+  EXPECT_EQ(signedIn, own.bob);
+}
+
+// While the server cannot be reached the session stands, signed in and
+// retrying: a login of another account is refused err_logined at once,
+// also 75 s on, and the user's files still answer; a logout, which cannot
+// reach the server, answers -1 and signs the client out; once the server is
+// back, bob signs in.
+TEST(LostSession, AnUnreachableServerLeavesTheSessionSignedInUntilALogout) {
+  ownServer own;
+  loginFlow f;
+  signInAliceThenKillTheServer(f, own);
+  for (long long localID : {2, 3}) {
+    SCOPED_TRACE(localID);
+    req_LoginParamBean req = own.request(f, "bob", localID);
+    resp_LoginResultBean resp = f.login(req);
+    EXPECT_EQ(resp.code, err_logined);
+    EXPECT_EQ(resp.localID, localID);
+    EXPECT_EQ(resp.userid, 0);
+    EXPECT_EQ(f.state(), enetState_Worker);
+    clockOffset::advance(75000);
+  }
+  EXPECT_EQ(historyPage(f, 4, own.bob).code, 0);
+  EXPECT_EQ(f.logout(), -1);
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  bobSignsInOnceTheServerIsBack(f, own, 5);
+}
+
+// Past the session time-out without the server, a wake-up with the screen
+// dark finds the session lost: the engine's own re-login is answered
+// (event 2, localID 0, failed while the server is away), and a login of
+// another account then signs that account in afresh.
+TEST(LostSession, PastTheSessionTimeOutALoginOfAnotherAccountSignsItIn) {
+  ownServer own;
+  loginFlow f;
+  signInAliceThenKillTheServer(f, own);
+  const size_t logins = f.host.count(logic_cmd_login);
+  int dark = 0;
+  setConfig(f.id, cfg_screenStatus, &dark);
+  clockOffset::advance(601000);
+  f.postBare(logic_cmd_wakeUpStart);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
+  EXPECT_TRUE(f.waitLoginsDone());
+  const hostEvent relogin = f.host.of(logic_cmd_login)[logins];
+  EXPECT_EQ(relogin.localID, 0);
+  EXPECT_NE(relogin.code, 0);
+  EXPECT_NE(f.state(), enetState_Worker);
+  bobSignsInOnceTheServerIsBack(f, own, 6);
+}
+
 }  // namespace
 }  // namespace logintest

@@ -26,26 +26,28 @@ bool localServer::start() {
 }
 
 void localServer::stop() {
-  m_script.release();
-  m_hub.shutdown();
-  m_preLogin.stop();
-  m_push.stop();
-  m_service.stop();
+  stopKeepingPorts();
   if (m_files) m_files->stop();
 }
 
-bool localServer::restart() {
-  const int preLoginPort = m_preLogin.port();
-  const int servicePort = m_service.port();
-  const int pushPort = m_push.port();
+void localServer::stopKeepingPorts() {
+  if (m_service.port() > 0) m_ports[1] = m_service.port();
+  if (m_push.port() > 0) m_ports[2] = m_push.port();
+  if (m_preLogin.port() > 0) m_ports[0] = m_preLogin.port();
   m_script.release();
   m_hub.shutdown();
   m_preLogin.stop();
   m_push.stop();
   m_service.stop();
+}
+
+void localServer::down() { stopKeepingPorts(); }
+
+bool localServer::restart() {
+  stopKeepingPorts();
   m_script.arm();
   m_hub.arm();
-  if (m_service.start(servicePort) && m_push.start(pushPort) && m_preLogin.start(preLoginPort))
+  if (m_service.start(m_ports[1]) && m_push.start(m_ports[2]) && m_preLogin.start(m_ports[0]))
     return true;
   stop();
   return false;

@@ -59,6 +59,10 @@ class localServer {
   // endpoint, if any, is not touched. False when a port cannot be bound
   // again (nothing is left running then).
   bool restart();
+  // The server goes down as stop() leaves it (a killed server process),
+  // keeping its ports for a restart() that brings it back; the file
+  // endpoint, if any, is not touched.
+  void down();
   // Serves both TLS endpoints with another certificate chain and key from
   // now on, on the same ports: connections and held polls of the old
   // certificate are cut. False when the new certificate does not serve
@@ -114,6 +118,8 @@ class localServer {
 
  private:
   preLoginEndpoint::servers where() const;
+  // Stops the endpoints and the scripted waits, remembering the ports.
+  void stopKeepingPorts();
 
   localServerOptions m_options;
   serviceState m_state;
@@ -121,6 +127,8 @@ class localServer {
   callScript m_script;
   callLog m_log;
   std::unique_ptr<fileEndpoint> m_files;
+  // The ports of the last start (pre-login, service, push), for restart().
+  int m_ports[3] = {-1, -1, -1};
   // Endpoints last: they are destroyed (and stopped) before what they use.
   serviceEndpoint m_service;
   pushEndpoint m_push;
