@@ -390,8 +390,8 @@ bool dbMessage::setMessages(const std::vector<st_dbMessageBean>& msgs) {
     bool ok = true;
     setBatch(
         eKeyMsgId, msgs, [](const st_dbMessageBean& m) { return m.msgID; },
-        [&](const std::vector<st_dbMessageBean>& v) { ok = ok && insertMessages(v); },
-        [&](const std::vector<st_dbMessageBean>& v) { ok = ok && updateMessages(v); });
+        [&](const std::vector<st_dbMessageBean>& v) { return ok = ok && insertMessages(v); },
+        [&](const std::vector<st_dbMessageBean>& v) { return ok = ok && updateMessages(v); });
     return ok;
   });
 }

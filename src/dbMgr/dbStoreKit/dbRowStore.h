@@ -105,16 +105,16 @@ class dbRowStore : public Database {
   }
 
   // The "set" of a batch: records for which isStored(record) holds go to
-  // update, the others to insert; the inserts run first. 1 whatever the two
-  // batches returned, 0 without a connection.
+  // update, the others to insert; the inserts run first. 1 when both
+  // batches were written, 0 when one failed or without a connection.
   template <class Rec, class Stored, class Insert, class Update>
   int setBatchBy(const std::vector<Rec>& recs, Stored isStored, Insert insert, Update update) {
     if (usableDb() == nullptr) return 0;
     std::vector<Rec> fresh, stored;
     for (const Rec& rec : recs) (isStored(rec) ? stored : fresh).push_back(rec);
-    if (!fresh.empty()) insert(fresh);
-    if (!stored.empty()) update(stored);
-    return 1;
+    const bool inserted = fresh.empty() || insert(fresh) != 0;
+    const bool updated = stored.empty() || update(stored) != 0;
+    return inserted && updated ? 1 : 0;
   }
   // The same, a record being stored when count(type, key(record), 0) is at
   // least 1.
