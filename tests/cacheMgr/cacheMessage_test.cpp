@@ -10,6 +10,7 @@
 #include "cacheMgr/cacheTestClient.h"
 #include "cacheMgr/msgStoreBatch.h"
 #include "cmd/recMessage.h"
+#include "support/fileReader.h"
 
 using namespace cachetest;
 
@@ -381,34 +382,15 @@ TEST_F(MessageTest, StoredMessagesAreCommittedInEveryFile) {
             "9");
 }
 
-// Holds a read transaction on a file through a connection of its own, so
-// that no other connection can commit to it.
-class fileReader {
- public:
-  explicit fileReader(const std::string& path) {
-    if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) return;
-    sqlite3_stmt* st = nullptr;
-    m_holding = sqlite3_exec(m_db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK &&
-                sqlite3_prepare_v2(m_db, "select count(*) from sqlite_master", -1, &st,
-                                   nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
-  }
-  ~fileReader() { sqlite3_close(m_db); }
-  bool holding() const { return m_holding; }
-
- private:
-  sqlite3* m_db = nullptr;
-  bool m_holding = false;
-};
-
 // Batches of two threads share the store sequence's groups: a history
 // commit that fails takes back what both wrote, and leaves neither a mark
 // without its rows, so that the next offline pull starts before both.
 TEST_F(MessageTest, BatchesOfTwoThreadsFailWithTheirGroup) {
   const int64 other = kPeer + 1;
-  fileReader reader(dir.path() + "/" + std::to_string(kMe) + "/db/backimsg.db");
-  ASSERT_TRUE(reader.holding());
+  imtest::fileReader reader;
+  // Held until the case ends.
+  ASSERT_TRUE(
+      reader.holdFor(dir.path() + "/" + std::to_string(kMe) + "/db/backimsg.db", "", 60000));
   bool secondStored = true;
   std::thread second_thread([&] {
     msgStoreBatch batch(cache);
