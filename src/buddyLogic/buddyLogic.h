@@ -5,8 +5,6 @@
 #define IMSDK_BUDDYLOGIC_BUDDYLOGIC_H
 
 #include <cstddef>
-#include <map>
-#include <set>
 #include <vector>
 
 #include "cmd/recBuddy.h"
@@ -30,8 +28,9 @@ class buddyLogic {
   // stamps only when every fetch succeeded.
   void updateBuddys(const std::vector<int64>& stamps);
   // Fetches the pages (numbers from 1) of a list of pageCount pages and
-  // merges each into the buddy cache and im_buddy as it arrives; buddies
-  // gone from the fetched pages are removed only once every page arrived.
+  // merges them into im_buddy as they arrive, into the buddy cache and the
+  // host's events once the file holds them; buddies gone from the fetched
+  // pages are removed only once every page arrived.
   // A list beyond the synchronisation's bounds (pages, contacts) or a page
   // number the wire cannot carry is refused with a log line. 0 on success
   // (also for no pages), -1 when a fetch failed or a bound refused it (the
@@ -61,12 +60,6 @@ class buddyLogic {
   // The pages of a list of pageCount pages are within the bounds and fit
   // the wire; logs the refusal otherwise.
   bool pagesFit(const std::vector<int64>& pages, size_t pageCount);
-  // Looks for the contacts of gone on the pages not fetched and on those
-  // past the list's listPages up to the first empty one: those found leave
-  // gone for found, with their page. False, with the rest of gone kept for
-  // the next synchronisation, when a page cannot be had.
-  bool seekOtherPages(const std::set<int64>& fetched, size_t listPages, int language,
-                      std::map<int64, st_buddyBean>& gone, std::vector<st_buddyBean>& found);
 
   IlogicMgr* _logic;
   cacheMgr* _cache;

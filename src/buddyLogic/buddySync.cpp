@@ -1,17 +1,19 @@
 // buddyLogic: the contact list's page synchronisation. Pages are chosen by
 // their stamps (pageStampDiff), each fetched page is merged with the cached
 // buddies of that page by one ordered walk (mergeWalk); one wire page at a
-// time is held, and the merged pages go to the cache and the host in groups
-// of about kContactsPerCommit contacts, one transaction and one host event
-// per list kind each. The page stamps are written only when the file holds
-// every group. Removals wait until every page arrived: a contact that left
-// one fetched page for another is kept (as changed), never removed with
-// its messages. The list is bounded in pages and contacts (syncBounds); the
-// contact bound counts the server's list, so a list that turned over
-// converges. A refused list is told to the host as event 6 with
-// err_sdk_syncBound and no contacts. A contact is removed only when the
-// server's whole list lacks it: the pages not fetched, and those past the
-// stamps' count up to an empty one, are looked at first.
+// time is held, and the merged pages go to the file in groups of about
+// kContactsPerCommit contacts, one transaction each, and to the cache and
+// the host (one event per list kind) once the file holds the group: a
+// group the file refused leaves them as the file is, for the next
+// synchronisation to find. The page stamps are written only when the file
+// holds every group. Removals wait until every page arrived: a contact
+// that left one fetched page for another is kept (as changed), never
+// removed with its messages. The list is bounded in pages and contacts
+// (syncBounds); the contact bound counts the server's list, so a list
+// that turned over converges. A refused list is told to the host as event
+// 6 with err_sdk_syncBound and no contacts. A contact is removed only when
+// the server's whole list lacks it: the pages not fetched, and those past
+// the stamps' count up to an empty one, are looked at first.
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -117,7 +119,7 @@ st_buddyBean __set_st_buddyBean(const svc::TinyUserBean& t, int language) {
 // pages, at most about this many contacts held.
 const size_t kContactsPerCommit = 2000;
 
-// The fetched pages' outcome not stored yet. An id that a later page of
+// The fetched pages' contacts not stored yet. An id that a later page of
 // the group lists again replaces its pending entry, as a later page stored
 // on its own would have replaced the row.
 //
@@ -125,48 +127,46 @@ const size_t kContactsPerCommit = 2000;
 // while the next pages are fetched and merged; its outcome is learnt
 // before the next group is posted (so at most two groups are held) and
 // whenever unstored() is asked. A group the file did not take is written
-// once more, waited for.
+// once more, waited for. The map and the host learn of a group only once
+// the file holds it: a group the file did not take leaves them as the
+// file has them, so that the next synchronisation finds its contacts
+// missing and stores them.
 class pendingPages {
  public:
   explicit pendingPages(cacheMgr* cache) : m_cache(cache) {
-    m_added.reserve(kContactsPerCommit);
+    m_held.reserve(kContactsPerCommit);
   }
   ~pendingPages() { settle(); }
 
-  // A cached buddy the walk found changed on its own page.
-  void change(st_buddyBean b) {
-    if (!replace(b)) hold(m_changed, false, std::move(b));
-  }
-
-  // A buddy the page lists anew: a cached one moved pages and is changed,
-  // keeping its hidden mark; any other is added.
+  // A contact a fetched page lists: changed on its own page, moved from
+  // another one, or new.
   void list(st_buddyBean b) {
-    if (replace(b)) return;
-    const st_buddyBean held = m_cache->getBuddy(b.info.userid);
-    if (held.page == -1) return hold(m_added, true, std::move(b));
-    b.isstar |= held.isstar & kHiddenBit;
-    hold(m_changed, false, std::move(b));
+    auto it = m_at.find(b.info.userid);
+    if (it != m_at.end()) {
+      m_held[it->second] = std::move(b);
+      return;
+    }
+    m_at.emplace(b.info.userid, m_held.size());
+    m_held.push_back(std::move(b));
   }
 
-  size_t size() const { return m_added.size() + m_changed.size(); }
+  size_t size() const { return m_held.size(); }
 
-  // Takes what is held into the cache and tells the host, then posts its
-  // rows; holds nothing after.
+  // Posts what is held as one group, once the group before is decided:
+  // each contact is changed when the map (the file) holds it, keeping its
+  // hidden mark, and added otherwise. Holds nothing after.
   void store() {
-    if (size() == 0) return;
-    std::vector<st_buddyBean> noRemovals;
-    auto rows =
-        std::make_shared<buddyRows>(m_cache->takeBuddys(noRemovals, m_added, m_changed));
-    m_at.clear();
+    if (m_held.empty()) return;
     settle();
-    if (m_added.capacity() == 0) m_added.reserve(kContactsPerCommit);
+    auto rows = std::make_shared<buddyRows>();
+    sortHeld(*rows);
     auto posted = std::make_unique<storeSequence::batch>(m_cache->storeSeq());
     if (m_cache->postBuddys(*posted, rows)) {
       posted->close();
       m_posted = std::move(posted);
       m_postedRows = std::move(rows);
-    } else if (!m_cache->writeBuddys(*rows)) {
-      m_unstored = true;
+    } else {
+      decide(*rows, m_cache->writeBuddys(*rows));
     }
   }
 
@@ -177,46 +177,45 @@ class pendingPages {
   }
 
  private:
-  struct slot {
-    bool added;
-    size_t index;
-  };
+  void sortHeld(buddyRows& rows) {
+    rows.added.reserve(m_held.size());
+    rows.changed.reserve(m_held.size());
+    m_cache->readBuddys([&](const std::map<int64, st_buddyBean>& map) {
+      for (st_buddyBean& b : m_held) {
+        auto it = map.find(b.info.userid);
+        if (it == map.end()) {
+          rows.added.push_back(std::move(b));
+          continue;
+        }
+        b.isstar |= it->second.isstar & kHiddenBit;
+        rows.changed.push_back(std::move(b));
+      }
+    });
+    m_held.clear();
+    m_at.clear();
+  }
 
-  // The posted group's outcome; its lists' room is taken back for the
-  // next group (a group's memory is taken once, not contact by contact).
+  // The posted group's outcome; a group the file did not take is written
+  // once more.
   void settle() {
     if (!m_posted) return;
-    if (!m_posted->finish() && !m_cache->writeBuddys(*m_postedRows)) m_unstored = true;
+    decide(*m_postedRows, m_posted->finish() || m_cache->writeBuddys(*m_postedRows));
     m_posted.reset();
-    reuse(m_added, m_postedRows->added);
-    reuse(m_changed, m_postedRows->changed);
     m_postedRows.reset();
   }
-  static void reuse(std::vector<st_buddyBean>& into, std::vector<st_buddyBean>& done) {
-    if (!into.empty() || into.capacity() >= done.capacity()) return;
-    done.clear();
-    into.swap(done);
-  }
 
-  void hold(std::vector<st_buddyBean>& list, bool added, st_buddyBean b) {
-    m_at[b.info.userid] = slot{added, list.size()};
-    list.push_back(std::move(b));
-  }
-
-  bool replace(st_buddyBean& b) {
-    auto it = m_at.find(b.info.userid);
-    if (it == m_at.end()) return false;
-    st_buddyBean& was = (it->second.added ? m_added : m_changed)[it->second.index];
-    b.isstar |= was.isstar & kHiddenBit;
-    was = std::move(b);
-    return true;
+  void decide(buddyRows& rows, bool stored) {
+    if (stored) {
+      m_cache->applyBuddys(rows);
+    } else {
+      m_unstored = true;
+    }
   }
 
   cacheMgr* m_cache;
   bool m_unstored = false;
-  std::vector<st_buddyBean> m_added;
-  std::vector<st_buddyBean> m_changed;
-  std::unordered_map<int64, slot> m_at;
+  std::vector<st_buddyBean> m_held;
+  std::unordered_map<int64, size_t> m_at;
   std::unique_ptr<storeSequence::batch> m_posted;
   std::shared_ptr<buddyRows> m_postedRows;
 };
@@ -243,6 +242,158 @@ void tellRefused(IlogicMgr* logic) {
   postEvent(logic, logic_cmd_buddylist, event, false);
 }
 
+// One synchronisation's walk over its fetched pages: the cached contacts
+// by page, the contacts the bound counts, those each page lists anew and
+// those missing from their page so far, and what is not stored yet.
+//
+// The bound counts the contacts the server lists: the cached contacts of
+// the listed pages not fetched, and each contact of a fetched page once
+// (not again when it moved there from a page not fetched). Departures are
+// never counted, so a list that turned over converges.
+class pageWalk {
+ public:
+  pageWalk(IlogicMgr* logic, cacheMgr* cache, const std::vector<int64>& pages,
+           size_t listPages)
+      : m_logic(logic),
+        m_cache(cache),
+        m_pages(pages),
+        m_fetched(pages.begin(), pages.end()),
+        m_listPages(listPages),
+        m_cached(listPages),
+        m_language(getLogicMgr(logic)->getLanguage()),
+        m_pending(cache) {
+    m_cache->getOrderedBuddys(m_cached);
+    // The id sets take their room once, for as many contacts as the bound
+    // lets a list have.
+    m_counted.reserve(syncBounds::kMaxContacts);
+    m_listed.reserve(syncBounds::kMaxContacts);
+    for (size_t k = 0; k < listPages && k < m_cached.size(); ++k) {
+      if (m_fetched.count(static_cast<int64>(k) + 1) != 0) continue;
+      for (const st_buddyBean& b : m_cached[k]) m_counted.insert(b.info.userid);
+    }
+  }
+
+  // Fetches and merges the pages in order, one wire page at a time, each
+  // decoded into the room the page before it left. False when a fetch
+  // failed or the bound refused the list: the pages before it are stored.
+  bool fetchAll() {
+    std::vector<svc::TinyUserBean> room;
+    for (int64 page : m_pages) {
+      ap::GetBuddyResult result;
+      result.tub.swap(room);
+      if (!fetchBuddyPage(m_logic, page, result) || !merge(page, result.tub)) {
+        m_pending.store();
+        return false;
+      }
+      result.tub.clear();
+      room.swap(result.tub);
+      if (m_pending.size() >= kContactsPerCommit) m_pending.store();
+    }
+    m_pending.store();
+    return true;
+  }
+
+  // Once every page arrived: a contact missing from the fetched pages may
+  // be on another one (a page whose stamp did not change, or one the list
+  // grew into after the stamps were read); only a contact the server's
+  // whole list lacks goes, with its conversation, and only once the file
+  // holds every row stored before. 0 when the file holds the whole list.
+  int finish() {
+    std::map<int64, st_buddyBean> gone;
+    for (const st_buddyBean& b : m_removed)
+      if (m_listed.count(b.info.userid) == 0) gone[b.info.userid] = b;
+    if (!gone.empty()) {
+      std::vector<st_buddyBean> found;
+      const bool sought = seekOtherPages(gone, found);
+      for (st_buddyBean& b : found) m_pending.list(std::move(b));
+      m_pending.store();
+      if (!sought) return -1;
+    }
+    // The stamps say the pages are stored: only when the file holds them.
+    if (m_pending.unstored()) {
+      featureLog(m_logic, enlog_warn, LogTagBuddy,
+                 "buddy rows not stored: the pages stay unstamped");
+      return -1;
+    }
+    return removeGone(gone) ? 0 : -1;
+  }
+
+ private:
+  // Merges one fetched page with the cached contacts of that page; false
+  // when the list passed the contact bound.
+  bool merge(int64 page, std::vector<svc::TinyUserBean>& tub) {
+    for (const svc::TinyUserBean& t : tub) m_counted.insert(t.userID);
+    if (m_counted.size() > syncBounds::kMaxContacts) {
+      featureLog(m_logic, enlog_warn, LogTagBuddy,
+                 "buddy page %lld refused: the list would pass %zu contacts",
+                 static_cast<long long>(page), syncBounds::kMaxContacts);
+      tellRefused(m_logic);
+      return false;
+    }
+    std::sort(tub.begin(), tub.end(), cmpBuddyById);
+    const size_t index = static_cast<size_t>(page - 1);
+    static const std::vector<st_buddyBean> none;
+    const std::vector<st_buddyBean>& local = index < m_cached.size() ? m_cached[index] : none;
+    // Removals wait for the last page: a buddy missing from its old page
+    // may be listed on a later one.
+    mergeWalk(
+        local, tub, [](const st_buddyBean& b) { return b.info.userid; },
+        [](const svc::TinyUserBean& t) { return t.userID; },
+        [&](const st_buddyBean& kept, const svc::TinyUserBean& t) {
+          if (!cmpBuddy(kept, t)) m_pending.list(__set_st_buddyBean(t, m_language));
+        },
+        [&](const st_buddyBean& kept) { m_removed.push_back(kept); },
+        [&](const svc::TinyUserBean& t) {
+          m_listed.insert(t.userID);
+          m_pending.list(__set_st_buddyBean(t, m_language));
+        });
+    return true;
+  }
+
+  // Looks for the contacts of gone on the pages not fetched and on those
+  // past the list up to the first empty one: those found leave gone for
+  // found, with their page. False, with the rest of gone kept for the
+  // next synchronisation, when a page cannot be had.
+  bool seekOtherPages(std::map<int64, st_buddyBean>& gone, std::vector<st_buddyBean>& found) {
+    for (int64 page = 1; !gone.empty() && static_cast<size_t>(page) <= syncBounds::kMaxPages;
+         ++page) {
+      if (m_fetched.count(page) != 0) continue;
+      ap::GetBuddyResult result;
+      if (!fetchBuddyPage(m_logic, page, result)) return false;
+      if (static_cast<size_t>(page) > m_listPages && result.tub.empty()) break;
+      for (const svc::TinyUserBean& t : result.tub) {
+        auto it = gone.find(t.userID);
+        if (it == gone.end()) continue;
+        gone.erase(it);
+        found.push_back(__set_st_buddyBean(t, m_language));
+      }
+    }
+    return true;
+  }
+
+  // Removes each contact of gone with its conversation; the host hears of
+  // those the file no longer holds. False when the file kept one.
+  bool removeGone(const std::map<int64, st_buddyBean>& gone) {
+    std::vector<st_buddyBean> removed;
+    for (const auto& g : gone)
+      if (m_cache->delBuddy_Box(g.first)) removed.push_back(g.second);
+    m_cache->sendBuddyToUI(buddy_removed, removed, false);
+    return removed.size() == gone.size();
+  }
+
+  IlogicMgr* m_logic;
+  cacheMgr* m_cache;
+  const std::vector<int64>& m_pages;
+  const std::set<int64> m_fetched;
+  const size_t m_listPages;
+  std::vector<std::vector<st_buddyBean>> m_cached;
+  const int m_language;
+  std::unordered_set<int64> m_counted;
+  std::unordered_set<int64> m_listed;
+  std::vector<st_buddyBean> m_removed;
+  pendingPages m_pending;
+};
+
 }  // namespace
 
 void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
@@ -258,6 +409,8 @@ void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
     return store.request(eGetDatas, &named, &type);
   }) != cacheMgr::storeRead::noStore;
   std::map<int, int64> stored = storedPages(named);
+  // Pages a refused push left unstamped before the pages are fetched.
+  const std::set<int32> unstamped = _cache->unstampedPages();
 
   std::vector<int64> pages;
   std::vector<st_dbTimestampBean> inserts;
@@ -279,6 +432,11 @@ void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
       if (!updates.empty()) store.request(eUpdateDatas, &updates, nullptr);
       return true;
     });
+    std::set<int32> stamped;
+    for (int64 page : pages)
+      if (unstamped.count(static_cast<int32>(page)) != 0)
+        stamped.insert(static_cast<int32>(page));
+    _cache->pagesStamped(stamped);
   }
   featureLog(_logic, enlog_trace, LogTagBuddy, "exit updateBuddys!");
 }
@@ -288,117 +446,9 @@ int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount)
   if (_logic == nullptr) return -1;
   const size_t listPages = static_cast<size_t>(std::max(pageCount, 0));
   if (!pagesFit(pages, listPages)) return -1;
-  std::vector<std::vector<st_buddyBean>> cached(listPages);
-  _cache->getOrderedBuddys(cached);
-  // The bound counts the contacts the server lists: the cached contacts of
-  // the listed pages not fetched, and each contact of a fetched page once
-  // (not again when it moved there from a page not fetched). Departures are
-  // never counted, so a list that turned over converges.
-  const std::set<int64> fetched(pages.begin(), pages.end());
-  // The id sets take their room once, for as many contacts as the bound lets
-  // a list have.
-  std::unordered_set<int64> counted;
-  counted.reserve(syncBounds::kMaxContacts);
-  for (size_t k = 0; k < listPages && k < cached.size(); ++k) {
-    if (fetched.count(static_cast<int64>(k) + 1) != 0) continue;
-    for (const st_buddyBean& b : cached[k]) counted.insert(b.info.userid);
-  }
-  int language = getLogicMgr(_logic)->getLanguage();
-  const std::vector<st_buddyBean> none;
-  // Removals wait for the last page: a buddy missing from its old page may
-  // be listed on a later one.
-  std::vector<st_buddyBean> removed;
-  std::unordered_set<int64> listed;
-  listed.reserve(syncBounds::kMaxContacts);
-  // A failed or refused page leaves the pages before it stored.
-  pendingPages pending(_cache);
-  // One wire page at a time: each page is decoded into the room the page
-  // before it left.
-  std::vector<svc::TinyUserBean> room;
-  for (int64 page : pages) {
-    ap::GetBuddyResult result;
-    result.tub.swap(room);
-    if (!fetchBuddyPage(_logic, page, result)) {
-      pending.store();
-      return -1;
-    }
-    for (const svc::TinyUserBean& t : result.tub) counted.insert(t.userID);
-    if (counted.size() > syncBounds::kMaxContacts) {
-      featureLog(_logic, enlog_warn, LogTagBuddy,
-                 "buddy page %lld refused: the list would pass %zu contacts",
-                 static_cast<long long>(page), syncBounds::kMaxContacts);
-      tellRefused(_logic);
-      pending.store();
-      return -1;
-    }
-    std::sort(result.tub.begin(), result.tub.end(), cmpBuddyById);
-    size_t index = static_cast<size_t>(page - 1);
-    const std::vector<st_buddyBean>& local = index < cached.size() ? cached[index] : none;
-    mergeWalk(
-        local, result.tub, [](const st_buddyBean& b) { return b.info.userid; },
-        [](const svc::TinyUserBean& t) { return t.userID; },
-        [&](const st_buddyBean& kept, const svc::TinyUserBean& t) {
-          if (cmpBuddy(kept, t)) return;
-          st_buddyBean b = __set_st_buddyBean(t, language);
-          b.isstar |= kept.isstar & kHiddenBit;
-          pending.change(std::move(b));
-        },
-        [&](const st_buddyBean& kept) { removed.push_back(kept); },
-        [&](const svc::TinyUserBean& t) {
-          listed.insert(t.userID);
-          pending.list(__set_st_buddyBean(t, language));
-        });
-    result.tub.clear();
-    room.swap(result.tub);
-    if (pending.size() >= kContactsPerCommit) pending.store();
-  }
-  pending.store();
-  std::map<int64, st_buddyBean> gone;
-  for (const st_buddyBean& b : removed)
-    if (listed.count(b.info.userid) == 0) gone[b.info.userid] = b;
-  // A contact missing from the fetched pages may be on another one: a page
-  // whose stamp did not change, or one the list grew into after the
-  // stamps were read. Only a contact the server's whole list lacks goes,
-  // with its conversation.
-  if (!gone.empty()) {
-    std::vector<st_buddyBean> found;
-    const bool sought = seekOtherPages(fetched, listPages, language, gone, found);
-    for (st_buddyBean& b : found) pending.list(std::move(b));
-    pending.store();
-    if (!sought) return -1;
-  }
-  // The stamps say the pages are stored: only when the file holds them.
-  if (pending.unstored()) {
-    featureLog(_logic, enlog_warn, LogTagBuddy,
-               "buddy rows not stored: the pages stay unstamped");
-    return -1;
-  }
-  for (const auto& g : gone) _cache->delBuddy_Box(g.first);
-  std::vector<st_buddyBean> removals;
-  for (const auto& g : gone) removals.push_back(g.second);
-  std::vector<st_buddyBean> noChanges;
-  return _cache->setBuddys(removals, noChanges, noChanges) ? 0 : -1;
-}
-
-bool buddyLogic::seekOtherPages(const std::set<int64>& fetched, size_t listPages, int language,
-                                std::map<int64, st_buddyBean>& gone,
-                                std::vector<st_buddyBean>& found) {
-  // The pages not fetched yet, then those past the list up to the first
-  // empty one.
-  for (int64 page = 1; !gone.empty() && static_cast<size_t>(page) <= syncBounds::kMaxPages;
-       ++page) {
-    if (fetched.count(page) != 0) continue;
-    ap::GetBuddyResult result;
-    if (!fetchBuddyPage(_logic, page, result)) return false;
-    if (static_cast<size_t>(page) > listPages && result.tub.empty()) break;
-    for (const svc::TinyUserBean& t : result.tub) {
-      auto it = gone.find(t.userID);
-      if (it == gone.end()) continue;
-      gone.erase(it);
-      found.push_back(__set_st_buddyBean(t, language));
-    }
-  }
-  return true;
+  pageWalk walk(_logic, _cache, pages, listPages);
+  if (!walk.fetchAll()) return -1;
+  return walk.finish();
 }
 
 bool buddyLogic::pagesFit(const std::vector<int64>& pages, size_t pageCount) {

@@ -54,68 +54,64 @@ size_t cacheMgr::buddyCount() {
   return m_buddys.size();
 }
 
-void cacheMgr::setBuddy(st_buddyBean& buddy) {
-  bool changed = false;
+bool cacheMgr::setBuddy(const st_buddyBean& buddy) {
   {
     CLockHelper guard(&m_buddyLocker, true);
     auto it = m_buddys.find(buddy.info.userid);
-    if (it == m_buddys.end() || !(it->second == buddy)) {
-      m_buddys[buddy.info.userid] = buddy;
-      changed = true;
-    }
+    if (it != m_buddys.end() && it->second == buddy) return true;
   }
-  if (!changed) return;
-  onStores([&] {
+  const bool stored = onStores([&] {
     DataStore* s = store(eBuddy);
-    return s != nullptr && s->request(eSetData, &buddy, nullptr);
+    st_buddyBean row = buddy;
+    return s != nullptr && s->request(eSetData, &row, nullptr);
   });
+  if (!stored) return false;
+  CLockHelper guard(&m_buddyLocker, true);
+  m_buddys.insert_or_assign(buddy.info.userid, buddy);
+  return true;
 }
 
-bool cacheMgr::delBuddy(int64 userid) {
-  {
-    CLockHelper guard(&m_buddyLocker, true);
-    if (m_buddys.erase(userid) == 0) return true;
-  }
-  return onStores([&] {
+bool cacheMgr::delBuddy_Box(int64 userid) {
+  // The marks and the recent contact first, then the conversation, the
+  // buddy's row last: a contact the file still holds is removed again by
+  // the next step that finds it gone, and a mark never outlives the
+  // messages it vouches for.
+  bool contactGone = false;
+  const bool stored = onStores([&] {
+    contactGone = dropReContact(userid);
+    if (!contactGone) return false;
+    DataStore* m = store(eMessage, userid);
     DataStore* s = store(eBuddy);
-    return s != nullptr && s->delData(eKeyUserId, userid);
+    return m != nullptr && m->delAll() && s != nullptr && s->delData(eKeyUserId, userid);
   });
-}
-
-void cacheMgr::delBuddy_Box(int64 userid) {
-  delBuddy(userid);
-  delReContact(userid);
-  onStores([&] {
-    DataStore* s = store(eMessage, userid);
-    return s != nullptr && s->delAll();
-  });
+  if (contactGone) forgetReContact(userid);
+  if (!stored) return false;
+  CLockHelper guard(&m_buddyLocker, true);
+  m_buddys.erase(userid);
+  return true;
 }
 
 bool cacheMgr::setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
                          std::vector<st_buddyBean>& upd) {
-  buddyRows rows = takeBuddys(del, ins, upd);
-  return writeBuddys(rows);
-}
-
-buddyRows cacheMgr::takeBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
-                               std::vector<st_buddyBean>& upd) {
   buddyRows rows;
-  {
-    CLockHelper guard(&m_buddyLocker, true);
-    // Copied straight into the entry, not made empty first and assigned.
-    for (const st_buddyBean& b : ins) m_buddys.insert_or_assign(b.info.userid, b);
-    for (const st_buddyBean& b : upd) m_buddys.insert_or_assign(b.info.userid, b);
-    for (const st_buddyBean& b : del) {
-      m_buddys.erase(b.info.userid);
-      rows.removed.push_back(b.info.userid);
-    }
-  }
-  sendBuddyToUI(buddy_removed, del, false);
-  sendBuddyToUI(buddy_changed, upd, false);
-  sendBuddyToUI(buddy_added, ins, false);
+  rows.removed.swap(del);
   rows.changed.swap(upd);
   rows.added.swap(ins);
-  return rows;
+  if (!writeBuddys(rows)) return false;
+  applyBuddys(rows);
+  return true;
+}
+
+void cacheMgr::applyBuddys(buddyRows& rows) {
+  {
+    CLockHelper guard(&m_buddyLocker, true);
+    for (const st_buddyBean& b : rows.added) m_buddys.insert_or_assign(b.info.userid, b);
+    for (const st_buddyBean& b : rows.changed) m_buddys.insert_or_assign(b.info.userid, b);
+    for (const st_buddyBean& b : rows.removed) m_buddys.erase(b.info.userid);
+  }
+  sendBuddyToUI(buddy_removed, rows.removed, false);
+  sendBuddyToUI(buddy_changed, rows.changed, false);
+  sendBuddyToUI(buddy_added, rows.added, false);
 }
 
 bool cacheMgr::writeBuddys(buddyRows& rows) {
@@ -132,7 +128,12 @@ bool cacheMgr::putBuddys(buddyRows& rows) {
   DataStore* s = store(eBuddy);
   if (s == nullptr) return false;
   bool ok = true;
-  if (!rows.removed.empty()) ok = s->delDatas(eKeyUserId, rows.removed) && ok;
+  if (!rows.removed.empty()) {
+    std::vector<int64> ids;
+    ids.reserve(rows.removed.size());
+    for (const st_buddyBean& b : rows.removed) ids.push_back(b.info.userid);
+    ok = s->delDatas(eKeyUserId, ids) && ok;
+  }
   if (!rows.changed.empty()) ok = s->request(eUpdateDatas, &rows.changed, nullptr) && ok;
   if (!rows.added.empty()) ok = s->request(eInsertDatas, &rows.added, nullptr) && ok;
   return ok;
@@ -168,13 +169,37 @@ void cacheMgr::removeBuddyPages(std::vector<st_buddyBean>& bad) {
 }
 
 bool cacheMgr::freshBuddy(int8 optype, int64 timeStamp, st_buddyBean& buddy) {
+  const int32 oldPage = getBuddy(buddy.info.userid).page;
+  bool stored = true;
   if (optype == 1 || optype == 2) {
-    setBuddy(buddy);
+    stored = setBuddy(buddy);
   } else if (optype == 3) {
-    delBuddy_Box(buddy.info.userid);
+    stored = delBuddy_Box(buddy.info.userid);
   }
-  updateBuddyTs(buddy.page + 1, timeStamp);
+  const int32 stampPage = buddy.page + 1;
+  {
+    CLockHelper guard(&m_buddyLocker, true);
+    if (!stored) {
+      // The pages keep the stamps the file has for them until a
+      // synchronisation fetched them again.
+      m_unstampedPages.insert(buddy.page);
+      if (oldPage != -1) m_unstampedPages.insert(oldPage);
+      return false;
+    }
+    if (m_unstampedPages.count(stampPage) != 0) return true;
+  }
+  updateBuddyTs(stampPage, timeStamp);
   return true;
+}
+
+std::set<int32> cacheMgr::unstampedPages() {
+  CLockHelper guard(&m_buddyLocker, true);
+  return m_unstampedPages;
+}
+
+void cacheMgr::pagesStamped(const std::set<int32>& pages) {
+  CLockHelper guard(&m_buddyLocker, true);
+  for (int32 page : pages) m_unstampedPages.erase(page);
 }
 
 std::string cacheMgr::getBuddyName(int64 memberid) {

@@ -96,75 +96,83 @@ void cacheMgr::getGroupIDs(std::vector<int64>& ids) {
   for (const st_dbGroupBean& g : m_vtGroup) ids.push_back(g.groupID);
 }
 
-void cacheMgr::setGroup(const st_dbGroupBean& group) {
-  st_dbGroupBean row = group;
-  bool changed = true;
+bool cacheMgr::setGroup(const st_dbGroupBean& group) {
+  std::vector<st_dbGroupBean> rows(1, group);
+  st_dbGroupBean& row = rows.front();
   {
     CLockHelper guard(&m_groupLocker, true);
     auto it = findGroup(m_vtGroup, row.groupID);
     if (it == m_vtGroup.end()) {
       if (m_hiddenGroups.count(row.groupID) != 0) row.level |= kHiddenGroup;
-      m_vtGroup.push_back(row);
     } else if (sameGroup(*it, row)) {
-      changed = false;
-    } else {
-      *it = row;
+      return true;
     }
   }
-  if (!changed) return;
-  onStores([&] {
+  const bool stored = onStores([&] {
     DataStore* s = store(eGroup);
-    std::vector<st_dbGroupBean> rows(1, row);
     return s != nullptr && s->request(eSetDatas, &rows, nullptr);
   });
+  if (stored) keepGroups(rows);
+  return stored;
 }
 
-void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
-                         const std::vector<st_dbTimestampBean>& stamps) {
-  bool outer = type == STAMP_TYPE_OUTGROUP;
-  std::vector<st_dbGroupBean> updated;
-  std::vector<st_dbGroupBean> inserted;
-  std::vector<int64> removed;
-  {
-    CLockHelper guard(&m_groupLocker, true);
-    for (st_dbGroupBean& g : groups) {
-      auto it = findGroup(m_vtGroup, g.groupID);
-      if (it != m_vtGroup.end()) {
-        if (sameGroup(*it, g) && !it->pingyin.empty()) continue;
-        g.pingyin = tools::getPinYin(g.groupName.c_str());
-        g.level |= it->level & kLocalLevelBits;
-        // A group of the outer list stays marked outer, or the next inner
-        // refresh would remove it with its messages.
-        if (outer) g.level |= kOuterGroup;
-        *it = g;
-        updated.push_back(g);
-      } else {
-        g.pingyin = tools::getPinYin(g.groupName.c_str());
-        if (outer) g.level |= kOuterGroup;
-        if (m_hiddenGroups.count(g.groupID) != 0) g.level |= kHiddenGroup;
-        m_vtGroup.push_back(g);
-        inserted.push_back(g);
-      }
-    }
-    for (const st_dbGroupBean& c : m_vtGroup) {
-      if (((c.level & kOuterGroup) != 0) != outer) continue;
-      bool listed = std::any_of(groups.begin(), groups.end(), [&c](const st_dbGroupBean& g) {
-        return g.groupID == c.groupID;
-      });
-      if (!listed) removed.push_back(c.groupID);
+void cacheMgr::keepGroups(const std::vector<st_dbGroupBean>& rows) {
+  CLockHelper guard(&m_groupLocker, true);
+  for (const st_dbGroupBean& g : rows) {
+    auto it = findGroup(m_vtGroup, g.groupID);
+    if (it == m_vtGroup.end()) {
+      m_vtGroup.push_back(g);
+    } else {
+      *it = g;
     }
   }
+}
+
+cacheMgr::groupListChanges cacheMgr::groupListDiff(std::vector<st_dbGroupBean>& groups,
+                                                   bool outer) {
+  groupListChanges out;
+  CLockHelper guard(&m_groupLocker, true);
+  for (st_dbGroupBean& g : groups) {
+    auto it = findGroup(m_vtGroup, g.groupID);
+    if (it != m_vtGroup.end()) {
+      if (sameGroup(*it, g) && !it->pingyin.empty()) continue;
+      g.pingyin = tools::getPinYin(g.groupName.c_str());
+      g.level |= it->level & kLocalLevelBits;
+      // A group of the outer list stays marked outer, or the next inner
+      // refresh would remove it with its messages.
+      if (outer) g.level |= kOuterGroup;
+      out.updated.push_back(g);
+    } else {
+      g.pingyin = tools::getPinYin(g.groupName.c_str());
+      if (outer) g.level |= kOuterGroup;
+      if (m_hiddenGroups.count(g.groupID) != 0) g.level |= kHiddenGroup;
+      out.inserted.push_back(g);
+    }
+  }
+  for (const st_dbGroupBean& c : m_vtGroup) {
+    if (((c.level & kOuterGroup) != 0) != outer) continue;
+    bool listed = std::any_of(groups.begin(), groups.end(), [&c](const st_dbGroupBean& g) {
+      return g.groupID == c.groupID;
+    });
+    if (!listed) out.removed.push_back(c.groupID);
+  }
+  return out;
+}
+
+bool cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
+                         const std::vector<st_dbTimestampBean>& stamps) {
+  groupListChanges list = groupListDiff(groups, type == STAMP_TYPE_OUTGROUP);
   // The stamps say the list is stored: with removals to come they wait
   // for them, or a crash between would leave the removed groups for good.
-  const bool stampWithRows = removed.empty();
+  const bool stampWithRows = list.removed.empty();
   const bool rowsStored = onStores([&] {
     DbTranscationHelper rows(stampWithRows && !stamps.empty() ? getDbUtils() : nullptr,
                              DbTranscationHelper::commitOnExit);
     DataStore* s = store(eGroup);
     if (s == nullptr) return false;
     bool ok = true;
-    if (!updated.empty()) ok = s->request(eUpdateDatas, &updated, nullptr) && ok;
-    if (!inserted.empty()) ok = s->request(eInsertDatas, &inserted, nullptr) && ok;
+    if (!list.updated.empty()) ok = s->request(eUpdateDatas, &list.updated, nullptr) && ok;
+    if (!list.inserted.empty()) ok = s->request(eInsertDatas, &list.inserted, nullptr) && ok;
     // The stamps only with every row written; a failed write takes back
     // what the transaction holds.
     if (!ok) {
@@ -174,8 +182,18 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
     if (stampWithRows) writeStamps(stamps);
     return rows.commit();
   });
-  for (int64 id : removed) {
-    delGroup_Box(id);
+  // The list in memory is the file's: a refused write leaves it as it
+  // was, so that the next refresh finds the same changes to store.
+  if (rowsStored) {
+    keepGroups(list.updated);
+    keepGroups(list.inserted);
+  }
+  bool removed = true;
+  for (int64 id : list.removed) {
+    if (!delGroup_Box(id)) {
+      removed = false;
+      continue;
+    }
     resp_groupNotify* rec =
         static_cast<resp_groupNotify*>(m_client->getCmdData(logic_cmd_groupRefresh, false));
     if (rec == nullptr) continue;
@@ -183,32 +201,35 @@ void cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
     rec->group.info.groupID = id;
     post(logic_cmd_groupRefresh, rec, false);
   }
-  if (!stampWithRows && rowsStored) {
+  if (!rowsStored || !removed) return false;
+  if (!stampWithRows) {
     postStores([this, stamps] {
       writeStamps(stamps);
       return true;
     });
   }
+  return true;
 }
 
-void cacheMgr::setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts) {
-  setGroups(groups, STAMP_TYPE_GROUP, {stampRow(STAMP_TYPE_GROUP, "<<group>>", ts)});
+bool cacheMgr::setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts) {
+  return setGroups(groups, STAMP_TYPE_GROUP, {stampRow(STAMP_TYPE_GROUP, "<<group>>", ts)});
 }
 
-void cacheMgr::setOuterGroups(std::vector<st_dbGroupBean>& groups,
+bool cacheMgr::setOuterGroups(std::vector<st_dbGroupBean>& groups,
                               std::map<int64, int64>& ts) {
   std::vector<st_dbTimestampBean> stamps;
   for (const auto& e : ts)
     stamps.push_back(stampRow(STAMP_TYPE_OUTGROUP, std::to_string(e.first), e.second));
-  setGroups(groups, STAMP_TYPE_OUTGROUP, stamps);
+  const bool stored = setGroups(groups, STAMP_TYPE_OUTGROUP, stamps);
   // The stamps of groups the server no longer lists go after the groups:
   // the next refresh finds the list up to date.
-  withStore(eTimestamp, 0, [&](DataStore& s) {
-    std::map<std::string, int64> stored;
+  if (!stored) return false;
+  return withStore(eTimestamp, 0, [&](DataStore& s) {
+    std::map<std::string, int64> held;
     int type = STAMP_TYPE_OUTGROUP;
-    s.request(eGetDatas, &stored, &type);
+    s.request(eGetDatas, &held, &type);
     std::vector<std::string> gone;
-    for (const auto& e : stored) {
+    for (const auto& e : held) {
       const bool listed =
           std::any_of(stamps.begin(), stamps.end(),
                       [&e](const st_dbTimestampBean& t) { return t.stampName == e.first; });
@@ -218,37 +239,46 @@ void cacheMgr::setOuterGroups(std::vector<st_dbGroupBean>& groups,
   });
 }
 
-bool cacheMgr::delGroup(int64 groupID) {
-  {
-    CLockHelper guard(&m_groupLocker, true);
-    auto it = findGroup(m_vtGroup, groupID);
-    if (it != m_vtGroup.end()) m_vtGroup.erase(it);
-  }
-  return onStores([&] {
-    DataStore* s = store(eGroup);
-    return s != nullptr && s->delData(eKeyGroupId, groupID);
-  });
-}
-
 bool cacheMgr::delGroup_Box(int64 groupID) {
-  delGroup(groupID);
-  delReContact(groupID);
-  deleGMTs(groupID);
-  onStores([&] {
-    if (DataStore* s = store(eGroupMember, groupID)) s->delAll();
-    if (DataStore* s = store(eMessage, groupID)) s->delAll();
-    return true;
+  // The marks and the recent contact first, then the member stamps, the
+  // members and the conversation, the group's row last: a group the file
+  // still holds is removed again by the next step that finds it gone, and
+  // neither a mark nor a member stamp outlives the rows it vouches for.
+  bool contactGone = false;
+  bool stampsGone = false;
+  const bool stored = onStores([&] {
+    contactGone = dropReContact(groupID);
+    DataStore* stamps = store(eGroupMemTsp);
+    stampsGone = contactGone && stamps != nullptr && stamps->delData(eKeyGroupId, groupID);
+    if (!stampsGone) return false;
+    DataStore* members = store(eGroupMember, groupID);
+    DataStore* messages = store(eMessage, groupID);
+    DataStore* groups = store(eGroup);
+    return members != nullptr && members->delAll() && messages != nullptr &&
+           messages->delAll() && groups != nullptr && groups->delData(eKeyGroupId, groupID);
   });
-  deleteNeedGGMFNet(groupID);
+  if (contactGone) forgetReContact(groupID);
+  if (stampsGone) {
+    CLockHelper guard(&m_groupTsLocker, true);
+    m_vtMtsGroup.erase(groupID);
+  }
+  if (!stored) return false;
+  CLockHelper guard(&m_groupLocker, true);
+  auto it = findGroup(m_vtGroup, groupID);
+  if (it != m_vtGroup.end()) m_vtGroup.erase(it);
+  m_groupMemrefrushFlagMap.erase(groupID);
   return true;
 }
 
 bool cacheMgr::freshGroup(int8 optype, int64 timeStamp, st_dbGroupBean& group) {
+  bool stored = true;
   if (optype == groupOp::kAdded || optype == groupOp::kChanged) {
-    setGroup(group);
+    stored = setGroup(group);
   } else if (groupOp::isGone(optype)) {
-    delGroup_Box(group.groupID);
+    stored = delGroup_Box(group.groupID);
   }
+  // The list's stamp says the file holds the change.
+  if (!stored) return false;
   updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", timeStamp);
   return true;
 }
@@ -258,19 +288,20 @@ void cacheMgr::setHiddenGroups(const std::set<int64>& ids) {
   {
     CLockHelper guard(&m_groupLocker, true);
     m_hiddenGroups = ids;
-    for (st_dbGroupBean& g : m_vtGroup) {
+    for (const st_dbGroupBean& g : m_vtGroup) {
       int32 level =
           ids.count(g.groupID) != 0 ? g.level | kHiddenGroup : g.level & ~kHiddenGroup;
       if (level == g.level) continue;
-      g.level = level;
       changed.push_back(g);
+      changed.back().level = level;
     }
   }
   if (changed.empty()) return;
-  onStores([&] {
+  const bool stored = onStores([&] {
     DataStore* s = store(eGroup);
     return s != nullptr && s->request(eSetDatas, &changed, nullptr);
   });
+  if (stored) keepGroups(changed);
 }
 
 bool cacheMgr::isNeedGGMFNet(int64 groupID) {
@@ -309,66 +340,65 @@ bool cacheMgr::InitGroupMTs() {
   return true;
 }
 
-void cacheMgr::setGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
+bool cacheMgr::setGMTs(int64 groupID, const std::vector<st_dbGroupTmstamp>& vts) {
   // Pages new or changed are written insert-or-update by (group, page), so
   // a row the cache did not know of is replaced, never stored twice.
   std::vector<st_dbGroupTmstamp> set;
   std::vector<st_dbGroupTmstamp> del;
   {
     CLockHelper guard(&m_groupTsLocker, true);
-    std::vector<st_dbGroupTmstamp>& cached = m_vtMtsGroup[groupID];
+    const std::vector<st_dbGroupTmstamp>& cached = m_vtMtsGroup[groupID];
     for (const st_dbGroupTmstamp& in : vts) {
       auto c = std::find_if(cached.begin(), cached.end(),
                             [&in](const st_dbGroupTmstamp& t) { return t.page == in.page; });
-      if (c == cached.end()) {
-        cached.push_back(in);
-        set.push_back(in);
-      } else if (c->timestamp != in.timestamp) {
-        c->timestamp = in.timestamp;
-        set.push_back(in);
-      }
+      if (c == cached.end() || c->timestamp != in.timestamp) set.push_back(in);
     }
-    for (auto c = cached.begin(); c != cached.end();) {
-      bool listed = std::any_of(vts.begin(), vts.end(), [&c](const st_dbGroupTmstamp& t) {
-        return t.page == c->page;
-      });
-      if (listed) {
-        ++c;
-      } else {
-        del.push_back(*c);
-        c = cached.erase(c);
-      }
+    for (const st_dbGroupTmstamp& c : cached) {
+      bool listed = std::any_of(vts.begin(), vts.end(),
+                                [&c](const st_dbGroupTmstamp& t) { return t.page == c.page; });
+      if (!listed) del.push_back(c);
     }
+    if (set.empty() && del.empty()) return true;
   }
-  if (set.empty() && del.empty()) return;
-  onStores([&] {
+  const bool stored = onStores([&] {
     DataStore* s = store(eGroupMemTsp);
     if (s == nullptr) return false;
-    if (!set.empty()) s->request(eSetDatas, &set, nullptr);
-    if (!del.empty()) s->request(eDeleteDatas, &del, nullptr);
-    return true;
+    DbTranscationHelper both(getGMBDbUtils(), DbTranscationHelper::rollbackOnExit);
+    if (!set.empty() && !s->request(eSetDatas, &set, nullptr)) return false;
+    if (!del.empty() && !s->request(eDeleteDatas, &del, nullptr)) return false;
+    return both.commit();
   });
+  // The stamps in memory are the file's.
+  if (stored) {
+    CLockHelper guard(&m_groupTsLocker, true);
+    m_vtMtsGroup[groupID] = vts;
+  }
+  return stored;
 }
 
-void cacheMgr::setGMT(int64 groupID, int32 page, int64 ts) {
+bool cacheMgr::setGMT(int64 groupID, int32 page, int64 ts) {
   std::vector<st_dbGroupTmstamp> rows;
   {
     CLockHelper guard(&m_groupTsLocker, true);
     auto it = m_vtMtsGroup.find(groupID);
-    if (it == m_vtMtsGroup.end()) return;
-    for (st_dbGroupTmstamp& t : it->second) {
+    if (it == m_vtMtsGroup.end()) return true;
+    for (const st_dbGroupTmstamp& t : it->second) {
       if (t.page != page) continue;
-      t.timestamp = ts;
       rows.push_back(t);
+      rows.back().timestamp = ts;
       break;
     }
   }
-  // A page's stamp: a later pull repairs it.
-  if (rows.empty()) return;
-  postStores([this, rows]() mutable {
-    DataStore* s = store(eGroupMemTsp);
-    return s != nullptr && s->request(eUpdateDatas, &rows, nullptr);
-  });
+  if (rows.empty()) return true;
+  const bool stored = withStore(
+      eGroupMemTsp, 0, [&](DataStore& s) { return s.request(eUpdateDatas, &rows, nullptr); });
+  if (!stored) return false;
+  CLockHelper guard(&m_groupTsLocker, true);
+  auto it = m_vtMtsGroup.find(groupID);
+  if (it == m_vtMtsGroup.end()) return true;
+  for (st_dbGroupTmstamp& t : it->second)
+    if (t.page == page) t.timestamp = ts;
+  return true;
 }
 
 bool cacheMgr::getGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts) {
@@ -387,17 +417,6 @@ int64 cacheMgr::getGMT(int64 groupID, int32 page) {
     if (t.page == page) return t.timestamp;
   }
   return 0;
-}
-
-void cacheMgr::deleGMTs(int64 groupID) {
-  {
-    CLockHelper guard(&m_groupTsLocker, true);
-    m_vtMtsGroup.erase(groupID);
-  }
-  onStores([&] {
-    DataStore* s = store(eGroupMemTsp);
-    return s != nullptr && s->delData(eKeyGroupId, groupID);
-  });
 }
 
 }  // namespace imsdk

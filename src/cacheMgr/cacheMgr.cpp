@@ -213,6 +213,7 @@ void cacheMgr::unInitCacheMgr() {
   {
     CLockHelper guard(&m_buddyLocker, true);
     m_buddys.clear();
+    m_unstampedPages.clear();
   }
   {
     CLockHelper guard(&m_srvInfoLocker, true);

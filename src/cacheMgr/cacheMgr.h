@@ -126,10 +126,10 @@ struct failedBatchPull {
   int32 failedInARow;
 };
 
-// The contacts' rows one write takes to the file: the ids removed, the
-// rows changed and the rows added.
+// The contacts' changes one write takes to the file and, once the file
+// holds them, to the map and the host: removed, changed and added.
 struct buddyRows {
-  std::vector<int64> removed;
+  std::vector<st_buddyBean> removed;
   std::vector<st_buddyBean> changed;
   std::vector<st_buddyBean> added;
 };
@@ -231,32 +231,53 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // other lock and waits for nothing.
   template <class F>
   void eachBuddy(F visit) {
+    readBuddys([&](const std::map<int64, st_buddyBean>& map) {
+      for (const auto& e : map) visit(e.first, e.second);
+    });
+  }
+  // Calls look(map) with the whole map under the buddies' lock, as
+  // eachBuddy its visit.
+  template <class F>
+  void readBuddys(F look) {
     CLockHelper guard(&m_buddyLocker, true);
-    for (const auto& e : m_buddys) visit(e.first, e.second);
+    look(static_cast<const std::map<int64, st_buddyBean>&>(m_buddys));
   }
   size_t buddyCount();
-  void setBuddy(st_buddyBean& buddy);
-  bool delBuddy(int64 userid);
-  void delBuddy_Box(int64 userid);
-  // Takes the buddies into the cache, tells the host and writes their rows
-  // (takeBuddys, then writeBuddys): whether the file holds them. ins and
-  // upd are left empty.
+  // The map follows the file: each change below is written first and
+  // reaches the map (and the host) only once the file holds it; a write
+  // the file refused leaves the map as the file has it, so that the next
+  // step that compares finds the difference again. The results say
+  // whether the file holds the change.
+  //
+  // Writes the buddy's row when it differs from the cached one, then
+  // takes it into the map.
+  bool setBuddy(const st_buddyBean& buddy);
+  // Removes the buddy's marks, recent contact, conversation and row (the
+  // row last), then forgets what the file no longer holds.
+  bool delBuddy_Box(int64 userid);
+  // writeBuddys, then applyBuddys once the file holds the rows. del, ins
+  // and upd are left empty.
   bool setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
                  std::vector<st_buddyBean>& upd);
-  // The cache and the host's half of setBuddys: the rows the file is to
-  // take, for the caller to write. ins and upd are left empty.
-  buddyRows takeBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBean>& ins,
-                       std::vector<st_buddyBean>& upd);
-  // Writes rows on the store sequence: whether the file holds them (a
-  // statement that fails fails the write).
+  // Writes rows on the store sequence, waited for (a statement that fails
+  // fails the write).
   bool writeBuddys(buddyRows& rows);
   // writeBuddys posted as a task of b, which keeps rows until it is
   // decided; b tells whether the file holds them. False when refused.
   bool postBuddys(storeSequence::batch& b, std::shared_ptr<buddyRows> rows);
+  // Rows the file holds into the map, then the host's events: removed,
+  // changed, added (list flags 16, 8, 6).
+  void applyBuddys(buddyRows& rows);
   // out[page - 1] holds the buddies of each page; buddies whose page is
   // below 1 or above MAX_BUDDY_PAGE are removed.
   void getOrderedBuddys(std::vector<std::vector<st_buddyBean>>& out);
+  // A pushed change (1, 2: set; 3: removed) and its page stamp; false
+  // when the file did not take it. The pages of a change the file refused
+  // are not stamped by later pushes (unstampedPages) until a
+  // synchronisation stamped them (pagesStamped).
   bool freshBuddy(int8 optype, int64 timeStamp, st_buddyBean& buddy);
+  std::set<int32> unstampedPages();
+  void pagesStamped(const std::set<int32>& pages);
   // The buddy's remark, else its name; "" for an unknown id.
   std::string getBuddyName(int64 memberid);
   std::string getGroupMemberName(int64 memberID, int64 groupID);
@@ -270,19 +291,29 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   st_dbGroupBean groupForChange(int64 groupID);
   std::vector<st_dbGroupBean> getGroups();
   void getGroupIDs(std::vector<int64>& ids);
-  void setGroup(const st_dbGroupBean& group);
+  // The group list follows the file as the buddies' map does: a change
+  // reaches the list once the file holds it, and the results say whether
+  // it does.
+  //
+  // Writes the group's row when it differs from the cached one.
+  bool setGroup(const st_dbGroupBean& group);
   // Stores the list of one kind (own or outer groups) and removes the
-  // cached groups of that kind it does not list, each with its host event.
-  // The stamps are written once the list is: in the same commit as its
-  // rows when it removes nothing, after the removals otherwise.
-  void setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
+  // cached groups of that kind it does not list, each with its host event
+  // once it is gone from the file. The stamps are written once the file
+  // holds the whole list: in the same commit as its rows when it removes
+  // nothing, after the removals otherwise.
+  bool setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
                  const std::vector<st_dbTimestampBean>& stamps = {});
-  void setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts);
+  bool setInnerGroups(std::vector<st_dbGroupBean>& groups, int64 ts);
   // The outer list with the server's stamp per group; the stamps of outer
   // groups the server no longer lists are removed after the groups.
-  void setOuterGroups(std::vector<st_dbGroupBean>& groups, std::map<int64, int64>& ts);
-  bool delGroup(int64 groupID);
+  bool setOuterGroups(std::vector<st_dbGroupBean>& groups, std::map<int64, int64>& ts);
+  // Removes the group's marks, recent contact, member stamps, members,
+  // conversation and row (the row last), then forgets what the file no
+  // longer holds.
   bool delGroup_Box(int64 groupID);
+  // A pushed change (1, 2: set; 31 to 33: gone); the list's stamp only
+  // once the file holds it.
   bool freshGroup(int8 optype, int64 timeStamp, st_dbGroupBean& group);
   // The session's hidden groups, from the hidden-account map: cached groups
   // are marked or unmarked (cache and store), and a group that enters the
@@ -294,11 +325,13 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
 
   // ---- member-page timestamps ---------------------------------------------
   bool InitGroupMTs();
-  void setGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts);
-  void setGMT(int64 groupID, int32 page, int64 ts);
+  // Makes the group's stored page stamps vts, then the cached ones once
+  // the file holds them; whether it does.
+  bool setGMTs(int64 groupID, const std::vector<st_dbGroupTmstamp>& vts);
+  // One known page's stamp, as setGMTs.
+  bool setGMT(int64 groupID, int32 page, int64 ts);
   bool getGMTs(int64 groupID, std::vector<st_dbGroupTmstamp>& vts);
   int64 getGMT(int64 groupID, int32 page);
-  void deleGMTs(int64 groupID);
 
   // ---- synchronisation timestamps ------------------------------------------
   bool initTimeStamp();
@@ -495,6 +528,22 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool lostBefore(int64 targetID);
   // Posts the recent contact's row write op (insert or update) of row.
   void postRecontact(eFunctType op, const st_dbReContactBean& row);
+  // On the store sequence: deletes the conversation's marks and its recent
+  // contact's row.
+  bool dropReContact(int64 id);
+  // The recent contact the file no longer holds leaves the list.
+  void forgetReContact(int64 id);
+  // A refreshed group list's rows, not yet in the list (the caller's rows
+  // get their pinyin and the level bits they keep), and the ids of the
+  // cached groups of that kind it no longer lists.
+  struct groupListChanges {
+    std::vector<st_dbGroupBean> updated;
+    std::vector<st_dbGroupBean> inserted;
+    std::vector<int64> removed;
+  };
+  groupListChanges groupListDiff(std::vector<st_dbGroupBean>& groups, bool outer);
+  // Rows the file holds into the group list (replacing those of their id).
+  void keepGroups(const std::vector<st_dbGroupBean>& rows);
   // On the store sequence: the member's remark, else name, in the group's
   // member table; "" when it holds none.
   std::string storedMemberName(int64 memberID, int64 groupID);
@@ -530,6 +579,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   CLocker m_contaceLocker;
   std::vector<st_dbReContactBean> m_vtRecontact IM_GUARDED_BY(m_contaceLocker);
   std::map<int64, st_buddyBean> m_buddys IM_GUARDED_BY(m_buddyLocker);
+  // Buddy pages with a pushed change the file refused this session.
+  std::set<int32> m_unstampedPages IM_GUARDED_BY(m_buddyLocker);
   CLocker m_buddyLocker IM_ACQUIRED_AFTER(m_contaceLocker);
   CLocker m_timeStampLocker;
   std::vector<st_dbTimestampBean> m_vtTimeStamp IM_GUARDED_BY(m_timeStampLocker);

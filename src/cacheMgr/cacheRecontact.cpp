@@ -186,15 +186,22 @@ bool cacheMgr::deleteMarks(int64 targetID) {
 bool cacheMgr::delReContact(int64 id) {
   {
     CLockHelper guard(&m_contaceLocker, true);
-    auto it = findEntry(m_vtRecontact, id);
-    if (it == m_vtRecontact.end()) return true;
-    m_vtRecontact.erase(it);
+    if (findEntry(m_vtRecontact, id) == m_vtRecontact.end()) return true;
   }
-  return onStores([&] {
-    deleteMarks(id);
-    DataStore* s = store(eRecontact);
-    return s != nullptr && s->delData(eKeyUserId, id);
-  });
+  if (!onStores([&] { return dropReContact(id); })) return false;
+  forgetReContact(id);
+  return true;
+}
+
+bool cacheMgr::dropReContact(int64 id) {
+  DataStore* s = store(eRecontact);
+  return deleteMarks(id) && s != nullptr && s->delData(eKeyUserId, id);
+}
+
+void cacheMgr::forgetReContact(int64 id) {
+  CLockHelper guard(&m_contaceLocker, true);
+  auto it = findEntry(m_vtRecontact, id);
+  if (it != m_vtRecontact.end()) m_vtRecontact.erase(it);
 }
 
 }  // namespace imsdk

@@ -61,9 +61,10 @@ class groupLogic {
   // ---- members ---------------------------------------------------------
   // Brings the group's member table in step with the server's pages,
   // storing each page as it arrives (removals once every page arrived);
-  // false when a server call did not complete or the list passed the
-  // synchronisation's bounds (pages, members; logged). The page stamps are
-  // written only on success.
+  // false when a server call did not complete, the list passed the
+  // synchronisation's bounds (pages, members; logged) or the file did not
+  // take every row. A page is stamped only when the file holds every row
+  // of it; the others keep the stamps they had.
   bool getGroupMemListFromNet(int64 groupID);
   // Fetches the stored pages listed (server page = stored page + 1) and
   // sorts their members into added rows, changed rows (a member moved to
@@ -130,14 +131,20 @@ class groupLogic {
   bool getMyselfInfo(void* request, void* response);
   bool getBuddyInfo(void* request, void* response);
   // Receives the rows that one fetched member page adds and changes.
-  using memberPageSink = std::function<void(std::vector<st_dbGroupMemberBean>& added,
-                                            std::vector<st_dbGroupMemberBean>& changed)>;
+  using memberPageSink =
+      std::function<void(int stampPage, std::vector<st_dbGroupMemberBean>& added,
+                         std::vector<st_dbGroupMemberBean>& changed)>;
   // The page walk of updateGrpMemFromNet, handing each page's rows to sink
   // as the page arrives. listPages: the number of pages the server lists
   // (stored members of later pages are not counted against the bound).
   bool walkMemberPages(const std::vector<int>& pages, size_t listPages, int64 groupID,
                        const memberPageSink& sink, std::vector<int64>& removed,
                        std::vector<int>* failedPages);
+  // Removes the members gone from the fetched pages and those of the
+  // stamp pages past the list, in one transaction; whether the file took
+  // it.
+  bool removeMembers(int64 groupID, std::vector<int64>& ids,
+                     const std::vector<int>& removedPages);
   // Reads the group's row; false without a store or row.
   bool readGroupRow(int64 groupID, st_dbGroupBean& row);
   // The stored row for a local read that answers resp: code 0 with the row,

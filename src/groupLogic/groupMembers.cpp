@@ -24,6 +24,7 @@
 #include "common/tools.h"
 #include "core/errCode.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "groupLogic/groupLogic.h"
 #include "groupLogic/groupShared.h"
 #include "logic/featureFrame.h"
@@ -283,6 +284,49 @@ class memberWalk {
   std::vector<int64> m_gone;
 };
 
+// What a member refresh stored: the pages the server refused (failed) or
+// whose rows the file did not take (unstored), whether the removals were
+// stored, and the rows added and changed.
+struct memberPagesStored {
+  std::vector<int> failed;
+  std::vector<int> unstored;
+  bool removalsStored = true;
+  size_t added = 0;
+  size_t changed = 0;
+
+  // The file holds every row the refresh wrote.
+  bool whole() const { return unstored.empty() && removalsStored; }
+
+  // The stamps the file may have now: the server's for a page the file
+  // holds whole, the one it had (none when it had none) for the others,
+  // so that the next refresh fetches them again. The removals span the
+  // fetched pages: while they are not stored no fetched page is stamped
+  // and the pages past the list keep their stamps.
+  std::vector<st_dbGroupTmstamp> stamps(int64 groupID, const std::vector<int64>& server,
+                                        const std::map<int, int64>& stored,
+                                        const pageStampChanges& diff) const {
+    auto listed = [](const std::vector<int>& pages, int page) {
+      return std::find(pages.begin(), pages.end(), page) != pages.end();
+    };
+    std::vector<st_dbGroupTmstamp> out;
+    for (size_t i = 0; i < server.size(); ++i) {
+      const int page = static_cast<int>(i);
+      int64 stamp = server[i];
+      if (listed(failed, page) || listed(unstored, page) ||
+          (!removalsStored && listed(diff.changed, page))) {
+        auto old = stored.find(page);
+        if (old == stored.end()) continue;
+        stamp = old->second;
+      }
+      out.push_back(st_dbGroupTmstamp{groupID, page, stamp});
+    }
+    if (!removalsStored)
+      for (int page : diff.removed)
+        out.push_back(st_dbGroupTmstamp{groupID, page, stored.at(page)});
+    return out;
+  }
+};
+
 }  // namespace
 
 bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupID,
@@ -290,7 +334,7 @@ bool groupLogic::updateGrpMemFromNet(const std::vector<int>& pages, int64 groupI
                                      std::vector<st_dbGroupMemberBean>& changed,
                                      std::vector<int64>& removed,
                                      std::vector<int>* failedPages) {
-  auto collect = [&](std::vector<st_dbGroupMemberBean>& pageAdded,
+  auto collect = [&](int, std::vector<st_dbGroupMemberBean>& pageAdded,
                      std::vector<st_dbGroupMemberBean>& pageChanged) {
     added.insert(added.end(), pageAdded.begin(), pageAdded.end());
     changed.insert(changed.end(), pageChanged.begin(), pageChanged.end());
@@ -326,7 +370,7 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, size_t listPages
       tellRefused(_plogic, groupID);
       return false;
     }
-    sink(added, changed);
+    sink(stampPage, added, changed);
   }
   walk.removed(removed);
   return true;
@@ -349,53 +393,46 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
   }
   featureLog(_plogic, enlog_trace, LogTagGroup, "需要更新的页 = %d!",
              static_cast<int>(diff.changed.size()));
-  size_t addedCount = 0;
-  size_t changedCount = 0;
-  auto storePage = [&](std::vector<st_dbGroupMemberBean>& added,
+  memberPagesStored pages;
+  auto storePage = [&](int stampPage, std::vector<st_dbGroupMemberBean>& added,
                        std::vector<st_dbGroupMemberBean>& changed) {
-    withStore(eGroupMember, groupID, [&](DataStore& s) {
-      if (!added.empty()) s.request(eInsertDatas, &added, nullptr);
-      if (!changed.empty()) s.request(eUpdateDatas, &changed, nullptr);
-      return true;
+    const bool stored = withStore(eGroupMember, groupID, [&](DataStore& s) {
+      return (added.empty() || s.request(eInsertDatas, &added, nullptr)) &&
+             (changed.empty() || s.request(eUpdateDatas, &changed, nullptr));
     });
+    if (!stored) pages.unstored.push_back(stampPage);
     for (const std::vector<st_dbGroupMemberBean>* rows : {&added, &changed})
       for (const st_dbGroupMemberBean& m : *rows)
         groupShared::checkMemberImage(_plogic, groupID, m.memberID, m.memberIcon);
-    addedCount += added.size();
-    changedCount += changed.size();
+    pages.added += added.size();
+    pages.changed += changed.size();
   };
   std::vector<int64> removed;
-  std::vector<int> failed;
   if (!walkMemberPages(diff.changed, answer.list_i64.size(), groupID, storePage, removed,
-                       &failed))
+                       &pages.failed))
     return false;
   featureLog(_plogic, enlog_trace, LogTagGroup, "new = %d, update = %d , del = %d",
-             static_cast<int>(addedCount), static_cast<int>(changedCount),
+             static_cast<int>(pages.added), static_cast<int>(pages.changed),
              static_cast<int>(removed.size()));
+  pages.removalsStored = removeMembers(groupID, removed, diff.removed);
+  const bool stamped =
+      cache()->setGMTs(groupID, pages.stamps(groupID, answer.list_i64, stored, diff));
+  return pages.whole() && stamped;
+}
 
-  withStore(eGroupMember, groupID, [&](DataStore& s) {
-    // One statement per chunk of ids, in one transaction: a turnover of
-    // hundreds of members is not hundreds of commits.
-    if (!removed.empty()) s.delDatas(eKeyUserId, removed);
-    for (int page : diff.removed) s.delData(ekeyPage, static_cast<int64>(page + 1));
-    return true;
+bool groupLogic::removeMembers(int64 groupID, std::vector<int64>& ids,
+                               const std::vector<int>& removedPages) {
+  if (ids.empty() && removedPages.empty()) return true;
+  return withStore(eGroupMember, groupID, [&](DataStore& s) {
+    // One statement per chunk of ids, in one transaction with the pages
+    // removed: a turnover of hundreds of members is not hundreds of
+    // commits, and the file takes all of it or nothing.
+    DbTranscationHelper all(cache()->getGMBDbUtils(), DbTranscationHelper::rollbackOnExit);
+    if (!ids.empty() && !s.delDatas(eKeyUserId, ids)) return false;
+    for (int page : removedPages)
+      if (!s.delData(ekeyPage, static_cast<int64>(page + 1))) return false;
+    return all.commit();
   });
-
-  // A page the server refused keeps the stamp it had (none when it had
-  // none), so the next run fetches it again.
-  std::vector<st_dbGroupTmstamp> stamps;
-  for (size_t i = 0; i < answer.list_i64.size(); ++i) {
-    int page = static_cast<int>(i);
-    int64 stamp = answer.list_i64[i];
-    if (std::find(failed.begin(), failed.end(), page) != failed.end()) {
-      auto old = stored.find(page);
-      if (old == stored.end()) continue;
-      stamp = old->second;
-    }
-    stamps.push_back(st_dbGroupTmstamp{groupID, page, stamp});
-  }
-  cache()->setGMTs(groupID, stamps);
-  return true;
 }
 
 int groupLogic::get_GroupMemList(int64 groupID, void* response) {

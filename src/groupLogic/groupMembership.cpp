@@ -145,11 +145,13 @@ int groupLogic::transferGroup(void* request, void* response) {
   ap::TransferGroupResult result;
   if (!runRemote(_plogic, kTransfer, param, result, resp)) return 0;
   const int64 self = cache()->getMyselfID();
-  withStore(eGroupMember, req->groupid, [&](DataStore& s) {
-    s.updateOneData(eKeyUserId, self, eKeyUserType, kMemberType);
-    s.updateOneData(eKeyUserId, req->targetUserid, eKeyUserType, kOwnerType);
-    return true;
+  // The pages' stamps say the file holds their rows: a change it refused
+  // leaves them, so that the next member refresh fetches the pages.
+  const bool stored = withStore(eGroupMember, req->groupid, [&](DataStore& s) {
+    return s.updateOneData(eKeyUserId, self, eKeyUserType, kMemberType) &&
+           s.updateOneData(eKeyUserId, req->targetUserid, eKeyUserType, kOwnerType);
   });
+  if (!stored) return 1;
   // Server pages count from 1, stored stamp pages from 0.
   std::vector<st_dbGroupTmstamp> stamps;
   for (const auto& entry : result.pageTimestamps)

@@ -319,11 +319,6 @@ bool logicMgr::notify_operateBuddy(void* data, unsigned int len, bool sync) {
   const auto& has = t.__isset;
   st_buddyBean buddy = m_cacheMgr.getBuddy(t.userID);
   buddy.info.userid = t.userID;
-  auto* event = takeEvent<resp_operBuddy>(this, logic_cmd_operateBuddy);
-  if (event == nullptr) return false;
-  event->operType = rec->operType;
-  st_tinyBuddyBean& tub = event->tub;
-  if (has.status) tub._set_status(std::to_string(t.status));
   if (has.starBuddy) buddy.isstar = (buddy.isstar & ~1) | (t.starBuddy & 1);
   if (has.sex) buddy.info.sex = t.sex;
   if (has.sign) buddy.info.sign = t.sign;
@@ -350,8 +345,20 @@ bool logicMgr::notify_operateBuddy(void* data, unsigned int len, bool sync) {
     checkBuddyHI_Box(t.userID, t.portraitURL, t.oriPortraitURL);
     buddy.info.avatar = t.portraitURL;
   }
+  // The host hears of a change the file holds. One the file refused leaves
+  // the cache and the page's stamp as the file has them, so that the next
+  // synchronisation fetches the page again and tells the host then.
+  if (!m_cacheMgr.freshBuddy(rec->operType, rec->timestamp, buddy)) {
+    log(enlog_warn, LogTagBuddy, "notify_operateBuddy error\n");
+    return false;
+  }
+  auto* event = takeEvent<resp_operBuddy>(this, logic_cmd_operateBuddy);
+  if (event == nullptr) return false;
+  event->operType = rec->operType;
   // The event's other fields come from the cached buddy; the raised flags
   // mark what the notification carried.
+  st_tinyBuddyBean& tub = event->tub;
+  if (has.status) tub._set_status(std::to_string(t.status));
   tub.userid = t.userID;
   tub.sex = buddy.info.sex;
   tub.isSet_sex = has.sex;
@@ -366,8 +373,6 @@ bool logicMgr::notify_operateBuddy(void* data, unsigned int len, bool sync) {
   tub.avatar = localImage(buddy.info.avatar);
   tub.isSet_avatar = newPicture;
   tub.pinyin = buddy.remark.empty() ? buddy.info.pinyin : buddy.remarkPy;
-  if (!m_cacheMgr.freshBuddy(rec->operType, rec->timestamp, buddy))
-    log(enlog_warn, LogTagBuddy, "notify_operateBuddy error\n");
   return sendResponse(logic_cmd_operateBuddy, event, sync);
 }
 
@@ -433,6 +438,12 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
     checkGroupHI_small(row.groupID, gi.groupIcon);
   }
 
+  // The host hears of a change the file holds; one the file refused leaves
+  // the list and its stamp as the file has them, for the next refresh.
+  if (!m_cacheMgr.freshGroup(op, rec->timestamp, row)) {
+    log(enlog_warn, LogTagGroup, "notify_groupFresh error\n");
+    return false;
+  }
   auto* event = takeEvent<resp_groupNotify>(this, logic_cmd_groupRefresh);
   if (event != nullptr) {
     event->operType = op;
@@ -441,8 +452,6 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
     groupInfo_2notify(gi, row, newIcon, event->group);
     sendResponse(logic_cmd_groupRefresh, event, sync);
   }
-  if (!m_cacheMgr.freshGroup(op, rec->timestamp, row))
-    log(enlog_warn, LogTagGroup, "notify_groupFresh error\n");
   if (op == groupOp::kAdded) {
     // A new group: its members are fetched.
     st_double64 task;
@@ -476,14 +485,13 @@ bool logicMgr::notify_transferGroup(void* data, unsigned int len, bool sync) {
     m_cacheMgr.setGroup(row);
   }
   const int64 self = m_cacheMgr.getMyselfID();
-  m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& members) {
-    members.updateOneData(eKeyUserId, self, eKeyUserType, 3);
-    members.updateOneData(eKeyUserId, owner, eKeyUserType, 1);
-    return true;
-  });
-  std::vector<st_dbGroupTmstamp> stamps = pageStamps(groupID, rec->groupPageTimeStampMap);
-  m_cacheMgr.setGMTs(groupID, stamps);
-  return true;
+  // The pages' stamps say the file holds their rows.
+  if (!m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& members) {
+        return members.updateOneData(eKeyUserId, self, eKeyUserType, 3) &&
+               members.updateOneData(eKeyUserId, owner, eKeyUserType, 1);
+      }))
+    return false;
+  return m_cacheMgr.setGMTs(groupID, pageStamps(groupID, rec->groupPageTimeStampMap));
 }
 
 // ---- 157: one member changed
@@ -531,15 +539,16 @@ bool logicMgr::notify_groupMemberInfoRefresh(void* data, unsigned int len, bool 
   }
   info._set_avatar(localImage(row.memberIcon));
   if (t.__isset.vSign) info._set_vSign(t.vSign);
-  sendResponse(logic_cmd_groupMemberInfoRefresh, event, sync);
-  if (opened) {
-    std::vector<st_dbGroupMemberBean> rows{row};
-    m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
-      return store.request(eUpdateDatas, &rows, nullptr);
-    });
+  // The host and the page's stamp follow the row the file took.
+  std::vector<st_dbGroupMemberBean> rows{row};
+  if (opened && !m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
+        return store.request(eUpdateDatas, &rows, nullptr);
+      })) {
+    m_pCli->freeCmdata(logic_cmd_groupMemberInfoRefresh, event, false);
+    return false;
   }
-  m_cacheMgr.setGMT(groupID, rec->page - 1, rec->groupPageTimeStamp);
-  return true;
+  sendResponse(logic_cmd_groupMemberInfoRefresh, event, sync);
+  return m_cacheMgr.setGMT(groupID, rec->page - 1, rec->groupPageTimeStamp);
 }
 
 // ---- 158: members joined or left
@@ -565,26 +574,28 @@ bool logicMgr::notify_groupMembersRefresh(void* data, unsigned int len, bool syn
   if (event == nullptr) return false;
   event->operType = op;
   event->groupID = groupID;
+  // The host and the pages' stamps follow the rows the file took.
+  bool stored = true;
   if (op == groupOp::kAdded) {
     std::vector<st_dbGroupMemberBean> rows = joinedMembers(this, groupID, *rec, event->infos);
-    sendResponse(logic_cmd_groupMembersRefresh, event, sync);
-    if (!rows.empty()) {
-      m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
-        return store.request(eInsertDatas, &rows, nullptr);
-      });
-    }
+    stored =
+        rows.empty() || m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
+          return store.request(eInsertDatas, &rows, nullptr);
+        });
   } else {
     std::vector<int64> gone;
     leftMembers(this, members, gone, event->infos);
-    m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
-      for (int64 id : gone) store.delData(eKeyUserId, id);
-      return true;
-    });
-    sendResponse(logic_cmd_groupMembersRefresh, event, sync);
+    stored =
+        gone.empty() || m_cacheMgr.withStore(eGroupMember, groupID, [&](DataStore& store) {
+          return store.delDatas(eKeyUserId, gone);
+        });
   }
-  std::vector<st_dbGroupTmstamp> stamps = pageStamps(groupID, rec->groupPageTimeStampMap);
-  m_cacheMgr.setGMTs(groupID, stamps);
-  return true;
+  if (!stored) {
+    m_pCli->freeCmdata(logic_cmd_groupMembersRefresh, event, false);
+    return false;
+  }
+  sendResponse(logic_cmd_groupMembersRefresh, event, sync);
+  return m_cacheMgr.setGMTs(groupID, pageStamps(groupID, rec->groupPageTimeStampMap));
 }
 
 // ---- 162: the server ended the session

@@ -252,9 +252,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, buddyWalk, ::testing::ValuesIn(kCases),
 
 // The file does not take the contacts' rows at once, or at all: a group of
 // rows a failed commit took back is written again, and the pages stay
-// unstamped while the file lacks their rows, so that the next login's
-// synchronisation fetches them again. The host and the cache have the
-// contacts either way.
+// unstamped while the file lacks their rows, so that the next
+// synchronisation fetches them again. The cache and the host have the
+// contacts the file holds, no more.
 class buddyRowsRefused : public buddyWalk {
  protected:
   std::map<int64, int> storedPages() {
@@ -300,6 +300,12 @@ TEST_F(buddyRowsRefused, PagesWhoseRowsTheFileLacksStayUnstamped) {
   }
   EXPECT_TRUE(storedPages().empty());
   EXPECT_TRUE(storedStamps().empty());
+  EXPECT_TRUE(cachedPages().empty());
+  EXPECT_TRUE(pushFlags().empty());
+  // The next synchronisation of the session finds them missing.
+  buddyLogic(ilogic()).updateBuddys(c.serverStamps);
+  EXPECT_EQ(storedPages(), c.after);
+  EXPECT_EQ(storedStamps(), c.stampsAfter);
   EXPECT_EQ(cachedPages(), c.after);
   EXPECT_EQ(pushFlags(), c.pushes);
 }

@@ -209,6 +209,95 @@ TEST_F(BuddyGroupTest, AGroupListsStampOnlyWithAllItsRows) {
   EXPECT_TRUE(stamps(STAMP_TYPE_GROUP).empty());
 }
 
+// The group list in memory and the host's removal events follow what the
+// file took: a list whose rows the file refused is stored by the next
+// refresh of the same list, and a group whose removal it refused is
+// neither forgotten nor told gone, and removed by the next refresh.
+TEST_F(BuddyGroupTest, AGroupListTheFileRefusedIsStoredByTheNextRefresh) {
+  std::vector<st_dbGroupBean> first{group(kGroup, "A", 0)};
+  ASSERT_TRUE(cache.setInnerGroups(first, 5));
+  client.clearPosted();
+  const std::string refuse =
+      "create trigger refuse before insert on im_group begin select raise(abort, 'refused'); "
+      "end; create trigger keep before delete on im_group begin select raise(abort, "
+      "'refused'); end";
+  ASSERT_TRUE(cache.onStores([&] {
+    return sqlite3_exec(cache.getDbUtils()->handle(), refuse.c_str(), nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
+  }));
+  // A leaves the list, B comes.
+  std::vector<st_dbGroupBean> next{group(kGroup + 1, "B", 0)};
+  EXPECT_FALSE(cache.setInnerGroups(next, 6));
+  EXPECT_EQ(cache.getGroup(kGroup).groupID, kGroup);
+  EXPECT_EQ(cache.getGroup(kGroup + 1).groupID, 0);
+  EXPECT_TRUE(client.posted<resp_groupNotify>(logic_cmd_groupRefresh).empty());
+  EXPECT_EQ(stamps(STAMP_TYPE_GROUP), (std::map<std::string, int64>{{"<<group>>", 5}}));
+
+  ASSERT_TRUE(cache.onStores([&] {
+    return sqlite3_exec(cache.getDbUtils()->handle(), "drop trigger refuse; drop trigger keep",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+  }));
+  std::vector<st_dbGroupBean> again{group(kGroup + 1, "B", 0)};
+  EXPECT_TRUE(cache.setInnerGroups(again, 6));
+  cache.storeSeq().settle();
+  EXPECT_EQ(cache.getGroup(kGroup).groupID, 0);
+  EXPECT_EQ(cache.getGroup(kGroup + 1).groupID, kGroup + 1);
+  ASSERT_EQ(storedGroups().size(), 1u);
+  EXPECT_EQ(storedGroups()[0].groupID, kGroup + 1);
+  std::vector<resp_groupNotify*> events =
+      client.posted<resp_groupNotify>(logic_cmd_groupRefresh);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]->group.info.groupID, kGroup);
+  EXPECT_EQ(stamps(STAMP_TYPE_GROUP), (std::map<std::string, int64>{{"<<group>>", 6}}));
+}
+
+// A pushed contact change the file refused leaves the cache and the stamps
+// as the file has them, and no later push stamps the refused contact's
+// page (a push on page p writes the stamp named p + 1): only a
+// synchronisation that fetched the page again does.
+TEST_F(BuddyGroupTest, APushedChangeTheFileRefusedLeavesItsPageUnstamped) {
+  ASSERT_TRUE(cache.setBuddy(buddy(kPeer, 2, "a")));
+  ASSERT_TRUE(cache.setBuddy(buddy(kPeer + 1, 1, "b")));
+  std::vector<st_dbTimestampBean> rows;
+  for (int page : {1, 2, 3}) {
+    st_dbTimestampBean row;
+    row.type = STAMP_TYPE_BUDDY;
+    row.stampName = "buddy" + std::to_string(page);
+    row.timestamp = 10;
+    rows.push_back(row);
+  }
+  ASSERT_TRUE(onFiles([&] {
+    return client.dataMgr.create(eTimestamp, 0)->request(eInsertDatas, &rows, nullptr);
+  }));
+  const std::string refuse =
+      "create trigger refuse before update on im_buddy when "
+      "new.buddyID = " +
+      std::to_string(kPeer) + " begin select raise(abort, 'refused'); end";
+  ASSERT_TRUE(cache.onStores([&] {
+    return sqlite3_exec(cache.getDbUtils()->handle(), refuse.c_str(), nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
+  }));
+  st_buddyBean renamed = buddy(kPeer, 2, "renamed");
+  EXPECT_FALSE(cache.freshBuddy(2, 11, renamed));
+  EXPECT_EQ(cache.getBuddy(kPeer).info.name, "a");
+  EXPECT_EQ(storedBuddies().at(kPeer).info.name, "a");
+  // A contact of page 1 changes and is stored; the stamp it names is page
+  // 2's, which lacks the refused change.
+  st_buddyBean other = buddy(kPeer + 1, 1, "other");
+  EXPECT_TRUE(cache.freshBuddy(2, 12, other));
+  EXPECT_EQ(storedBuddies().at(kPeer + 1).info.name, "other");
+  cache.storeSeq().settle();
+  const std::map<std::string, int64> before{{"buddy1", 10}, {"buddy2", 10}, {"buddy3", 10}};
+  EXPECT_EQ(stamps(STAMP_TYPE_BUDDY), before);
+  // Once a synchronisation stamped page 2, pushes stamp it again.
+  cache.pagesStamped({2});
+  st_buddyBean again = buddy(kPeer + 1, 1, "again");
+  EXPECT_TRUE(cache.freshBuddy(2, 13, again));
+  cache.storeSeq().settle();
+  const std::map<std::string, int64> after{{"buddy1", 10}, {"buddy2", 13}, {"buddy3", 10}};
+  EXPECT_EQ(stamps(STAMP_TYPE_BUDDY), after);
+}
+
 TEST_F(BuddyGroupTest, MemberFetchFlags) {
   EXPECT_TRUE(cache.isNeedGGMFNet(kGroup));
   EXPECT_TRUE(cache.isNeedGGMFNet(kGroup));

@@ -2,8 +2,10 @@
 // is handed to onNotify as the "notify" channel would, and the host event,
 // the rows and the caches it changed are read back.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "ap_types.h"
@@ -363,6 +365,36 @@ TEST_F(notifyHandlers, GroupGoneKeepsItsIcon) {
     EXPECT_FALSE(got[0]->group.info.isSet_icon);
     EXPECT_EQ(got[0]->group.info.icon, "old.png");
     addGroup(kGroup, kUser);
+  }
+}
+
+// A pushed group change or removal the file refuses leaves the group as
+// the file has it, in the cache and for the host, and the list's stamp
+// where it was: the next refresh of the list finds it.
+TEST_F(notifyHandlers, APushedGroupChangeTheFileRefusedIsNotTold) {
+  addGroup(kGroup, kUser);
+  ASSERT_TRUE(onFiles([&] {
+    return sqlite3_exec(cache()->getDbUtils()->handle(),
+                        "create trigger refuseUpdate before update on im_group begin select "
+                        "raise(abort, 'refused'); end; create trigger refuseDelete before "
+                        "delete on im_group begin select raise(abort, 'refused'); end",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+  }));
+  for (int8 op : {2, 32}) {
+    SCOPED_TRACE(op);
+    client.clearAnswers();
+    ap::GroupRefreshBean refresh;
+    refresh.operType = op;
+    refresh.timestamp = 900;
+    refresh.groupInfo.__set_groupID(kGroup);
+    refresh.groupInfo.__set_groupName("renamed");
+    notify(net_notify_groupRefresh, refresh);
+    EXPECT_EQ(answered(logic_cmd_groupRefresh), 0u);
+    EXPECT_EQ(cache()->getGroup(kGroup).groupName, "team");
+    std::map<std::string, int64> stamps;
+    int type = STAMP_TYPE_GROUP;
+    ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type));
+    EXPECT_TRUE(stamps.empty());
   }
 }
 
@@ -751,6 +783,85 @@ TEST_F(notifyHandlers, MemberRefreshesThatNameNothingAreIgnored) {
     EXPECT_EQ(notify(net_notify_groupMembersRefresh, op), 0);
     EXPECT_EQ(answered(logic_cmd_groupMembersRefresh), 0u);
     EXPECT_TRUE(members(kGroup).empty());
+  }
+}
+
+// A pushed member change the member file refuses moves no page stamp, in
+// memory or in the file, and the host hears of no change (a transfer, which
+// the server made whatever the file holds, is still told): the next member
+// refresh fetches the pages again.
+TEST_F(notifyHandlers, PushedMemberChangesTheFileRefusedMoveNoStamp) {
+  struct push {
+    const char* name;
+    unsigned short type;
+    unsigned short event;  // 0: told whatever the file did
+    std::function<void()> send;
+  };
+  const push pushes[] = {
+      {"transfer", net_notify_transferGroup, 0,
+       [this] {
+         ap::GroupTransferBean op;
+         op.userInfo.userID = kPeer;
+         op.groupInfo.__set_groupID(kGroup);
+         op.__set_groupPageTimeStampMap({{1, 500}});
+         notify(net_notify_transferGroup, op);
+       }},
+      {"one member", net_notify_groupMemberInfoRefresh, logic_cmd_groupMemberInfoRefresh,
+       [this] {
+         ap::GroupMemberInfoRefreshBean op;
+         op.groupID = kGroup;
+         op.page = 1;
+         op.groupPageTimeStamp = 500;
+         op.tinyGroupMemberInfo.__set_userID(kPeer);
+         op.tinyGroupMemberInfo.__set_userName("remark");
+         notify(net_notify_groupMemberInfoRefresh, op);
+       }},
+      {"members added", net_notify_groupMembersRefresh, logic_cmd_groupMembersRefresh,
+       [this] {
+         ap::GroupMembersRefreshBean op;
+         op.operType = 1;
+         op.GroupMemberInfoList = {memberInfo(kOther, "o")};
+         op.__set_userInfoList({smallUser(kOther, "Other")});
+         op.groupPageTimeStampMap = {{1, 500}};
+         notify(net_notify_groupMembersRefresh, op);
+       }},
+      {"members removed", net_notify_groupMembersRefresh, logic_cmd_groupMembersRefresh,
+       [this] {
+         ap::GroupMembersRefreshBean op;
+         op.operType = 32;
+         op.GroupMemberInfoList = {memberInfo(kPeer, "p")};
+         op.groupPageTimeStampMap = {{1, 500}};
+         notify(net_notify_groupMembersRefresh, op);
+       }},
+  };
+  addGroup(kGroup, kUser);
+  addMember(kGroup, kUser, 1);
+  addMember(kGroup, kPeer, 3);
+  std::vector<st_dbGroupTmstamp> pages{{kGroup, 0, 1}};
+  ASSERT_TRUE(cache()->setGMTs(kGroup, pages));
+  const std::string table = "im_gmb_" + std::to_string(kGroup);
+  const std::string refuse = "create trigger refuseInsert before insert on " + table +
+                             " begin select raise(abort, 'refused'); end;"
+                             "create trigger refuseUpdate before update on " +
+                             table +
+                             " begin select raise(abort, 'refused'); end;"
+                             "create trigger refuseDelete before delete on " +
+                             table + " begin select raise(abort, 'refused'); end";
+  ASSERT_TRUE(onFiles([&] {
+    return sqlite3_exec(cache()->getGMBDbUtils()->handle(), refuse.c_str(), nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
+  }));
+  for (const push& p : pushes) {
+    SCOPED_TRACE(p.name);
+    client.clearAnswers();
+    p.send();
+    EXPECT_EQ(cache()->getGMT(kGroup, 0), 1);
+    std::map<int64, std::vector<st_dbGroupTmstamp>> stored;
+    ASSERT_TRUE(storeOf(eGroupMemTsp, 0)->request(eGetAllDatas, &stored, nullptr));
+    ASSERT_EQ(stored[kGroup].size(), 1u);
+    EXPECT_EQ(stored[kGroup][0].timestamp, 1);
+    if (p.event != 0) EXPECT_EQ(answered(p.event), 0u);
+    EXPECT_EQ(members(kGroup).size(), 2u);
   }
 }
 
