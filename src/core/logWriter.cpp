@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -35,15 +34,11 @@ tm today() {
   return date;
 }
 
-// The line that stands for dropped lines, in the form of the engine's own.
+// The line that stands for dropped lines.
 std::string droppedLine(size_t dropped) {
-  char when[64];
-  tools::getCurTimestring(when);
-  char text[160];
-  snprintf(text, sizeof text,
-           "%s<%s><%s><log> %zu log lines dropped: their output did not keep up\n", when,
-           loglvl_name[enlog_warn], LogModelName[enlogm_comm], dropped);
-  return text;
+  return logWriter::ownLine(std::to_string(dropped) +
+                            " log lines dropped: their output did not keep up") +
+         "\n";
 }
 
 }  // namespace
@@ -187,6 +182,13 @@ bool logWriter::flush(int ms) {
   return m_state->written.wait_for(guard, std::chrono::milliseconds(ms), [this, upTo] {
     return m_state->done >= upTo || m_state->ended;
   }) && m_state->done >= upTo;
+}
+
+std::string logWriter::ownLine(const std::string& text) {
+  char when[64];
+  tools::getCurTimestring(when);
+  return std::string(when) + "<" + loglvl_name[enlog_warn] + "><" + LogModelName[enlogm_comm] +
+         "><log> " + text;
 }
 
 size_t logWriter::dropped() const {

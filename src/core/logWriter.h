@@ -62,6 +62,11 @@ class logWriter {
   // Lines dropped so far.
   size_t dropped() const;
 
+  // A line of the log's own about itself (without its line break): the
+  // time, warning level and the tag "log" as the engine's lines have them,
+  // then text.
+  static std::string ownLine(const std::string& text);
+
   logWriter(const logWriter&) = delete;
   logWriter& operator=(const logWriter&) = delete;
 

@@ -10,7 +10,6 @@
 
 #include "common/tools.h"
 #include "core/CLockHelper.h"
-#include "core/sdkEnums.h"
 #include "logic/textCoding.h"
 
 namespace imsdk {
@@ -53,15 +52,10 @@ bool writeWhole(int fd, const std::string& text) {
 }
 
 // The line that counts, in the day file, the lines standard output never
-// got, in the form of the engine's own.
+// got.
 std::string missedLine(size_t missed) {
-  char when[64];
-  tools::getCurTimestring(when);
-  char text[192];
-  snprintf(text, sizeof text,
-           "%s<%s><%s><log> standard output missed %zu log lines: it did not take them", when,
-           loglvl_name[enlog_warn], LogModelName[enlogm_comm], missed);
-  return text;
+  return logWriter::ownLine("standard output missed " + std::to_string(missed) +
+                            " log lines: it did not take them");
 }
 
 // The day files of a folder: a line goes to the file of its date, opened
