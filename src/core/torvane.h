@@ -51,7 +51,8 @@ enum enCfgType {
   cfg_getPluginSlot = 15,
   cfg_setAndroidRespMode = 16,
   cfg_setJvmInterfaceObjForResp = 17,
-  cfg_sdkVersion = 18,
+  cfg_sdkVersion = 18,   /* get: std::string, the stored settings' version stamp ("0.9.2"),
+                          * not the library's version */
   cfg_screenStatus = 19, /* set: int, SCREEN_LIGHT or SCREEN_BLACK */
   cfg_textCoding = 21,   /* set: int */
   cfg_InterConnect = 22, /* set: int */
