@@ -49,12 +49,18 @@ class _sdkrespcmd_base : public _sdkcmd_base {
 };
 
 // Generic response: a result code, the server's text and a few values.
-#define IM_FIELDS_resp_commonResult(F)      \
-  F(std::string, what, , PLAIN, DUMP, KEEP) \
-  F(int8, value_byte, , PLAIN, DUMP, KEEP)  \
-  F(int16, value_i16, , PLAIN, DUMP, KEEP)  \
-  F(int32, value_i32, , PLAIN, DUMP, KEEP)  \
-  F(int64, value_i64, , PLAIN, DUMP, KEEP)  \
+#define IM_FIELDS_resp_commonResult(F)                                                   \
+  /* the server's text about the result */                                               \
+  F(std::string, what, , PLAIN, DUMP, KEEP)                                              \
+  /* a value some commands answer with (the command reference's notes say which) */      \
+  F(int8, value_byte, , PLAIN, DUMP, KEEP)                                               \
+  /* as value_byte */                                                                    \
+  F(int16, value_i16, , PLAIN, DUMP, KEEP)                                               \
+  /* as value_byte (the plug-in's 11008: the new room's id; 11017: the message count) */ \
+  F(int32, value_i32, , PLAIN, DUMP, KEEP)                                               \
+  /* as value_byte (the plug-in's 11019: the new note's id) */                           \
+  F(int64, value_i64, , PLAIN, DUMP, KEEP)                                               \
+  /* as value_byte (the plug-in's 11005: the task's body) */                             \
   F(std::string, value_str, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_commonResult (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -64,7 +70,8 @@ class resp_commonResult : public _sdkrespcmd_base {
 };
 
 // Generic list response.
-#define IM_FIELDS_resp_commonListResult(F) F(std::vector<int64>, memList, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_resp_commonListResult(F) \
+  F(std::vector<int64>, memList, , PLAIN, DUMP, KEEP) /* the result list */
 #define IM_POLICY_resp_commonListResult (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_commonListResult : public _sdkrespcmd_base {

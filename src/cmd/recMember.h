@@ -21,13 +21,20 @@ namespace imsdk {
 // One member of a group; userType 1 an ordinary member, 3 the owner. A push
 // raises the flags of the fields it carried. vSign and pinyin are not
 // dumped.
-#define IM_FIELDS_st_tinyGroupMemberBean(F)        \
-  F(int8, sex, , SETTER, DUMP, KEEP)               \
-  F(int8, userType, , SETTER, DUMP, KEEP)          \
-  F(int64, userid, , SETTER, DUMP, KEEP)           \
-  F(std::string, memberName, , SETTER, DUMP, KEEP) \
-  F(std::string, avatar, , SETTER, DUMP, KEEP)     \
-  F(int8, vSign, , SETTER, SKIP, KEEP)             \
+#define IM_FIELDS_st_tinyGroupMemberBean(F)                                   \
+  /* the member's sex code */                                                 \
+  F(int8, sex, , SETTER, DUMP, KEEP)                                          \
+  /* the member's role in the group: 1 an ordinary member, 3 the owner */     \
+  F(int8, userType, , SETTER, DUMP, KEEP)                                     \
+  /* the member's user id */                                                  \
+  F(int64, userid, , SETTER, DUMP, KEEP)                                      \
+  /* the member's name as shown in the group */                               \
+  F(std::string, memberName, , SETTER, DUMP, KEEP)                            \
+  /* file name of the member's head image */                                  \
+  F(std::string, avatar, , SETTER, DUMP, KEEP)                                \
+  /* the member's vSign value */                                              \
+  F(int8, vSign, , SETTER, SKIP, KEEP)                                        \
+  /* pinyin key of memberName, as the engine computes it for name matching */ \
   F(std::string, pinyin, , SETTER, SKIP, KEEP)
 #define IM_POLICY_st_tinyGroupMemberBean (VAL, INIT_OWN, DUMP_OWN)
 
@@ -37,14 +44,22 @@ struct st_tinyGroupMemberBean {
 
 // One member's details. The personal part (birthday to emails) is filled
 // only for a buddy, the remind values of shield only for the user himself.
-#define IM_FIELDS_st_groupMemberBean(F)                    \
-  F(int64, birthday, , PLAIN, DUMP, KEEP)                  \
-  F(std::string, name, , PLAIN, DUMP, KEEP)                \
-  F(std::string, nickID, , PLAIN, DUMP, KEEP)              \
-  F(std::string, sign, , PLAIN, DUMP, KEEP)                \
-  F(std::vector<std::string>, phones, , PLAIN, DUMP, KEEP) \
-  F(std::vector<std::string>, emails, , PLAIN, DUMP, KEEP) \
-  F(st_tinyGroupMemberBean, info, , PLAIN, DUMP, KEEP)     \
+#define IM_FIELDS_st_groupMemberBean(F)                      \
+  /* the user's birthday, as the user's record carries it */ \
+  F(int64, birthday, , PLAIN, DUMP, KEEP)                    \
+  /* the user's name */                                      \
+  F(std::string, name, , PLAIN, DUMP, KEEP)                  \
+  /* the user's nick id */                                   \
+  F(std::string, nickID, , PLAIN, DUMP, KEEP)                \
+  /* the user's signature text */                            \
+  F(std::string, sign, , PLAIN, DUMP, KEEP)                  \
+  /* phone numbers */                                        \
+  F(std::vector<std::string>, phones, , PLAIN, DUMP, KEEP)   \
+  /* e-mail addresses */                                     \
+  F(std::vector<std::string>, emails, , PLAIN, DUMP, KEEP)   \
+  /* the member in this group */                             \
+  F(st_tinyGroupMemberBean, info, , PLAIN, DUMP, KEEP)       \
+  /* the group's remind settings */                          \
   F(st_shieldGroupMessage, shield, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_groupMemberBean (VAL, INIT_NONE, DUMP_OWN)
 
@@ -54,9 +69,9 @@ struct st_groupMemberBean {
 
 // ---- requests and responses -----------------------------------------------
 
-#define IM_FIELDS_resp_getGroupMemList(F) \
-  F(int64, groupID, , PLAIN, DUMP, RESET) \
-  F(std::vector<st_tinyGroupMemberBean>, _vt, , PLAIN, DUMP, RESET)
+#define IM_FIELDS_resp_getGroupMemList(F)                                           \
+  F(int64, groupID, , PLAIN, DUMP, RESET)                           /* the group */ \
+  F(std::vector<st_tinyGroupMemberBean>, _vt, , PLAIN, DUMP, RESET) /* its members */
 #define IM_POLICY_resp_getGroupMemList (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getGroupMemList : public _sdkrespcmd_base {
@@ -65,9 +80,12 @@ class resp_getGroupMemList : public _sdkrespcmd_base {
 };
 
 // The removal concerns the members in rmIDs.
-#define IM_FIELDS_req_removeGroupMember(F) \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)   \
-  F(int64, userID, , PLAIN, DUMP, KEEP)    \
+#define IM_FIELDS_req_removeGroupMember(F)                                            \
+  /* the group */                                                                     \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)                                              \
+  /* a user id carried with the request; the removal concerns the members in rmIDs */ \
+  F(int64, userID, , PLAIN, DUMP, KEEP)                                               \
+  /* the members to remove */                                                         \
   F(std::vector<int64>, rmIDs, , PLAIN, DUMP, RESET)
 #define IM_POLICY_req_removeGroupMember (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -76,9 +94,9 @@ class req_removeGroupMember : public _sdkcmd_base {
   IM_RECORD(req_removeGroupMember)
 };
 
-#define IM_FIELDS_req_getMemberInfo(F)   \
-  F(int64, groupid, , PLAIN, DUMP, KEEP) \
-  F(int64, memberid, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_req_getMemberInfo(F)                    \
+  F(int64, groupid, , PLAIN, DUMP, KEEP)  /* the group */ \
+  F(int64, memberid, , PLAIN, DUMP, KEEP) /* the member asked about */
 #define IM_POLICY_req_getMemberInfo (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_getMemberInfo : public _sdkcmd_base {
@@ -91,7 +109,7 @@ class req_getMemberInfo : public _sdkcmd_base {
 // the member asked about, and a record taken again must not show the
 // previous member's personal data in the parts it leaves alone.
 #define IM_FIELDS_resp_getGroupMemberInfo(F) \
-  F(st_groupMemberBean, member, , PLAIN, DUMP, RESET)
+  F(st_groupMemberBean, member, , PLAIN, DUMP, RESET) /* the member's details */
 #define IM_POLICY_resp_getGroupMemberInfo (RESP, INIT_OWNBASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_getGroupMemberInfo : public _sdkrespcmd_base {
@@ -101,13 +119,21 @@ class resp_getGroupMemberInfo : public _sdkrespcmd_base {
 
 // Only flagged fields are sent; chatContext is carried but never sent, vSign
 // and the content mode apply only to the user himself.
-#define IM_FIELDS_req_setGroupMemberInfo(F)       \
-  F(int64, groupId, , PLAIN, DUMP, KEEP)          \
-  F(int64, memberId, , PLAIN, DUMP, KEEP)         \
-  F(int8, memType, , FLAG, DUMP, KEEP)            \
-  F(std::string, memberName, , FLAG, DUMP, KEEP)  \
-  F(std::string, chatContext, , FLAG, DUMP, KEEP) \
-  F(int8, vSign, , FLAG, DUMP, KEEP)              \
+#define IM_FIELDS_req_setGroupMemberInfo(F)                                              \
+  /* the group */                                                                        \
+  F(int64, groupId, , PLAIN, DUMP, KEEP)                                                 \
+  /* the member */                                                                       \
+  F(int64, memberId, , PLAIN, DUMP, KEEP)                                                \
+  /* new role */                                                                         \
+  F(int8, memType, , FLAG, DUMP, KEEP)                                                   \
+  /* new name in the group */                                                            \
+  F(std::string, memberName, , FLAG, DUMP, KEEP)                                         \
+  /* a text that is carried but not sent to the server */                                \
+  F(std::string, chatContext, , FLAG, DUMP, KEEP)                                        \
+  /* new vSign value; used only when the member is the user himself */                   \
+  F(int8, vSign, , FLAG, DUMP, KEEP)                                                     \
+  /* the user's own message content mode for the group; used only when the member is the \
+     user himself */                                                                     \
   F(int8, groupMessageContentMode, , FLAG, DUMP, KEEP)
 #define IM_POLICY_req_setGroupMemberInfo (REQ, INIT_OWN, DUMP_OWN, SIZE_OWN)
 
@@ -118,7 +144,9 @@ class req_setGroupMemberInfo : public _sdkcmd_base {
 
 // Push: one member's information changed.
 #define IM_FIELDS_resp_groupMemberInfoRefresh(F) \
+  /* the group */                                \
   F(int64, groupID, , PLAIN, DUMP, KEEP)         \
+  /* the member whose information changed */     \
   F(st_tinyGroupMemberBean, info, , PLAIN, DUMP, INIT)
 #define IM_POLICY_resp_groupMemberInfoRefresh (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -128,9 +156,12 @@ class resp_groupMemberInfoRefresh : public _sdkrespcmd_base {
 };
 
 // Push: operType 1 the users joined, 32 or 33 they left or were removed.
-#define IM_FIELDS_resp_groupMembersRefresh(F) \
-  F(int8, operType, , PLAIN, DUMP, KEEP)      \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)      \
+#define IM_FIELDS_resp_groupMembersRefresh(F)                           \
+  /* 1: the listed users joined; 32 or 33: they left or were removed */ \
+  F(int8, operType, , PLAIN, DUMP, KEEP)                                \
+  /* the group */                                                       \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)                                \
+  /* the members concerned */                                           \
   F(std::vector<st_tinyGroupMemberBean>, infos, , PLAIN, DUMP, RESET)
 #define IM_POLICY_resp_groupMembersRefresh (RESP, INIT_OWN, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
@@ -142,13 +173,20 @@ class resp_groupMembersRefresh : public _sdkrespcmd_base {
 // A face-to-face operation; type 4 creates the room's group. Flagged
 // fields are passed on only while raised; groupLevel is used whenever type
 // is 4.
-#define IM_FIELDS_req_faceToFaceJoin(F)                \
-  F(int8, type, , PLAIN, DUMP, KEEP)                   \
-  F(int64, userId, , FLAG, DUMP, KEEP)                 \
-  F(std::string, roomId, , FLAG, DUMP, KEEP)           \
-  F(std::string, verifyInfo, , FLAG, DUMP, KEEP)       \
-  F(std::vector<int64>, userList, , FLAG, DUMP, RESET) \
-  F(st_faceToFaceBean, faceToFace, , FLAG, DUMP, INIT) \
+#define IM_FIELDS_req_faceToFaceJoin(F)                                          \
+  /* the face-to-face operation; 4 creates the group */                          \
+  F(int8, type, , PLAIN, DUMP, KEEP)                                             \
+  /* the user on whose behalf the operation runs (the creator when type is 4) */ \
+  F(int64, userId, , FLAG, DUMP, KEEP)                                           \
+  /* the room */                                                                 \
+  F(std::string, roomId, , FLAG, DUMP, KEEP)                                     \
+  /* a message */                                                                \
+  F(std::string, verifyInfo, , FLAG, DUMP, KEEP)                                 \
+  /* users */                                                                    \
+  F(std::vector<int64>, userList, , FLAG, DUMP, RESET)                           \
+  /* position and room password */                                               \
+  F(st_faceToFaceBean, faceToFace, , FLAG, DUMP, INIT)                           \
+  /* level of the group to create: 2 ordinary, any other value temporary */      \
   F(int8, groupLevel, , FLAG, DUMP, KEEP)
 #define IM_POLICY_req_faceToFaceJoin (REQ, INIT_OWN, DUMP_BASE, SIZE_OWN)
 
@@ -158,9 +196,13 @@ class req_faceToFaceJoin : public _sdkcmd_base {
 };
 
 #define IM_FIELDS_resp_faceToFaceJoin(F)                           \
+  /* the server's result of the operation */                       \
   F(int8, result, , PLAIN, DUMP, KEEP)                             \
+  /* the room */                                                   \
   F(std::string, roomId, , PLAIN, DUMP, KEEP)                      \
+  /* the users in the room */                                      \
   F(std::vector<st_smallUserBean>, userList, , PLAIN, DUMP, RESET) \
+  /* the room's random code, as the server gives it */             \
   F(std::string, randomCode, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_faceToFaceJoin (RESP, INIT_OWN, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
@@ -171,9 +213,9 @@ class resp_faceToFaceJoin : public _sdkrespcmd_base {
 
 // Push: a user entered the room (commands 133 and 136). The reset empties
 // only the user's phone and e-mail lists.
-#define IM_FIELDS_resp_faceJoinGroup(F)       \
-  F(std::string, roomId, , PLAIN, DUMP, KEEP) \
-  F(st_smallUserBean, userInfo, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_resp_faceJoinGroup(F)                             \
+  F(std::string, roomId, , PLAIN, DUMP, KEEP)        /* the room */ \
+  F(st_smallUserBean, userInfo, , PLAIN, DUMP, KEEP) /* the user who entered the room */
 #define IM_POLICY_resp_faceJoinGroup (RESP, INIT_CUSTOM, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_faceJoinGroup : public _sdkrespcmd_base {
@@ -182,10 +224,10 @@ class resp_faceJoinGroup : public _sdkrespcmd_base {
 };
 
 // Push: a user left the room (commands 134 and 137).
-#define IM_FIELDS_resp_exitFaceJoinGroup(F)   \
-  F(std::string, roomId, , PLAIN, DUMP, KEEP) \
-  F(int64, userId, , PLAIN, DUMP, KEEP)       \
-  F(int8, deleteRoom, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_resp_exitFaceJoinGroup(F)                           \
+  F(std::string, roomId, , PLAIN, DUMP, KEEP) /* the room */          \
+  F(int64, userId, , PLAIN, DUMP, KEEP)       /* the user who left */ \
+  F(int8, deleteRoom, , PLAIN, DUMP, KEEP)    /* whether the room was removed */
 #define IM_POLICY_resp_exitFaceJoinGroup (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_exitFaceJoinGroup : public _sdkrespcmd_base {
@@ -194,10 +236,10 @@ class resp_exitFaceJoinGroup : public _sdkrespcmd_base {
 };
 
 // Push: the room produced a group (commands 135 and 138).
-#define IM_FIELDS_resp_createFaceGroupSuccess(F) \
-  F(std::string, roomId, , PLAIN, DUMP, KEEP)    \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)         \
-  F(int8, joinFlag, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_resp_createFaceGroupSuccess(F)                                     \
+  F(std::string, roomId, , PLAIN, DUMP, KEEP) /* the room */                         \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)      /* the group that the room produced */ \
+  F(int8, joinFlag, , PLAIN, DUMP, KEEP)      /* the join flag, as pushed */
 #define IM_POLICY_resp_createFaceGroupSuccess (RESP, INIT_BASE, DUMP_BASE, SIZE_OWN, COPY_FULL)
 
 class resp_createFaceGroupSuccess : public _sdkrespcmd_base {
@@ -205,8 +247,10 @@ class resp_createFaceGroupSuccess : public _sdkrespcmd_base {
   IM_RECORD(resp_createFaceGroupSuccess)
 };
 
-#define IM_FIELDS_req_setUserGroupImage(F) \
-  F(int64, groupID, , PLAIN, DUMP, KEEP)   \
+#define IM_FIELDS_req_setUserGroupImage(F)                       \
+  /* the group */                                                \
+  F(int64, groupID, , PLAIN, DUMP, KEEP)                         \
+  /* address of the user's own background image for the group */ \
   F(std::string, userBackgroundURL, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_setUserGroupImage (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
@@ -215,7 +259,8 @@ class req_setUserGroupImage : public _sdkcmd_base {
   IM_RECORD(req_setUserGroupImage)
 };
 
-#define IM_FIELDS_req_getUserGroupImage(F) F(int64, groupID, , PLAIN, DUMP, KEEP)
+#define IM_FIELDS_req_getUserGroupImage(F) \
+  F(int64, groupID, , PLAIN, DUMP, KEEP) /* the group */
 #define IM_POLICY_req_getUserGroupImage (REQ, INIT_BASE, DUMP_BASE, SIZE_OWN)
 
 class req_getUserGroupImage : public _sdkcmd_base {

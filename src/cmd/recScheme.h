@@ -13,7 +13,13 @@
 //        F(std::string, remark, , FLAG, DUMP, KEEP)
 //
 //    Columns: type, name, default (empty = value-initialised; every member
-//    is initialised), presence flag, dump policy, reset policy.
+//    is initialised), presence flag, dump policy, reset policy. Each row's
+//    meaning for the host goes in a block comment after the row on its
+//    line, or on the lines right above it (a "//" comment ending in the
+//    backslash swallows the next line); the comment above the list
+//    describes the record. The host's command reference (docs/commands.md)
+//    prints both: scripts/gen-command-reference, whose test fails until it
+//    ran.
 //    - Flag:  PLAIN  no flag;
 //             FLAG   a `bool isSet_<name>` follows the field;
 //             SETTER the flag plus a setter `_set_<name>(const T&)` that
