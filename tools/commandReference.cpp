@@ -1,37 +1,72 @@
-// command_reference: prints the tables of the host's command reference
-// (docs/commands.md) from the command catalogue (cmd/cmdCatalog.h), the
-// factory rows of the command table (cmd/cmdTable.h) and the enterprise
-// plug-in's command list and routing tables (plugin/), and keeps the
-// reference in step with them.
+// command_reference: prints the printed parts of the host's command
+// reference (docs/commands.md) and keeps the reference in step with them:
+// the tables of the commands and events, from the command catalogue
+// (cmd/cmdCatalog.h), the factory rows of the command table (cmd/cmdTable.h)
+// and the enterprise plug-in's command list and routing tables (plugin/);
+// and the records with their fields, read from their declarations in the
+// source folder (recordDeclarations), which the compiler's view of the
+// commands' records confirms.
 //
-//   command_reference                print the tables
-//   command_reference --write FILE   put them between FILE's two markers
-//   command_reference --check FILE   exit 1 when FILE's tables differ
+//   command_reference                print both parts
+//   command_reference --write FILE   put each between its two markers in FILE
+//   command_reference --check FILE   exit 1 when a part of FILE differs
 //
 // The reference's prose stands around the markers and is left alone.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
+#include "cmd/recAccount.h"
+#include "cmd/recApp.h"
+#include "cmd/recBase.h"
+#include "cmd/recBuddy.h"
+#include "cmd/recFile.h"
+#include "cmd/recGroup.h"
+#include "cmd/recMember.h"
+#include "cmd/recMessage.h"
+#include "cmd/recProfile.h"
+#include "cmd/recSysMsg.h"
 #include "plugin/pluginDb.h"
 #include "plugin/pluginNet.h"
 #include "plugin/pluginRequest.h"
+#include "plugin/recEnt.h"
+#include "plugin/recNote.h"
+#include "plugin/recTask.h"
 #include "plugin/zujCmd.h"
 #include "plugin/zujCmdTable.h"
+#include "recordDeclarations.h"
+#include "recordReference.h"
 
 using namespace imsdk;
 
 namespace {
 
-const char kBegin[] =
+// A part of the reference that is printed, between its two markers.
+struct printedPart {
+  const char* begin;
+  const char* end;
+  std::string text;
+};
+
+const char kTablesBegin[] =
     "<!-- The tables below are printed from the command catalogue: edit "
     "src/cmd/cmdCatalog.h, then run scripts/gen-command-reference. -->";
-const char kEnd[] = "<!-- End of the printed tables. -->";
+const char kTablesEnd[] = "<!-- End of the printed tables. -->";
+const char kRecordsBegin[] =
+    "<!-- The records below are printed from their declarations: edit "
+    "src/cmd/rec*.h or src/plugin/rec*.h, then run scripts/gen-command-reference. -->";
+const char kRecordsEnd[] = "<!-- End of the printed records. -->";
+
+// The records' reference, read before anything is printed; its links stand
+// in the tables too.
+const recordReference* g_records = nullptr;
 
 // ---- the names behind the catalogue's numbers ----------------------------------------
 
@@ -76,11 +111,12 @@ bool named(unsigned short cmd) { return kRows[cmd].name[0] < '0' || kRows[cmd].n
 
 std::string code(const std::string& text) { return "`" + text + "`"; }
 
-// A record type as the reference names it; empty for none.
+// A record type as the reference names it, linked to its fields; empty
+// for none.
 std::string record(const char* type) {
   if (type == nullptr || std::strcmp(type, kNoRecord) == 0) return "";
-  if (std::strcmp(type, "_sdkcmd_base") == 0) return "`_sdkcmd_base` (`localID` only)";
-  return code(type);
+  const std::string name = g_records->link(type);
+  return std::strcmp(type, "_sdkcmd_base") == 0 ? name + " (`localID` only)" : name;
 }
 
 std::string requestOf(unsigned short cmd) {
@@ -286,13 +322,109 @@ void pluginCommands(std::ostream& out) {
 
 std::string tables() {
   std::ostringstream out;
-  out << kBegin << "\n\n";
+  out << kTablesBegin << "\n\n";
   hostCommands(out);
   events(out);
   otherNumbers(out);
   pluginCommands(out);
-  out << "\n" << kEnd << "\n";
+  out << "\n" << kTablesEnd << "\n";
   return out.str();
+}
+
+// ---- the records ------------------------------------------------------------------------
+
+// Per record, the commands it is the request or the answer of and the
+// events it is the record of, as links.
+struct recordUse {
+  std::vector<std::string> requestOf;
+  std::vector<std::string> answerOf;
+  std::vector<std::string> events;
+};
+typedef std::map<std::string, recordUse> recordUses;
+
+void addUse(std::vector<std::string>& list, const std::string& what) {
+  if (std::find(list.begin(), list.end(), what) == list.end()) list.push_back(what);
+}
+
+bool isRecord(const char* type) {
+  return type != nullptr && std::strcmp(type, kNoRecord) != 0;
+}
+
+recordUses usesOfRecords() {
+  recordUses uses;
+  for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
+    const cmdFacts& row = kCmdCatalog[cmd];
+    const factoryNames* f = factoryOf(cmd);
+    const factoryNames* answer = factoryOf(row.answer);
+    if (row.form == host_cmd_record && f != nullptr && isRecord(f->request))
+      addUse(uses[f->request].requestOf, link(cmd));
+    if (row.form != host_cmd_refused && answer != nullptr && isRecord(answer->response))
+      addUse(uses[answer->response].answerOf, link(cmd));
+    if (isEvent(cmd) && f != nullptr && isRecord(f->response))
+      addUse(uses[f->response].events, link(cmd, 'e'));
+  }
+  for (const zujNames& z : kZujRows) {
+    if (isRecord(z.request) && std::strcmp(z.request, "rec_hostSend") != 0)
+      addUse(uses[z.request].requestOf, link(z.cmd));
+    if (imsdkzuj::zujAnsweredAs(z.cmd) == z.cmd && isRecord(z.response))
+      addUse(uses[z.response].answerOf, link(z.cmd));
+  }
+  return uses;
+}
+
+// The uses as the records' reference phrases them.
+std::map<std::string, std::vector<std::string>> usePhrases(const recordUses& uses) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const auto& entry : uses) {
+    std::vector<std::string>& phrases = out[entry.first];
+    const recordUse& use = entry.second;
+    if (!use.requestOf.empty()) phrases.push_back("request of " + joined(use.requestOf, ""));
+    if (!use.answerOf.empty()) phrases.push_back("answer of " + joined(use.answerOf, ""));
+    if (!use.events.empty()) phrases.push_back("event " + joined(use.events, ""));
+  }
+  return out;
+}
+
+// The field names of the commands' records as the compiler sees them, one
+// string per record ("name name ..."), to confirm what the reader read.
+#define IM_FIELDS_rec_none(F)
+#define IM_FIELDS_rec_hostSend(F)
+#define IM_FIELDS__sdkcmd_base(F) F(int64, localID, , PLAIN, DUMP, KEEP)
+#define IM_COMPILED_NAME(type, name, ...) " " #name
+#define IM_COMPILED_RECORD(type) {#type, "" IM_FIELDS_##type(IM_COMPILED_NAME)},
+#define IM_COMPILED_FACTORY(factory, request, response) \
+  IM_COMPILED_RECORD(request) IM_COMPILED_RECORD(response)
+const struct {
+  const char* record;
+  const char* fields;
+} kCompiledFields[] = {IM_CMD_FACTORIES(IM_COMPILED_FACTORY)
+                           ZUJ_CMD_LIST(IM_COMPILED_FACTORY)};
+#undef IM_COMPILED_FACTORY
+#undef IM_COMPILED_RECORD
+#undef IM_COMPILED_NAME
+
+// Whether every record the commands carry was read with the fields the
+// compiler sees; names the first that was not.
+bool readAsCompiled(const recordDeclarations& declarations, std::string& error) {
+  for (const auto& compiled : kCompiledFields) {
+    if (std::strcmp(compiled.record, kNoRecord) == 0 ||
+        std::strcmp(compiled.record, "rec_hostSend") == 0)
+      continue;
+    const recordDecl* read = declarations.find(compiled.record);
+    std::string names;
+    if (read != nullptr)
+      for (const fieldDecl& f : read->fields) names += " " + f.name;
+    if (read == nullptr || names != compiled.fields) {
+      error = std::string(compiled.record) + ": the compiler sees the fields \"" +
+              compiled.fields + " \", the declarations read \"" + names + " \"";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string records(const recordReference& reference) {
+  return std::string(kRecordsBegin) + "\n\n" + reference.print() + kRecordsEnd + "\n";
 }
 
 // ---- the reference file ------------------------------------------------------------------
@@ -306,13 +438,13 @@ bool readFile(const std::string& path, std::string& text) {
   return true;
 }
 
-// The span of the printed tables in text, both markers and the end
-// marker's line break included; false when the markers are missing.
-bool tableSpan(const std::string& text, size_t& from, size_t& to) {
-  from = text.find(kBegin);
-  size_t end = text.find(kEnd);
+// The span of a printed part in text, both markers and the end marker's
+// line break included; false when the markers are missing.
+bool partSpan(const std::string& text, const printedPart& part, size_t& from, size_t& to) {
+  from = text.find(part.begin);
+  size_t end = text.find(part.end);
   if (from == std::string::npos || end == std::string::npos || end < from) return false;
-  to = end + std::strlen(kEnd);
+  to = end + std::strlen(part.end);
   if (to < text.size() && text[to] == '\n') to++;
   return true;
 }
@@ -325,6 +457,35 @@ size_t firstDifference(const std::string& a, const std::string& b) {
   return line;
 }
 
+// Checks (write false) or replaces (write true) each part in the file.
+int checkOrWrite(const std::string& path, const std::vector<printedPart>& parts, bool write) {
+  std::string text;
+  if (!readFile(path, text)) {
+    std::fprintf(stderr, "%s cannot be read\n", path.c_str());
+    return 1;
+  }
+  for (const printedPart& part : parts) {
+    size_t from = 0, to = 0;
+    if (!partSpan(text, part, from, to)) {
+      std::fprintf(stderr, "%s lacks the markers %s\n", path.c_str(), part.begin);
+      return 1;
+    }
+    const std::string current = text.substr(from, to - from);
+    if (!write && current != part.text) {
+      std::fprintf(stderr,
+                   "%s differs from what is printed (first at line %zu of the part that "
+                   "begins %s): run scripts/gen-command-reference and commit the result\n",
+                   path.c_str(), firstDifference(current, part.text), part.begin);
+      return 1;
+    }
+    text = text.substr(0, from) + part.text + text.substr(to);
+  }
+  if (!write) return 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return out ? 0 : 1;
+}
+
 int usage() {
   std::fprintf(stderr, "usage: command_reference [--write FILE | --check FILE]\n");
   return 2;
@@ -333,31 +494,25 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string printed = tables();
+  recordDeclarations declarations;
+  std::string error;
+  if (!declarations.read(COMMAND_REFERENCE_SOURCE_DIR) ||
+      !readAsCompiled(declarations, error)) {
+    std::fprintf(stderr, "command_reference: %s\n",
+                 error.empty() ? declarations.error().c_str() : error.c_str());
+    return 1;
+  }
+  const std::map<std::string, std::vector<std::string>> uses = usePhrases(usesOfRecords());
+  const recordReference reference(declarations, uses);
+  g_records = &reference;
+  const std::vector<printedPart> parts = {{kTablesBegin, kTablesEnd, tables()},
+                                          {kRecordsBegin, kRecordsEnd, records(reference)}};
   if (argc == 1) {
-    std::fputs(printed.c_str(), stdout);
+    for (const printedPart& part : parts) std::fputs(part.text.c_str(), stdout);
     return 0;
   }
   if (argc != 3) return usage();
-  const std::string mode = argv[1], path = argv[2];
+  const std::string mode = argv[1];
   if (mode != "--write" && mode != "--check") return usage();
-  std::string text;
-  size_t from = 0, to = 0;
-  if (!readFile(path, text) || !tableSpan(text, from, to)) {
-    std::fprintf(stderr, "%s: cannot be read or lacks the markers of the printed tables\n",
-                 path.c_str());
-    return 1;
-  }
-  const std::string current = text.substr(from, to - from);
-  if (mode == "--check") {
-    if (current == printed) return 0;
-    std::fprintf(stderr,
-                 "%s differs from the command catalogue (first at line %zu of its tables): "
-                 "run scripts/gen-command-reference and commit the result\n",
-                 path.c_str(), firstDifference(current, printed));
-    return 1;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text.substr(0, from) << printed << text.substr(to);
-  return out ? 0 : 1;
+  return checkOrWrite(argv[2], parts, mode == "--write");
 }
