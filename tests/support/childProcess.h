@@ -34,11 +34,14 @@ class childProcess {
     int in[2];
     int console[2] = {-1, -1};
     if (stdoutTo == unreadOutput && pipe2(console, O_CLOEXEC) != 0) return;
-    if (pipe(out) != 0) {
+    // The test's ends close at the child's exec; the child's ends are its
+    // descriptor 3 and standard input, whatever numbers the pipes got (a
+    // test's end may itself be number 3).
+    if (pipe2(out, O_CLOEXEC) != 0) {
       closeBoth(console);
       return;
     }
-    if (pipe(in) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0) {
       closeBoth(out);
       closeBoth(console);
       return;
@@ -47,8 +50,6 @@ class childProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], kLineFd);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
     if (stdoutTo == unreadOutput)
       posix_spawn_file_actions_adddup2(&actions, console[1], STDOUT_FILENO);
     else
