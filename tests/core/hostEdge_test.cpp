@@ -1,6 +1,7 @@
 // The engine at the host's edge waits for nothing the host owns: a
 // standard output that nobody reads, a callback that does not keep up
-// (what waits for it keeps its bound, and a stop hands it a bounded tail).
+// (what waits for it keeps its bound, and a stop hands it a bounded tail);
+// and two clients of one root share its day file without tearing a line.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -118,6 +119,47 @@ INSTANTIATE_TEST_SUITE_P(Readers, HostOutput, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "ReaderGone" : "NeverRead");
                          });
+
+// True when a line's time stamp ("HH:MM:SS.mmm<") begins at line[at].
+bool stampAt(const std::string& line, size_t at) {
+  static const char kForm[] = "00:00:00.000<";
+  const size_t size = sizeof(kForm) - 1;
+  if (at + size > line.size()) return false;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = line[at + i];
+    if (kForm[i] == '0' ? (c < '0' || c > '9') : c != kForm[i]) return false;
+  }
+  return true;
+}
+
+// Two clients of one host process log at once, each from a thread of its
+// own: their sinks write the root's day file at the same time, and every
+// line lands whole - it begins with its time stamp and holds no other
+// line - and each line logged is there or counted as dropped.
+TEST(DayFile, TwoClientsOfOneRootNeverTearALine) {
+  const int kLines = 20000;
+  RootDir root;
+  imtest::childProcess host({IMTEST_SHARED_ROOT_HOST, root.path(), std::to_string(kLines)});
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(host.waitLine("done", kHangMs)) << host.last;
+  int status = 0;
+  ASSERT_TRUE(host.waitExit(kHangMs, &status));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string dayFile = imtest::todaysLog(root.path());
+  std::ifstream in(dayFile);
+  size_t lines = 0;
+  size_t torn = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    bool whole = stampAt(line, 0);
+    for (size_t at = 1; whole && at < line.size(); ++at) whole = !stampAt(line, at);
+    if (!whole && ++torn <= 3) ADD_FAILURE() << "torn: " << line.substr(0, 120);
+  }
+  EXPECT_EQ(torn, 0u) << "of " << lines << " lines";
+  const dayFileCount logged = linesWith(dayFile, "<sdklog_warn><comm><app> sdk cmd erro");
+  EXPECT_EQ(logged.with + logged.dropped, 2u * kLines);
+  std::printf("[ log ] two clients of one root: %zu lines, %zu dropped\n", logged.with,
+              logged.dropped);
+}
 
 // A host whose callback stands still until it is let go, then takes each
 // event in delayMs; it counts the events by command and localID.
