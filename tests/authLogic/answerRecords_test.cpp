@@ -162,7 +162,9 @@ TEST(AnswerRecords, AHistoryBurstsHandlerAnswersNeverReadBusy) {
 
 // A login refused while another user is signed in answers with a record
 // that carries nothing of the login answered before it: no user id, no
-// text, no image path of the other user.
+// text, no image path of the other user. So does one refused within the
+// login's interval (err_sdk_tooOften, before it reaches the login's
+// handler): the engine's clock is set back for it.
 TEST(AnswerRecords, ARefusedLoginCarriesNoOtherUsersData) {
   loginFlow f;
   const std::string bob = f.login_ + "-bob";
@@ -170,19 +172,28 @@ TEST(AnswerRecords, ARefusedLoginCarriesNoOtherUsersData) {
   resp_LoginResultBean alice = f.login(1);
   ASSERT_EQ(alice.code, 0);
   ASSERT_EQ(alice.userid, f.user);
-  req_LoginParamBean request = f.request(2);
-  request.user = bob;
-  const size_t before = f.host.count(logic_cmd_login);
-  clockOffset::advance(1000);
-  ASSERT_GT(sendRequest(f.id, logic_cmd_login, &request, sizeof(request), nullptr), 0);
-  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, before + 1, kAnswerWaitMs));
-  std::vector<hostEvent> answers = answersSince(f.host, logic_cmd_login, before);
-  ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0].localID, 2);
-  EXPECT_EQ(answers[0].code, err_logined);
-  EXPECT_EQ(answers[0].userid, 0);
-  EXPECT_EQ(answers[0].text, "");
-  EXPECT_EQ(answers[0].path, "");
+  const struct {
+    long long localID;
+    int64_t clockMove;
+    int refusal;
+  } kRefusals[] = {{2, 1000, err_logined}, {3, -60000, err_sdk_tooOften}};
+  for (const auto& r : kRefusals) {
+    SCOPED_TRACE(r.refusal);
+    req_LoginParamBean request = f.request(r.localID);
+    request.user = bob;
+    const size_t before = f.host.count(logic_cmd_login);
+    clockOffset::advance(r.clockMove);
+    ASSERT_GT(sendRequest(f.id, logic_cmd_login, &request, sizeof(request), nullptr), 0);
+    ASSERT_TRUE(f.host.waitFor(logic_cmd_login, before + 1, kAnswerWaitMs));
+    if (r.clockMove < 0) clockOffset::advance(-r.clockMove);
+    std::vector<hostEvent> answers = answersSince(f.host, logic_cmd_login, before);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].localID, r.localID);
+    EXPECT_EQ(answers[0].code, r.refusal);
+    EXPECT_EQ(answers[0].userid, 0);
+    EXPECT_EQ(answers[0].text, "");
+    EXPECT_EQ(answers[0].path, "");
+  }
 }
 
 }  // namespace
