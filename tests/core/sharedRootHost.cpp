@@ -12,18 +12,14 @@
 #include <thread>
 
 #include "core/torvane.h"
+#include "support/quietHost.h"
 
 namespace {
 
 // A command number the engine refuses, logging "sdk cmd erro".
 const unsigned short kRefusedCmd = 109;
 
-class quietHost : public imMsgCallBack {
- public:
-  int onMsg(unsigned short, void*, int) override { return 0; }
-};
-
-quietHost g_host;
+imtest::quietHost g_host;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/torvane.h"
+#include "support/quietHost.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ void say(const std::string& line) {
   (void)!write(3, text.data(), text.size());
 }
 
-class quietHost : public imMsgCallBack {
- public:
-  int onMsg(unsigned short, void*, int) override { return 0; }
-};
-
-quietHost g_host;
+imtest::quietHost g_host;
 
 // A client that has logged lines lines; 0 when none could be made.
 int clientThatLogged(const char* root, int lines) {

@@ -14,17 +14,11 @@
 #include "cmd/recAccount.h"
 #include "core/torvane.h"
 #include "support/hostLoginRequest.h"
+#include "support/quietHost.h"
 
 namespace {
 
-class quietHost : public imMsgCallBack {
- public:
-  int onMsg(unsigned short, void*, int) override { return 0; }
-};
-
-// Lives as long as the process: the engine may call it until its clients
-// have stopped at exit.
-quietHost g_host;
+imtest::quietHost g_host;
 
 }  // namespace
 
