@@ -195,11 +195,30 @@ void dbUtils::endSavepoint(bool keep) {
   runKept("RELEASE SAVEPOINT task;");
 }
 
+bool dbUtils::setCheckpoint() {
+  if (!inTransaction()) return false;
+  if (m_checkpoint && runKept("RELEASE SAVEPOINT checkpoint;") != SQLITE_OK) return false;
+  m_checkpoint = runKept("SAVEPOINT checkpoint;") == SQLITE_OK;
+  return m_checkpoint;
+}
+
+bool dbUtils::rollbackToCheckpoint() {
+  if (!m_checkpoint || !inTransaction()) return false;
+  if (runKept("ROLLBACK TRANSACTION TO SAVEPOINT checkpoint;") != SQLITE_OK) return false;
+  // As after a rollback of the whole transaction, a table made since may be
+  // gone.
+  ++m_rollbacks;
+  return true;
+}
+
 bool dbUtils::beginTransaction() {
   onItsSequence("dbUtils::beginTransaction");
   // Inside an open transaction the caller's statements join it: a BEGIN
   // could only fail.
-  return !inTransaction() && runKept("BEGIN TRANSACTION;") == SQLITE_OK;
+  if (inTransaction()) return false;
+  // A checkpoint ended with the transaction it was set in.
+  m_checkpoint = false;
+  return runKept("BEGIN TRANSACTION;") == SQLITE_OK;
 }
 
 bool dbUtils::commitTransaction() {

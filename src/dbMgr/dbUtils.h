@@ -94,6 +94,12 @@ class dbUtils {
   // nothing.
   void armSavepoint();
   void endSavepoint(bool keep);
+  // The group's checkpoint, for the store sequence: what its tasks run one
+  // by one left stands, and a later failure of the group goes back to it
+  // (rollbackToCheckpoint) instead of to the group's start. Set once more,
+  // it moves to where the group stands then. Within a transaction only.
+  bool setCheckpoint();
+  bool rollbackToCheckpoint();
   // The rows inserted into the file from now on are kept track of (by
   // table and rowid) until forgetInserts(), for the store sequence: a group
   // whose later file fails to commit takes them back with takeBackInserts()
@@ -205,6 +211,8 @@ class dbUtils {
   // state, touched on its thread only).
   enum savepointState { noSavepoint, savepointArmed, savepointOpen };
   savepointState m_savepoint = noSavepoint;
+  // A checkpoint is open in the current transaction.
+  bool m_checkpoint = false;
   // The rows inserted since forgetInserts(), per table (recordInserts),
   // and the table the last one went into.
   bool m_recording = false;

@@ -39,13 +39,13 @@ thread_local const storeSequence* t_current = nullptr;
 }  // namespace
 
 storeSequence::storeSequence()
-    : m_runs(0),
-      m_running(false),
+    : m_running(false),
       m_stopping(false),
       m_session(0),
       m_awaited(0),
       m_groupOpen(false),
-      m_groupTasks(0) {}
+      m_groupTasks(0),
+      m_settled(0) {}
 
 storeSequence::~storeSequence() {
   stop();
@@ -170,7 +170,6 @@ bool storeSequence::enqueue(entry e) {
       if (!before->batch || before->from == e.from) break;
       at = before;
     }
-    ++m_runs;
   }
   m_queue.insert(at, std::move(e));
   m_work.notify_all();
@@ -199,13 +198,6 @@ bool storeSequence::post(task t) {
   return enqueue(std::move(e));
 }
 
-bool storeSequence::settle() {
-  batch last(*this);
-  if (!last.post([] { return true; })) return false;
-  last.finish();
-  return true;
-}
-
 bool storeSequence::groupDue() {
   return m_groupTasks >= kGroupTasks ||
          clock::now() - m_groupStart >= std::chrono::milliseconds(kGroupMs);
@@ -223,10 +215,7 @@ storeSequence::step storeSequence::next(entry& e) {
       if (m_groupOpen && (runNext || (groupDue() && !batchGoesOn))) return closeGroup;
       e = std::move(m_queue.front());
       m_queue.pop_front();
-      if (runNext) {
-        --m_runs;
-        return hostTask;
-      }
+      if (runNext) return hostTask;
       m_lastTaken = clock::now();
       return postedTask;
     }
@@ -323,6 +312,7 @@ void storeSequence::openGroup() {
   beginGroup();
   m_groupOpen = true;
   m_groupTasks = 0;
+  m_settled = 0;
   m_lastBatch = nullptr;
   m_groupStart = clock::now();
 }
@@ -358,9 +348,18 @@ void storeSequence::runPosted(entry e) {
 }
 
 bool storeSequence::rerunOneByOne() {
-  rollbackGroup();
-  beginGroup();
-  for (ran& r : m_group) {
+  // Back to the group's checkpoint: its start, or where its last run one by
+  // one ended. What tasks left pending since is gone with it.
+  if (m_settled == 0) {
+    rollbackGroup();
+    beginGroup();
+  } else {
+    for (size_t i = 0; i < m_files.size(); ++i)
+      if (m_begun[i] && !m_files[i]->rollbackToCheckpoint()) return false;
+    dropPending();
+  }
+  for (size_t k = m_settled; k < m_group.size(); ++k) {
+    ran& r = m_group[k];
     for (size_t i = 0; i < m_files.size(); ++i)
       if (m_begun[i]) m_files[i]->armSavepoint();
     r.ok = runTask(r.e) && writePending();
@@ -368,6 +367,11 @@ bool storeSequence::rerunOneByOne() {
     for (dbUtils* f : m_files) f->endSavepoint(r.ok);
     if (lostFile()) return false;
   }
+  // The tasks so far are decided within the group: a later failure runs
+  // again only those after them, so that no task runs more than twice.
+  m_settled = m_group.size();
+  for (size_t i = 0; i < m_files.size(); ++i)
+    if (m_begun[i] && !m_files[i]->setCheckpoint()) return false;
   return true;
 }
 
@@ -423,11 +427,6 @@ void storeSequence::decide(bool committed) {
     m_decided.notify_all();
   }
   m_group.clear();
-}
-
-size_t storeSequence::runsWaiting() {
-  held guard(m_lock);
-  return m_runs;
 }
 
 // ---- batch -----------------------------------------------------------------

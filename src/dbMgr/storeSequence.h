@@ -25,12 +25,14 @@
 //
 // A group's outcome, per task and per file:
 // - Tasks run straight in the group's transactions, without a savepoint.
-//   When one reports failure, the group is rolled back and its tasks so far
-//   run again one by one, each inside a savepoint on every grouped file it
-//   writes, so that exactly the tasks that fail again are taken back; the
-//   group then goes on. A task may therefore run more than once: what it
-//   does outside the files (caches, marks kept in memory, host events)
-//   follows from its outcome, never from its running.
+//   When one reports failure, the group is rolled back to its checkpoint
+//   (its start at first) and its tasks since run again one by one, each
+//   inside a savepoint on every grouped file it writes, so that exactly the
+//   tasks that fail again are taken back; the checkpoint then moves to the
+//   end of them and the group goes on without savepoints. So a task runs at
+//   most twice in its group, however many of the group's tasks fail, and
+//   what it does outside the files (caches, marks kept in memory, host
+//   events) follows from its outcome, never from its running.
 // - A task is stored when its last run reported success and its group
 //   committed on every file. The files commit in the order setGroupFiles
 //   names them, the file whose rows witness the others' (the main file's
@@ -144,9 +146,6 @@ class storeSequence {
   // commit failed.
   bool run(task t);
   bool post(task t);
-  // Waits until every task posted before the call is decided. False at
-  // once from the sequence itself or when it does not run.
-  bool settle();
 
   // A caller's posted tasks whose outcome it waits for, over a scope.
   class batch {
@@ -192,9 +191,6 @@ class storeSequence {
   // when a store entry owned by owner (null: by nobody) is reached off that
   // sequence's thread. Nothing in other builds.
   static void check(const storeSequence* owner, const char* entry);
-
-  // run() calls queued and not yet taken.
-  size_t runsWaiting();
 
   storeSequence(const storeSequence&) = delete;
   storeSequence& operator=(const storeSequence&) = delete;
@@ -254,8 +250,9 @@ class storeSequence {
   // Begins the group's transaction on each open file.
   void beginGroup();
   void openGroup();
-  // Rolls the group back and runs its tasks again one by one, each inside
-  // savepoints of its own; false when a file was lost meanwhile.
+  // Rolls the group back to its checkpoint, runs its tasks since again one
+  // by one, each inside savepoints of its own, and sets the checkpoint
+  // after them; false when a file was lost meanwhile.
   bool rerunOneByOne();
   // A file whose transaction the group began has ended under it.
   bool lostFile();
@@ -279,7 +276,6 @@ class storeSequence {
   std::condition_variable_any m_work;     // the sequence waits for tasks
   std::condition_variable_any m_decided;  // callers wait for outcomes
   std::deque<entry> m_queue IM_GUARDED_BY(m_lock);
-  size_t m_runs IM_GUARDED_BY(m_lock);  // run() entries queued
   bool m_running IM_GUARDED_BY(m_lock);
   bool m_stopping IM_GUARDED_BY(m_lock);
   unsigned int m_session IM_GUARDED_BY(m_lock);
@@ -296,6 +292,9 @@ class storeSequence {
   std::vector<bool> m_begun;
   bool m_groupOpen;
   size_t m_groupTasks;
+  // The open group's tasks that ran one by one and stand before its
+  // checkpoint (0: none; the checkpoint is the group's start).
+  size_t m_settled;
   // The batch of the group's last task (null: none); alive while the group
   // holds that batch's state.
   const batchState* m_lastBatch = nullptr;

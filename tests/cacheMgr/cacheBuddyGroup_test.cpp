@@ -11,6 +11,7 @@
 #include "common/tools.h"
 #include "dbMgr/dbUser/dbServer.h"
 #include "support/commitCount.h"
+#include "support/sequenceSettle.h"
 
 using namespace cachetest;
 
@@ -205,7 +206,7 @@ TEST_F(BuddyGroupTest, AGroupListsStampOnlyWithAllItsRows) {
   // B leaves the list, C comes and is refused.
   std::vector<st_dbGroupBean> next{group(kGroup, "A", 0), group(kGroup + 2, "C", 0)};
   cache.setInnerGroups(next, 6);
-  cache.storeSeq().settle();
+  imtest::settle(cache.storeSeq());
   EXPECT_TRUE(stamps(STAMP_TYPE_GROUP).empty());
 }
 
@@ -239,7 +240,7 @@ TEST_F(BuddyGroupTest, AGroupListTheFileRefusedIsStoredByTheNextRefresh) {
   }));
   std::vector<st_dbGroupBean> again{group(kGroup + 1, "B", 0)};
   EXPECT_TRUE(cache.setInnerGroups(again, 6));
-  cache.storeSeq().settle();
+  imtest::settle(cache.storeSeq());
   EXPECT_EQ(cache.getGroup(kGroup).groupID, 0);
   EXPECT_EQ(cache.getGroup(kGroup + 1).groupID, kGroup + 1);
   ASSERT_EQ(storedGroups().size(), 1u);
@@ -286,14 +287,14 @@ TEST_F(BuddyGroupTest, APushedChangeTheFileRefusedLeavesItsPageUnstamped) {
   st_buddyBean other = buddy(kPeer + 1, 1, "other");
   EXPECT_TRUE(cache.freshBuddy(2, 12, other));
   EXPECT_EQ(storedBuddies().at(kPeer + 1).info.name, "other");
-  cache.storeSeq().settle();
+  imtest::settle(cache.storeSeq());
   const std::map<std::string, int64> before{{"buddy1", 10}, {"buddy2", 10}, {"buddy3", 10}};
   EXPECT_EQ(stamps(STAMP_TYPE_BUDDY), before);
   // Once a synchronisation stamped page 2, pushes stamp it again.
   cache.pagesStamped({2});
   st_buddyBean again = buddy(kPeer + 1, 1, "again");
   EXPECT_TRUE(cache.freshBuddy(2, 13, again));
-  cache.storeSeq().settle();
+  imtest::settle(cache.storeSeq());
   const std::map<std::string, int64> after{{"buddy1", 10}, {"buddy2", 13}, {"buddy3", 10}};
   EXPECT_EQ(stamps(STAMP_TYPE_BUDDY), after);
 }

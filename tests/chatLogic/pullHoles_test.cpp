@@ -26,6 +26,7 @@
 #include "net/netCmd.h"
 #include "support/commitFail.h"
 #include "support/sequenceHold.h"
+#include "support/sequenceSettle.h"
 #include "support/waitUntil.h"
 
 using namespace chattest;
@@ -733,7 +734,7 @@ TEST_F(pullHoles, ARoundThatFailsWhileTheNextIsFetchedLeavesItsHoleToTheNextPull
     failCommits();
     hold.letGo();
     // Every group queued so far is decided: the first round's failed.
-    cache()->storeSeq().settle();
+    imtest::settle(cache()->storeSeq());
     failed = failing->failed();
     recover();
   });

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -288,6 +289,34 @@ TEST_F(storeSequenceTest, TasksRunWithoutSavepointsUntilOneFailsThenOneByOne) {
   EXPECT_EQ(ids(), expected);
 }
 
+// Many failing tasks in one group: each failure runs again only the tasks
+// since the last run one by one, so no task runs more than twice and the
+// runs grow with the tasks, not with their square (a group of 256 failures
+// among 512 tasks took some 66,000 runs when every failure ran the whole
+// group again). Exactly the failing tasks are left out, and each is told
+// its own outcome.
+TEST_F(storeSequenceTest, ManyFailingTasksRunAtMostTwiceEach) {
+  const int kTasks = 512;  // every second one fails: 256 failures
+  std::vector<int> runs(kTasks, 0);
+  storeSequence::batch b(seq);
+  for (int i = 0; i < kTasks; ++i) {
+    storeSequence::task write = insert(1000 + i, i % 2 == 1);
+    ASSERT_TRUE(b.post([&runs, i, write] {
+      ++runs[static_cast<size_t>(i)];
+      return write();
+    }));
+  }
+  EXPECT_FALSE(b.finish());
+  EXPECT_EQ(b.failedTasks(), static_cast<size_t>(kTasks / 2));
+  EXPECT_LE(*std::max_element(runs.begin(), runs.end()), 2);
+  std::vector<int> expected;
+  for (int i = 0; i < kTasks; ++i) {
+    EXPECT_EQ(b.stored(static_cast<size_t>(i)), i % 2 == 0) << "task " << i;
+    if (i % 2 == 0) expected.push_back(1000 + i);
+  }
+  EXPECT_EQ(ids(), expected);
+}
+
 // A group whose later file fails to commit takes back the rows its tasks
 // inserted into the earlier file, which had committed: the files hold what
 // they held before the group, and every task of it counts as taken back.
@@ -315,26 +344,15 @@ TEST_F(storeSequenceTest, ALaterFilesFailedCommitTakesBackTheEarlierFilesRows) {
   EXPECT_EQ(ids(), (std::vector<int>{1, 5}));
 }
 
-// A run() from another thread cuts a batch into two groups: each task is
-// decided by its own group, so the first group's task is stored although
-// the second group failed.
+// A run() cuts a batch into two groups (one of the batch's own thread comes
+// after the batch's task before it): each task is decided by its own
+// group, so the first group's task is stored although the second group
+// failed.
 TEST_F(storeSequenceTest, ATaskOfABatchIsDecidedByItsOwnGroup) {
-  std::atomic<bool> holding{true};
-  std::atomic<bool> held{false};
   storeSequence::batch b(seq);
-  storeSequence::task first = insert(10);
-  ASSERT_TRUE(b.post([&, first] {
-    held.store(true);
-    while (holding.load()) std::this_thread::yield();
-    return first();
-  }));
-  while (!held.load()) std::this_thread::yield();
+  ASSERT_TRUE(b.post(insert(10)));
+  failCommits(db, true);
   ASSERT_TRUE(b.post(insert(11)));
-  // Goes ahead of the second task: the first's group commits before it.
-  std::thread host([this] { failCommits(db, true); });
-  while (seq.runsWaiting() == 0) std::this_thread::yield();
-  holding.store(false);
-  host.join();
   EXPECT_FALSE(b.finish());
   EXPECT_TRUE(b.stored(0));
   EXPECT_FALSE(b.stored(1));
@@ -392,9 +410,9 @@ TEST_F(storeSequenceTest, AReaderHoldsNeitherAGroupNorAHostCommandPastTheBound) 
 // drops the sequence asked for.
 struct pendingCase {
   const char* name;
-  int failingTask;  // reports failure (0: none)
-  int refuseFrom;   // the pending write refuses this value and above (0: none)
-  bool laterFails;  // the later file's commit fails
+  std::vector<int> failingTasks;  // report failure
+  int refuseFrom;                 // the pending write refuses this value and above (0: none)
+  bool laterFails;                // the later file's commit fails
   std::vector<bool> stored;
   std::vector<int> marks;  // the later file's table after the batch
   int writes;              // pending writes that reached the file
@@ -402,13 +420,16 @@ struct pendingCase {
 
 TEST_F(storeSequenceTest, PendingWritesGoIntoTheGroupOnceAndFollowItsOutcome) {
   const pendingCase kCases[] = {
-      {"the common path", 0, 0, false, {true, true, true, true, true}, {5}, 1},
+      {"the common path", {}, 0, false, {true, true, true, true, true}, {5}, 1},
       // Run one by one once 3 fails: 1 and 2 with their writes, 4 and 5 in
       // the group again, whose write has the last.
-      {"a failing task", 3, 0, false, {true, true, false, true, true}, {5}, 3},
+      {"a failing task", {3}, 0, false, {true, true, false, true, true}, {5}, 3},
+      // Each failure runs one by one what came since the one before: 1, then
+      // 3, with their writes; 5 in the group again.
+      {"two failing tasks", {2, 4}, 0, false, {true, false, true, false, true}, {5}, 3},
       // The group's write of 5 fails: one by one, 4 and 5 are taken back.
-      {"a refused write", 0, 4, false, {true, true, true, false, false}, {3}, 3},
-      {"a failed commit", 0, 0, true, {false, false, false, false, false}, {}, 1},
+      {"a refused write", {}, 4, false, {true, true, true, false, false}, {3}, 3},
+      {"a failed commit", {}, 0, true, {false, false, false, false, false}, {}, 1},
   };
   for (const pendingCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -438,7 +459,8 @@ TEST_F(storeSequenceTest, PendingWritesGoIntoTheGroupOnceAndFollowItsOutcome) {
     storeSequence::batch b(seq);
     for (int i = 1; i <= 5; ++i)
       ASSERT_TRUE(b.post([&, i] {
-        if (i == c.failingTask) return false;
+        if (std::find(c.failingTasks.begin(), c.failingTasks.end(), i) != c.failingTasks.end())
+          return false;
         pending = i;
         return true;
       }));
@@ -448,7 +470,7 @@ TEST_F(storeSequenceTest, PendingWritesGoIntoTheGroupOnceAndFollowItsOutcome) {
     EXPECT_EQ(rowsOf(later, "marks"), c.marks);
     EXPECT_EQ(writes, c.writes);
     // Nothing pending outlives a rollback.
-    EXPECT_EQ(drops != 0, c.failingTask != 0 || c.refuseFrom != 0 || c.laterFails);
+    EXPECT_EQ(drops != 0, !c.failingTasks.empty() || c.refuseFrom != 0 || c.laterFails);
     EXPECT_EQ(pending, 0);
   }
   seq.run([this] {
@@ -510,46 +532,56 @@ TEST_F(storeSequenceTest, AfterACloseThatEndedAGroupATasksRollbackIsItsOwn) {
   EXPECT_EQ(ids(), (std::vector<int>{1, 3}));
 }
 
-TEST_F(storeSequenceTest, ARunGoesAheadOfAStreamOfPostedTasksWithinOneGroup) {
-  // A batch keeps a long stream of posted writes coming; a run() from
-  // another thread is taken once the task in hand and the group's commit
-  // are done, not after the stream.
+// A batch keeps a long stream of posted tasks coming; a run() from another
+// thread is taken once the task in hand and the group's commit are done,
+// not after the stream. The first task holds the sequence until a stop has
+// begun: a run() the sequence took was queued while the stream waited
+// behind that task, and one that came later is refused (the case is tried
+// again).
+TEST(storeSequenceQueue, ARunGoesAheadOfAStreamOfPostedTasks) {
   const int kStream = 2000;
-  std::atomic<int> ran{0};
-  std::atomic<bool> holding{true};
-  std::atomic<bool> held{false};
-  storeSequence::batch b(seq);
-  ASSERT_TRUE(b.post([&] {
-    held.store(true);
-    while (holding.load()) std::this_thread::yield();
-    return true;
-  }));
-  // The sequence holds the first task before the run comes, or the run
-  // would go ahead of it too.
-  while (!held.load()) std::this_thread::yield();
-  for (int i = 0; i < kStream; ++i) {
-    ASSERT_TRUE(b.post([&, i] {
-      ++ran;
-      return db.excuteNonQuery(
-          ("insert into ids values(" + std::to_string(100 + i) + ")").c_str());
+  // A hang check far above any attempt.
+  const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int attempt = 0; std::chrono::steady_clock::now() < hang; ++attempt) {
+    storeSequence seq;
+    ASSERT_TRUE(seq.start(0));
+    std::atomic<int> ran{0};
+    std::atomic<bool> holding{true};
+    std::atomic<bool> held{false};
+    storeSequence::batch b(seq);
+    ASSERT_TRUE(b.post([&] {
+      held.store(true);
+      while (holding.load()) std::this_thread::yield();
+      return true;
     }));
+    // The sequence holds the first task before the run comes, or the run
+    // would go ahead of it too.
+    while (!held.load()) std::this_thread::yield();
+    for (int i = 0; i < kStream; ++i) ASSERT_TRUE(b.post([&] { return ++ran > 0; }));
+    int ranWhenRun = -1;
+    bool taken = false;
+    std::thread host([&] {
+      taken = seq.run([&] {
+        ranWhenRun = ran.load();
+        return true;
+      });
+    });
+    // Time for the run to be queued: the longer, the later the attempt.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 << std::min(attempt, 8)));
+    std::thread stopper([&] { seq.stop(); });
+    while (seq.running()) std::this_thread::yield();
+    holding.store(false);
+    host.join();
+    stopper.join();
+    EXPECT_TRUE(b.finish());
+    EXPECT_EQ(ran.load(), kStream);
+    if (!taken) continue;
+    // At most the task in hand ran before it.
+    EXPECT_GE(ranWhenRun, 0);
+    EXPECT_LE(ranWhenRun, 1);
+    return;
   }
-  int ranWhenRun = -1;
-  std::thread host([&] {
-    EXPECT_TRUE(seq.run([&] {
-      ranWhenRun = ran.load();
-      return db.excuteNonQuery("insert into ids values(1)");
-    }));
-  });
-  // The run is queued while the first task holds the sequence.
-  while (seq.runsWaiting() == 0) std::this_thread::yield();
-  holding.store(false);
-  host.join();
-  EXPECT_TRUE(b.finish());
-  // At most the task in hand ran before it.
-  EXPECT_GE(ranWhenRun, 0);
-  EXPECT_LE(ranWhenRun, 1);
-  EXPECT_EQ(ids().size(), static_cast<size_t>(kStream + 1));
+  ADD_FAILURE() << "no run was queued before the stop";
 }
 
 #ifdef IM_LOCK_LEDGER

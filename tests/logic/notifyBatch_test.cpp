@@ -31,6 +31,7 @@
 #include "scriptNet.h"
 #include "support/commitCount.h"
 #include "support/commitFail.h"
+#include "support/sequenceSettle.h"
 #include "support/waitUntil.h"
 
 namespace logictest {
@@ -360,7 +361,7 @@ TEST(notifyBatch, ALocalWriteIsNotTakenBackByAFailedBatch) {
   auto recentRows = [&] {
     int64 n = -1;
     // The recent contact's row is posted: written once what came before it.
-    d.cache()->storeSeq().settle();
+    imtest::settle(d.cache()->storeSeq());
     device::each(d.cache()->getDbUtils(), recent,
                  [&](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); });
     return n;

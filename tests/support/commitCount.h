@@ -11,6 +11,7 @@
 
 #include "dbMgr/dbUtils.h"
 #include "dbMgr/storeSequence.h"
+#include "support/sequenceSettle.h"
 
 namespace imtest {
 
@@ -35,7 +36,7 @@ class commitCount {
       return true;
     });
     action();
-    seq.settle();
+    settle(seq);
     int made = -1;
     seq.run([&] {
       made = counter->count();
