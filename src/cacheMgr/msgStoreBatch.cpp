@@ -71,14 +71,19 @@ void msgStoreBatch::close() {
   m_closed = true;
   if (t_open == this) t_open = nullptr;
   // The recent contacts of the messages stored commit with them: written
-  // after the batch's last message, from the tasks whose last run stored
-  // (a failed run leaves its slot empty).
+  // after the batch's last message, from the tasks that still stand - those
+  // an earlier group stored and those of the merge's own group, whose last
+  // run stored (a failed run leaves its slot empty). A task an earlier
+  // group took back names no message of the files. The batch outlives the
+  // merge: end() waits for it.
   std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
   cacheMgr* cache = &m_cache;
-  auto merge = [slots, cache] {
+  storeSequence::batch* outcome = m_batch.get();
+  auto merge = [slots, cache, outcome] {
     std::vector<const storedEffects*> all;
     all.reserve(slots->size());
-    for (const storedEffects& s : *slots) all.push_back(&s);
+    for (size_t i = 0; i < slots->size(); ++i)
+      if (outcome->stands(i)) all.push_back(&(*slots)[i]);
     return cache->mergeRecontacts(all);
   };
   m_merging = m_posted != 0 && m_batch->post(merge);

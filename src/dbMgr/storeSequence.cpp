@@ -486,6 +486,12 @@ bool storeSequence::batch::stored(size_t i) {
   return i < m_state->tasks.size() && m_state->tasks[i] == batchState::stored;
 }
 
+bool storeSequence::batch::stands(size_t i) {
+  held guard(m_sequence.m_lock);
+  return i < m_state->tasks.size() && (m_state->tasks[i] == batchState::stored ||
+                                       m_state->tasks[i] == batchState::undecided);
+}
+
 size_t storeSequence::batch::failedTasks() {
   held guard(m_sequence.m_lock);
   return m_state->failedTasks;

@@ -167,6 +167,10 @@ class storeSequence {
     bool finish();
     // After finish(): whether task i is stored.
     bool stored(size_t i);
+    // From a later task of the batch, on the sequence: whether task i still
+    // stands - stored, or in the group that runs the caller and shares its
+    // fate; false once it is taken back or failed.
+    bool stands(size_t i);
     // Tasks of the batch that reported failure (taken back alone), and that
     // a failed group took back.
     size_t failedTasks();

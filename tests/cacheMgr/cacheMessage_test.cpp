@@ -10,6 +10,7 @@
 #include "cacheMgr/cacheTestClient.h"
 #include "cacheMgr/msgStoreBatch.h"
 #include "cmd/recMessage.h"
+#include "support/commitFail.h"
 #include "support/fileReader.h"
 
 using namespace cachetest;
@@ -177,6 +178,32 @@ TEST_F(MessageTest, ABatchWritesEachConversationsMarkOnce) {
   EXPECT_EQ(writes.count(), 2);
   EXPECT_EQ(marks(kPeer).maxCansetReaded, 20);
   EXPECT_EQ(marks(second).maxCansetReaded, 20);
+}
+
+// A batch whose first group is taken back (its history commit fails) and
+// whose recent contacts are written by a later group that commits: the
+// file's row still names the last message stored, not the one taken back.
+TEST_F(MessageTest, ARecentContactNamesNoMessageItsGroupTookBack) {
+  st_dbMessageBean first = message(kPeer, 1, kPeer, 0, "{\"body\":\"stored\"}");
+  ASSERT_TRUE(cache.insertMessage(kPeer, first, nullptr));
+  bool whole = true;
+  {
+    imtest::commitFail failing(cache.getBackMsgDbUtils());
+    failing.failNext(1);
+    msgStoreBatch batch(cache);
+    st_dbMessageBean next = message(kPeer, 2, kPeer, 1, "{\"body\":\"taken back\"}");
+    ASSERT_TRUE(cache.insertMessage(kPeer, next, nullptr));
+    // A task of this thread comes after the message's: the group holding
+    // the message ends first, and fails.
+    ASSERT_TRUE(onFiles([] { return true; }));
+    EXPECT_EQ(failing.failed(), 1);
+    whole = batch.end();
+  }
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(rowsOf(kPeer), 1);
+  const auto row = contactRow(cache.getDbUtils(), kPeer);
+  EXPECT_EQ(row.first, 1);
+  EXPECT_EQ(row.second, "{\"body\":\"stored\"}");
 }
 
 // A mark that cannot be written (from 5 on) fails the group's write: the
