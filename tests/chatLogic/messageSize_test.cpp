@@ -157,11 +157,17 @@ TEST_P(messageSizeOversized, HoldsBackNothingBehindIt) {
       [&] { return settableMark(bob, alice.user) == after.messageID; }, 30000));
   EXPECT_TRUE(storedMessage(bob, alice.user, after.messageID));
   EXPECT_FALSE(storedMessage(bob, alice.user, bigID));
-  // The host hears of the one it cannot have, once.
+  // The host hears of the one it cannot have, once: its event follows the
+  // commit that moved the mark.
   std::vector<hostEvent> tooLarge;
-  for (const hostEvent& e : bob.host.of(logic_cmd_msgStore)) {
-    if (e.code == err_sdk_tooLarge) tooLarge.push_back(e);
-  }
+  auto told = [&] {
+    tooLarge.clear();
+    for (const hostEvent& e : bob.host.of(logic_cmd_msgStore)) {
+      if (e.code == err_sdk_tooLarge) tooLarge.push_back(e);
+    }
+    return !tooLarge.empty();
+  };
+  ASSERT_TRUE(imtest::waitUntil(told, 30000));
   ASSERT_EQ(tooLarge.size(), 1u);
   EXPECT_EQ(tooLarge[0].messageID, bigID);
   EXPECT_EQ(tooLarge[0].userid, alice.user);
