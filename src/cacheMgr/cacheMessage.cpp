@@ -30,13 +30,17 @@ const int32 kMaxPlainType = 255;
 
 const int64 kMentionAll = -1;
 
+// The repair's timer ticks once a second while anything is pending.
+const int kRepairTickMs = 1000;
+
 }  // namespace
 
-bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers) {
+bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers,
+                             const hostTell& tell) {
   const std::vector<int64>* rel = static_cast<const std::vector<int64>*>(pRelUsers);
   if (m_pLogic != nullptr && m_pLogic->isUpdate()) {
     log(enlog_trace, "chat", "insert msg to temp");
-    bufferMessage(targetID, msg, rel);
+    bufferMessage(targetID, msg, rel, tell);
     return true;
   }
   // The row in both tables, its marks and its recent contact share the
@@ -45,11 +49,11 @@ bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUs
   // Messages held back by a synchronisation that has ended go first, so
   // that the conversation keeps its arrival order.
   if (tmpMsgCount() != 0) commitTmpMsgToDB();
-  return postMessage(commitOnce, targetID, msg, rel) && commitOnce.end();
+  return postMessage(commitOnce, targetID, msg, rel, tell) && commitOnce.end();
 }
 
 bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
-                           const std::vector<int64>* rel) {
+                           const std::vector<int64>* rel, const hostTell& tell) {
   // What the caches know is read here: the task takes no engine lock.
   const int64 myID = getMyselfID();
   st_dbReContactBean entry = __set_st_dbRecontact(msg);
@@ -61,24 +65,38 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMess
   if (rel != nullptr) mentioned = *rel;
   const bool lost = lostBefore(targetID);
   return batch.post([this, targetID, row = msg, hasRel = rel != nullptr,
-                     mentioned = std::move(mentioned), myID, entry = std::move(entry),
-                     lost]() mutable {
-    return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry, lost);
-  });
+                     mentioned = std::move(mentioned), myID, entry = std::move(entry), lost,
+                     tell]() mutable {
+    return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry, lost, tell);
+  }, batchTask{targetID, false});
 }
 
 bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
                             const std::vector<int64>* rel, int64 myID,
-                            const st_dbReContactBean& entry, bool lost) {
+                            const st_dbReContactBean& entry, bool lost, const hostTell& tell) {
   DataStore* s = store(eMessage, targetID);
-  if (s == nullptr || !s->request(eInsertData, &msg, nullptr)) return false;
+  // A row kept under a local id (names itself) is not the server's message:
+  // it moves no told position.
+  const bool serverID = msg.msgID != msg.lateMsgID;
+  dbMsghelper helper(getDbUtils());
+  const int64 told = serverID ? toldPosition(helper, targetID) : 0;
+  bool fresh = false;
+  if (s == nullptr || !s->request(eInsertData, &msg, &fresh)) return false;
   if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel, myID, lost);
+  // The host hears of the message when its row is new, or is one the files
+  // kept above the told position without their group's marks; a message
+  // without a body stores nothing and is told as it comes. A message the
+  // host sent moves the told position too: a pull does not count it.
+  const bool newToHost = fresh || msg.body.empty() || (serverID && msg.msgID > told);
+  // Its event follows the group's commit, and one the host sent reached it
+  // with the send's answer: the file takes the told position with the row.
+  if (serverID) tellUpTo(targetID, msg.msgID, true);
   if (storedEffects* fx = msgStoreBatch::effects()) {
     fx->contacts.push_back(entry);
     st_dbReContactBean& shown = fx->contacts.back();
     if (tools::isGroup(targetID) && shown.whereFrom.empty())
       shown.whereFrom = storedMemberName(msg.fromeUserID, targetID);
-    fx->stored.emplace_back(targetID, msg.msgID);
+    if (newToHost && tell) fx->tells.push_back(tell);
   }
   return true;
 }
@@ -93,11 +111,17 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
       static_cast<long long>(msg.lateMsgID), static_cast<long long>(local));
   const bool own = msg.fromeUserID == myID;
   // The message follows what is stored when it names the mark as its
-  // predecessor, or when it starts a conversation that has no mark yet -
-  // unless this session lost the messages before it. One that names no
-  // predecessor (a push without it, an own send's answer) extends nothing:
-  // the mark waits for the pull it asks for.
-  const bool follows = local != 0 ? msg.lateMsgID != 0 && msg.lateMsgID == local : !lost;
+  // predecessor, or when it starts a conversation that has no mark yet:
+  // names no predecessor, and this session lost no message before it. One
+  // that names no predecessor where the conversation has a mark (a push
+  // without it, an own send's answer), or one that names a predecessor
+  // the conversation has no mark for, extends nothing: the mark waits for
+  // the pull it asks for.
+  const bool follows =
+      local != 0 ? msg.lateMsgID != 0 && msg.lateMsgID == local : !lost && msg.lateMsgID == 0;
+  // A row kept under a local id names itself: it shows no gap.
+  const bool showsGap = !follows && msg.lateMsgID != msg.msgID &&
+                        (local != 0 || msg.lateMsgID != 0);
   // A message stored beyond a hole waits above the mark until it is filled.
   if (!follows && msg.msgID > local) m_settable.storedAbove(targetID);
   if (local != 0 && local >= msg.msgID) {
@@ -105,7 +129,7 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
     if (!own)
       log(enlog_trace, "chat", "msg.msgID(%lld)<=msgID(%lld) !!!",
           static_cast<long long>(msg.msgID), static_cast<long long>(local));
-  } else if (local != 0 && !follows) {
+  } else if (showsGap) {
     if (!own) log(enlog_trace, "chat", "msgID != msg.lateMsgID && msg.lateMsgID == 0 !!!");
     // The messages before it are pulled once the batch has committed.
     if (storedEffects* fx = msgStoreBatch::effects())
@@ -128,6 +152,47 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
 
 int64 cacheMgr::settableMark(dbMsghelper& helper, int64 targetID) {
   return m_settable.get(storeSeq(), getDbUtils(), m_userDb->openings(), helper, targetID);
+}
+
+int64 cacheMgr::toldPosition(dbMsghelper& helper, int64 targetID) {
+  return m_settable.told(storeSeq(), getDbUtils(), m_userDb->openings(), helper, targetID);
+}
+
+void cacheMgr::tellUpTo(int64 targetID, int64 msgID, bool withGroup) {
+  m_settable.tellUpTo(targetID, msgID, withGroup);
+}
+
+void cacheMgr::toldPending(const void* event, int64 targetID, int64 msgID) {
+  CLockHelper guard(&m_toldLocker, true);
+  m_toldPending[event].emplace_back(targetID, msgID);
+}
+
+void cacheMgr::toldDelivered(const void* event) {
+  std::map<int64, int64> due;
+  {
+    CLockHelper guard(&m_toldLocker, true);
+    auto it = m_toldPending.find(event);
+    if (it == m_toldPending.end()) return;
+    for (const auto& p : it->second) due[p.first] = std::max(due[p.first], p.second);
+    m_toldPending.erase(it);
+    // Positions of events delivered whose write failed go with this one.
+    for (const auto& u : m_toldUnwritten) due[u.first] = std::max(due[u.first], u.second);
+    m_toldUnwritten.clear();
+  }
+  // The file takes this event's position once the host got it: events
+  // behind it move nothing yet, so that a process that ends leaves what
+  // they tell to the next login (and at most this event told again).
+  const bool written = onStores([this, &due] {
+    dbMsghelper helper(getDbUtils());
+    for (const auto& d : due)
+      if (!helper.setToldID(d.first, d.second)) return false;
+    return true;
+  });
+  if (written) return;
+  log(enlog_warn, "chat", "told positions of %d conversations not written yet",
+      static_cast<int>(due.size()));
+  CLockHelper guard(&m_toldLocker, true);
+  for (const auto& d : due) m_toldUnwritten[d.first] = std::max(m_toldUnwritten[d.first], d.second);
 }
 
 int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run) {
@@ -171,6 +236,8 @@ void cacheMgr::pullGap(int64 targetID, int64 msgID) {
   // is queued or running; a later gap widens it.
   // The task carries the session it is made in behind the conversation.
   if (m_pLogic == nullptr) return;
+  // A conversation with a row a file refused waits for its own retry.
+  if (m_repair.heldBack(targetID)) return;
   {
     CLockHelper guard(&m_gapLocker, true);
     auto it = m_gapPulls.find(targetID);
@@ -210,19 +277,6 @@ bool cacheMgr::lostBefore(int64 targetID) {
   return m_lostBefore.count(targetID) != 0;
 }
 
-void cacheMgr::toldHost(int64 targetID, int64 msgID) {
-  CLockHelper guard(&m_toldLocker, true);
-  m_told[targetID].insert(msgID);
-}
-
-bool cacheMgr::takeTold(int64 targetID, int64 msgID) {
-  CLockHelper guard(&m_toldLocker, true);
-  auto it = m_told.find(targetID);
-  if (it == m_told.end() || it->second.erase(msgID) == 0) return false;
-  if (it->second.empty()) m_told.erase(it);
-  return true;
-}
-
 std::vector<const st_dbReContactBean*> cacheMgr::lastContacts(
     const std::vector<const storedEffects*>& effects) {
   std::vector<const st_dbReContactBean*> rows;
@@ -257,7 +311,7 @@ bool cacheMgr::mergeRecontacts(const std::vector<const storedEffects*>& effects)
 }
 
 void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
-                          const std::vector<int64>& lostMarks, bool whole) {
+                          const std::vector<int64>& lostMarks, const batchOutcome& outcome) {
   {
     CLockHelper guard(&m_markLocker, true);
     // A mark a task started is gone when its group failed: the
@@ -267,9 +321,6 @@ void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
       for (int64 t : fx->startedMarks) m_lostBefore.erase(t);
     m_lostBefore.insert(lostMarks.begin(), lostMarks.end());
   }
-  // Told messages now stored: a pull finds them stored, not new.
-  for (const storedEffects* fx : stored)
-    for (const auto& c : fx->stored) takeTold(c.first, c.second);
   // Their rows were written with the batch; the list in memory follows,
   // as the rows did.
   for (const st_dbReContactBean* c : lastContacts(stored)) {
@@ -277,44 +328,63 @@ void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
     eFunctType op;
     changeRecontact(entry, op);
   }
+  // The host hears of the stored messages new to it, in the order they
+  // were stored.
+  for (const storedEffects* fx : stored)
+    for (const hostTell& tell : fx->tells) tell();
   // One gap pull per conversation, to the newest message that showed it.
   std::map<int64, int64> gaps;
   for (const storedEffects* fx : stored)
     for (const auto& g : fx->gaps) gaps[g.first] = std::max(gaps[g.first], g.second);
   for (const auto& g : gaps) pullGap(g.first, g.second);
-  if (!whole) {
-    // What was not stored is pulled again.
-    ++m_failedBatches;
-    m_repairDue = true;
-    return;
-  }
-  m_failedBatches = 0;
-  // The file took a commit again: a repair given up on is due now.
-  if (m_repairGivenUp.exchange(false)) m_repairDue = true;
+  // What was not stored is pulled again.
+  m_repair.batchEnded(tools::get_Startmsec(), outcome.unstored, outcome.refused,
+                      outcome.pulled);
 }
 
 // Posted, not run here: the batch's owner may still hold its own locks.
 // The pull reads every conversation's cursor and fetches what lies past the
 // read marks the failed batch left as they were.
 void cacheMgr::pullFailedBatch() {
-  if (!m_repairDue.exchange(false)) return;
-  failedBatchPull task;
-  task.failedInARow = m_failedBatches.load();
-  if (task.failedInARow > kMaxRepairs) {
-    log(enlog_err, "chat", "%d message batches in a row not stored: no pull this time",
-        static_cast<int>(task.failedInARow));
-    // Armed again by the next batch that stores.
-    m_repairGivenUp = true;
-    return;
+  if (m_repair.takeDue(tools::get_Startmsec())) {
+    failedBatchPull task;
+    task.posted = tools::get_Startmsec();
+    if (m_pLogic == nullptr || !m_pLogic->postTask(inner_cmd_updateMsg, &task, sizeof(task))) {
+      log(enlog_err, "chat", "the pull of a message batch not stored could not be posted");
+      m_repair.notRun();
+    }
   }
-  if (m_pLogic == nullptr || !m_pLogic->postTask(inner_cmd_updateMsg, &task, sizeof(task)))
-    log(enlog_err, "chat", "the pull of a message batch not stored could not be posted");
+  // The timer ticks while anything is pending, so that what falls due is
+  // posted; a repeating timer keeps its slot until it is killed here.
+  const bool pending = m_repair.pending();
+  CLockHelper guard(&m_repairTickLocker, true);
+  if (pending && m_repairTick < 0 && m_client != nullptr) {
+    const int id = m_client->setTimer(kRepairTickMs, true);
+    m_repairTick = static_cast<short>(id >= 0 ? id : -1);
+  } else if (!pending && m_repairTick >= 0) {
+    m_client->killTimer(m_repairTick);
+    m_repairTick = -1;
+  }
 }
 
-int64 cacheMgr::oldestTold(int64 targetID) {
-  CLockHelper guard(&m_toldLocker, true);
-  auto it = m_told.find(targetID);
-  return it == m_told.end() || it->second.empty() ? 0 : *it->second.begin();
+void cacheMgr::repairLater() { m_repair.notRun(); }
+
+unsigned cacheMgr::repairStarted() { return m_repair.started(tools::get_Startmsec()); }
+
+void cacheMgr::repairEnded(unsigned run, bool ok) {
+  m_repair.ended(run, tools::get_Startmsec(), ok);
+  pullFailedBatch();
+}
+
+bool cacheMgr::pullHeldBack(int64 targetID) { return m_repair.heldBack(targetID); }
+
+bool cacheMgr::repairTick(short timerID) {
+  {
+    CLockHelper guard(&m_repairTickLocker, true);
+    if (timerID < 0 || timerID != m_repairTick) return false;
+  }
+  pullFailedBatch();
+  return true;
 }
 
 void cacheMgr::forgetSessionMarks() {
@@ -322,27 +392,37 @@ void cacheMgr::forgetSessionMarks() {
     CLockHelper guard(&m_gapLocker, true);
     m_gapPulls.clear();
   }
+  m_repair.reset();
   {
     CLockHelper guard(&m_toldLocker, true);
-    m_told.clear();
+    m_toldPending.clear();
+    m_toldUnwritten.clear();
+  }
+  {
+    CLockHelper guard(&m_repairTickLocker, true);
+    if (m_repairTick >= 0 && m_client != nullptr) m_client->killTimer(m_repairTick);
+    m_repairTick = -1;
   }
   CLockHelper guard(&m_markLocker, true);
   m_lostBefore.clear();
 }
 
 void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,
-                             const std::vector<int64>* rel) {
+                             const std::vector<int64>* rel, const hostTell& tell) {
   tmpMsg t;
   t.userID = getUserId();
   t.targetID = targetID;
   t.msg = msg;
   t.hasRel = rel != nullptr;
   if (rel != nullptr) t.relUsers = *rel;
+  t.tell = tell;
   CLockHelper guard(&m_tmpMsglocker, true);
   m_tmpMsgVt.push_back(t);
 }
 
-void cacheMgr::saveTmpMsg(st_dbMessageBean& msg) { bufferMessage(msg.targetID, msg, nullptr); }
+void cacheMgr::saveTmpMsg(st_dbMessageBean& msg) {
+  bufferMessage(msg.targetID, msg, nullptr, hostTell());
+}
 
 size_t cacheMgr::tmpMsgCount() {
   CLockHelper guard(&m_tmpMsglocker, true);
@@ -365,7 +445,7 @@ void cacheMgr::commitTmpMsgToDB() {
       ++dropped;
       continue;
     }
-    postMessage(commitOnce, t.targetID, t.msg, t.hasRel ? &t.relUsers : nullptr);
+    postMessage(commitOnce, t.targetID, t.msg, t.hasRel ? &t.relUsers : nullptr, t.tell);
   }
   commitOnce.end();
   if (dropped != 0) {

@@ -16,6 +16,7 @@
 #define IMSDK_CACHEMGR_CACHEMGR_H
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +25,7 @@
 
 #include "cacheMgr/IuserDbHost.h"
 #include "cacheMgr/chatCacheMgr.h"
+#include "cacheMgr/pullRepair.h"
 #include "cacheMgr/settableMarks.h"
 #include "cmd/recBase.h"
 #include "cmd/recBuddy.h"
@@ -61,6 +63,7 @@ class dbUtils;
 class dbMsghelper;
 class storedRun;
 class msgStoreBatch;
+struct batchOutcome;
 struct storedEffects;
 class userDb;
 class req_sendMessage;
@@ -119,11 +122,12 @@ void buddy_2tiny(const st_buddyBean& buddy, st_tinyBuddyBean& tiny);
 // src ("initials$$full"); false when src holds no "$$".
 bool matchByPinyin(const std::string& key, const std::string& src);
 
-// Payload of inner_cmd_updateMsg posted after a message batch failed for
-// good: the messages are pulled again as after a login (without a payload
-// the command pulls the pending notifications of a gap).
+// Payload of inner_cmd_updateMsg posted when the repair of messages the
+// files did not take is due (pullRepair): they are pulled again as after a
+// login (without a payload the command pulls the pending notifications of
+// a gap). Told apart from the other payloads by its length.
 struct failedBatchPull {
-  int32 failedInARow;
+  int64 posted;  // when, on the engine's clock
 };
 
 // The contacts' changes one write takes to the file and, once the file
@@ -380,10 +384,15 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   std::vector<st_dbReContactBean> getRecontacts();
 
   // ---- messages ------------------------------------------------------------
+  // Tells the host of a stored message (event 39): run once the message's
+  // task is stored, when the message is new to the host.
+  using hostTell = std::function<void()>;
   // pRelUsers: null or a std::vector<int64> of the mentioned users (-1:
-  // everybody). While the post-login synchronisation runs the message is
-  // only buffered.
-  bool insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers);
+  // everybody). tell: what tells the host of the message once it is stored
+  // (none: the host has it, as a message it sent). While the post-login
+  // synchronisation runs the message is only buffered.
+  bool insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers,
+                     const hostTell& tell = hostTell());
   void saveTmpMsg(st_dbMessageBean& msg);
   // Stores the buffered messages of the signed-in user in arrival order;
   // messages buffered for another user are dropped, never written into
@@ -393,24 +402,32 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Posts the store work of one message into batch (its row, then the
   // marks it allows; its recent contact once the batch has committed).
   bool postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
-                   const std::vector<int64>* rel);
+                   const std::vector<int64>* rel, const hostTell& tell = hostTell());
   // A message batch ended, off the store sequence: stored holds what its
-  // stored tasks left for after the commit (recent contacts, told messages
-  // now stored, gap pulls, marks started), lostMarks the conversations
-  // whose first mark a task taken back had started, whole whether every
-  // task stored. After one that was not whole the conversations it held
-  // are pulled from the server again (pullFailedBatch, which posts the
-  // offline pull to "other"), at most kMaxRepairs times in a row without a
-  // batch that stored whole; a repair given up on is posted once a batch
-  // stores whole again (the file recovered).
+  // stored tasks left for after the commit (recent contacts, the host's
+  // events, gap pulls, marks started), lostMarks the conversations whose
+  // first mark a task taken back had started, outcome how the others
+  // failed. What was not stored is pulled again (pullRepair).
   void batchEnded(const std::vector<const storedEffects*>& stored,
-                  const std::vector<int64>& lostMarks, bool whole);
+                  const std::vector<int64>& lostMarks, const batchOutcome& outcome);
+  // Posts the repair pull when it is due (to "other", inner_cmd_updateMsg
+  // with a failedBatchPull), and keeps the repair's timer while anything
+  // is pending; called where no engine lock is held (after a batch, at the
+  // end of a pull or a synchronisation, at the timer's tick).
   void pullFailedBatch();
-  // The posted pull did not run (a synchronisation was running, whose own
-  // pull the failed batch may have been): the next pullFailedBatch posts
-  // it again.
-  void repairLater() { m_repairDue.store(true); }
-  static const int kMaxRepairs = 3;
+  // The posted repair pull did not run (a synchronisation was running,
+  // whose own pull the failed batch may have been): the next
+  // pullFailedBatch posts it again.
+  void repairLater();
+  // The repair pull begins (what repairEnded takes) and ends (ok: it got
+  // the cursors); its end posts the next when due.
+  unsigned repairStarted();
+  void repairEnded(unsigned run, bool ok);
+  // Whether pulls leave the conversation alone for now: a row of it a file
+  // refused waits for its own retry (pullRepair).
+  bool pullHeldBack(int64 targetID);
+  // The client's timer id was the repair's: it ticked.
+  bool repairTick(short timerID);
 
   // ---- conversation marks (storedRun) ----------------------------------------
   // The one way a conversation's settable read mark moves: over run when
@@ -442,17 +459,36 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // reach now when a later gap widened it and it goes on, else 0 (it is
   // over; the next gap posts a new one).
   int64 gapPullDone(int64 targetID, int64 pulledTo, bool moved);
-  // Host event 39 was posted for the message: until it is stored and
-  // committed, a pull that brings it does not count it for the host again.
-  void toldHost(int64 targetID, int64 msgID);
-  // Whether the host was told of the message by event 39 and it is not
-  // stored yet; forgets it.
-  bool takeTold(int64 targetID, int64 msgID);
-  // The oldest message of the conversation the host was told of by event
-  // 39 and that is not stored yet; 0 when there is none.
-  int64 oldestTold(int64 targetID);
-  // What the session knows of holes, gap pulls and told messages is
-  // forgotten (the session ends).
+  // The host is told of a message once, after its row is stored new, as a
+  // pushed message (39) or in a pull's count (56, 57) - or, when the files
+  // kept its row but the host was not told, by the next login (see
+  // chatLogic::tellStoredUntold) or when a later task finds it above the
+  // told position. The told position of a conversation is the newest
+  // message the host was told of (the settable mark at least, for a row of
+  // an older file). The file takes it with the rows for a pushed message
+  // (its event follows the commit) and one the host sent, and once the
+  // callback of a pull's count returned (toldPending, toldDelivered): so
+  // the files never say more than the host got of a pull, and what a
+  // process that ended left untold below the mark is told at the next
+  // login.
+  // On the store sequence: the told position of targetID, with what this
+  // session's tasks decided to tell.
+  int64 toldPosition(dbMsghelper& helper, int64 targetID);
+  // On the store sequence, after toldPosition in the same task: the host
+  // is to be told of targetID's messages up to msgID once the task is
+  // stored; withGroup: the file takes it with the task's group.
+  void tellUpTo(int64 targetID, int64 msgID, bool withGroup);
+  // Before a pull's event (the record event) that tells the host of
+  // targetID's messages up to msgID is posted: the file takes that told
+  // position once the event's callback returned.
+  void toldPending(const void* event, int64 targetID, int64 msgID);
+  // On the thread that delivered a pull's event (56, 57), once the host's
+  // callback returned: writes the event's told positions, and those of
+  // events delivered before it whose write failed, in one commit of the
+  // store sequence. An event behind it moves nothing yet.
+  void toldDelivered(const void* event);
+  // What the session knows of holes, gap pulls and told positions pending
+  // is forgotten (the session ends).
   void forgetSessionMarks();
   bool updateMsgID(req_sendMessage* clireq, int64& messageID, int64& lastMsgID,
                    int64& sendTime, int type);
@@ -497,6 +533,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
     st_dbMessageBean msg;
     bool hasRel;
     std::vector<int64> relUsers;
+    hostTell tell;
   };
 
   void log(int level, const char* tag, const char* format, ...)
@@ -517,7 +554,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // session lost the conversation's first messages (lostBefore, read as
   // the message was posted).
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
-                    int64 myID, const st_dbReContactBean& entry, bool lost);
+                    int64 myID, const st_dbReContactBean& entry, bool lost,
+                    const hostTell& tell);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel, int64 myID, bool lost);
   // Asks for the messages of the conversation before msgID that a pushed
@@ -548,7 +586,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // member table; "" when it holds none.
   std::string storedMemberName(int64 memberID, int64 groupID);
   void bufferMessage(int64 targetID, const st_dbMessageBean& msg,
-                     const std::vector<int64>* rel);
+                     const std::vector<int64>* rel, const hostTell& tell);
   // Server name of another enterprise's object into srvName, registering
   // the enterprise while its name is unknown. Nothing with interworking off
   // or for an object of the own enterprise.
@@ -613,15 +651,17 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // The gap pull due per conversation: the newest id it is to reach.
   CLocker m_gapLocker;
   std::map<int64, int64> m_gapPulls IM_GUARDED_BY(m_gapLocker);
-  // Messages told to the host as event 39 and not yet stored for good, per
-  // conversation.
+  // Told positions of events posted and not yet delivered, per event
+  // record (toldPending), and those of events delivered whose write failed.
   CLocker m_toldLocker;
-  std::map<int64, std::set<int64>> m_told IM_GUARDED_BY(m_toldLocker);
-  // Failed batches since the last one that stored, whether a pull for
-  // them is still to be posted, and whether one was given up on.
-  std::atomic<int> m_failedBatches{0};
-  std::atomic<bool> m_repairDue{false};
-  std::atomic<bool> m_repairGivenUp{false};
+  std::map<const void*, std::vector<std::pair<int64, int64>>> m_toldPending
+      IM_GUARDED_BY(m_toldLocker);
+  std::map<int64, int64> m_toldUnwritten IM_GUARDED_BY(m_toldLocker);
+  // When what the files did not take is pulled again, and the timer that
+  // ticks while anything of it is pending (-1: none).
+  pullRepair m_repair;
+  CLocker m_repairTickLocker;
+  short m_repairTick IM_GUARDED_BY(m_repairTickLocker) = -1;
 };
 
 }  // namespace imsdk

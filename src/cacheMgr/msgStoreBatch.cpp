@@ -33,8 +33,8 @@ msgStoreBatch::~msgStoreBatch() { end(); }
 
 storedEffects* msgStoreBatch::effects() { return t_effects; }
 
-bool msgStoreBatch::post(storeSequence::task work) {
-  if (m_outer != nullptr) return m_outer->post(std::move(work));
+bool msgStoreBatch::post(storeSequence::task work, batchTask of) {
+  if (m_outer != nullptr) return m_outer->post(std::move(work), of);
   if (m_closed) return false;
   std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
   slots->emplace_back();
@@ -53,6 +53,7 @@ bool msgStoreBatch::post(storeSequence::task work) {
     slots->pop_back();
     return false;
   }
+  m_tasks.push_back(of);
   ++m_posted;
   return true;
 }
@@ -104,18 +105,28 @@ bool msgStoreBatch::end() {
   const bool refused = m_batch->refused();
   std::vector<const storedEffects*> kept;
   std::vector<int64> lostMarks;
+  batchOutcome outcome;
   m_stored = true;
   m_storedTasks.assign(m_posted, false);
   for (size_t i = 0; i < m_posted; ++i) {
+    const batchTask& of = m_tasks[i];
     m_storedTasks[i] = m_batch->stored(i);
     if (m_storedTasks[i]) {
       kept.push_back(&(*slots)[i]);
+      if (of.pullRound) outcome.pulled.push_back(of.targetID);
       continue;
     }
     m_stored = false;
     // A task its group took back ran to its end: the marks it started
     // are gone with it.
     appendAll(lostMarks, (*slots)[i].startedMarks);
+    // A row a file refused on its own waits for its own retry; anything
+    // else is pulled again with the next repair.
+    if (m_batch->refusedAlone(i) && of.targetID != 0) {
+      outcome.refused.push_back(of.targetID);
+    } else {
+      outcome.unstored = true;
+    }
   }
   if (m_posted == 0 || refused) return m_stored;
   // The recent contacts' rows of what stored, when their own write did not.
@@ -133,7 +144,7 @@ bool msgStoreBatch::end() {
         "message batch not stored whole: " + std::to_string(m_batch->failedTasks()) +
             " task(s) failed, " + std::to_string(m_batch->takenBack()) +
             " taken back with their group; their messages are pulled again");
-  m_cache.batchEnded(kept, lostMarks, m_stored);
+  m_cache.batchEnded(kept, lostMarks, outcome);
   if (m_postsPull) m_cache.pullFailedBatch();
   return m_stored;
 }

@@ -10,21 +10,23 @@
 // of the messages stored are written by the batch's last task, so they
 // commit with them. What each task leaves for after the commit
 // (storedEffects: the recent contacts the host's list in memory takes, the
-// messages the host was told of that are now stored, the gap pulls its
-// marks asked for) is applied by the caller once the batch is decided, off
+// host's events of the messages new to it, the gap pulls its marks asked
+// for) is applied by the caller once the batch is decided, off
 // the sequence, for the tasks that are stored and for them alone: a host
 // event or a pull never leaves for work that was taken back, and a task's
 // effects count once however often it ran.
 //
 // A batch opened on a thread that has one open already joins it: its tasks
 // go into the outer batch, which decides. A batch with a task that was not
-// stored has the conversations it held pulled again
-// (cacheMgr::pullFailedBatch); one whose owner must let other things go
-// first (the notification batch) posts that pull itself.
+// stored has the conversations it held pulled again, when the repair's
+// schedule says (cacheMgr::pullFailedBatch, pullRepair); one whose owner
+// must let other things go first (the notification batch, the pull) asks
+// for that pull itself.
 #ifndef IMSDK_CACHEMGR_MSGSTOREBATCH_H
 #define IMSDK_CACHEMGR_MSGSTOREBATCH_H
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,16 +43,34 @@ class cacheMgr;
 struct storedEffects {
   // Recent-contact entries of the stored messages.
   std::vector<st_dbReContactBean> contacts;
-  // Messages stored new: (conversation, message id); those the host had
-  // as event 39 are stored for good once the task is.
-  std::vector<std::pair<int64, int64>> stored;
-  // Ids of the messages a pull's task stored new (its own conversation's),
-  // which the pull tells the host of.
+  // What tells the host of the pushed messages the task stored that are
+  // new to it (event 39).
+  std::vector<std::function<void()>> tells;
+  // Ids of the messages a pull's task stored that are new to the host (its
+  // own conversation's), which the pull tells the host of.
   std::vector<int64> pulled;
   // Gap pulls the marks asked for: (conversation, newest id to reach).
   std::vector<std::pair<int64, int64>> gaps;
   // Conversations whose first mark the task set.
   std::vector<int64> startedMarks;
+};
+
+// What a batch's task stores: the conversation it belongs to (0: none) and
+// whether it is a round of a pull.
+struct batchTask {
+  int64 targetID = 0;
+  bool pullRound = false;
+};
+
+// How a batch's tasks that were not stored failed, and whose pull rounds
+// stored (see pullRepair).
+struct batchOutcome {
+  // A task was taken back with its group (the group was not committed).
+  bool unstored = false;
+  // The conversations of tasks a file refused on their own.
+  std::vector<int64> refused;
+  // The conversations of the pull rounds stored.
+  std::vector<int64> pulled;
 };
 
 class msgStoreBatch {
@@ -64,7 +84,7 @@ class msgStoreBatch {
   // Posts work to run on the store sequence as the batch's next task
   // (numbered from 0); false when the sequence refused it (no files open,
   // another session's work, the sequence stops).
-  bool post(storeSequence::task work);
+  bool post(storeSequence::task work, batchTask of = batchTask());
   // Tasks posted so far (the next one's number).
   size_t posted() const { return m_posted; }
   // Closes the batch without waiting: nothing more is posted to it, and
@@ -104,6 +124,7 @@ class msgStoreBatch {
   // caller adds entries: a deque keeps each in place.
   std::shared_ptr<std::deque<storedEffects>> m_slots;
   std::vector<bool> m_storedTasks;
+  std::vector<batchTask> m_tasks;
   size_t m_posted = 0;
 };
 

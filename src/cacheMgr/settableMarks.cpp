@@ -2,6 +2,8 @@
 // reads; see settableMarks.h.
 #include "cacheMgr/settableMarks.h"
 
+#include <algorithm>
+
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbUtils.h"
 #include "dbMgr/storeSequence.h"
@@ -11,6 +13,7 @@ namespace imsdk {
 void settableMarks::drop() {
   m_marks.clear();
   m_moved.clear();
+  m_toldMoved.clear();
   m_walked.clear();
   m_above.clear();
 }
@@ -19,6 +22,11 @@ void settableMarks::follow(dbUtils* db, unsigned long opened) {
   const unsigned long rollbacks = db->rollbacks();
   if (db == m_db && opened == m_opened && rollbacks == m_rollbacks) return;
   drop();
+  // Another file, or the same reopened: what the host was told is read
+  // again. (A rollback keeps it: a told position moved by a task taken
+  // back only leaves out rows above it that are not new, which no group
+  // of this session leaves behind.)
+  if (db != m_db || opened != m_opened) m_told.clear();
   m_db = db;
   m_opened = opened;
   m_rollbacks = rollbacks;
@@ -59,21 +67,43 @@ void settableMarks::moved(int64 targetID, int64 mark) {
 bool settableMarks::writeMoved(dbUtils* db) {
   // Nothing moved survives a rollback it came before.
   sameState();
-  if (m_moved.empty()) return true;
+  if (m_moved.empty() && m_toldMoved.empty()) return true;
   dbMsghelper helper(db);
   bool written = true;
   for (int64 t : m_moved) {
     written = helper.setMaxcanSetReaded(t, m_marks[t]);
     if (!written) break;
   }
+  for (auto t = m_toldMoved.begin(); written && t != m_toldMoved.end(); ++t)
+    written = helper.setToldID(*t, m_told[*t]);
   m_moved.clear();
+  m_toldMoved.clear();
   if (!written) drop();
   return written;
+}
+
+int64 settableMarks::told(const storeSequence& sequence, dbUtils* db, unsigned long opened,
+                          dbMsghelper& helper, int64 targetID) {
+  const int64 mark = get(sequence, db, opened, helper, targetID);
+  auto it = m_told.find(targetID);
+  if (it == m_told.end()) it = m_told.emplace(targetID, helper.getToldID(targetID)).first;
+  return std::max(mark, it->second);
+}
+
+void settableMarks::tellUpTo(int64 targetID, int64 msgID, bool withGroup) {
+  if (m_db == nullptr) return;
+  auto it = m_told.find(targetID);
+  if (it == m_told.end() || msgID < it->second) return;
+  it->second = msgID;
+  // Also when a rollback took the write back and its task runs again.
+  if (withGroup) m_toldMoved.insert(targetID);
 }
 
 void settableMarks::forget(int64 targetID) {
   m_marks.erase(targetID);
   m_moved.erase(targetID);
+  m_told.erase(targetID);
+  m_toldMoved.erase(targetID);
   m_walked.erase(targetID);
   m_above.erase(targetID);
 }

@@ -1,5 +1,6 @@
 // settableMarks: the conversations' settable marks ("maxCansetReaded" of
-// "im_msgHelper") as the store sequence last read or moved them, so that
+// "im_msgHelper") as the store sequence last read or moved them, and the
+// told positions (dbMsghelper::getToldID) as read or moved since, so that
 // storing a stream of messages reads each conversation's mark once instead
 // of once a message, and writes it once per group of the sequence (the
 // last value) instead of once a message; and what the sequence learnt of
@@ -10,7 +11,8 @@
 // writes), and what is kept is dropped whenever what it was read from may
 // have changed under it - the files reopened (another user, another
 // session), the sequence dropping what is pending (a group or a task's
-// savepoint rolled back) or any other rollback of the main file.
+// savepoint rolled back) or any other rollback of the main file - a told
+// position only when the files reopen.
 //
 // Used on the store sequence only (the test build checks it), so it needs
 // no lock.
@@ -44,9 +46,21 @@ class settableMarks {
   // The mark moved to mark in memory (the conversation has its row): it is
   // written by writeMoved(), before the group that moved it commits.
   void moved(int64 targetID, int64 mark);
-  // Writes each mark moved since the last call into db (the file get()
-  // read from); false when a write failed, and then nothing is kept.
+  // Writes each mark, and each told position moved with its group, since
+  // the last call into db (the file get() read from); false when a write
+  // failed, and then nothing is kept.
   bool writeMoved(dbUtils* db);
+
+  // The newest message of targetID the host is told of: the mark, or the
+  // told position above it - as written (read through helper unless kept),
+  // or as moved since (tellUpTo).
+  int64 told(const storeSequence& sequence, dbUtils* db, unsigned long opened,
+             dbMsghelper& helper, int64 targetID);
+  // The host is to be told of targetID's messages up to msgID: the told
+  // position, read by told() in the same task, moves in memory (never
+  // back); withGroup: the file takes it with the group (writeMoved), else
+  // once the host's event went out (cacheMgr::toldDelivered).
+  void tellUpTo(int64 targetID, int64 msgID, bool withGroup);
   // What the marks were read from or moved over was rolled back: every
   // mark is read again, and none moved is written.
   void drop();
@@ -76,6 +90,10 @@ class settableMarks {
   std::unordered_map<int64, int64> m_marks;
   // The conversations whose marks moved and are not written yet.
   std::set<int64> m_moved;
+  // Told positions as read or moved (0: none written), kept over a
+  // rollback; those to write with the group.
+  std::unordered_map<int64, int64> m_told;
+  std::set<int64> m_toldMoved;
   // Conversations whose rows above the mark were looked at, and those with
   // rows left above it.
   std::set<int64> m_walked;

@@ -60,8 +60,11 @@ class chatLogic {
   void resp_toDBMsg(const resp_msgBean& msg, st_dbMessageBean& row);
 
   // Login synchronisation: every conversation's missed messages, marks and
-  // the events 56/57.
-  void updateOfflineMsgs();
+  // the events 56/57. repair: the pull repairs what the files did not take
+  // (pullRepair), and a conversation held back for a row a file refused
+  // (cacheMgr::pullHeldBack) waits for its own retry. False when the
+  // cursors did not come.
+  bool updateOfflineMsgs(bool repair = false);
   // One bounded round of a conversation's pull from localMaxSetReadedID
   // (the conversation's settable mark; without one, 0, from the cursor's
   // read mark): 1 when the round was cut by the bound and the conversation
@@ -114,10 +117,11 @@ class chatLogic {
   pulledRows rowsOf(const std::vector<resp_msgBean>& msgs, int64 after, int64 myID,
                     int64& atMsgID);
   // On the store sequence, in a task of a message batch: stores list,
-  // leaving the ids new to the table (and the recent contact of the
-  // newest) in the task's effects; false when a file refused a row
-  // (nothing of the list is then stored).
-  static bool storeRows(DataStore* store, pulledRows& list);
+  // leaving the ids new to the host (new to the table, or above told, the
+  // conversation's told position) and the recent contact of the newest in
+  // the task's effects; false when a file refused a row (nothing of the
+  // list is then stored).
+  static bool storeRows(DataStore* store, pulledRows& list, int64 told);
   void transMsgVtTagrgetid(std::vector<resp_msgBean>& msgs);
   // Before a list is handed to the store sequence: each message in its
   // conversation, the conversation's cached window dropped.
@@ -164,14 +168,13 @@ class chatLogic {
 
  private:
   // ---- messages ----
-  // What the host is told of one kind of a conversation's pulled messages:
-  // their count over every round and the newest of them.
+  // What the host is told of one kind of a round's messages: their count
+  // and the newest of them.
   struct pulledKind {
     int32 count = 0;
     st_msgBean newest;
   };
-  // One conversation of a pull: where it stands and what its stored rounds
-  // add up to.
+  // One conversation of a pull: where it stands.
   struct pulledConversation {
     com::yox::im::service::MessageStorageCursor cursor;
     int64 targetID = 0;
@@ -184,8 +187,6 @@ class chatLogic {
     int64 next = 0;
     bool more = false;  // its last round fetched was cut by the bound
     int inHand = 0;     // its rounds fetched and not yet decided
-    pulledKind unreadTold;
-    pulledKind deviceTold;
   };
   // No task of a batch.
   static constexpr size_t kNoTask = static_cast<size_t>(-1);
@@ -193,11 +194,13 @@ class chatLogic {
   // store.
   struct pulledRound {
     pulledConversation* conversation = nullptr;
+    int64 targetID = 0;
     int64 from = 0;         // the round holds every message after here ...
     int64 covered = 0;      // ... up to here
     bool cut = false;       // the round was cut by the bound: more is to come
     bool passes = false;    // it passes a message too large to receive
     size_t task = kNoTask;  // its task in the batch that stores it
+    bool stored = false;    // decided: its task is stored
     std::vector<resp_msgBean> unread;
     std::vector<resp_msgBean> device;
   };
@@ -217,10 +220,15 @@ class chatLogic {
     size_t marksTo = 0;
     // Conversations begun and not yet reported, in the cursors' order.
     std::deque<pulledConversation> open;
+    // The groups whose unread messages the host was told of, in order
+    // (written by the batches' follow-ups).
+    std::vector<int64> unreadGroups;
   };
   // Pulls the conversations of pull, storing their rounds as they come and
   // calling done for each once its last round is decided, in order. At
-  // most one batch of rounds is stored while the next is fetched.
+  // most one batch of rounds is stored while the next is fetched; each
+  // batch is decided, and the host told of what it stored, as soon as its
+  // group commits (tellRounds, a follow-up of the batch).
   void pullRounds(pullState& pull, const std::function<void(pulledConversation&)>& done);
   // Fetches the next rounds to store: further rounds of a conversation
   // that has more, else the first rounds of the next conversations. False
@@ -232,10 +240,20 @@ class chatLogic {
   // Hands the rounds to the store sequence, leaving out those of a
   // conversation whose earlier round was not stored.
   void handOver(roundsInStore& store);
-  // Waits until the rounds handed over are decided and adds what each
-  // round's task stored new to what the host will be told; a round whose
-  // task was not stored ends its conversation's pull at the mark it found,
-  // where the next pull starts.
+  // Off the pull's thread, once the rounds are handed over: waits until
+  // they are decided, marks each round stored or not and tells the host of
+  // the messages each stored round's task found new to it (events 56/57
+  // per conversation and kind); the groups among them with unread messages
+  // are added to unreadGroups.
+  void tellRounds(roundsInStore& store, std::vector<int64>& unreadGroups);
+  // At a login, before its pull: the messages the files hold up to each
+  // conversation's mark and the host was never told of (a process ended
+  // before the events reached the callback) are told from the rows, split
+  // by the server's read marks of cursors (else the local read mark).
+  void tellStoredUntold(const std::vector<com::yox::im::service::MessageStorageCursor>& cursors,
+                        std::vector<int64>& unreadGroups);
+  // After tellRounds: a round not stored ends its conversation's pull at
+  // the mark it found, where the next pull starts.
   void decideRounds(roundsInStore& store);
   // Fetches one round of a conversation from r.from: its messages, how far
   // it reaches without a hole, whether more is to come.
@@ -249,10 +267,22 @@ class chatLogic {
   // marks over run (cacheMgr::settleMark); false when a file refused a row
   // (the task is then taken back whole).
   bool storePulled(int64 targetID, const storedRun& run, pulledLists& lists);
-  // Posts the conversation's events 56/57 (the count of every round and the
-  // newest message of each kind, when above the mark the pull began at);
-  // unread group conversations are added to unreadGroups.
-  void reportOffline(pulledConversation& c, std::vector<int64>& unreadGroups);
+  // An event 56/57 made and not yet posted, with the told position it
+  // brings its conversation to.
+  struct toldEvent {
+    unsigned short cmd;
+    resp_msgList* record;
+    int64 targetID;
+    int64 upTo;
+  };
+  using toldEvents = std::vector<toldEvent>;
+  // Adds a conversation's events 56/57 (the count and the newest message of
+  // each kind) to out, which bring its told position to upTo at least; an
+  // unread group conversation is added to unreadGroups.
+  void addTold(toldEvents& out, int64 targetID, const pulledKind& unread,
+               const pulledKind& device, int64 upTo, std::vector<int64>& unreadGroups);
+  // Posts the events, their told positions pending first (toldPending).
+  void postTold(toldEvents& events);
   DataStore* messageStore(int64 targetID);
   DataStore* backStore(int64 targetID);
   // Sends one queued or new read mark (32); true when the call completed.

@@ -6,21 +6,28 @@
 // filled by the same pull. Fetching and storing overlap: while one batch of
 // rounds is stored on the store sequence the next is fetched, and it is
 // handed over once the one before is decided - at most one batch is stored
-// while one is fetched. Each round moves the conversation's settable mark
+// while one is fetched. A batch is decided, and the host told of the
+// messages each of its rounds stored new to it, as soon as its group
+// commits (a follow-up thread of the pull), not when the next fetch ends:
+// the told positions the group wrote with its marks are then the host's
+// (see cacheMgr::toldPosition). Each round moves the conversation's settable mark
 // over what it stored without a hole (storedRun): a page that fails ends
 // the run there, and a round that is not stored ends the conversation's
 // pull (a round of it fetched meanwhile is dropped), so that the next pull
 // starts at the hole.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/msgStoreBatch.h"
 #include "chatLogic/chatLogic.h"
+#include "chatLogic/msgConverter.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
 #include "cmd/serverParams.h"
+#include "common/orderedFollowUp.h"
 #include "common/tools.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
@@ -61,39 +68,40 @@ const remoteOp kCursors{net_cmd_getAllMessageCursors2, LogTagChat,
 // The caller reads the answer's code.
 const remoteOp kMessages{net_cmd_getMessages, LogTagChat, "", ""};
 
-// Adds a stored round of one kind to what the host is told - the messages
-// the round's task stored new (fresh) that the host did not have as event
-// 39 (told) - and lets the round's messages go.
-template <class Fresh, class Told>
-void addRound(std::vector<resp_msgBean>& round, int32& count, st_msgBean& newest, Fresh fresh,
-              Told told) {
+// What the host is told of a stored round's messages of one kind: those
+// the round's task found new to it (toHost); the round's messages go.
+template <class ToHost, class Kind>
+void countRound(std::vector<resp_msgBean>& round, ToHost toHost, Kind& told) {
   for (const resp_msgBean& r : round) {
-    if (!fresh(r.msg) || told(r.msg)) continue;
-    if (count == 0 || r.msg.messageID > newest.messageID) newest = r.msg;
-    ++count;
+    if (!toHost(r.msg)) continue;
+    if (told.count == 0 || r.msg.messageID > told.newest.messageID) told.newest = r.msg;
+    ++told.count;
   }
   std::vector<resp_msgBean>().swap(round);
 }
 
 }  // namespace
 
-void chatLogic::updateOfflineMsgs() {
+bool chatLogic::updateOfflineMsgs(bool repair) {
   featureLog(_plogic, enlog_trace, LogTagChat, "enter chatLogic::updateOfflineMsgs");
 
   st_getAllMessageCursors2 param;
   _cache->getGroupIDs(param.groupids);
   com::yox::im::ap::AllMessageCursorResult cursors;
-  if (!runRemote(_plogic, kCursors, param, cursors, nullptr).done) return;
+  if (!runRemote(_plogic, kCursors, param, cursors, nullptr).done) return false;
   featureLog(_plogic, enlog_trace, LogTagChat, "获取离线消息 cursor_size=%d",
              static_cast<int>(cursors.cursors.size()));
 
-  std::vector<int64> unreadGroups;
   pullState pull;
-  pull.cursors.swap(cursors.cursors);
+  // What the files hold that the host was never told of goes first, once
+  // a session: later in one, a pull's events may be on their way still.
+  if (!repair) tellStoredUntold(cursors.cursors, pull.unreadGroups);
+  for (const auto& c : cursors.cursors)
+    if (!repair || !_cache->pullHeldBack(c.targetID)) pull.cursors.push_back(c);
   pull.login = true;
-  pullRounds(pull, [&](pulledConversation& c) { reportOffline(c, unreadGroups); });
+  pullRounds(pull, [](pulledConversation&) {});
 
-  for (int64 groupID : unreadGroups) {
+  for (int64 groupID : pull.unreadGroups) {
     st_double64 refresh;
     refresh.targetID = groupID;
     refresh.sendtoReponse = false;
@@ -101,21 +109,30 @@ void chatLogic::updateOfflineMsgs() {
     _plogic->postTask(inner_cmd_getGroupmember, &refresh, sizeof(refresh));
   }
   featureLog(_plogic, enlog_trace, LogTagChat, "exit chatLogic::updateOfflineMsgs");
+  return true;
 }
 
 bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
+  // A row of it a file refused waits for its own retry.
+  if (_cache->pullHeldBack(targetID)) return false;
   com::yox::im::service::MessageStorageCursor cursor;
   cursor.targetID = targetID;
   cursor.maxReadID = 0;
   cursor.maxUnreadID = upTo;
+  // A conversation without a mark begins at the server's read mark, as in
+  // the login's pull: its cursor is asked for.
+  if (storedMark(targetID) == 0) {
+    st_getAllMessageCursors2 param;
+    _cache->getGroupIDs(param.groupids);
+    com::yox::im::ap::AllMessageCursorResult cursors;
+    if (!runRemote(_plogic, kCursors, param, cursors, nullptr).done) return false;
+    for (const auto& c : cursors.cursors)
+      if (c.targetID == targetID) cursor.maxReadID = c.maxReadID;
+  }
   pullState pull;
   pull.cursors.push_back(cursor);
   bool moved = false;
-  pullRounds(pull, [&](pulledConversation& c) {
-    std::vector<int64> unreadGroups;
-    reportOffline(c, unreadGroups);
-    moved = c.from > c.markBefore;
-  });
+  pullRounds(pull, [&](pulledConversation& c) { moved = c.from > c.markBefore; });
   return moved;
 }
 
@@ -125,11 +142,15 @@ void chatLogic::pullRounds(pullState& pull,
   // The rounds on the store sequence, and the next ones, fetched meanwhile.
   auto stored = std::make_unique<roundsInStore>();
   auto fetched = std::make_unique<roundsInStore>();
+  // Decides the rounds on the store sequence, and tells the host of them,
+  // as soon as their group commits.
+  orderedFollowUp decider;
   readMarksAhead(pull);
   for (;;) {
     const bool more = fetchRounds(pull, *fetched);
+    decider.wait();
     decideRounds(*stored);
-    // A conversation is reported once its last round is decided, in the
+    // A conversation is done once its last round is decided, in the
     // cursors' order.
     while (!pull.open.empty() && pull.open.front().inHand == 0 &&
            (!pull.open.front().more || !more)) {
@@ -142,8 +163,14 @@ void chatLogic::pullRounds(pullState& pull,
     readMarksAhead(pull);
     stored.swap(fetched);
     handOver(*stored);
+    if (!stored->rounds.empty()) {
+      roundsInStore* handed = stored.get();
+      decider.hand([this, handed, &pull] { tellRounds(*handed, pull.unreadGroups); });
+    }
     fetched = std::make_unique<roundsInStore>();
   }
+  // What a batch did not store is pulled again.
+  _cache->pullFailedBatch();
 }
 
 bool chatLogic::fetchRounds(pullState& pull, roundsInStore& into) {
@@ -157,6 +184,7 @@ bool chatLogic::fetchRounds(pullState& pull, roundsInStore& into) {
     if (!c.more) continue;
     pulledRound r;
     r.conversation = &c;
+    r.targetID = c.targetID;
     r.from = c.next;
     into.rounds.push_back(std::move(r));
     break;
@@ -184,6 +212,7 @@ bool chatLogic::fetchRounds(pullState& pull, roundsInStore& into) {
       pull.open.push_back(c);
       pulledRound r;
       r.conversation = &pull.open.back();
+      r.targetID = c.targetID;
       r.from = c.from;
       fetchRound(c.cursor, r);
       held += r.unread.size() + r.device.size();
@@ -222,7 +251,8 @@ void chatLogic::readMarksAhead(pullState& pull) {
 }
 
 void chatLogic::handOver(roundsInStore& store) {
-  store.batch = std::make_unique<msgStoreBatch>(*_cache);
+  // The pull asks for the repair of a batch not stored once it ends.
+  store.batch = std::make_unique<msgStoreBatch>(*_cache, false);
   for (pulledRound& r : store.rounds) {
     pulledConversation& c = *r.conversation;
     // The round before was not stored: this one would lie beyond its hole.
@@ -245,21 +275,91 @@ void chatLogic::handOver(roundsInStore& store) {
   store.batch->close();
 }
 
+void chatLogic::tellRounds(roundsInStore& store, std::vector<int64>& unreadGroups) {
+  store.batch->end();
+  toldEvents events;
+  for (pulledRound& r : store.rounds) {
+    if (r.conversation == nullptr) continue;
+    // Each round is decided by its own task: what its rows left in the
+    // files, whatever became of the batch's other tasks.
+    if (r.unread.empty() && r.device.empty() && !r.passes) {
+      r.stored = true;
+      continue;
+    }
+    const storedEffects* fx = store.batch->effectsOf(r.task);
+    r.stored = fx != nullptr;
+    if (!r.stored) continue;
+    const std::set<int64> toHost(fx->pulled.begin(), fx->pulled.end());
+    auto isNew = [&toHost](const st_msgBean& m) { return toHost.count(m.messageID) != 0; };
+    pulledKind unread;
+    pulledKind device;
+    countRound(r.unread, isNew, unread);
+    countRound(r.device, isNew, device);
+    addTold(events, r.targetID, unread, device, 0, unreadGroups);
+  }
+  postTold(events);
+}
+
+void chatLogic::tellStoredUntold(
+    const std::vector<com::yox::im::service::MessageStorageCursor>& cursors,
+    std::vector<int64>& unreadGroups) {
+  std::map<int64, int64> serverRead;
+  for (const auto& c : cursors) serverRead[c.targetID] = c.maxReadID;
+  struct untoldRows {
+    int64 targetID;
+    int64 mark;
+    storedTally tally;
+    st_dbMessageBean unread;
+    st_dbMessageBean seen;
+  };
+  std::vector<untoldRows> found;
+  const int64 myID = _cache->getMyselfID();
+  _cache->onStores([&] {
+    dbMsghelper helper(_cache->getDbUtils());
+    std::vector<dbMsghelper::untold> marks;
+    if (!helper.getUntold(marks)) return false;
+    for (const dbMsghelper::untold& u : marks) {
+      untoldRows f{u.targetID, u.mark, storedTally(), st_dbMessageBean(), st_dbMessageBean()};
+      const auto read = serverRead.find(u.targetID);
+      f.tally.after = u.told;
+      f.tally.upTo = u.mark;
+      f.tally.readUpTo = read != serverRead.end() ? read->second : u.readMark;
+      f.tally.myID = myID;
+      DataStore* back = backStore(u.targetID);
+      if (back == nullptr || !back->request(eTallyRange, &f.tally, nullptr)) continue;
+      if (f.tally.unread == 0 && f.tally.seen == 0) {
+        // No row there to tell of (messages without a text).
+        helper.setToldID(u.targetID, u.mark);
+        continue;
+      }
+      if (f.tally.unread != 0) back->request(eGetData, &f.unread, &f.tally.newestUnread);
+      if (f.tally.seen != 0) back->request(eGetData, &f.seen, &f.tally.newestSeen);
+      found.push_back(f);
+    }
+    return true;
+  });
+  const msgConverter records(msgConvert::kHistoryRecord);
+  toldEvents events;
+  for (const untoldRows& f : found) {
+    pulledKind unread;
+    pulledKind seen;
+    unread.count = f.tally.unread;
+    seen.count = f.tally.seen;
+    if (unread.count != 0) unread.newest = records.toRecord(f.unread);
+    if (seen.count != 0) seen.newest = records.toRecord(f.seen);
+    unread.newest.targetID = seen.newest.targetID = f.targetID;
+    addTold(events, f.targetID, unread, seen, f.mark, unreadGroups);
+  }
+  postTold(events);
+}
+
 void chatLogic::decideRounds(roundsInStore& store) {
   if (store.rounds.empty()) return;
-  store.batch->end();
-  auto told = [this](const st_msgBean& m) {
-    return _cache->takeTold(m.targetID, m.messageID);
-  };
   for (pulledRound& r : store.rounds) {
     if (r.conversation == nullptr) continue;
     pulledConversation& c = *r.conversation;
     --c.inHand;
-    // Each round is decided by its own task: what its rows left in the
-    // files, whatever became of the batch's other tasks.
-    const bool empty = r.unread.empty() && r.device.empty() && !r.passes;
-    const storedEffects* fx = empty ? nullptr : store.batch->effectsOf(r.task);
-    if (!empty && fx == nullptr) {
+    if (!r.stored) {
       // Nothing of the round is stored: the conversation's pull ends at the
       // mark it found, where the repair of the batch starts; a round of it
       // fetched meanwhile is not handed over.
@@ -267,43 +367,58 @@ void chatLogic::decideRounds(roundsInStore& store) {
       continue;
     }
     c.from = std::max(c.from, r.covered);
-    if (empty) continue;
-    const std::set<int64> fresh(fx->pulled.begin(), fx->pulled.end());
-    auto isFresh = [&fresh](const st_msgBean& m) { return fresh.count(m.messageID) != 0; };
-    addRound(r.unread, c.unreadTold.count, c.unreadTold.newest, isFresh, told);
-    addRound(r.device, c.deviceTold.count, c.deviceTold.newest, isFresh, told);
   }
   store.batch.reset();
   store.rounds.clear();
 }
 
-void chatLogic::reportOffline(pulledConversation& c, std::vector<int64>& unreadGroups) {
+void chatLogic::addTold(toldEvents& out, int64 targetID, const pulledKind& unread,
+                        const pulledKind& device, int64 upTo, std::vector<int64>& unreadGroups) {
   struct {
     const pulledKind* told;
     unsigned short cmd;
     const char* line;
   } const kinds[] = {
-      {&c.deviceTold, logic_cmd_devicemsgList, "获取离线消息, 对象:%lld 设备消息:%d"},
-      {&c.unreadTold, logic_cmd_unReadmsgList, "获取离线消息, 对象:%lld unread消息:%d"},
+      {&device, logic_cmd_devicemsgList, "获取离线消息, 对象:%lld 设备消息:%d"},
+      {&unread, logic_cmd_unReadmsgList, "获取离线消息, 对象:%lld unread消息:%d"},
   };
   for (const auto& kind : kinds) {
     if (kind.told->count == 0) continue;
     st_ureadMsgList entry;
     entry.unReadCnt = kind.told->count;
     entry.msg = kind.told->newest;
-    if (entry.msg.messageID <= c.markBefore) continue;
     if (auto* event = takeEvent<resp_msgList>(_plogic, kind.cmd)) {
       event->msglist.push_back(entry);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      featureLog(_plogic, enlog_trace, LogTagChat, kind.line,
-                 static_cast<long long>(c.targetID), entry.unReadCnt);
+      featureLog(_plogic, enlog_trace, LogTagChat, kind.line, static_cast<long long>(targetID),
+                 entry.unReadCnt);
 #pragma GCC diagnostic pop
-      postEvent(_plogic, kind.cmd, event, false);
+      out.push_back(toldEvent{kind.cmd, event, targetID,
+                              std::max(upTo, entry.msg.messageID)});
     }
-    if (kind.cmd == logic_cmd_unReadmsgList && tools::isGroup(entry.msg.targetID))
-      unreadGroups.push_back(entry.msg.targetID);
+    const int64 group = entry.msg.targetID;
+    if (kind.cmd == logic_cmd_unReadmsgList && tools::isGroup(group) &&
+        std::find(unreadGroups.begin(), unreadGroups.end(), group) == unreadGroups.end())
+      unreadGroups.push_back(group);
   }
+}
+
+void chatLogic::postTold(toldEvents& events) {
+  // A conversation's told position goes with its last event (its unread
+  // and its other messages interleave): the file takes it once that
+  // event's callback returned (cacheMgr::toldDelivered), so that it never
+  // runs ahead of what the host got.
+  std::map<int64, std::pair<size_t, int64>> last;
+  for (size_t i = 0; i < events.size(); ++i) {
+    auto& l = last[events[i].targetID];
+    l.first = i;
+    l.second = std::max(l.second, events[i].upTo);
+  }
+  for (const auto& l : last)
+    _cache->toldPending(events[l.second.first].record, l.first, l.second.second);
+  for (const toldEvent& e : events) postEvent(_plogic, e.cmd, e.record, false);
+  events.clear();
 }
 
 int chatLogic::getOfflineMsgs(com::yox::im::service::MessageStorageCursor cursor,
@@ -323,14 +438,10 @@ void chatLogic::fetchRound(const com::yox::im::service::MessageStorageCursor& cu
   // A conversation with a mark goes on from it, whatever the server counts
   // as read: what was read elsewhere or sent by the user is stored too, or
   // the mark could not pass it. Without a mark the pull begins at the
-  // server's read mark, but before any message the host was told of that
-  // is not stored (another device may have read it meanwhile).
+  // server's read mark (the host is told of a message only once it is
+  // stored, so it has been told of none the pull would leave out).
   int64 start = r.from;
-  if (start == 0) {
-    start = cursor.maxReadID;
-    const int64 told = _cache->oldestTold(cursor.targetID);
-    if (told != 0 && told <= start) start = told - 1;
-  }
+  if (start == 0) start = cursor.maxReadID;
   r.covered = start;
   r.cut = false;
   r.unread.clear();
@@ -453,16 +564,22 @@ chatLogic::pulledRows chatLogic::rowsOf(const std::vector<resp_msgBean>& msgs, i
   return out;
 }
 
-bool chatLogic::storeRows(DataStore* store, pulledRows& list) {
+bool chatLogic::storeRows(DataStore* store, pulledRows& list, int64 told) {
   if (list.rows.empty()) return true;
   // The insert itself tells which rows are new: the table's key refuses the
-  // ids it holds. Only new rows move the recent contact and reach the host:
-  // the device had the others already. A row either file refuses fails the
+  // ids it holds. New rows, and rows the files kept above the told position
+  // without their group's marks, move the recent contact and reach the
+  // host: it has the others already. A row either file refuses fails the
   // whole list.
   std::vector<int64> fresh;
   if (store == nullptr || !store->request(eInsertDatas, &list.rows, &fresh)) return false;
   storedEffects* fx = msgStoreBatch::effects();
-  if (fresh.empty() || fx == nullptr) return true;
+  if (fx == nullptr) return true;
+  std::sort(fresh.begin(), fresh.end());
+  for (const st_dbMessageBean& row : list.rows)
+    if (row.msgID > told && !std::binary_search(fresh.begin(), fresh.end(), row.msgID))
+      fresh.push_back(row.msgID);
+  if (fresh.empty()) return true;
   st_dbReContactBean entry = __set_st_dbRecontact(list.rows[list.newest]);
   // A group conversation's entry is a group entry, as on the live path.
   if (tools::isGroup(entry.targetID)) entry.type = 2;
@@ -493,18 +610,22 @@ bool chatLogic::postPulled(msgStoreBatch& batch, int64 targetID, const storedRun
   auto lists = std::make_shared<pulledLists>();
   lists->device = rowsOf(deviceMsgs, run.after(), myID, lists->atMsgID);
   lists->unread = rowsOf(unreadMsgs, run.after(), myID, lists->atMsgID);
-  return batch.post(
-      [this, targetID, run, lists] { return storePulled(targetID, run, *lists); });
+  return batch.post([this, targetID, run, lists] { return storePulled(targetID, run, *lists); },
+                    batchTask{targetID, true});
 }
 
 bool chatLogic::storePulled(int64 targetID, const storedRun& run, pulledLists& lists) {
   DataStore* store = messageStore(targetID);
+  dbMsghelper helper(_cache->getDbUtils());
+  const int64 told = _cache->toldPosition(helper, targetID);
   // A row a file refuses fails the round: its mark stays where it was, and
   // the pull that follows fetches the round again.
-  if (!storeRows(store, lists.device) || !storeRows(store, lists.unread)) return false;
+  if (!storeRows(store, lists.device, told) || !storeRows(store, lists.unread, told))
+    return false;
+  for (const pulledRows* list : {&lists.device, &lists.unread})
+    if (!list->rows.empty()) _cache->tellUpTo(targetID, list->rows[list->newest].msgID, false);
   const int64 atMsgID = lists.atMsgID;
 
-  dbMsghelper helper(_cache->getDbUtils());
   st_dbMsgHelper row;
   const bool hadRow = helper.get(targetID, row);
   // Without a table nothing was stored: the mark stays.

@@ -60,7 +60,9 @@ enum eFunctType : int32 {
   // The message stores' walk of the stored rows above a settable mark.
   eFollowStored = 28,
   // The recent contacts' row of a conversation as a new message leaves it.
-  eMergeData = 29
+  eMergeData = 29,
+  // The message stores' count of a range of stored rows, unread and seen.
+  eTallyRange = 30
 };
 
 // Kind of store that the data manager builds.

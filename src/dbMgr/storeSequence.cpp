@@ -492,6 +492,11 @@ bool storeSequence::batch::stands(size_t i) {
                                        m_state->tasks[i] == batchState::undecided);
 }
 
+bool storeSequence::batch::refusedAlone(size_t i) {
+  held guard(m_sequence.m_lock);
+  return i < m_state->tasks.size() && m_state->tasks[i] == batchState::failed;
+}
+
 size_t storeSequence::batch::failedTasks() {
   held guard(m_sequence.m_lock);
   return m_state->failedTasks;

@@ -171,6 +171,9 @@ class storeSequence {
     // stands - stored, or in the group that runs the caller and shares its
     // fate; false once it is taken back or failed.
     bool stands(size_t i);
+    // After finish(): whether task i reported failure in a group that
+    // committed (it was taken back on its own, not with its group).
+    bool refusedAlone(size_t i);
     // Tasks of the batch that reported failure (taken back alone), and that
     // a failed group took back.
     size_t failedTasks();

@@ -515,9 +515,10 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
 
 // With a conversation (st_double64 {targetID, -, newest id}): the messages a
 // pushed one showed missing are pulled and stored, up to the newest push
-// that showed the gap by the time the pull ends. With failedBatchPull: a
-// batch of messages could not be stored, and the offline pull fetches them
-// again from the read marks it left. Without: the pushes the server holds
+// that showed the gap by the time the pull ends. With failedBatchPull: the
+// repair of messages the files did not take is due (pullRepair), and the
+// offline pull fetches them again from the read marks it left. Without: the
+// pushes the server holds
 // are pulled. The payloads are told apart by length, the owning session
 // behind them set aside (taskPayloadLength).
 bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
@@ -539,7 +540,9 @@ bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
     return true;
   }
   if (plain == sizeof(failedBatchPull)) {
-    chatLogic(this).updateOfflineMsgs();
+    const unsigned run = m_cacheMgr.repairStarted();
+    const bool ok = chatLogic(this).updateOfflineMsgs(true);
+    m_cacheMgr.repairEnded(run, ok);
     return true;
   }
   if (plain == sizeof(st_double64)) {

@@ -132,10 +132,24 @@ bool logicMgr::deliverable(unsigned short cmd, const void* data, unsigned int le
     }
     return false;
   }
-  if (!isEvent(cmd) || session == 0 || session == innerMsg::kNoWaiter) return true;
-  if (session > m_endDelivered.load()) return true;
-  log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, session);
-  return false;
+  const bool bound = session != 0 && session != innerMsg::kNoWaiter;
+  if (isEvent(cmd) && bound && session <= m_endDelivered.load()) {
+    log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, session);
+    return false;
+  }
+  return true;
+}
+
+void logicMgr::delivered(unsigned short cmd, const void* data, unsigned int len) {
+  if (cmd != logic_cmd_unReadmsgList && cmd != logic_cmd_devicemsgList) return;
+  if (data == nullptr || len < sizeof(innerMsg)) return;
+  // A pull's event that tells of messages: the file takes its told
+  // position once the callback returned, so that it never says more than
+  // the host got, whatever ends the process.
+  const innerMsg* msg = static_cast<const innerMsg*>(data);
+  const bool bound = msg->session != 0 && msg->session != innerMsg::kNoWaiter;
+  workSession::scope work(bound ? msg->session : 0);
+  m_cacheMgr.toldDelivered(msg->pData);
 }
 
 bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync,
@@ -676,6 +690,8 @@ void logicMgr::reConnect() {
 
 void logicMgr::onTimer(short id) {
   if (id < 0) return;
+  // The repair of messages the files did not take posts its pull when due.
+  if (m_cacheMgr.repairTick(id)) return;
   if (id == m_reConnTimeiD.load()) {
     reConnect();
     return;

@@ -150,6 +150,10 @@ class logicMgr : public IlogicMgr {
   // it in the ring - the end's answers (a logout's) go ahead of it (logged).
   // Everything else may.
   bool deliverable(unsigned short cmd, const void* data, unsigned int len);
+  // The host's callback returned from cmd (data: its innerMsg), on the
+  // thread that delivered it: after an event that tells of messages the
+  // file takes what it told (cacheMgr::toldDelivered).
+  void delivered(unsigned short cmd, const void* data, unsigned int len);
   // Whether cmd is an event: a number the host never sends.
   static bool isEvent(unsigned short cmd);
   // Answers cmd with its response record carrying localID and code, always

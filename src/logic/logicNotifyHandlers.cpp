@@ -260,18 +260,18 @@ bool logicMgr::notify_msgStore(void* data, unsigned int len, bool sync) {
       static_cast<long long>(self));
   st_dbMessageBean row = msgConverter(msgConvert::kPushedRow).toRow(msg);
   const int64 target = msg.targetID;
-  // The host sees the message before it is stored; its event takes the
-  // record itself, the row being made.
-  if (auto* event = takeEvent<resp_msgBean>(this, logic_cmd_msgStore)) {
-    // A pull that brings the message before it is stored does not count
-    // it for the host again.
-    m_cacheMgr.toldHost(target, m->messageID);
-    event->msg = std::move(msg);
-    sendResponse(logic_cmd_msgStore, event, sync);
-  }
+  // The host sees the message once it is stored, and only when it is new
+  // to the host (not stored, or told, before): a message whose batch is
+  // not stored reaches it with the pull that stores it, counted there.
+  auto tell = [this, msg = std::move(msg), sync] {
+    if (auto* event = takeEvent<resp_msgBean>(this, logic_cmd_msgStore)) {
+      event->msg = msg;
+      sendResponse(logic_cmd_msgStore, event, sync);
+    }
+  };
   // The mention list goes with the message, so a mention sets its mark.
   std::vector<int64> mentioned(m->relatedUsers.begin(), m->relatedUsers.end());
-  return m_cacheMgr.insertMessage(target, row, &mentioned);
+  return m_cacheMgr.insertMessage(target, row, &mentioned, tell);
 }
 
 // ---- 147, 148, 152, 153: system messages ---------------------------------------------

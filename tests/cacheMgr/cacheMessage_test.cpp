@@ -246,7 +246,11 @@ TEST_F(MessageTest, SystemKindsLeaveTheMarksAlone) {
   m.msgType = 256;
   std::vector<int64> everybody{-1};
   ASSERT_TRUE(cache.insertMessage(kGroup, m, &everybody));
-  EXPECT_EQ(marks(kGroup).maxReadedID, -1);  // no row made
+  // No mark (the row holds the told position alone).
+  const st_dbMsgHelper h = marks(kGroup);
+  EXPECT_EQ(h.maxReadedID, 0);
+  EXPECT_EQ(h.maxCansetReaded, 0);
+  EXPECT_EQ(h.lastAtMsgID, 0);
   EXPECT_EQ(rowsOf(kGroup), 1);
   std::vector<st_dbReContactBean> list = cache.getRecontacts();
   ASSERT_EQ(list.size(), 1u);

@@ -79,6 +79,24 @@ class offlinePullTest : public messageFixture {
     server.serve(net());
   }
   std::vector<resp_msgList*> events(unsigned short cmd) { return kept<resp_msgList>(cmd); }
+  // The host is told of a conversation's unread messages round by round,
+  // as each is stored: the counts add up to total, and each names the
+  // newest of its round, the last one newest.
+  void expectToldInRounds(long long target, int total, int64 newest) {
+    SCOPED_TRACE(target);
+    int counted = 0;
+    int64 last = 0;
+    for (resp_msgList* e : events(logic_cmd_unReadmsgList)) {
+      ASSERT_EQ(e->msglist.size(), 1u);
+      const st_ureadMsgList& entry = e->msglist[0];
+      if (entry.msg.targetID != target) continue;
+      EXPECT_GT(entry.msg.messageID, last);
+      last = entry.msg.messageID;
+      counted += entry.unReadCnt;
+    }
+    EXPECT_EQ(counted, total);
+    EXPECT_EQ(last, newest);
+  }
   // Every message the conversation keeps (the working table keeps the
   // newest only).
   std::vector<int64> historyIds(long long target) {
@@ -296,9 +314,9 @@ class offlinePullBound : public offlinePullTest,
 
 // A conversation past the bound (3,000 messages or 100 pages) is pulled in
 // rounds, each handed over once the one before is stored, until it is complete:
-// every message is stored, the host is told the whole count with the newest
-// message, and a message pushed after it follows the settable mark, leaving
-// no hole.
+// every message is stored, the host is told of each round as it is stored
+// (the counts add up to the whole, the last names the newest message), and
+// a message pushed after it follows the settable mark, leaving no hole.
 TEST_P(offlinePullBound, APullPastTheBoundGoesOnInRoundsToTheEnd) {
   const pullBound& c = GetParam();
   for (int id = 1; id <= c.total; ++id) server.add(kPeer, id, kPeer);
@@ -323,11 +341,8 @@ TEST_P(offlinePullBound, APullPastTheBoundGoesOnInRoundsToTheEnd) {
   EXPECT_EQ(ids.front(), 1);
   EXPECT_EQ(ids.back(), c.total);
   EXPECT_EQ(marks(kPeer).maxCansetReaded, c.total);
-  auto unread = events(logic_cmd_unReadmsgList);
-  ASSERT_EQ(unread.size(), 1u);
-  ASSERT_EQ(unread[0]->msglist.size(), 1u);
-  EXPECT_EQ(unread[0]->msglist[0].unReadCnt, c.total);
-  EXPECT_EQ(unread[0]->msglist[0].msg.messageID, c.total);
+  EXPECT_EQ(events(logic_cmd_unReadmsgList).size(), c.rounds + 1);
+  expectToldInRounds(kPeer, c.total, c.total);
   const std::string round = "offline pull of 100002: a round of 3000 messages, ";
   size_t cut = 0;
   for (const std::string& l : client.logLines())
@@ -371,7 +386,8 @@ class offlinePullBatches : public offlinePullTest,
 // commit per file (the store sequence's groups are bounded in time too,
 // and every file commits with each group); a conversation cut by the
 // round's bound goes on in a batch of its own. Every message is stored and
-// each conversation is reported once, in the server's order.
+// the host is told of each conversation's rounds as they are stored, the
+// conversations in the server's order.
 TEST_P(offlinePullBatches, ConversationsAreStoredInBatchesOfBoundedSize) {
   const pullBatches& c = GetParam();
   const long long first = 300000;
@@ -388,12 +404,14 @@ TEST_P(offlinePullBatches, ConversationsAreStoredInBatchesOfBoundedSize) {
   }
   EXPECT_GE(historyCommits, c.commits);
   EXPECT_EQ(workingCommits, historyCommits);
-  auto unread = events(logic_cmd_unReadmsgList);
-  ASSERT_EQ(unread.size(), static_cast<size_t>(c.conversations));
+  long long told = first;
+  for (resp_msgList* e : events(logic_cmd_unReadmsgList)) {
+    ASSERT_EQ(e->msglist.size(), 1u);
+    EXPECT_GE(e->msglist[0].msg.targetID, told) << "in the server's order";
+    told = e->msglist[0].msg.targetID;
+  }
   for (int t = 0; t < c.conversations; ++t) {
-    ASSERT_EQ(unread[t]->msglist.size(), 1u);
-    EXPECT_EQ(unread[t]->msglist[0].msg.targetID, first + t);
-    EXPECT_EQ(unread[t]->msglist[0].unReadCnt, c.perConversation);
+    expectToldInRounds(first + t, c.perConversation, c.perConversation);
     EXPECT_EQ(historyIds(first + t).size(), static_cast<size_t>(c.perConversation));
     EXPECT_EQ(marks(first + t).maxCansetReaded, c.perConversation);
   }

@@ -20,6 +20,8 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
 #include "cmd/serverParams.h"
+#include "common/clockOffset.h"
+#include "common/retrySchedule.h"
 #include "core/innerMsg.h"
 #include "logic/syncBounds.h"
 #include "messageFixture.h"
@@ -229,6 +231,15 @@ class pullHoles : public messageFixture {
   void recover() {
     if (failing) failing->disarm();
   }
+  // Time passes, ms of the engine's clock in steps of a second, with no
+  // other traffic: the repair's timer ticks, and the pulls it posts run.
+  void repairsFor(int64 ms) {
+    for (int64 passed = 0; passed < ms; passed += 1000) {
+      clockOffset::advance(std::min<int64>(1000, ms - passed));
+      client.fireTimers();
+      client.runPosted();
+    }
+  }
   // The login's offline pull, inside the synchronisation, which ends with
   // the repair of a batch that failed in it.
   void loginPull() {
@@ -437,27 +448,16 @@ const holeRow kHoleRows[] = {
        t.push(first);
        t.readAll(kPeer2);
      }},
-    {"ANewConversationsFirstMessageReadElsewhereBeforeItIsStored",
-     {kPeer2},
-     [](pullHoles& t) {
-       t.base[kPeer2] = 0;
-       const MessageStorageBean first = t.server.add(kPeer2);
-       // Its batch fails for good; another device reads it meanwhile.
-       t.failCommits();
-       t.push(first);
-       t.server.readMark[kPeer2] = first.messageID;
-       t.recover();
-       t.loginPull();
-     }},
-    {"ABatchFailingPastTheBackOffThenTheFileRecovering",
-     {kPeer, kPeer2},
+    {"ABatchFailingUntilTheFileRecoversIsRepairedByTime",
+     {kPeer},
      [](pullHoles& t) {
        t.synced(kPeer, 10);
-       t.base[kPeer2] = 0;
        t.failCommits();
-       t.push(t.server.add(kPeer));  // it and every repair fail
+       t.push(t.server.add(kPeer));  // it and every repair meanwhile fail
+       t.repairsFor(10000);
        t.recover();
-       t.push(t.server.add(kPeer2));  // another conversation stores
+       // No other traffic: the repair's next retry stores it.
+       t.repairsFor(retryPolicies::kUnstoredMessages.ceilingMs);
        t.readAll(kPeer);
      }},
 };
@@ -575,6 +575,101 @@ INSTANTIATE_TEST_SUITE_P(Steps, pullHolesBesideAReader, ::testing::ValuesIn(read
                                   file.substr(0, file.find('.'));
                          });
 
+// A second connection holds a read on one of the user's files for a while
+// (time of the engine's clock, which the repair follows) while a step
+// stores messages. Once the reader lets go, with no other traffic, the
+// repair's next retry - within the ceiling of its schedule - stores every
+// message; the host is told of each once, and no mark ever runs ahead of
+// the rows.
+struct heldRead {
+  const char* step;
+  int64 holdMs;
+  const char* file;
+};
+
+void PrintTo(const heldRead& c, std::ostream* os) {
+  *os << c.step << " " << c.holdMs << " ms " << c.file;
+}
+
+class pullHolesBesideAHeldReader : public pullHoles,
+                                   public ::testing::WithParamInterface<heldRead> {
+ protected:
+  // The marks stand on rows: every message up to the settable mark is
+  // stored.
+  void expectMarkOnRows(long long target) {
+    const int64 mark = marks(target).maxCansetReaded;
+    const std::vector<int64> held = historyIds(target);
+    for (int64 id : server.ids(target)) {
+      if (id > mark) break;
+      ASSERT_TRUE(std::binary_search(held.begin(), held.end(), id))
+          << "the mark " << mark << " runs ahead of message " << id;
+    }
+  }
+};
+
+TEST_P(pullHolesBesideAHeldReader, TheRepairStoresEverythingWithinItsCeiling) {
+  const heldRead& c = GetParam();
+  synced(kPeer, 100);
+  holdRead(c.file);
+  if (std::string(c.step) == "loginPull") {
+    server.add(kPeer, 300);
+    loginPull();
+  } else {
+    push(server.add(kPeer, 60));
+  }
+  repairsFor(c.holdMs);
+  expectMarkOnRows(kPeer);
+  letGo();
+  repairsFor(retryPolicies::kUnstoredMessages.ceilingMs);
+  verify(kPeer);
+}
+
+std::vector<heldRead> heldReads() {
+  std::vector<heldRead> out;
+  for (const char* step : {"loginPull", "pushedBurst"})
+    for (int64 ms : {500, 1000, 3000, 10000})
+      for (const char* file : {"imuser.db", "groupMbr.db", "imsg.db", "backimsg.db"})
+        out.push_back(heldRead{step, ms, file});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, pullHolesBesideAHeldReader, ::testing::ValuesIn(heldReads()),
+                         [](const ::testing::TestParamInfo<heldRead>& i) {
+                           std::string file = i.param.file;
+                           return std::string(i.param.step) + "_" +
+                                  std::to_string(i.param.holdMs) + "ms_" +
+                                  file.substr(0, file.find('.'));
+                         });
+
+// A row the history refuses for good, beside pushes to another conversation
+// spread over an hour: the refused conversation is pulled again on its own
+// schedule only (at most three times an hour), whatever the other
+// conversation stores; once the file takes the row, its next retry stores
+// the conversation whole.
+TEST_F(pullHoles, ARowRefusedForGoodIsRetriedOnItsOwnScheduleBesideOtherTraffic) {
+  synced(kPeer, 100);
+  synced(kPeer2, 10);
+  server.add(kPeer, 50);
+  const std::string table = "im_msg_" + std::to_string(kPeer);
+  onFile(cache()->getBackMsgDbUtils(), refusing(table, server.ids(kPeer)[119]));
+  loginPull();
+  const size_t cursorsBefore = calls(net_cmd_getAllMessageCursors2);
+  const size_t pagesBefore = calls(net_cmd_getMessages);
+  // 20 pushes to the other conversation, three minutes apart.
+  for (int i = 0; i < 20; ++i) {
+    push(server.add(kPeer2));
+    repairsFor(180000);
+  }
+  const size_t retries = calls(net_cmd_getAllMessageCursors2) - cursorsBefore;
+  EXPECT_LE(retries, 3u) << "pulls in the hour";
+  EXPECT_LE(calls(net_cmd_getMessages) - pagesBefore,
+            retries * syncBounds::kMaxPullPages);
+  verify(kPeer2);
+  onFile(cache()->getBackMsgDbUtils(), "drop trigger refuse");
+  repairsFor(retryPolicies::kRefusedRow.ceilingMs);
+  verify(kPeer);
+}
+
 // The main file's commit fails (as a failing disk ends it) after the
 // history and the working set committed a login pull's round: their rows
 // are taken back, so that the repair stores them as new and tells the host.
@@ -655,6 +750,56 @@ TEST_F(pullHoles, AnImportWithARowTheHistoryRefusesAnswersItsFailure) {
   EXPECT_EQ(historyIds(kPeer2), std::vector<int64>{1});
 }
 
+// ---- what the host is told -----------------------------------------------------
+
+// A pushed message whose batch is not stored is not told to the host: the
+// conversation's first, read on another device before the device stores it
+// (the pull then begins past it, at the server's read mark), is never told
+// of, as it is never stored.
+TEST_F(pullHoles, APushNotStoredIsNotTold) {
+  const MessageStorageBean first = server.add(kPeer2);
+  failCommits();
+  push(first);
+  server.readMark[kPeer2] = first.messageID;
+  recover();
+  loginPull();
+  EXPECT_TRUE(kept<resp_msgBean>(logic_cmd_msgStore).empty());
+  EXPECT_EQ(counted(kPeer2), 0);
+  EXPECT_TRUE(historyIds(kPeer2).empty());
+}
+
+// A pushed message whose batch fails and is not repaired before the session
+// ends (the file refuses every commit) is told once, by the next login's
+// pull that stores it.
+TEST_F(pullHoles, APushNotStoredInItsSessionIsToldOnceByTheNextLogin) {
+  synced(kPeer, 10);
+  failCommits();
+  push(server.add(kPeer));
+  failing.reset();  // its hook goes with the connection that closes
+  logic()->closeUserData();
+  ASSERT_TRUE(logic()->openUserData());
+  loginPull();
+  verify(kPeer);
+}
+
+// What a process that ended between a group's commits left: rows in the
+// message files whose marks and told position the main file never took.
+// The next pull tells the host of them, once.
+TEST_F(pullHoles, RowsStoredWithoutTheirMarksAreToldByTheNextPull) {
+  synced(kPeer, 10);
+  const std::vector<MessageStorageBean> left = server.add(kPeer, 40);
+  std::vector<st_dbMessageBean> rows;
+  for (const MessageStorageBean& m : left) {
+    st_dbMessageBean r = row(kPeer, m.messageID);
+    r.lateMsgID = m.lastMessageID;
+    rows.push_back(r);
+  }
+  put(eMessage, kPeer, rows);
+  server.add(kPeer, 5);
+  loginPull();
+  verify(kPeer);
+}
+
 // ---- messages that name no predecessor ----------------------------------------
 
 // A pushed message without its predecessor's id, after one the device
@@ -668,6 +813,17 @@ TEST_F(pullHoles, APushWithoutItsPredecessorWaitsForThePull) {
   pushed.lastMessageID = 0;
   push(pushed);
   verify(kPeer);
+}
+
+// The first message a conversation without a mark receives names a
+// predecessor the device never stored: the mark does not start at it; the
+// pull it asks for brings the messages before it, from the server's read
+// mark.
+TEST_F(pullHoles, ANewConversationsFirstPushNamingAPredecessorWaitsForThePull) {
+  base[kPeer2] = 0;
+  server.add(kPeer2, 5);  // missed
+  push(server.add(kPeer2));
+  verify(kPeer2);
 }
 
 // The server's answer to a message the user sends names no predecessor,
@@ -721,6 +877,31 @@ TEST_F(pullHoles, TheNextRoundIsFetchedWhileTheLastIsStored) {
   secondRoundWhileFirstHeld(kPeer, [] {});
   chat().updateOfflineMsgs();
   expectOverlapped();
+  verify(kPeer);
+}
+
+// The first round is told to the host as soon as its group commits, while
+// the second is still fetched - not once that fetch ends.
+TEST_F(pullHoles, ARoundIsToldOnceStoredWhileTheNextIsFetched) {
+  synced(kPeer, 100);
+  secondRoundWhileFirstHeld(kPeer, [] {});
+  const int later = server.pageCalls + kRoundPages + 3;
+  bool toldMeanwhile = false;
+  std::function<void(int)> held = server.atPage;
+  server.atPage = [this, held, later, &toldMeanwhile](int call) {
+    held(call);
+    if (call != later) return;
+    toldMeanwhile = imtest::waitUntil(
+        [this] {
+          for (const logictest::answer& a : client.got())
+            if (a.cmd == logic_cmd_unReadmsgList) return true;
+          return false;
+        },
+        30000);
+  };
+  chat().updateOfflineMsgs();
+  expectOverlapped();
+  EXPECT_TRUE(toldMeanwhile);
   verify(kPeer);
 }
 

@@ -19,6 +19,7 @@
 #include "cmd/recBase.h"
 #include "cmd/serverParams.h"
 #include "common/lockLedger.h"
+#include "common/tools.h"
 #include "core/IPluginSlot.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
@@ -173,8 +174,14 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     auto ucmd = static_cast<unsigned short>(cmd);
     // A session's end mark reaches no host.
     if (ucmd == inner_cmd_sessionEnd) return 1;
+    // What the client's delivering thread does around the host's callback
+    // (the told positions of message events, once the host has them).
+    void* payload = len != 0 ? data : nullptr;
+    logic->deliverable(ucmd, payload, static_cast<unsigned int>(len));
+    logic->delivered(ucmd, payload, static_cast<unsigned int>(len));
     void* record = len != 0 ? static_cast<innerMsg*>(data)->pData : nullptr;
     answer a{ucmd, record != nullptr, 0, 0};
+    std::lock_guard<std::mutex> g(m_lock);
     if (record != nullptr) {
       auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
       a.code = resp->code;
@@ -185,7 +192,6 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
         g_cmdData_free(ucmd, record, false);
       }
     }
-    std::lock_guard<std::mutex> g(m_lock);
     answers.push_back(a);
     return 1;
   }
@@ -201,6 +207,42 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   }
   int sendtoNet(short cmd, void* data, int len, bool sync, int) override {
     return run(&logicMgr::onNetRequest, cmd, data, len, sync);
+  }
+
+  // Timers: kept with the time of the engine's clock they were set at;
+  // fireTimers() fires those due, as the client's timer thread would.
+  int setTimer(int ms, bool repeat) override {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_timers.push_back(fakeTimer{m_nextTimer, ms, repeat, tools::get_Startmsec(), true});
+    return m_nextTimer++;
+  }
+  void killTimer(short id) override {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (fakeTimer& t : m_timers)
+      if (t.id == id) t.active = false;
+  }
+  // Fires every timer due on the engine's clock (which the test moves), on
+  // this thread.
+  void fireTimers() {
+    std::vector<short> due;
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      const int64 now = tools::get_Startmsec();
+      for (fakeTimer& t : m_timers) {
+        if (!t.active || now - t.last < t.ms) continue;
+        due.push_back(t.id);
+        t.last = now;
+        t.active = t.repeat;
+      }
+    }
+    for (short id : due) logic->onTimer(id);
+  }
+  // Timers set and not killed (nor fired, when not repeating).
+  size_t activeTimers() {
+    std::lock_guard<std::mutex> g(m_lock);
+    size_t n = 0;
+    for (const fakeTimer& t : m_timers) n += t.active ? 1 : 0;
+    return n;
   }
 
   // IlocalData
@@ -379,9 +421,19 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
                       static_cast<unsigned int>(bytes.size()), sync);
   }
 
+  struct fakeTimer {
+    short id;
+    int ms;
+    bool repeat;
+    int64 last;
+    bool active;
+  };
+
   std::mutex m_lock;
   std::vector<answer> answers;
   std::map<unsigned short, int> m_otherPosts;
+  std::vector<fakeTimer> m_timers;
+  short m_nextTimer = 1;
   std::mutex m_leftLock;
   std::vector<queued> m_left;
 };

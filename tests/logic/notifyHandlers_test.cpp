@@ -150,14 +150,17 @@ TEST_F(notifyHandlers, MentionOfEverybodySetsTheMentionMark) {
   EXPECT_EQ(marks.lastAtMsgID, 50);
 }
 
+// The host hears of the message once it is stored, when the
+// synchronisation ends.
 TEST_F(notifyHandlers, MessageDuringTheSynchronisationIsOnlyBuffered) {
   logic()->beginUpdate();
   svc::MessageStorageBean m = message(kPeer, kUser, 60);
   notify(net_notify_msgStore, m);
-  EXPECT_EQ(events<resp_msgBean>(logic_cmd_msgStore).size(), 1u);
+  EXPECT_EQ(events<resp_msgBean>(logic_cmd_msgStore).size(), 0u);
   EXPECT_EQ(cache()->tmpMsgCount(), 1u);
   logic()->endUpdate();
   EXPECT_EQ(cache()->tmpMsgCount(), 0u);
+  EXPECT_EQ(events<resp_msgBean>(logic_cmd_msgStore).size(), 1u);
   st_dbMessageBean stored;
   ASSERT_TRUE(storeOf(eMessage, kPeer)->request(eGetLastMsg, &stored, nullptr));
   EXPECT_EQ(stored.msgID, 60);

@@ -85,14 +85,32 @@ class childProcess {
     while (::poll(&ready, 1, timeoutMs) == 1 && read(m_out, &c, 1) == 1) {
       if (c != '\n') {
         line += c;
-      } else if (line == word) {
-        return true;
-      } else {
-        last = line;
-        line.clear();
+        continue;
       }
+      lines.push_back(line);
+      if (line == word) return true;
+      last = line;
+      line.clear();
     }
     return false;
+  }
+  // Reads the child's lines until it closed its end (it ended); false when
+  // it wrote nothing for timeoutMs first.
+  bool drain(int timeoutMs = 300000) {
+    std::string line;
+    pollfd ready{m_out, POLLIN, 0};
+    char c;
+    for (;;) {
+      if (::poll(&ready, 1, timeoutMs) != 1) return false;
+      if (read(m_out, &c, 1) != 1) return true;
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      lines.push_back(line);
+      last = line;
+      line.clear();
+    }
   }
   // Writes line (and a line break) to the child's standard input.
   bool tell(const std::string& line) {
@@ -118,8 +136,9 @@ class childProcess {
     if (m_console >= 0) close(m_console);
     m_console = -1;
   }
-  // The last other line the child wrote.
+  // The last other line the child wrote, and every line read so far.
   std::string last;
+  std::vector<std::string> lines;
   void kill9() {
     if (m_pid <= 0) return;
     kill(m_pid, SIGKILL);

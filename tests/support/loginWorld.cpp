@@ -67,6 +67,14 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
       e.messageType = msg.messageType;
     } else if (cmd == logic_cmd_getHistoryMsg) {
       e.targetID = static_cast<resp_getHistoryMsg*>(resp)->targetID;
+    } else if (cmd == logic_cmd_unReadmsgList || cmd == logic_cmd_devicemsgList) {
+      // The engine posts one entry an event.
+      const std::vector<st_ureadMsgList>& list = static_cast<resp_msgList*>(resp)->msglist;
+      if (!list.empty()) {
+        e.messageID = list.front().msg.messageID;
+        e.targetID = list.front().msg.targetID;
+        e.count = list.front().unReadCnt;
+      }
     } else if (cmd == logic_cmd_getGroups) {
       for (const st_tinyGroupBean& g : static_cast<resp_getGroupList*>(resp)->groups)
         e.groupLevels[g.groupID] = g.level;

@@ -34,8 +34,9 @@ struct hostEvent {
                                          // description; 39: the message's text
   std::string path;                      // 2: verImgPath
   long long userid = 0;                  // 2: userid; 39: the sender; 40: userID
-  long long messageID = 0;               // 19, 39: the message's id
-  long long targetID = 0;                // 31, 39: the conversation
+  long long messageID = 0;               // 19, 39: the message's id; 56, 57: the newest's
+  long long targetID = 0;                // 31, 39, 56, 57: the conversation
+  int count = 0;                         // 56, 57: the messages counted
   int messageType = 0;                   // 39: the message's type word
   std::map<long long, int> groupLevels;  // 32: each listed group's level word
   int netState = 0;                      // 109: the state of the network

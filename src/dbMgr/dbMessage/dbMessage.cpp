@@ -8,7 +8,8 @@
 //   eGetDataBySql       vector<st_dbMessageBean> / std::string select
 //   eGetAllDatas        vector<st_dbMessageBean> / -
 //   eUpdateData(s), eInsertData(s), eSetData(s)   record or vector / -
-//                       (eInsertDatas: null or vector<int64> ids new to the table;
+//                       (eInsertData: null or bool, whether the row is new;
+//                       eInsertDatas: null or vector<int64> ids new to the table;
 //                       false when a row was refused, see dbMessage.h)
 //   eGetMaxMsgId        int64 result / -
 //   eGetLastMsg         st_dbMessageBean / -
@@ -17,6 +18,7 @@
 //   eGetMaxCansetReadedId int64 result / int64 base id
 //   eFollowStored       storedRun::reach result / int64 settable mark
 //   eGetMsgCount        int32 result / vector<int64>{own id, lower, upper}
+//   eTallyRange         storedTally (in and out) / -
 //   eGetMsgByType       vector<st_dbMessageBean> / int8 type
 //   eMsgGlobalSearch, eMsgDetailSearch   see dbMsgSearch::request
 #include "dbMgr/dbMessage/dbMessage.h"
@@ -179,10 +181,15 @@ bool dbMessage::request(eFunctType type, void* data, void* extra) {
       if (data == nullptr || range == nullptr || range->size() != 3) return false;
       return getMsgCount(*static_cast<int32*>(data), (*range)[0], (*range)[1], (*range)[2]);
     }
+    case eTallyRange:
+      return data != nullptr && tallyRange(*static_cast<storedTally*>(data));
     case eGetMsgByType:  // the type travels as 8 bits
       return data != nullptr && extra != nullptr &&
              getMsgByType(*static_cast<int8*>(extra),
                           *static_cast<std::vector<st_dbMessageBean>*>(data));
+    case eInsertData:  // extra: null or whether the row is new
+      return data != nullptr && insertMessage(*static_cast<const st_dbMessageBean*>(data),
+                                              static_cast<bool*>(extra));
     case eInsertDatas:  // extra: null or the ids new to the working set
       return data != nullptr &&
              insertMessages(*static_cast<const std::vector<st_dbMessageBean>*>(data),
@@ -199,7 +206,6 @@ bool dbMessage::request(eFunctType type, void* data, void* extra) {
       {eGetAllDatas, T::onData<&dbMessage::getAllMessages>},
       {eUpdateData, T::onData<&dbMessage::updateMessage>},
       {eUpdateDatas, T::onData<&dbMessage::updateMessages>},
-      {eInsertData, T::onData<&dbMessage::insertMessage>},
       {eSetData, T::onData<&dbMessage::setMessage>},
       {eSetDatas, T::onData<&dbMessage::setMessages>},
       {eGetMaxMsgId, T::onData<&dbMessage::getMaxMsgId>},
@@ -323,7 +329,8 @@ bool dbMessage::inBothFiles(Write write) {
   return own.commit();
 }
 
-bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
+bool dbMessage::insertMessage(const st_dbMessageBean& msg, bool* fresh) {
+  if (fresh != nullptr) *fresh = false;
   if (usableDb() == nullptr || msg.targetID != m_targetID) return false;
   if (msg.body.empty()) return true;
   // A working-set store takes a message it already holds as stored: its
@@ -334,6 +341,7 @@ bool dbMessage::insertMessage(const st_dbMessageBean& msg) {
     dbCommand cmd(m_db, (working ? m_insertNewText : m_insertText).c_str());
     if (!insertRow(cmd, msg)) return false;
     if (cmd.changedRows() == 0) return true;
+    if (fresh != nullptr) *fresh = true;
     bool mirrored = true;
     if (msg.msgType <= kLastMirroredType)
       mirror([&](dbMessage& back) {
@@ -457,6 +465,28 @@ bool dbMessage::getMsgCount(int32& count, int64 myUserid, int64 min, int64 max) 
   if (rows < 0) return false;
   count = n;
   return true;
+}
+
+bool dbMessage::tallyRange(storedTally& t) {
+  if (usableDb() == nullptr) return false;
+  int rows = eachRow(
+      sql("select count(msgID), ifnull(max(msgID), 0) from %s where msgID > ? and msgID <= ? "
+          "and msgID > ? and fromeUserID != ?"),
+      [&t](dbCommand& c) { return dbfields::bindAll(c, t.after, t.upTo, t.readUpTo, t.myID); },
+      [&t](dbDataReader& r) {
+        r.getColumnValue(0, t.unread);
+        r.getColumnValue(1, t.newestUnread);
+      });
+  if (rows < 0) return false;
+  rows = eachRow(
+      sql("select count(msgID), ifnull(max(msgID), 0) from %s where msgID > ? and msgID <= ? "
+          "and (msgID <= ? or fromeUserID = ?)"),
+      [&t](dbCommand& c) { return dbfields::bindAll(c, t.after, t.upTo, t.readUpTo, t.myID); },
+      [&t](dbDataReader& r) {
+        r.getColumnValue(0, t.seen);
+        r.getColumnValue(1, t.newestSeen);
+      });
+  return rows >= 0;
 }
 
 bool dbMessage::getMaxCansetReadedId(int64 baseId, int64& maxId) {

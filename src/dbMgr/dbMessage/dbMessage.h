@@ -61,6 +61,20 @@ struct st_readed {
 const int MSG_COUNT_HIGH_LEVEL = 5000;
 const int MSG_COUNT_LOW_LEVEL = 3000;
 
+// The stored rows of a conversation after `after` up to `upTo` (eTallyRange):
+// how many are unread (above readUpTo and not sent by myID) and how many
+// seen, and the newest of each (0: none).
+struct storedTally {
+  int64 after = 0;
+  int64 upTo = 0;
+  int64 readUpTo = 0;
+  int64 myID = 0;
+  int32 unread = 0;
+  int32 seen = 0;
+  int64 newestUnread = 0;
+  int64 newestSeen = 0;
+};
+
 class dbMessage : public dbRowStore {
  public:
   // host: null or the user's message files the store belongs to.
@@ -102,8 +116,9 @@ class dbMessage : public dbRowStore {
   // sequence takes back a task that reports failure).
   //
   // A row whose id the table holds already is taken as stored (a working-set
-  // store; any other store reports the refusal).
-  bool insertMessage(const st_dbMessageBean& msg);
+  // store; any other store reports the refusal). fresh, when given, says
+  // whether the row was added.
+  bool insertMessage(const st_dbMessageBean& msg, bool* fresh = nullptr);
   // Stores the rows whose ids are new (rows without an id, of another
   // conversation or without a body are left out); fresh, when given, gets
   // the ids that were new, in the rows' order.
@@ -121,6 +136,8 @@ class dbMessage : public dbRowStore {
   bool deleteMsgByTimeRang(int64 startTime, int64 endTime);
   // Messages of others with ids in (min, max].
   bool getMsgCount(int32& count, int64 myUserid, int64 min, int64 max);
+  // Fills the counts and newest ids of t's range.
+  bool tallyRange(storedTally& t);
   // Highest id up to which messages may be marked read, following the
   // lastMsgID chain from baseId over the newest ten user messages.
   bool getMaxCansetReadedId(int64 baseId, int64& maxId);

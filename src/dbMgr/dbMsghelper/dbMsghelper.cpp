@@ -1,4 +1,4 @@
-// dbMsghelper: read and at-mention marks per conversation.
+// dbMsghelper: read, at-mention and told marks per conversation.
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 
 #include "dbMgr/dbCommand.h"
@@ -35,9 +35,10 @@ bool dbMsghelper::get(const int64& targetID, st_dbMsgHelper& msg) {
 
 bool dbMsghelper::add(st_dbMsgHelper& helper) {
   if (usableDb() == nullptr) return false;
+  // The host has been told of none of its messages yet.
   dbCommand cmd(m_db,
-                "insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1) "
-                "values(?,?,?,?)");
+                "insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1,backup2) "
+                "values(?,?,?,?,0)");
   return cmd.bindParam(1, helper.targetID) && cmd.bindParam(2, helper.maxReadedID) &&
          cmd.bindParam(3, helper.maxCansetReaded) && cmd.bindParam(4, helper.lastAtMsgID) &&
          cmd.excute();
@@ -96,6 +97,47 @@ bool dbMsghelper::setMaxcanSetReaded(const int64& targetID, const int64& msgID) 
 bool dbMsghelper::setlastAtMsgID(const int64& targetID, int64 msgID) {
   return updateMarks("update im_msgHelper set backUp1 = ? where targetID = ? ", msgID, nullptr,
                      targetID);
+}
+
+int64 dbMsghelper::getToldID(const int64& targetID) {
+  return readMark(
+      "select ifnull(cast(backup2 as integer), maxCansetReaded) from im_msgHelper "
+      "where targetID = ?",
+      targetID);
+}
+
+bool dbMsghelper::getUntold(std::vector<untold>& out) {
+  if (usableDb() == nullptr) return false;
+  dbCommand cmd(m_db,
+                "select targetID, maxReadedID, maxCansetReaded, cast(backup2 as integer) from "
+                "im_msgHelper where backup2 is not null and "
+                "cast(backup2 as integer) < maxCansetReaded");
+  dbDataReader reader = cmd.excuteReader();
+  while (reader.read()) {
+    untold u;
+    reader.getColumnValue(0, u.targetID);
+    reader.getColumnValue(1, u.readMark);
+    reader.getColumnValue(2, u.mark);
+    reader.getColumnValue(3, u.told);
+    out.push_back(u);
+  }
+  return true;
+}
+
+bool dbMsghelper::setToldID(const int64& targetID, int64 msgID) {
+  if (usableDb() == nullptr) return false;
+  // Forward only; the column is text by its declared type.
+  dbCommand update(m_db,
+                   "update im_msgHelper set backup2 = ? where targetID = ? and "
+                   "ifnull(cast(backup2 as integer), 0) < ?");
+  if (!update.bindParam(1, msgID) || !update.bindParam(2, targetID) ||
+      !update.bindParam(3, msgID) || !update.excute())
+    return false;
+  if (update.changedRows() != 0) return true;
+  dbCommand add(m_db,
+                "insert or ignore into im_msgHelper(targetID,maxReadedID,maxCansetReaded,"
+                "backUp1,backup2) values(?,0,0,0,?)");
+  return add.bindParam(1, targetID) && add.bindParam(2, msgID) && add.excute();
 }
 
 bool dbMsghelper::deleteByTarID(const int64& targetUD) {

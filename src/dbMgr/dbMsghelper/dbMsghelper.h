@@ -1,16 +1,20 @@
 // dbMsghelper: the per-conversation marks of the user's main file (table
 // "im_msgHelper"): the highest message id read, the highest id up to which
-// messages may be reported read, and the last message that mentioned the
-// user. Built on the spot over a borrowed connection.
+// messages may be reported read, the last message that mentioned the user,
+// and the newest message the host has been told of. Built on the spot over
+// a borrowed connection.
 #ifndef IMSDK_DBMGR_DBMSGHELPER_DBMSGHELPER_H
 #define IMSDK_DBMGR_DBMSGHELPER_DBMSGHELPER_H
+
+#include <vector>
 
 #include "common/imTypes.h"
 #include "dbMgr/dbBasic.h"
 
 namespace imsdk {
 
-// The marks of one conversation; lastAtMsgID is stored in column backUp1.
+// The marks of one conversation; lastAtMsgID is stored in column backUp1,
+// the told position (getToldID) in column backup2.
 struct st_dbMsgHelper {
   int64 targetID = 0;
   int64 maxReadedID = 0;
@@ -25,7 +29,8 @@ class dbMsghelper : public dbBasic {
 
   // True and msg filled when the target has a row; msg unchanged otherwise.
   bool get(const int64& targetID, st_dbMsgHelper& msg);
-  // Inserts a new row; false when the target already has one.
+  // Inserts a new row (told position 0); false when the target already has
+  // one.
   bool add(st_dbMsgHelper& helper);
   // 0 when the target has no row.
   int64 getMaxReadedID(const int64& targetID);
@@ -38,6 +43,22 @@ class dbMsghelper : public dbBasic {
   bool setMaxReadedID(const int64& targetID, const int64& msgID);
   bool setMaxcanSetReaded(const int64& targetID, const int64& msgID);
   bool setlastAtMsgID(const int64& targetID, int64 msgID);
+  // The told position: the newest message the host has been told of (0:
+  // the conversation has no row; a row of an older file, which has none
+  // written: its settable mark).
+  int64 getToldID(const int64& targetID);
+  // A conversation whose settable mark is above its told position: the
+  // files hold messages the host was never told of.
+  struct untold {
+    int64 targetID = 0;
+    int64 readMark = 0;  // maxReadedID
+    int64 mark = 0;      // maxCansetReaded
+    int64 told = 0;
+  };
+  bool getUntold(std::vector<untold>& out);
+  // Moves the told position forward to msgID (never back), adding the
+  // conversation's row (without marks) when it has none.
+  bool setToldID(const int64& targetID, int64 msgID);
   bool deleteByTarID(const int64& targetUD);
 
  private:

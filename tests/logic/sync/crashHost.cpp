@@ -2,13 +2,17 @@
 // (SIGKILL) by the test at a point it scripts:
 //   crashHost ROOT AREA LOGIN PASSWORD hold COUNT
 //   crashHost ROOT AREA LOGIN PASSWORD send PEER
+//   crashHost ROOT AREA LOGIN PASSWORD tell -
 // signs LOGIN in through the C interface and writes (on descriptor 3)
 // "synced" once the notification channel has come up. With hold, once the
 // host has seen COUNT pushed messages, it holds every sync of the history
 // file, so that the batch of stored messages committing then never ends;
 // the first sync held writes "held". With send, it sends one text message
-// to PEER and writes "posted" (the test holds the server's answer). It
-// then waits to be killed.
+// to PEER and writes "posted" (the test holds the server's answer). With
+// tell, each message event its callback receives is written as it comes,
+// before the callback returns: "told CMD TARGET COUNT NEWEST" (events 56
+// and 57, an entry each; event 39 with a count of 1). It then waits to be
+// killed.
 #include <unistd.h>
 
 #include <atomic>
@@ -32,6 +36,7 @@ using namespace imsdk;
 std::atomic<long> g_messages{0};
 std::atomic<long> g_holdAt{0};
 std::atomic<bool> g_polling{false};
+std::atomic<bool> g_tell{false};
 
 // The test reads these lines on descriptor 3.
 void say(const char* line) {
@@ -39,9 +44,28 @@ void say(const char* line) {
   (void)!write(3, text.data(), text.size());
 }
 
+void told(unsigned short cmd, long long target, int count, long long newest) {
+  const std::string line = "told " + std::to_string(cmd) + " " + std::to_string(target) + " " +
+                           std::to_string(count) + " " + std::to_string(newest);
+  say(line.c_str());
+}
+
+void tell(unsigned short cmd, void* record) {
+  if (record == nullptr) return;
+  if (cmd == logic_cmd_msgStore) {
+    const st_msgBean& m = static_cast<resp_msgBean*>(static_cast<_sdkcmd_base*>(record))->msg;
+    told(cmd, m.targetID, 1, m.messageID);
+  } else if (cmd == logic_cmd_unReadmsgList || cmd == logic_cmd_devicemsgList) {
+    auto* list = static_cast<resp_msgList*>(static_cast<_sdkcmd_base*>(record));
+    for (const st_ureadMsgList& e : list->msglist)
+      told(cmd, e.msg.targetID, e.unReadCnt, e.msg.messageID);
+  }
+}
+
 class host : public imMsgCallBack {
  public:
-  int onMsg(unsigned short cmd, void*, int) override {
+  int onMsg(unsigned short cmd, void* record, int) override {
+    if (g_tell.load()) tell(cmd, record);
     if (cmd == logic_cmd_netNotifyer) g_polling.store(true);
     if (cmd == logic_cmd_msgStore && g_messages.fetch_add(1) + 1 == g_holdAt.load())
       slowdisk::holdSyncs("backimsg.db", [] { say("held"); });
@@ -63,11 +87,12 @@ bool post(int id, long long peer) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 7 ? argv[5] : "";
-  if ((mode != "hold" && mode != "send") || !slowdisk::install()) {
+  if ((mode != "hold" && mode != "send" && mode != "tell") || !slowdisk::install()) {
     say("no arguments or no disk");
     return 2;
   }
   if (mode == "hold") g_holdAt.store(std::atol(argv[6]));
+  g_tell.store(mode == "tell");
   host callback;
   const int id = initClient(argv[1], &callback);
   if (id <= 0) {

@@ -9,8 +9,9 @@
 //   while the host is that far behind;
 // - a client killed (SIGKILL) while a batch of stored messages commits:
 //   after the next login's offline pull every message is stored once;
-// - history commits that fail: the read marks stay behind the rows, and
-//   the next login's offline pull stores every message.
+// - history commits that fail: the read marks stay behind the rows, the
+//   host hears of none of them, and the next login's offline pull stores
+//   every message and tells the host of each once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,21 +171,27 @@ TEST(pushBurst, AFailedHistoryCommitLeavesTheMessagesToTheNextPull) {
   const long failedBefore = slowdisk::failedSyncs();
   slowdisk::failSyncs("backimsg.db");
   const std::vector<message> sent = pushBurst(peer, f.user, burst);
-  const bool delivered = f.host.waitFor(logic_cmd_msgStore, burst, kWaitMs);
   const bool drained =
       waitUntil([&] { return hub.pending(session, hub.lastCursor(session)) == 0; }, kWaitMs);
+  const bool failed = f.waitLogged("message batch not stored", 1, kWaitMs);
   // The logout waits for the open batch to end.
   EXPECT_EQ(f.logout(), 0);
   slowdisk::stopFailing();
-  ASSERT_TRUE(delivered);
   ASSERT_TRUE(drained);
+  ASSERT_TRUE(failed);
   ASSERT_GT(slowdisk::failedSyncs(), failedBefore);
-  EXPECT_GE(f.logged("message batch not stored"), 1u);
+  // The host hears of no message the files did not take.
+  EXPECT_EQ(f.host.count(logic_cmd_msgStore), 0u);
 
   ASSERT_EQ(f.login(2).code, 0);
   ASSERT_TRUE(f.waitSynced());
   ASSERT_TRUE(waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
   EXPECT_EQ(storedIds(f, peer), idsOf(sent));
+  // The next login's pull tells it of each, once.
+  int counted = 0;
+  for (const hostEvent& e : f.host.of(logic_cmd_unReadmsgList))
+    if (e.targetID == peer) counted += e.count;
+  EXPECT_EQ(counted, burst);
 }
 
 // A host that holds its callback does not hold the "notify" worker: every
