@@ -64,11 +64,13 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMess
   std::vector<int64> mentioned;
   if (rel != nullptr) mentioned = *rel;
   const bool lost = lostBefore(targetID);
-  return batch.post([this, targetID, row = msg, hasRel = rel != nullptr,
-                     mentioned = std::move(mentioned), myID, entry = std::move(entry), lost,
-                     tell]() mutable {
-    return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry, lost, tell);
-  }, batchTask{targetID, false});
+  return batch.post(
+      [this, targetID, row = msg, hasRel = rel != nullptr, mentioned = std::move(mentioned),
+       myID, entry = std::move(entry), lost, tell]() mutable {
+        return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry, lost,
+                            tell);
+      },
+      batchTask{targetID, false});
 }
 
 bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
@@ -120,8 +122,8 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
   const bool follows =
       local != 0 ? msg.lateMsgID != 0 && msg.lateMsgID == local : !lost && msg.lateMsgID == 0;
   // A row kept under a local id names itself: it shows no gap.
-  const bool showsGap = !follows && msg.lateMsgID != msg.msgID &&
-                        (local != 0 || msg.lateMsgID != 0);
+  const bool showsGap =
+      !follows && msg.lateMsgID != msg.msgID && (local != 0 || msg.lateMsgID != 0);
   // A message stored beyond a hole waits above the mark until it is filled.
   if (!follows && msg.msgID > local) m_settable.storedAbove(targetID);
   if (local != 0 && local >= msg.msgID) {
@@ -192,7 +194,8 @@ void cacheMgr::toldDelivered(const void* event) {
   log(enlog_warn, "chat", "told positions of %d conversations not written yet",
       static_cast<int>(due.size()));
   CLockHelper guard(&m_toldLocker, true);
-  for (const auto& d : due) m_toldUnwritten[d.first] = std::max(m_toldUnwritten[d.first], d.second);
+  for (const auto& d : due)
+    m_toldUnwritten[d.first] = std::max(m_toldUnwritten[d.first], d.second);
 }
 
 int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run) {

@@ -22,6 +22,10 @@
 // schedule says (cacheMgr::pullFailedBatch, pullRepair); one whose owner
 // must let other things go first (the notification batch, the pull) asks
 // for that pull itself.
+//
+// Who owns what: the batch belongs to the thread that opened it (posts,
+// close(), end()); its tasks' slots of effects are written by the store
+// sequence while a task runs and read by the owner only after end().
 #ifndef IMSDK_CACHEMGR_MSGSTOREBATCH_H
 #define IMSDK_CACHEMGR_MSGSTOREBATCH_H
 

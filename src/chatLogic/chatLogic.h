@@ -250,8 +250,9 @@ class chatLogic {
   // conversation's mark and the host was never told of (a process ended
   // before the events reached the callback) are told from the rows, split
   // by the server's read marks of cursors (else the local read mark).
-  void tellStoredUntold(const std::vector<com::yox::im::service::MessageStorageCursor>& cursors,
-                        std::vector<int64>& unreadGroups);
+  void tellStoredUntold(
+      const std::vector<com::yox::im::service::MessageStorageCursor>& cursors,
+      std::vector<int64>& unreadGroups);
   // After tellRounds: a round not stored ends its conversation's pull at
   // the mark it found, where the next pull starts.
   void decideRounds(roundsInStore& store);

@@ -8,13 +8,18 @@
 // handed over once the one before is decided - at most one batch is stored
 // while one is fetched. A batch is decided, and the host told of the
 // messages each of its rounds stored new to it, as soon as its group
-// commits (a follow-up thread of the pull), not when the next fetch ends:
-// the told positions the group wrote with its marks are then the host's
-// (see cacheMgr::toldPosition). Each round moves the conversation's settable mark
-// over what it stored without a hole (storedRun): a page that fails ends
-// the run there, and a round that is not stored ends the conversation's
-// pull (a round of it fetched meanwhile is dropped), so that the next pull
-// starts at the hole.
+// commits, not when the next fetch ends (see cacheMgr::toldPosition for
+// what the files keep of it). Each round moves the conversation's settable
+// mark over what it stored without a hole (storedRun): a page that fails
+// ends the run there, and a round that is not stored ends the
+// conversation's pull (a round of it fetched meanwhile is dropped), so
+// that the next pull starts at the hole.
+//
+// Who owns what: the pull's thread owns the pull's state (pullState, the
+// rounds fetched) and hands each batch to the store sequence, which owns
+// the files; the batch's follow-up (an orderedFollowUp of the pull) owns
+// the batch handed over until the pull's thread waits for it, before it
+// reads what the follow-up wrote (the rounds' outcome, unreadGroups).
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -373,7 +378,8 @@ void chatLogic::decideRounds(roundsInStore& store) {
 }
 
 void chatLogic::addTold(toldEvents& out, int64 targetID, const pulledKind& unread,
-                        const pulledKind& device, int64 upTo, std::vector<int64>& unreadGroups) {
+                        const pulledKind& device, int64 upTo,
+                        std::vector<int64>& unreadGroups) {
   struct {
     const pulledKind* told;
     unsigned short cmd;
@@ -394,8 +400,7 @@ void chatLogic::addTold(toldEvents& out, int64 targetID, const pulledKind& unrea
       featureLog(_plogic, enlog_trace, LogTagChat, kind.line, static_cast<long long>(targetID),
                  entry.unReadCnt);
 #pragma GCC diagnostic pop
-      out.push_back(toldEvent{kind.cmd, event, targetID,
-                              std::max(upTo, entry.msg.messageID)});
+      out.push_back(toldEvent{kind.cmd, event, targetID, std::max(upTo, entry.msg.messageID)});
     }
     const int64 group = entry.msg.targetID;
     if (kind.cmd == logic_cmd_unReadmsgList && tools::isGroup(group) &&
@@ -610,8 +615,9 @@ bool chatLogic::postPulled(msgStoreBatch& batch, int64 targetID, const storedRun
   auto lists = std::make_shared<pulledLists>();
   lists->device = rowsOf(deviceMsgs, run.after(), myID, lists->atMsgID);
   lists->unread = rowsOf(unreadMsgs, run.after(), myID, lists->atMsgID);
-  return batch.post([this, targetID, run, lists] { return storePulled(targetID, run, *lists); },
-                    batchTask{targetID, true});
+  return batch.post(
+      [this, targetID, run, lists] { return storePulled(targetID, run, *lists); },
+      batchTask{targetID, true});
 }
 
 bool chatLogic::storePulled(int64 targetID, const storedRun& run, pulledLists& lists) {

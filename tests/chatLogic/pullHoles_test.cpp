@@ -662,8 +662,7 @@ TEST_F(pullHoles, ARowRefusedForGoodIsRetriedOnItsOwnScheduleBesideOtherTraffic)
   }
   const size_t retries = calls(net_cmd_getAllMessageCursors2) - cursorsBefore;
   EXPECT_LE(retries, 3u) << "pulls in the hour";
-  EXPECT_LE(calls(net_cmd_getMessages) - pagesBefore,
-            retries * syncBounds::kMaxPullPages);
+  EXPECT_LE(calls(net_cmd_getMessages) - pagesBefore, retries * syncBounds::kMaxPullPages);
   verify(kPeer2);
   onFile(cache()->getBackMsgDbUtils(), "drop trigger refuse");
   repairsFor(retryPolicies::kRefusedRow.ceilingMs);

@@ -181,8 +181,7 @@ bool dbMessage::request(eFunctType type, void* data, void* extra) {
       if (data == nullptr || range == nullptr || range->size() != 3) return false;
       return getMsgCount(*static_cast<int32*>(data), (*range)[0], (*range)[1], (*range)[2]);
     }
-    case eTallyRange:
-      return data != nullptr && tallyRange(*static_cast<storedTally*>(data));
+    case eTallyRange: return data != nullptr && tallyRange(*static_cast<storedTally*>(data));
     case eGetMsgByType:  // the type travels as 8 bits
       return data != nullptr && extra != nullptr &&
              getMsgByType(*static_cast<int8*>(extra),

@@ -36,9 +36,10 @@ bool dbMsghelper::get(const int64& targetID, st_dbMsgHelper& msg) {
 bool dbMsghelper::add(st_dbMsgHelper& helper) {
   if (usableDb() == nullptr) return false;
   // The host has been told of none of its messages yet.
-  dbCommand cmd(m_db,
-                "insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1,backup2) "
-                "values(?,?,?,?,0)");
+  dbCommand cmd(
+      m_db,
+      "insert into im_msgHelper(targetID,maxReadedID,maxCansetReaded,backUp1,backup2) "
+      "values(?,?,?,?,0)");
   return cmd.bindParam(1, helper.targetID) && cmd.bindParam(2, helper.maxReadedID) &&
          cmd.bindParam(3, helper.maxCansetReaded) && cmd.bindParam(4, helper.lastAtMsgID) &&
          cmd.excute();

@@ -114,7 +114,8 @@ class pullCrash : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int i = 0; i < kPeers; ++i)
-      peers.push_back(worldServer().addAccount(f.login_ + "peer" + std::to_string(i), kPassword));
+      peers.push_back(
+          worldServer().addAccount(f.login_ + "peer" + std::to_string(i), kPassword));
   }
 
   // The peers' next messages to the account, on the server.
@@ -235,11 +236,12 @@ TEST_F(pullCrash, KillsDuringTheLoginsSynchronisationLoseNothingAndTellEachMessa
       if (times == 1 && inHand != 0) ++again;
     }
   }
-  std::printf("pullCrash: %d kills (seed %u, a login's synchronisation about %d ms), %zu "
-              "messages: %zu lost, %zu told twice, %zu stored and never told, %zu stray events, "
-              "%zu files not whole after a kill; %zu told again after a kill cut their "
-              "event's told position\n",
-              n, seed, syncMs, total, lost, twice, never, byMessage.stray, broken, again);
+  std::printf(
+      "pullCrash: %d kills (seed %u, a login's synchronisation about %d ms), %zu "
+      "messages: %zu lost, %zu told twice, %zu stored and never told, %zu stray events, "
+      "%zu files not whole after a kill; %zu told again after a kill cut their "
+      "event's told position\n",
+      n, seed, syncMs, total, lost, twice, never, byMessage.stray, broken, again);
   EXPECT_EQ(lost, 0u);
   EXPECT_EQ(twice, 0u);
   EXPECT_EQ(never, 0u);
