@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/queueLock.h"
 #include "common/threadSafety.h"
 
 namespace imsdk {
@@ -41,27 +42,7 @@ class orderedFollowUp {
   orderedFollowUp& operator=(const orderedFollowUp&) = delete;
 
  private:
-  // The queue's own lock, held only to look at or change the queue: not an
-  // engine lock.
-  class IM_CAPABILITY("mutex") queueLock {
-   public:
-    void lock() IM_ACQUIRE() { m_mutex.lock(); }
-    void unlock() IM_RELEASE() { m_mutex.unlock(); }
-
-   private:
-    std::mutex m_mutex;
-  };
-
-  class IM_SCOPED_CAPABILITY held {
-   public:
-    explicit held(queueLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
-    ~held() IM_RELEASE() { m_lock.unlock(); }
-    held(const held&) = delete;
-    held& operator=(const held&) = delete;
-
-   private:
-    queueLock& m_lock;
-  };
+  using held = queueLock::held;
 
   void loop(unsigned int session);
 

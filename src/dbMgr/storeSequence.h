@@ -87,6 +87,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/queueLock.h"
 #include "common/threadSafety.h"
 
 namespace imsdk {
@@ -203,27 +204,8 @@ class storeSequence {
   storeSequence& operator=(const storeSequence&) = delete;
 
  private:
-  // The queue's own lock: held only to look at or change the queue, never
-  // across a task or anything that waits (but the condition waits it is
-  // released by). Not an engine lock: the leaf takes it.
-  class IM_CAPABILITY("mutex") queueLock {
-   public:
-    void lock() IM_ACQUIRE() { m_mutex.lock(); }
-    void unlock() IM_RELEASE() { m_mutex.unlock(); }
-
-   private:
-    std::mutex m_mutex;
-  };
-  class IM_SCOPED_CAPABILITY held {
-   public:
-    explicit held(queueLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
-    ~held() IM_RELEASE() { m_lock.unlock(); }
-    held(const held&) = delete;
-    held& operator=(const held&) = delete;
-
-   private:
-    queueLock& m_lock;
-  };
+  // The queue's own lock (queueLock).
+  using held = queueLock::held;
 
   struct runState;
   struct entry {

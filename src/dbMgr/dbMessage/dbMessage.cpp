@@ -468,24 +468,32 @@ bool dbMessage::getMsgCount(int32& count, int64 myUserid, int64 min, int64 max) 
 
 bool dbMessage::tallyRange(storedTally& t) {
   if (usableDb() == nullptr) return false;
-  int rows = eachRow(
-      sql("select count(msgID), ifnull(max(msgID), 0) from %s where msgID > ? and msgID <= ? "
-          "and msgID > ? and fromeUserID != ?"),
-      [&t](dbCommand& c) { return dbfields::bindAll(c, t.after, t.upTo, t.readUpTo, t.myID); },
-      [&t](dbDataReader& r) {
-        r.getColumnValue(0, t.unread);
-        r.getColumnValue(1, t.newestUnread);
-      });
-  if (rows < 0) return false;
-  rows = eachRow(
-      sql("select count(msgID), ifnull(max(msgID), 0) from %s where msgID > ? and msgID <= ? "
-          "and (msgID <= ? or fromeUserID = ?)"),
-      [&t](dbCommand& c) { return dbfields::bindAll(c, t.after, t.upTo, t.readUpTo, t.myID); },
-      [&t](dbDataReader& r) {
-        r.getColumnValue(0, t.seen);
-        r.getColumnValue(1, t.newestSeen);
-      });
-  return rows >= 0;
+  // Unread: above the read mark and not the user's own; seen: the others.
+  const struct {
+    const char* which;
+    int32* count;
+    int64* newest;
+  } kinds[] = {
+      {"msgID > ? and fromeUserID != ?", &t.unread, &t.newestUnread},
+      {"(msgID <= ? or fromeUserID = ?)", &t.seen, &t.newestSeen},
+  };
+  for (const auto& k : kinds) {
+    const std::string text = std::string(
+                                 "select count(msgID), ifnull(max(msgID), 0) from %s "
+                                 "where msgID > ? and msgID <= ? and ") +
+                             k.which;
+    const int rows = eachRow(
+        sql(text.c_str()),
+        [&t](dbCommand& c) {
+          return dbfields::bindAll(c, t.after, t.upTo, t.readUpTo, t.myID);
+        },
+        [&k](dbDataReader& r) {
+          r.getColumnValue(0, *k.count);
+          r.getColumnValue(1, *k.newest);
+        });
+    if (rows < 0) return false;
+  }
+  return true;
 }
 
 bool dbMessage::getMaxCansetReadedId(int64 baseId, int64& maxId) {
