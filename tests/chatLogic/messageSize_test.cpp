@@ -11,6 +11,7 @@
 #include "APService.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
+#include "common/clockOffset.h"
 #include "core/errCode.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "net/transport/sdkHttpClient.h"
@@ -25,9 +26,11 @@ using namespace imsdk;
 const size_t kMB = 1000 * 1000;
 
 // Sends text from f to target synchronously through the C interface; the
-// answer.
+// answer. The engine's clock moves past the send's minimum interval first,
+// so that sends in a row are never refused as too often.
 resp_sendMessage sendText(loginFlow& f, int64_t target, const std::string& text,
                           long long localID) {
+  clockOffset::advance(1000);
   req_sendMessage req;
   req.localID = localID;
   req.targetID = target;
