@@ -17,7 +17,9 @@
 //    of its steps allows with no time of the engine's own, made of the
 //    replay and of the wire alone (wire_s: the login's service calls,
 //    recorded from the same login, replayed one at a time on one TLS
-//    connection, each reply decoded, nothing stored);
+//    connection, each reply decoded, nothing stored); and the contact
+//    phase's time (contacts_s: from the first contact page's arrival at
+//    the server to the next step's first call);
 //  - BM_pushedMessages: messages the server pushes through the long poll,
 //    received, stored and delivered to the host callback, beside the same
 //    number through the wire alone (taken off the "notify" channel
@@ -874,6 +876,9 @@ double fdatasyncRate(int rounds);
 struct loginRound {
   double answer = 0;
   double synced = 0;
+  // The contact phase: from the first contact page's arrival at the server
+  // to the arrival of the call after the last one (the next step's).
+  double contacts = 0;
   long syncs = 0;
   double cpu = 0;
   const char* failure = nullptr;
@@ -882,6 +887,20 @@ struct loginRound {
   std::vector<imtest::callRecord> calls;
   sessionKey session;
 };
+
+double contactPhase(const std::vector<imtest::callRecord>& calls) {
+  size_t first = calls.size();
+  size_t last = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].endpoint != "service" || calls[i].name != "getBuddy") continue;
+    if (first == calls.size()) first = i;
+    last = i;
+  }
+  for (size_t i = last + 1; first < calls.size() && i < calls.size(); ++i)
+    if (calls[i].endpoint == "service")
+      return secondsSince(calls[first].arrived, calls[i].arrived);
+  return 0;
+}
 
 loginRound firstLogin(benchWorld& w, bool keepCalls = false) {
   loginRound r;
@@ -913,6 +932,7 @@ loginRound firstLogin(benchWorld& w, bool keepCalls = false) {
   r.synced = secondsSince(begin, last);
   r.syncs = slowdisk::syncs() - syncsBefore;
   r.cpu = processCpuSeconds() - cpuBefore;
+  r.contacts = contactPhase(w.server.log().calls());
   if (keepCalls) {
     for (imtest::callRecord& call : w.server.log().calls())
       if (call.endpoint == "service") r.calls.push_back(std::move(call));
@@ -1001,6 +1021,7 @@ void BM_loginToSynced(benchmark::State& state) {
     ++answerEnd;
   double answer = 0;
   double synced = 0;
+  double contacts = 0;
   double cpu = 0;
   double disk = 0;
   double replayed = 0;
@@ -1022,6 +1043,7 @@ void BM_loginToSynced(benchmark::State& state) {
     state.SetIterationTime(r.synced);
     answer += r.answer;
     synced += r.synced;
+    contacts += r.contacts;
     cpu += r.cpu;
     syncs += r.syncs;
     disk += static_cast<double>(r.syncs) / fdatasyncRate(200);
@@ -1067,6 +1089,7 @@ void BM_loginToSynced(benchmark::State& state) {
   state.counters["critical_s"] = benchmark::Counter(critical / rounds);
   state.counters["vs_critical"] = benchmark::Counter(critical > 0 ? synced / critical : 0);
   state.counters["cpu_s"] = benchmark::Counter(cpu / rounds);
+  state.counters["contacts_s"] = benchmark::Counter(contacts / rounds);
   state.counters["syncs"] = benchmark::Counter(static_cast<double>(syncs) / rounds);
   state.counters["disk_s"] = benchmark::Counter(disk / rounds);
 }

@@ -9,6 +9,7 @@
 namespace imtest {
 
 void callLog::add(callRecord record) {
+  record.arrived = std::chrono::steady_clock::now();
   {
     testLock lock(m_mutex);
     m_calls.push_back(std::move(record));
