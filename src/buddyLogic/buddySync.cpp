@@ -1,25 +1,32 @@
 // buddyLogic: the contact list's page synchronisation. Pages are chosen by
-// their stamps (pageStampDiff), each fetched page is merged with the cached
-// buddies of that page by one ordered walk (mergeWalk); one wire page at a
-// time is held, and the merged pages go to the file in groups of about
-// kContactsPerCommit contacts, one transaction each, and to the cache and
-// the host (one event per list kind) once the file holds the group: a
-// group the file refused leaves them as the file is, for the next
-// synchronisation to find. The page stamps are written only when the file
-// holds every group. Removals wait until every page arrived: a contact
-// that left one fetched page for another is kept (as changed), never
-// removed with its messages. The list is bounded in pages and contacts
-// (syncBounds); the contact bound counts the server's list, so a list
-// that turned over converges. A refused list is told to the host as event
-// 6 with err_sdk_syncBound and no contacts. A contact is removed only when
-// the server's whole list lacks it: the pages not fetched, and those past
-// the stamps' count up to an empty one, are looked at first.
+// their stamps (pageStampDiff); the sync thread fetches them one call at a
+// time and hands each fetched page to a follow-up thread, which merges it
+// with the cached buddies of that page by one ordered walk (mergeWalk)
+// while the next page is on the wire. The merged pages go to the file in
+// groups of about kContactsPerCommit contacts, one transaction each, and
+// to the cache and the host (one event per list kind) once the file holds
+// the group: a group the file refused leaves them as the file is, for the
+// next synchronisation to find. The page stamps are written only when the
+// file holds every group. Removals wait until every page arrived: a
+// contact that left one fetched page for another is kept (as changed),
+// never removed with its messages. The list is bounded in pages and
+// contacts (syncBounds); the contact bound counts the server's list, so a
+// list that turned over converges. A refused list is told to the host as
+// event 6 with err_sdk_syncBound and no contacts. A contact is removed
+// only when the server's whole list lacks it: the pages not fetched, and
+// those past the stamps' count up to an empty one, are looked at first.
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -30,7 +37,10 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recBuddy.h"
 #include "cmd/serverParams.h"
+#include "common/lockLedger.h"
+#include "common/threadSafety.h"
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "core/IClient.h"
 #include "core/errCode.h"
 #include "dbMgr/DataStore.h"
@@ -91,23 +101,25 @@ bool cmpBuddy(const st_buddyBean& b, const svc::TinyUserBean& t) {
          i.userid == t.userID && i.timezone == t.timeZone && i.srcAvatar == t.oriPortraitURL;
 }
 
-// A fresh buddy from the server's entry, with both pinyin keys.
-st_buddyBean __set_st_buddyBean(const svc::TinyUserBean& t, int language) {
+// A fresh buddy from the server's entry, with both pinyin keys; the
+// entry's texts move into it.
+st_buddyBean __set_st_buddyBean(svc::TinyUserBean& t, int language) {
   st_buddyBean b;
   b.page = t.page;
   b.isstar = t.starBuddy & kStarBits;
   if (tools::isApp(t.userID)) b.isstar |= kAppBit;
-  b.remark = t.remark;
-  b.chatImage = t.backgroundURL;
+  b.remark = std::move(t.remark);
+  b.chatImage = std::move(t.backgroundURL);
   b.info.userid = t.userID;
-  b.info.name = tools::isApp(t.userID) ? getNameByLanguage(language, t.name) : t.name;
+  b.info.name =
+      tools::isApp(t.userID) ? getNameByLanguage(language, t.name) : std::move(t.name);
   b.info.sex = t.sex;
-  b.info.sign = t.sign;
-  b.info.avatar = t.portraitURL;
-  b.info.srcAvatar = t.oriPortraitURL;
-  b.info.phones = t.phoneNums;
-  b.info.emails = t.emails;
-  b.info.nickID = t.accountName;
+  b.info.sign = std::move(t.sign);
+  b.info.avatar = std::move(t.portraitURL);
+  b.info.srcAvatar = std::move(t.oriPortraitURL);
+  b.info.phones = std::move(t.phoneNums);
+  b.info.emails = std::move(t.emails);
+  b.info.nickID = std::move(t.accountName);
   b.info.timezone = t.timeZone;
   if (!b.remark.empty()) b.remarkPy = tools::getPinYin(b.remark.c_str());
   if (!b.info.name.empty()) b.info.pinyin = tools::getPinYin(b.info.name.c_str());
@@ -123,24 +135,21 @@ const size_t kContactsPerCommit = 2000;
 // the group lists again replaces its pending entry, as a later page stored
 // on its own would have replaced the row.
 //
-// A group's rows are posted and stored (committed as soon as written)
-// while the next pages are fetched and merged; its outcome is learnt
-// before the next group is posted (so at most two groups are held) and
-// whenever unstored() is asked. A group the file did not take is written
-// once more, waited for. The map and the host learn of a group only once
-// the file holds it: a group the file did not take leaves them as the
-// file has them, so that the next synchronisation finds its contacts
-// missing and stores them.
+// A group's rows are stored on the store sequence, waited for (from the
+// follow-up thread, while the next pages are on the wire); a group the
+// file did not take is written once more. The map and the host learn of a
+// group only once the file holds it: a group the file did not take leaves
+// them as the file has them, so that the next synchronisation finds its
+// contacts missing and stores them.
 class pendingPages {
  public:
   explicit pendingPages(cacheMgr* cache) : m_cache(cache) {
     m_held.reserve(kContactsPerCommit);
   }
-  ~pendingPages() { settle(); }
 
   // A contact a fetched page lists: changed on its own page, moved from
   // another one, or new.
-  void list(st_buddyBean b) {
+  void list(st_buddyBean&& b) {
     auto it = m_at.find(b.info.userid);
     if (it != m_at.end()) {
       m_held[it->second] = std::move(b);
@@ -152,42 +161,41 @@ class pendingPages {
 
   size_t size() const { return m_held.size(); }
 
-  // Posts what is held as one group, once the group before is decided:
-  // each contact is changed when the map (the file) holds it, keeping its
-  // hidden mark, and added otherwise. Holds nothing after.
+  // Stores what is held as one group: each contact is changed when the
+  // map (the file) holds it, keeping its hidden mark, and added otherwise;
+  // the map and the host then take the rows the file holds. Holds nothing
+  // after.
   void store() {
     if (m_held.empty()) return;
-    settle();
     auto rows = std::make_shared<buddyRows>();
     sortHeld(*rows);
-    auto posted = std::make_unique<storeSequence::batch>(m_cache->storeSeq());
-    if (m_cache->postBuddys(*posted, rows)) {
-      posted->close();
-      m_posted = std::move(posted);
-      m_postedRows = std::move(rows);
+    bool stored = false;
+    {
+      storeSequence::batch group(m_cache->storeSeq());
+      stored = m_cache->postBuddys(group, rows) && group.finish();
+    }
+    if (stored || m_cache->writeBuddys(*rows)) {
+      m_cache->applyBuddys(*rows);
     } else {
-      decide(*rows, m_cache->writeBuddys(*rows));
+      m_unstored = true;
     }
   }
 
   // Some rows written so far are not in the file.
-  bool unstored() {
-    settle();
-    return m_unstored;
-  }
+  bool unstored() const { return m_unstored; }
 
  private:
   void sortHeld(buddyRows& rows) {
     rows.added.reserve(m_held.size());
     rows.changed.reserve(m_held.size());
-    m_cache->readBuddys([&](const std::map<int64, st_buddyBean>& map) {
+    m_cache->readBuddys([&](const buddyMap& map) {
       for (st_buddyBean& b : m_held) {
-        auto it = map.find(b.info.userid);
-        if (it == map.end()) {
+        const st_buddyBean* kept = map.find(b.info.userid);
+        if (kept == nullptr) {
           rows.added.push_back(std::move(b));
           continue;
         }
-        b.isstar |= it->second.isstar & kHiddenBit;
+        b.isstar |= kept->isstar & kHiddenBit;
         rows.changed.push_back(std::move(b));
       }
     });
@@ -195,29 +203,102 @@ class pendingPages {
     m_at.clear();
   }
 
-  // The posted group's outcome; a group the file did not take is written
-  // once more.
-  void settle() {
-    if (!m_posted) return;
-    decide(*m_postedRows, m_posted->finish() || m_cache->writeBuddys(*m_postedRows));
-    m_posted.reset();
-    m_postedRows.reset();
-  }
-
-  void decide(buddyRows& rows, bool stored) {
-    if (stored) {
-      m_cache->applyBuddys(rows);
-    } else {
-      m_unstored = true;
-    }
-  }
-
   cacheMgr* m_cache;
   bool m_unstored = false;
   std::vector<st_buddyBean> m_held;
   std::unordered_map<int64, size_t> m_at;
-  std::unique_ptr<storeSequence::batch> m_posted;
-  std::shared_ptr<buddyRows> m_postedRows;
+};
+
+// The follow-up thread of the page walk: the jobs handed over run on it
+// in order, bound to the login session of the hand-over, while the owner
+// fetches the next page; wait() returns once every job handed over ran.
+// Without a thread of its own (none could be started) a job runs at once.
+class orderedFollowUp {
+ public:
+  using job = std::function<void()>;
+
+  orderedFollowUp() = default;
+  ~orderedFollowUp() {
+    if (!m_thread.joinable()) return;
+    {
+      held guard(m_lock);
+      m_ending = true;
+      m_changed.notify_all();
+    }
+    lockLedger::waiting("orderedFollowUp: the end of its thread");
+    m_thread.join();
+  }
+
+  void hand(job j) {
+    if (!m_thread.joinable()) {
+      try {
+        m_thread = std::thread(&orderedFollowUp::loop, this, workSession::current());
+      } catch (const std::system_error&) {
+        j();
+        return;
+      }
+    }
+    held guard(m_lock);
+    m_jobs.push_back(std::move(j));
+    m_changed.notify_all();
+  }
+
+  void wait() {
+    lockLedger::waiting("orderedFollowUp::wait");
+    held guard(m_lock);
+    while (m_busy || !m_jobs.empty()) m_changed.wait(m_lock);
+  }
+
+  orderedFollowUp(const orderedFollowUp&) = delete;
+  orderedFollowUp& operator=(const orderedFollowUp&) = delete;
+
+ private:
+  // The queue's own lock, held only to look at or change the queue.
+  class IM_CAPABILITY("mutex") queueLock {
+   public:
+    void lock() IM_ACQUIRE() { m_mutex.lock(); }
+    void unlock() IM_RELEASE() { m_mutex.unlock(); }
+
+   private:
+    std::mutex m_mutex;
+  };
+
+  class IM_SCOPED_CAPABILITY held {
+   public:
+    explicit held(queueLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
+    ~held() IM_RELEASE() { m_lock.unlock(); }
+    held(const held&) = delete;
+    held& operator=(const held&) = delete;
+
+   private:
+    queueLock& m_lock;
+  };
+
+  void loop(unsigned int session) {
+    workSession::scope bound(session);
+    for (;;) {
+      job next;
+      {
+        held guard(m_lock);
+        while (m_jobs.empty() && !m_ending) m_changed.wait(m_lock);
+        if (m_jobs.empty()) return;
+        next = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_busy = true;
+      }
+      next();
+      held guard(m_lock);
+      m_busy = false;
+      m_changed.notify_all();
+    }
+  }
+
+  queueLock m_lock;
+  std::condition_variable_any m_changed;
+  std::deque<job> m_jobs IM_GUARDED_BY(m_lock);
+  bool m_busy IM_GUARDED_BY(m_lock) = false;
+  bool m_ending IM_GUARDED_BY(m_lock) = false;
+  std::thread m_thread;
 };
 
 // A failed or refused page logs the step's one line.
@@ -273,24 +354,34 @@ class pageWalk {
     }
   }
 
-  // Fetches and merges the pages in order, one wire page at a time, each
-  // decoded into the room the page before it left. False when a fetch
-  // failed or the bound refused the list: the pages before it are stored.
+  // Fetches the pages in order, one call at a time, while the follow-up
+  // thread merges, stores and tells each page fetched before. False when a
+  // fetch failed or the bound refused the list: the pages before it are
+  // stored.
   bool fetchAll() {
-    std::vector<svc::TinyUserBean> room;
+    orderedFollowUp followUp;
+    bool whole = true;
     for (int64 page : m_pages) {
-      ap::GetBuddyResult result;
-      result.tub.swap(room);
-      if (!fetchBuddyPage(m_logic, page, result) || !merge(page, result.tub)) {
-        m_pending.store();
-        return false;
+      auto result = std::make_shared<ap::GetBuddyResult>();
+      if (!fetchBuddyPage(m_logic, page, *result)) {
+        whole = false;
+        break;
       }
-      result.tub.clear();
-      room.swap(result.tub);
-      if (m_pending.size() >= kContactsPerCommit) m_pending.store();
+      if (!counted(page, result->tub)) {
+        // The pages before are told before the refusal, as they were held.
+        followUp.wait();
+        tellRefused(m_logic);
+        whole = false;
+        break;
+      }
+      followUp.hand([this, page, result] {
+        merge(page, result->tub);
+        if (m_pending.size() >= kContactsPerCommit) m_pending.store();
+      });
     }
-    m_pending.store();
-    return true;
+    followUp.hand([this] { m_pending.store(); });
+    followUp.wait();
+    return whole;
   }
 
   // Once every page arrived: a contact missing from the fetched pages may
@@ -319,17 +410,20 @@ class pageWalk {
   }
 
  private:
-  // Merges one fetched page with the cached contacts of that page; false
-  // when the list passed the contact bound.
-  bool merge(int64 page, std::vector<svc::TinyUserBean>& tub) {
+  // Counts a fetched page's contacts against the bound; false when the list
+  // passed it.
+  bool counted(int64 page, const std::vector<svc::TinyUserBean>& tub) {
     for (const svc::TinyUserBean& t : tub) m_counted.insert(t.userID);
-    if (m_counted.size() > syncBounds::kMaxContacts) {
-      featureLog(m_logic, enlog_warn, LogTagBuddy,
-                 "buddy page %lld refused: the list would pass %zu contacts",
-                 static_cast<long long>(page), syncBounds::kMaxContacts);
-      tellRefused(m_logic);
-      return false;
-    }
+    if (m_counted.size() <= syncBounds::kMaxContacts) return true;
+    featureLog(m_logic, enlog_warn, LogTagBuddy,
+               "buddy page %lld refused: the list would pass %zu contacts",
+               static_cast<long long>(page), syncBounds::kMaxContacts);
+    return false;
+  }
+
+  // Merges one fetched page with the cached contacts of that page; the
+  // page's entries move into the pending rows.
+  void merge(int64 page, std::vector<svc::TinyUserBean>& tub) {
     std::sort(tub.begin(), tub.end(), cmpBuddyById);
     const size_t index = static_cast<size_t>(page - 1);
     static const std::vector<st_buddyBean> none;
@@ -339,15 +433,14 @@ class pageWalk {
     mergeWalk(
         local, tub, [](const st_buddyBean& b) { return b.info.userid; },
         [](const svc::TinyUserBean& t) { return t.userID; },
-        [&](const st_buddyBean& kept, const svc::TinyUserBean& t) {
+        [&](const st_buddyBean& kept, svc::TinyUserBean& t) {
           if (!cmpBuddy(kept, t)) m_pending.list(__set_st_buddyBean(t, m_language));
         },
         [&](const st_buddyBean& kept) { m_removed.push_back(kept); },
-        [&](const svc::TinyUserBean& t) {
+        [&](svc::TinyUserBean& t) {
           m_listed.insert(t.userID);
           m_pending.list(__set_st_buddyBean(t, m_language));
         });
-    return true;
   }
 
   // Looks for the contacts of gone on the pages not fetched and on those
@@ -361,7 +454,7 @@ class pageWalk {
       ap::GetBuddyResult result;
       if (!fetchBuddyPage(m_logic, page, result)) return false;
       if (static_cast<size_t>(page) > m_listPages && result.tub.empty()) break;
-      for (const svc::TinyUserBean& t : result.tub) {
+      for (svc::TinyUserBean& t : result.tub) {
         auto it = gone.find(t.userID);
         if (it == gone.end()) continue;
         gone.erase(it);

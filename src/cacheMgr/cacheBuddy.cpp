@@ -1,8 +1,11 @@
 // cacheMgr: the buddy cache, written through to the buddy store.
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/cacheRows.h"
+#include "cmd/cmdTable.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "dbMgr/DataStore.h"
@@ -26,14 +29,14 @@ bool cacheMgr::initBuddy() {
     return true;
   }
   for (auto& r : rows) cacherow::raiseFlags(r.second);
-  m_buddys.swap(rows);
+  m_buddys.assign(rows);
   return true;
 }
 
 st_buddyBean cacheMgr::getBuddy(int64 userid) {
   CLockHelper guard(&m_buddyLocker, true);
-  auto it = m_buddys.find(userid);
-  if (it != m_buddys.end()) return it->second;
+  const st_buddyBean* found = m_buddys.find(userid);
+  if (found != nullptr) return *found;
   st_buddyBean none;
   none.page = -1;
   return none;
@@ -46,7 +49,7 @@ bool cacheMgr::isBuddy(int64 userid) {
 
 std::map<int64, st_buddyBean> cacheMgr::getBuddys() {
   CLockHelper guard(&m_buddyLocker, true);
-  return m_buddys;
+  return m_buddys.copy();
 }
 
 size_t cacheMgr::buddyCount() {
@@ -57,8 +60,8 @@ size_t cacheMgr::buddyCount() {
 bool cacheMgr::setBuddy(const st_buddyBean& buddy) {
   {
     CLockHelper guard(&m_buddyLocker, true);
-    auto it = m_buddys.find(buddy.info.userid);
-    if (it != m_buddys.end() && it->second == buddy) return true;
+    const st_buddyBean* found = m_buddys.find(buddy.info.userid);
+    if (found != nullptr && *found == buddy) return true;
   }
   const bool stored = onStores([&] {
     DataStore* s = store(eBuddy);
@@ -67,7 +70,7 @@ bool cacheMgr::setBuddy(const st_buddyBean& buddy) {
   });
   if (!stored) return false;
   CLockHelper guard(&m_buddyLocker, true);
-  m_buddys.insert_or_assign(buddy.info.userid, buddy);
+  m_buddys.put(buddy);
   return true;
 }
 
@@ -103,15 +106,25 @@ bool cacheMgr::setBuddys(std::vector<st_buddyBean>& del, std::vector<st_buddyBea
 }
 
 void cacheMgr::applyBuddys(buddyRows& rows) {
+  // The events are built from the rows before the rows move into the map,
+  // and go out once the map holds them.
+  resp_buddyList* const events[] = {buildBuddyList(buddy_removed, rows.removed),
+                                    buildBuddyList(buddy_changed, rows.changed),
+                                    buildBuddyList(buddy_added, rows.added)};
+  std::vector<int64> gone;
+  gone.reserve(rows.removed.size());
+  for (const st_buddyBean& b : rows.removed) gone.push_back(b.info.userid);
+  std::vector<st_buddyBean>& taken = rows.changed;
+  taken.reserve(taken.size() + rows.added.size());
+  std::move(rows.added.begin(), rows.added.end(), std::back_inserter(taken));
   {
     CLockHelper guard(&m_buddyLocker, true);
-    for (const st_buddyBean& b : rows.added) m_buddys.insert_or_assign(b.info.userid, b);
-    for (const st_buddyBean& b : rows.changed) m_buddys.insert_or_assign(b.info.userid, b);
-    for (const st_buddyBean& b : rows.removed) m_buddys.erase(b.info.userid);
+    m_buddys.take(taken, gone);
   }
-  sendBuddyToUI(buddy_removed, rows.removed, false);
-  sendBuddyToUI(buddy_changed, rows.changed, false);
-  sendBuddyToUI(buddy_added, rows.added, false);
+  rows.added.clear();
+  rows.removed.clear();
+  for (resp_buddyList* event : events)
+    if (event != nullptr) post(logic_cmd_buddylist, event, false);
 }
 
 bool cacheMgr::writeBuddys(buddyRows& rows) {
@@ -143,8 +156,7 @@ void cacheMgr::getOrderedBuddys(std::vector<std::vector<st_buddyBean> >& out) {
   std::vector<st_buddyBean> bad;
   {
     CLockHelper guard(&m_buddyLocker, true);
-    for (const auto& e : m_buddys) {
-      const st_buddyBean& b = e.second;
+    for (const st_buddyBean& b : m_buddys) {
       if (b.page <= 0 || b.page > MAX_BUDDY_PAGE) {
         bad.push_back(b);
         continue;
@@ -204,9 +216,9 @@ void cacheMgr::pagesStamped(const std::set<int32>& pages) {
 
 std::string cacheMgr::getBuddyName(int64 memberid) {
   CLockHelper guard(&m_buddyLocker, true);
-  auto it = m_buddys.find(memberid);
-  if (it == m_buddys.end()) return std::string();
-  return it->second.remark.empty() ? it->second.info.name : it->second.remark;
+  const st_buddyBean* found = m_buddys.find(memberid);
+  if (found == nullptr) return std::string();
+  return found->remark.empty() ? found->info.name : found->remark;
 }
 
 std::string cacheMgr::getGroupMemberName(int64 memberID, int64 groupID) {

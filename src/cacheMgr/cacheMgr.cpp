@@ -111,9 +111,9 @@ bool cacheMgr::searchGroup(int64 groupID, st_dbGroupBean& group) {
 
 bool cacheMgr::searchBuddy(int64 userID, st_buddyBean& buddy) {
   CLockHelper guard(&m_buddyLocker, true);
-  auto it = m_buddys.find(userID);
-  if (it == m_buddys.end()) return false;
-  buddy = it->second;
+  const st_buddyBean* found = m_buddys.find(userID);
+  if (found == nullptr) return false;
+  buddy = *found;
   return true;
 }
 

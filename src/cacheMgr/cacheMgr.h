@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cacheMgr/IuserDbHost.h"
+#include "cacheMgr/buddyMap.h"
 #include "cacheMgr/chatCacheMgr.h"
 #include "cacheMgr/pullRepair.h"
 #include "cacheMgr/settableMarks.h"
@@ -235,8 +236,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // other lock and waits for nothing.
   template <class F>
   void eachBuddy(F visit) {
-    readBuddys([&](const std::map<int64, st_buddyBean>& map) {
-      for (const auto& e : map) visit(e.first, e.second);
+    readBuddys([&](const buddyMap& map) {
+      for (const st_buddyBean& b : map) visit(b.info.userid, b);
     });
   }
   // Calls look(map) with the whole map under the buddies' lock, as
@@ -244,7 +245,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   template <class F>
   void readBuddys(F look) {
     CLockHelper guard(&m_buddyLocker, true);
-    look(static_cast<const std::map<int64, st_buddyBean>&>(m_buddys));
+    look(static_cast<const buddyMap&>(m_buddys));
   }
   size_t buddyCount();
   // The map follows the file: each change below is written first and
@@ -269,8 +270,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // writeBuddys posted as a task of b, which keeps rows until it is
   // decided; b tells whether the file holds them. False when refused.
   bool postBuddys(storeSequence::batch& b, std::shared_ptr<buddyRows> rows);
-  // Rows the file holds into the map, then the host's events: removed,
-  // changed, added (list flags 16, 8, 6).
+  // Rows the file holds into the map (moved: rows is left empty), then
+  // the host's events: removed, changed, added (list flags 16, 8, 6).
   void applyBuddys(buddyRows& rows);
   // out[page - 1] holds the buddies of each page; buddies whose page is
   // below 1 or above MAX_BUDDY_PAGE are removed.
@@ -616,7 +617,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
 
   CLocker m_contaceLocker;
   std::vector<st_dbReContactBean> m_vtRecontact IM_GUARDED_BY(m_contaceLocker);
-  std::map<int64, st_buddyBean> m_buddys IM_GUARDED_BY(m_buddyLocker);
+  buddyMap m_buddys IM_GUARDED_BY(m_buddyLocker);
   // Buddy pages with a pushed change the file refused this session.
   std::set<int32> m_unstampedPages IM_GUARDED_BY(m_buddyLocker);
   CLocker m_buddyLocker IM_ACQUIRED_AFTER(m_contaceLocker);

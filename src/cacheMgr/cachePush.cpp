@@ -218,6 +218,9 @@ resp_buddyList* cacheMgr::buildBuddyList(int flag, const C& buddies) {
   return rec;
 }
 
+// applyBuddys builds its events before it moves the rows into the map.
+template resp_buddyList* cacheMgr::buildBuddyList(int flag, const std::vector<st_buddyBean>&);
+
 void cacheMgr::sendGroupListtoUI(bool bsync) {
   resp_getGroupList* rec =
       static_cast<resp_getGroupList*>(m_client->getCmdData(logic_cmd_getGroups, false));

@@ -32,12 +32,13 @@ pageStampChanges pageStampDiff(const std::map<int, int64>& stored,
 // Calls both(localItem, serverItem) for equal ids, localOnly(localItem) for
 // an id only the local list holds and serverOnly(serverItem) for one only
 // the server holds, in ascending id order. localId and serverId give an
-// element's id. Both lists must be sorted ascending by that id.
-template <class Local, class Server, class LocalId, class ServerId, class Both,
+// element's id. Both lists must be sorted ascending by that id. A server
+// list passed as non-const hands its elements over as such, for the calls
+// to move from.
+template <class Local, class ServerList, class LocalId, class ServerId, class Both,
           class LocalOnly, class ServerOnly>
-void mergeWalk(const std::vector<Local>& local, const std::vector<Server>& server,
-               LocalId localId, ServerId serverId, Both both, LocalOnly localOnly,
-               ServerOnly serverOnly) {
+void mergeWalk(const std::vector<Local>& local, ServerList& server, LocalId localId,
+               ServerId serverId, Both both, LocalOnly localOnly, ServerOnly serverOnly) {
   size_t l = 0;
   size_t s = 0;
   while (l < local.size() && s < server.size()) {

@@ -1,9 +1,11 @@
 // The contact page walk: which pages are fetched for which stamps, and the
 // buddies, stored rows, host pushes, stamps and recent contacts that result.
+#include <chrono>
 #include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "buddyLogic/buddyLogic.h"
@@ -350,6 +352,44 @@ class buddyPagesOverlap : public buddyRowsRefused {
 TEST_F(buddyPagesOverlap, TheNextPageIsFetchedWhileAGroupIsStored) { syncWith(0); }
 
 TEST_F(buddyPagesOverlap, AGroupWhoseCommitFailsMeanwhileIsWrittenAgain) { syncWith(1); }
+
+// A first page of a whole group (2,000 contacts), then a second page: the
+// host is told of the first page's contacts while the second is on the
+// wire, not once it arrived, and of the pages in their order.
+TEST_F(buddyPagesOverlap, AGroupIsToldWhileTheNextPageIsOnTheWire) {
+  const int kPerPage = 2000;
+  client.keepRecords = true;
+  bool toldMeanwhile = false;
+  net().on(net_cmd_getBuddy, [&](void* param, void* result) {
+    const int page = static_cast<st_getBuddyParam*>(param)->page;
+    if (page == 2) {
+      // Bounded far above the follow-up's work: a hang check, not a budget.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!toldMeanwhile && std::chrono::steady_clock::now() < end) {
+        for (const auto& a : client.got()) toldMeanwhile |= a.cmd == logic_cmd_buddylist;
+        if (!toldMeanwhile) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    auto& r = *static_cast<ap::GetBuddyResult*>(result);
+    for (int i = 0; i < kPerPage; ++i) r.tub.push_back(wire({page * 100000 + i, page, ""}));
+    return true;
+  });
+  buddyLogic(ilogic()).updateBuddys({10, 20});
+
+  EXPECT_TRUE(toldMeanwhile) << "the first group was told only once the next page arrived";
+  std::vector<int> pages;
+  for (auto& k : client.kept) {
+    if (k.first != logic_cmd_buddylist) continue;
+    auto* list = static_cast<resp_buddyList*>(static_cast<_sdkcmd_base*>(k.second));
+    EXPECT_EQ(list->flag, buddy_added);
+    ASSERT_EQ(list->tub.size(), static_cast<size_t>(kPerPage));
+    for (size_t i = 1; i < list->tub.size(); ++i)
+      EXPECT_EQ(list->tub[i].userid / 100000, list->tub[0].userid / 100000);
+    pages.push_back(static_cast<int>(list->tub[0].userid / 100000));
+  }
+  EXPECT_EQ(pages, (std::vector<int>{1, 2}));
+  EXPECT_EQ(cachedPages(), storedPages());
+}
 
 class buddySync : public featureFixture {};
 

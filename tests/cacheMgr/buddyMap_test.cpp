@@ -1,0 +1,105 @@
+// The contacts' sorted map: what a group of rows, a single contact and a
+// removal leave in it, in id order, each id once.
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cacheMgr/buddyMap.h"
+
+namespace {
+
+using imsdk::buddyMap;
+using imsdk::st_buddyBean;
+
+st_buddyBean contact(int64 id, const std::string& remark) {
+  st_buddyBean b;
+  b.info.userid = id;
+  b.remark = remark;
+  return b;
+}
+
+// id -> remark, in the map's order (a repeated or unordered id fails).
+std::map<int64, std::string> view(const buddyMap& map) {
+  std::map<int64, std::string> out;
+  int64 last = 0;
+  bool first = true;
+  for (const st_buddyBean& b : map) {
+    EXPECT_TRUE(first || b.info.userid > last) << b.info.userid << " after " << last;
+    first = false;
+    last = b.info.userid;
+    out[b.info.userid] = b.remark;
+  }
+  EXPECT_EQ(out.size(), map.size());
+  return out;
+}
+
+struct takeCase {
+  const char* name;
+  std::vector<int64> held;
+  std::vector<int64> rows;  // remark "new"
+  std::vector<int64> gone;
+  std::map<int64, std::string> after;
+};
+
+void PrintTo(const takeCase& c, std::ostream* os) { *os << c.name; }
+
+class buddyMapTake : public ::testing::TestWithParam<takeCase> {};
+
+TEST_P(buddyMapTake, ReplacesAddsAndDropsInOnePass) {
+  const takeCase& c = GetParam();
+  buddyMap map;
+  std::map<int64, st_buddyBean> start;
+  for (int64 id : c.held) start[id] = contact(id, "old");
+  map.assign(start);
+  std::vector<st_buddyBean> rows;
+  for (int64 id : c.rows) rows.push_back(contact(id, "new"));
+  map.take(rows, c.gone);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(view(map), c.after);
+  for (const auto& e : c.after) {
+    ASSERT_NE(map.find(e.first), nullptr) << e.first;
+    EXPECT_EQ(map.find(e.first)->remark, e.second);
+  }
+}
+
+const takeCase kTakes[] = {
+    {"IntoNothing", {}, {30, 10, 20}, {}, {{10, "new"}, {20, "new"}, {30, "new"}}},
+    {"Behind", {1, 2}, {4, 3}, {}, {{1, "old"}, {2, "old"}, {3, "new"}, {4, "new"}}},
+    {"Between",
+     {10, 30},
+     {40, 20, 5},
+     {},
+     {{5, "new"}, {10, "old"}, {20, "new"}, {30, "old"}, {40, "new"}}},
+    {"Replaced", {10, 20, 30}, {20}, {}, {{10, "old"}, {20, "new"}, {30, "old"}}},
+    {"ReplacedAndAdded",
+     {10, 20},
+     {25, 10, 15},
+     {},
+     {{10, "new"}, {15, "new"}, {20, "old"}, {25, "new"}}},
+    {"Dropped", {10, 20, 30}, {}, {20, 99}, {{10, "old"}, {30, "old"}}},
+    {"DroppedAndAdded", {10, 20}, {15}, {10}, {{15, "new"}, {20, "old"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(cases, buddyMapTake, ::testing::ValuesIn(kTakes),
+                         [](const ::testing::TestParamInfo<takeCase>& i) {
+                           return i.param.name;
+                         });
+
+TEST(buddyMap, PutAndEraseKeepTheOrder) {
+  buddyMap map;
+  map.put(contact(20, "a"));
+  map.put(contact(10, "b"));
+  map.put(contact(30, "c"));
+  map.put(contact(20, "d"));
+  map.erase(10);
+  map.erase(11);
+  EXPECT_EQ(view(map), (std::map<int64, std::string>{{20, "d"}, {30, "c"}}));
+  EXPECT_EQ(map.find(10), nullptr);
+  EXPECT_EQ(map.count(30), 1u);
+  EXPECT_EQ(map.copy().size(), 2u);
+}
+
+}  // namespace
