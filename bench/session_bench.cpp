@@ -19,7 +19,9 @@
 //    recorded from the same login, replayed one at a time on one TLS
 //    connection, each reply decoded, nothing stored); and the contact
 //    phase's time (contacts_s: from the first contact page's arrival at
-//    the server to the next step's first call);
+//    the server to the next step's first call), and the CPU of the
+//    engine's own threads over the login (engine_cpu_s: the process's but
+//    the server's threads' and the benchmark's own);
 //  - BM_pushedMessages: messages the server pushes through the long poll,
 //    received, stored and delivered to the host callback, beside the same
 //    number through the wire alone (taken off the "notify" channel
@@ -870,6 +872,51 @@ class wireReplay {
 
 double fdatasyncRate(int rounds);
 
+// CPU seconds each thread of the process has run so far, by thread id
+// (/proc/self/task/*/schedstat, in nanoseconds), with the thread's name.
+struct threadCpu {
+  std::string name;
+  double seconds = 0;
+};
+std::map<long, threadCpu> threadsCpu() {
+  std::map<long, threadCpu> out;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return out;
+  for (dirent* e = readdir(tasks); e != nullptr; e = readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string dir = std::string("/proc/self/task/") + e->d_name + "/";
+    threadCpu t;
+    std::ifstream(dir + "comm") >> t.name;
+    unsigned long long ns = 0;
+    std::ifstream(dir + "schedstat") >> ns;
+    t.seconds = static_cast<double>(ns) / 1e9;
+    out[atol(e->d_name)] = t;
+  }
+  closedir(tasks);
+  return out;
+}
+
+// CPU seconds a thread has used so far, by its CPU clock.
+double threadCpuSeconds(clockid_t clock) {
+  struct timespec t {};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The CPU the in-process server's threads used between two readings of
+// threadsCpu(): a thread that ended in between is not counted (its CPU
+// stays with the engine's figure, which errs high).
+double serverCpuSeconds(const std::map<long, threadCpu>& before,
+                        const std::map<long, threadCpu>& after) {
+  double seconds = 0;
+  for (const auto& t : after) {
+    if (t.second.name != kServerThreads) continue;
+    auto was = before.find(t.first);
+    seconds += t.second.seconds - (was != before.end() ? was->second.seconds : 0);
+  }
+  return seconds;
+}
+
 // One first login of the large account on a fresh device, up to the end
 // of its synchronisation (failure names why it did not get there): its
 // times, and the syncs and the process's CPU up to that end.
@@ -881,6 +928,9 @@ struct loginRound {
   double contacts = 0;
   long syncs = 0;
   double cpu = 0;
+  // The engine's own threads: the process's CPU but the server's threads'
+  // and the benchmark's thread's.
+  double engineCpu = 0;
   const char* failure = nullptr;
   // When asked for: the login's calls to the service endpoint, in order,
   // and the session they carry.
@@ -911,6 +961,8 @@ loginRound firstLogin(benchWorld& w, bool keepCalls = false) {
   benchClient c(host);
   const long syncsBefore = slowdisk::syncs();
   const double cpuBefore = processCpuSeconds();
+  const std::map<long, threadCpu> threadsBefore = threadsCpu();
+  const double ownBefore = threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   const auto begin = clock_type::now();
   if (c.client == nullptr || !c.login(kLarge)) {
     r.failure = "the login failed";
@@ -932,6 +984,8 @@ loginRound firstLogin(benchWorld& w, bool keepCalls = false) {
   r.synced = secondsSince(begin, last);
   r.syncs = slowdisk::syncs() - syncsBefore;
   r.cpu = processCpuSeconds() - cpuBefore;
+  r.engineCpu = r.cpu - serverCpuSeconds(threadsBefore, threadsCpu()) -
+                (threadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - ownBefore);
   r.contacts = contactPhase(w.server.log().calls());
   if (keepCalls) {
     for (imtest::callRecord& call : w.server.log().calls())
@@ -1023,6 +1077,7 @@ void BM_loginToSynced(benchmark::State& state) {
   double synced = 0;
   double contacts = 0;
   double cpu = 0;
+  double engineCpu = 0;
   double disk = 0;
   double replayed = 0;
   double replayedBefore = 0;
@@ -1045,6 +1100,7 @@ void BM_loginToSynced(benchmark::State& state) {
     synced += r.synced;
     contacts += r.contacts;
     cpu += r.cpu;
+    engineCpu += r.engineCpu;
     syncs += r.syncs;
     disk += static_cast<double>(r.syncs) / fdatasyncRate(200);
     double before = 0;
@@ -1089,6 +1145,7 @@ void BM_loginToSynced(benchmark::State& state) {
   state.counters["critical_s"] = benchmark::Counter(critical / rounds);
   state.counters["vs_critical"] = benchmark::Counter(critical > 0 ? synced / critical : 0);
   state.counters["cpu_s"] = benchmark::Counter(cpu / rounds);
+  state.counters["engine_cpu_s"] = benchmark::Counter(engineCpu / rounds);
   state.counters["contacts_s"] = benchmark::Counter(contacts / rounds);
   state.counters["syncs"] = benchmark::Counter(static_cast<double>(syncs) / rounds);
   state.counters["disk_s"] = benchmark::Counter(disk / rounds);
@@ -1312,13 +1369,6 @@ class committerClock {
   clockid_t m_clock{};
   std::atomic<bool> m_known{false};
 };
-
-// CPU seconds a thread has used so far, by its CPU clock.
-double threadCpuSeconds(clockid_t clock) {
-  struct timespec t {};
-  clock_gettime(clock, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // The batches one of the engine's connections commits while it lives:
 // the rows each committed write transaction changed, read as it commits (a
@@ -1886,30 +1936,6 @@ void BM_sentMessages(benchmark::State& state) {
 }
 
 // ---- an idle client ----------------------------------------------------------------------
-
-// CPU seconds each thread of the process has run so far, by thread id
-// (/proc/self/task/*/schedstat, in nanoseconds), with the thread's name.
-struct threadCpu {
-  std::string name;
-  double seconds = 0;
-};
-std::map<long, threadCpu> threadsCpu() {
-  std::map<long, threadCpu> out;
-  DIR* tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return out;
-  for (dirent* e = readdir(tasks); e != nullptr; e = readdir(tasks)) {
-    if (e->d_name[0] == '.') continue;
-    const std::string dir = std::string("/proc/self/task/") + e->d_name + "/";
-    threadCpu t;
-    std::ifstream(dir + "comm") >> t.name;
-    unsigned long long ns = 0;
-    std::ifstream(dir + "schedstat") >> ns;
-    t.seconds = static_cast<double>(ns) / 1e9;
-    out[atol(e->d_name)] = t;
-  }
-  closedir(tasks);
-  return out;
-}
 
 // The engine's threads: every thread of the process but the benchmark's
 // own and the in-process server's (named kServerThreads).

@@ -41,6 +41,8 @@
 #include "common/threadSafety.h"
 #include "common/tools.h"
 #include "common/workSession.h"
+#include "core/CLockHelper.h"
+#include "core/CLocker.h"
 #include "core/IClient.h"
 #include "core/errCode.h"
 #include "dbMgr/DataStore.h"
@@ -143,7 +145,8 @@ const size_t kContactsPerCommit = 2000;
 // contacts missing and stores them.
 class pendingPages {
  public:
-  explicit pendingPages(cacheMgr* cache) : m_cache(cache) {
+  explicit pendingPages(cacheMgr* cache)
+      : m_cache(cache), m_rows(std::make_shared<buddyRows>()) {
     m_held.reserve(kContactsPerCommit);
   }
 
@@ -164,21 +167,23 @@ class pendingPages {
   // Stores what is held as one group: each contact is changed when the
   // map (the file) holds it, keeping its hidden mark, and added otherwise;
   // the map and the host then take the rows the file holds. Holds nothing
-  // after.
+  // after; the rows' room is kept for the next group.
   void store() {
     if (m_held.empty()) return;
-    auto rows = std::make_shared<buddyRows>();
-    sortHeld(*rows);
+    buddyRows& rows = *m_rows;
+    sortHeld(rows);
     bool stored = false;
     {
       storeSequence::batch group(m_cache->storeSeq());
-      stored = m_cache->postBuddys(group, rows) && group.finish();
+      stored = m_cache->postBuddys(group, m_rows) && group.finish();
     }
-    if (stored || m_cache->writeBuddys(*rows)) {
-      m_cache->applyBuddys(*rows);
+    if (stored || m_cache->writeBuddys(rows)) {
+      m_cache->applyBuddys(rows);
     } else {
       m_unstored = true;
     }
+    rows.added.clear();
+    rows.changed.clear();
   }
 
   // Some rows written so far are not in the file.
@@ -186,8 +191,8 @@ class pendingPages {
 
  private:
   void sortHeld(buddyRows& rows) {
-    rows.added.reserve(m_held.size());
-    rows.changed.reserve(m_held.size());
+    rows.added.reserve(std::max(m_held.size(), kContactsPerCommit));
+    rows.changed.reserve(std::max(m_held.size(), kContactsPerCommit));
     m_cache->readBuddys([&](const buddyMap& map) {
       for (st_buddyBean& b : m_held) {
         const st_buddyBean* kept = map.find(b.info.userid);
@@ -207,6 +212,8 @@ class pendingPages {
   bool m_unstored = false;
   std::vector<st_buddyBean> m_held;
   std::unordered_map<int64, size_t> m_at;
+  // One group's rows at a time; the posted task keeps them until decided.
+  std::shared_ptr<buddyRows> m_rows;
 };
 
 // The follow-up thread of the page walk: the jobs handed over run on it
@@ -363,6 +370,7 @@ class pageWalk {
     bool whole = true;
     for (int64 page : m_pages) {
       auto result = std::make_shared<ap::GetBuddyResult>();
+      takeRoom(result->tub);
       if (!fetchBuddyPage(m_logic, page, *result)) {
         whole = false;
         break;
@@ -376,6 +384,7 @@ class pageWalk {
       }
       followUp.hand([this, page, result] {
         merge(page, result->tub);
+        giveRoom(result->tub);
         if (m_pending.size() >= kContactsPerCommit) m_pending.store();
       });
     }
@@ -421,9 +430,35 @@ class pageWalk {
     return false;
   }
 
+  // Room in the map, taken once from the first page's size: as many
+  // contacts as the fetched pages may add beyond those cached on them.
+  void reserveMap(size_t perPage) {
+    size_t cached = 0;
+    for (int64 page : m_pages)
+      if (static_cast<size_t>(page) <= m_cached.size())
+        cached += m_cached[static_cast<size_t>(page) - 1].size();
+    const size_t listed = std::min(m_pages.size() * perPage, syncBounds::kMaxContacts);
+    if (listed > cached) m_cache->reserveBuddys(listed - cached);
+  }
+
+  // A page's vector once merged, its room kept for a later fetch to
+  // decode into (a page decoded into fresh memory costs its page faults).
+  void giveRoom(std::vector<svc::TinyUserBean>& tub) {
+    tub.clear();
+    CLockHelper guard(&m_roomsLock, true);
+    m_rooms.push_back(std::move(tub));
+  }
+  void takeRoom(std::vector<svc::TinyUserBean>& tub) {
+    CLockHelper guard(&m_roomsLock, true);
+    if (m_rooms.empty()) return;
+    tub.swap(m_rooms.back());
+    m_rooms.pop_back();
+  }
+
   // Merges one fetched page with the cached contacts of that page; the
   // page's entries move into the pending rows.
   void merge(int64 page, std::vector<svc::TinyUserBean>& tub) {
+    if (page == m_pages.front()) reserveMap(tub.size());
     std::sort(tub.begin(), tub.end(), cmpBuddyById);
     const size_t index = static_cast<size_t>(page - 1);
     static const std::vector<st_buddyBean> none;
@@ -485,6 +520,9 @@ class pageWalk {
   std::unordered_set<int64> m_listed;
   std::vector<st_buddyBean> m_removed;
   pendingPages m_pending;
+  // Merged pages' vectors, handed back by the follow-up thread.
+  CLocker m_roomsLock{lockLedger::innermost};
+  std::vector<std::vector<svc::TinyUserBean>> m_rooms IM_GUARDED_BY(m_roomsLock);
 };
 
 }  // namespace

@@ -30,9 +30,13 @@ class buddyMap {
   const_iterator begin() const { return m_rows.begin(); }
   const_iterator end() const { return m_rows.end(); }
 
+  // Room for n contacts in all, taken at once (a synchronisation that
+  // knows its list's size), so that the array does not grow group by
+  // group.
+  void reserve(size_t n) { m_rows.reserve(n); }
   // Takes the rows of rows (ids unique among them, in any order), each
   // replacing the contact of its id or added, and drops the contacts of
-  // gone. rows is left empty.
+  // gone. rows is left empty, its room kept.
   void take(std::vector<st_buddyBean>& rows, const std::vector<int64>& gone = {});
   // The contact of b's id is b.
   void put(const st_buddyBean& b);

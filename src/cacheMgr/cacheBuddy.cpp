@@ -1,7 +1,5 @@
 // cacheMgr: the buddy cache, written through to the buddy store.
 #include <cstdio>
-#include <iterator>
-#include <utility>
 
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/cacheRows.h"
@@ -114,17 +112,19 @@ void cacheMgr::applyBuddys(buddyRows& rows) {
   std::vector<int64> gone;
   gone.reserve(rows.removed.size());
   for (const st_buddyBean& b : rows.removed) gone.push_back(b.info.userid);
-  std::vector<st_buddyBean>& taken = rows.changed;
-  taken.reserve(taken.size() + rows.added.size());
-  std::move(rows.added.begin(), rows.added.end(), std::back_inserter(taken));
   {
     CLockHelper guard(&m_buddyLocker, true);
-    m_buddys.take(taken, gone);
+    m_buddys.take(rows.changed, gone);
+    m_buddys.take(rows.added);
   }
-  rows.added.clear();
   rows.removed.clear();
   for (resp_buddyList* event : events)
     if (event != nullptr) post(logic_cmd_buddylist, event, false);
+}
+
+void cacheMgr::reserveBuddys(size_t more) {
+  CLockHelper guard(&m_buddyLocker, true);
+  m_buddys.reserve(m_buddys.size() + more);
 }
 
 bool cacheMgr::writeBuddys(buddyRows& rows) {

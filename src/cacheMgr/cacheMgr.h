@@ -273,6 +273,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Rows the file holds into the map (moved: rows is left empty), then
   // the host's events: removed, changed, added (list flags 16, 8, 6).
   void applyBuddys(buddyRows& rows);
+  // Room in the map for more contacts than it holds (a synchronisation's
+  // estimate of its list), taken once.
+  void reserveBuddys(size_t more);
   // out[page - 1] holds the buddies of each page; buddies whose page is
   // below 1 or above MAX_BUDDY_PAGE are removed.
   void getOrderedBuddys(std::vector<std::vector<st_buddyBean>>& out);
