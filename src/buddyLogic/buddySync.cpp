@@ -17,16 +17,10 @@
 // those past the stamps' count up to an empty one, are looked at first.
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -37,10 +31,8 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recBuddy.h"
 #include "cmd/serverParams.h"
-#include "common/lockLedger.h"
-#include "common/threadSafety.h"
+#include "common/orderedFollowUp.h"
 #include "common/tools.h"
-#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
 #include "core/IClient.h"
@@ -214,98 +206,6 @@ class pendingPages {
   std::unordered_map<int64, size_t> m_at;
   // One group's rows at a time; the posted task keeps them until decided.
   std::shared_ptr<buddyRows> m_rows;
-};
-
-// The follow-up thread of the page walk: the jobs handed over run on it
-// in order, bound to the login session of the hand-over, while the owner
-// fetches the next page; wait() returns once every job handed over ran.
-// Without a thread of its own (none could be started) a job runs at once.
-class orderedFollowUp {
- public:
-  using job = std::function<void()>;
-
-  orderedFollowUp() = default;
-  ~orderedFollowUp() {
-    if (!m_thread.joinable()) return;
-    {
-      held guard(m_lock);
-      m_ending = true;
-      m_changed.notify_all();
-    }
-    lockLedger::waiting("orderedFollowUp: the end of its thread");
-    m_thread.join();
-  }
-
-  void hand(job j) {
-    if (!m_thread.joinable()) {
-      try {
-        m_thread = std::thread(&orderedFollowUp::loop, this, workSession::current());
-      } catch (const std::system_error&) {
-        j();
-        return;
-      }
-    }
-    held guard(m_lock);
-    m_jobs.push_back(std::move(j));
-    m_changed.notify_all();
-  }
-
-  void wait() {
-    lockLedger::waiting("orderedFollowUp::wait");
-    held guard(m_lock);
-    while (m_busy || !m_jobs.empty()) m_changed.wait(m_lock);
-  }
-
-  orderedFollowUp(const orderedFollowUp&) = delete;
-  orderedFollowUp& operator=(const orderedFollowUp&) = delete;
-
- private:
-  // The queue's own lock, held only to look at or change the queue.
-  class IM_CAPABILITY("mutex") queueLock {
-   public:
-    void lock() IM_ACQUIRE() { m_mutex.lock(); }
-    void unlock() IM_RELEASE() { m_mutex.unlock(); }
-
-   private:
-    std::mutex m_mutex;
-  };
-
-  class IM_SCOPED_CAPABILITY held {
-   public:
-    explicit held(queueLock& lock) IM_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
-    ~held() IM_RELEASE() { m_lock.unlock(); }
-    held(const held&) = delete;
-    held& operator=(const held&) = delete;
-
-   private:
-    queueLock& m_lock;
-  };
-
-  void loop(unsigned int session) {
-    workSession::scope bound(session);
-    for (;;) {
-      job next;
-      {
-        held guard(m_lock);
-        while (m_jobs.empty() && !m_ending) m_changed.wait(m_lock);
-        if (m_jobs.empty()) return;
-        next = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        m_busy = true;
-      }
-      next();
-      held guard(m_lock);
-      m_busy = false;
-      m_changed.notify_all();
-    }
-  }
-
-  queueLock m_lock;
-  std::condition_variable_any m_changed;
-  std::deque<job> m_jobs IM_GUARDED_BY(m_lock);
-  bool m_busy IM_GUARDED_BY(m_lock) = false;
-  bool m_ending IM_GUARDED_BY(m_lock) = false;
-  std::thread m_thread;
 };
 
 // A failed or refused page logs the step's one line.
