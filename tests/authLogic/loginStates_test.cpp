@@ -18,6 +18,7 @@
 #include "cmd/recAccount.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recFile.h"
+#include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
 #include "cmd/recUser.h"
 #include "common/clockOffset.h"
