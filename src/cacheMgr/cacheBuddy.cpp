@@ -11,6 +11,18 @@
 
 namespace imsdk {
 
+namespace {
+
+// The user ids of buddies, in their order.
+std::vector<int64> idsOf(const std::vector<st_buddyBean>& buddies) {
+  std::vector<int64> ids;
+  ids.reserve(buddies.size());
+  for (const st_buddyBean& b : buddies) ids.push_back(b.info.userid);
+  return ids;
+}
+
+}  // namespace
+
 bool cacheMgr::initBuddy() {
   std::map<int64, st_buddyBean> rows;
   const storeRead read = readStore(
@@ -109,9 +121,7 @@ void cacheMgr::applyBuddys(buddyRows& rows) {
   resp_buddyList* const events[] = {buildBuddyList(buddy_removed, rows.removed),
                                     buildBuddyList(buddy_changed, rows.changed),
                                     buildBuddyList(buddy_added, rows.added)};
-  std::vector<int64> gone;
-  gone.reserve(rows.removed.size());
-  for (const st_buddyBean& b : rows.removed) gone.push_back(b.info.userid);
+  const std::vector<int64> gone = idsOf(rows.removed);
   {
     CLockHelper guard(&m_buddyLocker, true);
     m_buddys.take(rows.changed, gone);
@@ -142,9 +152,7 @@ bool cacheMgr::putBuddys(buddyRows& rows) {
   if (s == nullptr) return false;
   bool ok = true;
   if (!rows.removed.empty()) {
-    std::vector<int64> ids;
-    ids.reserve(rows.removed.size());
-    for (const st_buddyBean& b : rows.removed) ids.push_back(b.info.userid);
+    std::vector<int64> ids = idsOf(rows.removed);
     ok = s->delDatas(eKeyUserId, ids) && ok;
   }
   if (!rows.changed.empty()) ok = s->request(eUpdateDatas, &rows.changed, nullptr) && ok;

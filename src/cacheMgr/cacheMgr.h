@@ -502,7 +502,6 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void sendMySelftoUI(bool bsync);
   void sendBuddyToUI(bool bsync);
   void sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, bool bsync);
-  void sendBuddyToUI(int flag, std::map<int64, st_buddyBean>& buddies, bool bsync);
   void sendGroupListtoUI(bool bsync);
   bool sendContactoUI();
   bool sendContactoUI(st_dbReContactBean& entry);

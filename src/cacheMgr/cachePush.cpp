@@ -180,15 +180,9 @@ void cacheMgr::sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, bool 
   if (rec != nullptr) post(logic_cmd_buddylist, rec, bsync);
 }
 
-void cacheMgr::sendBuddyToUI(int flag, std::map<int64, st_buddyBean>& buddies, bool bsync) {
-  resp_buddyList* rec = buildBuddyList(flag, buddies);
-  if (rec != nullptr) post(logic_cmd_buddylist, rec, bsync);
-}
-
 namespace {
 
 const st_buddyBean& buddyOf(const st_buddyBean& b) { return b; }
-const st_buddyBean& buddyOf(const std::pair<const int64, st_buddyBean>& e) { return e.second; }
 
 }  // namespace
 

@@ -19,8 +19,8 @@ struct callRecord {
   std::string endpoint;  // "service" or "push"
   std::string name;      // the call's name; empty when the body could not be read
   int32_t seqid = 0;
-  std::string body;                               // the whole call message
-  std::chrono::steady_clock::time_point arrived;  // when the log took it
+  std::string body;                                 // the whole call message
+  std::chrono::steady_clock::time_point arrived{};  // when the log took it
 
   // The call's arguments read into Args (a generated "_args" structure).
   // Throws the library's exception when the body does not hold them.
