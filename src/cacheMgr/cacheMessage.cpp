@@ -63,19 +63,17 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMess
   }
   std::vector<int64> mentioned;
   if (rel != nullptr) mentioned = *rel;
-  const bool lost = lostBefore(targetID);
   return batch.post(
       [this, targetID, row = msg, hasRel = rel != nullptr, mentioned = std::move(mentioned),
-       myID, entry = std::move(entry), lost, tell]() mutable {
-        return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry, lost,
-                            tell);
+       myID, entry = std::move(entry), tell]() mutable {
+        return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry, tell);
       },
       batchTask{targetID, false});
 }
 
 bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
                             const std::vector<int64>* rel, int64 myID,
-                            const st_dbReContactBean& entry, bool lost, const hostTell& tell) {
+                            const st_dbReContactBean& entry, const hostTell& tell) {
   DataStore* s = store(eMessage, targetID);
   // A row kept under a local id (names itself) is not the server's message:
   // it moves no told position.
@@ -84,7 +82,8 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
   const int64 told = serverID ? toldPosition(helper, targetID) : 0;
   bool fresh = false;
   if (s == nullptr || !s->request(eInsertData, &msg, &fresh)) return false;
-  if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel, myID, lost);
+  if (msg.msgType <= kMaxPlainType)
+    moveReadMarks(targetID, msg, rel, myID, lostBefore(targetID));
   // The host hears of the message when its row is new, or is one the files
   // kept above the told position without their group's marks; a message
   // without a body stores nothing and is told as it comes. A message the
@@ -280,6 +279,17 @@ bool cacheMgr::lostBefore(int64 targetID) {
   return m_lostBefore.count(targetID) != 0;
 }
 
+void cacheMgr::marksDecided(const std::vector<int64>& started, bool stored) {
+  CLockHelper guard(&m_markLocker, true);
+  for (int64 t : started) {
+    if (stored) {
+      m_lostBefore.erase(t);
+    } else {
+      m_lostBefore.insert(t);
+    }
+  }
+}
+
 std::vector<const st_dbReContactBean*> cacheMgr::lastContacts(
     const std::vector<const storedEffects*>& effects) {
   std::vector<const st_dbReContactBean*> rows;
@@ -314,16 +324,7 @@ bool cacheMgr::mergeRecontacts(const std::vector<const storedEffects*>& effects)
 }
 
 void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
-                          const std::vector<int64>& lostMarks, const batchOutcome& outcome) {
-  {
-    CLockHelper guard(&m_markLocker, true);
-    // A mark a task started is gone when its group failed: the
-    // conversation's next message must not start it again past the lost
-    // ones. One that stored stands.
-    for (const storedEffects* fx : stored)
-      for (int64 t : fx->startedMarks) m_lostBefore.erase(t);
-    m_lostBefore.insert(lostMarks.begin(), lostMarks.end());
-  }
+                          const batchOutcome& outcome) {
   // Their rows were written with the batch; the list in memory follows,
   // as the rows did.
   for (const st_dbReContactBean* c : lastContacts(stored)) {

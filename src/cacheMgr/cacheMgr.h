@@ -409,11 +409,15 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
                    const std::vector<int64>* rel, const hostTell& tell = hostTell());
   // A message batch ended, off the store sequence: stored holds what its
   // stored tasks left for after the commit (recent contacts, the host's
-  // events, gap pulls, marks started), lostMarks the conversations whose
-  // first mark a task taken back had started, outcome how the others
-  // failed. What was not stored is pulled again (pullRepair).
+  // events, gap pulls), outcome how the others failed. What was not stored
+  // is pulled again (pullRepair).
   void batchEnded(const std::vector<const storedEffects*>& stored,
-                  const std::vector<int64>& lostMarks, const batchOutcome& outcome);
+                  const batchOutcome& outcome);
+  // On the store sequence, as a message batch's task is decided: the
+  // conversations whose first mark it started, and whether it is stored
+  // (the marks stand) or taken back (they are lost, until a task of a
+  // later group starts them and stores).
+  void marksDecided(const std::vector<int64>& started, bool stored);
   // Posts the repair pull when it is due (to "other", inner_cmd_updateMsg
   // with a failedBatchPull), and keeps the repair's timer while anything
   // is pending; called where no engine lock is held (after a batch, at the
@@ -553,19 +557,17 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   static st_dbTimestampBean stampRow(int16 type, const std::string& stampName, int64 ts);
   // On the store sequence, a task of a message batch: stores one message,
   // the row first, then the marks; entry (the recent contact, its sender's
-  // name read from the caches) is left for after the commit. lost: this
-  // session lost the conversation's first messages (lostBefore, read as
-  // the message was posted).
+  // name read from the caches) is left for after the commit.
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
-                    int64 myID, const st_dbReContactBean& entry, bool lost,
-                    const hostTell& tell);
+                    int64 myID, const st_dbReContactBean& entry, const hostTell& tell);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel, int64 myID, bool lost);
   // Asks for the messages of the conversation before msgID that a pushed
   // message showed missing (or widens the pull already due).
   void pullGap(int64 targetID, int64 msgID);
   // A failed batch of this session took back the conversation's first
-  // messages: its next message does not start the mark past them.
+  // messages: its next message does not start the mark past them. Read on
+  // the store sequence, by the task that may start the mark.
   bool lostBefore(int64 targetID);
   // Posts the recent contact's row write op (insert or update) of row.
   void postRecontact(eFunctType op, const st_dbReContactBean& row);
@@ -647,7 +649,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   int64 m_sdkID;
   CLocker m_tmpMsglocker;
   std::vector<tmpMsg> m_tmpMsgVt IM_GUARDED_BY(m_tmpMsglocker);
-  CLocker m_markLocker;
+  // Innermost: the store sequence takes it as a batch's tasks are decided
+  // and run.
+  CLocker m_markLocker{lockLedger::innermost};
   // Conversations whose first messages a failed batch of this session took
   // back.
   std::set<int64> m_lostBefore IM_GUARDED_BY(m_markLocker);

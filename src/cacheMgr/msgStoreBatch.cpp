@@ -14,11 +14,6 @@ thread_local msgStoreBatch* t_open = nullptr;
 // The effects of the task running on this thread (the sequence's).
 thread_local storedEffects* t_effects = nullptr;
 
-template <class T>
-void appendAll(std::vector<T>& to, const std::vector<T>& from) {
-  to.insert(to.end(), from.begin(), from.end());
-}
-
 }  // namespace
 
 msgStoreBatch::msgStoreBatch(cacheMgr& cache, bool postsPull)
@@ -26,6 +21,18 @@ msgStoreBatch::msgStoreBatch(cacheMgr& cache, bool postsPull)
   if (m_outer != nullptr) return;
   m_batch = std::make_unique<storeSequence::batch>(cache.storeSeq());
   m_slots = std::make_shared<std::deque<storedEffects>>();
+  m_started = std::make_shared<marksByTask>();
+  // The marks a task started stand or go with its group, known on the
+  // sequence before a later group's tasks run: the batch's caller may post
+  // more before it learns the outcome.
+  std::shared_ptr<marksByTask> started = m_started;
+  cacheMgr* owner = &cache;
+  m_batch->onDecided([started, owner](size_t task, bool stored) {
+    auto it = started->find(task);
+    if (it == started->end()) return;
+    owner->marksDecided(it->second, stored);
+    started->erase(it);
+  });
   t_open = this;
 }
 
@@ -39,14 +46,21 @@ bool msgStoreBatch::post(storeSequence::task work, batchTask of) {
   std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
   slots->emplace_back();
   storedEffects* slot = &slots->back();
+  std::shared_ptr<marksByTask> started = m_started;
+  const size_t task = m_posted;
   // Each run starts the task's effects afresh: a run that failed leaves
   // nothing.
-  const bool posted = m_batch->post([slots, slot, work = std::move(work)] {
+  const bool posted = m_batch->post([slots, slot, started, task, work = std::move(work)] {
     storedEffects mine;
     t_effects = &mine;
     const bool ok = work();
     t_effects = nullptr;
     *slot = ok ? std::move(mine) : storedEffects();
+    if (slot->startedMarks.empty()) {
+      started->erase(task);
+    } else {
+      (*started)[task] = slot->startedMarks;
+    }
     return ok;
   });
   if (!posted) {
@@ -57,6 +71,8 @@ bool msgStoreBatch::post(storeSequence::task work, batchTask of) {
   ++m_posted;
   return true;
 }
+
+bool msgStoreBatch::decided() { return m_outer != nullptr || m_batch->decided(); }
 
 bool msgStoreBatch::stored(size_t i) {
   if (m_outer != nullptr) return true;
@@ -104,7 +120,6 @@ bool msgStoreBatch::end() {
   // kept, and nothing is decided here.
   const bool refused = m_batch->refused();
   std::vector<const storedEffects*> kept;
-  std::vector<int64> lostMarks;
   batchOutcome outcome;
   m_stored = true;
   m_storedTasks.assign(m_posted, false);
@@ -117,9 +132,6 @@ bool msgStoreBatch::end() {
       continue;
     }
     m_stored = false;
-    // A task its group took back ran to its end: the marks it started
-    // are gone with it.
-    appendAll(lostMarks, (*slots)[i].startedMarks);
     // A row a file refused on its own waits for its own retry; anything
     // else is pulled again with the next repair.
     if (m_batch->refusedAlone(i) && of.targetID != 0) {
@@ -144,7 +156,7 @@ bool msgStoreBatch::end() {
         "message batch not stored whole: " + std::to_string(m_batch->failedTasks()) +
             " task(s) failed, " + std::to_string(m_batch->takenBack()) +
             " taken back with their group; their messages are pulled again");
-  m_cache.batchEnded(kept, lostMarks, outcome);
+  m_cache.batchEnded(kept, outcome);
   if (m_postsPull) m_cache.pullFailedBatch();
   return m_stored;
 }

@@ -32,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,9 @@ class msgStoreBatch {
   // its group commits once its last task has run (see storeSequence's
   // batch). A batch that joined an outer one: nothing.
   void close();
+  // Whether every task posted so far is decided (does not wait; a batch
+  // that joined an outer one: true).
+  bool decided();
   // Closes the batch, waits until its tasks are decided and applies the
   // effects of those stored: whether every one of them is stored (a batch
   // that joined an outer one: true, the outer one decides).
@@ -127,6 +131,10 @@ class msgStoreBatch {
   // Written by the sequence through a pointer to its own entry while the
   // caller adds entries: a deque keeps each in place.
   std::shared_ptr<std::deque<storedEffects>> m_slots;
+  // Per task (by number) whose last run started conversations' marks:
+  // those conversations. Touched on the sequence only.
+  using marksByTask = std::unordered_map<size_t, std::vector<int64>>;
+  std::shared_ptr<marksByTask> m_started;
   std::vector<bool> m_storedTasks;
   std::vector<batchTask> m_tasks;
   size_t m_posted = 0;

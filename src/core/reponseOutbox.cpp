@@ -11,7 +11,7 @@ thread_local reponseOutbox* t_active = nullptr;
 
 }  // namespace
 
-reponseOutbox::reponseOutbox() : m_outer(t_active), m_active(true) { t_active = this; }
+reponseOutbox::reponseOutbox() : m_outer(nullptr), m_active(false) { enter(); }
 
 reponseOutbox::~reponseOutbox() { flush(); }
 
@@ -35,12 +35,23 @@ void reponseOutbox::keep(postFn post, void* owner, short cmd, const void* data, 
   }
 }
 
-void reponseOutbox::flush() {
+void reponseOutbox::enter() {
+  if (m_active) return;
+  m_active = true;
+  m_outer = t_active;
+  t_active = this;
+}
+
+void reponseOutbox::leave() {
   if (!m_active) return;
   m_active = false;
   // Only the innermost outbox ends: an outer one that ended first would
   // leave this one active on a stack that no longer holds it.
   if (t_active == this) t_active = m_outer;
+}
+
+void reponseOutbox::flush() {
+  leave();
   std::vector<held> all;
   all.swap(m_held);
   for (held& h : all) h.post(h.owner, h.cmd, h.data(), h.len, h.value);

@@ -7,7 +7,10 @@
 // An outbox is active on the thread that made it, from its construction to
 // flush() or its destruction; outboxes nest, and what an inner one posts
 // while an outer one is active goes to the outer one. Declare it before
-// the lock's guard, so that it is destroyed after the guard.
+// the lock's guard, so that it is destroyed after the guard. An owner that
+// keeps an outbox across scopes (the notification batch, whose events wait
+// for their commit while the next batch runs) lets it step aside and come
+// back (leave(), enter()), and flushes it when its turn comes.
 #ifndef IMSDK_CORE_REPONSEOUTBOX_H
 #define IMSDK_CORE_REPONSEOUTBOX_H
 
@@ -35,7 +38,14 @@ class reponseOutbox {
   void reserve(size_t n) { m_held.reserve(n); }
   // Keeps a copy of the message (data, len bytes) for flush().
   void keep(postFn post, void* owner, short cmd, const void* data, int len, int value);
-  // Ends the scope: posts what it kept (to the outer outbox, if any).
+  // The innermost active outbox steps aside without posting: what the
+  // thread posts then goes where it went before this one was active; what
+  // this one kept waits for flush().
+  void leave();
+  // Active again on this thread, innermost.
+  void enter();
+  // Ends the scope: posts what it kept (to the outbox active outside it,
+  // if any).
   void flush();
 
  private:

@@ -22,6 +22,8 @@ struct batchState {
   size_t takenBack = 0;        // dropped by a group that failed
   bool refused = false;
   bool closed = false;  // nothing is posted after its last task
+  // Called on the sequence as each task is decided; set before any post.
+  storeSequence::batch::decidedFn onDecided;
 };
 
 struct storeSequence::runState {
@@ -411,6 +413,12 @@ void storeSequence::endGroup() {
 }
 
 void storeSequence::decide(bool committed) {
+  // The batches' own hooks first, on the sequence and without its lock:
+  // a caller that learns of the outcome finds them done.
+  for (const ran& r : m_group) {
+    batchState* b = r.e.batch.get();
+    if (b != nullptr && b->onDecided) b->onDecided(r.e.index, committed && r.ok);
+  }
   {
     held guard(m_lock);
     for (const ran& r : m_group) {
@@ -496,6 +504,13 @@ bool storeSequence::batch::refusedAlone(size_t i) {
   held guard(m_sequence.m_lock);
   return i < m_state->tasks.size() && m_state->tasks[i] == batchState::failed;
 }
+
+bool storeSequence::batch::decided() {
+  held guard(m_sequence.m_lock);
+  return m_state->pending == 0;
+}
+
+void storeSequence::batch::onDecided(decidedFn fn) { m_state->onDecided = std::move(fn); }
 
 size_t storeSequence::batch::failedTasks() {
   held guard(m_sequence.m_lock);

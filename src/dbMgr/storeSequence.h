@@ -175,6 +175,14 @@ class storeSequence {
     // After finish(): whether task i reported failure in a group that
     // committed (it was taken back on its own, not with its group).
     bool refusedAlone(size_t i);
+    // Whether every task posted so far is decided (does not wait).
+    bool decided();
+    // On the sequence, as a group decides each task of the batch it held:
+    // its number and whether it is stored - before any task of a later
+    // group runs, so that what the sequence keeps of the outcome is there
+    // for them, whenever the caller learns it. Set before the first post.
+    using decidedFn = std::function<void(size_t task, bool stored)>;
+    void onDecided(decidedFn fn);
     // Tasks of the batch that reported failure (taken back alone), and that
     // a failed group took back.
     size_t failedTasks();

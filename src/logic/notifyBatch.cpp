@@ -5,9 +5,18 @@
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/msgStoreBatch.h"
 #include "common/tools.h"
+#include "core/reponseOutbox.h"
 #include "net/netCmd.h"
 
 namespace imsdk {
+
+struct notifyBatch::batch {
+  std::unique_ptr<msgStoreBatch> store;
+  // What the batch's notifications post to the host: active on the
+  // "notify" thread while one of them runs, posted once the batch is
+  // decided.
+  reponseOutbox outbox;
+};
 
 notifyBatch::notifyBatch(cacheMgr& cache) : m_cache(cache), m_count(0), m_started(0) {}
 
@@ -18,34 +27,60 @@ void notifyBatch::before(unsigned short type) {
     end();
     return;
   }
-  if (!m_store) open();
+  if (m_open) {
+    m_open->outbox.enter();
+  } else {
+    open();
+  }
   ++m_count;
 }
 
 void notifyBatch::after(bool sameQueuedNext) {
-  if (!m_store) return;
+  if (!m_open) return;
+  m_open->outbox.leave();
   const bool full = m_count >= kMaxMessages || tools::get_Startmsec() - m_started >= kMaxMs;
-  if (!sameQueuedNext || full) end();
+  if (!sameQueuedNext) {
+    end();
+  } else if (full) {
+    closeOpen();
+  } else if (m_closed && m_closed->store->decided()) {
+    tell(std::move(m_closed));
+  }
 }
 
 void notifyBatch::open() {
-  m_outbox = std::make_unique<reponseOutbox>();
-  m_outbox->reserve(kMaxMessages);
-  m_store = std::make_unique<msgStoreBatch>(m_cache, false);
+  m_open = std::make_unique<batch>();
+  m_open->outbox.reserve(kMaxMessages);
+  m_open->store = std::make_unique<msgStoreBatch>(m_cache, false);
   m_count = 0;
   m_started = tools::get_Startmsec();
 }
 
-void notifyBatch::end() {
-  if (!m_store) return;
-  // Taken out first: what the batch's end runs may end a batch again.
-  std::unique_ptr<msgStoreBatch> store = std::move(m_store);
-  std::unique_ptr<reponseOutbox> outbox = std::move(m_outbox);
+void notifyBatch::closeOpen() {
+  // Taken out first: what a batch's end runs may end a batch again.
+  std::unique_ptr<batch> closing = std::move(m_open);
   m_count = 0;
-  // Waits for the batch's commit: the host hears of its messages after.
-  store->end();
-  store.reset();
-  if (outbox) outbox->flush();
+  closing->outbox.leave();
+  // Its group commits once its last task has run, while the next batch's
+  // tasks queue behind it.
+  closing->store->close();
+  if (m_closed) tell(std::move(m_closed));
+  m_closed = std::move(closing);
+}
+
+void notifyBatch::end() {
+  if (m_open) closeOpen();
+  if (m_closed) tell(std::move(m_closed));
+}
+
+void notifyBatch::tell(std::unique_ptr<batch> b) {
+  // Waits for the batch's commit (its outcome, when the batch was closed
+  // long enough ago), applies what its stored messages left and tells the
+  // host of them after what the notifications posted, in order.
+  b->outbox.enter();
+  b->store->end();
+  b->store.reset();
+  b->outbox.flush();
   // A batch that was not stored has its messages pulled again.
   m_cache.pullFailedBatch();
 }

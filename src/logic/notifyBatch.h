@@ -10,9 +10,17 @@
 // its kind is queued next, when it holds kMaxMessages or has run for
 // kMaxMs, and before any other kind of notification runs. Each message is
 // handled exactly as alone (its rows, marks and recent contact are written
-// in arrival order); only the commits are shared. Ending the batch waits
-// for its commit; what the batch's messages post to the host goes, in
-// order, after it.
+// in arrival order); only the commits are shared. What the batch's
+// messages post to the host goes, in order, once its commit is decided.
+//
+// A batch that ends on its bounds while more messages are queued is closed
+// without waiting: its group commits while the next batch's messages are
+// handled and queue behind that commit. The closed batch is told (its
+// outcome applied, its host events posted) as soon as a notification
+// finds it decided, and at the latest when the next batch ends; so at most
+// two batches are under way, and the host hears of them in order. Any
+// other end (nothing of its kind queued next, another kind, a stop) waits
+// for both.
 //
 // A batch that could not be stored has the conversations it held pulled
 // again (cacheMgr::pullFailedBatch). The batch holds no lock: host
@@ -25,7 +33,6 @@
 #include <memory>
 
 #include "common/imTypes.h"
-#include "core/reponseOutbox.h"
 
 namespace imsdk {
 
@@ -48,23 +55,29 @@ class notifyBatch {
   void after(bool sameQueuedNext);
   // Messages the open batch holds; 0 when none is open ("notify" thread).
   size_t size() const { return m_count; }
-  // On the "notify" thread as it leaves the channel (a stop): ends the open
-  // batch, whose locks belong to that thread.
+  // On the "notify" thread as it leaves the channel (a stop): ends the
+  // batches under way, whose locks belong to that thread.
   void leave() { end(); }
 
   notifyBatch(const notifyBatch&) = delete;
   notifyBatch& operator=(const notifyBatch&) = delete;
 
  private:
+  struct batch;
   void open();
+  // Closes the open batch without waiting; the one closed before it is
+  // told first.
+  void closeOpen();
+  // Closes the open batch and tells both.
   void end();
+  // Waits for a closed batch's outcome and tells the host.
+  void tell(std::unique_ptr<batch> b);
 
   cacheMgr& m_cache;
-  // The open batch: only the "notify" thread reads or changes these.
-  std::unique_ptr<msgStoreBatch> m_store;
-  // What the batch's notifications post to the host: posted once the batch
-  // ended and its locks are free.
-  std::unique_ptr<reponseOutbox> m_outbox;
+  // Only the "notify" thread reads or changes these: the open batch, the
+  // one closed before it and not yet told, and the open one's bounds.
+  std::unique_ptr<batch> m_open;
+  std::unique_ptr<batch> m_closed;
   size_t m_count;
   int64 m_started;
 };

@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,6 +287,106 @@ TEST(notifyBatch, AnotherKindEndsTheBatchFirst) {
                [&](sqlite3_stmt* st) { rows = sqlite3_column_int64(st, 0); });
   EXPECT_EQ(rows, 1);
   d.logic()->endNotify(false);
+}
+
+// Holds the first commit of a connection until let go (or a hang check far
+// above any run passes).
+class firstCommitGate {
+ public:
+  explicit firstCommitGate(dbUtils* db) : m_db(db->handle()) {
+    sqlite3_commit_hook(m_db, &firstCommitGate::onCommit, this);
+  }
+  ~firstCommitGate() {
+    letGo();
+    sqlite3_commit_hook(m_db, nullptr, nullptr);
+  }
+  void letGo() {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_open = true;
+    m_changed.notify_all();
+  }
+  // Whether the first commit was let go by letGo(), not by the hang check.
+  bool letGoInTime() const { return m_inTime.load(); }
+
+ private:
+  static int onCommit(void* self) {
+    auto* me = static_cast<firstCommitGate*>(self);
+    if (me->m_seen.exchange(true)) return 0;
+    std::unique_lock<std::mutex> g(me->m_lock);
+    me->m_inTime.store(
+        me->m_changed.wait_for(g, std::chrono::seconds(30), [me] { return me->m_open; }));
+    return 0;
+  }
+  sqlite3* m_db;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_open = false;
+  std::atomic<bool> m_seen{false};
+  std::atomic<bool> m_inTime{false};
+};
+
+// A batch that ends on its bounds while more is queued does not wait for
+// its commit: the next batch's messages are handled while it commits, and
+// queue behind it. The host hears of each message once, in order.
+TEST(notifyBatch, TheNextBatchIsHandledWhileTheOneBeforeCommits) {
+  device d;
+  ASSERT_TRUE(d.opened);
+  const std::vector<svc::MessageStorageBean> msgs = chain(kBurst, 20000);
+  firstCommitGate gate(d.cache()->getBackMsgDbUtils());
+  for (size_t i = 0; i < msgs.size(); ++i) {
+    innerMsg msg;
+    svc::MessageStorageBean m = msgs[i];
+    msg.pData = &m;
+    msg.len = sizeof(m);
+    d.logic()->beginNotify(net_notify_msgStore);
+    d.logic()->onNotify(net_notify_msgStore, &msg, msg.size(), false);
+    // A later batch's first message is in hand: the first commit may end.
+    if (i > 0 && d.logic()->notifyBatchSize() == 1) gate.letGo();
+    d.logic()->endNotify(i + 1 < msgs.size());
+  }
+  EXPECT_TRUE(gate.letGoInTime()) << "the first batch's commit came before the next batch";
+  std::vector<int64> told;
+  for (const auto& k : d.client.kept)
+    if (k.first == logic_cmd_msgStore)
+      told.push_back(
+          static_cast<resp_msgBean*>(static_cast<_sdkcmd_base*>(k.second))->msg.messageID);
+  std::vector<int64> sent;
+  for (const svc::MessageStorageBean& m : msgs) sent.push_back(m.messageID);
+  EXPECT_EQ(told, sent);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), kBurst);
+  EXPECT_EQ(markOf(d, kPeer), msgs.back().messageID);
+}
+
+// The first batch starts a conversation's mark and its commit fails; the
+// next batch, handled before the first was decided, has a message of that
+// conversation that names no predecessor. It does not start the mark past
+// the message the first batch lost.
+TEST(notifyBatch, ANextBatchStartsNoMarkPastWhatTheOneBeforeLost) {
+  device d;
+  ASSERT_TRUE(d.opened);
+  std::vector<svc::MessageStorageBean> first = chain(1, 30000);
+  first[0].sendUserID = kOtherPeer;
+  std::vector<svc::MessageStorageBean> burst = chain(notifyBatch::kMaxMessages * 2, 30001);
+  svc::MessageStorageBean again = first[0];
+  again.messageID = 40000;
+  again.lastMessageID = 0;
+  imtest::commitFail failing(d.cache()->getBackMsgDbUtils());
+  failing.failNext(1);
+  // The conversation's first message, then others until the batch ends on
+  // its bounds; the next batch begins with the conversation's next message.
+  d.logic()->beginNotify(net_notify_msgStore);
+  innerMsg msg;
+  msg.pData = &first[0];
+  msg.len = sizeof(first[0]);
+  d.logic()->onNotify(net_notify_msgStore, &msg, msg.size(), false);
+  d.logic()->endNotify(true);
+  size_t next = 0;
+  while (d.logic()->notifyBatchSize() != 0 && next < burst.size()) d.run(burst[next++], true);
+  ASSERT_EQ(d.logic()->notifyBatchSize(), 0u);
+  d.run(again, false);
+  EXPECT_EQ(failing.failed(), 1);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kOtherPeer), 1);  // the next one only
+  EXPECT_LT(markOf(d, kOtherPeer), first[0].messageID);
 }
 
 // A read mark sent while a batch is open does not wait for the batch: the
