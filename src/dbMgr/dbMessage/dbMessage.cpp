@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <memory>
 
 #include "dbMgr/DbTranscationHelper.h"
@@ -552,17 +553,33 @@ void dbMessage::keepRows(int32 added) {
 
 void dbMessage::trim() {
   // The kept size is a hint (a rolled-back batch or another store object
-  // on the table may have changed the table): the trim counts anew.
+  // on the table may have changed the table): the trim counts anew, from
+  // the one read of the rows' times that finds its cut.
   m_rows.store(-1);
-  int rows = count(eKeyAll, std::string(), 0);
-  if (rows <= MSG_COUNT_HIGH_LEVEL) return;
-  int32 excess = rows - MSG_COUNT_LOW_LEVEL;
+  dbUtils* db = usableDb();
+  if (db == nullptr) return;
+  std::vector<int64> times;
+  times.reserve(MSG_COUNT_HIGH_LEVEL + 1);
+  {
+    dbCommand cmd(db, sql("select time_ from %s").c_str());
+    dbDataReader reader = cmd.excuteReader();
+    while (reader.read()) {
+      times.emplace_back();
+      reader.getColumnValue(0, times.back());
+    }
+    if (!reader.ok()) return;
+  }
+  if (times.size() <= static_cast<size_t>(MSG_COUNT_HIGH_LEVEL)) return;
   // The rows whose time is among the excess oldest times are those not
   // newer than the last of them: compared with one value rather than
-  // looked up in a set of them.
-  std::string text = "delete from " + m_tablename + " where time_ <= (select time_ from " +
-                     m_tablename + " order by time_ ASC limit 1 offset ?)";
-  runWrite(text, [excess](dbCommand& c) { return c.bindParam(1, excess - 1); });
+  // looked up in a set of them. That time is selected in place (the table
+  // has no index on it), not found by sorting the table.
+  const size_t excess = times.size() - MSG_COUNT_LOW_LEVEL;
+  auto cut = times.begin() + static_cast<std::ptrdiff_t>(excess - 1);
+  std::nth_element(times.begin(), cut, times.end());
+  const int64 oldest = *cut;
+  runWrite(sql("delete from %s where time_ <= ?"),
+           [oldest](dbCommand& c) { return c.bindParam(1, oldest); });
 }
 
 int dbMessage::getDbMessageBySQLFor0_2_4(const std::string& text,
