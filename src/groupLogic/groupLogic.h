@@ -27,6 +27,8 @@ namespace imsdk {
 
 class IlogicMgr;
 class cacheMgr;
+class orderedFollowUp;
+struct st_dbSysMsgBean;
 class DataStore;
 class _sdkrespcmd_base;
 
@@ -124,6 +126,15 @@ class groupLogic {
     });
   }
   bool onStores(std::function<bool()> task);
+  // updateOutGroups against the outer stamps read before; the list's rows
+  // are handed to followUp to store.
+  bool updateOutGroups(const std::map<std::string, int64>& stored, orderedFollowUp& followUp);
+  // The rows of the group requests of kind (answers) from startId on; false
+  // when the call did not complete.
+  bool fetchGroupReqs(int64 startId, int8 kind, std::vector<st_dbSysMsgBean>& rows);
+  bool fetchGroupResps(int64 startId, std::vector<st_dbSysMsgBean>& rows);
+  // The rows into the system messages; false without a store.
+  bool storeSysMsgs(std::vector<st_dbSysMsgBean>& rows);
   // Stamps of one kind from the timestamp store (none without a store).
   void readStamps(STAMP_TYPE kind, std::map<std::string, int64>& stamps);
   // The parts of getGroupMemDetailInfo filled for the user himself and
@@ -135,7 +146,8 @@ class groupLogic {
       std::function<void(int stampPage, std::vector<st_dbGroupMemberBean>& added,
                          std::vector<st_dbGroupMemberBean>& changed)>;
   // The page walk of updateGrpMemFromNet, handing each page's rows to sink
-  // as the page arrives. listPages: the number of pages the server lists
+  // on a follow-up thread, in page order, while the next page is fetched;
+  // every sink call is done when it returns. listPages: the number of pages the server lists
   // (stored members of later pages are not counted against the bound).
   bool walkMemberPages(const std::vector<int>& pages, size_t listPages, int64 groupID,
                        const memberPageSink& sink, std::vector<int64>& removed,

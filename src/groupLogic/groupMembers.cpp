@@ -5,7 +5,8 @@
 // from 0 (stamp page i is server page i + 1) and member rows carry the
 // server page. A page is fetched when its stamp is missing or differs
 // (matched by page number); each fetched page is merged with the stored
-// members of that page in one ordered walk and stored as it arrives;
+// members of that page in one ordered walk and stored while the next page
+// is on the wire (the calls stay one at a time);
 // members gone from the fetched pages are removed once every page arrived.
 // A member list is bounded in pages and members (syncBounds); the member
 // bound counts the server's list, so a list that turned over converges.
@@ -21,6 +22,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recMember.h"
 #include "cmd/serverParams.h"
+#include "common/orderedFollowUp.h"
 #include "common/tools.h"
 #include "core/errCode.h"
 #include "dbMgr/DataStore.h"
@@ -352,6 +354,11 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, size_t listPages
   withStore(eGroupMember, groupID,
             [&](DataStore& s) { return s.request(eGetAllDatas, &stored, nullptr); });
   memberWalk walk(std::move(stored), pages, listPages);
+  // The walk (placement, the bound) stays on this thread, so that a list
+  // past the bound is refused before the next call; each page's rows go to
+  // the sink on the follow-up thread, in page order, while the next page
+  // is on the wire. Every page handed over is done when this returns.
+  orderedFollowUp followUp;
   for (int stampPage : pages) {
     ap::GroupMembersResult answer;
     remoteOutcome call = fetchMemberPage(_plogic, groupID, stampPage + 1, answer);
@@ -367,11 +374,17 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, size_t listPages
       featureLog(_plogic, enlog_warn, LogTagGroup,
                  "group %lld member page %d refused: the group would pass %zu members",
                  static_cast<long long>(groupID), stampPage + 1, syncBounds::kMaxGroupMembers);
+      // The pages before are stored before the refusal is told.
+      followUp.wait();
       tellRefused(_plogic, groupID);
       return false;
     }
-    sink(stampPage, added, changed);
+    followUp.hand(
+        [&sink, stampPage, added = std::move(added), changed = std::move(changed)]() mutable {
+          sink(stampPage, added, changed);
+        });
   }
+  followUp.wait();
   walk.removed(removed);
   return true;
 }

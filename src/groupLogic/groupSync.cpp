@@ -1,16 +1,24 @@
 // groupLogic: synchronisation of the own and outer group lists with their
 // stamps, the server group as a local row, and the group requests and
 // answers kept as system messages. A group list comes in one reply, which
-// the reply budgets bound where it arrives: whatever arrived is taken.
+// the reply budgets bound where it arrives: whatever arrived is taken. What
+// a reply brings is stored on a follow-up thread while the next call is on
+// the wire (the calls stay one at a time); a step ends once its rows are
+// decided, and the host hears of the list only then.
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ap_types.h"
 #include "cacheMgr/cacheMgr.h"
 #include "cmd/groupWord.h"
 #include "cmd/recSysMsg.h"
 #include "cmd/serverParams.h"
+#include "common/orderedFollowUp.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "groupLogic/groupLogic.h"
@@ -146,24 +154,44 @@ bool groupLogic::getGroupfromNet(std::vector<st_dbGroupBean>& rows, STAMP_TYPE k
 
 int groupLogic::updateGroups(int64 listStamp) {
   std::map<std::string, int64> stored;
+  std::map<std::string, int64> outerStored;
+  // Both stamp sets are read first: the own list's rows do not touch the
+  // outer stamps, and a read queued behind them would wait for their
+  // commit.
   readStamps(STAMP_TYPE_GROUP, stored);
+  readStamps(STAMP_TYPE_OUTGROUP, outerStored);
   bool ownStale =
       stored.empty() || stored.begin()->second < listStamp || cache()->getGroups().empty();
+  // The own list is stored while the outer stamps and list are on the wire;
+  // the host hears of the list once both are decided.
+  orderedFollowUp followUp;
   if (ownStale) {
-    std::vector<st_dbGroupBean> rows;
-    if (getGroupfromNet(rows, STAMP_TYPE_GROUP)) cache()->setInnerGroups(rows, listStamp);
+    auto rows = std::make_shared<std::vector<st_dbGroupBean>>();
+    if (getGroupfromNet(*rows, STAMP_TYPE_GROUP)) {
+      cacheMgr* groups = cache();
+      followUp.hand([groups, rows, listStamp] { groups->setInnerGroups(*rows, listStamp); });
+    }
   }
-  bool outerLooked = updateOutGroups();
+  bool outerLooked = updateOutGroups(outerStored, followUp);
+  followUp.wait();
   if (outerLooked || ownStale) cache()->sendGroupListtoUI(false);
   return 1;
 }
 
 bool groupLogic::updateOutGroups() {
+  std::map<std::string, int64> stored;
+  readStamps(STAMP_TYPE_OUTGROUP, stored);
+  orderedFollowUp followUp;
+  const bool looked = updateOutGroups(stored, followUp);
+  followUp.wait();
+  return looked;
+}
+
+bool groupLogic::updateOutGroups(const std::map<std::string, int64>& stored,
+                                 orderedFollowUp& followUp) {
   ap::SessionTicket ticket;
   ap::InterWorkingGroupTimestamps stamps;
   if (!runRemote(_plogic, kOuterStamps, ticket, stamps, nullptr).done) return false;
-  std::map<std::string, int64> stored;
-  readStamps(STAMP_TYPE_OUTGROUP, stored);
   bool stale = stored.empty();
   // The server's map is ordered by ascending group id.
   for (const auto& entry : stamps.groupTimestamps) {
@@ -178,15 +206,27 @@ bool groupLogic::updateOutGroups() {
   for (auto it = stored.begin(); !stale && it != stored.end(); ++it)
     stale = listed.count(it->first) == 0;
   if (stale) {
-    std::vector<st_dbGroupBean> rows;
-    if (getGroupfromNet(rows, STAMP_TYPE_OUTGROUP)) {
-      std::map<int64, int64> copy(stamps.groupTimestamps.begin(),
-                                  stamps.groupTimestamps.end());
-      cache()->setOuterGroups(rows, copy);
+    auto rows = std::make_shared<std::vector<st_dbGroupBean>>();
+    if (getGroupfromNet(*rows, STAMP_TYPE_OUTGROUP)) {
+      auto copy = std::make_shared<std::map<int64, int64>>(stamps.groupTimestamps.begin(),
+                                                           stamps.groupTimestamps.end());
+      cacheMgr* groups = cache();
+      followUp.hand([groups, rows, copy] { groups->setOuterGroups(*rows, *copy); });
     }
   }
   return true;
 }
+
+namespace {
+
+// One step of the requests' synchronisation: its call, which fills the
+// rows, and the line logged when the call or the rows' store failed.
+struct sysMsgStep {
+  const char* failure;
+  std::function<bool(std::vector<st_dbSysMsgBean>&)> fetch;
+};
+
+}  // namespace
 
 void groupLogic::updateGroupReqAndResp() {
   int64 reqStart = 0;
@@ -198,37 +238,66 @@ void groupLogic::updateGroupReqAndResp() {
     s.request(eGetLastSysMsgId, &respStart, &respType);
     return true;
   });
-  if (!getGroupReqFromNet(reqStart, groupReq_subtype_invite))
-    featureLog(_plogic, enlog_warn, LogTagGroup, "updateGroupViteFromNet error!");
-  if (!getGroupReqFromNet(reqStart, groupReq_subtype_verify))
-    featureLog(_plogic, enlog_warn, LogTagGroup, "updateGroupReqFromNet error!");
-  if (!getGroupRespFromNet(respStart))
-    featureLog(_plogic, enlog_warn, LogTagGroup, "updateGroupRespFromNet error!");
+  const sysMsgStep steps[] = {
+      {"updateGroupViteFromNet error!",
+       [&](std::vector<st_dbSysMsgBean>& rows) {
+         return fetchGroupReqs(reqStart, groupReq_subtype_invite, rows);
+       }},
+      {"updateGroupReqFromNet error!",
+       [&](std::vector<st_dbSysMsgBean>& rows) {
+         return fetchGroupReqs(reqStart, groupReq_subtype_verify, rows);
+       }},
+      {"updateGroupRespFromNet error!",
+       [&](std::vector<st_dbSysMsgBean>& rows) { return fetchGroupResps(respStart, rows); }},
+  };
+  // Each step's rows are stored while the next step's call is on the wire.
+  orderedFollowUp followUp;
+  for (const sysMsgStep& step : steps) {
+    auto rows = std::make_shared<std::vector<st_dbSysMsgBean>>();
+    const char* failure = step.failure;
+    if (!step.fetch(*rows)) {
+      featureLog(_plogic, enlog_warn, LogTagGroup, "%s", failure);
+      continue;
+    }
+    followUp.hand([this, rows, failure] {
+      if (!storeSysMsgs(*rows)) featureLog(_plogic, enlog_warn, LogTagGroup, "%s", failure);
+    });
+  }
+  followUp.wait();
 }
 
 bool groupLogic::getGroupReqFromNet(int64 startId, int8 kind) {
+  std::vector<st_dbSysMsgBean> rows;
+  return fetchGroupReqs(startId, kind, rows) && storeSysMsgs(rows);
+}
+
+bool groupLogic::getGroupRespFromNet(int64 startId) {
+  std::vector<st_dbSysMsgBean> rows;
+  return fetchGroupResps(startId, rows) && storeSysMsgs(rows);
+}
+
+bool groupLogic::fetchGroupReqs(int64 startId, int8 kind, std::vector<st_dbSysMsgBean>& rows) {
   st_getGroupRequestForUserID param;
   param.reqType = kind;
   ap::GroupRequestResult answer;
   if (!runRemote(_plogic, kGroupRequests, param, answer, nullptr).done) return false;
-  std::vector<st_dbSysMsgBean> rows;
   for (const svc::GroupRequest& q : answer.groupRequests) {
     if (q.reqID >= startId) rows.push_back(sysMsgOf(q, kind));
   }
-  return withStore(eSysMsg, 0, [&](DataStore& s) {
-    if (!rows.empty()) s.request(eSetDatas, &rows, nullptr);
-    return true;
-  });
+  return true;
 }
 
-bool groupLogic::getGroupRespFromNet(int64 startId) {
+bool groupLogic::fetchGroupResps(int64 startId, std::vector<st_dbSysMsgBean>& rows) {
   ap::SessionTicket ticket;
   ap::GroupResponseResult answer;
   if (!runRemote(_plogic, kGroupResponses, ticket, answer, nullptr).done) return false;
-  std::vector<st_dbSysMsgBean> rows;
   for (const svc::GroupResponse& r : answer.groupResponses) {
     if (r.respID >= startId) rows.push_back(sysMsgOf(r));
   }
+  return true;
+}
+
+bool groupLogic::storeSysMsgs(std::vector<st_dbSysMsgBean>& rows) {
   return withStore(eSysMsg, 0, [&](DataStore& s) {
     if (!rows.empty()) s.request(eSetDatas, &rows, nullptr);
     return true;

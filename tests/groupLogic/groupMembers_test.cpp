@@ -6,6 +6,7 @@
 #include "common/tools.h"
 #include "core/errCode.h"
 #include "groupFixture.h"
+#include "support/sequenceHold.h"
 
 using namespace grouptest;
 
@@ -432,6 +433,38 @@ TEST_F(groupMembers, UnchangedMembersAreNotRewritten) {
   EXPECT_TRUE(added.empty());
   EXPECT_TRUE(changed.empty());
   EXPECT_TRUE(removed.empty());
+}
+
+// Three member pages: page 2's rows are stored while page 3 is on the
+// wire. The store sequence is held from page 2's call until page 3 is
+// asked for, so page 3 is asked for only if the walk did not wait for
+// page 2's rows; every page is stored and stamped in the end.
+TEST_F(groupMembers, TheNextPageIsFetchedWhileAPageIsStored) {
+  answer<ap::CommonListResult>(net_cmd_getGroupPages, [](void*, ap::CommonListResult& r) {
+    r.list_i64 = {10, 20, 30};
+  });
+  imtest::sequenceHold hold;
+  bool overlapped = false;
+  net().on(net_cmd_getGroupMembers, [&](void* param, void* result) {
+    const int page = static_cast<st_getGroupMembers*>(param)->page;
+    if (page == 2) hold.hold(cache()->storeSeq());
+    if (page == 3) {
+      overlapped = hold.holding();
+      hold.letGo();
+    }
+    auto& r = *static_cast<ap::GroupMembersResult*>(result);
+    r.code = 0;
+    addUser(r, page);
+    return true;
+  });
+
+  EXPECT_TRUE(group().getGroupMemListFromNet(kGroup));
+
+  EXPECT_TRUE(overlapped) << "page 3 was asked for after page 2 was stored";
+  EXPECT_FALSE(hold.timedOut());
+  EXPECT_EQ(memberPages(kGroup), (std::map<int64, int32>{{1, 1}, {2, 2}, {3, 3}}));
+  EXPECT_EQ(storedStamps(kGroup),
+            (std::vector<std::pair<int, int64>>{{0, 10}, {1, 20}, {2, 30}}));
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/groupWord.h"
+#include "cmd/recSysMsg.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "groupFixture.h"
+#include "support/sequenceHold.h"
 
 using namespace grouptest;
 
@@ -505,6 +507,70 @@ TEST_F(groupSync, EveryStepRunsWhateverTheOthersReturn) {
   EXPECT_EQ(client.logged("updateGroupViteFromNet error!"), 1u);
   EXPECT_EQ(client.logged("updateGroupReqFromNet error!"), 1u);
   EXPECT_EQ(client.logged("updateGroupRespFromNet error!"), 1u);
+}
+
+// The own list's rows are stored while the outer stamps are on the wire:
+// the store sequence is held from the own list's call until the stamps
+// are asked for, so the stamps are asked for only if the refresh did not
+// wait for the rows. Meanwhile neither the cached list nor the host has
+// the groups; both have them once the file does.
+TEST_F(groupSync, TheOuterStampsAreFetchedWhileTheOwnListIsStored) {
+  imtest::sequenceHold hold;
+  answer<ap::GetGroupResult>(net_cmd_getGroups, [&](void*, ap::GetGroupResult& r) {
+    hold.hold(cache()->storeSeq());
+    r.groups = {tinyGroup(kGroup), tinyGroup(kGroup + 1)};
+  });
+  bool overlapped = false;
+  bool toldEarly = true;
+  answer<ap::InterWorkingGroupTimestamps>(
+      net_cmd_getAllOutterGroupsTimestamps, [&](void*, ap::InterWorkingGroupTimestamps&) {
+        overlapped = hold.holding();
+        toldEarly = !cache()->getGroups().empty() || hostGot(logic_cmd_getGroups);
+        hold.letGo();
+      });
+  answer<ap::InterWorkingGetGroupResult>(net_cmd_getAllOutterGroups,
+                                         [](void*, ap::InterWorkingGetGroupResult&) {});
+
+  EXPECT_EQ(group().updateGroups(100), 1);
+
+  EXPECT_TRUE(overlapped) << "the outer stamps were asked for after the own list was stored";
+  EXPECT_FALSE(hold.timedOut());
+  EXPECT_FALSE(toldEarly) << "the list reached the cache or the host before the file";
+  EXPECT_EQ(cache()->getGroups().size(), 2u);
+  EXPECT_TRUE(hostGot(logic_cmd_getGroups));
+  std::vector<st_dbGroupBean> rows;
+  storeOf(eGroup, 0)->request(eGetAllDatas, &rows, nullptr);
+  EXPECT_EQ(rows.size(), 2u);
+}
+
+// Each step's rows are stored while the next step's call is on the wire:
+// the invitations' rows are held on the store sequence until the join
+// requests are asked for; all of them are stored in the end.
+TEST_F(groupSync, TheNextRequestsAreFetchedWhileTheRowsBeforeAreStored) {
+  imtest::sequenceHold hold;
+  bool overlapped = false;
+  answer<ap::GroupRequestResult>(
+      net_cmd_getGroupRequestForUserID, [&](void* param, ap::GroupRequestResult& r) {
+        const int kind = static_cast<st_getGroupRequestForUserID*>(param)->reqType;
+        if (kind == groupReq_subtype_invite) hold.hold(cache()->storeSeq());
+        if (kind == groupReq_subtype_verify) {
+          overlapped = hold.holding();
+          hold.letGo();
+        }
+        r.groupRequests = {request(kind * 10, kind * 100)};
+      });
+  answer<ap::GroupResponseResult>(net_cmd_getGroupResponseForUserID,
+                                  [](void*, ap::GroupResponseResult&) {});
+
+  group().updateGroupReqAndResp();
+
+  EXPECT_TRUE(overlapped)
+      << "the join requests were asked for after the invitations were stored";
+  EXPECT_FALSE(hold.timedOut());
+  std::vector<st_dbSysMsgBean> rows = sysMsgs(storeOf(eSysMsg, 0));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].msgID, 10);
+  EXPECT_EQ(rows[1].msgID, 20);
 }
 
 }  // namespace
