@@ -3,7 +3,8 @@
 // time and hands each fetched page to a follow-up thread, which merges it
 // with the cached buddies of that page by one ordered walk (mergeWalk)
 // while the next page is on the wire. The merged pages go to the file in
-// groups of about kContactsPerCommit contacts, one transaction each, and
+// groups of about kContactsPerCommit contacts, one transaction each,
+// decided on a thread of their own while the next pages are merged, and
 // to the cache and the host (one event per list kind) once the file holds
 // the group: a group the file refused leaves them as the file is, for the
 // next synchronisation to find. The page stamps are written only when the
@@ -129,12 +130,15 @@ const size_t kContactsPerCommit = 2000;
 // the group lists again replaces its pending entry, as a later page stored
 // on its own would have replaced the row.
 //
-// A group's rows are stored on the store sequence, waited for (from the
-// follow-up thread, while the next pages are on the wire); a group the
-// file did not take is written once more. The map and the host learn of a
-// group only once the file holds it: a group the file did not take leaves
-// them as the file has them, so that the next synchronisation finds its
-// contacts missing and stores them.
+// A group's rows are posted to the store sequence and decided on a thread
+// of their own (m_decider): the group's outcome is waited for there and a
+// group the file did not take is written once more, while the next pages
+// are merged. The map and the host learn of a group only once the file
+// holds it: a group the file did not take leaves them as the file has
+// them, so that the next synchronisation finds its contacts missing and
+// stores them. A group is sorted into added and changed rows against the
+// map only once the group before is decided, so that the map it reads is
+// the file's.
 class pendingPages {
  public:
   explicit pendingPages(cacheMgr* cache)
@@ -159,16 +163,30 @@ class pendingPages {
   // Stores what is held as one group: each contact is changed when the
   // map (the file) holds it, keeping its hidden mark, and added otherwise;
   // the map and the host then take the rows the file holds. Holds nothing
-  // after; the rows' room is kept for the next group.
+  // after. The group is decided on the decider's thread; settle() waits
+  // for it.
   void store() {
     if (m_held.empty()) return;
-    buddyRows& rows = *m_rows;
-    sortHeld(rows);
-    bool stored = false;
-    {
-      storeSequence::batch group(m_cache->storeSeq());
-      stored = m_cache->postBuddys(group, m_rows) && group.finish();
-    }
+    settle();
+    sortHeld(*m_rows);
+    auto group = std::make_shared<storeSequence::batch>(m_cache->storeSeq());
+    const bool posted = m_cache->postBuddys(*group, m_rows);
+    group->close();
+    m_decider.hand([this, group, posted] { decide(*m_rows, *group, posted); });
+  }
+
+  // Returns once every group stored so far is decided.
+  void settle() { m_decider.wait(); }
+
+  // Some rows written so far are not in the file. After settle().
+  bool unstored() const { return m_unstored; }
+
+ private:
+  // On the decider's thread: the group's outcome, the group written once
+  // more when the file did not take it, and then the map and the host. The
+  // rows' room is kept for the next group.
+  void decide(buddyRows& rows, storeSequence::batch& group, bool posted) {
+    const bool stored = posted && group.finish();
     if (stored || m_cache->writeBuddys(rows)) {
       m_cache->applyBuddys(rows);
     } else {
@@ -178,10 +196,6 @@ class pendingPages {
     rows.changed.clear();
   }
 
-  // Some rows written so far are not in the file.
-  bool unstored() const { return m_unstored; }
-
- private:
   void sortHeld(buddyRows& rows) {
     rows.added.reserve(std::max(m_held.size(), kContactsPerCommit));
     rows.changed.reserve(std::max(m_held.size(), kContactsPerCommit));
@@ -201,11 +215,15 @@ class pendingPages {
   }
 
   cacheMgr* m_cache;
+  // Written by the decider only, read after settle().
   bool m_unstored = false;
   std::vector<st_buddyBean> m_held;
   std::unordered_map<int64, size_t> m_at;
-  // One group's rows at a time; the posted task keeps them until decided.
+  // One group's rows at a time (the next group is sorted once this one is
+  // decided); the posted task keeps them until decided.
   std::shared_ptr<buddyRows> m_rows;
+  // Declared last: its destructor decides what is left before the rows go.
+  orderedFollowUp m_decider;
 };
 
 // A failed or refused page logs the step's one line.
@@ -278,6 +296,7 @@ class pageWalk {
       if (!counted(page, result->tub)) {
         // The pages before are told before the refusal, as they were held.
         followUp.wait();
+        m_pending.settle();
         tellRefused(m_logic);
         whole = false;
         break;
@@ -290,6 +309,7 @@ class pageWalk {
     }
     followUp.hand([this] { m_pending.store(); });
     followUp.wait();
+    m_pending.settle();
     return whole;
   }
 
@@ -307,6 +327,7 @@ class pageWalk {
       const bool sought = seekOtherPages(gone, found);
       for (st_buddyBean& b : found) m_pending.list(std::move(b));
       m_pending.store();
+      m_pending.settle();
       if (!sought) return -1;
     }
     // The stamps say the pages are stored: only when the file holds them.
