@@ -92,7 +92,9 @@ class chatLogic {
   // Event 39 with err_sdk_tooLarge for a message of the conversation
   // targetID that cannot be received.
   void tellTooLarge(int64 targetID, const com::yox::im::service::MessageStorageBean& message);
-  int filterUnreadMsgs(const com::yox::im::service::Messages& page, int64 lowerBound,
+  // The page's messages after lowerBound that carry a text move into out;
+  // the page keeps their ids. Returns the page's count.
+  int filterUnreadMsgs(com::yox::im::service::Messages& page, int64 lowerBound,
                        std::vector<com::yox::im::service::MessageStorageBean>& out);
   // Stores both lists of one conversation, which hold every message after
   // maxId up to the newest of them, and moves its marks.

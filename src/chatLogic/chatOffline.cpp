@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/msgStoreBatch.h"
@@ -496,10 +497,16 @@ void chatLogic::fetchRound(const com::yox::im::service::MessageStorageCursor& cu
                static_cast<long long>(cursor.targetID), collected.size(), pages);
   }
   const int64 myID = _cache->getMyselfID();
-  for (const MessageStorageBean& m : collected) {
-    bool unread = m.messageID > deviceReadID && m.sendUserID != myID;
-    (unread ? r.unread : r.device).push_back(__set_resp_msgBean(m));
-  }
+  auto unread = [&](const MessageStorageBean& m) {
+    return m.messageID > deviceReadID && m.sendUserID != myID;
+  };
+  // Each list takes its room once: a record grown into copies itself.
+  const size_t unreadCount =
+      static_cast<size_t>(std::count_if(collected.begin(), collected.end(), unread));
+  r.unread.reserve(unreadCount);
+  r.device.reserve(collected.size() - unreadCount);
+  for (const MessageStorageBean& m : collected)
+    (unread(m) ? r.unread : r.device).push_back(__set_resp_msgBean(m));
 }
 
 int chatLogic::getMsgsFromNet(int64 targetID, int64 messageID, int size,
@@ -511,10 +518,10 @@ int chatLogic::getMsgsFromNet(int64 targetID, int64 messageID, int size,
   return runRemote(_plogic, kMessages, param, result, nullptr).done ? 0 : -1;
 }
 
-int chatLogic::filterUnreadMsgs(const com::yox::im::service::Messages& page, int64 lowerBound,
+int chatLogic::filterUnreadMsgs(com::yox::im::service::Messages& page, int64 lowerBound,
                                 std::vector<MessageStorageBean>& out) {
-  for (const MessageStorageBean& m : page.messageList) {
-    if (m.messageID > lowerBound && !m.message.empty()) out.push_back(m);
+  for (MessageStorageBean& m : page.messageList) {
+    if (m.messageID > lowerBound && !m.message.empty()) out.push_back(std::move(m));
   }
   return static_cast<int>(page.messageList.size());
 }

@@ -39,10 +39,14 @@ st_dbMessageBean msgConverter::toRow(const st_msgBean& msg) const {
   row.relatedMsgID = msg.relatedMsgID;
   row.relatedUsers = tools::int64_To_String(msg.relatedUsers, kListSep);
   if (m_opt.calendarDate) {
-    int64 sec = msg.sendTime / 1000;
-    row.y = tools::getYear(sec);
-    row.m = tools::getMonth(sec);
-    row.d = tools::getDay(sec);
+    // One local-time conversion for the three fields.
+    int16 year = 0;
+    int8 month = 0;
+    int8 day = 0;
+    tools::Time_YMD(static_cast<time_t>(msg.sendTime / 1000), year, month, day);
+    row.y = year;
+    row.m = month;
+    row.d = day;
   }
   switch (m_opt.localId) {
     case localId_message: row.localID = msg.localID; break;
