@@ -36,11 +36,11 @@ const int kRepairTickMs = 1000;
 }  // namespace
 
 bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers,
-                             const hostTell& tell) {
+                             hostTell tell) {
   const std::vector<int64>* rel = static_cast<const std::vector<int64>*>(pRelUsers);
   if (m_pLogic != nullptr && m_pLogic->isUpdate()) {
     log(enlog_trace, "chat", "insert msg to temp");
-    bufferMessage(targetID, msg, rel, tell);
+    bufferMessage(targetID, msg, rel, std::move(tell));
     return true;
   }
   // The row in both tables, its marks and its recent contact share the
@@ -49,11 +49,11 @@ bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUs
   // Messages held back by a synchronisation that has ended go first, so
   // that the conversation keeps its arrival order.
   if (tmpMsgCount() != 0) commitTmpMsgToDB();
-  return postMessage(commitOnce, targetID, msg, rel, tell) && commitOnce.end();
+  return postMessage(commitOnce, targetID, msg, rel, std::move(tell)) && commitOnce.end();
 }
 
 bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
-                           const std::vector<int64>* rel, const hostTell& tell) {
+                           const std::vector<int64>* rel, hostTell tell) {
   // What the caches know is read here: the task takes no engine lock.
   const int64 myID = getMyselfID();
   st_dbReContactBean entry = __set_st_dbRecontact(msg);
@@ -63,17 +63,19 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMess
   }
   std::vector<int64> mentioned;
   if (rel != nullptr) mentioned = *rel;
+  // The tell stays with the batch: the task only marks its message new to
+  // the host.
   return batch.post(
       [this, targetID, row = msg, hasRel = rel != nullptr, mentioned = std::move(mentioned),
-       myID, entry = std::move(entry), tell]() mutable {
-        return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry, tell);
+       myID, entry = std::move(entry)]() mutable {
+        return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry);
       },
-      batchTask{targetID, false});
+      batchTask{targetID, false}, std::move(tell));
 }
 
 bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
                             const std::vector<int64>* rel, int64 myID,
-                            const st_dbReContactBean& entry, const hostTell& tell) {
+                            const st_dbReContactBean& entry) {
   DataStore* s = store(eMessage, targetID);
   // A row kept under a local id (names itself) is not the server's message:
   // it moves no told position.
@@ -82,8 +84,7 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
   const int64 told = serverID ? toldPosition(helper, targetID) : 0;
   bool fresh = false;
   if (s == nullptr || !s->request(eInsertData, &msg, &fresh)) return false;
-  if (msg.msgType <= kMaxPlainType)
-    moveReadMarks(targetID, msg, rel, myID, lostBefore(targetID));
+  if (msg.msgType <= kMaxPlainType) moveReadMarks(targetID, msg, rel, myID);
   // The host hears of the message when its row is new, or is one the files
   // kept above the told position without their group's marks; a message
   // without a body stores nothing and is told as it comes. A message the
@@ -97,13 +98,13 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
     st_dbReContactBean& shown = fx->contacts.back();
     if (tools::isGroup(targetID) && shown.whereFrom.empty())
       shown.whereFrom = storedMemberName(msg.fromeUserID, targetID);
-    if (newToHost && tell) fx->tells.push_back(tell);
+    fx->newToHost = newToHost;
   }
   return true;
 }
 
 void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
-                             const std::vector<int64>* rel, int64 myID, bool lost) {
+                             const std::vector<int64>* rel, int64 myID) {
   dbMsghelper helper(getDbUtils());
   const int64 local = settableMark(helper, targetID);
   log(enlog_trace, "chat", "%lld,%lld,%lld->cur: %lld last: %lld, local: %lld",
@@ -113,13 +114,14 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
   const bool own = msg.fromeUserID == myID;
   // The message follows what is stored when it names the mark as its
   // predecessor, or when it starts a conversation that has no mark yet:
-  // names no predecessor, and this session lost no message before it. One
+  // names no predecessor, and this session lost no message before it
+  // (asked only then: a failed batch's task decided it on this sequence). One
   // that names no predecessor where the conversation has a mark (a push
   // without it, an own send's answer), or one that names a predecessor
   // the conversation has no mark for, extends nothing: the mark waits for
   // the pull it asks for.
-  const bool follows =
-      local != 0 ? msg.lateMsgID != 0 && msg.lateMsgID == local : !lost && msg.lateMsgID == 0;
+  const bool follows = local != 0 ? msg.lateMsgID != 0 && msg.lateMsgID == local
+                                  : msg.lateMsgID == 0 && !lostBefore(targetID);
   // A row kept under a local id names itself: it shows no gap.
   const bool showsGap =
       !follows && msg.lateMsgID != msg.msgID && (local != 0 || msg.lateMsgID != 0);
@@ -324,6 +326,7 @@ bool cacheMgr::mergeRecontacts(const std::vector<const storedEffects*>& effects)
 }
 
 void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
+                          const std::vector<const hostTell*>& tells,
                           const batchOutcome& outcome) {
   // Their rows were written with the batch; the list in memory follows,
   // as the rows did.
@@ -334,8 +337,7 @@ void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
   }
   // The host hears of the stored messages new to it, in the order they
   // were stored.
-  for (const storedEffects* fx : stored)
-    for (const hostTell& tell : fx->tells) tell();
+  for (const hostTell* tell : tells) (*tell)();
   // One gap pull per conversation, to the newest message that showed it.
   std::map<int64, int64> gaps;
   for (const storedEffects* fx : stored)
@@ -412,14 +414,14 @@ void cacheMgr::forgetSessionMarks() {
 }
 
 void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,
-                             const std::vector<int64>* rel, const hostTell& tell) {
+                             const std::vector<int64>* rel, hostTell tell) {
   tmpMsg t;
   t.userID = getUserId();
   t.targetID = targetID;
   t.msg = msg;
   t.hasRel = rel != nullptr;
   if (rel != nullptr) t.relUsers = *rel;
-  t.tell = tell;
+  t.tell = std::move(tell);
   CLockHelper guard(&m_tmpMsglocker, true);
   m_tmpMsgVt.push_back(t);
 }
@@ -449,7 +451,8 @@ void cacheMgr::commitTmpMsgToDB() {
       ++dropped;
       continue;
     }
-    postMessage(commitOnce, t.targetID, t.msg, t.hasRel ? &t.relUsers : nullptr, t.tell);
+    postMessage(commitOnce, t.targetID, t.msg, t.hasRel ? &t.relUsers : nullptr,
+                std::move(t.tell));
   }
   commitOnce.end();
   if (dropped != 0) {

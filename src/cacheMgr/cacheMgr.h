@@ -396,7 +396,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // (none: the host has it, as a message it sent). While the post-login
   // synchronisation runs the message is only buffered.
   bool insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers,
-                     const hostTell& tell = hostTell());
+                     hostTell tell = hostTell());
   void saveTmpMsg(st_dbMessageBean& msg);
   // Stores the buffered messages of the signed-in user in arrival order;
   // messages buffered for another user are dropped, never written into
@@ -406,13 +406,14 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Posts the store work of one message into batch (its row, then the
   // marks it allows; its recent contact once the batch has committed).
   bool postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
-                   const std::vector<int64>* rel, const hostTell& tell = hostTell());
+                   const std::vector<int64>* rel, hostTell tell = hostTell());
   // A message batch ended, off the store sequence: stored holds what its
-  // stored tasks left for after the commit (recent contacts, the host's
-  // events, gap pulls), outcome how the others failed. What was not stored
-  // is pulled again (pullRepair).
+  // stored tasks left for after the commit (recent contacts, gap pulls),
+  // tells what tells the host of those new to it, in the order they were
+  // stored, outcome how the others failed. What was not stored is pulled
+  // again (pullRepair).
   void batchEnded(const std::vector<const storedEffects*>& stored,
-                  const batchOutcome& outcome);
+                  const std::vector<const hostTell*>& tells, const batchOutcome& outcome);
   // On the store sequence, as a message batch's task is decided: the
   // conversations whose first mark it started, and whether it is stored
   // (the marks stand) or taken back (they are lost, until a task of a
@@ -557,11 +558,12 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   static st_dbTimestampBean stampRow(int16 type, const std::string& stampName, int64 ts);
   // On the store sequence, a task of a message batch: stores one message,
   // the row first, then the marks; entry (the recent contact, its sender's
-  // name read from the caches) is left for after the commit.
+  // name read from the caches) is left for after the commit, and whether
+  // the message is new to the host.
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
-                    int64 myID, const st_dbReContactBean& entry, const hostTell& tell);
+                    int64 myID, const st_dbReContactBean& entry);
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
-                     const std::vector<int64>* rel, int64 myID, bool lost);
+                     const std::vector<int64>* rel, int64 myID);
   // Asks for the messages of the conversation before msgID that a pushed
   // message showed missing (or widens the pull already due).
   void pullGap(int64 targetID, int64 msgID);
@@ -591,7 +593,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // member table; "" when it holds none.
   std::string storedMemberName(int64 memberID, int64 groupID);
   void bufferMessage(int64 targetID, const st_dbMessageBean& msg,
-                     const std::vector<int64>* rel, const hostTell& tell);
+                     const std::vector<int64>* rel, hostTell tell);
   // Server name of another enterprise's object into srvName, registering
   // the enterprise while its name is unknown. Nothing with interworking off
   // or for an object of the own enterprise.

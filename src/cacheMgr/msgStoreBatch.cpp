@@ -40,8 +40,8 @@ msgStoreBatch::~msgStoreBatch() { end(); }
 
 storedEffects* msgStoreBatch::effects() { return t_effects; }
 
-bool msgStoreBatch::post(storeSequence::task work, batchTask of) {
-  if (m_outer != nullptr) return m_outer->post(std::move(work), of);
+bool msgStoreBatch::post(storeSequence::task work, batchTask of, hostTell tell) {
+  if (m_outer != nullptr) return m_outer->post(std::move(work), of, std::move(tell));
   if (m_closed) return false;
   std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
   slots->emplace_back();
@@ -68,6 +68,7 @@ bool msgStoreBatch::post(storeSequence::task work, batchTask of) {
     return false;
   }
   m_tasks.push_back(of);
+  m_tells.push_back(std::move(tell));
   ++m_posted;
   return true;
 }
@@ -120,6 +121,7 @@ bool msgStoreBatch::end() {
   // kept, and nothing is decided here.
   const bool refused = m_batch->refused();
   std::vector<const storedEffects*> kept;
+  std::vector<const hostTell*> tells;
   batchOutcome outcome;
   m_stored = true;
   m_storedTasks.assign(m_posted, false);
@@ -128,6 +130,7 @@ bool msgStoreBatch::end() {
     m_storedTasks[i] = m_batch->stored(i);
     if (m_storedTasks[i]) {
       kept.push_back(&(*slots)[i]);
+      if ((*slots)[i].newToHost && m_tells[i]) tells.push_back(&m_tells[i]);
       if (of.pullRound) outcome.pulled.push_back(of.targetID);
       continue;
     }
@@ -156,7 +159,7 @@ bool msgStoreBatch::end() {
         "message batch not stored whole: " + std::to_string(m_batch->failedTasks()) +
             " task(s) failed, " + std::to_string(m_batch->takenBack()) +
             " taken back with their group; their messages are pulled again");
-  m_cache.batchEnded(kept, outcome);
+  m_cache.batchEnded(kept, tells, outcome);
   if (m_postsPull) m_cache.pullFailedBatch();
   return m_stored;
 }

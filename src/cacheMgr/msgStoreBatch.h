@@ -48,9 +48,9 @@ class cacheMgr;
 struct storedEffects {
   // Recent-contact entries of the stored messages.
   std::vector<st_dbReContactBean> contacts;
-  // What tells the host of the pushed messages the task stored that are
-  // new to it (event 39).
-  std::vector<std::function<void()>> tells;
+  // The task stored a message new to the host: what its post gave to tell
+  // the host of it (event 39), if anything, runs once the batch is decided.
+  bool newToHost = false;
   // Ids of the messages a pull's task stored that are new to the host (its
   // own conversation's), which the pull tells the host of.
   std::vector<int64> pulled;
@@ -86,10 +86,14 @@ class msgStoreBatch {
   // Ends the batch (end()) unless it has ended.
   ~msgStoreBatch();
 
+  // Tells the host of a stored message; kept by the batch's owner, never
+  // handed to the sequence.
+  using hostTell = std::function<void()>;
   // Posts work to run on the store sequence as the batch's next task
   // (numbered from 0); false when the sequence refused it (no files open,
-  // another session's work, the sequence stops).
-  bool post(storeSequence::task work, batchTask of = batchTask());
+  // another session's work, the sequence stops). tell runs after the
+  // commit when the task is stored and marked its message new to the host.
+  bool post(storeSequence::task work, batchTask of = batchTask(), hostTell tell = hostTell());
   // Tasks posted so far (the next one's number).
   size_t posted() const { return m_posted; }
   // Closes the batch without waiting: nothing more is posted to it, and
@@ -137,6 +141,8 @@ class msgStoreBatch {
   std::shared_ptr<marksByTask> m_started;
   std::vector<bool> m_storedTasks;
   std::vector<batchTask> m_tasks;
+  // Per task posted, what tells the host of its message (owner's only).
+  std::vector<hostTell> m_tells;
   size_t m_posted = 0;
 };
 

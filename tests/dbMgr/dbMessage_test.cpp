@@ -174,6 +174,21 @@ TEST_F(MessageStoreTest, TrimTakesEveryRowOfTheOldestTimes) {
   EXPECT_EQ(oldest, 2001);
 }
 
+// Rows stored in time order but one, stored last with an old time: the
+// trim takes it with the oldest, and keeps the newest rows stored before
+// it, not the rows stored last.
+TEST_F(MessageStoreTest, TrimTakesALateRowOfAnOldTime) {
+  dbMessage work(kTarget, user.getMsgDbUtils(), &user);
+  std::vector<st_dbMessageBean> batch;
+  for (int64 id = 1; id <= 5000; ++id) batch.push_back(msgOf(id));  // times 1001..6000
+  ASSERT_TRUE(work.insertMessages(batch));
+  ASSERT_TRUE(work.insertMessage(msgOf(5001, 2, 1500)));
+  // The 2,001 oldest times: 1001 to 2000 and the late row's 1500.
+  EXPECT_EQ(rows(false), MSG_COUNT_LOW_LEVEL);
+  EXPECT_EQ(work.getMin(eKeyMsgId), 2001);
+  EXPECT_EQ(work.count(eKeyMsgId, int64{5001}, 0), 0);
+}
+
 TEST_F(MessageStoreTest, LastMessageAndMaxIdIgnoreSystemKinds) {
   dbMessage work(kTarget, user.getMsgDbUtils(), &user);
   int64 maxId = -1;

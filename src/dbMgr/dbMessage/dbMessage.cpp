@@ -29,6 +29,7 @@
 #include <cctype>
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbMessage/IMsgStoreHost.h"
@@ -127,6 +128,17 @@ std::string createText(int64 targetID) {
 struct SqliteCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
+
+// rows: (rowid, time) newest rowid first. When the rows whose time is not
+// after cut are exactly the table's first rows by rowid, how many they are;
+// else 0.
+size_t firstRowsUpTo(const std::vector<std::pair<int64, int64>>& rows, int64 cut) {
+  size_t older = 0;
+  for (const auto& r : rows) older += r.second <= cut ? 1 : 0;
+  size_t run = 0;
+  while (run < rows.size() && rows[rows.size() - 1 - run].second <= cut) ++run;
+  return run == older ? run : 0;
+}
 
 }  // namespace
 
@@ -554,32 +566,44 @@ void dbMessage::keepRows(int32 added) {
 void dbMessage::trim() {
   // The kept size is a hint (a rolled-back batch or another store object
   // on the table may have changed the table): the trim counts anew, from
-  // the one read of the rows' times that finds its cut.
+  // the one read of the rows that finds its cut.
   m_rows.store(-1);
   dbUtils* db = usableDb();
   if (db == nullptr) return;
-  std::vector<int64> times;
-  times.reserve(MSG_COUNT_HIGH_LEVEL + 1);
+  // Newest row first, so that the oldest, which go, are the pages read
+  // last.
+  std::vector<std::pair<int64, int64>> rows;  // (rowid, time)
+  rows.reserve(MSG_COUNT_HIGH_LEVEL + 1);
   {
-    dbCommand cmd(db, sql("select time_ from %s").c_str());
+    dbCommand cmd(db, sql("select rowid, time_ from %s order by rowid desc").c_str());
     dbDataReader reader = cmd.excuteReader();
     while (reader.read()) {
-      times.emplace_back();
-      reader.getColumnValue(0, times.back());
+      rows.emplace_back();
+      reader.getColumnValue(0, rows.back().first);
+      reader.getColumnValue(1, rows.back().second);
     }
     if (!reader.ok()) return;
   }
-  if (times.size() <= static_cast<size_t>(MSG_COUNT_HIGH_LEVEL)) return;
+  if (rows.size() <= static_cast<size_t>(MSG_COUNT_HIGH_LEVEL)) return;
   // The rows whose time is among the excess oldest times are those not
   // newer than the last of them: compared with one value rather than
   // looked up in a set of them. That time is selected in place (the table
   // has no index on it), not found by sorting the table.
-  const size_t excess = times.size() - MSG_COUNT_LOW_LEVEL;
-  auto cut = times.begin() + static_cast<std::ptrdiff_t>(excess - 1);
-  std::nth_element(times.begin(), cut, times.end());
-  const int64 oldest = *cut;
-  runWrite(sql("delete from %s where time_ <= ?"),
-           [oldest](dbCommand& c) { return c.bindParam(1, oldest); });
+  std::vector<int64> times;
+  times.reserve(rows.size());
+  for (const auto& r : rows) times.push_back(r.second);
+  const size_t excess = rows.size() - MSG_COUNT_LOW_LEVEL;
+  auto nth = times.begin() + static_cast<std::ptrdiff_t>(excess - 1);
+  std::nth_element(times.begin(), nth, times.end());
+  const int64 cut = *nth;
+  // Rows stored in time order, the usual case: the rows not newer than the
+  // cut are the oldest stored ones, deleted as the table's first rows
+  // without reading the others.
+  const size_t first = firstRowsUpTo(rows, cut);
+  const int64 bound = first != 0 ? rows[rows.size() - first].first : cut;
+  runWrite(
+      sql(first != 0 ? "delete from %s where rowid <= ?" : "delete from %s where time_ <= ?"),
+      [bound](dbCommand& c) { return c.bindParam(1, bound); });
 }
 
 int dbMessage::getDbMessageBySQLFor0_2_4(const std::string& text,
