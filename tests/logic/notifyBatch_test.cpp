@@ -290,10 +290,11 @@ TEST(notifyBatch, AnotherKindEndsTheBatchFirst) {
 }
 
 // Holds the first commit of a connection until let go (or a hang check far
-// above any run passes).
+// above any run passes); fails: the commit then fails (is rolled back).
 class firstCommitGate {
  public:
-  explicit firstCommitGate(dbUtils* db) : m_db(db->handle()) {
+  explicit firstCommitGate(dbUtils* db, bool fails = false)
+      : m_db(db->handle()), m_fails(fails) {
     sqlite3_commit_hook(m_db, &firstCommitGate::onCommit, this);
   }
   ~firstCommitGate() {
@@ -307,6 +308,8 @@ class firstCommitGate {
   }
   // Whether the first commit was let go by letGo(), not by the hang check.
   bool letGoInTime() const { return m_inTime.load(); }
+  // Whether the first commit has begun (is held until let go).
+  bool held() const { return m_seen.load(); }
 
  private:
   static int onCommit(void* self) {
@@ -315,9 +318,10 @@ class firstCommitGate {
     std::unique_lock<std::mutex> g(me->m_lock);
     me->m_inTime.store(
         me->m_changed.wait_for(g, std::chrono::seconds(30), [me] { return me->m_open; }));
-    return 0;
+    return me->m_fails ? 1 : 0;
   }
   sqlite3* m_db;
+  const bool m_fails;
   std::mutex m_lock;
   std::condition_variable m_changed;
   bool m_open = false;
@@ -358,9 +362,9 @@ TEST(notifyBatch, TheNextBatchIsHandledWhileTheOneBeforeCommits) {
 }
 
 // The first batch starts a conversation's mark and its commit fails; the
-// next batch, handled before the first was decided, has a message of that
-// conversation that names no predecessor. It does not start the mark past
-// the message the first batch lost.
+// next batch, handled while the first commits (before it was decided), has
+// a message of that conversation that names no predecessor. It does not
+// start the mark past the message the first batch lost.
 TEST(notifyBatch, ANextBatchStartsNoMarkPastWhatTheOneBeforeLost) {
   device d;
   ASSERT_TRUE(d.opened);
@@ -370,8 +374,7 @@ TEST(notifyBatch, ANextBatchStartsNoMarkPastWhatTheOneBeforeLost) {
   svc::MessageStorageBean again = first[0];
   again.messageID = 40000;
   again.lastMessageID = 0;
-  imtest::commitFail failing(d.cache()->getBackMsgDbUtils());
-  failing.failNext(1);
+  firstCommitGate failing(d.cache()->getBackMsgDbUtils(), true);
   // The conversation's first message, then others until the batch ends on
   // its bounds; the next batch begins with the conversation's next message.
   d.logic()->beginNotify(net_notify_msgStore);
@@ -383,8 +386,15 @@ TEST(notifyBatch, ANextBatchStartsNoMarkPastWhatTheOneBeforeLost) {
   size_t next = 0;
   while (d.logic()->notifyBatchSize() != 0 && next < burst.size()) d.run(burst[next++], true);
   ASSERT_EQ(d.logic()->notifyBatchSize(), 0u);
-  d.run(again, false);
-  EXPECT_EQ(failing.failed(), 1);
+  // The next message comes while the first batch commits: in a later group.
+  ASSERT_TRUE(imtest::waitUntil([&] { return failing.held(); }));
+  d.logic()->beginNotify(net_notify_msgStore);
+  msg.pData = &again;
+  msg.len = sizeof(again);
+  d.logic()->onNotify(net_notify_msgStore, &msg, msg.size(), false);
+  failing.letGo();
+  d.logic()->endNotify(false);
+  EXPECT_TRUE(failing.letGoInTime());
   EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kOtherPeer), 1);  // the next one only
   EXPECT_LT(markOf(d, kOtherPeer), first[0].messageID);
 }
