@@ -24,6 +24,10 @@ struct batchState {
   bool closed = false;  // nothing is posted after its last task
   // Called on the sequence as each task is decided; set before any post.
   storeSequence::batch::decidedFn onDecided;
+  // The tasks decided, kept for the caller's thread to destroy once it
+  // has learnt the outcome (finish()): what they hold is freed off the
+  // sequence.
+  std::vector<storeSequence::task> spent;
 };
 
 struct storeSequence::runState {
@@ -421,13 +425,14 @@ void storeSequence::decide(bool committed) {
   }
   {
     held guard(m_lock);
-    for (const ran& r : m_group) {
+    for (ran& r : m_group) {
       batchState* b = r.e.batch.get();
       if (b == nullptr) continue;
       batchState::outcome o = !committed ? batchState::dropped
                               : r.ok     ? batchState::stored
                                          : batchState::failed;
       b->tasks[r.e.index] = o;
+      b->spent.push_back(std::move(r.e.fn));
       if (o == batchState::failed) ++b->failedTasks;
       if (o == batchState::dropped) ++b->takenBack;
       --b->pending;
@@ -477,6 +482,9 @@ bool storeSequence::batch::finish() {
     return m_result;
   }
   lockLedger::waitingForLeaf(kName);
+  // The batch's decided tasks, destroyed on this thread once the lock is
+  // released.
+  std::vector<task> spent;
   held guard(m_sequence.m_lock);
   if (m_state->pending != 0) {
     // The group holding its last tasks commits once they have run.
@@ -486,6 +494,7 @@ bool storeSequence::batch::finish() {
     --m_sequence.m_awaited;
   }
   m_result = m_state->failedTasks == 0 && m_state->takenBack == 0 && !m_state->refused;
+  spent.swap(m_state->spent);
   return m_result;
 }
 

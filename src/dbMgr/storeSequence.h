@@ -164,7 +164,8 @@ class storeSequence {
     void close();
     // Closes the batch and waits until each of its tasks is decided: true
     // when every one of them is stored and none was refused. Later calls
-    // return the same. False at once from the sequence itself.
+    // return the same. False at once from the sequence itself. The tasks
+    // (what they captured) are destroyed here, not on the sequence.
     bool finish();
     // After finish(): whether task i is stored.
     bool stored(size_t i);
