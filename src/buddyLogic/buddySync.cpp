@@ -4,7 +4,8 @@
 // with the cached buddies of that page by one ordered walk (mergeWalk)
 // while the next page is on the wire. The merged pages go to the file in
 // groups of about kContactsPerCommit contacts, one transaction each,
-// decided on a thread of their own while the next pages are merged, and
+// decided on a thread of their own while the next pages are merged and
+// the next group is stored, and
 // to the cache and the host (one event per list kind) once the file holds
 // the group: a group the file refused leaves them as the file is, for the
 // next synchronisation to find. The page stamps are written only when the
@@ -131,18 +132,19 @@ const size_t kContactsPerCommit = 2000;
 // on its own would have replaced the row.
 //
 // A group's rows are posted to the store sequence and decided on a thread
-// of their own (m_decider): the group's outcome is waited for there and a
-// group the file did not take is written once more, while the next pages
-// are merged. The map and the host learn of a group only once the file
-// holds it: a group the file did not take leaves them as the file has
-// them, so that the next synchronisation finds its contacts missing and
-// stores them. A group is sorted into added and changed rows against the
-// map only once the group before is decided, so that the map it reads is
-// the file's.
+// of their own (m_decider), in the order posted: the group's outcome is
+// waited for there and a group the file did not take is written once
+// more, while the next pages are merged and the next group is stored. The
+// map and the host learn of a group only once the file holds it: a group
+// the file did not take leaves them as the file has them, so that the next
+// synchronisation finds its contacts missing and stores them. A group is
+// sorted into added and changed rows against the map, which is the file's
+// for every contact but those of groups not decided yet; a group listing
+// a contact a group before it listed (one that moved between two fetched
+// pages) is sorted once every group before it is decided.
 class pendingPages {
  public:
-  explicit pendingPages(cacheMgr* cache)
-      : m_cache(cache), m_rows(std::make_shared<buddyRows>()) {
+  explicit pendingPages(cacheMgr* cache) : m_cache(cache) {
     m_held.reserve(kContactsPerCommit);
   }
 
@@ -167,12 +169,13 @@ class pendingPages {
   // for it.
   void store() {
     if (m_held.empty()) return;
-    settle();
-    sortHeld(*m_rows);
+    if (listedBefore()) settle();
+    std::shared_ptr<buddyRows> rows = takeRows();
+    sortHeld(*rows);
     auto group = std::make_shared<storeSequence::batch>(m_cache->storeSeq());
-    const bool posted = m_cache->postBuddys(*group, m_rows);
+    const bool posted = m_cache->postBuddys(*group, rows);
     group->close();
-    m_decider.hand([this, group, posted] { decide(*m_rows, *group, posted); });
+    m_decider.hand([this, rows, group, posted] { decide(rows, *group, posted); });
   }
 
   // Returns once every group stored so far is decided.
@@ -184,16 +187,35 @@ class pendingPages {
  private:
   // On the decider's thread: the group's outcome, the group written once
   // more when the file did not take it, and then the map and the host. The
-  // rows' room is kept for the next group.
-  void decide(buddyRows& rows, storeSequence::batch& group, bool posted) {
+  // rows' room is kept for a later group.
+  void decide(const std::shared_ptr<buddyRows>& rows, storeSequence::batch& group,
+              bool posted) {
     const bool stored = posted && group.finish();
-    if (stored || m_cache->writeBuddys(rows)) {
-      m_cache->applyBuddys(rows);
+    if (stored || m_cache->writeBuddys(*rows)) {
+      m_cache->applyBuddys(*rows);
     } else {
       m_unstored = true;
     }
-    rows.added.clear();
-    rows.changed.clear();
+    rows->added.clear();
+    rows->changed.clear();
+    CLockHelper guard(&m_roomsLock, true);
+    m_rooms.push_back(rows);
+  }
+
+  // A held contact was in a group stored before.
+  bool listedBefore() const {
+    for (const auto& at : m_at)
+      if (m_posted.count(at.first) != 0) return true;
+    return false;
+  }
+
+  // Rows a decided group gave back, or new ones.
+  std::shared_ptr<buddyRows> takeRows() {
+    CLockHelper guard(&m_roomsLock, true);
+    if (m_rooms.empty()) return std::make_shared<buddyRows>();
+    std::shared_ptr<buddyRows> rows = std::move(m_rooms.back());
+    m_rooms.pop_back();
+    return rows;
   }
 
   void sortHeld(buddyRows& rows) {
@@ -201,6 +223,7 @@ class pendingPages {
     rows.changed.reserve(std::max(m_held.size(), kContactsPerCommit));
     m_cache->readBuddys([&](const buddyMap& map) {
       for (st_buddyBean& b : m_held) {
+        m_posted.insert(b.info.userid);
         const st_buddyBean* kept = map.find(b.info.userid);
         if (kept == nullptr) {
           rows.added.push_back(std::move(b));
@@ -219,9 +242,12 @@ class pendingPages {
   bool m_unstored = false;
   std::vector<st_buddyBean> m_held;
   std::unordered_map<int64, size_t> m_at;
-  // One group's rows at a time (the next group is sorted once this one is
-  // decided); the posted task keeps them until decided.
-  std::shared_ptr<buddyRows> m_rows;
+  // The contacts of the groups stored so far.
+  std::unordered_set<int64> m_posted;
+  // Rows of decided groups, their room kept; a posted task keeps its
+  // group's rows until decided.
+  CLocker m_roomsLock{lockLedger::innermost};
+  std::vector<std::shared_ptr<buddyRows>> m_rooms IM_GUARDED_BY(m_roomsLock);
   // Declared last: its destructor decides what is left before the rows go.
   orderedFollowUp m_decider;
 };
