@@ -171,32 +171,29 @@ void cacheMgr::toldPending(const void* event, int64 targetID, int64 msgID) {
 }
 
 void cacheMgr::toldDelivered(const void* event) {
-  std::map<int64, int64> due;
+  std::vector<std::pair<int64, int64>> due;
   {
     CLockHelper guard(&m_toldLocker, true);
     auto it = m_toldPending.find(event);
     if (it == m_toldPending.end()) return;
-    for (const auto& p : it->second) due[p.first] = std::max(due[p.first], p.second);
+    due.swap(it->second);
     m_toldPending.erase(it);
-    // Positions of events delivered whose write failed go with this one.
-    for (const auto& u : m_toldUnwritten) due[u.first] = std::max(due[u.first], u.second);
-    m_toldUnwritten.clear();
   }
-  // The file takes this event's position once the host got it: events
-  // behind it move nothing yet, so that a process that ends leaves what
-  // they tell to the next login (and at most this event told again).
-  const bool written = onStores([this, &due] {
+  // The file takes the event's positions with the next group the sequence
+  // commits rather than in a commit of their own, so that a pull's events
+  // cost no commit each and split none of its groups. A process that ends
+  // before that commit leaves what they told to the next login.
+  const bool posted = postStores([this, due] {
     dbMsghelper helper(getDbUtils());
-    for (const auto& d : due)
-      if (!helper.setToldID(d.first, d.second)) return false;
+    for (const auto& d : due) {
+      toldPosition(helper, d.first);
+      m_settable.delivered(d.first, d.second);
+    }
     return true;
   });
-  if (written) return;
-  log(enlog_warn, "chat", "told positions of %d conversations not written yet",
-      static_cast<int>(due.size()));
-  CLockHelper guard(&m_toldLocker, true);
-  for (const auto& d : due)
-    m_toldUnwritten[d.first] = std::max(m_toldUnwritten[d.first], d.second);
+  if (!posted)
+    log(enlog_warn, "chat", "told positions of %d conversations not written",
+        static_cast<int>(due.size()));
 }
 
 int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run) {
@@ -402,7 +399,6 @@ void cacheMgr::forgetSessionMarks() {
   {
     CLockHelper guard(&m_toldLocker, true);
     m_toldPending.clear();
-    m_toldUnwritten.clear();
   }
   {
     CLockHelper guard(&m_repairTickLocker, true);

@@ -475,11 +475,11 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // told position. The told position of a conversation is the newest
   // message the host was told of (the settable mark at least, for a row of
   // an older file). The file takes it with the rows for a pushed message
-  // (its event follows the commit) and one the host sent, and once the
-  // callback of a pull's count returned (toldPending, toldDelivered): so
-  // the files never say more than the host got of a pull, and what a
-  // process that ended left untold below the mark is told at the next
-  // login.
+  // (its event follows the commit) and one the host sent, and with the
+  // group after the callback of a pull's count returned (toldPending,
+  // toldDelivered): so the files never say more than the host got of a
+  // pull, and what a process that ended left untold below the mark is told
+  // at the next login.
   // On the store sequence: the told position of targetID, with what this
   // session's tasks decided to tell.
   int64 toldPosition(dbMsghelper& helper, int64 targetID);
@@ -492,9 +492,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // position once the event's callback returned.
   void toldPending(const void* event, int64 targetID, int64 msgID);
   // On the thread that delivered a pull's event (56, 57), once the host's
-  // callback returned: writes the event's told positions, and those of
-  // events delivered before it whose write failed, in one commit of the
-  // store sequence. An event behind it moves nothing yet.
+  // callback returned: the event's told positions go to the file with the
+  // store sequence's next group (settableMarks::delivered), without
+  // waiting. An event behind it moves nothing yet.
   void toldDelivered(const void* event);
   // What the session knows of holes, gap pulls and told positions pending
   // is forgotten (the session ends).
@@ -661,11 +661,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   CLocker m_gapLocker;
   std::map<int64, int64> m_gapPulls IM_GUARDED_BY(m_gapLocker);
   // Told positions of events posted and not yet delivered, per event
-  // record (toldPending), and those of events delivered whose write failed.
+  // record (toldPending).
   CLocker m_toldLocker;
   std::map<const void*, std::vector<std::pair<int64, int64>>> m_toldPending
       IM_GUARDED_BY(m_toldLocker);
-  std::map<int64, int64> m_toldUnwritten IM_GUARDED_BY(m_toldLocker);
   // When what the files did not take is pulled again, and the timer that
   // ticks while anything of it is pending (-1: none).
   pullRepair m_repair;

@@ -11,6 +11,7 @@
 namespace imsdk {
 
 void settableMarks::drop() {
+  keepDelivered();
   m_marks.clear();
   m_moved.clear();
   m_toldMoved.clear();
@@ -26,7 +27,11 @@ void settableMarks::follow(dbUtils* db, unsigned long opened) {
   // again. (A rollback keeps it: a told position moved by a task taken
   // back only leaves out rows above it that are not new, which no group
   // of this session leaves behind.)
-  if (db != m_db || opened != m_opened) m_told.clear();
+  if (db != m_db || opened != m_opened) {
+    m_told.clear();
+    m_delivered.clear();
+    m_writing.clear();
+  }
   m_db = db;
   m_opened = opened;
   m_rollbacks = rollbacks;
@@ -67,7 +72,8 @@ void settableMarks::moved(int64 targetID, int64 mark) {
 bool settableMarks::writeMoved(dbUtils* db) {
   // Nothing moved survives a rollback it came before.
   sameState();
-  if (m_moved.empty() && m_toldMoved.empty()) return true;
+  settleWriting();
+  if (m_moved.empty() && m_toldMoved.empty() && m_delivered.empty()) return true;
   dbMsghelper helper(db);
   bool written = true;
   for (int64 t : m_moved) {
@@ -76,10 +82,24 @@ bool settableMarks::writeMoved(dbUtils* db) {
   }
   for (auto t = m_toldMoved.begin(); written && t != m_toldMoved.end(); ++t)
     written = helper.setToldID(*t, m_told[*t]);
+  for (auto d = m_delivered.begin(); written && d != m_delivered.end(); ++d)
+    written = helper.setToldID(d->first, d->second);
   m_moved.clear();
   m_toldMoved.clear();
-  if (!written) drop();
-  return written;
+  if (!written) {
+    drop();
+    return false;
+  }
+  // Outside a transaction the writes committed as they ran; inside one they
+  // stand once it commits.
+  if (db->inTransaction()) {
+    for (const auto& d : m_delivered)
+      m_writing[d.first] = std::max(m_writing[d.first], d.second);
+    m_writingIn = db->transactions();
+    m_writingRollbacks = db->rollbacks();
+  }
+  m_delivered.clear();
+  return true;
 }
 
 int64 settableMarks::told(const storeSequence& sequence, dbUtils* db, unsigned long opened,
@@ -99,11 +119,31 @@ void settableMarks::tellUpTo(int64 targetID, int64 msgID, bool withGroup) {
   if (withGroup) m_toldMoved.insert(targetID);
 }
 
+void settableMarks::settleWriting() {
+  if (m_writing.empty() || m_db == nullptr) return;
+  const bool ended = m_db->transactions() != m_writingIn || !m_db->inTransaction();
+  if (ended && m_db->rollbacks() == m_writingRollbacks) m_writing.clear();
+}
+
+void settableMarks::keepDelivered() {
+  for (const auto& w : m_writing)
+    m_delivered[w.first] = std::max(m_delivered[w.first], w.second);
+  m_writing.clear();
+}
+
+void settableMarks::delivered(int64 targetID, int64 msgID) {
+  if (m_db == nullptr) return;
+  int64& due = m_delivered[targetID];
+  due = std::max(due, msgID);
+}
+
 void settableMarks::forget(int64 targetID) {
   m_marks.erase(targetID);
   m_moved.erase(targetID);
   m_told.erase(targetID);
   m_toldMoved.erase(targetID);
+  m_delivered.erase(targetID);
+  m_writing.erase(targetID);
   m_walked.erase(targetID);
   m_above.erase(targetID);
 }

@@ -12,7 +12,9 @@
 // have changed under it - the files reopened (another user, another
 // session), the sequence dropping what is pending (a group or a task's
 // savepoint rolled back) or any other rollback of the main file - a told
-// position only when the files reopen.
+// position only when the files reopen. A position the host got (delivered)
+// waits for the next group whatever rolls back before it: it says what the
+// host holds, not what a group stored.
 //
 // Used on the store sequence only (the test build checks it), so it needs
 // no lock.
@@ -61,8 +63,13 @@ class settableMarks {
   // back); withGroup: the file takes it with the group (writeMoved), else
   // once the host's event went out (cacheMgr::toldDelivered).
   void tellUpTo(int64 targetID, int64 msgID, bool withGroup);
+  // The host's callback of an event telling targetID's messages up to
+  // msgID returned: the file takes that told position with the next group
+  // that commits (writeMoved), never back.
+  void delivered(int64 targetID, int64 msgID);
   // What the marks were read from or moved over was rolled back: every
-  // mark is read again, and none moved is written.
+  // mark is read again, and none moved is written (what was delivered
+  // still is).
   void drop();
   // The conversation's row changed otherwise (deleted): read it again.
   void forget(int64 targetID);
@@ -81,6 +88,11 @@ class settableMarks {
   void follow(dbUtils* db, unsigned long opened);
   // Drops what was kept when the file rolled back since.
   void sameState();
+  // Forgets the told positions written into a transaction that committed
+  // since.
+  void settleWriting();
+  // Puts what was delivered into a transaction that did not commit back.
+  void keepDelivered();
 
   dbUtils* m_db = nullptr;
   unsigned long m_opened = 0;
@@ -94,6 +106,14 @@ class settableMarks {
   // rollback; those to write with the group.
   std::unordered_map<int64, int64> m_told;
   std::set<int64> m_toldMoved;
+  // Told positions delivered to the host and not yet written, and those
+  // written into a transaction not yet known to have committed (the
+  // transaction count and rollbacks of the file then): a rollback puts
+  // them back with the delivered.
+  std::unordered_map<int64, int64> m_delivered;
+  std::unordered_map<int64, int64> m_writing;
+  unsigned long m_writingIn = 0;
+  unsigned long m_writingRollbacks = 0;
   // Conversations whose rows above the mark were looked at, and those with
   // rows left above it.
   std::set<int64> m_walked;

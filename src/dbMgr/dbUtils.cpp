@@ -218,7 +218,9 @@ bool dbUtils::beginTransaction() {
   if (inTransaction()) return false;
   // A checkpoint ended with the transaction it was set in.
   m_checkpoint = false;
-  return runKept("BEGIN TRANSACTION;") == SQLITE_OK;
+  if (runKept("BEGIN TRANSACTION;") != SQLITE_OK) return false;
+  ++m_transactions;
+  return true;
 }
 
 bool dbUtils::commitTransaction() {

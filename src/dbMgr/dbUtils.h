@@ -80,6 +80,10 @@ class dbUtils {
   // error). A table created since the count was read may be gone again
   // when it has changed.
   unsigned long rollbacks() const { return m_rollbacks.load(); }
+  // Transactions begun (beginTransaction) so far: with rollbacks(), tells
+  // whether a write made inside an open transaction has committed - a
+  // later one began and none rolled back since.
+  unsigned long transactions() const { return m_transactions.load(); }
   const char* GetLastErrorMsg();
 
   // The sequence that owns the connection from now on (null: none, the
@@ -204,6 +208,7 @@ class dbUtils {
   sqlite3* m_db;
   std::atomic<const CryptKey*> m_mainKey;
   std::atomic<unsigned long> m_rollbacks;
+  std::atomic<unsigned long> m_transactions{0};
   dbStatementCache m_statements;
   std::atomic<unsigned long> m_plainPrepares;
   std::atomic<const storeSequence*> m_sequence{nullptr};

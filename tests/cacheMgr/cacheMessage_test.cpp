@@ -4,12 +4,15 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
 #include "cacheMgr/cacheTestClient.h"
 #include "cacheMgr/msgStoreBatch.h"
 #include "cmd/recMessage.h"
+#include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "support/commitFail.h"
 #include "support/fileReader.h"
 
@@ -239,6 +242,94 @@ TEST_F(MessageTest, AMarkTheFileRefusesTakesItsMessageBack) {
   ASSERT_TRUE(cache.insertMessage(kPeer, again, nullptr));
   EXPECT_EQ(rowsOf(kPeer), 6);
   EXPECT_EQ(marks(kPeer).maxCansetReaded, 6);
+}
+
+// The pull's events and the told positions they leave for the file once
+// their callbacks returned.
+class ToldTest : public MessageTest {
+ protected:
+  static constexpr int kEvents = 10;
+  // What the events tell, above what the stored rows told already.
+  static constexpr int64 kUpTo = 20;
+
+  void SetUp() override {
+    MessageTest::SetUp();
+    for (int i = 0; i < kEvents; ++i) {
+      st_dbMessageBean m = message(target(i), 10, target(i));
+      ASSERT_TRUE(cache.insertMessage(target(i), m, nullptr));
+      cache.toldPending(&events[i], target(i), kUpTo);
+    }
+  }
+  static int64 target(int i) { return kPeer + i; }
+  int64 toldInFile(int64 t) {
+    int64 told = -1;
+    onFiles([&] {
+      told = dbMsghelper(cache.getDbUtils()).getToldID(t);
+      return true;
+    });
+    return told;
+  }
+  // Write transactions the main file commits while counting.
+  static int onCommit(void* self) {
+    ++*static_cast<std::atomic<int>*>(self);
+    return 0;
+  }
+  void countCommits(std::atomic<int>* count) {
+    onFiles([&] {
+      sqlite3_commit_hook(cache.getDbUtils()->handle(), count != nullptr ? &onCommit : nullptr,
+                          count);
+      return true;
+    });
+  }
+
+  int events[kEvents] = {};
+};
+
+// Events delivered back to back while the store is busy: their told
+// positions go into the file with the store's next group, not in a
+// commit each that would also end the group other work is adding to.
+TEST_F(ToldTest, PositionsOfEventsDeliveredBackToBackShareTheStoresCommits) {
+  std::atomic<int> commits{0};
+  countCommits(&commits);
+  std::promise<void> started;
+  std::promise<void> released;
+  std::thread busy([&] {
+    onFiles([&] {
+      started.set_value();
+      released.get_future().wait();
+      return true;
+    });
+  });
+  started.get_future().wait();
+  // The delivering thread goes on while the store is busy (a bound far
+  // above the time it takes, only reached when it waits for the store).
+  auto delivered = std::async(std::launch::async, [&] {
+    for (int i = 0; i < kEvents; ++i) cache.toldDelivered(&events[i]);
+  });
+  EXPECT_EQ(delivered.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  released.set_value();
+  busy.join();
+  delivered.wait();
+  ASSERT_TRUE(onFiles([] { return true; }));
+  countCommits(nullptr);
+  EXPECT_LT(commits.load(), kEvents);
+  for (int i = 0; i < kEvents; ++i) EXPECT_EQ(toldInFile(target(i)), kUpTo) << i;
+}
+
+// A group that fails to commit keeps the positions the host got: the
+// store's next write takes them, with no event of their own.
+TEST_F(ToldTest, APositionOutlivesTheGroupThatFailedToCommitIt) {
+  ASSERT_LT(toldInFile(target(0)), kUpTo);
+  {
+    imtest::commitFail failing(cache.getDbUtils());
+    failing.failNext(1);
+    cache.toldDelivered(&events[0]);
+    ASSERT_TRUE(onFiles([] { return true; }));
+    EXPECT_EQ(failing.failed(), 1);
+  }
+  ASSERT_TRUE(cache.postStores([] { return true; }));
+  ASSERT_TRUE(onFiles([] { return true; }));
+  EXPECT_EQ(toldInFile(target(0)), kUpTo);
 }
 
 TEST_F(MessageTest, SystemKindsLeaveTheMarksAlone) {

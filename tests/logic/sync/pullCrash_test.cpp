@@ -4,9 +4,10 @@
 // lost), and the host was told of each exactly once (none told twice, none
 // stored and never told), whatever a kill cut short - a round fetched, a
 // group committing on some of the files, the events on their way to the
-// host - but for the conversation whose event the host had in hand at the
-// kill: its told position not yet written, the next login tells it again.
-// Every file is whole after each kill.
+// host - but for what the host got above the told position the file held
+// at the kill (the event in hand, and those whose callbacks returned since
+// the store's last commit): the next login tells that again, and nothing
+// at or below the position. Every file is whole after each kill.
 //
 // The host is a process of its own (crashHost ... tell), which writes each
 // event it receives before its callback returns. The short form kills a
@@ -61,13 +62,13 @@ std::vector<int64_t> fileIds(const std::string& path, const std::string& key,
 }
 
 // One event the host was told: count messages of target, the newest of
-// them newest. inHand: among the last events of a login killed meanwhile,
-// of the conversation whose told position goes with the last of them.
+// them newest. toldInFile: the conversation's told position in the file
+// once the process that told it ended.
 struct toldEvent {
   long long target = 0;
   int count = 0;
   long long newest = 0;
-  bool inHand = false;
+  int64_t toldInFile = 0;
 };
 
 std::vector<toldEvent> toldIn(const std::vector<std::string>& lines) {
@@ -86,12 +87,13 @@ std::vector<toldEvent> toldIn(const std::vector<std::string>& lines) {
 // What the host was told, message by message: an event tells the count
 // newest messages of its conversation up to the one it names (a round's
 // messages new to the host follow one another).
-// The events in hand at a kill are counted apart: the file takes what an
-// event told once its callback returned, so a kill may leave those to be
-// told again by the next login - never one before them.
+// The messages above the file's told position when their process ended are
+// counted apart: the file takes what an event told after its callback
+// returned, so the next login may tell those again - never one at or below
+// that position.
 struct tally {
   std::map<long long, std::map<int64_t, int>> times;   // conversation -> id -> told
-  std::map<long long, std::map<int64_t, int>> inHand;  // ... told in hand at a kill
+  std::map<long long, std::map<int64_t, int>> inHand;  // ... told above the file's position
   size_t stray = 0;  // events naming more than the conversation holds
 
   void add(const toldEvent& e, const std::vector<int64_t>& ids) {
@@ -100,8 +102,8 @@ struct tally {
       ++stray;
       return;
     }
-    auto& into = e.inHand ? inHand : times;
-    for (auto it = end - e.count; it != end; ++it) ++into[e.target][*it];
+    for (auto it = end - e.count; it != end; ++it)
+      ++(*it > e.toldInFile ? inHand : times)[e.target][*it];
   }
 };
 
@@ -153,13 +155,30 @@ class pullCrash : public ::testing::Test {
     }
     child.drain(kWaitMs);
     std::vector<toldEvent> got = toldIn(child.lines);
-    // The last conversation's events of a login killed: in hand.
-    for (auto e = got.rbegin(); killAfterMs >= 0 && e != got.rend(); ++e) {
-      if (e->target != got.back().target) break;
-      e->inHand = true;
+    const std::map<long long, int64_t> positions = toldPositions();
+    for (toldEvent& e : got) {
+      auto p = positions.find(e.target);
+      e.toldInFile = p == positions.end() ? 0 : p->second;
     }
     told.insert(told.end(), got.begin(), got.end());
     return synced;
+  }
+
+  // Each peer's told position in the main file, as the next login reads it.
+  std::map<long long, int64_t> toldPositions() {
+    const std::string key = worldServer().state().with(
+        [&](serviceData& d) { return d.findAccount(f.user)->privateKey; });
+    const std::string main = worldRoot() + "/" + std::to_string(f.user) + "/db/imuser.db";
+    std::map<long long, int64_t> out;
+    for (int64_t peer : peers) {
+      const std::vector<int64_t> at =
+          fileIds(main, key,
+                  "select ifnull(cast(backup2 as integer), maxCansetReaded) from im_msgHelper "
+                  "where targetID = " +
+                      std::to_string(peer));
+      if (!at.empty()) out[peer] = at.front();
+    }
+    return out;
   }
 
   // The files the killed client left that SQLite does not find whole.
