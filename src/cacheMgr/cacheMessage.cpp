@@ -184,11 +184,8 @@ void cacheMgr::toldDelivered(const void* event) {
   // cost no commit each and split none of its groups. A process that ends
   // before that commit leaves what they told to the next login.
   const bool posted = postStores([this, due] {
-    dbMsghelper helper(getDbUtils());
-    for (const auto& d : due) {
-      toldPosition(helper, d.first);
-      m_settable.delivered(d.first, d.second);
-    }
+    for (const auto& d : due)
+      m_settable.delivered(storeSeq(), getDbUtils(), m_userDb->openings(), d.first, d.second);
     return true;
   });
   if (!posted)

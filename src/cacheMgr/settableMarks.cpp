@@ -131,8 +131,10 @@ void settableMarks::keepDelivered() {
   m_writing.clear();
 }
 
-void settableMarks::delivered(int64 targetID, int64 msgID) {
-  if (m_db == nullptr) return;
+void settableMarks::delivered(const storeSequence& sequence, dbUtils* db, unsigned long opened,
+                              int64 targetID, int64 msgID) {
+  storeSequence::check(&sequence, "settableMarks::delivered");
+  follow(db, opened);
   int64& due = m_delivered[targetID];
   due = std::max(due, msgID);
 }

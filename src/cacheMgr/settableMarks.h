@@ -64,9 +64,10 @@ class settableMarks {
   // once the host's event went out (cacheMgr::toldDelivered).
   void tellUpTo(int64 targetID, int64 msgID, bool withGroup);
   // The host's callback of an event telling targetID's messages up to
-  // msgID returned: the file takes that told position with the next group
-  // that commits (writeMoved), never back.
-  void delivered(int64 targetID, int64 msgID);
+  // msgID returned: the file db (as for get()) takes that told position
+  // with the next group that commits (writeMoved), never back.
+  void delivered(const storeSequence& sequence, dbUtils* db, unsigned long opened,
+                 int64 targetID, int64 msgID);
   // What the marks were read from or moved over was rolled back: every
   // mark is read again, and none moved is written (what was delivered
   // still is).
