@@ -69,6 +69,22 @@ void BuddyVerifyBoxResult2Sysmsg(const ap::BuddyVerifyBoxResult& box,
   }
 }
 
+// Sets the hidden mark of the cached buddies in hidden and clears it on the
+// others; only the buddies whose mark changes are copied and stored.
+void markHiddenBuddys(cacheMgr* cache, const std::set<int64>& hidden) {
+  std::vector<st_buddyBean> changed;
+  cache->eachBuddy([&](int64 id, const st_buddyBean& b) {
+    int32 marks = b.isstar;
+    if (!markBit(marks, kHiddenBuddyBit, hidden.count(id) != 0)) return;
+    changed.push_back(b);
+    changed.back().isstar = marks;
+  });
+  if (changed.empty()) return;
+  std::vector<st_buddyBean> none1;
+  std::vector<st_buddyBean> none2;
+  cache->setBuddys(none1, none2, changed);
+}
+
 const remoteOp kHiddenAccounts{net_cmd_getHiddenAccountNew, LogTagBuddy,
                                "get hiddenAccountNew error!",
                                "get hiddenAccountNew code = %ld"};
@@ -87,23 +103,12 @@ void buddyLogic::updateHiddenTargets() {
   });
   // A refusal carries no map: applying it would lift every hidden mark.
   if (!call) return;
-
-  // Only the buddies whose mark changes are copied.
-  std::vector<st_buddyBean> changed;
-  _cache->eachBuddy([&](int64 id, const st_buddyBean& b) {
-    int32 marks = b.isstar;
-    if (!markBit(marks, kHiddenBuddyBit, buddies.count(id) != 0)) return;
-    changed.push_back(b);
-    changed.back().isstar = marks;
-  });
-  if (!changed.empty()) {
-    std::vector<st_buddyBean> none1;
-    std::vector<st_buddyBean> none2;
-    _cache->setBuddys(none1, none2, changed);
-  }
-  // Runs before the group list is fetched: the cache marks the groups it
-  // holds now and those the list brings in.
+  // The groups before the group list is fetched: the cache marks the groups
+  // it holds now and those the list brings in. The contacts once the file
+  // holds those the contact list brought.
   _cache->setHiddenGroups(groups);
+  cacheMgr* cache = _cache;
+  m_after.hand([cache, buddies = std::move(buddies)] { markHiddenBuddys(cache, buddies); });
 }
 
 void buddyLogic::updateBuddyReqVerifyBox() {

@@ -284,12 +284,11 @@ void tellRefused(IlogicMgr* logic) {
 // never counted, so a list that turned over converges.
 class pageWalk {
  public:
-  pageWalk(IlogicMgr* logic, cacheMgr* cache, const std::vector<int64>& pages,
-           size_t listPages)
+  pageWalk(IlogicMgr* logic, cacheMgr* cache, std::vector<int64> pages, size_t listPages)
       : m_logic(logic),
         m_cache(cache),
-        m_pages(pages),
-        m_fetched(pages.begin(), pages.end()),
+        m_pages(std::move(pages)),
+        m_fetched(m_pages.begin(), m_pages.end()),
         m_listPages(listPages),
         m_cached(listPages),
         m_language(getLogicMgr(logic)->getLanguage()),
@@ -306,9 +305,10 @@ class pageWalk {
   }
 
   // Fetches the pages in order, one call at a time, while the follow-up
-  // thread merges, stores and tells each page fetched before. False when a
-  // fetch failed or the bound refused the list: the pages before it are
-  // stored.
+  // thread merges, stores and tells each page fetched before. Returns once
+  // every fetched page is merged and handed to the store; the last groups
+  // may be undecided still (conclude). False when a fetch failed or the
+  // bound refused the list: the pages before it are stored.
   bool fetchAll() {
     orderedFollowUp followUp;
     bool whole = true;
@@ -335,8 +335,22 @@ class pageWalk {
     }
     followUp.hand([this] { m_pending.store(); });
     followUp.wait();
-    m_pending.settle();
     return whole;
+  }
+
+  // After fetchAll: a contact left the fetched pages, so other pages are
+  // looked at by finish().
+  bool departures() const {
+    for (const st_buddyBean& b : m_removed)
+      if (m_listed.count(b.info.userid) == 0) return true;
+    return false;
+  }
+
+  // After fetchAll, given what it returned: waits for the groups stored so
+  // far to be decided, then finishes a whole walk. -1 for a walk cut short.
+  int conclude(bool whole) {
+    m_pending.settle();
+    return whole ? finish() : -1;
   }
 
   // Once every page arrived: a contact missing from the fetched pages may
@@ -344,6 +358,7 @@ class pageWalk {
   // grew into after the stamps were read); only a contact the server's
   // whole list lacks goes, with its conversation, and only once the file
   // holds every row stored before. 0 when the file holds the whole list.
+  // After every group stored so far is decided.
   int finish() {
     std::map<int64, st_buddyBean> gone;
     for (const st_buddyBean& b : m_removed)
@@ -458,7 +473,7 @@ class pageWalk {
 
   IlogicMgr* m_logic;
   cacheMgr* m_cache;
-  const std::vector<int64>& m_pages;
+  const std::vector<int64> m_pages;
   const std::set<int64> m_fetched;
   const size_t m_listPages;
   std::vector<std::vector<st_buddyBean>> m_cached;
@@ -472,6 +487,38 @@ class pageWalk {
   std::vector<std::vector<svc::TinyUserBean>> m_rooms IM_GUARDED_BY(m_roomsLock);
 };
 
+// The stamps of the pages a synchronisation fetches, stored once the file
+// holds every contact of the pages.
+struct pageStamps {
+  bool opened = false;
+  std::vector<st_dbTimestampBean> inserts;
+  std::vector<st_dbTimestampBean> updates;
+  std::vector<int64> pages;
+  std::set<int32> unstamped;  // pages a refused push left unstamped
+
+  // The walk's outcome: the stamps follow the rows stored before them.
+  // Once: the rows move into the store's task.
+  void follow(IlogicMgr* logic, cacheMgr* cache, int outcome) {
+    if (outcome != 0) {
+      featureLog(logic, enlog_warn, LogTagBuddy, "updateBuddys from net error!");
+      return;
+    }
+    if (!opened || (inserts.empty() && updates.empty())) return;
+    cache->postToStore(
+        eTimestamp, 0,
+        [added = std::move(inserts), changed = std::move(updates)](DataStore& store) mutable {
+          if (!added.empty()) store.request(eInsertDatas, &added, nullptr);
+          if (!changed.empty()) store.request(eUpdateDatas, &changed, nullptr);
+          return true;
+        });
+    std::set<int32> stamped;
+    for (int64 page : pages)
+      if (unstamped.count(static_cast<int32>(page)) != 0)
+        stamped.insert(static_cast<int32>(page));
+    cache->pagesStamped(stamped);
+  }
+};
+
 }  // namespace
 
 void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
@@ -483,51 +530,52 @@ void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
   }
   std::map<std::string, int64> named;
   int type = STAMP_TYPE_BUDDY;
-  const bool opened = _cache->readStore(eTimestamp, 0, [&](DataStore& store) {
+  auto stamping = std::make_shared<pageStamps>();
+  stamping->opened = _cache->readStore(eTimestamp, 0, [&](DataStore& store) {
     return store.request(eGetDatas, &named, &type);
   }) != cacheMgr::storeRead::noStore;
   std::map<int, int64> stored = storedPages(named);
   // Pages a refused push left unstamped before the pages are fetched.
-  const std::set<int32> unstamped = _cache->unstampedPages();
+  stamping->unstamped = _cache->unstampedPages();
 
   std::vector<int64> pages;
-  std::vector<st_dbTimestampBean> inserts;
-  std::vector<st_dbTimestampBean> updates;
   for (int i : pageStampDiff(stored, stamps).changed) {
     st_dbTimestampBean row;
     row.type = STAMP_TYPE_BUDDY;
     row.stampName = pageStampName(static_cast<size_t>(i) + 1);
     row.timestamp = stamps[static_cast<size_t>(i)];
-    (stored.count(i) != 0 ? updates : inserts).push_back(row);
+    (stored.count(i) != 0 ? stamping->updates : stamping->inserts).push_back(row);
     pages.push_back(i + 1);
   }
-  if (getBuddysfromNet(pages, static_cast<int>(stamps.size())) != 0) {
-    featureLog(_logic, enlog_warn, LogTagBuddy, "updateBuddys from net error!");
-  } else if (opened && (!inserts.empty() || !updates.empty())) {
-    // The pages' stamps follow the rows stored before them.
-    _cache->postToStore(eTimestamp, 0, [inserts, updates](DataStore& store) mutable {
-      if (!inserts.empty()) store.request(eInsertDatas, &inserts, nullptr);
-      if (!updates.empty()) store.request(eUpdateDatas, &updates, nullptr);
-      return true;
-    });
-    std::set<int32> stamped;
-    for (int64 page : pages)
-      if (unstamped.count(static_cast<int32>(page)) != 0)
-        stamped.insert(static_cast<int32>(page));
-    _cache->pagesStamped(stamped);
-  }
+  stamping->pages = pages;
+  IlogicMgr* logic = _logic;
+  cacheMgr* cache = _cache;
+  walkPages(
+      pages, static_cast<int>(stamps.size()), &m_after,
+      [logic, cache, stamping](int outcome) { stamping->follow(logic, cache, outcome); });
   featureLog(_logic, enlog_trace, LogTagBuddy, "exit updateBuddys!");
 }
 
 int buddyLogic::getBuddysfromNet(const std::vector<int64>& pages, int pageCount) {
-  if (pages.empty()) return 0;
-  if (_logic == nullptr) return -1;
-  const size_t listPages = static_cast<size_t>(std::max(pageCount, 0));
-  if (!pagesFit(pages, listPages)) return -1;
-  pageWalk walk(_logic, _cache, pages, listPages);
-  if (!walk.fetchAll()) return -1;
-  return walk.finish();
+  int outcome = -1;
+  walkPages(pages, pageCount, nullptr, [&outcome](int walked) { outcome = walked; });
+  return outcome;
 }
+
+void buddyLogic::walkPages(const std::vector<int64>& pages, int pageCount,
+                           orderedFollowUp* later, std::function<void(int)> done) {
+  if (pages.empty()) return done(0);
+  if (_logic == nullptr) return done(-1);
+  const size_t listPages = static_cast<size_t>(std::max(pageCount, 0));
+  if (!pagesFit(pages, listPages)) return done(-1);
+  auto walk = std::make_shared<pageWalk>(_logic, _cache, pages, listPages);
+  const bool whole = walk->fetchAll();
+  // Other pages are fetched here: the calls stay on this thread, in order.
+  if (later == nullptr || (whole && walk->departures())) return done(walk->conclude(whole));
+  later->hand([walk, whole, done = std::move(done)] { done(walk->conclude(whole)); });
+}
+
+void buddyLogic::settle() { m_after.wait(); }
 
 bool buddyLogic::pagesFit(const std::vector<int64>& pages, size_t pageCount) {
   if (pageCount > syncBounds::kMaxPages || pages.size() > syncBounds::kMaxPages) {

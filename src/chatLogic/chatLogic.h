@@ -62,9 +62,11 @@ class chatLogic {
   // Login synchronisation: every conversation's missed messages, marks and
   // the events 56/57. repair: the pull repairs what the files did not take
   // (pullRepair), and a conversation held back for a row a file refused
-  // (cacheMgr::pullHeldBack) waits for its own retry. False when the
-  // cursors did not come.
-  bool updateOfflineMsgs(bool repair = false);
+  // (cacheMgr::pullHeldBack) waits for its own retry. beforeStore, if
+  // given, runs once before the pull hands a message to the store or
+  // tells the host anything; its first rounds may be fetched before. False when the cursors
+  // did not come.
+  bool updateOfflineMsgs(bool repair = false, std::function<void()> beforeStore = {});
   // One bounded round of a conversation's pull from localMaxSetReadedID
   // (the conversation's settable mark; without one, 0, from the cursor's
   // read mark): 1 when the round was cut by the bound and the conversation
@@ -225,7 +227,12 @@ class chatLogic {
     // The groups whose unread messages the host was told of, in order
     // (written by the batches' follow-ups).
     std::vector<int64> unreadGroups;
+    // Runs once before a message is handed to the store or anything is
+    // told (then emptied).
+    std::function<void()> beforeStore;
   };
+  // Runs what the pull must wait for before it stores or tells anything.
+  static void beforeStoring(pullState& pull);
   // Pulls the conversations of pull, storing their rounds as they come and
   // calling done for each once its last round is decided, in order. At
   // most one batch of rounds is stored while the next is fetched; each
@@ -254,7 +261,7 @@ class chatLogic {
   // by the server's read marks of cursors (else the local read mark).
   void tellStoredUntold(
       const std::vector<com::yox::im::service::MessageStorageCursor>& cursors,
-      std::vector<int64>& unreadGroups);
+      pullState& pull);
   // After tellRounds: a round not stored ends its conversation's pull at
   // the mark it found, where the next pull starts.
   void decideRounds(roundsInStore& store);

@@ -88,7 +88,7 @@ void countRound(std::vector<resp_msgBean>& round, ToHost toHost, Kind& told) {
 
 }  // namespace
 
-bool chatLogic::updateOfflineMsgs(bool repair) {
+bool chatLogic::updateOfflineMsgs(bool repair, std::function<void()> beforeStore) {
   featureLog(_plogic, enlog_trace, LogTagChat, "enter chatLogic::updateOfflineMsgs");
 
   st_getAllMessageCursors2 param;
@@ -99,9 +99,10 @@ bool chatLogic::updateOfflineMsgs(bool repair) {
              static_cast<int>(cursors.cursors.size()));
 
   pullState pull;
+  pull.beforeStore = std::move(beforeStore);
   // What the files hold that the host was never told of goes first, once
   // a session: later in one, a pull's events may be on their way still.
-  if (!repair) tellStoredUntold(cursors.cursors, pull.unreadGroups);
+  if (!repair) tellStoredUntold(cursors.cursors, pull);
   for (const auto& c : cursors.cursors)
     if (!repair || !_cache->pullHeldBack(c.targetID)) pull.cursors.push_back(c);
   pull.login = true;
@@ -168,6 +169,7 @@ void chatLogic::pullRounds(pullState& pull,
     // the rounds handed over next.
     readMarksAhead(pull);
     stored.swap(fetched);
+    beforeStoring(pull);
     handOver(*stored);
     if (!stored->rounds.empty()) {
       roundsInStore* handed = stored.get();
@@ -177,6 +179,13 @@ void chatLogic::pullRounds(pullState& pull,
   }
   // What a batch did not store is pulled again.
   _cache->pullFailedBatch();
+}
+
+void chatLogic::beforeStoring(pullState& pull) {
+  if (!pull.beforeStore) return;
+  std::function<void()> run = std::move(pull.beforeStore);
+  pull.beforeStore = nullptr;
+  run();
 }
 
 bool chatLogic::fetchRounds(pullState& pull, roundsInStore& into) {
@@ -307,8 +316,7 @@ void chatLogic::tellRounds(roundsInStore& store, std::vector<int64>& unreadGroup
 }
 
 void chatLogic::tellStoredUntold(
-    const std::vector<com::yox::im::service::MessageStorageCursor>& cursors,
-    std::vector<int64>& unreadGroups) {
+    const std::vector<com::yox::im::service::MessageStorageCursor>& cursors, pullState& pull) {
   std::map<int64, int64> serverRead;
   for (const auto& c : cursors) serverRead[c.targetID] = c.maxReadID;
   struct untoldRows {
@@ -354,8 +362,10 @@ void chatLogic::tellStoredUntold(
     if (unread.count != 0) unread.newest = records.toRecord(f.unread);
     if (seen.count != 0) seen.newest = records.toRecord(f.seen);
     unread.newest.targetID = seen.newest.targetID = f.targetID;
-    addTold(events, f.targetID, unread, seen, f.mark, unreadGroups);
+    addTold(events, f.targetID, unread, seen, f.mark, pull.unreadGroups);
   }
+  if (events.empty()) return;
+  beforeStoring(pull);
   postTold(events);
 }
 

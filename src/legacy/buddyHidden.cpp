@@ -24,6 +24,8 @@ void buddyLogic::updateHiddenBuddys() {
   // A refusal carries no list: taking it as "nothing hidden" would unhide
   // every hidden buddy.
   if (!runRemote(_logic, hiddenAccounts, ticket, result, nullptr)) return;
+  // The marks go on the contacts the file holds after this synchronisation.
+  settle();
   std::set<int64> hidden;
   for (const auto& entry : result.haccounts)
     hidden.insert(entry.second.begin(), entry.second.end());

@@ -73,7 +73,9 @@ int logicMgr::update_data() {
       [&] { groupLogic(this).updateGroups(ts.groupListID); },
       [&] {
         log(enlog_trace, LogTagChat, "update_data获取未读消息");
-        chatLogic(this).updateOfflineMsgs();
+        // The pull's fetches go out while the contacts are decided; nothing
+        // of it is stored or told before they are.
+        chatLogic(this).updateOfflineMsgs(false, [&] { buddies.settle(); });
         log(enlog_trace, LogTagChat, "update_data获取未读完成");
       },
       [&] { groupLogic(this).updateGroupReqAndResp(); },
@@ -88,6 +90,8 @@ int logicMgr::update_data() {
     if (m_syncGate.stopping()) return kSyncStopped;
     step();
   }
+  // The contacts' outcome is in before the synchronisation ends.
+  buddies.settle();
   if (m_syncGate.stopping()) return kSyncStopped;
 
   // The enterprise plug-ins load their organisation data; the smallest

@@ -1,18 +1,26 @@
 // The steps of the synchronisation after a login with real stores and a
 // scripted network: the read marks it delivers, what a failed timestamp
-// fetch leaves, the spacing of the head-image refresh, and a hidden group
-// kept hidden when the group list is fetched again.
+// fetch leaves, the spacing of the head-image refresh, a hidden group kept
+// hidden when the group list is fetched again, and the steps after the
+// contacts going out while the contacts are stored.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cmd/groupWord.h"
+#include "cmd/recBuddy.h"
 #include "cmd/recGroup.h"
 #include "cmd/recSysMsg.h"
 #include "cmd/serverParams.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
+#include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "featureFixture.h"
+#include "support/sequenceHold.h"
 
 namespace logictest {
 namespace {
@@ -175,6 +183,74 @@ TEST_F(syncSteps, AHiddenGroupStaysHiddenWhenTheGroupListIsFetchedAgain) {
   ASSERT_EQ(list->groups.size(), 1u);
   EXPECT_EQ(list->groups[0].name, "g renamed");
   EXPECT_TRUE(groupWord::isHidden(list->groups[0].level));
+}
+
+// The hidden-account call goes out while the contacts' rows wait for the
+// store: the store sequence is held from the contact page's answer until
+// that call. A contact the synchronisation brings is still marked hidden
+// (the mark follows the contacts into the file), in the cache, the file
+// and the host's events after the one that adds it; the page is stamped.
+TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
+  const int64 kHidden = 100002;
+  const int64 kShown = 100003;
+  const int32 kHiddenBit = 0x2000;
+  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
+    auto& ts = *static_cast<ap::Timestamp*>(result);
+    ts.code = 0;
+    ts.buddysID = {10};
+    return true;
+  });
+  imtest::sequenceHold hold;
+  net().on(net_cmd_getBuddy, [&](void*, void* result) {
+    auto& r = *static_cast<ap::GetBuddyResult*>(result);
+    for (int64 id : {kHidden, kShown}) {
+      svc::TinyUserBean t;
+      t.__set_userID(id);
+      t.__set_name("n" + std::to_string(id));
+      t.__set_page(1);
+      r.tub.push_back(t);
+    }
+    hold.hold(cache()->storeSeq());
+    return true;
+  });
+  bool overlapped = false;
+  net().on(net_cmd_getHiddenAccountNew, [&](void*, void* result) {
+    overlapped = hold.holding();
+    hold.letGo();
+    auto& r = *static_cast<ap::HiddenPWDResult*>(result);
+    r.code = 0;
+    r.haccounts["hidden-pw"] = {kHidden};
+    return true;
+  });
+  client.keepRecords = true;
+
+  ASSERT_EQ(logic()->update_data(), 0);
+
+  EXPECT_TRUE(overlapped)
+      << "the hidden accounts were asked for once the contacts were stored";
+  EXPECT_FALSE(hold.timedOut());
+  EXPECT_NE(cache()->getBuddy(kHidden).isstar & kHiddenBit, 0);
+  EXPECT_EQ(cache()->getBuddy(kShown).isstar & kHiddenBit, 0);
+  std::map<int64, st_buddyBean> rows;
+  ASSERT_TRUE(storeOf(eBuddy, 0)->request(eGetAllDatas, &rows, nullptr));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[kHidden].isstar & kHiddenBit, 0);
+  EXPECT_EQ(rows[kShown].isstar & kHiddenBit, 0);
+  std::map<std::string, int64> stamps;
+  int type = STAMP_TYPE_BUDDY;
+  ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type));
+  EXPECT_EQ(stamps, (std::map<std::string, int64>{{"buddy1", 10}}));
+  std::vector<std::pair<int, std::vector<int64>>> told;
+  for (const auto& k : client.kept) {
+    if (k.first != logic_cmd_buddylist) continue;
+    const auto* list = static_cast<resp_buddyList*>(static_cast<_sdkcmd_base*>(k.second));
+    std::vector<int64> ids;
+    for (const st_tinyBuddyBean& b : list->tub) ids.push_back(b.userid);
+    std::sort(ids.begin(), ids.end());
+    told.emplace_back(list->flag, ids);
+  }
+  EXPECT_EQ(told, (std::vector<std::pair<int, std::vector<int64>>>{
+                      {buddy_added, {kHidden, kShown}}, {buddy_changed, {kHidden}}}));
 }
 
 }  // namespace
