@@ -1050,7 +1050,8 @@ double criticalPath(double wireAnswer, double wirePrefix, double wire, double re
 // (measured after the round, disk_s), and the CPU the process used over the
 // login (every thread's, the in-process server's among them). The anchor's
 // statements come from one more login before the timed ones, since
-// recording them costs the login time; each round replays them.
+// recording them costs the login time; each round replays them on a
+// thread of their own, as the login's store sequence runs on one.
 void BM_loginToSynced(benchmark::State& state) {
   benchWorld& w = world();
   if (!w.up) {
@@ -1105,10 +1106,13 @@ void BM_loginToSynced(benchmark::State& state) {
     disk += static_cast<double>(r.syncs) / fdatasyncRate(200);
     double before = 0;
     double all = 0;
-    {
+    // On a thread started for it, as the login's store is: this thread's
+    // memory is warm from the rounds before, a fresh thread's is not.
+    std::thread replayer([&] {
       plainFiles files("replay", "unix");
       all = files.replay(statements, pullBegin, &before);
-    }
+    });
+    replayer.join();
     const wireReplay::result wr = wireReplay::run(recorded.calls, recorded.session);
     if (wr.failure != nullptr || wr.ends.size() != recorded.calls.size() ||
         answerEnd >= wr.ends.size() || batchEnd >= wr.ends.size()) {
