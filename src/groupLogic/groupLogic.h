@@ -40,8 +40,9 @@ class groupLogic {
   // The own groups when the list stamp (groupListID of the server's
   // Timestamp) is newer than the stored one or no group is cached, then
   // the outer groups; the group list goes to the host when either was
-  // looked at on the server. Returns 1.
-  int updateGroups(int64 listStamp);
+  // looked at on the server: from tellAfter when given (behind what was
+  // handed to it before), else before this returns. Returns 1.
+  int updateGroups(int64 listStamp, orderedFollowUp* tellAfter = nullptr);
   // The outer groups when a server stamp differs from the stored one;
   // false when the stamps could not be fetched.
   bool updateOutGroups();

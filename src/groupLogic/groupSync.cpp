@@ -152,7 +152,7 @@ bool groupLogic::getGroupfromNet(std::vector<st_dbGroupBean>& rows, STAMP_TYPE k
   return true;
 }
 
-int groupLogic::updateGroups(int64 listStamp) {
+int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter) {
   std::map<std::string, int64> stored;
   std::map<std::string, int64> outerStored;
   // Both stamp sets are read first: the own list's rows do not touch the
@@ -174,7 +174,14 @@ int groupLogic::updateGroups(int64 listStamp) {
   }
   bool outerLooked = updateOutGroups(outerStored, followUp);
   followUp.wait();
-  if (outerLooked || ownStale) cache()->sendGroupListtoUI(false);
+  if (!outerLooked && !ownStale) return 1;
+  cacheMgr* groups = cache();
+  auto tell = [groups] { groups->sendGroupListtoUI(false); };
+  if (tellAfter != nullptr) {
+    tellAfter->hand(tell);
+  } else {
+    tell();
+  }
   return 1;
 }
 

@@ -70,7 +70,8 @@ int logicMgr::update_data() {
 #else
       [&] { buddies.updateHiddenTargets(); },
 #endif
-      [&] { groupLogic(this).updateGroups(ts.groupListID); },
+      // The group list reaches the host after the contacts do.
+      [&] { groupLogic(this).updateGroups(ts.groupListID, &buddies.following()); },
       [&] {
         log(enlog_trace, LogTagChat, "update_data获取未读消息");
         // The pull's fetches go out while the contacts are decided; nothing

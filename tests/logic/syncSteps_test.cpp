@@ -187,17 +187,21 @@ TEST_F(syncSteps, AHiddenGroupStaysHiddenWhenTheGroupListIsFetchedAgain) {
 
 // The hidden-account call goes out while the contacts' rows wait for the
 // store: the store sequence is held from the contact page's answer until
-// that call. A contact the synchronisation brings is still marked hidden
-// (the mark follows the contacts into the file), in the cache, the file
-// and the host's events after the one that adds it; the page is stamped.
+// that call. A contact the
+// synchronisation brings is still marked hidden (the mark follows the
+// contacts into the file), in the cache, the file and the host's events
+// after the one that adds it; the page is stamped, and the group list
+// reaches the host after the contacts.
 TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
   const int64 kHidden = 100002;
   const int64 kShown = 100003;
+  const int64 kGroup = 0x800001;
   const int32 kHiddenBit = 0x2000;
   net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
     auto& ts = *static_cast<ap::Timestamp*>(result);
     ts.code = 0;
     ts.buddysID = {10};
+    ts.groupListID = 100;
     return true;
   });
   imtest::sequenceHold hold;
@@ -222,6 +226,15 @@ TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
     r.haccounts["hidden-pw"] = {kHidden};
     return true;
   });
+  net().on(net_cmd_getGroups, [&](void*, void* result) {
+    auto& r = *static_cast<ap::GetGroupResult*>(result);
+    r.code = 0;
+    svc::TinyGroupInfo g;
+    g.__set_groupID(kGroup);
+    g.__set_groupName("g");
+    r.groups = {g};
+    return true;
+  });
   client.keepRecords = true;
 
   ASSERT_EQ(logic()->update_data(), 0);
@@ -240,17 +253,25 @@ TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
   int type = STAMP_TYPE_BUDDY;
   ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eGetDatas, &stamps, &type));
   EXPECT_EQ(stamps, (std::map<std::string, int64>{{"buddy1", 10}}));
+  // (event, flag, ids) as the host got them.
   std::vector<std::pair<int, std::vector<int64>>> told;
   for (const auto& k : client.kept) {
-    if (k.first != logic_cmd_buddylist) continue;
-    const auto* list = static_cast<resp_buddyList*>(static_cast<_sdkcmd_base*>(k.second));
     std::vector<int64> ids;
-    for (const st_tinyBuddyBean& b : list->tub) ids.push_back(b.userid);
-    std::sort(ids.begin(), ids.end());
-    told.emplace_back(list->flag, ids);
+    if (k.first == logic_cmd_buddylist) {
+      const auto* list = static_cast<resp_buddyList*>(static_cast<_sdkcmd_base*>(k.second));
+      for (const st_tinyBuddyBean& b : list->tub) ids.push_back(b.userid);
+      std::sort(ids.begin(), ids.end());
+      told.emplace_back(list->flag, ids);
+    } else if (k.first == logic_cmd_getGroups) {
+      const auto* list = static_cast<resp_getGroupList*>(static_cast<_sdkcmd_base*>(k.second));
+      for (const auto& g : list->groups) ids.push_back(g.groupID);
+      told.emplace_back(-logic_cmd_getGroups, ids);
+    }
   }
   EXPECT_EQ(told, (std::vector<std::pair<int, std::vector<int64>>>{
-                      {buddy_added, {kHidden, kShown}}, {buddy_changed, {kHidden}}}));
+                      {buddy_added, {kHidden, kShown}},
+                      {buddy_changed, {kHidden}},
+                      {-logic_cmd_getGroups, {kGroup}}}));
 }
 
 }  // namespace
