@@ -98,10 +98,11 @@ void msgStoreBatch::close() {
   cacheMgr* cache = &m_cache;
   storeSequence::batch* outcome = m_batch.get();
   auto merge = [slots, cache, outcome] {
+    const std::vector<bool> stand = outcome->standing();
     std::vector<const storedEffects*> all;
     all.reserve(slots->size());
-    for (size_t i = 0; i < slots->size(); ++i)
-      if (outcome->stands(i)) all.push_back(&(*slots)[i]);
+    for (size_t i = 0; i < slots->size() && i < stand.size(); ++i)
+      if (stand[i]) all.push_back(&(*slots)[i]);
     return cache->mergeRecontacts(all);
   };
   m_merging = m_posted != 0 && m_batch->post(merge);

@@ -16,7 +16,9 @@ namespace imsdk {
 // sequence's queue lock.
 struct batchState {
   enum outcome : char { undecided, stored, failed, dropped };
-  size_t pending = 0;          // queued, running or in a group not yet ended
+  // Queued, running or in a group not yet ended; changed under the lock,
+  // read without it by decided().
+  std::atomic<size_t> pending{0};
   std::vector<outcome> tasks;  // per task taken, in order
   size_t failedTasks = 0;      // reported failure
   size_t takenBack = 0;        // dropped by a group that failed
@@ -158,9 +160,22 @@ void storeSequence::dropPending() {
 
 bool storeSequence::enqueue(entry e) {
   e.from = std::this_thread::get_id();
-  held guard(m_lock);
-  if (!m_running || m_stopping) return false;
-  if (e.session != 0 && m_session != 0 && e.session != m_session) return false;
+  bool wake = false;
+  {
+    held guard(m_lock);
+    if (!m_running || m_stopping) return false;
+    if (e.session != 0 && m_session != 0 && e.session != m_session) return false;
+    queue(std::move(e));
+    wake = m_waiting;
+  }
+  // Woken after the lock is released, so that the sequence does not wake
+  // only to wait for it; it looks at the queue under the lock before it
+  // waits, so a task queued while it works needs no wake-up.
+  if (wake) m_work.notify_all();
+  return true;
+}
+
+void storeSequence::queue(entry e) {
   if (e.batch) {
     ++e.batch->pending;
     e.index = e.batch->tasks.size();
@@ -178,8 +193,6 @@ bool storeSequence::enqueue(entry e) {
     }
   }
   m_queue.insert(at, std::move(e));
-  m_work.notify_all();
-  return true;
 }
 
 bool storeSequence::run(task t) {
@@ -234,11 +247,15 @@ storeSequence::step storeSequence::next(entry& e) {
       const bool lastClosed = m_lastBatch != nullptr && m_lastBatch->closed;
       if (m_awaited != 0 || m_stopping || lastClosed || clock::now() >= quiet)
         return closeGroup;
+      m_waiting = true;
       m_work.wait_until(m_lock, quiet);
+      m_waiting = false;
       continue;
     }
     if (m_stopping) return finished;
+    m_waiting = true;
     m_work.wait(m_lock);
+    m_waiting = false;
   }
 }
 
@@ -437,8 +454,9 @@ void storeSequence::decide(bool committed) {
       if (o == batchState::dropped) ++b->takenBack;
       --b->pending;
     }
-    m_decided.notify_all();
   }
+  // The callers wake once the lock is free: none of them waits for it.
+  m_decided.notify_all();
   m_group.clear();
 }
 
@@ -495,28 +513,41 @@ bool storeSequence::batch::finish() {
   }
   m_result = m_state->failedTasks == 0 && m_state->takenBack == 0 && !m_state->refused;
   spent.swap(m_state->spent);
+  m_stored.resize(m_state->tasks.size());
+  m_refusedAlone.resize(m_state->tasks.size());
+  for (size_t i = 0; i < m_state->tasks.size(); ++i) {
+    m_stored[i] = m_state->tasks[i] == batchState::stored;
+    m_refusedAlone[i] = m_state->tasks[i] == batchState::failed;
+  }
+  m_known = true;
   return m_result;
 }
 
 bool storeSequence::batch::stored(size_t i) {
+  if (m_known) return i < m_stored.size() && m_stored[i];
   held guard(m_sequence.m_lock);
   return i < m_state->tasks.size() && m_state->tasks[i] == batchState::stored;
 }
 
-bool storeSequence::batch::stands(size_t i) {
+std::vector<bool> storeSequence::batch::standing() {
   held guard(m_sequence.m_lock);
-  return i < m_state->tasks.size() && (m_state->tasks[i] == batchState::stored ||
-                                       m_state->tasks[i] == batchState::undecided);
+  std::vector<bool> stand(m_state->tasks.size());
+  for (size_t i = 0; i < stand.size(); ++i)
+    stand[i] =
+        m_state->tasks[i] == batchState::stored || m_state->tasks[i] == batchState::undecided;
+  return stand;
 }
 
 bool storeSequence::batch::refusedAlone(size_t i) {
+  if (m_known) return i < m_refusedAlone.size() && m_refusedAlone[i];
   held guard(m_sequence.m_lock);
   return i < m_state->tasks.size() && m_state->tasks[i] == batchState::failed;
 }
 
 bool storeSequence::batch::decided() {
-  held guard(m_sequence.m_lock);
-  return m_state->pending == 0;
+  // Only the batch's owner posts to it: a zero read here counts every
+  // task it posted.
+  return m_state->pending.load() == 0;
 }
 
 void storeSequence::batch::onDecided(decidedFn fn) { m_state->onDecided = std::move(fn); }

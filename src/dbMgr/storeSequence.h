@@ -169,10 +169,10 @@ class storeSequence {
     bool finish();
     // After finish(): whether task i is stored.
     bool stored(size_t i);
-    // From a later task of the batch, on the sequence: whether task i still
-    // stands - stored, or in the group that runs the caller and shares its
-    // fate; false once it is taken back or failed.
-    bool stands(size_t i);
+    // From a later task of the batch, on the sequence: per task taken so
+    // far, whether it still stands - stored, or in the group that runs the
+    // caller and shares its fate; false once it is taken back or failed.
+    std::vector<bool> standing();
     // After finish(): whether task i reported failure in a group that
     // committed (it was taken back on its own, not with its group).
     bool refusedAlone(size_t i);
@@ -200,6 +200,12 @@ class storeSequence {
     bool m_closed;
     bool m_finished;
     bool m_result;
+    // Per task, as finish() found them all decided (empty before, or when
+    // finish() was refused): the caller reads them without taking the
+    // lock the sequence works under.
+    std::vector<bool> m_stored;
+    std::vector<bool> m_refusedAlone;
+    bool m_known = false;
   };
 
   // The calling thread is this sequence's.
@@ -235,6 +241,8 @@ class storeSequence {
   // Queues e unless refused: a run() after the last task of its own thread
   // or of another run(), a posted task at the end.
   bool enqueue(entry e);
+  // Puts e in its place in the queue.
+  void queue(entry e) IM_REQUIRES(m_lock);
   void loop();
   enum step { hostTask, postedTask, closeGroup, finished };
   // What the sequence does next, waiting until there is something: a
@@ -274,6 +282,9 @@ class storeSequence {
   std::condition_variable_any m_work;     // the sequence waits for tasks
   std::condition_variable_any m_decided;  // callers wait for outcomes
   std::deque<entry> m_queue IM_GUARDED_BY(m_lock);
+  // The sequence waits on m_work: a task queued meanwhile wakes it. While
+  // it works, a post only queues (no wake-up for a thread that is awake).
+  bool m_waiting IM_GUARDED_BY(m_lock) = false;
   bool m_running IM_GUARDED_BY(m_lock);
   bool m_stopping IM_GUARDED_BY(m_lock);
   unsigned int m_session IM_GUARDED_BY(m_lock);
