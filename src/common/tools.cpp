@@ -266,7 +266,7 @@ void tools::string_To_Vec_Int64(const std::string& text, const char* sep,
   }
 }
 
-std::string tools::vector_String_To_String(std::vector<std::string> values) {
+std::string tools::vector_String_To_String(const std::vector<std::string>& values) {
   std::string out;
   for (const std::string& v : values) {
     out += v;

@@ -82,7 +82,7 @@ class tools {
   static void string_To_Vec_Int64(const std::string& text, const char* sep,
                                   std::vector<int64>& values);
   // Every element followed by ";" ("a;b;").
-  static std::string vector_String_To_String(std::vector<std::string> values);
+  static std::string vector_String_To_String(const std::vector<std::string>& values);
   // Inverse of vector_String_To_String: pieces before each ";" (empty ones
   // too), then the rest when it is not empty.
   static std::vector<std::string> String_To_vector_String(std::string text);

@@ -75,7 +75,13 @@ dbCommand::rowScope::rowScope(dbCommand& cmd) : m_cmd(cmd) { m_cmd.m_inRow = tru
 dbCommand::rowScope::~rowScope() {
   // The texts bound in place are the caller's: none stays bound past it.
   if (m_cmd.m_stmt != nullptr) sqlite3_clear_bindings(m_cmd.m_stmt);
+  m_cmd.m_taken.unbound = true;
   m_cmd.m_inRow = false;
+}
+
+sqlite3_stmt* dbCommand::toBind() {
+  m_taken.unbound = false;
+  return m_stmt;
 }
 
 sqlite3_destructor_type dbCommand::textBinding() const {
@@ -84,19 +90,24 @@ sqlite3_destructor_type dbCommand::textBinding() const {
 
 bool dbCommand::bindParam(int index, const char* value) {
   if (value == nullptr || m_stmt == nullptr) return false;
-  return sqlite3_bind_text64(m_stmt, index, value, strlen(value), SQLITE_TRANSIENT,
+  return sqlite3_bind_text64(toBind(), index, value, strlen(value), SQLITE_TRANSIENT,
                              SQLITE_UTF8) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, const std::string& value) {
-  return m_stmt != nullptr && sqlite3_bind_text64(m_stmt, index, value.data(), value.size(),
+  return m_stmt != nullptr && sqlite3_bind_text64(toBind(), index, value.data(), value.size(),
                                                   textBinding(), SQLITE_UTF8) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, std::string&& value) {
-  // A temporary is gone before the row runs: always copied.
-  return m_stmt != nullptr && sqlite3_bind_text64(m_stmt, index, value.data(), value.size(),
-                                                  SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
+  // A temporary is gone before the row runs: copied, but for an empty
+  // text, bound from a literal that lives on (the same empty text, without
+  // SQLite taking room for a copy).
+  const bool empty = value.empty();
+  return m_stmt != nullptr &&
+         sqlite3_bind_text64(toBind(), index, empty ? "" : value.data(), value.size(),
+                             empty ? SQLITE_STATIC : SQLITE_TRANSIENT,
+                             SQLITE_UTF8) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, int32 value) {
@@ -104,16 +115,16 @@ bool dbCommand::bindParam(int index, int32 value) {
 }
 
 bool dbCommand::bindParam(int index, int64 value) {
-  return m_stmt != nullptr && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK;
+  return m_stmt != nullptr && sqlite3_bind_int64(toBind(), index, value) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, double value) {
-  return m_stmt != nullptr && sqlite3_bind_double(m_stmt, index, value) == SQLITE_OK;
+  return m_stmt != nullptr && sqlite3_bind_double(toBind(), index, value) == SQLITE_OK;
 }
 
 bool dbCommand::bindParam(int index, unsigned char* value, int len) {
   return value != nullptr && m_stmt != nullptr &&
-         sqlite3_bind_blob(m_stmt, index, value, len, SQLITE_STATIC) == SQLITE_OK;
+         sqlite3_bind_blob(toBind(), index, value, len, SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool dbCommand::excute() {

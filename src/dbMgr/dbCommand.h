@@ -87,6 +87,8 @@ class dbCommand {
 
   // How a text is bound: copied, or in place inside a row of excuteRow.
   sqlite3_destructor_type textBinding() const;
+  // The statement to bind a value to; it holds bindings from now on.
+  sqlite3_stmt* toBind();
 
   dbUtils* m_db;
   sqlite3_stmt* m_stmt;

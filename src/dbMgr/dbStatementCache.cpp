@@ -3,6 +3,7 @@
 #include "dbMgr/dbStatementCache.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace imsdk {
 
@@ -24,19 +25,22 @@ dbStatementCache::~dbStatementCache() { clear(); }
 
 dbStatementCache::statement dbStatementCache::take(sqlite3* db, const char* sql) {
   if (db == nullptr || sql == nullptr) return statement();
-  entry* e = nullptr;
-  auto found = m_byText.find(std::string_view(sql));
-  if (found != m_byText.end()) {
-    e = &*found->second;
-  } else {
-    m_entries.emplace_front(sql);
-    e = &m_entries.front();
-    e->self = m_entries.begin();
-    m_byText.emplace(std::string_view(e->text), e->self);
+  entry* e = recentFor(sql);
+  if (e == nullptr) {
+    auto found = m_byText.find(std::string_view(sql));
+    if (found != m_byText.end()) {
+      e = &*found->second;
+    } else {
+      m_entries.emplace_front(sql);
+      e = &m_entries.front();
+      e->self = m_entries.begin();
+      m_byText.emplace(std::string_view(e->text), e->self);
+    }
+    remember(sql, e);
   }
   ++e->out;
   if (e->idle != nullptr) {
-    statement s{e->idle, e->moreText, e};
+    statement s{e->idle, e->moreText, e, true};
     e->idle = nullptr;
     return s;
   }
@@ -51,13 +55,14 @@ dbStatementCache::statement dbStatementCache::take(sqlite3* db, const char* sql)
   }
   s.moreText = goesOn(tail);
   s.slot = e;
+  s.unbound = true;
   return s;
 }
 
 void dbStatementCache::give(sqlite3* db, const statement& s) {
   if (s.stmt == nullptr) return;
   sqlite3_reset(s.stmt);
-  sqlite3_clear_bindings(s.stmt);
+  if (!s.unbound) sqlite3_clear_bindings(s.stmt);
   sqlite3_stmt* drop = s.stmt;
   if (entry* e = s.slot) {
     // A statement of a connection closed or replaced meanwhile is not kept.
@@ -79,9 +84,33 @@ void dbStatementCache::release(entry* e) {
     m_entries.splice(m_entries.begin(), m_entries, e->self);
     evict();
   } else if (e->out == 0) {
-    m_byText.erase(std::string_view(e->text));
-    m_entries.erase(e->self);
+    erase(e->self);
   }
+}
+
+dbStatementCache::entry* dbStatementCache::recentFor(const char* sql) const {
+  // The same address may hold another text by now: the text decides.
+  for (const recent& r : m_recent)
+    if (r.sql == sql && std::strcmp(sql, r.e->text.c_str()) == 0) return r.e;
+  return nullptr;
+}
+
+void dbStatementCache::remember(const char* sql, entry* e) {
+  for (recent& r : m_recent) {
+    if (r.sql == sql) {
+      r.e = e;
+      return;
+    }
+  }
+  m_recent[m_nextRecent] = recent{sql, e};
+  m_nextRecent = (m_nextRecent + 1) % kRecent;
+}
+
+void dbStatementCache::erase(std::list<entry>::iterator e) {
+  for (recent& r : m_recent)
+    if (r.e == &*e) r = recent();
+  m_byText.erase(std::string_view(e->text));
+  m_entries.erase(e);
 }
 
 void dbStatementCache::evict() {
@@ -90,8 +119,8 @@ void dbStatementCache::evict() {
     --it;
     if (it->out != 0) continue;
     sqlite3_finalize(it->idle);
-    m_byText.erase(std::string_view(it->text));
-    it = m_entries.erase(it);
+    auto gone = it++;
+    erase(gone);
   }
 }
 
@@ -103,8 +132,7 @@ void dbStatementCache::clear() {
       ++it;
       continue;
     }
-    m_byText.erase(std::string_view(it->text));
-    it = m_entries.erase(it);
+    erase(it++);
   }
 }
 

@@ -16,7 +16,9 @@
 // Each text has one entry, found by the text once per take(); a checked-out
 // statement carries its entry, which stays while any statement of its text
 // is out, so give() finds it without the text and a steady run of the same
-// texts allocates nothing.
+// texts allocates nothing. The entries taken last are also known by the
+// address their text was given at: a caller that keeps its text (a store's
+// insert) finds its entry by comparing the text once, without hashing it.
 #ifndef IMSDK_DBMGR_DBSTATEMENTCACHE_H
 #define IMSDK_DBMGR_DBSTATEMENTCACHE_H
 
@@ -36,18 +38,21 @@ class dbStatementCache {
 
  public:
   // A statement, whether its text went on after the first statement, and
-  // the entry of its text while it is checked out.
+  // the entry of its text while it is checked out; unbound: its user left
+  // no value bound (give() need not clear the bindings).
   struct statement {
     sqlite3_stmt* stmt = nullptr;
     bool moreText = false;
     entry* slot = nullptr;
+    bool unbound = false;
   };
 
   explicit dbStatementCache(size_t capacity);
   ~dbStatementCache();
 
-  // The idle statement of sql, or one prepared now on db (counted); an
-  // empty statement when preparing fails or sql holds none.
+  // The idle statement of sql, or one prepared now on db (counted),
+  // without bindings; an empty statement when preparing fails or sql holds
+  // none.
   statement take(sqlite3* db, const char* sql);
   // Takes s back (taken from this cache); finalises it instead when its
   // text already has an idle statement, or when s is not of db (a
@@ -77,10 +82,24 @@ class dbStatementCache {
   // more than the capacity are kept, finalising their idle statements.
   void evict();
   void release(entry* e);
+  // The entry of sql among those taken last by that address; null if none.
+  entry* recentFor(const char* sql) const;
+  void remember(const char* sql, entry* e);
+  // Erases e (nothing holds it) from the cache.
+  void erase(std::list<entry>::iterator e);
+
+  // An address a text was taken at, and its entry.
+  struct recent {
+    const char* sql = nullptr;
+    entry* e = nullptr;
+  };
+  static constexpr size_t kRecent = 4;
 
   const size_t m_capacity;
   lru m_entries;
   std::unordered_map<std::string_view, lru::iterator> m_byText;
+  recent m_recent[kRecent];
+  size_t m_nextRecent = 0;  // the slot remember() takes next
   std::atomic<unsigned long> m_prepares;
 };
 

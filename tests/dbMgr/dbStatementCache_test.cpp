@@ -96,25 +96,62 @@ TEST_F(DbStatementCacheTest, EachTextIsPreparedOnceAndAnswersAsAFreshStatement) 
   }
 }
 
-TEST_F(DbStatementCacheTest, AReturnedStatementKeepsNoBinding) {
-  const char* sql = "select ? is null";
-  {
-    dbCommand cmd(&db, sql);
-    ASSERT_TRUE(cmd.bindParam(1, int64(7)));
-    dbDataReader r = cmd.excuteReader();
-    int32 isNull = -1;
-    ASSERT_TRUE(r.read());
-    r.getColumnValue(0, isNull);
-    EXPECT_EQ(isNull, 0);
-  }
-  const unsigned long before = db.prepares();
-  dbCommand again(&db, sql);
-  dbDataReader r = again.excuteReader();
+// Whether "select ? is null" answers that nothing is bound.
+bool answersUnbound(dbCommand& cmd) {
+  dbDataReader r = cmd.excuteReader();
   int32 isNull = -1;
-  ASSERT_TRUE(r.read());
+  EXPECT_TRUE(r.read());
   r.getColumnValue(0, isNull);
-  EXPECT_EQ(isNull, 1);
-  EXPECT_EQ(db.prepares(), before);
+  return isNull == 1;
+}
+
+TEST_F(DbStatementCacheTest, AReturnedStatementKeepsNoBinding) {
+  // How the first user of the text leaves its statement: a value bound in
+  // each, the last one after a row of excuteRow had cleared its own.
+  struct ending {
+    const char* name;
+    void (*use)(dbCommand& cmd);
+  };
+  const ending kEndings[] = {
+      {"handed to a reader", [](dbCommand& cmd) { answersUnbound(cmd); }},
+      {"run, then dropped", [](dbCommand& cmd) { EXPECT_TRUE(cmd.excute()); }},
+      {"bound after a row",
+       [](dbCommand& cmd) {
+         EXPECT_TRUE(cmd.excuteRow([](dbCommand& c) { return c.bindParam(1, int64(5)); }));
+         EXPECT_TRUE(cmd.bindParam(1, int64(6)));
+       }},
+  };
+  const char* sql = "select ? is null";
+  for (const ending& e : kEndings) {
+    {
+      dbCommand cmd(&db, sql);
+      ASSERT_TRUE(cmd.bindParam(1, int64(7)));
+      e.use(cmd);
+    }
+    const unsigned long before = db.prepares();
+    dbCommand again(&db, sql);
+    EXPECT_TRUE(answersUnbound(again)) << e.name;
+    EXPECT_EQ(db.prepares(), before) << e.name;
+  }
+}
+
+TEST_F(DbStatementCacheTest, ATextChangedAtTheSameAddressGetsItsOwnStatement) {
+  // A caller's buffer that held one text holds another by its next take.
+  char sql[32] = "select 1";
+  auto answer = [&] {
+    dbCommand cmd(&db, sql);
+    dbDataReader r = cmd.excuteReader();
+    int32 v = -1;
+    EXPECT_TRUE(r.read());
+    r.getColumnValue(0, v);
+    return v;
+  };
+  EXPECT_EQ(answer(), 1);
+  EXPECT_EQ(answer(), 1);
+  sql[7] = '2';
+  EXPECT_EQ(answer(), 2);
+  sql[7] = '1';
+  EXPECT_EQ(answer(), 1);
 }
 
 TEST_F(DbStatementCacheTest, AKeptStatementFollowsSchemaChanges) {
