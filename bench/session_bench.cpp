@@ -183,21 +183,27 @@ benchRoot& root() {
 }
 
 // The host: counts deliveries per command and keeps the time of the last
-// one.
+// one. A waiter is woken once the count it waits for is reached, not by
+// every delivery: the benchmark's thread does not compete with the
+// engine's for the cores while a burst is delivered.
 class sessionHost : public imMsgCallBack {
  public:
   int onMsg(unsigned short cmd, void* record, int) override {
     const bool ok =
         record != nullptr &&
         static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record))->code == 0;
+    bool reached = false;
     {
       std::lock_guard<std::mutex> g(m_lock);
-      ++m_counts[cmd];
+      const size_t n = ++m_counts[cmd];
       if (ok) ++m_ok[cmd];
       ++m_total;
       m_last = clock_type::now();
+      auto awaited = m_awaited.equal_range(cmd);
+      for (auto it = awaited.first; it != awaited.second; ++it)
+        reached = reached || n >= it->second;
     }
-    m_arrived.notify_all();
+    if (reached) m_arrived.notify_all();
     return 0;
   }
   size_t count(unsigned short cmd) {
@@ -220,8 +226,11 @@ class sessionHost : public imMsgCallBack {
   // Waits until n deliveries of cmd arrived in all.
   bool waitFor(unsigned short cmd, size_t n, int timeoutMs) {
     std::unique_lock<std::mutex> g(m_lock);
-    return m_arrived.wait_for(g, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_counts[cmd] >= n; });
+    auto awaited = m_awaited.emplace(cmd, n);
+    const bool arrived = m_arrived.wait_for(g, std::chrono::milliseconds(timeoutMs),
+                                            [&] { return m_counts[cmd] >= n; });
+    m_awaited.erase(awaited);
+    return arrived;
   }
 
  private:
@@ -229,6 +238,8 @@ class sessionHost : public imMsgCallBack {
   std::condition_variable m_arrived;
   std::map<unsigned short, size_t> m_counts;
   std::map<unsigned short, size_t> m_ok;
+  // The counts waitFor() callers wait for, by command.
+  std::multimap<unsigned short, size_t> m_awaited;
   size_t m_total = 0;
   clock_type::time_point m_last;
 };
