@@ -35,7 +35,7 @@ const int kRepairTickMs = 1000;
 
 }  // namespace
 
-bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers,
+bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean msg, void* pRelUsers,
                              hostTell tell) {
   const std::vector<int64>* rel = static_cast<const std::vector<int64>*>(pRelUsers);
   if (m_pLogic != nullptr && m_pLogic->isUpdate()) {
@@ -49,10 +49,11 @@ bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUs
   // Messages held back by a synchronisation that has ended go first, so
   // that the conversation keeps its arrival order.
   if (tmpMsgCount() != 0) commitTmpMsgToDB();
-  return postMessage(commitOnce, targetID, msg, rel, std::move(tell)) && commitOnce.end();
+  return postMessage(commitOnce, targetID, std::move(msg), rel, std::move(tell)) &&
+         commitOnce.end();
 }
 
-bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
+bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, st_dbMessageBean msg,
                            const std::vector<int64>* rel, hostTell tell) {
   // What the caches know is read here: the task takes no engine lock.
   const int64 myID = getMyselfID();
@@ -66,8 +67,8 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMess
   // The tell stays with the batch: the task only marks its message new to
   // the host.
   return batch.post(
-      [this, targetID, row = msg, hasRel = rel != nullptr, mentioned = std::move(mentioned),
-       myID, entry = std::move(entry)]() mutable {
+      [this, targetID, row = std::move(msg), hasRel = rel != nullptr,
+       mentioned = std::move(mentioned), myID, entry = std::move(entry)]() mutable {
         return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry);
       },
       batchTask{targetID, false}, std::move(tell));
@@ -444,7 +445,7 @@ void cacheMgr::commitTmpMsgToDB() {
       ++dropped;
       continue;
     }
-    postMessage(commitOnce, t.targetID, t.msg, t.hasRel ? &t.relUsers : nullptr,
+    postMessage(commitOnce, t.targetID, std::move(t.msg), t.hasRel ? &t.relUsers : nullptr,
                 std::move(t.tell));
   }
   commitOnce.end();

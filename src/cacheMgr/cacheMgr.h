@@ -394,8 +394,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // pRelUsers: null or a std::vector<int64> of the mentioned users (-1:
   // everybody). tell: what tells the host of the message once it is stored
   // (none: the host has it, as a message it sent). While the post-login
-  // synchronisation runs the message is only buffered.
-  bool insertMessage(int64 targetID, st_dbMessageBean& msg, void* pRelUsers,
+  // synchronisation runs the message is only buffered. The row moves into
+  // the store's task.
+  bool insertMessage(int64 targetID, st_dbMessageBean msg, void* pRelUsers,
                      hostTell tell = hostTell());
   void saveTmpMsg(st_dbMessageBean& msg);
   // Stores the buffered messages of the signed-in user in arrival order;
@@ -404,8 +405,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void commitTmpMsgToDB();
   size_t tmpMsgCount();
   // Posts the store work of one message into batch (its row, then the
-  // marks it allows; its recent contact once the batch has committed).
-  bool postMessage(msgStoreBatch& batch, int64 targetID, const st_dbMessageBean& msg,
+  // marks it allows; its recent contact once the batch has committed); the
+  // row moves into its task.
+  bool postMessage(msgStoreBatch& batch, int64 targetID, st_dbMessageBean msg,
                    const std::vector<int64>* rel, hostTell tell = hostTell());
   // A message batch ended, off the store sequence: stored holds what its
   // stored tasks left for after the commit (recent contacts, gap pulls),

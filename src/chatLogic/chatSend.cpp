@@ -154,8 +154,7 @@ void chatLogic::recordLocalDBTable(req_sendMessage* request,
   msg.lastMessageID = result.lastMessageID;
   msgConverter::options o = msgConvert::kSentRow;
   o.calendarDate = true;
-  st_dbMessageBean row = msgConverter(o).toRow(msg);
-  _cache->insertMessage(request->targetID, row, nullptr);
+  _cache->insertMessage(request->targetID, msgConverter(o).toRow(msg), nullptr);
 }
 
 void chatLogic::recordLocalDBTableEx(req_sendMessage* request) {
@@ -164,8 +163,8 @@ void chatLogic::recordLocalDBTableEx(req_sendMessage* request) {
   msg.messageID = localId;
   msg.sendTime = localId;
   msg.lastMessageID = localId;
-  st_dbMessageBean row = msgConverter(msgConvert::kSentRow).toRow(msg);
-  _cache->insertMessage(request->targetID, row, nullptr);
+  _cache->insertMessage(request->targetID, msgConverter(msgConvert::kSentRow).toRow(msg),
+                        nullptr);
   request->targetID = localId;
 }
 

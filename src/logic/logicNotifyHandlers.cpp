@@ -271,7 +271,7 @@ bool logicMgr::notify_msgStore(void* data, unsigned int len, bool sync) {
   };
   // The mention list goes with the message, so a mention sets its mark.
   std::vector<int64> mentioned(m->relatedUsers.begin(), m->relatedUsers.end());
-  return m_cacheMgr.insertMessage(target, row, &mentioned, std::move(tell));
+  return m_cacheMgr.insertMessage(target, std::move(row), &mentioned, std::move(tell));
 }
 
 // ---- 147, 148, 152, 153: system messages ---------------------------------------------
