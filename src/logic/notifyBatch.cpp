@@ -43,8 +43,8 @@ void notifyBatch::after(bool sameQueuedNext) {
     end();
   } else if (full) {
     closeOpen();
-  } else if (m_closed && m_closed->store->decided()) {
-    tell(std::move(m_closed));
+  } else {
+    tellDecided();
   }
 }
 
@@ -64,13 +64,25 @@ void notifyBatch::closeOpen() {
   // Its group commits once its last task has run, while the next batch's
   // tasks queue behind it.
   closing->store->close();
-  if (m_closed) tell(std::move(m_closed));
-  m_closed = std::move(closing);
+  tellDecided();
+  while (m_closed.size() >= kClosedAtMost) tellOldest();
+  m_closed.push_back(std::move(closing));
+}
+
+void notifyBatch::tellDecided() {
+  while (!m_closed.empty() && m_closed.front()->store->decided()) tellOldest();
 }
 
 void notifyBatch::end() {
   if (m_open) closeOpen();
-  if (m_closed) tell(std::move(m_closed));
+  while (!m_closed.empty()) tellOldest();
+}
+
+void notifyBatch::tellOldest() {
+  // Taken out first: what telling it runs may end a batch again.
+  std::unique_ptr<batch> oldest = std::move(m_closed.front());
+  m_closed.pop_front();
+  tell(std::move(oldest));
 }
 
 void notifyBatch::tell(std::unique_ptr<batch> b) {

@@ -14,13 +14,14 @@
 // messages post to the host goes, in order, once its commit is decided.
 //
 // A batch that ends on its bounds while more messages are queued is closed
-// without waiting: its group commits while the next batch's messages are
-// handled and queue behind that commit. The closed batch is told (its
-// outcome applied, its host events posted) as soon as a notification
-// finds it decided, and at the latest when the next batch ends; so at most
-// two batches are under way, and the host hears of them in order. Any
-// other end (nothing of its kind queued next, another kind, a stop) waits
-// for both.
+// without waiting: its group commits while the next batches' messages are
+// handled and queue behind that commit, so that the store sequence has the
+// burst's next batches in hand while the host is told of the first. The
+// closed batches are told (their outcomes applied, their host events
+// posted) in order, each as soon as a notification finds it decided, and
+// at the latest when closing another would leave more than kClosedAtMost
+// closed and untold; the host hears of them in order. Any other end
+// (nothing of its kind queued next, another kind, a stop) waits for all.
 //
 // A batch that could not be stored has the conversations it held pulled
 // again (cacheMgr::pullFailedBatch). The batch holds no lock: host
@@ -30,6 +31,7 @@
 #define IMSDK_LOGIC_NOTIFYBATCH_H
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 
 #include "common/imTypes.h"
@@ -43,6 +45,8 @@ class notifyBatch {
  public:
   static constexpr size_t kMaxMessages = 256;
   static constexpr int64 kMaxMs = 20;
+  // Closed batches not yet told, at most (beside the open one).
+  static constexpr size_t kClosedAtMost = 3;
 
   explicit notifyBatch(cacheMgr& cache);
   // Ends a batch still open (on the thread that opened it).
@@ -65,19 +69,24 @@ class notifyBatch {
  private:
   struct batch;
   void open();
-  // Closes the open batch without waiting; the one closed before it is
-  // told first.
+  // Closes the open batch without waiting; the oldest closed ones are
+  // told first while more than kClosedAtMost would be left.
   void closeOpen();
-  // Closes the open batch and tells both.
+  // Tells the oldest closed batches that are decided, without waiting.
+  void tellDecided();
+  // Takes the oldest closed batch out and tells it (waits for its outcome).
+  void tellOldest();
+  // Closes the open batch and tells all.
   void end();
   // Waits for a closed batch's outcome and tells the host.
   void tell(std::unique_ptr<batch> b);
 
   cacheMgr& m_cache;
-  // Only the "notify" thread reads or changes these: the open batch, the
-  // one closed before it and not yet told, and the open one's bounds.
+  // Only the "notify" thread reads or changes these: the open batch, those
+  // closed before it and not yet told (oldest first), and the open one's
+  // bounds.
   std::unique_ptr<batch> m_open;
-  std::unique_ptr<batch> m_closed;
+  std::deque<std::unique_ptr<batch>> m_closed;
   size_t m_count;
   int64 m_started;
 };

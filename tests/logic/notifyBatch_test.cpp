@@ -330,13 +330,17 @@ class firstCommitGate {
 };
 
 // A batch that ends on its bounds while more is queued does not wait for
-// its commit: the next batch's messages are handled while it commits, and
-// queue behind it. The host hears of each message once, in order.
-TEST(notifyBatch, TheNextBatchIsHandledWhileTheOneBeforeCommits) {
+// its commit: the next batches' messages are handled while it commits (as
+// many as notifyBatch keeps closed and untold), and queue behind it. The
+// host hears of each message once, in order.
+TEST(notifyBatch, TheNextBatchesAreHandledWhileTheFirstCommits) {
   device d;
   ASSERT_TRUE(d.opened);
-  const std::vector<svc::MessageStorageBean> msgs = chain(kBurst, 20000);
+  const size_t batches = notifyBatch::kClosedAtMost + 1;
+  const std::vector<svc::MessageStorageBean> msgs =
+      chain(static_cast<int>(notifyBatch::kMaxMessages * batches + 10), 20000);
   firstCommitGate gate(d.cache()->getBackMsgDbUtils());
+  size_t opened = 0;
   for (size_t i = 0; i < msgs.size(); ++i) {
     innerMsg msg;
     svc::MessageStorageBean m = msgs[i];
@@ -344,11 +348,13 @@ TEST(notifyBatch, TheNextBatchIsHandledWhileTheOneBeforeCommits) {
     msg.len = sizeof(m);
     d.logic()->beginNotify(net_notify_msgStore);
     d.logic()->onNotify(net_notify_msgStore, &msg, msg.size(), false);
-    // A later batch's first message is in hand: the first commit may end.
-    if (i > 0 && d.logic()->notifyBatchSize() == 1) gate.letGo();
+    if (d.logic()->notifyBatchSize() == 1) ++opened;
+    // The last batch that can open without a word of the first is in hand:
+    // the first commit may end.
+    if (opened == batches) gate.letGo();
     d.logic()->endNotify(i + 1 < msgs.size());
   }
-  EXPECT_TRUE(gate.letGoInTime()) << "the first batch's commit came before the next batch";
+  EXPECT_TRUE(gate.letGoInTime()) << "a later batch waited for the first batch's commit";
   std::vector<int64> told;
   for (const auto& k : d.client.kept)
     if (k.first == logic_cmd_msgStore)
@@ -357,7 +363,7 @@ TEST(notifyBatch, TheNextBatchIsHandledWhileTheOneBeforeCommits) {
   std::vector<int64> sent;
   for (const svc::MessageStorageBean& m : msgs) sent.push_back(m.messageID);
   EXPECT_EQ(told, sent);
-  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), kBurst);
+  EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), static_cast<int64>(msgs.size()));
   EXPECT_EQ(markOf(d, kPeer), msgs.back().messageID);
 }
 
