@@ -304,13 +304,13 @@ class pageWalk {
     }
   }
 
-  // Fetches the pages in order, one call at a time, while the follow-up
+  // Fetches the pages in order, one call at a time, while the merger
   // thread merges, stores and tells each page fetched before. Returns once
-  // every fetched page is merged and handed to the store; the last groups
-  // may be undecided still (conclude). False when a fetch failed or the
+  // every page is fetched; the last pages may be unmerged and the last
+  // groups undecided still (conclude). False when a fetch failed or the
   // bound refused the list: the pages before it are stored.
   bool fetchAll() {
-    orderedFollowUp followUp;
+    orderedFollowUp& followUp = m_merger;
     bool whole = true;
     for (int64 page : m_pages) {
       auto result = std::make_shared<ap::GetBuddyResult>();
@@ -334,21 +334,29 @@ class pageWalk {
       });
     }
     followUp.hand([this] { m_pending.store(); });
-    followUp.wait();
     return whole;
   }
 
-  // After fetchAll: a contact left the fetched pages, so other pages are
-  // looked at by finish().
+  // After fetchAll, on its thread, before the pages are merged: a contact
+  // cached on a fetched page that no fetched page lists left them, so
+  // finish() looks at other pages. (The ids fetched are those counted: a
+  // cached contact has one page, and the counted ids of pages not fetched
+  // are those cached there.)
   bool departures() const {
-    for (const st_buddyBean& b : m_removed)
-      if (m_listed.count(b.info.userid) == 0) return true;
+    for (int64 page : m_pages) {
+      const size_t index = static_cast<size_t>(page - 1);
+      if (index >= m_cached.size()) continue;
+      for (const st_buddyBean& b : m_cached[index])
+        if (m_counted.count(b.info.userid) == 0) return true;
+    }
     return false;
   }
 
-  // After fetchAll, given what it returned: waits for the groups stored so
-  // far to be decided, then finishes a whole walk. -1 for a walk cut short.
+  // After fetchAll, given what it returned: waits for the pages to be
+  // merged and the groups stored so far to be decided, then finishes a
+  // whole walk. -1 for a walk cut short.
   int conclude(bool whole) {
+    m_merger.wait();
     m_pending.settle();
     return whole ? finish() : -1;
   }
@@ -485,6 +493,9 @@ class pageWalk {
   // Merged pages' vectors, handed back by the follow-up thread.
   CLocker m_roomsLock{lockLedger::innermost};
   std::vector<std::vector<svc::TinyUserBean>> m_rooms IM_GUARDED_BY(m_roomsLock);
+  // Merges the fetched pages in order. Declared last: its destructor runs
+  // what is left while the rest of the walk is whole.
+  orderedFollowUp m_merger;
 };
 
 // The stamps of the pages a synchronisation fetches, stored once the file

@@ -274,5 +274,53 @@ TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
                       {-logic_cmd_getGroups, {kGroup}}}));
 }
 
+// A contact cached on a fetched page that the page no longer lists is
+// looked for on the pages not fetched before the next step goes out: the
+// calls stay in order, and the contact, found on a page whose stamp did
+// not change, is kept (as moved there), not removed.
+TEST_F(syncSteps, ADepartedContactIsLookedForBeforeTheNextStep) {
+  const int64 kMoved = 100002;
+  const int64 kNew = 100003;
+  st_buddyBean held;
+  held.info.userid = kMoved;
+  held.info.name = "m";
+  held.page = 1;
+  cache()->setBuddy(held);
+  st_dbTimestampBean stamp;
+  stamp.type = STAMP_TYPE_BUDDY;
+  stamp.stampName = "buddy2";
+  stamp.timestamp = 20;
+  std::vector<st_dbTimestampBean> stamps{stamp};
+  ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eInsertDatas, &stamps, nullptr));
+  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
+    auto& ts = *static_cast<ap::Timestamp*>(result);
+    ts.code = 0;
+    ts.buddysID = {10, 20};
+    return true;
+  });
+  std::vector<std::string> calls;
+  net().on(net_cmd_getBuddy, [&](void* param, void* result) {
+    const int page = static_cast<st_getBuddyParam*>(param)->page;
+    calls.push_back("page " + std::to_string(page));
+    svc::TinyUserBean t;
+    t.__set_userID(page == 1 ? kNew : kMoved);
+    t.__set_name("n");
+    t.__set_page(static_cast<int16>(page));
+    static_cast<ap::GetBuddyResult*>(result)->tub.push_back(t);
+    return true;
+  });
+  net().on(net_cmd_getHiddenAccountNew, [&](void*, void* result) {
+    calls.push_back("hidden");
+    static_cast<ap::HiddenPWDResult*>(result)->code = 0;
+    return true;
+  });
+
+  ASSERT_EQ(logic()->update_data(), 0);
+
+  EXPECT_EQ(calls, (std::vector<std::string>{"page 1", "page 2", "hidden"}));
+  EXPECT_EQ(cache()->getBuddy(kMoved).page, 2);
+  EXPECT_EQ(cache()->getBuddy(kNew).page, 1);
+}
+
 }  // namespace
 }  // namespace logictest
