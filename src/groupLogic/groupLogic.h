@@ -41,8 +41,17 @@ class groupLogic {
   // Timestamp) is newer than the stored one or no group is cached, then
   // the outer groups; the group list goes to the host when either was
   // looked at on the server: from tellAfter when given (behind what was
-  // handed to it before), else before this returns. Returns 1.
-  int updateGroups(int64 listStamp, orderedFollowUp* tellAfter = nullptr);
+  // handed to it before), else before this returns. The stored stamps are
+  // those of stored when given (read by readGroupStamps, nothing written
+  // to them since), else read here. Returns 1.
+  struct groupStamps {
+    std::map<std::string, int64> own;
+    std::map<std::string, int64> outer;
+  };
+  int updateGroups(int64 listStamp, orderedFollowUp* tellAfter = nullptr,
+                   const groupStamps* stored = nullptr);
+  // The stored stamps of the own list and of the outer groups.
+  groupStamps readGroupStamps();
   // The outer groups when a server stamp differs from the stored one;
   // false when the stamps could not be fetched.
   bool updateOutGroups();

@@ -152,16 +152,22 @@ bool groupLogic::getGroupfromNet(std::vector<st_dbGroupBean>& rows, STAMP_TYPE k
   return true;
 }
 
-int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter) {
-  std::map<std::string, int64> stored;
-  std::map<std::string, int64> outerStored;
+groupLogic::groupStamps groupLogic::readGroupStamps() {
+  groupStamps read;
+  readStamps(STAMP_TYPE_GROUP, read.own);
+  readStamps(STAMP_TYPE_OUTGROUP, read.outer);
+  return read;
+}
+
+int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter,
+                             const groupStamps* stored) {
   // Both stamp sets are read first: the own list's rows do not touch the
   // outer stamps, and a read queued behind them would wait for their
   // commit.
-  readStamps(STAMP_TYPE_GROUP, stored);
-  readStamps(STAMP_TYPE_OUTGROUP, outerStored);
-  bool ownStale =
-      stored.empty() || stored.begin()->second < listStamp || cache()->getGroups().empty();
+  const groupStamps read = stored != nullptr ? groupStamps() : readGroupStamps();
+  const groupStamps& stamps = stored != nullptr ? *stored : read;
+  bool ownStale = stamps.own.empty() || stamps.own.begin()->second < listStamp ||
+                  cache()->getGroups().empty();
   // The own list is stored while the outer stamps and list are on the wire;
   // the host hears of the list once both are decided.
   orderedFollowUp followUp;
@@ -172,7 +178,7 @@ int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter) {
       followUp.hand([groups, rows, listStamp] { groups->setInnerGroups(*rows, listStamp); });
     }
   }
-  bool outerLooked = updateOutGroups(outerStored, followUp);
+  bool outerLooked = updateOutGroups(stamps.outer, followUp);
   followUp.wait();
   if (!outerLooked && !ownStale) return 1;
   cacheMgr* groups = cache();

@@ -59,6 +59,9 @@ int logicMgr::update_data() {
   // sequence. A logout does, between two steps.
   userLogic user(this);
   buddyLogic buddies(this);
+  // Read before the contacts' rows are queued, which a read would wait
+  // behind; only the group step writes these stamps.
+  const groupLogic::groupStamps groupStamps = groupLogic(this).readGroupStamps();
   const std::function<void()> steps[] = {
       [&] { user.updateMyself(ts.myselfID); },
       [&] { user.get_ClientKey(); },
@@ -71,7 +74,9 @@ int logicMgr::update_data() {
       [&] { buddies.updateHiddenTargets(); },
 #endif
       // The group list reaches the host after the contacts do.
-      [&] { groupLogic(this).updateGroups(ts.groupListID, &buddies.following()); },
+      [&] {
+        groupLogic(this).updateGroups(ts.groupListID, &buddies.following(), &groupStamps);
+      },
       [&] {
         log(enlog_trace, LogTagChat, "update_data获取未读消息");
         // The pull's fetches go out while the contacts are decided; nothing

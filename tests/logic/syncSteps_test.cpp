@@ -185,9 +185,9 @@ TEST_F(syncSteps, AHiddenGroupStaysHiddenWhenTheGroupListIsFetchedAgain) {
   EXPECT_TRUE(groupWord::isHidden(list->groups[0].level));
 }
 
-// The hidden-account call goes out while the contacts' rows wait for the
-// store: the store sequence is held from the contact page's answer until
-// that call. A contact the
+// The hidden-account call and the group list go out while the contacts'
+// rows wait for the store: the store sequence is held from the contact
+// page's answer until the group list is asked for. A contact the
 // synchronisation brings is still marked hidden (the mark follows the
 // contacts into the file), in the cache, the file and the host's events
 // after the one that adds it; the page is stamped, and the group list
@@ -217,16 +217,18 @@ TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
     hold.hold(cache()->storeSeq());
     return true;
   });
-  bool overlapped = false;
+  bool hiddenBeside = false;
   net().on(net_cmd_getHiddenAccountNew, [&](void*, void* result) {
-    overlapped = hold.holding();
-    hold.letGo();
+    hiddenBeside = hold.holding();
     auto& r = *static_cast<ap::HiddenPWDResult*>(result);
     r.code = 0;
     r.haccounts["hidden-pw"] = {kHidden};
     return true;
   });
+  bool groupsBeside = false;
   net().on(net_cmd_getGroups, [&](void*, void* result) {
+    groupsBeside = hold.holding();
+    hold.letGo();
     auto& r = *static_cast<ap::GetGroupResult*>(result);
     r.code = 0;
     svc::TinyGroupInfo g;
@@ -239,8 +241,9 @@ TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
 
   ASSERT_EQ(logic()->update_data(), 0);
 
-  EXPECT_TRUE(overlapped)
+  EXPECT_TRUE(hiddenBeside)
       << "the hidden accounts were asked for once the contacts were stored";
+  EXPECT_TRUE(groupsBeside) << "the group list was asked for once the contacts were stored";
   EXPECT_FALSE(hold.timedOut());
   EXPECT_NE(cache()->getBuddy(kHidden).isstar & kHiddenBit, 0);
   EXPECT_EQ(cache()->getBuddy(kShown).isstar & kHiddenBit, 0);
