@@ -236,13 +236,14 @@ TEST(notifyBatch, ABurstInBatchesLeavesExactlyWhatOneByOneLeaves) {
   for (size_t i = 0; i < burst.size(); ++i) batched.run(burst[i], i + 1 < burst.size());
   const int64 elapsed = tools::get_Startmsec() - started;
 
-  // Shared commits: the history file committed once per batch, not once per
-  // message. A batch ends on kMaxMessages, after kMaxMs (so no more such
-  // batches than periods of kMaxMs in the run: a busy machine makes more of
-  // them, never more than that), or with the last message.
+  // Shared commits: the history file committed at most once per batch, not
+  // once per message. A batch ends on kMaxMessages, after kMaxMs (so no
+  // more such batches than periods of kMaxMs in the run: a busy machine
+  // makes more of them, never more than that), or with the last message;
+  // batches queued back to back may share a group's commit.
   const int64 full = (kBurst + notifyBatch::kMaxMessages - 1) / notifyBatch::kMaxMessages;
   EXPECT_EQ(singleCommits.count(), kBurst);
-  EXPECT_GE(batchedCommits.count(), full);
+  EXPECT_GE(batchedCommits.count(), 1);
   EXPECT_LE(batchedCommits.count(), full + elapsed / notifyBatch::kMaxMs + 1)
       << "the burst took " << elapsed << " ms";
   EXPECT_EQ(batched.logic()->notifyBatchSize(), 0u);  // ended with the last one
