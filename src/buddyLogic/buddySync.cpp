@@ -310,7 +310,6 @@ class pageWalk {
   // groups undecided still (conclude). False when a fetch failed or the
   // bound refused the list: the pages before it are stored.
   bool fetchAll() {
-    orderedFollowUp& followUp = m_merger;
     bool whole = true;
     for (int64 page : m_pages) {
       auto result = std::make_shared<ap::GetBuddyResult>();
@@ -321,19 +320,19 @@ class pageWalk {
       }
       if (!counted(page, result->tub)) {
         // The pages before are told before the refusal, as they were held.
-        followUp.wait();
+        m_merger.wait();
         m_pending.settle();
         tellRefused(m_logic);
         whole = false;
         break;
       }
-      followUp.hand([this, page, result] {
+      m_merger.hand([this, page, result] {
         merge(page, result->tub);
         giveRoom(result->tub);
         if (m_pending.size() >= kContactsPerCommit) m_pending.store();
       });
     }
-    followUp.hand([this] { m_pending.store(); });
+    m_merger.hand([this] { m_pending.store(); });
     return whole;
   }
 
@@ -504,8 +503,8 @@ struct pageStamps {
   bool opened = false;
   std::vector<st_dbTimestampBean> inserts;
   std::vector<st_dbTimestampBean> updates;
-  std::vector<int64> pages;
-  std::set<int32> unstamped;  // pages a refused push left unstamped
+  // Fetched pages a refused push had left unstamped.
+  std::set<int32> restamped;
 
   // The walk's outcome: the stamps follow the rows stored before them.
   // Once: the rows move into the store's task.
@@ -522,11 +521,7 @@ struct pageStamps {
           if (!changed.empty()) store.request(eUpdateDatas, &changed, nullptr);
           return true;
         });
-    std::set<int32> stamped;
-    for (int64 page : pages)
-      if (unstamped.count(static_cast<int32>(page)) != 0)
-        stamped.insert(static_cast<int32>(page));
-    cache->pagesStamped(stamped);
+    cache->pagesStamped(restamped);
   }
 };
 
@@ -547,7 +542,7 @@ void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
   }) != cacheMgr::storeRead::noStore;
   std::map<int, int64> stored = storedPages(named);
   // Pages a refused push left unstamped before the pages are fetched.
-  stamping->unstamped = _cache->unstampedPages();
+  const std::set<int32> unstamped = _cache->unstampedPages();
 
   std::vector<int64> pages;
   for (int i : pageStampDiff(stored, stamps).changed) {
@@ -557,8 +552,8 @@ void buddyLogic::updateBuddys(const std::vector<int64>& stamps) {
     row.timestamp = stamps[static_cast<size_t>(i)];
     (stored.count(i) != 0 ? stamping->updates : stamping->inserts).push_back(row);
     pages.push_back(i + 1);
+    if (unstamped.count(i + 1) != 0) stamping->restamped.insert(i + 1);
   }
-  stamping->pages = pages;
   IlogicMgr* logic = _logic;
   cacheMgr* cache = _cache;
   walkPages(

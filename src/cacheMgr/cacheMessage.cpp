@@ -40,7 +40,7 @@ bool cacheMgr::insertMessage(int64 targetID, st_dbMessageBean msg, void* pRelUse
   const std::vector<int64>* rel = static_cast<const std::vector<int64>*>(pRelUsers);
   if (m_pLogic != nullptr && m_pLogic->isUpdate()) {
     log(enlog_trace, "chat", "insert msg to temp");
-    bufferMessage(targetID, msg, rel, std::move(tell));
+    bufferMessage(targetID, std::move(msg), rel, std::move(tell));
     return true;
   }
   // The row in both tables, its marks and its recent contact share the
@@ -407,17 +407,17 @@ void cacheMgr::forgetSessionMarks() {
   m_lostBefore.clear();
 }
 
-void cacheMgr::bufferMessage(int64 targetID, const st_dbMessageBean& msg,
+void cacheMgr::bufferMessage(int64 targetID, st_dbMessageBean msg,
                              const std::vector<int64>* rel, hostTell tell) {
   tmpMsg t;
   t.userID = getUserId();
   t.targetID = targetID;
-  t.msg = msg;
+  t.msg = std::move(msg);
   t.hasRel = rel != nullptr;
   if (rel != nullptr) t.relUsers = *rel;
   t.tell = std::move(tell);
   CLockHelper guard(&m_tmpMsglocker, true);
-  m_tmpMsgVt.push_back(t);
+  m_tmpMsgVt.push_back(std::move(t));
 }
 
 void cacheMgr::saveTmpMsg(st_dbMessageBean& msg) {

@@ -594,8 +594,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // On the store sequence: the member's remark, else name, in the group's
   // member table; "" when it holds none.
   std::string storedMemberName(int64 memberID, int64 groupID);
-  void bufferMessage(int64 targetID, const st_dbMessageBean& msg,
-                     const std::vector<int64>* rel, hostTell tell);
+  void bufferMessage(int64 targetID, st_dbMessageBean msg, const std::vector<int64>* rel,
+                     hostTell tell);
   // Server name of another enterprise's object into srvName, registering
   // the enterprise while its name is unknown. Nothing with interworking off
   // or for an object of the own enterprise.

@@ -164,8 +164,12 @@ int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter,
   // Both stamp sets are read first: the own list's rows do not touch the
   // outer stamps, and a read queued behind them would wait for their
   // commit.
-  const groupStamps read = stored != nullptr ? groupStamps() : readGroupStamps();
-  const groupStamps& stamps = stored != nullptr ? *stored : read;
+  groupStamps read;
+  if (stored == nullptr) {
+    read = readGroupStamps();
+    stored = &read;
+  }
+  const groupStamps& stamps = *stored;
   bool ownStale = stamps.own.empty() || stamps.own.begin()->second < listStamp ||
                   cache()->getGroups().empty();
   // The own list is stored while the outer stamps and list are on the wire;
