@@ -562,12 +562,13 @@ const stopScenario kStopScenarios[] = {
                             textMessage(peer, host.user(), 8900 + i));
        const bool queued =
            imtest::waitUntil([&] { return pendingFor(host.user()) == 0; }, kHangMs);
+       // The host goes on, the "notify" worker stays behind its burst: the
+       // stop finds the burst still queued, whatever the schedule.
        host.hold(false);
-       host.pauseNotify(false);
        return queued;
      },
      [](stopRig&, stopHostDriver& host) {
-       // The "notify" worker finished what it held and dropped the rest.
+       // The stop dropped the burst instead of storing it first.
        EXPECT_GE(host.logged("dropped at stop"), 1u);
      }},
     // A resolver that does not answer: libcurl's lookups (pre-login,
