@@ -56,8 +56,9 @@ class buddyLogic {
   // is done: the contact map, the host and the stamps have their outcome.
   // Before anything reads the contacts this synchronisation brings.
   void settle();
-  // Where a later step hands what must follow the contacts' outcome (the
-  // host's event of a later list, which comes after the contacts' events).
+  // Where a later step hands what must follow the contacts' outcome (a
+  // later list's outcome and host event, which come after the contacts'
+  // events); settle() waits for it too.
   orderedFollowUp& following() { return m_after; }
   // Pending contact requests / answers into im_sysMsg.
   void updateBuddyReqVerifyBox();

@@ -64,9 +64,11 @@ class chatLogic {
   // (pullRepair), and a conversation held back for a row a file refused
   // (cacheMgr::pullHeldBack) waits for its own retry. beforeStore, if
   // given, runs once before the pull hands a message to the store or
-  // tells the host anything; its first rounds may be fetched before. False when the cursors
-  // did not come.
-  bool updateOfflineMsgs(bool repair = false, std::function<void()> beforeStore = {});
+  // tells the host anything; its first rounds may be fetched before.
+  // groups, if given, are the groups the cursors are asked for (else the
+  // cached ones). False when the cursors did not come.
+  bool updateOfflineMsgs(bool repair = false, std::function<void()> beforeStore = {},
+                         const std::vector<int64>* groups = nullptr);
   // One bounded round of a conversation's pull from localMaxSetReadedID
   // (the conversation's settable mark; without one, 0, from the cursor's
   // read mark): 1 when the round was cut by the bound and the conversation

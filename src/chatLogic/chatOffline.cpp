@@ -88,11 +88,16 @@ void countRound(std::vector<resp_msgBean>& round, ToHost toHost, Kind& told) {
 
 }  // namespace
 
-bool chatLogic::updateOfflineMsgs(bool repair, std::function<void()> beforeStore) {
+bool chatLogic::updateOfflineMsgs(bool repair, std::function<void()> beforeStore,
+                                  const std::vector<int64>* groups) {
   featureLog(_plogic, enlog_trace, LogTagChat, "enter chatLogic::updateOfflineMsgs");
 
   st_getAllMessageCursors2 param;
-  _cache->getGroupIDs(param.groupids);
+  if (groups != nullptr) {
+    param.groupids = *groups;
+  } else {
+    _cache->getGroupIDs(param.groupids);
+  }
   com::yox::im::ap::AllMessageCursorResult cursors;
   if (!runRemote(_plogic, kCursors, param, cursors, nullptr).done) return false;
   featureLog(_plogic, enlog_trace, LogTagChat, "获取离线消息 cursor_size=%d",

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,16 +41,20 @@ class groupLogic {
   // The own groups when the list stamp (groupListID of the server's
   // Timestamp) is newer than the stored one or no group is cached, then
   // the outer groups; the group list goes to the host when either was
-  // looked at on the server: from tellAfter when given (behind what was
-  // handed to it before), else before this returns. The stored stamps are
-  // those of stored when given (read by readGroupStamps, nothing written
-  // to them since), else read here. Returns 1.
+  // looked at on the server. Without tellAfter the rows are decided and the
+  // host told before this returns; with it, both follow on tellAfter
+  // (behind what was handed to it before) while this returns once the
+  // lists are fetched, and listed (when given) gets the groups the cache
+  // holds once they are decided: a fetched list's groups for its kind, the
+  // cached ones for a kind not fetched. The stored stamps are those of
+  // stored when given (read by readGroupStamps, nothing written to them
+  // since), else read here. Returns 1.
   struct groupStamps {
     std::map<std::string, int64> own;
     std::map<std::string, int64> outer;
   };
   int updateGroups(int64 listStamp, orderedFollowUp* tellAfter = nullptr,
-                   const groupStamps* stored = nullptr);
+                   const groupStamps* stored = nullptr, std::vector<int64>* listed = nullptr);
   // The stored stamps of the own list and of the outer groups.
   groupStamps readGroupStamps();
   // The outer groups when a server stamp differs from the stored one;
@@ -137,8 +142,13 @@ class groupLogic {
   }
   bool onStores(std::function<bool()> task);
   // updateOutGroups against the outer stamps read before; the list's rows
-  // are handed to followUp to store.
-  bool updateOutGroups(const std::map<std::string, int64>& stored, orderedFollowUp& followUp);
+  // are handed to followUp to store and, when given, kept in fetched.
+  using groupRows = std::shared_ptr<std::vector<st_dbGroupBean>>;
+  bool updateOutGroups(const std::map<std::string, int64>& stored, orderedFollowUp& followUp,
+                       groupRows* fetched = nullptr);
+  // The groups the cache holds once the fetched lists (null: that kind not
+  // fetched) are stored.
+  void groupsOnceStored(const groupRows& own, const groupRows& outer, std::vector<int64>& ids);
   // The rows of the group requests of kind (answers) from startId on; false
   // when the call did not complete.
   bool fetchGroupReqs(int64 startId, int8 kind, std::vector<st_dbSysMsgBean>& rows);

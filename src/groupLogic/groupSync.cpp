@@ -160,7 +160,7 @@ groupLogic::groupStamps groupLogic::readGroupStamps() {
 }
 
 int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter,
-                             const groupStamps* stored) {
+                             const groupStamps* stored, std::vector<int64>* listed) {
   // Both stamp sets are read first: the own list's rows do not touch the
   // outer stamps, and a read queued behind them would wait for their
   // commit.
@@ -174,25 +174,42 @@ int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter,
                   cache()->getGroups().empty();
   // The own list is stored while the outer stamps and list are on the wire;
   // the host hears of the list once both are decided.
-  orderedFollowUp followUp;
+  auto followUp = std::make_shared<orderedFollowUp>();
+  cacheMgr* groups = cache();
+  groupRows own;
   if (ownStale) {
     auto rows = std::make_shared<std::vector<st_dbGroupBean>>();
     if (getGroupfromNet(*rows, STAMP_TYPE_GROUP)) {
-      cacheMgr* groups = cache();
-      followUp.hand([groups, rows, listStamp] { groups->setInnerGroups(*rows, listStamp); });
+      own = rows;
+      followUp->hand([groups, rows, listStamp] { groups->setInnerGroups(*rows, listStamp); });
     }
   }
-  bool outerLooked = updateOutGroups(stamps.outer, followUp);
-  followUp.wait();
-  if (!outerLooked && !ownStale) return 1;
-  cacheMgr* groups = cache();
-  auto tell = [groups] { groups->sendGroupListtoUI(false); };
+  groupRows outer;
+  const bool outerLooked = updateOutGroups(stamps.outer, *followUp, &outer);
+  if (listed != nullptr) groupsOnceStored(own, outer, *listed);
+  const bool tell = outerLooked || ownStale;
+  auto decide = [followUp, groups, tell] {
+    followUp->wait();
+    if (tell) groups->sendGroupListtoUI(false);
+  };
   if (tellAfter != nullptr) {
-    tellAfter->hand(tell);
+    tellAfter->hand(decide);
   } else {
-    tell();
+    decide();
   }
   return 1;
+}
+
+void groupLogic::groupsOnceStored(const groupRows& own, const groupRows& outer,
+                                  std::vector<int64>& ids) {
+  for (const st_dbGroupBean& g : cache()->getGroups()) {
+    const groupRows& fetched = groupWord::isOutside(g.level) ? outer : own;
+    if (fetched == nullptr) ids.push_back(g.groupID);
+  }
+  for (const groupRows& fetched : {own, outer}) {
+    if (fetched == nullptr) continue;
+    for (const st_dbGroupBean& g : *fetched) ids.push_back(g.groupID);
+  }
 }
 
 bool groupLogic::updateOutGroups() {
@@ -205,7 +222,7 @@ bool groupLogic::updateOutGroups() {
 }
 
 bool groupLogic::updateOutGroups(const std::map<std::string, int64>& stored,
-                                 orderedFollowUp& followUp) {
+                                 orderedFollowUp& followUp, groupRows* fetched) {
   ap::SessionTicket ticket;
   ap::InterWorkingGroupTimestamps stamps;
   if (!runRemote(_plogic, kOuterStamps, ticket, stamps, nullptr).done) return false;
@@ -229,6 +246,7 @@ bool groupLogic::updateOutGroups(const std::map<std::string, int64>& stored,
                                                            stamps.groupTimestamps.end());
       cacheMgr* groups = cache();
       followUp.hand([groups, rows, copy] { groups->setOuterGroups(*rows, *copy); });
+      if (fetched != nullptr) *fetched = rows;
     }
   }
   return true;

@@ -62,6 +62,7 @@ int logicMgr::update_data() {
   // Read before the contacts' rows are queued, which a read would wait
   // behind; only the group step writes these stamps.
   const groupLogic::groupStamps groupStamps = groupLogic(this).readGroupStamps();
+  std::vector<int64> listedGroups;
   const std::function<void()> steps[] = {
       [&] { user.updateMyself(ts.myselfID); },
       [&] { user.get_ClientKey(); },
@@ -73,15 +74,18 @@ int logicMgr::update_data() {
 #else
       [&] { buddies.updateHiddenTargets(); },
 #endif
-      // The group list reaches the host after the contacts do.
+      // The group list is decided, and reaches the host, after the
+      // contacts; the pull asks for the groups' cursors meanwhile.
       [&] {
-        groupLogic(this).updateGroups(ts.groupListID, &buddies.following(), &groupStamps);
+        groupLogic(this).updateGroups(ts.groupListID, &buddies.following(), &groupStamps,
+                                      &listedGroups);
       },
       [&] {
         log(enlog_trace, LogTagChat, "update_data获取未读消息");
-        // The pull's fetches go out while the contacts are decided; nothing
-        // of it is stored or told before they are.
-        chatLogic(this).updateOfflineMsgs(false, [&] { buddies.settle(); });
+        // The pull's fetches go out while the contacts and groups are
+        // decided; nothing of it is stored or told before they are.
+        chatLogic(this).updateOfflineMsgs(
+            false, [&] { buddies.settle(); }, &listedGroups);
         log(enlog_trace, LogTagChat, "update_data获取未读完成");
       },
       [&] { groupLogic(this).updateGroupReqAndResp(); },

@@ -2,7 +2,8 @@
 // scripted network: the read marks it delivers, what a failed timestamp
 // fetch leaves, the spacing of the head-image refresh, a hidden group kept
 // hidden when the group list is fetched again, and the steps after the
-// contacts going out while the contacts are stored.
+// contacts going out while the contacts are stored, and the pull's
+// cursors asked for while the groups are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -276,6 +277,140 @@ TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
                       {buddy_changed, {kHidden}},
                       {-logic_cmd_getGroups, {kGroup}}}));
 }
+
+// The pull asks for its cursors while the group list's rows wait for the
+// store: the store sequence is held from the group list's answer until the
+// cursors are asked for. The cursors are asked for the groups the list
+// names; the group is still stored, cached and told once decided.
+TEST_F(syncSteps, ThePullAsksForItsCursorsWhileTheGroupsAreStored) {
+  const int64 kGroup = 0x800001;
+  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
+    auto& ts = *static_cast<ap::Timestamp*>(result);
+    ts.code = 0;
+    ts.groupListID = 100;
+    return true;
+  });
+  imtest::sequenceHold hold;
+  net().on(net_cmd_getGroups, [&](void*, void* result) {
+    auto& r = *static_cast<ap::GetGroupResult*>(result);
+    r.code = 0;
+    svc::TinyGroupInfo g;
+    g.__set_groupID(kGroup);
+    g.__set_groupName("g");
+    r.groups = {g};
+    hold.hold(cache()->storeSeq());
+    return true;
+  });
+  bool cursorsBeside = false;
+  std::vector<int64> asked;
+  net().on(net_cmd_getAllMessageCursors2, [&](void* param, void* result) {
+    asked = static_cast<st_getAllMessageCursors2*>(param)->groupids;
+    cursorsBeside = hold.holding();
+    hold.letGo();
+    static_cast<ap::AllMessageCursorResult*>(result)->code = 0;
+    return true;
+  });
+  client.keepRecords = true;
+
+  ASSERT_EQ(logic()->update_data(), 0);
+
+  EXPECT_TRUE(cursorsBeside) << "the cursors were asked for once the groups were stored";
+  EXPECT_FALSE(hold.timedOut());
+  EXPECT_EQ(asked, std::vector<int64>{kGroup});
+  EXPECT_EQ(cache()->getGroup(kGroup).groupID, kGroup);
+  st_dbGroupBean stored;
+  int64 id = kGroup;
+  ASSERT_TRUE(storeOf(eGroup, 0)->request(eGetData, &stored, &id));
+  EXPECT_EQ(stored.groupName, "g");
+  size_t lists = 0;
+  for (const auto& k : client.kept) lists += k.first == logic_cmd_getGroups ? 1 : 0;
+  EXPECT_EQ(lists, 1u);
+}
+
+// The groups the pull asks cursors for are those the cache holds once the
+// group step's rows are stored: a fetched list's groups in place of the
+// cached ones of its kind, the cached ones of a kind not fetched.
+struct cursorGroupsCase {
+  const char* name;
+  bool ownCurrent;  // the own list's stamp is current: it is not fetched
+  std::vector<int64> expected;
+};
+
+class cursorGroups : public syncSteps,
+                     public ::testing::WithParamInterface<cursorGroupsCase> {};
+
+const int64 kCachedOwn = 0x800001;
+const int64 kFetchedOwn = 0x800002;
+const int64 kCachedOuter = 0x800003;
+const int64 kFetchedOuter = 0x800004;
+
+TEST_P(cursorGroups, AreTheGroupsCachedOnceTheStepIsStored) {
+  const cursorGroupsCase& c = GetParam();
+  const int64 kListStamp = 100;
+  for (int64 id : {kCachedOwn, kCachedOuter}) {
+    st_dbGroupBean g;
+    g.groupID = id;
+    g.groupName = "cached";
+    g.level = groupWord::put(0, groupWord::kOuter, id == kCachedOuter ? 1 : 0);
+    ASSERT_TRUE(cache()->setGroup(g));
+  }
+  cache()->updateTimestamp(STAMP_TYPE_GROUP, "<<group>>",
+                           c.ownCurrent ? kListStamp : kListStamp - 1);
+  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
+    auto& ts = *static_cast<ap::Timestamp*>(result);
+    ts.code = 0;
+    ts.groupListID = kListStamp;
+    return true;
+  });
+  net().on(net_cmd_getGroups, [](void*, void* result) {
+    auto& r = *static_cast<ap::GetGroupResult*>(result);
+    r.code = 0;
+    svc::TinyGroupInfo g;
+    g.__set_groupID(kFetchedOwn);
+    r.groups = {g};
+    return true;
+  });
+  net().on(net_cmd_getAllOutterGroupsTimestamps, [](void*, void* result) {
+    auto& r = *static_cast<ap::InterWorkingGroupTimestamps*>(result);
+    r.code = 0;
+    r.groupTimestamps = {{kFetchedOuter, 9}};
+    return true;
+  });
+  net().on(net_cmd_getAllOutterGroups, [](void*, void* result) {
+    auto& r = *static_cast<ap::InterWorkingGetGroupResult*>(result);
+    r.code = 0;
+    svc::TinyGroupInfo g;
+    g.__set_groupID(kFetchedOuter);
+    r.oneGroup.groups = {g};
+    r.__isset.oneGroup = true;
+    return true;
+  });
+  std::vector<int64> asked;
+  net().on(net_cmd_getAllMessageCursors2, [&](void* param, void* result) {
+    asked = static_cast<st_getAllMessageCursors2*>(param)->groupids;
+    static_cast<ap::AllMessageCursorResult*>(result)->code = 0;
+    return true;
+  });
+
+  ASSERT_EQ(logic()->update_data(), 0);
+
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, c.expected);
+  std::vector<int64> cached;
+  cache()->getGroupIDs(cached);
+  std::sort(cached.begin(), cached.end());
+  EXPECT_EQ(cached, c.expected) << "the cache holds what the cursors were asked for";
+}
+
+const cursorGroupsCase kCursorGroupsCases[] = {
+    {"BothListsFetched", false, {kFetchedOwn, kFetchedOuter}},
+    {"OnlyTheOuterListFetched", true, {kCachedOwn, kFetchedOuter}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, cursorGroups, ::testing::ValuesIn(kCursorGroupsCases),
+                         [](const ::testing::TestParamInfo<cursorGroupsCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A contact cached on a fetched page that the page no longer lists is
 // looked for on the pages not fetched before the next step goes out: the
