@@ -36,6 +36,22 @@ class syncSteps : public featureFixture {
     net().answerCode<ap::Timestamp>(net_cmd_getAllTimeStamp, 0);
     logic()->beginUpdate();
   }
+  // The timestamps name the group list's stamp and the contact pages'.
+  void answerStamps(int64 listStamp, decltype(ap::Timestamp::buddysID) pages = {}) {
+    net().on(net_cmd_getAllTimeStamp, [listStamp, pages](void*, void* result) {
+      auto& ts = *static_cast<ap::Timestamp*>(result);
+      ts.code = 0;
+      ts.buddysID = pages;
+      ts.groupListID = listStamp;
+      return true;
+    });
+  }
+  static svc::TinyGroupInfo groupInfo(int64 id, const std::string& name = "g") {
+    svc::TinyGroupInfo g;
+    g.__set_groupID(id);
+    g.__set_groupName(name);
+    return g;
+  }
 };
 
 TEST_F(syncSteps, EachDeliveredMarkLeavesTheQueueAndTheLastOneIsKept) {
@@ -141,12 +157,7 @@ TEST_F(syncSteps, AHiddenGroupStaysHiddenWhenTheGroupListIsFetchedAgain) {
   held.level = 2;
   cache()->setGroup(held);
   cache()->updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", kListStamp - 1);
-  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
-    auto& ts = *static_cast<ap::Timestamp*>(result);
-    ts.code = 0;
-    ts.groupListID = kListStamp;
-    return true;
-  });
+  answerStamps(kListStamp);
   net().on(net_cmd_getHiddenAccountNew, [](void*, void* result) {
     auto& r = *static_cast<ap::HiddenPWDResult*>(result);
     r.code = 0;
@@ -156,11 +167,8 @@ TEST_F(syncSteps, AHiddenGroupStaysHiddenWhenTheGroupListIsFetchedAgain) {
   net().on(net_cmd_getGroups, [](void*, void* result) {
     auto& r = *static_cast<ap::GetGroupResult*>(result);
     r.code = 0;
-    svc::TinyGroupInfo g;
-    g.__set_groupID(kHiddenGroup);
-    g.__set_groupName("g renamed");
-    g.__set_groupLevel(2);
-    r.groups = {g};
+    r.groups = {groupInfo(kHiddenGroup, "g renamed")};
+    r.groups[0].__set_groupLevel(2);
     return true;
   });
   client.keepRecords = true;
@@ -198,13 +206,7 @@ TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
   const int64 kShown = 100003;
   const int64 kGroup = 0x800001;
   const int32 kHiddenBit = 0x2000;
-  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
-    auto& ts = *static_cast<ap::Timestamp*>(result);
-    ts.code = 0;
-    ts.buddysID = {10};
-    ts.groupListID = 100;
-    return true;
-  });
+  answerStamps(100, {10});
   imtest::sequenceHold hold;
   net().on(net_cmd_getBuddy, [&](void*, void* result) {
     auto& r = *static_cast<ap::GetBuddyResult*>(result);
@@ -232,10 +234,7 @@ TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
     hold.letGo();
     auto& r = *static_cast<ap::GetGroupResult*>(result);
     r.code = 0;
-    svc::TinyGroupInfo g;
-    g.__set_groupID(kGroup);
-    g.__set_groupName("g");
-    r.groups = {g};
+    r.groups = {groupInfo(kGroup)};
     return true;
   });
   client.keepRecords = true;
@@ -284,20 +283,12 @@ TEST_F(syncSteps, TheStepsAfterTheContactsGoOutWhileTheContactsAreStored) {
 // names; the group is still stored, cached and told once decided.
 TEST_F(syncSteps, ThePullAsksForItsCursorsWhileTheGroupsAreStored) {
   const int64 kGroup = 0x800001;
-  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
-    auto& ts = *static_cast<ap::Timestamp*>(result);
-    ts.code = 0;
-    ts.groupListID = 100;
-    return true;
-  });
+  answerStamps(100);
   imtest::sequenceHold hold;
   net().on(net_cmd_getGroups, [&](void*, void* result) {
     auto& r = *static_cast<ap::GetGroupResult*>(result);
     r.code = 0;
-    svc::TinyGroupInfo g;
-    g.__set_groupID(kGroup);
-    g.__set_groupName("g");
-    r.groups = {g};
+    r.groups = {groupInfo(kGroup)};
     hold.hold(cache()->storeSeq());
     return true;
   });
@@ -356,18 +347,11 @@ TEST_P(cursorGroups, AreTheGroupsCachedOnceTheStepIsStored) {
   }
   cache()->updateTimestamp(STAMP_TYPE_GROUP, "<<group>>",
                            c.ownCurrent ? kListStamp : kListStamp - 1);
-  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
-    auto& ts = *static_cast<ap::Timestamp*>(result);
-    ts.code = 0;
-    ts.groupListID = kListStamp;
-    return true;
-  });
+  answerStamps(kListStamp);
   net().on(net_cmd_getGroups, [](void*, void* result) {
     auto& r = *static_cast<ap::GetGroupResult*>(result);
     r.code = 0;
-    svc::TinyGroupInfo g;
-    g.__set_groupID(kFetchedOwn);
-    r.groups = {g};
+    r.groups = {groupInfo(kFetchedOwn)};
     return true;
   });
   net().on(net_cmd_getAllOutterGroupsTimestamps, [](void*, void* result) {
@@ -379,9 +363,7 @@ TEST_P(cursorGroups, AreTheGroupsCachedOnceTheStepIsStored) {
   net().on(net_cmd_getAllOutterGroups, [](void*, void* result) {
     auto& r = *static_cast<ap::InterWorkingGetGroupResult*>(result);
     r.code = 0;
-    svc::TinyGroupInfo g;
-    g.__set_groupID(kFetchedOuter);
-    r.oneGroup.groups = {g};
+    r.oneGroup.groups = {groupInfo(kFetchedOuter)};
     r.__isset.oneGroup = true;
     return true;
   });
@@ -430,12 +412,7 @@ TEST_F(syncSteps, ADepartedContactIsLookedForBeforeTheNextStep) {
   stamp.timestamp = 20;
   std::vector<st_dbTimestampBean> stamps{stamp};
   ASSERT_TRUE(storeOf(eTimestamp, 0)->request(eInsertDatas, &stamps, nullptr));
-  net().on(net_cmd_getAllTimeStamp, [](void*, void* result) {
-    auto& ts = *static_cast<ap::Timestamp*>(result);
-    ts.code = 0;
-    ts.buddysID = {10, 20};
-    return true;
-  });
+  answerStamps(0, {10, 20});
   std::vector<std::string> calls;
   net().on(net_cmd_getBuddy, [&](void* param, void* result) {
     const int page = static_cast<st_getBuddyParam*>(param)->page;
