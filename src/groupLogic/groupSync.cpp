@@ -3,8 +3,9 @@
 // answers kept as system messages. A group list comes in one reply, which
 // the reply budgets bound where it arrives: whatever arrived is taken. What
 // a reply brings is stored on a follow-up thread while the next call is on
-// the wire (the calls stay one at a time); a step ends once its rows are
-// decided, and the host hears of the list only then.
+// the wire (the calls stay one at a time); the host hears of the list once
+// its rows are decided, which a step waits for unless it hands that wait to
+// the thread it is given.
 #include <cstdio>
 #include <functional>
 #include <map>
