@@ -147,8 +147,9 @@ class groupLogic {
   bool updateOutGroups(const std::map<std::string, int64>& stored, orderedFollowUp& followUp,
                        groupRows* fetched = nullptr);
   // The groups the cache holds once the fetched lists (null: that kind not
-  // fetched) are stored.
-  void groupsOnceStored(const groupRows& own, const groupRows& outer, std::vector<int64>& ids);
+  // fetched) are stored, given what it held before them.
+  static void groupsOnceStored(const std::vector<st_dbGroupBean>& cached, const groupRows& own,
+                               const groupRows& outer, std::vector<int64>& ids);
   // The rows of the group requests of kind (answers) from startId on; false
   // when the call did not complete.
   bool fetchGroupReqs(int64 startId, int8 kind, std::vector<st_dbSysMsgBean>& rows);

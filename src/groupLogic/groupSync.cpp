@@ -171,8 +171,11 @@ int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter,
     stored = &read;
   }
   const groupStamps& stamps = *stored;
-  bool ownStale = stamps.own.empty() || stamps.own.begin()->second < listStamp ||
-                  cache()->getGroups().empty();
+  // One copy of the cached list: a kind this step does not fetch stays as
+  // it is.
+  const std::vector<st_dbGroupBean> cached = cache()->getGroups();
+  bool ownStale =
+      stamps.own.empty() || stamps.own.begin()->second < listStamp || cached.empty();
   // The own list is stored while the outer stamps and list are on the wire;
   // the host hears of the list once both are decided.
   auto followUp = std::make_shared<orderedFollowUp>();
@@ -187,7 +190,7 @@ int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter,
   }
   groupRows outer;
   const bool outerLooked = updateOutGroups(stamps.outer, *followUp, &outer);
-  if (listed != nullptr) groupsOnceStored(own, outer, *listed);
+  if (listed != nullptr) groupsOnceStored(cached, own, outer, *listed);
   const bool tell = outerLooked || ownStale;
   auto decide = [followUp, groups, tell] {
     followUp->wait();
@@ -201,9 +204,10 @@ int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter,
   return 1;
 }
 
-void groupLogic::groupsOnceStored(const groupRows& own, const groupRows& outer,
+void groupLogic::groupsOnceStored(const std::vector<st_dbGroupBean>& cached,
+                                  const groupRows& own, const groupRows& outer,
                                   std::vector<int64>& ids) {
-  for (const st_dbGroupBean& g : cache()->getGroups()) {
+  for (const st_dbGroupBean& g : cached) {
     const groupRows& fetched = groupWord::isOutside(g.level) ? outer : own;
     if (fetched == nullptr) ids.push_back(g.groupID);
   }
