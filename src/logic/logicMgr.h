@@ -208,9 +208,14 @@ class logicMgr : public IlogicMgr {
   // A notification that a stop gives back unrun: its record is released
   // and the drop logged with its type.
   int dropNotify(unsigned short type, void* data, unsigned int len);
-  // True once the user's files are about to close: a running
-  // synchronisation stops at its next step (long loops ask between rounds).
-  bool syncStopping() { return m_syncGate.stopping(); }
+  // True once the user's files are about to close, or once the session the
+  // running synchronisation began in has ended (a logout begun, its call
+  // still waiting for the connection): the synchronisation stops at its
+  // next step (long loops ask between rounds).
+  bool syncStopping() {
+    const unsigned int began = m_syncSession.load();
+    return m_syncGate.stopping() || (began != 0 && began != m_session.load());
+  }
   // The synchronisation starts (messages that arrive meanwhile are only
   // buffered) and ends or fails (the buffered messages are stored).
   void beginUpdate();
@@ -474,6 +479,8 @@ class logicMgr : public IlogicMgr {
   std::atomic<bool> m_restartQueued{false};
   // The login session now current (loginSession).
   std::atomic<unsigned int> m_session{1};
+  // The session the running synchronisation began in; 0 outside one.
+  std::atomic<unsigned int> m_syncSession{0};
   sessionAnswers m_answers;
   // beginStop ran: the client stops.
   stopSignal m_stopping;

@@ -97,12 +97,12 @@ int logicMgr::update_data() {
       [&] { sendUnreadSysMsgtoUI(); },
   };
   for (const auto& step : steps) {
-    if (m_syncGate.stopping()) return kSyncStopped;
+    if (syncStopping()) return kSyncStopped;
     step();
   }
   // The contacts' outcome is in before the synchronisation ends.
   buddies.settle();
-  if (m_syncGate.stopping()) return kSyncStopped;
+  if (syncStopping()) return kSyncStopped;
 
   // The enterprise plug-ins load their organisation data; the smallest
   // enterprise key (0 without any) names the first.
@@ -131,7 +131,9 @@ bool logicMgr::other_Login(void*, unsigned int, bool) {
   // A channel still listening belongs to the session this login replaced:
   // it must not report that session's end; the new one starts below.
   if (net()->isNotifyRun()) net()->stopNotify();
+  m_syncSession.store(m_session.load());
   int updated = update_data();
+  m_syncSession.store(0);
   if (updated == kSyncStopped) {
     // The files are closing: what was buffered is stored while they are
     // still open; the logout has set the state.
