@@ -49,8 +49,6 @@ foreach(header IN LISTS IM_HOST_HEADERS)
   install(FILES src/${header} DESTINATION include/torvane/${dir} COMPONENT host)
 endforeach()
 
-# The older core finds libtorvane.so beside itself.
-set_target_properties(imlegacy PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS torvane torvane_records EXPORT torvaneTargets
         LIBRARY DESTINATION lib COMPONENT host ARCHIVE DESTINATION lib COMPONENT host)
 install(TARGETS zujplugin LIBRARY DESTINATION bin/sdkplugins COMPONENT host)
