@@ -41,7 +41,8 @@
 
 namespace imsdk {
 
-// The root path exactly as the first initClient of the process gave it.
+// The root path of the first initClient of the process, absolute and
+// ending in "/".
 CLocker g_rootpathLock;
 std::string g_rootpath IM_GUARDED_BY(g_rootpathLock);
 
@@ -53,23 +54,25 @@ void* const kRefused = reinterpret_cast<void*>(-1);
 
 sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
 
-// rootPath made absolute: a relative one is taken from the process's
-// working folder now, so that a later change of that folder moves none of
-// the engine's files. Empty when the working folder cannot be read.
+// rootPath made absolute and ending in "/": a relative one is taken from
+// the process's working folder now, so that a later change of that folder
+// moves none of the engine's files, and one without its last "/" is the
+// same folder, so that the engine's paths appended to it stay inside it.
+// Empty when the working folder cannot be read.
 std::string absoluteRoot(const char* rootPath) {
-  if (rootPath[0] == '/') return rootPath;
+  std::string root = rootPath;
+  if (root.back() != '/') root += '/';
+  if (root[0] == '/') return root;
   char here[PATH_MAX];
   if (getcwd(here, sizeof(here)) == nullptr) return std::string();
   std::string folder = here;
   if (folder.back() != '/') folder += '/';
-  return folder + rootPath;
+  return folder + root;
 }
 
-// The root path of the first initClient, made absolute; the client manager
-// keeps it from then on. Clients may start on several threads at once. The
-// engine appends its own paths to it as it is: a host's stored files stay
-// where that root has always put them (a root meant as a folder ends in
-// "/"). Empty when the first root cannot be made absolute.
+// The root path of the first initClient, made absolute and ending in "/";
+// the client manager keeps it from then on. Clients may start on several
+// threads at once. Empty when the first root cannot be made absolute.
 std::string firstRootPath(const char* rootPath) {
   CLockHelper guard(&g_rootpathLock, true);
   if (g_rootpath.empty()) {

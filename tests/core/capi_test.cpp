@@ -162,10 +162,10 @@ TEST(HostStart, LaterClientsKeepTheFirstRootPath) {
   EXPECT_EQ(sendRequest(a, logic_cmd_logout, nullptr, 0, nullptr), 0);
 }
 
-// The root is kept exactly as the host gave it: a host that passed
-// ".../app" finds its stored files where they always were, at
-// ".../apppublic/", not moved into ".../app/public/".
-TEST(HostStart, ARootIsKeptAsGiven) {
+// A root without its last "/" names the same folder: the engine's files go
+// into ".../app/", none beside it into ".../apppublic/", and the root it
+// keeps ends in "/".
+TEST(HostStart, ARootWithoutItsLastSlashIsThatFolder) {
   IM_RUN_ALONE_IN_A_PROCESS();
   RootDir folder;
   const std::string app = folder.path() + "app";
@@ -174,10 +174,10 @@ TEST(HostStart, ARootIsKeptAsGiven) {
   ASSERT_GT(id, 0);
   std::string used;
   EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
-  EXPECT_EQ(used, app);
-  EXPECT_EQ(access((app + "public/temp").c_str(), F_OK), 0);
-  EXPECT_EQ(access(imtest::todaysLog(app).c_str(), F_OK), 0);
-  EXPECT_NE(access((app + "/public").c_str(), F_OK), 0);
+  EXPECT_EQ(used, app + "/");
+  EXPECT_EQ(access((app + "/public/temp").c_str(), F_OK), 0);
+  EXPECT_EQ(access(imtest::todaysLog(app + "/").c_str(), F_OK), 0);
+  EXPECT_NE(access((app + "public").c_str(), F_OK), 0);
   uninitClient(id);
 }
 
