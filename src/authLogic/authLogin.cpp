@@ -8,6 +8,7 @@
 #include "cmd/recConfig.h"
 #include "cmd/serverParams.h"
 #include "common/base64.h"
+#include "common/ownerOnly.h"
 #include "common/tools.h"
 #include "core/IClient.h"
 #include "core/IlocalData.h"
@@ -61,7 +62,7 @@ std::string authLogic::captchaPath() {
 bool authLogic::saveBufferToFile(const std::string& path, const unsigned char* buffer,
                                  int len) {
   if (buffer == nullptr || len < 0) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "wb"), &fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(ownerOnly::fopen(path, "wb"), &fclose);
   if (!file) return false;
   size_t blocks = fwrite(buffer, static_cast<size_t>(len), 1, file.get());
   return fclose(file.release()) == 0 && (blocks == 1 || len == 0);

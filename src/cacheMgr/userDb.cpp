@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/durableFile.h"
+#include "common/ownerOnly.h"
 #include "common/tools.h"
 #include "core/sdkEnums.h"
 #include "dbMgr/DataStore.h"
@@ -31,6 +32,9 @@ const char* const kUserFolders[] = {"db/", "image/", "file/", "audio/", "video/"
 }  // namespace
 
 void create_user_path(const std::string& userRootPath) {
+  // The user's folder first, so that one left wider by an earlier build is
+  // narrowed too.
+  tools::createDir(userRootPath.c_str());
   for (const char* sub : kUserFolders) tools::createDir((userRootPath + sub).c_str());
 }
 
@@ -220,15 +224,14 @@ void userDb::unInitDb() {
 bool userDb::savePK1(const unsigned char* pData, int len) {
   std::string root = getPath(user_rootPath);
   if (root.empty() || pData == nullptr || len <= 0 || len > kPkMax) return false;
-  // The wrapped key is readable by the user only.
-  return durableFile::write(root + kPkName, pData, static_cast<size_t>(len), 0600);
+  return durableFile::write(root + kPkName, pData, static_cast<size_t>(len));
 }
 
 int userDb::getPK1(unsigned char* pData) {
   if (m_host == nullptr || pData == nullptr) return 0;
   std::string path =
       m_host->getRootpath() + tools::int64_To_Str(m_host->getUserId()) + "/" + kPkName;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ownerOnly::open(path, O_RDONLY);
   if (fd < 0) return 0;
   int total = 0;
   while (total < kPkMax) {

@@ -172,8 +172,9 @@ class resp_sendImg : public _sdkrespcmd_base {
   IM_RECORD(resp_sendImg)
 };
 
-// The image is saved under the last part of rPath. isP2P is not read (the
-// older core has none).
+// The image is saved under the last part of rPath, or under a free name
+// beside it (the answer's imgName) when a file of the folder has that one.
+// isP2P is not read (the older core has none).
 #define IM_FIELDS_req_recvImg(F)                                                        \
   /* the conversation */                                                                \
   F(int64, targetID, , PLAIN, DUMP, KEEP)                                               \
@@ -193,9 +194,11 @@ class req_recvImg : public _sdkcmd_base {
   IM_RECORD(req_recvImg)
 };
 
-#define IM_FIELDS_resp_recvImg(F)                                     \
-  F(int64, targetID, , PLAIN, DUMP, KEEP)      /* the conversation */ \
-  F(std::string, imgName, , PLAIN, DUMP, KEEP) /* the file name of the saved image */
+#define IM_FIELDS_resp_recvImg(F)                                                     \
+  F(int64, targetID, , PLAIN, DUMP, KEEP) /* the conversation */                      \
+  /* the file name of the saved image in the user's image folder (a free one when the \
+     image's own name was taken) */                                                   \
+  F(std::string, imgName, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_recvImg (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 
 class resp_recvImg : public _sdkrespcmd_base {

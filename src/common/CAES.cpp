@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Rijndael.h"
+#include "common/ownerOnly.h"
 #include "common/tools.h"
 
 namespace imsdk {
@@ -99,7 +100,7 @@ bool readFile(const char* path, size_t maxLen, std::vector<unsigned char>& conte
 // Writes a whole file. On any failure a regular file it wrote to is
 // removed; anything else at the path (a device, say) is left alone.
 bool writeFile(const char* path, const unsigned char* data, size_t len, char* err) {
-  FILE* f = path != nullptr ? fopen(path, "wb") : nullptr;
+  FILE* f = path != nullptr ? ownerOnly::fopen(path, "wb") : nullptr;
   if (f == nullptr) {
     noteFailure(err, "wirte file error = %d");
     return false;

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "common/ownerOnly.h"
+
 namespace imsdk {
 
 namespace {
@@ -49,15 +51,13 @@ bool durableFile::replace(const std::string& tmp, const std::string& target) {
   return sync(tmp) && moveInto(tmp, target);
 }
 
-bool durableFile::write(const std::string& target, const void* data, size_t len,
-                        unsigned mode) {
+bool durableFile::write(const std::string& target, const void* data, size_t len) {
   if (data == nullptr && len > 0) return false;
   const std::string tmp = target + ".tmp";
   // A leftover of an interrupted write goes first, so that the new file
-  // gets the requested permissions and is no link planted at that name.
+  // is the user's alone and no link planted at that name.
   if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return false;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                  static_cast<mode_t>(mode));
+  int fd = ownerOnly::open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) return false;
   bool ok = writeAll(fd, static_cast<const unsigned char*>(data), len) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;

@@ -14,10 +14,10 @@ namespace imsdk {
 class durableFile {
  public:
   // Writes len bytes as the new content of target through the temporary
-  // file target + ".tmp", created afresh with the permission bits mode.
-  // False when a step before the rename fails: the temporary file is then
-  // removed and target keeps its old content.
-  static bool write(const std::string& target, const void* data, size_t len, unsigned mode);
+  // file target + ".tmp", created afresh and readable by the user alone
+  // (ownerOnly). False when a step before the rename fails: the temporary
+  // file is then removed and target keeps its old content.
+  static bool write(const std::string& target, const void* data, size_t len);
   // Makes the complete file tmp (written by the caller) durable, renames
   // it over target and syncs the folder. False when tmp cannot be synced
   // or renamed; tmp is then left for the caller to remove. A folder that

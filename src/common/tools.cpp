@@ -18,6 +18,7 @@
 
 #include "common/clockOffset.h"
 #include "common/objectId.h"
+#include "common/ownerOnly.h"
 #include "common/safeName.h"
 
 namespace imsdk {
@@ -91,6 +92,7 @@ bool copyOut(const std::string& s, char* buffer, size_t size) {
 class StdFile {
  public:
   StdFile(const char* path, const char* mode) : m_f(std::fopen(path, mode)) {}
+  explicit StdFile(FILE* f) : m_f(f) {}
   ~StdFile() { close(); }
   StdFile(const StdFile&) = delete;
   StdFile& operator=(const StdFile&) = delete;
@@ -381,19 +383,7 @@ bool tools::fileExist(const char* path) { return path != nullptr && access(path,
 
 bool tools::isFileExsit(const std::string& path) { return fileExist(path.c_str()); }
 
-bool tools::createDir(const char* path) {
-  if (path == nullptr || *path == '\0') return false;
-  if (fileExist(path)) return true;
-  const std::string full(path);
-  for (size_t i = 0; i < full.size(); ++i) {
-    if (i + 1 < full.size() && full[i + 1] != '/') continue;
-    const std::string prefix = full.substr(0, i + 1);
-    if (fileExist(prefix.c_str())) continue;
-    // Another thread creating the same folder at the same moment is success.
-    if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
+bool tools::createDir(const char* path) { return path != nullptr && ownerOnly::folder(path); }
 
 bool tools::copyFile(const char* source, const char* target) {
   if (source == nullptr || target == nullptr) return false;
@@ -401,7 +391,7 @@ bool tools::copyFile(const char* source, const char* target) {
   if (!in.ok()) return false;
   // Opening the source itself for writing would truncate it before the copy.
   if (sameFile(source, target)) return false;
-  StdFile out(target, "wb");
+  StdFile out(ownerOnly::fopen(target, "wb"));
   if (!out.ok()) return false;
   int64 left = sizeOf(in.get());
   bool good = left >= 0;
@@ -428,7 +418,7 @@ int64 tools::getFileSize(const char* path) {
 
 bool tools::svaeBuffertoFile(const std::string& path, const uint8* data, int len) {
   if (len < 0 || (data == nullptr && len > 0)) return false;
-  StdFile f(path.c_str(), "wb");
+  StdFile f(ownerOnly::fopen(path, "wb"));
   if (!f.ok()) return false;
   const bool written =
       len == 0 || std::fwrite(data, static_cast<size_t>(len), 1, f.get()) == 1;

@@ -126,17 +126,20 @@ class tools {
   // ---- files and paths ---------------------------------------------------
   static bool fileExist(const char* path);
   static bool isFileExsit(const std::string& path);
-  // Creates path and every missing parent (mode 0755). True when the path
-  // exists on return; false for an empty path or a failed creation.
+  // Creates path and every missing parent as folders of the user alone
+  // (ownerOnly::folder: 0700, an existing last folder narrowed). True when
+  // the path is a folder on return; false for an empty path or a failed
+  // creation.
   static bool createDir(const char* path);
-  // Copies source to target (created or truncated). On any read, write or
-  // close failure the target is removed and the result is false. A target
-  // naming the source file itself is refused and left untouched.
+  // Copies source to target (created or truncated, the user's alone:
+  // ownerOnly::fopen). On any read, write or close failure the target is
+  // removed and the result is false. A target naming the source file
+  // itself is refused and left untouched.
   static bool copyFile(const char* source, const char* target);
   // Size in bytes; -1 when the file cannot be opened.
   static int64 getFileSize(const char* path);
-  // Writes len bytes to path (created or truncated). True only when every
-  // byte was written and the file closed cleanly.
+  // Writes len bytes to path (created or truncated, the user's alone). True
+  // only when every byte was written and the file closed cleanly.
   static bool svaeBuffertoFile(const std::string& path, const uint8* data, int len);
   // Writes a fresh unpredictable name "<number>.<extension of name>" (or
   // "<number>" when name has no ".") into buffer of size bytes. When it

@@ -204,6 +204,8 @@ void cliMgr::setRootPath(std::string& path) {
   CLockHelper guard(&once, true);
   if (!g_rooPath.empty()) return;
   g_rooPath = textCodingIn(path.c_str());
+  // "public/" first: one left wider by an earlier build is narrowed too.
+  tools::createDir((g_rooPath + "public").c_str());
   tools::createDir((g_rooPath + "public/temp").c_str());
   tools::createDir((g_rooPath + "public/head").c_str());
   tools::createDir((g_rooPath + "public/coreDump").c_str());

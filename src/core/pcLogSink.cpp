@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "common/ownerOnly.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "logic/textCoding.h"
@@ -96,8 +97,7 @@ class dayFiles : public logWriter::target {
 
   bool open(const tm& date) {
     m_date = date;
-    m_fd = ::open(dayFileOf(m_folder, date).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                  0644);
+    m_fd = ownerOnly::open(dayFileOf(m_folder, date), O_WRONLY | O_APPEND | O_CREAT);
     return m_fd >= 0;
   }
   void closeFile() {

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "common/durableFile.h"
+#include "common/ownerOnly.h"
 
 namespace imsdk {
 
@@ -302,6 +302,18 @@ int chooseKey(CodecFile* f, const char* zName, int flags) {
   return SQLITE_OK;
 }
 
+// Every file of the engine's databases is the user's alone: the default
+// VFS creates a database with its own default mode (0644 less the umask)
+// and a journal with its database's, so a file about to be opened is made
+// here first (0600), or narrowed when it exists.
+void makeOwnerOnly(const char* zName, int flags) {
+  int fd = (flags & SQLITE_OPEN_CREATE) != 0 ? ownerOnly::open(zName, O_RDONLY | O_CREAT) : -1;
+  if (fd >= 0)
+    close(fd);
+  else
+    ownerOnly::narrow(zName);
+}
+
 // The copy a rekey writes beside a database file.
 std::string rekeyCopyOf(const char* dbPath) { return std::string(dbPath) + kRekeySuffix; }
 
@@ -315,6 +327,7 @@ int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int fla
   if (rc != SQLITE_OK) return rc;
   if (f->kind == eKindTemp && !f->key.set) return SQLITE_IOERR;  // never a plain temp file
   if (f->key.set && (f->crypt = CreateCryptBlock(f->key)) == nullptr) return SQLITE_NOMEM;
+  if (zName != nullptr && (flags & SQLITE_OPEN_EXCLUSIVE) == 0) makeOwnerOnly(zName, flags);
   rc = g_realVfs->xOpen(g_realVfs, zName, f->real, flags, pOutFlags);
   if (rc != SQLITE_OK) {
     if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);
@@ -322,6 +335,9 @@ int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int fla
     f->crypt = nullptr;
     return rc;
   }
+  // A file that must not exist before (a super-journal) is the default
+  // VFS's to create: it is narrowed right after.
+  if (zName != nullptr && (flags & SQLITE_OPEN_EXCLUSIVE) != 0) ownerOnly::narrow(zName);
   f->zName = zName;
   f->flags = flags;
   pFile->pMethods = &g_codecIo;
@@ -427,7 +443,7 @@ bool hasRunningStatement(sqlite3* db) {
 // copy is written it may hold the whole database in plain text.
 int createPrivate(const char* path) {
   if (unlink(path) != 0 && errno != ENOENT) return SQLITE_CANTOPEN;
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = ownerOnly::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) return SQLITE_CANTOPEN;
   close(fd);
   return SQLITE_OK;
@@ -458,12 +474,6 @@ int copyUnderKey(sqlite3* db, const char* path, const CryptKey& key) {
   }
   int closed = sqlite3_close(dst);
   return rc == SQLITE_OK ? closed : rc;
-}
-
-// The copy takes the permissions of the file it replaces.
-void takeModeOf(const std::string& original, const std::string& copy) {
-  struct stat st;
-  if (stat(original.c_str(), &st) == 0) chmod(copy.c_str(), st.st_mode & 07777);
 }
 
 // Points an open main file at the (renamed) file now at its name.
@@ -517,10 +527,7 @@ int codecRekey(sqlite3* db, const CryptKey& newKey) {
   CryptBlock* crypt = nullptr;
   if (newKey.set && (crypt = CreateCryptBlock(newKey)) == nullptr) return SQLITE_NOMEM;
   int rc = copyUnderKey(db, tmp.c_str(), newKey);
-  if (rc == SQLITE_OK) {
-    takeModeOf(path, tmp);
-    if (!durableFile::replace(tmp, path)) rc = SQLITE_IOERR_FSYNC;
-  }
+  if (rc == SQLITE_OK && !durableFile::replace(tmp, path)) rc = SQLITE_IOERR_FSYNC;
   if (rc != SQLITE_OK) {
     unlink(tmp.c_str());
     DestroyCryptBlock(crypt);

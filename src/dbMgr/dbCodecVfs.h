@@ -6,7 +6,9 @@
 // - rollback journals take the key of their main file and encrypt the page
 //   images only, so that headers, page numbers and checksums stay SQLite's;
 // - temporary files get a throw-away random key (AES-CTR);
-// - WAL files are refused, and no memory-mapped access is offered.
+// - WAL files are refused, and no memory-mapped access is offered;
+// - every file it opens by name is the user's alone (ownerOnly): created
+//   0600 or narrowed to the owner's bits, whatever the umask.
 // Each library that carries this code registers its own VFS under a name of
 // its own, over the one system SQLite.
 #ifndef IMSDK_DBMGR_DBCODECVFS_H

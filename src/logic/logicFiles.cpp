@@ -406,7 +406,8 @@ bool logicMgr::other_recvImg(void* data, unsigned int len, bool) {
   if (!answer.check(request, false)) return false;
   std::string rPath = textCodingIn(request->rPath.c_str());
   // The image is kept under the safe name of its address, or under its
-  // message's id when the address names no file.
+  // message's id when the address names no file; a name another file of
+  // the folder has already is made free (the answer names the file kept).
   std::string name = tools::getNameByUrl(rPath);
   if (name.empty()) name = std::to_string(request->msgID);
   std::string imagePath = getPath(user_imgPath) + name;
@@ -430,10 +431,13 @@ bool logicMgr::other_recvImg(void* data, unsigned int len, bool) {
   } else {
     log(enlog_warn, kFileTag, "下载成功！ %s", param.localPath.c_str());
     m_cacheMgr.updateMsgType(request->targetID, request->msgID, MSG_IMG);
-    if (!working.moveTo(imagePath)) {
+    const std::string kept = working.moveToFree(imagePath);
+    if (kept.empty()) {
       code = -1;
       log(enlog_warn, kFileTag, "oriName（%d）！ %s", tools::getLastError(),
           imagePath.c_str());
+    } else {
+      name = kept.substr(kept.rfind('/') + 1);
     }
   }
   answer.setCode(code);

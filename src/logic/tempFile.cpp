@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/ownerOnly.h"
 #include "common/tools.h"
 
 namespace imsdk {
@@ -15,6 +16,8 @@ namespace {
 
 const int kCreateTries = 8;
 const size_t kRandomLetters = 12;
+const size_t kFreeLetters = 8;
+const size_t kMaxName = 255;
 
 // The part of path after its last "/".
 std::string baseName(const std::string& path) {
@@ -33,6 +36,36 @@ std::string freshName(const std::string& source) {
   return std::string();
 }
 
+// target with "-" and random letters before the extension of its name,
+// the name cut short where it would pass kMaxName; empty when no letters
+// could be drawn.
+std::string freeNameBeside(const std::string& target) {
+  std::string letters = tools::getGUID().substr(0, kFreeLetters);
+  if (letters.size() != kFreeLetters) return std::string();
+  const size_t slash = target.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = target.rfind('.');
+  if (dot == std::string::npos || dot <= start) dot = target.size();
+  std::string stem = target.substr(start, dot - start);
+  const std::string extension = target.substr(dot);
+  const size_t room = kMaxName - 1 - kFreeLetters;
+  if (stem.size() + extension.size() > room)
+    stem.resize(room > extension.size() ? room - extension.size() : 0);
+  return target.substr(0, start) + stem + "-" + letters + extension;
+}
+
+// Renames from to to unless a file has that name: EEXIST then. Where the
+// file system has no such rename, a hard link and the removal of from do
+// the same.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 }  // namespace
 
 tempFile::tempFile(const std::string& folder, const std::string& source)
@@ -41,7 +74,7 @@ tempFile::tempFile(const std::string& folder, const std::string& source)
     std::string name = freshName(source);
     if (name.empty()) return;
     std::string path = folder + name;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = ownerOnly::open(path, O_WRONLY | O_CREAT | O_EXCL);
     if (fd >= 0) {
       ::close(fd);
       m_path = path;
@@ -68,6 +101,20 @@ bool tempFile::moveTo(const std::string& target) {
   if (m_path.empty() || std::rename(m_path.c_str(), target.c_str()) != 0) return false;
   m_keep = true;
   return true;
+}
+
+std::string tempFile::moveToFree(const std::string& target) {
+  if (m_path.empty()) return std::string();
+  std::string candidate = target;
+  for (int i = 0; i <= kCreateTries && !candidate.empty(); ++i) {
+    if (renameNoReplace(m_path, candidate)) {
+      m_keep = true;
+      return candidate;
+    }
+    if (errno != EEXIST) return std::string();
+    candidate = freeNameBeside(target);
+  }
+  return std::string();
 }
 
 void tempFile::remove() {

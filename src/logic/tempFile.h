@@ -26,6 +26,11 @@ class tempFile {
   const std::string& path() const { return m_path; }
   // Renames the file to target; true when done (the file is then kept).
   bool moveTo(const std::string& target);
+  // Renames the file to target when no file has that name, else to a free
+  // name beside it (target's name with "-" and random letters before its
+  // extension), never replacing a file. The path it took (the file is then
+  // kept), or empty when it could not be moved.
+  std::string moveToFree(const std::string& target);
   // The file stays where it is.
   void keep() { m_keep = true; }
   // Removes the file now.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/lockLedger.h"
+#include "common/ownerOnly.h"
 #include "common/tools.h"
 
 namespace imsdk {
@@ -27,9 +28,10 @@ bool isHtmlPage(const char* data, size_t length) {
          chunk.find("<head>") != std::string::npos;
 }
 
-// Opens path for writing only when it does not exist yet; -1 otherwise.
+// Opens path for writing only when it does not exist yet (a file of the
+// user alone); -1 otherwise.
 int createExclusive(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  return ownerOnly::open(path, O_WRONLY | O_CREAT | O_EXCL);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "common/ownerOnly.h"
 #include "common/tools.h"
 #include "plugin/dbRoom.h"
 #include "plugin/zujCmd.h"
@@ -75,8 +76,7 @@ bool writeAll(int fd, const char* data, ssize_t n) {
 bool copyExclusive(const std::string& source, const std::string& target) {
   fileHandle in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.fd() < 0) return false;
-  fileHandle out(
-      open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  fileHandle out(imsdk::ownerOnly::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
   if (out.fd() < 0) return false;
   char buffer[16384];
   bool ok = true;

@@ -17,13 +17,13 @@ mode_t modeOf(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
-TEST(DurableFile, WriteReplacesContentWithTheGivenPermissions) {
+TEST(DurableFile, WriteReplacesContentReadableByTheUserAlone) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   ASSERT_TRUE(dir.write("pk.db", "old content"));
   ASSERT_EQ(chmod(dir.file("pk.db").c_str(), 0644), 0);
   const std::string bytes("new\0bytes", 9);
-  ASSERT_TRUE(durableFile::write(dir.file("pk.db"), bytes.data(), bytes.size(), 0600));
+  ASSERT_TRUE(durableFile::write(dir.file("pk.db"), bytes.data(), bytes.size()));
   EXPECT_EQ(dir.read("pk.db"), bytes);
   EXPECT_EQ(modeOf(dir.file("pk.db")), 0600u);
   EXPECT_FALSE(dir.exists("pk.db.tmp"));
@@ -37,14 +37,14 @@ TEST(DurableFile, LeftoverTemporaryFileIsReplacedNotFollowed) {
   ASSERT_TRUE(dir.ok());
   ASSERT_TRUE(dir.write("victim", "untouched"));
   ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("pk.db.tmp").c_str()), 0);
-  ASSERT_TRUE(durableFile::write(dir.file("pk.db"), "abc", 3, 0600));
+  ASSERT_TRUE(durableFile::write(dir.file("pk.db"), "abc", 3));
   EXPECT_EQ(dir.read("victim"), "untouched");
   EXPECT_EQ(dir.read("pk.db"), "abc");
   EXPECT_EQ(modeOf(dir.file("pk.db")), 0600u);
 
   ASSERT_TRUE(dir.write("pk.db.tmp", "half"));
   ASSERT_EQ(chmod(dir.file("pk.db.tmp").c_str(), 0666), 0);
-  ASSERT_TRUE(durableFile::write(dir.file("pk.db"), "def", 3, 0600));
+  ASSERT_TRUE(durableFile::write(dir.file("pk.db"), "def", 3));
   EXPECT_EQ(dir.read("pk.db"), "def");
   EXPECT_EQ(modeOf(dir.file("pk.db")), 0600u);
 }
@@ -52,8 +52,8 @@ TEST(DurableFile, LeftoverTemporaryFileIsReplacedNotFollowed) {
 TEST(DurableFile, FailuresLeaveTheOldFile) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
-  EXPECT_FALSE(durableFile::write(dir.file("missing/pk.db"), "x", 1, 0600));
-  EXPECT_FALSE(durableFile::write(dir.file("pk.db"), nullptr, 1, 0600));
+  EXPECT_FALSE(durableFile::write(dir.file("missing/pk.db"), "x", 1));
+  EXPECT_FALSE(durableFile::write(dir.file("pk.db"), nullptr, 1));
   EXPECT_FALSE(dir.exists("pk.db"));
 
   ASSERT_TRUE(dir.write("target", "old"));

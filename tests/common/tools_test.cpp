@@ -609,20 +609,29 @@ class ToolsFileTest : public ::testing::Test {
   std::string m_dir;
 };
 
+// Every folder made is the user's alone, whatever the umask; an existing
+// last folder keeps what it holds and loses group and other bits, the
+// folders above it keep theirs.
 TEST_F(ToolsFileTest, CreateDirMakesEveryMissingParent) {
   const std::string deep = path("data/im/1001/db");
-  EXPECT_TRUE(tools::createDir(deep.c_str()));
-  EXPECT_TRUE(fs::is_directory(deep));
   const mode_t mask = umask(0);
+  EXPECT_TRUE(tools::createDir(deep.c_str()));
   umask(mask);
-  struct stat st;
-  ASSERT_EQ(stat(deep.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755 & ~mask);
+  EXPECT_TRUE(fs::is_directory(deep));
+  const auto bitsOf = [](const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  for (const char* made : {"data", "data/im", "data/im/1001", "data/im/1001/db"})
+    EXPECT_EQ(bitsOf(path(made)), 0700u) << made;
 
-  // An existing path is left alone.
   writeFile(deep + "/keep", "x");
+  ASSERT_EQ(chmod(deep.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(path("data").c_str(), 0755), 0);
   EXPECT_TRUE(tools::createDir(deep.c_str()));
   EXPECT_EQ(readFile(deep + "/keep"), "x");
+  EXPECT_EQ(bitsOf(deep), 0700u);
+  EXPECT_EQ(bitsOf(path("data")), 0755u);
 
   EXPECT_TRUE(tools::createDir(path("trailing/slash/").c_str()));
   EXPECT_TRUE(fs::is_directory(path("trailing/slash")));

@@ -337,7 +337,8 @@ TEST_F(CodecTest, RekeyKilledPartWayLeavesOldKey) {
 
 // A decrypt that a crash interrupts leaves a plain copy of the whole
 // database; opening the database again, with or without its key, removes
-// it. The finished file keeps the permissions it had.
+// it. The finished file is the user's alone, as every file opened through
+// the codec is.
 TEST_F(CodecTest, StaleRekeyCopyGoesWhenTheFileIsOpened) {
   std::string path = dir.file("stale.db");
   makeDb(path, "k", 5, "SECRET-");
@@ -352,12 +353,56 @@ TEST_F(CodecTest, StaleRekeyCopyGoesWhenTheFileIsOpened) {
     ASSERT_TRUE(db.open(path.c_str(), key));
     EXPECT_FALSE(dbtest::fileExists(copy));
   }
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(dbtest::modeOf(path), 0600u);
   dbUtils db;
   ASSERT_TRUE(db.open(path.c_str(), "k"));
   EXPECT_EQ(queryText(db, "select count(*) from t"), "5");
+}
+
+// The process's umask for the life of the scope.
+class umaskScope {
+ public:
+  explicit umaskScope(mode_t mask) : m_old(umask(mask)) {}
+  ~umaskScope() { umask(m_old); }
+  umaskScope(const umaskScope&) = delete;
+  umaskScope& operator=(const umaskScope&) = delete;
+
+ private:
+  mode_t m_old;
+};
+
+// Every file opened through the codec is the user's alone, whatever the
+// umask: a new database, its journal and an attached file are 0600, and a
+// database or journal left wider (by an earlier build) is narrowed when it
+// is opened.
+TEST_F(CodecTest, FilesAreTheUsersAloneWhateverTheUmask) {
+  for (mode_t mask : {mode_t(022), mode_t(0)}) {
+    SCOPED_TRACE(mask);
+    umaskScope scope(mask);
+    const std::string path = dir.file("modes" + std::to_string(mask) + ".db");
+    const std::string journal = path + "-journal";
+    const std::string attached = dir.file("attached" + std::to_string(mask) + ".db");
+    dbUtils db;
+    ASSERT_TRUE(db.open(path.c_str(), "k"));
+    // The journal stays after each transaction, to be looked at.
+    ASSERT_TRUE(db.excuteNonQuery("PRAGMA journal_mode=PERSIST"));
+    ASSERT_TRUE(db.excuteNonQuery("create table t(a)"));
+    EXPECT_EQ(dbtest::modeOf(path), 0600u);
+    EXPECT_EQ(dbtest::modeOf(journal), 0600u);
+    ASSERT_TRUE(db.attach(attached.c_str(), "other"));
+    ASSERT_TRUE(db.excuteNonQuery("create table other.u(b)"));
+    EXPECT_EQ(dbtest::modeOf(attached), 0600u);
+    db.close();
+
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(journal.c_str(), 0666), 0);
+    ASSERT_TRUE(db.open(path.c_str(), "k"));
+    ASSERT_TRUE(db.excuteNonQuery("PRAGMA journal_mode=PERSIST"));
+    ASSERT_TRUE(db.excuteNonQuery("insert into t values(1)"));
+    EXPECT_EQ(dbtest::modeOf(path), 0600u);
+    EXPECT_EQ(dbtest::modeOf(journal), 0600u);
+    EXPECT_EQ(queryText(db, "select count(*) from t"), "1");
+  }
 }
 
 TEST_F(CodecTest, EncryptDecryptRoundTrip) {

@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,6 +51,12 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The permission bits of path (0 when it is missing).
+inline unsigned modeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+}
 
 // The reference page key: MD5 of the pass phrase, then 16 zero bytes.
 inline std::vector<unsigned char> referenceKey(const std::string& pass) {

@@ -3,6 +3,7 @@
 // own head image, received images and files, plain downloads, progress,
 // the file description and the gap repair.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -376,6 +377,41 @@ TEST_F(fileTransferTest, fileTransferReceivedImageCodes) {
   // No temporary file is left behind.
   for (const std::string& n : listFolder(imageFolder()))
     EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+}
+
+// Two images of one name (from two messages) are both kept: the second
+// takes a free name, which its answer names, and neither replaces the
+// other; each is the user's alone.
+TEST_F(fileTransferTest, fileTransferReceivedImagesOfOneNameAreBothKept) {
+  const struct {
+    long long localID;
+    const char* remote;
+    const char* bytes;
+  } images[] = {{40, "/chat/a/pic.jpg", "first picture"}, {41, "/chat/b/pic.jpg", "second"}};
+  std::vector<std::string> kept;
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.remote);
+    client.clearAnswers();
+    files->putFile(image.remote, image.bytes);
+    auto* req = record<req_recvImg>(logic_cmd_recvImg, image.localID);
+    req->targetID = kFriend;
+    req->msgID = 600 + image.localID;
+    req->rPath = image.remote + 1;
+    runOther(logic_cmd_recvImg, req);
+    auto answers = answersOf<resp_recvImg>(logic_cmd_recvImg);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->code, 0);
+    kept.push_back(answers[0]->imgName);
+    EXPECT_EQ(readFile(imageFolder() + kept.back()), image.bytes);
+    struct stat st;
+    ASSERT_EQ(stat((imageFolder() + kept.back()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_EQ(kept[0], "pic.jpg");
+  EXPECT_NE(kept[1], kept[0]);
+  EXPECT_EQ(kept[1].rfind("pic-", 0), 0u) << kept[1];
+  EXPECT_EQ(kept[1].substr(kept[1].size() - 4), ".jpg");
+  EXPECT_EQ(readFile(imageFolder() + "pic.jpg"), "first picture");
 }
 
 TEST_F(fileTransferTest, fileTransferReceivedImageWithoutNameKeepsTheMessageId) {
