@@ -348,19 +348,23 @@ bool dbUtils::detach(const char* alias) {
   return excuteNonQuery((std::string("DETACH DATABASE ") + alias).c_str());
 }
 
+bool dbUtils::rekey(const char* key) {
+  if (m_db == nullptr) return false;
+  int keyLen = key != nullptr ? static_cast<int>(strlen(key)) : 0;
+  m_statements.clear();  // every page is rewritten: no statement may hold one
+  if (sqlite3_rekey(m_db, keyLen > 0 ? key : nullptr, keyLen) != SQLITE_OK) return false;
+  m_mainKey = codecFileKey(m_db, "main");
+  return true;
+}
+
 bool dbUtils::encrypt(const char* filename, const char* key) {
   dbUtils db;
-  if (!db.open(filename, nullptr)) return false;
-  int keyLen = key != nullptr ? static_cast<int>(strlen(key)) : 0;
-  db.m_statements.clear();  // every page is rewritten: no statement may hold one
-  return sqlite3_rekey(db.m_db, key, keyLen) == SQLITE_OK;
+  return db.open(filename, nullptr) && db.rekey(key);
 }
 
 bool dbUtils::decrypt(const char* filename, const char* key) {
   dbUtils db;
-  if (!db.open(filename, key)) return false;
-  db.m_statements.clear();
-  return sqlite3_rekey(db.m_db, nullptr, 0) == SQLITE_OK;
+  return db.open(filename, key) && db.rekey(nullptr);
 }
 
 bool dbUtils::isPlainName(const std::string& name) {

@@ -133,6 +133,10 @@ class dbUtils {
   bool attach(const char* path, const char* alias);
   bool detach(const char* alias);
 
+  // Rewrites the open main file under key (null or empty: plain), in place;
+  // needs the connection idle. False when that fails: the file then stays
+  // under its old key.
+  bool rekey(const char* key);
   // Rewrites a plain file under key (an encrypted one fails: it is opened
   // without its key). decrypt turns a file encrypted under key into a plain
   // one. Both leave the file under its old key when they fail.

@@ -331,6 +331,9 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
   log(enlog_trace, "auth", "m_blogOut m_bgetDB = true %d\n", bAuto ? 1 : 0);
   // The answer of a logout that fails tells how the session was signed in.
   const enLoginMode mode = m_loginMode.exchange(enLogin_unkown);
+  // Whatever the server answers, the device is signed out: the ticket goes
+  // before the answer does.
+  forgetTicket(ticketUser());
   return authLogic(this).logout(bAuto, sync, mode) == 0;
 }
 
@@ -352,6 +355,7 @@ bool logicMgr::cmd_kickOff(void*, int, bool) {
   // (a synchronisation past its last stop check) is refused.
   m_loginMode.store(enLogin_unkown);
   net()->stopNotify();
+  forgetTicket(ticketUser());
   // The session is over: its synchronisation must not refill the caches,
   // and its files close once what it queued for them has run.
   closeUserData();
@@ -588,17 +592,29 @@ void logicMgr::wakeUpInTheDark(int64 now, enNetStat state) {
 
 // ---- settings rows and key file --------------------------------------------------------
 
-void logicMgr::recordTicket() {
+int64 logicMgr::ticketUser() {
   int64 user = m_cacheMgr.getMyselfID();
   if (user == 0) {
     long long id = 0;
     m_pCli->getLData()->getLocalData(ld_userid, id);
     user = id;
   }
+  return user;
+}
+
+void logicMgr::recordTicket() {
+  const int64 user = ticketUser();
   std::string ticket = m_pCli->getLData()->getLocalData(ld_ticket);
   sysConfigRows(m_pCli).set(user, cfg_lastTicket, ticket);
   log(enlog_trace, "sysConfig", "recordTicket, : %lld, %d : %s", static_cast<long long>(user),
       static_cast<int>(cfg_lastTicket), kLogMask);
+}
+
+void logicMgr::forgetTicket(int64 user) {
+  if (user == 0) return;
+  const bool gone = sysConfigRows(m_pCli).remove(user, cfg_lastTicket);
+  log(gone ? enlog_trace : enlog_warn, "sysConfig", "forgetTicket %lld: %s",
+      static_cast<long long>(user), gone ? "removed" : "not removed");
 }
 
 std::string logicMgr::getLastRecord(long long userId) {

@@ -256,6 +256,14 @@ class logicMgr : public IlogicMgr {
   // identifier, verifier and key file after a password login.
   void recordTicket();
   std::string getLastRecord(long long userId);
+  // The user whose ticket the settings hold for this session: the cached
+  // own id, or the signed-in user's before the own record arrived.
+  int64 ticketUser();
+  // A session that ended for good (a logout, a kick-off) leaves no ticket
+  // on the device: user's row 122 goes, so that a login with the stored
+  // ticket (5) is refused as one without a ticket. A lost session keeps it
+  // for its re-login.
+  void forgetTicket(int64 user);
   void recordOffLoginInfo(const std::string& password);
   // Pushes what the caches hold (self, buddies, groups, recent contacts)
   // to the host after a login; always true.

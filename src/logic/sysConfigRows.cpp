@@ -45,6 +45,11 @@ bool sysConfigRows::set(int64 user, int8 type, const std::string& value) {
   return m_store->request(eSetData, &row, nullptr);
 }
 
+bool sysConfigRows::remove(int64 user, int8 type) {
+  std::vector<int64> key{user, type};
+  return m_store != nullptr && m_store->request(eDeleteData, nullptr, &key);
+}
+
 bool sysConfigRows::insert(int64 user, int8 type, const std::string& value) {
   if (m_store == nullptr || exists(user, type)) return false;
   st_dbSysConfigBean row;

@@ -28,6 +28,8 @@ class sysConfigRows {
   bool set(int64 user, int8 type, const std::string& value);
   // Insert only; false when the row exists.
   bool insert(int64 user, int8 type, const std::string& value);
+  // Removes the row; true when it is not stored afterwards.
+  bool remove(int64 user, int8 type);
 
  private:
   DataStore* m_store;

@@ -32,6 +32,7 @@
 #include "core/innerMsg.h"
 #include "logic/sysConfigRows.h"
 #include "net/netCmd.h"
+#include "support/apServiceHandler.h"
 #include "support/loginWorld.h"
 
 namespace logintest {
@@ -125,6 +126,20 @@ void postDeviceToken(loginFlow& f, long long localID) {
   token.type = 1;
   token.token = "device-token";
   f.post(logic_cmd_setTokenAndOlState, token, sizeof(token));
+}
+
+// A login with the stored ticket (command 5) of the flow's user, answered
+// synchronously.
+resp_LoginResultBean ticketLogin(loginFlow& f, long long localID) {
+  req_LoginParamBean req = f.request(localID);
+  req.userType = -1;
+  req.usrid = f.user;
+  req.pwd.clear();
+  clockOffset::advance(1000);
+  resp_LoginResultBean resp;
+  EXPECT_GT(sendRequest(f.id, logic_cmd_loginAuto, &req, sizeof(req), &resp), 0);
+  EXPECT_TRUE(f.waitLoginsDone());
+  return resp;
 }
 
 void loginSucceeds(loginFlow& f) {
@@ -247,6 +262,8 @@ void sessionLostThenOneRelogin(loginFlow& f) {
   EXPECT_EQ(answers[0].code, 0);
   EXPECT_EQ(answers[0].localID, 0);
   EXPECT_EQ(f.state(), enetState_Worker);
+  // A lost session keeps its ticket on the device.
+  EXPECT_TRUE(f.hasRow(f.user, 122));
 }
 
 void twoReconnectsGiveOneLoginAndTheTimerRetries(loginFlow& f) {
@@ -434,7 +451,8 @@ void cancelAtEveryMomentOfTheLogin(loginFlow& f) {
 // (as a login) with err_sdk_cancle, and the client ends logged out.
 void cancelDuringTicketLogin(loginFlow& f) {
   expectSignedIn(f, f.login(60), 60);
-  EXPECT_EQ(f.logout(), 0);
+  // Left signed in: the ticket stays for the login with it.
+  f.restartClient();
   worldServer().script().delay("login_im", 1500);
   req_LoginParamBean req = f.request(61);
   req.userType = -1;
@@ -559,20 +577,14 @@ void screenLightWhileLoggedOut(loginFlow& f) {
 
 void ticketLoginWritesNoOfflineData(loginFlow& f) {
   expectSignedIn(f, f.login(33), 33);
-  EXPECT_EQ(f.logout(), 0);
+  // Left signed in: the ticket stays for the login with it.
+  f.restartClient();
   // Stale offline data: no key file, a verifier of no password.
   sysConfigRows rows(f.client);
   ASSERT_EQ(unlink(f.keyFile().c_str()), 0);
   ASSERT_TRUE(rows.set(f.user, 125, "stale"));
   // The login with the stored ticket (command 5, answered as 5) leaves it.
-  req_LoginParamBean req = f.request(34);
-  req.userType = -1;
-  req.usrid = f.user;
-  req.pwd.clear();
-  clockOffset::advance(1000);
-  resp_LoginResultBean resp;
-  ASSERT_GT(sendRequest(f.id, logic_cmd_loginAuto, &req, sizeof(req), &resp), 0);
-  EXPECT_TRUE(f.waitLoginsDone());
+  resp_LoginResultBean resp = ticketLogin(f, 34);
   EXPECT_EQ(resp.code, 0) << resp.what;
   EXPECT_EQ(resp.localID, 34);
   EXPECT_EQ(f.state(), enetState_Worker);
@@ -586,6 +598,40 @@ void ticketLoginWritesNoOfflineData(loginFlow& f) {
   EXPECT_TRUE(fileExists(f.keyFile()));
   EXPECT_TRUE(rows.read(f.user, 125, verifier));
   EXPECT_NE(verifier, "stale");
+}
+
+// A session left open keeps its ticket for the login with it (5); a
+// logout, whatever its answer, and a kick-off leave none on the device: a
+// login with the stored ticket after them goes out without one and is
+// refused.
+void endedSessionLeavesNoTicket(loginFlow& f) {
+  expectSignedIn(f, f.login(70), 70);
+  f.restartClient();
+  EXPECT_TRUE(f.hasRow(f.user, 122));
+  expectSignedIn(f, ticketLogin(f, 71), 71);
+
+  EXPECT_EQ(f.logout(), 0);
+  EXPECT_FALSE(f.hasRow(f.user, 122));
+  resp_LoginResultBean refused = ticketLogin(f, 72);
+  EXPECT_EQ(refused.code, imtest::apServiceHandler::kBadCredentials);
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  auto last = worldServer().log().calls("login_im").back();
+  EXPECT_TRUE(last.args<com::yox::im::ap::APService_login_im_args>().param.pwd.empty());
+
+  expectSignedIn(f, f.login(73), 73);
+  worldServer().script().fault("logout", imtest::callFault::drop, 10);
+  EXPECT_EQ(f.logout(), -1);
+  worldServer().script().clear("logout");
+  EXPECT_FALSE(f.hasRow(f.user, 122));
+
+  expectSignedIn(f, f.login(74), 74);
+  EXPECT_TRUE(f.hasRow(f.user, 122));
+  com::yox::im::ap::PresentBean bean;
+  postPresence(f, bean, 1);
+  for (int i = 0; i < 100 && f.state() != enetState_noLogin; i++) settle(50);
+  ASSERT_EQ(f.state(), enetState_noLogin);
+  EXPECT_FALSE(f.hasRow(f.user, 122));
+  EXPECT_EQ(ticketLogin(f, 75).code, imtest::apServiceHandler::kBadCredentials);
 }
 
 void changedPasswordWorksOfflineAtOnce(loginFlow& f) {
@@ -765,6 +811,7 @@ const scenario kScenarios[] = {
     {"ScreenOffAndOn", screenOffAndOn},
     {"ScreenLightWhileLoggedOut", screenLightWhileLoggedOut},
     {"TicketLoginWritesNoOfflineData", ticketLoginWritesNoOfflineData},
+    {"EndedSessionLeavesNoTicket", endedSessionLeavesNoTicket},
     {"ChangedPasswordWorksOfflineAtOnce", changedPasswordWorksOfflineAtOnce},
     {"HostLoginInLostStateReplaysTheLastLogin", hostLoginInLostStateReplaysTheLastLogin},
     {"OtherAccountInLostStateSignsItIn", otherAccountInLostStateSignsItIn},

@@ -184,7 +184,8 @@ TEST(SysConfigSchemaTest, SettingsFileTableAndIndexes) {
   ASSERT_EQ(mkdir(dir.file("public").c_str(), 0700), 0);
   { dbSysConfig cfg(dir.path() + "/"); }
   dbUtils db;
-  ASSERT_TRUE(db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::passPhrase().c_str()));
+  ASSERT_TRUE(
+      db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::builtInPassPhrase().c_str()));
   EXPECT_EQ(
       dbtest::schemaSql(db, "table", "sys_config"),
       "CREATE TABLE sys_config(_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,userID BIGINT, type"

@@ -1,7 +1,9 @@
 // Settings store: the process-wide sys_config table in "public/imsys.db",
-// its pass-phrase setting, unique (userID, type) rows under concurrent sets
-// and a diagnostic print that never shows secrets.
+// its pass-phrase setting (the deployment's key file), unique (userID,
+// type) rows under concurrent sets, the removal of a row and a diagnostic
+// print that never shows secrets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -23,7 +25,7 @@ class SysConfigTest : public ::testing::Test {
   int64_t rows(const std::string& where) {
     dbUtils db;
     EXPECT_TRUE(
-        db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::passPhrase().c_str()));
+        db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::passPhrase(root()).c_str()));
     return dbtest::rowCount(db, "sys_config where " + where);
   }
   static st_dbSysConfigBean row(int64 user, int8 type, const std::string& value) {
@@ -147,35 +149,105 @@ TEST_F(SysConfigTest, TheEnginesOwnRowsByName) {
   }
 }
 
-TEST_F(SysConfigTest, PassPhraseIsASettingWithAPrintableDefault) {
-  std::string def = dbSysConfig::passPhrase();
+// The phrase of the settings file is a setting: the built-in default (33
+// printable characters) until the deployment's key file gives its own.
+TEST_F(SysConfigTest, PassPhraseIsTheKeyFilesElseTheBuiltInOne) {
+  const std::string def = dbSysConfig::builtInPassPhrase();
   ASSERT_EQ(def.size(), 33u);
   for (char c : def) EXPECT_TRUE(std::isgraph(static_cast<unsigned char>(c))) << c;
-  {
-    dbSysConfig cfg(root());
-    ASSERT_EQ(cfg.setSysConfig(row(0, 4, "v")), 1);
+  EXPECT_EQ(dbSysConfig::passPhrase(root()), def);
+  const struct {
+    const char* name;
+    std::string text;
+    std::string phrase;
+  } cases[] = {
+      {"a line", "deployment phrase\n", "deployment phrase"},
+      {"without a line break", "deployment phrase", "deployment phrase"},
+      {"a Windows line and more", "deployment phrase\r\nignored\n", "deployment phrase"},
+      {"an empty file", "", def},
+      {"an empty first line", "\nsecond\n", def},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), c.text);
+    ASSERT_EQ(chmod(dir.file(dbSysConfig::kKeyFile).c_str(), 0644), 0);
+    EXPECT_EQ(dbSysConfig::passPhrase(root()), c.phrase);
+    // The key file is the user's alone once read.
+    EXPECT_EQ(dbtest::modeOf(dir.file(dbSysConfig::kKeyFile)), 0600u);
   }
-  // Written under the default phrase: encrypted, unreadable without it.
-  EXPECT_TRUE(dbtest::contains(
-      dbtest::plainQuery(dir.file("public/imsys.db"), "select 1 from sqlite_master"),
-      "<error"));
-  dbSysConfig::setPassPhrase("another phrase");
+}
+
+// A file is written under the phrase of its root; one written under the
+// built-in phrase keeps opening once the deployment gives its own, moving
+// to it in place at that open; a file under another phrase does not open
+// and stays as it was.
+TEST_F(SysConfigTest, SettingsFileUnderTheDeploymentsPhrase) {
+  const std::string file = dir.file("public/imsys.db");
+  const std::string def = dbSysConfig::builtInPassPhrase();
+  const auto readsUnder = [&](const std::string& phrase) {
+    dbUtils check;
+    return check.open(file.c_str(), phrase.c_str()) &&
+           dbtest::scalar(check, "select value from sys_config where type = 4") == "kept";
+  };
+  {
+    dbSysConfig builtIn(root());
+    ASSERT_EQ(builtIn.setSysConfig(row(0, 4, "kept")), 1);
+  }
+  // Encrypted: unreadable without its phrase.
+  EXPECT_TRUE(
+      dbtest::contains(dbtest::plainQuery(file, "select 1 from sqlite_master"), "<error"));
+  EXPECT_TRUE(readsUnder(def));
+  dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "deployment phrase\n");
+  {
+    dbSysConfig moved(root());
+    ASSERT_TRUE(moved.hasDb());
+    st_dbSysConfigBean got;
+    EXPECT_EQ(moved.getSysConfig(0, 4, got), 1);
+    EXPECT_EQ(got.value, "kept");
+    EXPECT_EQ(moved.setSysConfig(row(0, 5, "after")), 1);
+  }
+  EXPECT_TRUE(readsUnder("deployment phrase"));
+  EXPECT_FALSE(readsUnder(def));
+  {
+    dbSysConfig again(root());  // no second re-key: it opens as it is
+    st_dbSysConfigBean got;
+    EXPECT_EQ(again.getSysConfig(0, 5, got), 1);
+    EXPECT_EQ(got.value, "after");
+  }
+
+  dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "another phrase\n");
   {
     dbSysConfig wrong(root());
     EXPECT_FALSE(wrong.hasDb());  // a wrong phrase leaves no connection
-    st_dbSysConfigBean r = row(0, 4, "x");
-    EXPECT_EQ(wrong.setSysConfig(r), 0);
+    EXPECT_EQ(wrong.setSysConfig(row(0, 4, "x")), 0);
   }
+  EXPECT_TRUE(readsUnder("deployment phrase"));
+
+  // A root of its own: its new file is written under its key file's phrase.
   dbtest::TempDir other;
   ASSERT_EQ(mkdir(other.file("public").c_str(), 0700), 0);
+  dbtest::writeFile(other.file(dbSysConfig::kKeyFile), "third phrase");
   {
-    dbSysConfig configured(other.path() + "/");
-    EXPECT_EQ(configured.setSysConfig(row(0, 4, "y")), 1);
+    dbSysConfig fresh(other.path() + "/");
+    EXPECT_EQ(fresh.setSysConfig(row(0, 4, "y")), 1);
   }
   dbUtils check;
-  ASSERT_TRUE(check.open(other.file("public/imsys.db").c_str(), "another phrase"));
+  ASSERT_TRUE(check.open(other.file("public/imsys.db").c_str(), "third phrase"));
   EXPECT_EQ(dbtest::scalar(check, "select value from sys_config"), "y");
-  dbSysConfig::setPassPhrase(def);
+}
+
+TEST_F(SysConfigTest, DeleteRemovesOnePair) {
+  dbSysConfig cfg(root());
+  for (int64 user : {7, 8}) ASSERT_EQ(cfg.setSysConfig(row(user, 122, "ticket")), 1);
+  ASSERT_EQ(cfg.setSysConfig(row(7, 124, "guid")), 1);
+  std::vector<int64> key = {7, 122};
+  EXPECT_TRUE(cfg.request(eDeleteData, nullptr, &key));
+  EXPECT_EQ(rows("userID = 7 and type = 122"), 0);
+  EXPECT_EQ(rows("1"), 2);
+  // Nothing left to remove is no failure; a short key is.
+  EXPECT_TRUE(cfg.request(eDeleteData, nullptr, &key));
+  std::vector<int64> shortKey = {7};
+  EXPECT_FALSE(cfg.request(eDeleteData, nullptr, &shortKey));
 }
 
 TEST_F(SysConfigTest, FileThatCannotBeOpened) {

@@ -1,6 +1,13 @@
 // dbSysConfig: the process-wide settings file and its sys_config rows.
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "common/ownerOnly.h"
 #include "core/CLockHelper.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
 #include "dbMgr/dbStoreKit/dbRequestTable.h"
@@ -12,23 +19,13 @@ namespace {
 const char* const kCreate =
     "create table sys_config(_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,userID BIGINT, type INTEGER ,value VARCHAR(1024));";
 // Default pass phrase of the settings file (33 printable characters); a
-// deployment may configure another one through setPassPhrase.
+// deployment gives its own in the key file (dbSysConfig::kKeyFile).
 const char* const kDefaultPhrase = "Qx7$kLm2#Rv9!Tz4&Wp8*Nc3@Hd6^Jb5%";
 const char* const kMask = "******";
 
-// These three are never destroyed: threads of a client the host left
-// running may still use the settings while the process exits.
-// Guards the configured pass phrase.
-CLocker& phraseLock() {
-  static CLocker* lock = new CLocker;
-  return *lock;
-}
-std::string& configuredPhrase() {
-  static std::string* phrase = new std::string(kDefaultPhrase);
-  return *phrase;
-}
-
-// Serialises the find-then-write of setSysConfig across the process.
+// Serialises the find-then-write of setSysConfig across the process. Never
+// destroyed: threads of a client the host left running may still use the
+// settings while the process exits.
 CLocker& setLock() {
   static CLocker* lock = new CLocker;
   return *lock;
@@ -41,14 +38,32 @@ const std::vector<int64>* pairArg(void* extra) {
 
 }  // namespace
 
-std::string dbSysConfig::passPhrase() {
-  CLockHelper guard(&phraseLock(), true);
-  return configuredPhrase();
+std::string dbSysConfig::builtInPassPhrase() { return kDefaultPhrase; }
+
+std::string dbSysConfig::passPhrase(const std::string& rootPath) {
+  int fd = ownerOnly::open(rootPath + kKeyFile, O_RDONLY);
+  if (fd < 0) return kDefaultPhrase;
+  std::string text(kMaxPhrase, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, &text[got], text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  text = text.substr(0, text.find_first_of("\r\n"));
+  return text.empty() ? kDefaultPhrase : text;
 }
 
-void dbSysConfig::setPassPhrase(const std::string& phrase) {
-  CLockHelper guard(&phraseLock(), true);
-  configuredPhrase() = phrase;
+bool dbSysConfig::openUnder(dbUtils& db, const std::string& path, const std::string& phrase) {
+  // A wrong phrase or a damaged file shows on the first read.
+  if (db.open(path.c_str(), phrase.c_str()) &&
+      db.excuteNonQuery("select count(*) from sqlite_master"))
+    return true;
+  db.close();
+  return false;
 }
 
 bool dbSysConfig::isSecretType(int type) {
@@ -57,15 +72,15 @@ bool dbSysConfig::isSecretType(int type) {
 }
 
 dbUtils* dbSysConfig::openFile(const std::string& rootPath) {
-  std::string path = rootPath + "public/imsys.db";
-  dbUtils* db = new dbUtils();
-  // A wrong phrase or a damaged file shows on the first read.
-  if (!db->open(path.c_str(), passPhrase().c_str()) ||
-      !db->excuteNonQuery("select count(*) from sqlite_master")) {
-    delete db;
-    return nullptr;
-  }
-  return db;
+  const std::string path = rootPath + "public/imsys.db";
+  const std::string phrase = passPhrase(rootPath);
+  std::unique_ptr<dbUtils> db(new dbUtils());
+  if (openUnder(*db, path, phrase)) return db.release();
+  // Written under the built-in phrase before the deployment gave its own:
+  // it opens so and moves to the deployment's phrase now.
+  if (phrase == kDefaultPhrase || !openUnder(*db, path, kDefaultPhrase)) return nullptr;
+  db->rekey(phrase.c_str());
+  return db.release();
 }
 
 dbSysConfig::dbSysConfig(const std::string& rootPath)
@@ -78,12 +93,13 @@ dbSysConfig::~dbSysConfig() {
 }
 
 bool dbSysConfig::request(eFunctType type, void* data, void* extra) {
-  // The two keyed codes take the pair {userID, type} in extra.
-  if (type == eGetData || type == eIsFindSysConfig) {
+  // The keyed codes take the pair {userID, type} in extra.
+  if (type == eGetData || type == eIsFindSysConfig || type == eDeleteData) {
     const std::vector<int64>* key = pairArg(extra);
     if (key == nullptr) return false;
     int8 kind = static_cast<int8>((*key)[1]);
     if (type == eIsFindSysConfig) return isfindSysConfig((*key)[0], kind) == 1;
+    if (type == eDeleteData) return deleteSysConfig((*key)[0], kind) == 1;
     return data != nullptr &&
            getSysConfig((*key)[0], kind, *static_cast<st_dbSysConfigBean*>(data)) == 1;
   }
@@ -127,6 +143,12 @@ int dbSysConfig::setSysConfig(const st_dbSysConfigBean& cfg) {
 int dbSysConfig::isfindSysConfig(int64 userID, int8 type) {
   CLockHelper guard(&m_use, true);
   return hasPair(userID, type);
+}
+
+int dbSysConfig::deleteSysConfig(int64 userID, int8 type) {
+  CLockHelper guard(&m_use, true);
+  return runOne(sql("delete from %s where userID = ? and type = ?"),
+                [&](dbCommand& c) { return dbfields::bindAll(c, userID, type); });
 }
 
 int dbSysConfig::readPair(int64 userID, int8 type, st_dbSysConfigBean& cfg) {

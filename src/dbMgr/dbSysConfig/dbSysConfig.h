@@ -41,7 +41,9 @@ struct st_dbSysConfigBean {
 class dbSysConfig : public dbRowStore {
  public:
   // Opens rootPath (ending with a path separator) + "public/imsys.db" under
-  // passPhrase(). When the file cannot be opened or read under that phrase
+  // passPhrase(rootPath). A file that opens only under the built-in phrase
+  // (written before the deployment gave its own) is re-keyed to the
+  // deployment's in place, once. When the file cannot be opened or read
   // the store keeps no connection and every operation returns 0.
   explicit dbSysConfig(const std::string& rootPath);
   // Closes and deletes the connection.
@@ -49,7 +51,8 @@ class dbSysConfig : public dbRowStore {
 
   // eGetData (record; extra std::vector<int64>{userID, type}),
   // eGetAllDatas (vector), eUpdateData, eInsertData, eSetData (record),
-  // eIsFindSysConfig (extra as eGetData). A type is taken as int8.
+  // eIsFindSysConfig and eDeleteData (extra as eGetData). A type is taken
+  // as int8.
   bool request(eFunctType type, void* data, void* extra) override;
 
   // Fills userID, type and value when the pair is stored; 1 either way.
@@ -62,20 +65,29 @@ class dbSysConfig : public dbRowStore {
   int setSysConfig(const st_dbSysConfigBean& cfg) IM_EXCLUDES(m_use);
   // 1 when (userID, type) is stored.
   int isfindSysConfig(int64 userID, int8 type) IM_EXCLUDES(m_use);
+  // Removes the row of (userID, type); 1 when none is left.
+  int deleteSysConfig(int64 userID, int8 type) IM_EXCLUDES(m_use);
   // Every row to the caller's out for diagnosis (nothing for null), the
   // values of secret types masked.
   void print(FILE* out) IM_EXCLUDES(m_use);
 
-  // The pass phrase of the settings file: the configured one, else the
-  // built-in default. A change applies to stores opened afterwards.
-  static std::string passPhrase();
-  static void setPassPhrase(const std::string& phrase);
+  // The pass phrase of the settings file under rootPath: the deployment's,
+  // the first line of the key file rootPath + kKeyFile (the user's alone:
+  // narrowed when read; at most kMaxPhrase bytes), else the built-in
+  // default. Every library that opens the file reads it so.
+  static std::string passPhrase(const std::string& rootPath);
+  static std::string builtInPassPhrase();
+  static constexpr const char* kKeyFile = "public/imsys.key";
+  static constexpr size_t kMaxPhrase = 1024;
   // Types whose values are secrets (remembered logins, offline-login data,
   // ticket records): 1, 2, 122, 124, 125.
   static bool isSecretType(int type);
 
  private:
   static dbUtils* openFile(const std::string& rootPath);
+  // db opened on path under phrase and readable under it; false (db
+  // closed) otherwise.
+  static bool openUnder(dbUtils& db, const std::string& path, const std::string& phrase);
   // The operations, run with the connection's lock held.
   int readPair(int64 userID, int8 type, st_dbSysConfigBean& cfg) IM_REQUIRES(m_use);
   int readAll(std::vector<st_dbSysConfigBean>& out) IM_REQUIRES(m_use);

@@ -240,9 +240,9 @@ class directoryWorld {
     m_hostBefore = host.got().size();
     return login();
   }
-  // The same with a login by the stored ticket.
+  // The same with a login by the stored ticket, after a session left
+  // without a logout (a logout leaves no ticket to sign in with).
   bool nextTicketSession(bool sync) {
-    logout();
     restartClient();
     server.log().clear();
     m_hostBefore = host.got().size();
