@@ -302,12 +302,13 @@ int chooseKey(CodecFile* f, const char* zName, int flags) {
   return SQLITE_OK;
 }
 
-// Every file of the engine's databases is the user's alone: the default
-// VFS creates a database with its own default mode (0644 less the umask)
-// and a journal with its database's, so a file about to be opened is made
-// here first (0600), or narrowed when it exists.
+// Every file of the engine's databases is the user's alone. The default
+// VFS creates a database with its own default mode (0644 less the umask),
+// so a database about to be opened is made here first (0600); a journal
+// it creates takes its database's mode. Any file that exists is narrowed.
 void makeOwnerOnly(const char* zName, int flags) {
-  int fd = (flags & SQLITE_OPEN_CREATE) != 0 ? ownerOnly::open(zName, O_RDONLY | O_CREAT) : -1;
+  const int create = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_CREATE;
+  int fd = (flags & create) == create ? ownerOnly::open(zName, O_RDONLY | O_CREAT) : -1;
   if (fd >= 0)
     close(fd);
   else

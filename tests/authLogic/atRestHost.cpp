@@ -20,16 +20,14 @@
 #include "cmd/recConfig.h"
 #include "cmd/recMessage.h"
 #include "core/torvane.h"
+#include "support/childHost.h"
 #include "support/hostLoginRequest.h"
 
 namespace {
 
 using namespace imsdk;
 
-void say(const std::string& line) {
-  const std::string text = line + "\n";
-  (void)!write(3, text.data(), text.size());
-}
+using imtest::say;
 
 int failed(const std::string& step, long long code) {
   say(step + " " + std::to_string(code));
@@ -41,9 +39,7 @@ int failed(const std::string& step, long long code) {
 class host : public imMsgCallBack {
  public:
   int onMsg(unsigned short cmd, void* record, int) override {
-    if (cmd == logic_cmd_netNotifyer && record != nullptr &&
-        static_cast<resp_netNotifyer*>(static_cast<_sdkcmd_base*>(record))->type == 0)
-      polling = true;
+    if (imtest::pushChannelUp(cmd, record)) polling = true;
     return 0;
   }
   std::atomic<bool> polling{false};

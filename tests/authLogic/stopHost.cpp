@@ -40,6 +40,7 @@
 #include "core/dispatchMgr.h"
 #include "core/sdkClient.h"
 #include "core/torvane.h"
+#include "support/childHost.h"
 #include "support/hostFileRequest.h"
 #include "support/hostLoginRequest.h"
 #include "support/stalledLookup.h"
@@ -48,17 +49,12 @@ namespace {
 
 using namespace imsdk;
 
-void say(const std::string& line) {
-  const std::string text = line + "\n";
-  (void)!write(3, text.data(), text.size());
-}
+using imtest::say;
 
 class host : public imMsgCallBack {
  public:
   int onMsg(unsigned short cmd, void* record, int) override {
-    if (cmd == logic_cmd_netNotifyer && record != nullptr &&
-        static_cast<resp_netNotifyer*>(static_cast<_sdkcmd_base*>(record))->type == 0)
-      polling = true;
+    if (imtest::pushChannelUp(cmd, record)) polling = true;
     std::unique_lock<std::mutex> guard(m_lock);
     m_letGo.wait(guard, [this] { return !m_held; });
     return 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "scratchDir.h"
+#include "support/umaskScope.h"
 
 using imsdk::ownerOnly;
 
@@ -21,18 +22,6 @@ unsigned bitsOf(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
 }
-
-// The process's umask for the life of the scope.
-class umaskScope {
- public:
-  explicit umaskScope(mode_t mask) : m_old(umask(mask)) {}
-  ~umaskScope() { umask(m_old); }
-  umaskScope(const umaskScope&) = delete;
-  umaskScope& operator=(const umaskScope&) = delete;
-
- private:
-  mode_t m_old;
-};
 
 // How a file is opened: through open(2) flags or an fopen mode.
 struct opening {
@@ -63,7 +52,7 @@ TEST(OwnerOnly, NewFilesAreTheUsersAloneWhateverTheUmask) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   for (mode_t mask : {mode_t(0), mode_t(022)}) {
-    umaskScope scope(mask);
+    imtest::umaskScope scope(mask);
     for (const opening& o : kOpenings) {
       SCOPED_TRACE(std::string(o.name) + " under " + std::to_string(mask));
       const std::string path = dir.file("new");
@@ -129,7 +118,7 @@ TEST(OwnerOnly, FoldersAreMadeAndNarrowed) {
   const std::string top = dir.file("top");
   const std::string deep = top + "/a/b/";
   {
-    umaskScope scope(0);
+    imtest::umaskScope scope(0);
     ASSERT_TRUE(ownerOnly::folder(deep));
   }
   for (const std::string& made : {top, top + "/a", top + "/a/b"})

@@ -14,6 +14,7 @@
 #include "dbMgr/dbCodecApi.h"
 #include "dbMgr/dbUtils.h"
 #include "dbTestSupport.h"
+#include "support/umaskScope.h"
 
 using imsdk::dbDataReader;
 using imsdk::dbUtils;
@@ -359,18 +360,6 @@ TEST_F(CodecTest, StaleRekeyCopyGoesWhenTheFileIsOpened) {
   EXPECT_EQ(queryText(db, "select count(*) from t"), "5");
 }
 
-// The process's umask for the life of the scope.
-class umaskScope {
- public:
-  explicit umaskScope(mode_t mask) : m_old(umask(mask)) {}
-  ~umaskScope() { umask(m_old); }
-  umaskScope(const umaskScope&) = delete;
-  umaskScope& operator=(const umaskScope&) = delete;
-
- private:
-  mode_t m_old;
-};
-
 // Every file opened through the codec is the user's alone, whatever the
 // umask: a new database, its journal and an attached file are 0600, and a
 // database or journal left wider (by an earlier build) is narrowed when it
@@ -378,7 +367,7 @@ class umaskScope {
 TEST_F(CodecTest, FilesAreTheUsersAloneWhateverTheUmask) {
   for (mode_t mask : {mode_t(022), mode_t(0)}) {
     SCOPED_TRACE(mask);
-    umaskScope scope(mask);
+    imtest::umaskScope scope(mask);
     const std::string path = dir.file("modes" + std::to_string(mask) + ".db");
     const std::string journal = path + "-journal";
     const std::string attached = dir.file("attached" + std::to_string(mask) + ".db");
