@@ -12,7 +12,7 @@
 #include <string>
 
 #include "scratchDir.h"
-#include "support/umaskScope.h"
+#include "umaskScope.h"
 
 using imsdk::ownerOnly;
 

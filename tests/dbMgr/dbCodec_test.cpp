@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/umaskScope.h"
 #include "dbMgr/dbCodecAes.h"
 #include "dbMgr/dbCodecApi.h"
 #include "dbMgr/dbUtils.h"
 #include "dbTestSupport.h"
-#include "support/umaskScope.h"
 
 using imsdk::dbDataReader;
 using imsdk::dbUtils;

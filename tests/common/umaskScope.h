@@ -1,7 +1,7 @@
 // umaskScope: the process's umask for the life of a scope, for the tests of
 // the modes the engine gives its files and folders.
-#ifndef IMTEST_SUPPORT_UMASKSCOPE_H
-#define IMTEST_SUPPORT_UMASKSCOPE_H
+#ifndef IMTEST_COMMON_UMASKSCOPE_H
+#define IMTEST_COMMON_UMASKSCOPE_H
 
 #include <sys/stat.h>
 
