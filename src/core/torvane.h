@@ -142,7 +142,8 @@ TORVANE_API void uninitClient(int id);
  * the command went through; a host that keeps fewer than about 1,000
  * commands of a client unanswered keeps clear of the last two. */
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result);
-/* 1 when done, 0 when not. */
+/* 1 when done, 0 when not; a null value is refused (0) for every item that
+ * reads one. */
 TORVANE_API int getConfig(int id, int type, void* value);
 TORVANE_API int setConfig(int id, int type, void* value);
 /* AES file encryption: 1 on success, 0 otherwise. len holds the capacity
