@@ -54,6 +54,7 @@
 #include "core/sdkClient.h"
 #include "core/torvane.h"
 #include "dbMgr/dbTestSupport.h"
+#include "net/reqChannel.h"
 #include "net/transport/nameLookup.h"
 #include "support/childProcess.h"
 #include "support/hostFileRequest.h"
@@ -891,6 +892,35 @@ TEST_P(stopDuringALookup, StopsLeaveAtMostTheBoundOfLookupsBehind) {
   EXPECT_LE(imtest::stalledLookup::stalled(), nameLookup::kThreads);
   imtest::stalledLookup::letGo();
   EXPECT_TRUE(imtest::waitUntil([] { return nameLookup::running() == 0; }, kStopWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, stopDuringALookup, ::testing::ValuesIn(kLookupSteps),
+                         lookupStepName);
+
+// ---- a login behind a name lookup that does not answer ------------------------------------
+
+// The pre-login names the service by a name whose lookup does not answer:
+// the login waits for it no longer than the connect time-out, on the
+// engine's clock, and is answered -1 (no server reached), as when the name
+// does not resolve; the lookup is left behind.
+TEST(loginBehindALookup, IsAnsweredOnceTheConnectTimeOutHasPassed) {
+  loginFlow f;
+  stopRig rig;
+  imtest::stalledLookup::stall(kServerName);
+  req_LoginParamBean req = f.request(31);
+  f.post(logic_cmd_login, req, sizeof(req));
+  ASSERT_TRUE(
+      imtest::waitUntil([] { return imtest::stalledLookup::stalled() > 0; }, kStopWaitMs));
+  clockOffset::advance(reqChannel::kConnectTimeoutMs);
+  // A hang check far below the resolver's own time (stalledLookup::kStallMs).
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kStopWaitMs));
+  const hostEvent answer = f.host.of(logic_cmd_login)[0];
+  EXPECT_EQ(answer.localID, 31);
+  EXPECT_EQ(answer.code, err_net);
+  EXPECT_EQ(answer.userid, 0);
+  EXPECT_TRUE(f.waitLoginsDone());
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  EXPECT_EQ(imtest::stalledLookup::stalled(), 1);
 }
 
 // ---- an idle client ---------------------------------------------------------------------
