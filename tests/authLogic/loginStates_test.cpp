@@ -715,6 +715,7 @@ void sameUserOnASecondClientIsRefused(loginFlow& f) {
   resp_LoginResultBean resp = second.login(req);
   EXPECT_EQ(resp.code, err_sdk_userFilesInUse);
   EXPECT_EQ(resp.localID, 65);
+  EXPECT_EQ(resp.userid, 0);
   EXPECT_EQ(second.state(), enetState_noLogin);
   EXPECT_EQ(second.logged("signed in on another client: refused"), 1u);
   std::vector<int64_t> sessions =
