@@ -23,7 +23,9 @@
 
 /* The host's callback object. The engine calls only onMsg, on the client's
  * response thread, once per response or event that no synchronous caller
- * waits for. The record is lent for the duration of the call. */
+ * waits for. The record is lent for the duration of the call. onMsg must
+ * not throw: an exception that leaves it is caught by the engine, logged at
+ * error level, and the delivery counts as done. */
 class imMsgCallBack {
  public:
   virtual int onMsg(unsigned short cmd, void* record, int len) = 0;
