@@ -1,7 +1,8 @@
 // takenByLegacy.h: the mark of the few classes that libtorvane.so exports
 // by name for the older core (libimlegacy.so), which links against it and
 // uses them instead of compiling its own copies: the MD5 class, the
-// service transports and the process's claims of user folders. Such a class
+// service transports, the process's name lookups and its claims of user
+// folders. Such a class
 // has default visibility (the linker can export only those) and torvane.map
 // names it.
 //

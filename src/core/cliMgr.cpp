@@ -24,7 +24,21 @@ namespace {
 // the process's exit) after the static objects have been destroyed.
 cliMgr& g_cliMgr = *new cliMgr;
 
-int intValue(void* value) { return value != nullptr ? *static_cast<int*>(value) : 0; }
+int intValue(void* value) { return *static_cast<int*>(value); }
+
+// The items answered here that read an int: a null value is refused, not
+// taken for 0 (for cfg_netStatus, "no network" for every client).
+bool readsAnInt(int type) {
+  switch (type) {
+    case cfg_netStatus:
+    case cfg_setLogFlag:
+    case cfg_screenStatus:
+    case cfg_textCoding:
+    case cfg_InterConnect:
+    case cfg_notifyStatus: return true;
+    default: return false;
+  }
+}
 
 // Runs the pre-login for the host's extra-data record and copies the
 // answer into it; 0 when there is no client or the pre-login fails.
@@ -243,15 +257,20 @@ int cliMgr::setNotifyStatus(sdkClient* c, int start) {
 }
 
 int cliMgr::setConfig(int id, int type, void* value) {
+  if (value == nullptr && readsAnInt(type)) return 0;
   sdkClient* c = client(id);
   switch (type) {
     case cfg_netStatus: {
       bool up = intValue(value) != 0;
       forEachClient([up](sdkClient* each) {
-        if (!up)
+        if (!up) {
           each->setNetStat(enetState_noNet);
-        else if (each->getNetStat() == enetState_noNet)
+        } else if (each->getNetStat() == enetState_noNet) {
+          // The session was lost with the network: it is signed in again
+          // as after any other loss.
           each->setNetStat(enetState_ReLogin);
+          each->logicManager()->networkBack();
+        }
       });
       return 1;
     }

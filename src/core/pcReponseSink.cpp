@@ -2,6 +2,11 @@
 // the release of records after delivery.
 #include "core/pcReponseSink.h"
 
+#include <cxxabi.h>
+
+#include <exception>
+#include <string>
+
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
 #include "common/lockLedger.h"
@@ -13,6 +18,31 @@
 #include "core/torvane.h"
 
 namespace imsdk {
+
+namespace {
+
+// One call of the host's callback. What it throws stops at this boundary:
+// the engine's thread logs it and goes on with the next delivery (a
+// thread's cancellation still unwinds).
+void callHost(IClient* client, imMsgCallBack* callback, unsigned short cmd, void* record,
+              int len) {
+  // A copy: the exception is gone once its handler ends.
+  std::string what;
+  try {
+    callback->onMsg(cmd, record, len);
+    return;
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "not a std::exception";
+  }
+  client->loglog(enlog_err, enlogm_comm, "app", "the host's callback threw at msg = %d: %s",
+                 cmd, what.c_str());
+}
+
+}  // namespace
 
 pcReponseSink::pcReponseSink() : call_back(nullptr), m_inHost(0) {}
 
@@ -49,7 +79,7 @@ int pcReponseSink::onReponse(IClient* client, unsigned short cmd, void* msg, voi
   } leave{this};
   lockLedger::waiting("the host's callback");
   if (msg == nullptr) {
-    callback->onMsg(cmd, nullptr, 0);
+    callHost(client, callback, cmd, nullptr, 0);
     return 1;
   }
   auto* payload = static_cast<innerMsg*>(msg);
@@ -60,7 +90,7 @@ int pcReponseSink::onReponse(IClient* client, unsigned short cmd, void* msg, voi
     if (taken == SyncHelper::kDropped) logDropped(client, cmd, resp->localID);
     if (taken != SyncHelper::kNotTaken) return 1;
   }
-  callback->onMsg(cmd, payload->pData, payload->len);
+  callHost(client, callback, cmd, payload->pData, payload->len);
   return 1;
 }
 

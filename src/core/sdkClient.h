@@ -133,6 +133,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
 
   // Engine-side accessors of the client manager.
   netMgr* netManager() { return &m_netMgr; }
+  logicMgr* logicManager() { return &m_logicMgr; }
   dispatchMgr* dispatcher() { return &m_dispatch; }
   sdkPluginSlot* pluginSlot() { return &m_pluginSlot; }
   cmdMemgr* recordPools() { return &m_cmdMem; }

@@ -23,7 +23,9 @@
 
 /* The host's callback object. The engine calls only onMsg, on the client's
  * response thread, once per response or event that no synchronous caller
- * waits for. The record is lent for the duration of the call. */
+ * waits for. The record is lent for the duration of the call. onMsg must
+ * not throw: an exception that leaves it is caught by the engine, logged at
+ * error level, and the delivery counts as done. */
 class imMsgCallBack {
  public:
   virtual int onMsg(unsigned short cmd, void* record, int len) = 0;
@@ -142,7 +144,8 @@ TORVANE_API void uninitClient(int id);
  * the command went through; a host that keeps fewer than about 1,000
  * commands of a client unanswered keeps clear of the last two. */
 TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, void* result);
-/* 1 when done, 0 when not. */
+/* 1 when done, 0 when not; a null value is refused (0) for every item that
+ * reads one. */
 TORVANE_API int getConfig(int id, int type, void* value);
 TORVANE_API int setConfig(int id, int type, void* value);
 /* AES file encryption: 1 on success, 0 otherwise. len holds the capacity

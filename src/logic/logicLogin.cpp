@@ -159,6 +159,9 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
   if (response == nullptr) return false;
   loginRun run = callLogin(*request, *response, userLogin && hostCmd == logic_cmd_login);
   settleLogin(run, answer, response->what);
+  // An answer that signs nobody in names nobody: the server may have named
+  // the user before the login was refused here (its files in use).
+  if (!run.success) response->userid = 0;
   publishLoginState(run);
   answer.send();
   afterLogin(run);

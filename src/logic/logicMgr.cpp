@@ -688,6 +688,17 @@ void logicMgr::reConnect() {
   m_reConnDelayID = static_cast<short>(id >= 0 ? id : -1);
 }
 
+void logicMgr::networkBack() {
+  // As the screen's light: only a session that a logout, a kick-off or a
+  // refused login has not ended is signed in again.
+  if (m_blogOut.load() || m_lastLoginCode.load() == err_cookie_Expire) {
+    log(enlog_trace, "auth", "network back: nobody to sign in again");
+    return;
+  }
+  log(enlog_trace, "auth", "network back: signing in again");
+  reConnect();
+}
+
 void logicMgr::onTimer(short id) {
   if (id < 0) return;
   // The repair of messages the files did not take posts its pull when due.

@@ -92,6 +92,11 @@ class logicMgr : public IlogicMgr {
   IClient* getIClient() override { return m_pCli; }
   void* getCmdData(unsigned short cmd, bool bisReq) override;
   void reConnect() override;
+  // The host says the network came back (cfg_netStatus non-zero after 0):
+  // a session that was signed in is signed in again as after any lost
+  // session (reConnect); a client that nobody signed in, or that was
+  // signed out, only waits for a login.
+  void networkBack();
   std::string getPath(short kind) override;
   enLoginMode getLoginMode() override { return m_loginMode.load(); }
   bool isUpdate() override { return m_bUpdate.load(); }

@@ -76,7 +76,7 @@ bool curlDown::GetURLDataBycurl(const std::string& url) {
   // A refused option (the scheme limits among them) stops the download.
   if (!ready || isCancelled()) return false;
   lockLedger::waiting("curlDown::GetURLDataBycurl");
-  m_curlCode = curl_easy_perform(m_curl);
+  m_curlCode = perform(url, kMaxRedirects, &curlDown::writer, this);
   // An error status is a failed download, not a file (the page check has
   // already looked at its body).
   return m_curlCode == CURLE_OK && !httpFailed();
@@ -89,10 +89,7 @@ bool curlDown::CurlInit(const std::string& url) {
   // libcurl refuses an announced length above the limit before the body;
   // write() counts what arrives unannounced.
   if (curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE,
-                       static_cast<curl_off_t>(m_maxBytes)) != CURLE_OK ||
-      curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
-      curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &curlDown::writer) != CURLE_OK ||
-      curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this) != CURLE_OK)
+                       static_cast<curl_off_t>(m_maxBytes)) != CURLE_OK)
     return false;
   // Always on: it is where a cancel aborts the transfer.
   return enableProgress(&curlDown::progress);

@@ -36,17 +36,15 @@ bool curlUp::exec() {
   if (!CurlInit(m_url)) return false;
   if (isCancelled()) return false;
   lockLedger::waiting("curlUp::exec");
-  CURLcode code = curl_easy_perform(m_curl);
+  // An upload's answer is the first one: a redirect is not followed.
+  CURLcode code = perform(m_url, 0, &curlUp::writer, this);
   m_client->loglog(enlog_trace, enlogm_comm, "other", "curlret = %d", static_cast<int>(code));
   return code == CURLE_OK && !httpFailed();
 }
 
 bool curlUp::CurlInit(const std::string& url) {
   if (!initHandle(url)) return false;
-  if (curl_easy_setopt(m_curl, CURLOPT_HEADER, 0L) != CURLE_OK ||
-      curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &curlUp::writer) != CURLE_OK ||
-      curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this) != CURLE_OK)
-    return false;
+  if (curl_easy_setopt(m_curl, CURLOPT_HEADER, 0L) != CURLE_OK) return false;
   // Always on: it is where a cancel aborts the transfer.
   if (!enableProgress(&curlUp::progress)) return false;
   // libcurl names the part's file after the path's last component and

@@ -9,6 +9,7 @@
 #include "common/tools.h"
 #include "core/IClient.h"
 #include "core/IlogicMgr.h"
+#include "net/curlResolved.h"
 
 namespace imsdk {
 
@@ -69,11 +70,20 @@ bool iFileTrans::initHandle(const std::string& url) {
          setOption(m_curl, CURLOPT_VERBOSE, 1L) &&
          setOption(m_curl, CURLOPT_URL, url.c_str()) &&
          setOption(m_curl, CURLOPT_PROTOCOLS_STR, kAllowedSchemes) &&
-         setOption(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes) &&
-         setOption(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects) && setStopOptions(m_curl) &&
+         setOption(m_curl, CURLOPT_PROXY, "") && setStopOptions(m_curl) &&
          setOption(m_curl, CURLOPT_CONNECTTIMEOUT, m_limits.connectSec) &&
          setOption(m_curl, CURLOPT_LOW_SPEED_LIMIT, m_limits.lowSpeedBytes) &&
          setOption(m_curl, CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedSec);
+}
+
+CURLcode iFileTrans::perform(const std::string& url, long maxRedirects,
+                             curl_write_callback write, void* data) {
+  // The names wait at most the connect time-out, as libcurl's own lookup
+  // would; a cancel ends the wait.
+  curlResolved request(m_curl, [this] { return isCancelled(); });
+  request.setLookupBound(static_cast<int64>(m_limits.connectSec) * 1000);
+  request.setWriter(write, data);
+  return request.perform(url, maxRedirects);
 }
 
 bool iFileTrans::enableProgress(curl_xferinfo_callback fn) {

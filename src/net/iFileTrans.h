@@ -2,15 +2,16 @@
 // one libcurl easy handle synchronously on the calling worker thread. It
 // shares the cancel flag of its transfer task: libcurl's progress meter is
 // always on, so a set flag aborts the transfer within about a second (the
-// meter runs at least once a second, also while no byte moves or a name is
-// looked up, and the lookup is left behind: setStopOptions), and the
+// meter runs at least once a second, also while no byte moves), and the
 // connection is reset rather than closed, so bytes still queued for the
-// server never reach it. It reports progress to the host at most once per
-// 1000 ms and only when asked, and sets the options every job needs: http and
-// https only (redirects included, at most kMaxRedirects of them), libcurl's
-// certificate checks left on, a connect time-out and a low-speed limit
-// instead of an overall time-out, and libcurl's diagnostic lines routed to
-// the client's log at debug level.
+// server never reach it. The names are looked up by the engine
+// (curlResolved) within the connect time-out; a cancel ends that wait too
+// and leaves the lookup behind. It reports progress to the host at most
+// once per 1000 ms and only when asked, and sets the options every job
+// needs: http and https only (redirects included, at most kMaxRedirects of
+// them), no proxy, libcurl's certificate checks left on, a connect
+// time-out and a low-speed limit instead of an overall time-out, and
+// libcurl's diagnostic lines routed to the client's log at debug level.
 #ifndef IMSDK_NET_IFILETRANS_H
 #define IMSDK_NET_IFILETRANS_H
 
@@ -46,11 +47,9 @@ class iFileTrans {
   // Runs libcurl's process-wide initialisation once, whichever caller comes
   // first; the network manager's constructor calls it.
   static void initLibrary();
-  // The options every libcurl transfer of the engine takes, so that a stop
-  // ends it within its progress callback's round also while it looks up a
-  // name: no signals (the lookup runs on libcurl's resolver thread), and
-  // that thread is left behind, not waited for, when the transfer ends
-  // before its answer. False when libcurl refuses one.
+  // The options every libcurl transfer of the engine takes: no signals,
+  // and no wait at the handle's end for what libcurl may still run. False
+  // when libcurl refuses one.
   static bool setStopOptions(CURL* handle);
 
   // client: reached for the log and the logic manager's progress reports.
@@ -78,6 +77,10 @@ class iFileTrans {
   // Makes the easy handle with the options every job shares and url;
   // false when the handle cannot be made or an option is refused.
   bool initHandle(const std::string& url);
+  // The transfer of url, its names looked up by the engine, following at
+  // most maxRedirects redirects; the body goes to write with data.
+  CURLcode perform(const std::string& url, long maxRedirects, curl_write_callback write,
+                   void* data);
   // Turns libcurl's progress meter on with fn (a CURLOPT_XFERINFOFUNCTION).
   bool enableProgress(curl_xferinfo_callback fn);
   // One progress step; its result is the callback's: non-zero aborts the

@@ -13,6 +13,7 @@
 #include "core/IClientMgr.h"
 #include "core/IlocalData.h"
 #include "core/torvane.h"
+#include "net/curlResolved.h"
 #include "net/iFileTrans.h"
 
 namespace imsdk {
@@ -141,24 +142,26 @@ bool preLoginwithJson::login_get(const std::string& addressWithPort, const std::
   }
   log(enlog_trace, "url = %s",
       ("http://" + addressWithPort + query(mark, param, true)).c_str());
-  applyProxy(handle.get());
-  replyBuffer reply;
   CURL* h = handle.get();
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, iFileTrans::kMaxRedirects);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  // The names are looked up within the attempt's time, and a stop ends the
+  // wait for them.
+  curlResolved request(h, [this] { return stopped(); });
+  applyProxy(h, request);
+  replyBuffer reply;
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   iFileTrans::setStopOptions(h);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &preLoginwithJson::onWrite);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  request.setOverallBound(kTimeoutSeconds * 1000);
+  request.setWriter(&preLoginwithJson::onWrite, &reply);
   // The meter runs at least once a second, also while no byte moves (a
   // connect that waits for an answer to its SYN): where a stop ends the
   // attempt.
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &preLoginwithJson::onProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-  const CURLcode rc = curl_easy_perform(h);
+  // The attempt waits (for its names, then in libcurl) under the request
+  // lock, the connection's turn, and nothing else.
+  lockLedger::waitingUnderTurn("the pre-login's transfer");
+  const CURLcode rc = request.perform(url, iFileTrans::kMaxRedirects);
   handle.reset();
   log(enlog_trace, "curl = %s", std::to_string(static_cast<int>(rc)).c_str());
   switch (rc) {
@@ -184,13 +187,10 @@ size_t preLoginwithJson::onWrite(char* data, size_t size, size_t count, void* bu
 }
 
 int preLoginwithJson::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  // The attempt waits in libcurl under the request lock, the connection's
-  // turn, and nothing else.
-  lockLedger::waitingUnderTurn("the pre-login's transfer");
   return static_cast<preLoginwithJson*>(self)->stopped() ? 1 : 0;
 }
 
-void preLoginwithJson::applyProxy(void* handle) {
+void preLoginwithJson::applyProxy(void* handle, curlResolved& request) {
   CURL* h = static_cast<CURL*>(handle);
   st_netProxy proxy;
   IClientMgr* mgr = m_client != nullptr ? m_client->getCliMgr() : nullptr;
@@ -208,6 +208,12 @@ void preLoginwithJson::applyProxy(void* handle) {
   curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(kind));
   const std::string address = proxy.addr + ":" + std::to_string(proxy.port);
   curl_easy_setopt(h, CURLOPT_PROXY, address.c_str());
+  // The setting alone decides (no host is exempted by the environment):
+  // the proxy's name is looked up here, and the server's too when the
+  // proxy leaves it to the client.
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+  request.setProxy(proxy.addr, proxy.port,
+                   kind == CURLPROXY_SOCKS4 || kind == CURLPROXY_SOCKS5);
   if (!proxy.user.empty() && !proxy.pw.empty()) {
     const std::string credentials = proxy.user + ":" + proxy.pw;
     curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, credentials.c_str());

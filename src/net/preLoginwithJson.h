@@ -8,9 +8,10 @@
 // both on the port that the address itself names. Each attempt is bounded
 // by kTimeoutSeconds, goes through the client's proxy setting
 // (cfg_netproxy), follows redirects to http and https only, and keeps at
-// most kReplyBytes - 1 bytes of the answer. A stop ends an attempt within
-// about a second (libcurl's progress callback sees it), also during the
-// name lookup, which it leaves behind, and no further one begins. Query
+// most kReplyBytes - 1 bytes of the answer. Its names are looked up by the
+// engine (curlResolved), within the attempt's time. A stop ends an attempt
+// within about a second (libcurl's progress callback sees it), also during
+// a name lookup, which it leaves behind, and no further one begins. Query
 // values are percent-encoded; log lines mask the account, the MAC address
 // and the cookie, and show the whole answer at debug level only.
 #ifndef IMSDK_NET_PRELOGINWITHJSON_H
@@ -29,6 +30,7 @@
 namespace imsdk {
 
 class IClient;
+class curlResolved;
 
 class preLoginwithJson {
  public:
@@ -100,7 +102,8 @@ class preLoginwithJson {
   // libcurl's progress callback: non-zero (abort) once the stop is set.
   static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   bool stopped() const { return m_stop != nullptr && m_stop->load(); }
-  void applyProxy(void* handle);
+  // The client's proxy setting on the handle, and its name for request.
+  void applyProxy(void* handle, curlResolved& request);
   void log(int level, const char* format, const char* text);
 
   st_preJsonResult m_result;

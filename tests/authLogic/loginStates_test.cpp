@@ -761,6 +761,7 @@ void sameUserOnASecondClientIsRefused(loginFlow& f) {
   resp_LoginResultBean resp = second.login(req);
   EXPECT_EQ(resp.code, err_sdk_userFilesInUse);
   EXPECT_EQ(resp.localID, 65);
+  EXPECT_EQ(resp.userid, 0);
   EXPECT_EQ(second.state(), enetState_noLogin);
   EXPECT_EQ(second.logged("signed in on another client: refused"), 1u);
   std::vector<int64_t> sessions =
@@ -781,6 +782,63 @@ void sameUserOnASecondClientIsRefused(loginFlow& f) {
   EXPECT_EQ(resp.code, 0) << resp.what;
   EXPECT_EQ(resp.userid, f.user);
   EXPECT_EQ(second.state(), enetState_Worker);
+}
+
+// The codes of a synchronous 28 (a user's profile, from the server) and 30
+// (the recent contacts, from the user's files).
+int userProfileCode(loginFlow& f, long long localID) {
+  req_getUserFromID req;
+  req.localID = localID;
+  req.userid = f.user;
+  resp_getUserFromID resp;
+  resp.code = 12345;
+  EXPECT_GT(sendRequest(f.id, logic_cmd_getUser, &req, sizeof(req), &resp), 0);
+  return resp.code;
+}
+
+int recentContactsCode(loginFlow& f) {
+  resp_reContactList resp;
+  resp.code = 12345;
+  EXPECT_GT(sendRequest(f.id, logic_cmd_reContactList, nullptr, 0, &resp), 0);
+  return resp.code;
+}
+
+// The host says the network went (cfg_netStatus 0) and came back (1): the
+// session is lost meanwhile - 28 and 30, which need it, are answered -1 -
+// and the engine signs it in again by itself, told as event 2 with localID
+// 0, after which both answer 0. It tries at most once per 30 s on the
+// engine's clock: right after a re-login the next one waits for that time.
+void networkGoneAndBack(loginFlow& f) {
+  expectSignedIn(f, f.login(70), 70);
+  ASSERT_TRUE(f.waitSynced());
+  const char kTooSoon[] = "断线重新连接1-->时间间隔太短，不执行。";
+  int off = 0;
+  int on = 1;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const size_t logins = f.host.of(logic_cmd_login).size();
+    const size_t calls = f.calls("login_im");
+    const size_t tooSoon = f.logged(kTooSoon);
+    ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
+    EXPECT_EQ(f.state(), enetState_noNet);
+    EXPECT_EQ(userProfileCode(f, 71), err_net);
+    EXPECT_EQ(recentContactsCode(f), err_net);
+    ASSERT_EQ(setConfig(f.id, cfg_netStatus, &on), 1);
+    if (round == 1) {
+      EXPECT_EQ(f.logged(kTooSoon), tooSoon + 1);
+      EXPECT_EQ(f.calls("login_im"), calls);
+    }
+    clockOffset::advance(30000);
+    ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
+    const hostEvent relogin = f.host.of(logic_cmd_login)[logins];
+    EXPECT_EQ(relogin.localID, 0);
+    EXPECT_EQ(relogin.code, 0);
+    EXPECT_TRUE(f.waitLoginsDone());
+    EXPECT_EQ(f.calls("login_im"), calls + 1);
+    EXPECT_EQ(f.state(), enetState_Worker);
+    EXPECT_EQ(userProfileCode(f, 72), 0);
+    EXPECT_EQ(recentContactsCode(f), 0);
+  }
 }
 
 struct scenario {
@@ -819,6 +877,7 @@ const scenario kScenarios[] = {
     {"HostLoginWhileLoggedOutInLostState", hostLoginWhileLoggedOutInLostState},
     {"DeviceTokenAndOnlineType", deviceTokenAndOnlineType},
     {"SameUserOnASecondClientIsRefused", sameUserOnASecondClientIsRefused},
+    {"NetworkGoneAndBack", networkGoneAndBack},
 };
 
 void PrintTo(const scenario& s, std::ostream* os) { *os << s.name; }

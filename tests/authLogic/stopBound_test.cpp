@@ -54,6 +54,7 @@
 #include "core/sdkClient.h"
 #include "core/torvane.h"
 #include "dbMgr/dbTestSupport.h"
+#include "net/reqChannel.h"
 #include "net/transport/nameLookup.h"
 #include "support/childProcess.h"
 #include "support/hostFileRequest.h"
@@ -811,26 +812,65 @@ size_t entriesOf(const char* folder) {
   return n - (std::string(folder) == "/proc/self/fd" ? 1 : 0);  // the one read here
 }
 
-// Clients one after the other post a login whose call looks the server up
-// while the resolver answers nothing, and are stopped during that lookup
-// (or its wait for a lookup thread). Every stop leaves its lookup behind,
-// yet the process keeps at most nameLookup::kThreads more threads and
-// descriptors than before, however many stops came; once the resolver
-// answers, they end.
-TEST(stopDuringALookup, StopsLeaveAtMostTheBoundOfLookupsBehind) {
+// What each round of the case below posts on a fresh client: a request
+// whose first step looks a name up, and the name.
+struct lookupStep {
+  const char* name;
+  const char* stalled;
+  void (*post)(loginFlow& f, int round, const std::string& folder);
+};
+
+const lookupStep kLookupSteps[] = {
+    // The login's call of the service, its name named by the pre-login.
+    {"LoginCall", kServerName,
+     [](loginFlow& f, int round, const std::string&) {
+       req_LoginParamBean req = f.request(100 + round);
+       f.post(logic_cmd_login, req, sizeof(req));
+     }},
+    // The pre-login's request, to the pre-login server by name.
+    {"PreLogin", kPreLoginName,
+     [](loginFlow& f, int round, const std::string&) {
+       req_LoginParamBean req = f.request(100 + round);
+       req.area =
+           std::string(kPreLoginName) + ":" + std::to_string(worldServer().preLoginPort());
+       f.post(logic_cmd_login, req, sizeof(req));
+     }},
+    // A download (it runs signed out) from a file server by name.
+    {"Download", kFileName,
+     [](loginFlow& f, int round, const std::string& folder) {
+       req_downloadFile req = imtest::hostDownloadRequest(
+           100 + round, stopRig::fileBase() + "/pub/stalled.txt", folder + "download.txt");
+       f.post(logic_cmd_downloadFile, req, sizeof(req));
+     }},
+};
+
+std::string lookupStepName(const ::testing::TestParamInfo<lookupStep>& info) {
+  return info.param.name;
+}
+
+class stopDuringALookup : public ::testing::TestWithParam<lookupStep> {};
+
+// Clients one after the other post a request whose first step looks a name
+// up while the resolver answers nothing, and are stopped during that
+// lookup (or its wait for a lookup thread). Every stop leaves its lookup
+// behind, yet the process keeps at most nameLookup::kThreads more threads
+// and descriptors than before, however many stops came, whoever looked
+// the name up; once the resolver answers, they end.
+TEST_P(stopDuringALookup, StopsLeaveAtMostTheBoundOfLookupsBehind) {
+  const lookupStep& step = GetParam();
   const int kStops = 50;
   loginFlow f;
   stopRig rig;
+  dbtest::TempDir files;
   // Each round's client is made as this one was: a round leaves only what
   // its stop left behind.
   f.restartClient();
   const size_t threads = entriesOf("/proc/self/task");
   const size_t descriptors = entriesOf("/proc/self/fd");
-  imtest::stalledLookup::stall(kServerName);
+  imtest::stalledLookup::stall(step.stalled);
   for (int i = 0; i < kStops; ++i) {
     const int stalled = imtest::stalledLookup::stalled();
-    req_LoginParamBean req = f.request(100 + i);
-    f.post(logic_cmd_login, req, sizeof(req));
+    step.post(f, i, files.path() + "/");
     ASSERT_TRUE(imtest::waitUntil(
         [&] {
           return imtest::stalledLookup::stalled() > stalled || nameLookup::waiting() > 0;
@@ -845,13 +885,42 @@ TEST(stopDuringALookup, StopsLeaveAtMostTheBoundOfLookupsBehind) {
   };
   // What a stop lets go ends at its next step; the lookups stay.
   const bool bounded = imtest::waitUntil(within, kStopWaitMs);
-  std::printf("[ lookups ] %d stops during a lookup: %zd threads, %zd descriptors more\n",
-              kStops, static_cast<ssize_t>(entriesOf("/proc/self/task") - threads),
+  std::printf("[ lookups ] %s: %d stops during a lookup: %zd threads, %zd descriptors more\n",
+              step.name, kStops, static_cast<ssize_t>(entriesOf("/proc/self/task") - threads),
               static_cast<ssize_t>(entriesOf("/proc/self/fd") - descriptors));
   EXPECT_TRUE(bounded);
   EXPECT_LE(imtest::stalledLookup::stalled(), nameLookup::kThreads);
   imtest::stalledLookup::letGo();
   EXPECT_TRUE(imtest::waitUntil([] { return nameLookup::running() == 0; }, kStopWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, stopDuringALookup, ::testing::ValuesIn(kLookupSteps),
+                         lookupStepName);
+
+// ---- a login behind a name lookup that does not answer ------------------------------------
+
+// The pre-login names the service by a name whose lookup does not answer:
+// the login waits for it no longer than the connect time-out, on the
+// engine's clock, and is answered -1 (no server reached), as when the name
+// does not resolve; the lookup is left behind.
+TEST(loginBehindALookup, IsAnsweredOnceTheConnectTimeOutHasPassed) {
+  loginFlow f;
+  stopRig rig;
+  imtest::stalledLookup::stall(kServerName);
+  req_LoginParamBean req = f.request(31);
+  f.post(logic_cmd_login, req, sizeof(req));
+  ASSERT_TRUE(
+      imtest::waitUntil([] { return imtest::stalledLookup::stalled() > 0; }, kStopWaitMs));
+  clockOffset::advance(reqChannel::kConnectTimeoutMs);
+  // A hang check far below the resolver's own time (stalledLookup::kStallMs).
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kStopWaitMs));
+  const hostEvent answer = f.host.of(logic_cmd_login)[0];
+  EXPECT_EQ(answer.localID, 31);
+  EXPECT_EQ(answer.code, err_net);
+  EXPECT_EQ(answer.userid, 0);
+  EXPECT_TRUE(f.waitLoginsDone());
+  EXPECT_EQ(f.state(), enetState_noLogin);
+  EXPECT_EQ(imtest::stalledLookup::stalled(), 1);
 }
 
 // ---- an idle client ---------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <future>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -436,6 +437,43 @@ TEST_F(HostApi, ARecordCommandWithoutItsRecordIsAnsweredAtOnce) {
   EXPECT_EQ(logout.code, err_sdk_offLineLoginStatus);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(m_callback.got().size(), answers);
+}
+
+// A callback that throws at every delivery: a standard exception first,
+// then something else.
+class ThrowingCallback : public KeepCallback {
+ public:
+  int onMsg(unsigned short cmd, void* record, int len) override {
+    KeepCallback::onMsg(cmd, record, len);
+    if (got().size() == 1) throw std::runtime_error("host failure");
+    throw 42;
+  }
+};
+
+// What a callback throws stops at the engine's edge: it is logged at error
+// level, and the client goes on - it delivers the next answer, answers a
+// synchronous call and stops as usual.
+TEST(HostCallback, WhatItThrowsIsLoggedAndTheClientGoesOn) {
+  IM_RUN_ALONE_IN_A_PROCESS();  // its log is under its own root
+  RootDir root;
+  ThrowingCallback cb;
+  const int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  for (long long localID : {1, 2}) {
+    _sdkcmd_base req;
+    req.localID = localID;
+    EXPECT_GT(sendRequest(id, logic_cmd_getPwRule, &req, sizeof(req), nullptr), 0);
+  }
+  ASSERT_TRUE(waitFor(cb, 2));
+  resp_commonResult logout;
+  EXPECT_GT(sendRequest(id, logic_cmd_logout, nullptr, 0, &logout), 0);
+  EXPECT_EQ(logout.code, err_sdk_offLineLoginStatus);
+  const std::string log = loggedSoFar(id, root.path());
+  const std::string line = "<sdklog_err><comm><app> the host's callback threw at msg = " +
+                           std::to_string(logic_cmd_getPwRule) + ": ";
+  EXPECT_NE(log.find(line + "host failure"), std::string::npos);
+  EXPECT_NE(log.find(line + "not a std::exception"), std::string::npos);
+  uninitClient(id);
 }
 
 // A host callback that sends a synchronous command from inside the

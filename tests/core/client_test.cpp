@@ -180,6 +180,22 @@ TEST_F(Clients, ConfigurationItemsOfTheManager) {
   EXPECT_EQ(ex.area, "127.0.0.1:1");
 }
 
+// Every item that setConfig reads a value of refuses a null one (0) and
+// changes nothing: a null cfg_netStatus is no "no network" for every client.
+TEST_F(Clients, ANullValueIsRefusedByEveryItemThatReadsOne) {
+  sdkClient* a = build();
+  ASSERT_NE(a, nullptr);
+  a->setNetStat(enetState_Worker);
+  for (int item : {cfg_lastLogininfo, cfg_netproxy, cfg_netStatus, cfg_loginAddress,
+                   cfg_setLogFlag, cfg_screenStatus, cfg_textCoding, cfg_InterConnect,
+                   cfg_notifyStatus, cfg_subserverInfo, cfg_language}) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(setConfig(a->getClientID(), item, nullptr), 0);
+  }
+  EXPECT_EQ(a->getNetStat(), enetState_Worker);
+  EXPECT_TRUE(a->hasHL());
+}
+
 TEST_F(Clients, NotifyStatusNeedsAWorkingClient) {
   sdkClient* c = build();
   ASSERT_NE(c, nullptr);

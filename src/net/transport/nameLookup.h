@@ -25,9 +25,15 @@
 
 #include <netdb.h>
 
+#include "common/takenByLegacy.h"
+
+#ifdef IM_LEGACY
+#pragma push_macro("imsdk")
+#undef imsdk
+#endif
 namespace imsdk {
 
-class nameLookup {
+class IM_TAKEN_BY_LEGACY nameLookup {
  public:
   // Lookup threads of the process at once.
   static constexpr int kThreads = 8;
@@ -72,6 +78,12 @@ class nameLookup {
   bool m_queued;
 };
 
+// The older core's lookups count against the same bound: it uses this class
+// from libtorvane.so.
+IM_TAKEN_INTO_LEGACY(nameLookup)
 }  // namespace imsdk
+#ifdef IM_LEGACY
+#pragma pop_macro("imsdk")
+#endif
 
 #endif

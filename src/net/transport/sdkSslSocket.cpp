@@ -192,10 +192,22 @@ void sdkSslSocket::awaitLookup(nameLookup& lookup) {
     apache::thrift::GlobalOutput.printf(
         "name lookup of %s waits: %d lookups of the process still run", host_.c_str(),
         nameLookup::kThreads);
+  // The lookup has the connect time-out of its own, on the engine's clock:
+  // a resolver that does not answer fails the open as a name that does
+  // not resolve, and the lookup is left behind.
+  const int64_t due = connTimeout_ > 0 ? tools::get_Startmsec() + connTimeout_ : 0;
   while (!lookup.settle()) {
     if (m_stopAsked.load())
       throw TTransportException(TTransportException::INTERRUPTED, "connect: stopped");
-    if (waitFor(lookup.readyFd(), POLLIN, static_cast<int>(kRoundMs)) < 0)
+    int64_t wait = kRoundMs;
+    if (due != 0) {
+      const int64_t left = due - tools::get_Startmsec();
+      if (left <= 0)
+        throw TTransportException(TTransportException::NOT_OPEN,
+                                  "Could not resolve host for client socket: timed out.");
+      wait = std::min(wait, left);
+    }
+    if (waitFor(lookup.readyFd(), POLLIN, static_cast<int>(wait)) < 0)
       throw TTransportException(TTransportException::NOT_OPEN, "connect: poll failed");
   }
 }

@@ -6,12 +6,13 @@
 //   in every poll), and the
 //   stop stands for the socket's life: an open() after it, even one made
 //   before the connect began, raises INTERRUPTED without connecting.
-// - open resolves the host (nameLookup: the resolver's own time-outs
-//   bound it; a stop leaves it behind; at most nameLookup::kThreads run in
-//   the process, a lookup beyond them waits for one to end) and connects
-//   TCP in rounds of at
-//   most a second that see RdyClose, within the connect time-out (none
-//   when it is 0); a host that does not resolve, or a connect that fails
+// - open resolves the host (nameLookup, within the connect time-out on
+//   the engine's clock, or the resolver's own time-outs when none is set;
+//   a stop or the time-out leaves it behind; at most nameLookup::kThreads
+//   run in the process, a lookup beyond them waits for one to end) and
+//   connects TCP in rounds of at most a second that see RdyClose, within
+//   the connect time-out (none when it is 0); a host that does not
+//   resolve in time, or a connect that fails
 //   or passes its time-out, raises NOT_OPEN, as the library's socket does.
 //   The TLS handshake follows lazily (first read or write, or
 //   checkHandshake). The whole handshake has one deadline, the connect
@@ -151,8 +152,9 @@ class IM_TAKEN_BY_LEGACY sdkSslSocket : public sdkSocket {
   // host's name lookup.
   void connectRounds();
   // Waits for the lookup (or for a thread to run it) in rounds that see
-  // RdyClose: INTERRUPTED when a stop comes first, which leaves the lookup
-  // behind.
+  // RdyClose, at most the connect time-out on the engine's clock:
+  // INTERRUPTED when a stop comes first, NOT_OPEN when the time-out
+  // passes; either leaves the lookup behind.
   void awaitLookup(nameLookup& lookup);
   // One address of the host: the connected descriptor, or -1 with errno
   // (ETIMEDOUT when the deadline passed, EINTR when a stop was asked).
