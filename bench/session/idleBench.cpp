@@ -29,13 +29,10 @@ bool engineThread(long tid, const threadCpu& t) {
 // time uninitClient takes to stop it (stop_ms).
 void BM_idleClient(benchmark::State& state) {
   const int kIdleMs = 2000;
-  if (!world().up) {
-    state.SkipWithError("the local server did not start");
-    return;
-  }
-  auto s = std::make_unique<readerSession>();
-  if (!s->ok || !imtest::waitUntil(
-                    [&] { return s->client.client->getNetMgr()->isNotifyRun(); }, 10000)) {
+  std::unique_ptr<readerSession> s = signedInReader(state);
+  if (!s) return;
+  if (!imtest::waitUntil([&] { return s->client.client->getNetMgr()->isNotifyRun(); },
+                         10000)) {
     state.SkipWithError("the reader did not sign in");
     return;
   }

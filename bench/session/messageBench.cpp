@@ -43,6 +43,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -311,15 +312,9 @@ class batchRecorder {
 // of taking them from the pushes alone.
 void BM_pushedMessages(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  if (!world().up) {
-    state.SkipWithError("the local server did not start");
-    return;
-  }
-  readerSession s;
-  if (!s.ok) {
-    state.SkipWithError("the reader did not sign in");
-    return;
-  }
+  const std::unique_ptr<readerSession> reader = signedInReader(state);
+  if (!reader) return;
+  readerSession& s = *reader;
   double pushed = 0;
   double wire = 0;
   int64_t ahead = 0;
@@ -389,16 +384,10 @@ int postedRounds() {
 // and marks exist before the rounds).
 void BM_postedMessages(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
+  const std::unique_ptr<readerSession> reader = signedInReader(state);
+  if (!reader) return;
+  readerSession& s = *reader;
   benchWorld& w = world();
-  if (!w.up) {
-    state.SkipWithError("the local server did not start");
-    return;
-  }
-  readerSession s;
-  if (!s.ok) {
-    state.SkipWithError("the reader did not sign in");
-    return;
-  }
   cacheMgr* cache = s.client.logic()->getCacheMgr();
   // A round of the engine: the messages posted and waited for up to their
   // last commit; the wall time, or a negative one when the bound passed.
@@ -547,15 +536,9 @@ void BM_postedMessages(benchmark::State& state) {
 
 void BM_sentMessages(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  if (!world().up) {
-    state.SkipWithError("the local server did not start");
-    return;
-  }
-  readerSession s;
-  if (!s.ok) {
-    state.SkipWithError("the reader did not sign in");
-    return;
-  }
+  const std::unique_ptr<readerSession> reader = signedInReader(state);
+  if (!reader) return;
+  readerSession& s = *reader;
   double seconds = 0;
   size_t sent = 0;
   long long localID = 1000;

@@ -213,4 +213,17 @@ int64_t readerSession::sessionID() {
   return id;
 }
 
+std::unique_ptr<readerSession> signedInReader(benchmark::State& state) {
+  if (!world().up) {
+    state.SkipWithError("the local server did not start");
+    return nullptr;
+  }
+  auto s = std::make_unique<readerSession>();
+  if (!s->ok) {
+    state.SkipWithError("the reader did not sign in");
+    return nullptr;
+  }
+  return s;
+}
+
 }  // namespace sessionbench

@@ -11,10 +11,13 @@
 #ifndef IMBENCH_SESSION_SESSIONWORLD_H
 #define IMBENCH_SESSION_SESSIONWORLD_H
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -179,6 +182,10 @@ class readerSession {
   benchClient client;
   bool ok = false;
 };
+
+// The reader's session for a benchmark; null, with the benchmark skipped
+// saying why, when the server does not serve or the reader did not sign in.
+std::unique_ptr<readerSession> signedInReader(benchmark::State& state);
 
 }  // namespace sessionbench
 
