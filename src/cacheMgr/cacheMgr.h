@@ -510,7 +510,15 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void sendBuddyToUI(bool bsync);
   void sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, bool bsync);
   void sendGroupListtoUI(bool bsync);
-  bool sendContactoUI();
+  // The recent conversations (command 30). To a synchronous caller of 30:
+  // one record with every conversation (flag 5), which answers it. To the
+  // host's callback: pages (flags 1, 2, 4; one record of flag 5 when 30 or
+  // fewer), which answer no synchronous caller and reach the callback one
+  // after another, no other record of 30 between them. False when the last
+  // record could not be taken.
+  enum contactListTo { contacts_caller, contacts_callback };
+  bool sendContactoUI(contactListTo to = contacts_callback);
+  // One changed conversation (flag 8), to the host's callback.
   bool sendContactoUI(st_dbReContactBean& entry);
   bool buildRecontact(st_reContact& rc);
 
@@ -603,6 +611,11 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Posts a record taken from the pool; the record is returned to the pool
   // when the post fails.
   bool post(unsigned short cmd, _sdkrespcmd_base* rec, bool bsync);
+  // Records of 30 for the host's callback, in order: the plug-ins' stage
+  // runs first, with no lock held, then they are offered under
+  // m_contactPostLocker, so that no other record of 30 comes between them.
+  // A record not posted goes back to the pool; false then.
+  bool toCallback(const std::vector<resp_reContactList*>& recs);
   // A buddy list record of flag for a vector or map of buddies; null for
   // an empty collection or when no record can be taken.
   template <class C>
@@ -625,6 +638,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
 
   CLocker m_contaceLocker;
   std::vector<st_dbReContactBean> m_vtRecontact IM_GUARDED_BY(m_contaceLocker);
+  // Held while toCallback offers one list's records of 30 (the offers never
+  // wait); guards no data.
+  CLocker m_contactPostLocker;
   buddyMap m_buddys IM_GUARDED_BY(m_buddyLocker);
   // Buddy pages with a pushed change the file refused this session.
   std::set<int32> m_unstampedPages IM_GUARDED_BY(m_buddyLocker);

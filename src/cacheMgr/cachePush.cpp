@@ -317,10 +317,10 @@ bool cacheMgr::sendContactoUI(st_dbReContactBean& entry) {
   if (rec == nullptr) return false;
   rec->flag = contact_one;
   rec->_vt.push_back(rc);
-  return post(logic_cmd_reContactList, rec, false);
+  return toCallback({rec});
 }
 
-bool cacheMgr::sendContactoUI() {
+bool cacheMgr::sendContactoUI(contactListTo to) {
   std::vector<st_reContact> views;
   {
     CLockHelper guard(&m_contaceLocker, true);
@@ -333,23 +333,61 @@ bool cacheMgr::sendContactoUI() {
           static_cast<int>(rc.unreadCnt));
     }
   }
-  const size_t page = MAX_RECONTACT_PAGE_CNT;
-  auto take = [this](int8 flag, size_t from, size_t to, const std::vector<st_reContact>& v) {
+  auto take = [this, &views](int8 flag, size_t from, size_t to) -> resp_reContactList* {
     resp_reContactList* rec =
         static_cast<resp_reContactList*>(m_client->getCmdData(logic_cmd_reContactList, false));
-    if (rec == nullptr) return false;
+    if (rec == nullptr) return nullptr;
     rec->flag = flag;
-    rec->_vt.assign(v.begin() + static_cast<std::ptrdiff_t>(from),
-                    v.begin() + static_cast<std::ptrdiff_t>(to));
-    post(logic_cmd_reContactList, rec, false);
-    return true;
+    rec->_vt.assign(views.begin() + static_cast<std::ptrdiff_t>(from),
+                    views.begin() + static_cast<std::ptrdiff_t>(to));
+    return rec;
   };
-  if (views.size() <= page) return take(contact_whole, 0, views.size(), views);
-  size_t pages = views.size() / page;
-  for (size_t i = 0; i < pages; i++) {
-    take(i == 0 ? contact_firstPage : contact_nextPage, i * page, (i + 1) * page, views);
+  const size_t page = MAX_RECONTACT_PAGE_CNT;
+  if (to == contacts_caller || views.size() <= page) {
+    resp_reContactList* whole = take(contact_whole, 0, views.size());
+    if (whole == nullptr) return false;
+    return to == contacts_caller ? post(logic_cmd_reContactList, whole, false)
+                                 : toCallback({whole});
   }
-  return take(contact_lastPage, pages * page, views.size(), views);
+  std::vector<resp_reContactList*> pages;
+  const size_t full = views.size() / page;
+  for (size_t i = 0; i < full; i++) {
+    // A page for which no record can be taken is left out.
+    if (auto* rec =
+            take(i == 0 ? contact_firstPage : contact_nextPage, i * page, (i + 1) * page))
+      pages.push_back(rec);
+  }
+  resp_reContactList* last = take(contact_lastPage, full * page, views.size());
+  if (last != nullptr) pages.push_back(last);
+  toCallback(pages);
+  return last != nullptr;
+}
+
+bool cacheMgr::toCallback(const std::vector<resp_reContactList*>& recs) {
+  const unsigned short cmd = logic_cmd_reContactList;
+  IdispatchMgr* d = m_client->getDispatchMgr();
+  std::vector<innerMsg> msgs(recs.size());
+  for (size_t i = 0; i < recs.size(); i++) {
+    msgs[i].pData = recs[i];
+    msgs[i].len = recs[i]->getSize();
+    // The host's callback takes them: a synchronous caller of 30 waits for
+    // a list of its own.
+    msgs[i].session = innerMsg::kNoWaiter;
+    if (d != nullptr) d->reponseStage(static_cast<short>(cmd), &msgs[i], msgs[i].size());
+  }
+  std::vector<bool> posted(recs.size(), false);
+  if (d != nullptr) {
+    CLockHelper guard(&m_contactPostLocker, true);
+    for (size_t i = 0; i < msgs.size(); i++)
+      posted[i] = d->offerReponse(static_cast<short>(cmd), &msgs[i], msgs[i].size()) != 0;
+  }
+  bool all = true;
+  for (size_t i = 0; i < recs.size(); i++) {
+    if (posted[i]) continue;
+    m_client->freeCmdata(cmd, recs[i], false);
+    all = false;
+  }
+  return all;
 }
 
 }  // namespace imsdk

@@ -291,8 +291,13 @@ class resp_SearchResult : public _sdkrespcmd_base {
   IM_RECORD(resp_SearchResult)
 };
 
-// flag: 5 whole list, 1 first page, 2 following page, 4 last page, 8 one
-// changed conversation.
+// The recent conversations. A synchronous 30 returns them all in its result
+// record (flag 5) and sends the callback nothing. A posted 30, a login,
+// setConfig(cfg_getLoginDatagain) and a 128 of every conversation send the
+// list to the callback with localID 0: one record of flag 5 when it holds
+// 30 or fewer, else pages, flag 1 first, 2 for each page after it, 4 last
+// (the rest, possibly none); the pages of one list come one after another,
+// no other event 30 between them. Flag 8: one changed conversation.
 #define IM_FIELDS_resp_reContactList(F)                                                    \
   /* how the list is sent: 5 the whole list in one record, 1 the first page, 2 a following \
      page, 4 the last page, 8 one changed conversation; a page holds                       \

@@ -248,9 +248,21 @@ class resp_getHistoryMsg : public _sdkrespcmd_base {
   IM_RECORD(resp_getHistoryMsg)
 };
 
+// Command 21 marks the conversation read up to the newest message stored
+// on the device (the last one without a gap before it), here and on the
+// server, and so on every device of the user: every message the device
+// holds of the conversation, also those the user has not seen. msgID is not
+// read; send 21 once the user has seen the conversation's newest message.
+// The answer: 0; 0xFF000010 (err_setMsgreaded_invalidMsgid) when nothing
+// newer than the mark is stored, and nothing is sent; 0 with nothing sent
+// when the conversation has nothing stored; the server's code when it
+// refuses, -1 when it cannot be reached (the device's mark moves all the
+// same); 0 while the login's synchronisation runs, the mark going to the
+// server when it ends. While nobody is signed in (a lost session, an
+// offline login) 21 is answered -1: send it again once signed in.
 #define IM_FIELDS_req_setMsgReaded(F)                            \
   F(int64, targetID, , PLAIN, DUMP, KEEP) /* the conversation */ \
-  F(int64, msgID, , PLAIN, DUMP, KEEP)    /* the newest message id that the user has read */
+  F(int64, msgID, , PLAIN, DUMP, KEEP)    /* not read: the newest message stored is marked */
 #define IM_POLICY_req_setMsgReaded (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_setMsgReaded : public _sdkcmd_base {

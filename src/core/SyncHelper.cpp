@@ -285,6 +285,13 @@ void* SyncHelper::getData(long long cmd, int id, int64 localID) {
   return w == nullptr || w->owed ? nullptr : w->result;
 }
 
+bool SyncHelper::awaited(long long cmd, int id, int64 localID) {
+  shard& s = shardOf(cmd, id, localID);
+  CLockHelper guard(&s.lock, true);
+  const waiter* w = find(s, cmd, id, localID);
+  return w != nullptr && !w->answered && !w->lateDropped;
+}
+
 size_t SyncHelper::waiting(int id) {
   size_t n = 0;
   for (shard& s : m_shards) {

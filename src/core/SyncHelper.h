@@ -77,6 +77,9 @@ class SyncHelper {
   void forget(int id);
   // The record of a waiting caller, or null.
   void* getData(long long cmd, int id, int64 localID);
+  // Whether the next answer of the key is a caller's: one waits for it, or
+  // was released unanswered and still owes it.
+  bool awaited(long long cmd, int id, int64 localID);
   // Number of callers of a client waiting now.
   size_t waiting(int id);
   // Number of keys of a client whose callers were released unanswered and

@@ -14,6 +14,7 @@
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
+#include "core/SyncHelper.h"
 #include "core/errCode.h"
 #include "logic/cmdAnswer.h"
 #include "logic/featureFrame.h"
@@ -62,7 +63,12 @@ bool logicMgr::cmd_getMySelf(void* data, int len, bool sync) {
 }
 
 bool logicMgr::cmd_getReContactList(void*, int, bool) {
-  m_cacheMgr.sendContactoUI();
+  // 30 carries no record and so no localID: a synchronous caller waits
+  // under localID 0, and its answer is the whole list in one record; a
+  // posted 30 is answered in pages.
+  const bool caller =
+      SyncHelper::instance()->awaited(logic_cmd_reContactList, m_pCli->getClientID(), 0);
+  m_cacheMgr.sendContactoUI(caller ? cacheMgr::contacts_caller : cacheMgr::contacts_callback);
   return true;
 }
 

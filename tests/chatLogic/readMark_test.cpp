@@ -1,7 +1,11 @@
 // Read marks: the conversation's stored marks, the network state and the
 // synchronisation decide the answer, the server call, the queue and the
-// local mark; and the system messages' read flags and pages.
+// local mark, as the command reference says; and the system messages' read
+// flags and pages.
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recSysMsg.h"
@@ -33,27 +37,51 @@ struct markCase {
   long long sentId;  // 0: no server call
   size_t queued;
   long long localMark;  // maxReadedID afterwards (0: no row)
+  // What the command reference says of 21 that the case shows, in its
+  // words (null: nothing of its own).
+  const char* reference;
 };
 
 const markCase kMarkCases[] = {
     // Nothing stored that a mark covers: nothing is sent, queued or marked.
-    {"new conversation", false, 0, 0, enetState_Worker, false, ok, 40, true, 0, 0, 0, 0},
+    {"new conversation", false, 0, 0, enetState_Worker, false, ok, 40, true, 0, 0, 0, 0,
+     "0 with nothing sent when the conversation has nothing stored"},
     {"a row without a settable mark", true, 0, 0, enetState_Worker, false, ok, 40, true, 0, 0,
-     0, 0},
-    {"nothing stored offline", false, 0, 0, enetState_noLogin, false, ok, 50, true, 0, 0, 0,
-     0},
+     0, 0, nullptr},
+    {"nothing stored offline", false, 0, 0, enetState_noLogin, false, ok, 50, true, 0, 0, 0, 0,
+     nullptr},
     {"goes to the newest stored", true, 0, 50, enetState_Worker, false, ok, 10, true, 0, 50, 0,
-     50},
+     50, "marks the conversation read up to the newest message stored"},
+    {"a newer id is not read either", true, 0, 50, enetState_Worker, false, ok, 90, true, 0,
+     50, 0, 50, "msgID is not read"},
     {"nothing new is refused", true, 50, 50, enetState_Worker, false, ok, 60, false,
-     static_cast<int>(err_setMsgreaded_invalidMsgid), 0, 0, 50},
-    {"offline is queued", true, 0, 50, enetState_ReLogin, false, ok, 50, true, -1, 0, 1, 0},
-    {"no login is queued", true, 0, 50, enetState_noLogin, false, ok, 50, true, -1, 0, 1, 0},
-    {"synchronising is queued", true, 0, 50, enetState_Worker, true, ok, 50, true, 0, 0, 1, 0},
+     static_cast<int>(err_setMsgreaded_invalidMsgid), 0, 0, 50,
+     "0xFF000010 (err_setMsgreaded_invalidMsgid) when nothing newer than the mark is stored, "
+     "and nothing is sent"},
+    {"offline is queued", true, 0, 50, enetState_ReLogin, false, ok, 50, true, -1, 0, 1, 0,
+     nullptr},
+    {"no login is queued", true, 0, 50, enetState_noLogin, false, ok, 50, true, -1, 0, 1, 0,
+     nullptr},
+    {"synchronising is queued", true, 0, 50, enetState_Worker, true, ok, 50, true, 0, 0, 1, 0,
+     "0 while the login's synchronisation runs"},
     {"server refusal still marks", true, 0, 50, enetState_Worker, false, refusedWith7, 50,
-     true, 7, 50, 0, 50},
+     true, 7, 50, 0, 50, "the server's code when it refuses"},
     {"unreachable still marks", true, 0, 50, enetState_Worker, false, unreachable, 50, true,
-     -1, 50, 0, 50},
+     -1, 50, 0, 50, "-1 when it cannot be reached (the device's mark moves all the same)"},
 };
+
+// What the command reference (docs/commands.md, printed from the record's
+// declaration in src/cmd/recMessage.h) says of req_setMsgReaded: its
+// paragraph and field table, as one text.
+std::string referenceOf21() {
+  std::ifstream in(IMTEST_COMMAND_REFERENCE);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+  const size_t from = text.find("<a id=\"r-req_setMsgReaded\">");
+  if (from == std::string::npos) return std::string();
+  return text.substr(from, text.find("\n#### ", from) - from);
+}
 
 class readMarkTest : public messageFixture, public ::testing::WithParamInterface<markCase> {};
 
@@ -97,6 +125,13 @@ TEST_P(readMarkTest, AnswersCallsQueuesAndMarks) {
   EXPECT_EQ(marks(kPeer).maxReadedID, c.localMark);
   // The handler answers once with the response record; nothing else.
   EXPECT_TRUE(client.got().empty());
+  if (c.reference != nullptr) {
+    const std::string reference = referenceOf21();
+    ASSERT_FALSE(reference.empty()) << "no req_setMsgReaded in " << IMTEST_COMMAND_REFERENCE;
+    EXPECT_NE(reference.find(c.reference), std::string::npos)
+        << "the command reference does not say \"" << c.reference << "\":\n"
+        << reference;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(table, readMarkTest, ::testing::ValuesIn(kMarkCases),

@@ -501,6 +501,34 @@ class TimeoutScope {
   ~TimeoutScope() { SyncHelper::instance()->setTimeoutMs(SyncHelper::kDefaultTimeoutMs); }
 };
 
+// A key is awaited while the next answer of it is a caller's: from its
+// registration until that answer came, through a time-out that released
+// its caller; an answer copied already leaves the next one to the host.
+TEST(SyncWaits, AKeyIsAwaitedUntilItsCallersAnswerCame) {
+  SyncHelper* sync = SyncHelper::instance();
+  sync->init(2);
+  TimeoutScope scope(20);
+  EXPECT_FALSE(sync->awaited(30, 2, 77));
+  resp_reContactList released;
+  ASSERT_TRUE(sync->regist(30, 2, 77, &released));
+  EXPECT_TRUE(sync->awaited(30, 2, 77));
+  EXPECT_FALSE(sync->awaited(30, 2, 78));
+  EXPECT_FALSE(sync->awaited(30, 1, 77));
+  EXPECT_FALSE(sync->wait(30, 2, 77));  // 20 ms
+  EXPECT_TRUE(sync->awaited(30, 2, 77));
+  resp_reContactList late;
+  late.localID = 77;
+  EXPECT_EQ(sync->deliver(30, 2, &late), SyncHelper::kDropped);
+  EXPECT_FALSE(sync->awaited(30, 2, 77));
+
+  resp_reContactList answered;
+  ASSERT_TRUE(sync->regist(30, 2, 77, &answered));
+  EXPECT_EQ(sync->deliver(30, 2, &late), SyncHelper::kCopied);
+  EXPECT_FALSE(sync->awaited(30, 2, 77));
+  EXPECT_TRUE(sync->wait(30, 2, 77));
+  EXPECT_FALSE(sync->awaited(30, 2, 77));
+}
+
 TEST(SyncWaits, OnlyFileTransfersWaitForTheirAnswerWithoutTimeOut) {
   for (long long cmd : {37, 38, 60, 74, 75, 118})
     EXPECT_TRUE(SyncHelper::waitsForAnswer(cmd)) << cmd;

@@ -1,8 +1,10 @@
 // childProcess: a program of the tests run as a process of its own, which
 // writes its lines on descriptor 3 and reads the test's lines on its
 // standard input; what its engine prints goes nowhere, or into a pipe that
-// the test holds and does not read (unreadOutput). The destructor kills a
-// child that is still running.
+// the test holds and does not read (unreadOutput). A program that writes
+// its lines on standard output (im_local_server) has them read as the
+// lines (linesOnStdout). The destructor kills a child that is still
+// running.
 #ifndef IMTEST_SUPPORT_CHILDPROCESS_H
 #define IMTEST_SUPPORT_CHILDPROCESS_H
 
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +29,7 @@ class childProcess {
  public:
   static constexpr int kLineFd = 3;
 
-  enum output { discardedOutput, unreadOutput };
+  enum output { discardedOutput, unreadOutput, linesOnStdout };
 
   explicit childProcess(const std::vector<std::string>& args,
                         output stdoutTo = discardedOutput) {
@@ -52,6 +55,8 @@ class childProcess {
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     if (stdoutTo == unreadOutput)
       posix_spawn_file_actions_adddup2(&actions, console[1], STDOUT_FILENO);
+    else if (stdoutTo == linesOnStdout)
+      posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     else
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
@@ -76,6 +81,23 @@ class childProcess {
   childProcess& operator=(const childProcess&) = delete;
 
   bool started() const { return m_pid > 0; }
+  // Sends the running child signal sig; false when it has ended.
+  bool signal(int sig) const { return m_pid > 0 && kill(m_pid, sig) == 0; }
+  // The child's state letter as /proc shows it ('T' stopped), or 0.
+  char state() const {
+    char state = 0;
+    const std::string path = "/proc/" + std::to_string(m_pid) + "/stat";
+    if (FILE* f = m_pid > 0 ? fopen(path.c_str(), "r") : nullptr) {
+      // "pid (name) S ...": the name may hold blanks, never the last ')'.
+      char line[512] = {};
+      const size_t n = fread(line, 1, sizeof line - 1, f);
+      fclose(f);
+      const std::string text(line, n);
+      const size_t close = text.rfind(')');
+      if (close != std::string::npos && close + 2 < text.size()) state = text[close + 2];
+    }
+    return state;
+  }
   // Reads the child's lines until one is word; false when the child
   // closed its end or wrote nothing for timeoutMs.
   bool waitLine(const std::string& word, int timeoutMs = 300000) {

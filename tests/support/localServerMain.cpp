@@ -1,7 +1,8 @@
 // im_local_server: the local access server as a program, for the demo and
 // for benchmarks. It seeds two accounts that are each other's contacts and
 // share a group, prints where it serves, and serves until SIGINT or SIGTERM
-// arrives or its time limit passes.
+// arrives or its time limit passes (a stop and continue of the process,
+// SIGSTOP and SIGCONT, ends neither).
 //
 //   im_local_server [--time-limit SEC] [--push-idle MS] [--password PW]
 //                   [--cert PEM --key PEM] [--large] [--file-rate BYTES]
@@ -17,6 +18,7 @@
 // "push PORT", "files PORT", "account LOGIN USERID" for each seeded
 // account, then "ready". The file endpoint serves the uploads' and the
 // pre-login's file addresses.
+#include <errno.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -99,6 +101,30 @@ void usage(FILE* to, const char* program) {
       program);
 }
 
+const long long kNsPerSec = 1000000000LL;
+
+long long monotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * kNsPerSec + now.tv_nsec;
+}
+
+// Waits for one of signals until limitSec have passed on the monotonic
+// clock: true when one came. A wait that something else interrupts (the
+// process stopped and continued, SIGSTOP and SIGCONT) goes on for what is
+// left of the limit.
+bool waitForStop(const sigset_t& signals, int limitSec) {
+  const long long deadline = monotonicNs() + limitSec * kNsPerSec;
+  for (;;) {
+    const long long left = deadline - monotonicNs();
+    if (left <= 0) return false;
+    const timespec wait{static_cast<time_t>(left / kNsPerSec),
+                        static_cast<long>(left % kNsPerSec)};
+    if (sigtimedwait(&signals, nullptr, &wait) > 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,9 +155,8 @@ int main(int argc, char** argv) {
   std::printf("ready\n");
   std::fflush(stdout);
 
-  const timespec limit{options.timeLimitSec, 0};
-  const int got = sigtimedwait(&stopSignals, nullptr, &limit);
-  std::printf("%s\n", got > 0 ? "stopped" : "time limit");
+  std::printf("%s\n",
+              waitForStop(stopSignals, options.timeLimitSec) ? "stopped" : "time limit");
   server.stop();
   return 0;
 }

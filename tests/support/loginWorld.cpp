@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cmd/cmdTable.h"
+#include "cmd/recBuddy.h"
 #include "cmd/recFile.h"
 #include "cmd/recGroup.h"
 #include "cmd/recMessage.h"
@@ -80,6 +81,10 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
         e.groupLevels[g.groupID] = g.level;
     } else if (cmd == logic_cmd_netNotifyer) {
       e.netState = static_cast<resp_netNotifyer*>(resp)->type;
+    } else if (cmd == logic_cmd_reContactList) {
+      const auto* list = static_cast<resp_reContactList*>(resp);
+      e.flag = list->flag;
+      e.count = static_cast<int>(list->_vt.size());
     }
   }
   {

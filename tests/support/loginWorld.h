@@ -36,7 +36,8 @@ struct hostEvent {
   long long userid = 0;                  // 2: userid; 39: the sender; 40: userID
   long long messageID = 0;               // 19, 39: the message's id; 56, 57: the newest's
   long long targetID = 0;                // 31, 39, 56, 57: the conversation
-  int count = 0;                         // 56, 57: the messages counted
+  int count = 0;                         // 56, 57: the messages counted; 30: conversations
+  int flag = 0;                          // 30: the list's flag
   int messageType = 0;                   // 39: the message's type word
   std::map<long long, int> groupLevels;  // 32: each listed group's level word
   int netState = 0;                      // 109: the state of the network
