@@ -48,6 +48,10 @@ class FakeNet : public InetMgr {
     return true;
   }
   void stopNotify() override { stopped++; }
+  void stopForSessionEnd(bool tell) override {
+    stopped++;
+    if (tell) told++;
+  }
   long long getLastHBTime() override { return lastBeat.load(); }
   bool isNotifyRun() override { return false; }
   void pullNotifyMsg() override { pulled++; }
@@ -68,6 +72,7 @@ class FakeNet : public InetMgr {
   int lastCode = 0;
   std::atomic<int> started{0};
   std::atomic<int> stopped{0};
+  std::atomic<int> told{0};  // session ends told to the host (event 109)
   std::atomic<int> pulled{0};
   std::atomic<long long> lastBeat{0};
 };
@@ -111,6 +116,7 @@ class FakeSlot : public IPluginSlot {
   void initPluginDb(bool) override {}
 #ifndef IM_LEGACY
   void refuseUnposted(unsigned short, void*, unsigned int) override {}
+  unsigned int loginSession() override { return 0; }
 #endif
 #ifdef IM_LEGACY
   // The older contract's database shutdown, counted.
