@@ -473,57 +473,56 @@ INSTANTIATE_TEST_SUITE_P(SessionEnds, ZujTwoAccounts, ::testing::ValuesIn(kSessi
 
 // ---- a session lost, then a login -------------------------------------------------
 
-// A task alice sent while her session was lost, handed on to "net" behind
-// bob's login, is answered as cancelled before that login's answer and is
-// never sent, least of all from bob's account.
-TEST(ZujLostSession, ATaskOfTheLostSessionIsNeverSentAsTheNextAccount) {
+// How alice's session stands when she sends a task that reaches "net"
+// behind bob's login, and what the task is answered: lost, it is
+// cancelled with the session that bob's login ends; signed out, it is
+// refused as sent signed out.
+struct taskBeforeALogin {
+  const char* name;
+  void (*leave)(twoAccounts& w);
+  int code;
+};
+
+const taskBeforeALogin kTasksBeforeALogin[] = {
+    {"Lost", [](twoAccounts& w) { w.loseSession(); }, static_cast<int>(err_sdk_cancle)},
+    {"SignedOut", [](twoAccounts& w) { w.logout(); }, kZujNotDone},
+};
+
+void PrintTo(const taskBeforeALogin& t, std::ostream* os) { *os << t.name; }
+
+class ZujTaskBeforeALogin : public ::testing::TestWithParam<taskBeforeALogin> {};
+
+// The task is answered before bob's login is, and never sent, least of
+// all from bob's account.
+TEST_P(ZujTaskBeforeALogin, IsNeverSentAsTheNextAccount) {
+  const taskBeforeALogin& row = GetParam();
   twoAccounts w;
   ASSERT_TRUE(w.login("iso-alice"));
-  w.loseSession();
+  row.leave(w);
   const size_t sends = w.server.log().count("sendMessage");
   w.pause("net", true);
   w.pause("dataBase", true);
   w.postTask(71, w.carol);
   w.session.postLogin("iso-bob", 72);
   w.pause("dataBase", false);
-  // The task is stored and handed on to "net", behind bob's login.
+  // The task has run on "dataBase" (handed on to "net", behind bob's
+  // login, or refused there).
   ASSERT_TRUE(waitUntil([&] { return w.logged("zuj_db_sendTaskMsg===>END") >= 1; }));
   w.pause("net", false);
 
   ASSERT_TRUE(w.answered(logic_cmd_login, 72));
   EXPECT_EQ(w.host.codeOf(logic_cmd_login, 72), 0);
   ASSERT_TRUE(w.answered(logic_cmd_sendMessage, 71));
-  EXPECT_EQ(w.host.codeOf(logic_cmd_sendMessage, 71), err_sdk_cancle);
+  EXPECT_EQ(w.host.codeOf(logic_cmd_sendMessage, 71), row.code);
   EXPECT_LT(w.host.placeOf(logic_cmd_sendMessage, 71), w.host.placeOf(logic_cmd_login, 72));
   ASSERT_TRUE(w.session.loginsDone());
   EXPECT_EQ(w.server.log().count("sendMessage"), sends);
 }
 
-// A task sent once alice's logout was answered is refused as sent signed
-// out, and never sent, also when it would reach "net" behind bob's login.
-TEST(ZujLostSession, ATaskSentSignedOutIsRefusedAndNeverSent) {
-  twoAccounts w;
-  ASSERT_TRUE(w.login("iso-alice"));
-  w.logout();
-  const size_t sends = w.server.log().count("sendMessage");
-  w.pause("net", true);
-  w.pause("dataBase", true);
-  w.postTask(81, w.carol);
-  w.session.postLogin("iso-bob", 82);
-  w.pause("dataBase", false);
-  ASSERT_TRUE(waitUntil([&] {
-    return w.logged("zuj_db_sendTaskMsg===>END") >= 1 ||
-           w.host.placeOf(logic_cmd_sendMessage, 81) >= 0;
-  }));
-  w.pause("net", false);
-
-  ASSERT_TRUE(w.answered(logic_cmd_login, 82));
-  EXPECT_EQ(w.host.codeOf(logic_cmd_login, 82), 0);
-  ASSERT_TRUE(w.answered(logic_cmd_sendMessage, 81));
-  EXPECT_EQ(w.host.codeOf(logic_cmd_sendMessage, 81), kZujNotDone);
-  ASSERT_TRUE(w.session.loginsDone());
-  EXPECT_EQ(w.server.log().count("sendMessage"), sends);
-}
+INSTANTIATE_TEST_SUITE_P(AliceIs, ZujTaskBeforeALogin, ::testing::ValuesIn(kTasksBeforeALogin),
+                         [](const ::testing::TestParamInfo<taskBeforeALogin>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Bob signs in over alice's lost session: no room list he receives names
 // alice's room.
