@@ -48,10 +48,7 @@ class FakeNet : public InetMgr {
     return true;
   }
   void stopNotify() override { stopped++; }
-  void stopForSessionEnd(bool tell) override {
-    stopped++;
-    if (tell) told++;
-  }
+  void stopForSessionEnd(bool) override { stopped++; }
   long long getLastHBTime() override { return lastBeat.load(); }
   bool isNotifyRun() override { return false; }
   void pullNotifyMsg() override { pulled++; }
@@ -72,7 +69,6 @@ class FakeNet : public InetMgr {
   int lastCode = 0;
   std::atomic<int> started{0};
   std::atomic<int> stopped{0};
-  std::atomic<int> told{0};  // session ends told to the host (event 109)
   std::atomic<int> pulled{0};
   std::atomic<long long> lastBeat{0};
 };
