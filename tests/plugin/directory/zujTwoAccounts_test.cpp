@@ -137,6 +137,17 @@ class twoAccounts {
 
   bool login(const std::string& account) { return session.login(account); }
   void logout() { session.logout(); }
+  // alice belongs to enterprise ent: its head office, and one colleague in
+  // it.
+  static const int64_t kHeadOffice = 20;
+  void aliceWorksAt(int64_t ent) {
+    server.state().with([&](imtest::serviceData& d) {
+      d.addEnterprise(ent, "Alice Works");
+      d.addOrganisation(ent, kHeadOffice, 0, "Head office");
+      d.addEntUser(ent, kHeadOffice, 5101, "Colleague");
+      d.joinEnterprise(alice, ent);
+    });
+  }
   // The client takes its session for lost, as a server's 1101 leaves it
   // (without the re-login that follows): the session is held, its files
   // open, and nobody is signed in.
@@ -380,15 +391,8 @@ TEST_P(ZujTwoAccounts, ACommandQueuedWhenTheSessionEndsIsRefused) {
 // and asks the server nothing.
 TEST_P(ZujTwoAccounts, ANetCommandQueuedBehindTheSessionsEndIsRefused) {
   const sessionEnd& how = GetParam();
-  const int64_t kEnt = 7201;
   twoAccounts w;
-  w.server.state().with([&](imtest::serviceData& d) {
-    d.addEnterprise(kEnt, "Alice Works");
-    d.addOrganisation(kEnt, 30, 0, "Head office");
-    d.addOrganisation(kEnt, 31, 30, "Sales");
-    d.addEntUser(kEnt, 31, 5201, "Colleague");
-    d.joinEnterprise(w.alice, kEnt);
-  });
+  w.aliceWorksAt(7101);
   ASSERT_TRUE(w.login("iso-alice"));
   ASSERT_TRUE(waitUntil([&] { return w.logged("orgAndEntuser: directory refreshed") >= 1; }));
   const size_t fetches = w.server.log().count("get_visible_org_users");
@@ -397,7 +401,7 @@ TEST_P(ZujTwoAccounts, ANetCommandQueuedBehindTheSessionsEndIsRefused) {
   how.post(w);
   req_getVisibleOrgUsers query;
   query.localID = 63;
-  query.orgID = 31;
+  query.orgID = twoAccounts::kHeadOffice;
   EXPECT_GT(
       sendRequest(w.session.id(), zuj_cmd_getVisibleOrgUsers, &query, sizeof(query), nullptr),
       0);
@@ -437,12 +441,7 @@ TEST_P(ZujTwoAccounts, AnEnterpriseRefreshQueuedWhenTheSessionEndsLoadsNothingFo
   const sessionEnd& how = GetParam();
   const int64_t kEnt = 7101;
   twoAccounts w;
-  w.server.state().with([&](imtest::serviceData& d) {
-    d.addEnterprise(kEnt, "Alice Works");
-    d.addOrganisation(kEnt, 20, 0, "Head office");
-    d.addEntUser(kEnt, 20, 5101, "Colleague");
-    d.joinEnterprise(w.alice, kEnt);
-  });
+  w.aliceWorksAt(kEnt);
   ASSERT_TRUE(w.login("iso-alice"));
   const std::string refreshed = "orgAndEntuser: directory refreshed";
   ASSERT_TRUE(waitUntil([&] { return w.logged(refreshed) >= 1; }));
