@@ -51,8 +51,9 @@ class authLogic {
   // against the verifier of the last online login on this device (rows
   // 124, 125) and restores the database key from "pk.db" into local data.
   bool offlineLogin(void* request, void* response);
-  // Ends the session on the server and closes the user's caches and
-  // databases. bAuto: no answer to the host (0); otherwise the answer of 3
+  // Ends the session on the server; the client ended it on the device
+  // before (logicMgr::endSession). bAuto: no answer to the host (0);
+  // otherwise the answer of 3
   // goes out with bsync and its code is returned. mode is the session's
   // login mode as it was before the logout began: a call that does not
   // complete answers -1 for an online session, err_sdk_offLineLoginStatus

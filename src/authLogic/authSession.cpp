@@ -5,7 +5,6 @@
 #include "common/tools.h"
 #include "core/IClient.h"
 #include "core/IlocalData.h"
-#include "core/InetMgr.h"
 #include "core/errCode.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
@@ -63,11 +62,6 @@ int authLogic::logout(bool bAuto, bool bsync, enLoginMode mode) {
   setRespCode(resp, code);
 
   IClient* client = _logic->getIClient();
-  client->setNetStat(enetState_noLogin);
-  client->getNetMgr()->stopNotify();
-  // Waits for a running synchronisation to leave the files first.
-  getLogicMgr(_logic)->closeUserData();
-
   if (bAuto) {
     if (resp != nullptr) client->freeCmdata(logic_cmd_logout, resp, false);
     return 0;

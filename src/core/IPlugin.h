@@ -29,6 +29,19 @@ namespace imsdk {
 
 class IPluginSlot;
 
+// The end of the engine's login session, as every plug-in hears of it: its
+// onNetRequest with this number and an innerMsg without a record whose
+// session is the session that ends. Every end comes this way - a logout,
+// a kick-off, a login over a session the client still holds (lost), a
+// login that failed after such a one, the client's stop - on the thread
+// that ends it, before the engine answers the session's queued commands
+// and closes the user's files, and before the next session's files open
+// (initPluginDb). A plug-in closes the user's files it holds then, once
+// what of its own runs in them has finished, and refuses its commands as
+// signed out until its files open again; the notice is nobody's command
+// (the result is not read).
+const unsigned short kPluginSessionEnd = 173;
+
 // The command numbers a plug-in owns, both ends included; minCmd is above
 // 160 and no two plug-ins of a client overlap.
 struct st_msgRange {

@@ -68,6 +68,16 @@ class IPluginSlot {
   // with len 0) back to the plug-in. Appended: a plug-in built before it
   // never calls it.
   virtual void refuseUnposted(unsigned short cmd, void* data, unsigned int len) = 0;
+  // The engine's login session now, never 0: a number that changes when a
+  // user's session begins or ends (kPluginSessionEnd). A plug-in whose
+  // files were opened in the session now current stamps each command it
+  // forwards with it (innerMsg::session), and 0 (sent signed out) when its
+  // files are of none; the engine answers a command stamped with a session
+  // that has ended as cancelled, before the next login's answer, and a
+  // plug-in's push (an answer it posts on its own, localID 0) stamped so
+  // never reaches the host after that session's end. Appended, as
+  // refuseUnposted.
+  virtual unsigned int loginSession() = 0;
 #endif
 
  protected:

@@ -49,6 +49,10 @@ class IdispatchMgr {
     (void)give;
     return 0;
   }
+  // The login session ended ended: every plug-in hears of it
+  // (kPluginSessionEnd), on the calling thread, which holds no engine lock.
+  // The default: there are no plug-ins.
+  virtual void pluginSessionEnd(unsigned int ended) { (void)ended; }
   // What waits for the host beyond its ring is above its bound.
   virtual bool hostBehind() { return false; }
   // Holds the calling source, holding no engine lock, while what waits for

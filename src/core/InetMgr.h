@@ -40,6 +40,10 @@ class InetMgr {
   // Hands out and takes back the notification record of a type.
   virtual void* getNotifyData(unsigned short type) = 0;
   virtual void freeNotifyData(unsigned short type, void* record) = 0;
+  // The signed-in session ended: the notification channel stops, nothing
+  // of it reports any more, and with tell the host hears event 109 with
+  // type -1 now, whatever it was told before.
+  virtual void stopForSessionEnd(bool tell) = 0;
 
  protected:
   InetMgr() = default;

@@ -143,6 +143,10 @@ void sdkClient::unInitialize() {
     keepTailForHost();
     m_dispatch.stopChannel(m_chIds[ch_reponse], false);
   }
+  // The session ends as every session does: the plug-ins hear of it and
+  // close the user's files, then the engine closes them and gives up their
+  // folder. Nothing runs any more that could reach them.
+  m_logicMgr.endSession(se_stop);
   m_dispatch.unInitialize();
   for (auto& ch : m_channels) ch.store(-1);
   m_dbMgr.unInitialize();

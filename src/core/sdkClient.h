@@ -112,6 +112,7 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   void holdWhileHostBehind(const char* who, const std::function<bool()>& still) override;
   int withdrawQueued(const std::function<bool(unsigned short, void*, int)>& pick,
                      const std::function<void(unsigned short, void*, int)>& give) override;
+  void pluginSessionEnd(unsigned int ended) override { m_pluginSlot.endSession(ended); }
   // Answers and events waiting for the host beyond its ring (in the
   // overflow of "reponse") past which the host is behind: the sources that
   // can wait hold back and asynchronous host commands are refused; and how

@@ -13,6 +13,7 @@
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
+#include "core/innerMsg.h"
 #include "logic/logicMgr.h"
 
 namespace imsdk {
@@ -108,6 +109,8 @@ void* sdkPluginSlot::answerRecord(unsigned short cmd) {
 void sdkPluginSlot::refuseUnposted(unsigned short cmd, void* data, unsigned int len) {
   getLogicMgr(m_client->getLogicMgr())->refuseUnposted(cmd, data, len);
 }
+
+unsigned int sdkPluginSlot::loginSession() { return m_client->getLogicMgr()->loginSession(); }
 #endif
 
 IPlugin* sdkPluginSlot::at(size_t i) {
@@ -141,6 +144,14 @@ bool sdkPluginSlot::process(processtype stage, unsigned short cmd, void* data, i
   for (size_t i = 0; IPlugin* plugin = at(i); i++)
     if (runStage(plugin, stage, cmd, data, static_cast<unsigned int>(len))) handled = true;
   return handled;
+}
+
+void sdkPluginSlot::endSession(unsigned int ended) {
+  innerMsg notice;
+  notice.session = ended;
+  for (size_t i = 0; IPlugin* plugin = at(i); i++)
+    runStage(plugin, pt_net, kPluginSessionEnd, &notice,
+             static_cast<unsigned int>(notice.size()));
 }
 
 bool sdkPluginSlot::onServer(short cmd, void* param, void* result) {

@@ -73,6 +73,7 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   int getClientID() override;
 #ifndef IM_LEGACY
   void refuseUnposted(unsigned short cmd, void* data, unsigned int len) override;
+  unsigned int loginSession() override;
 #endif
 
   // The first registered plug-in whose range holds cmd, or null.
@@ -86,6 +87,9 @@ class sdkPluginSlot : public IPluginSlot, public InetPluginHook {
   void postServer(unsigned short cmd, void* result) override;
   // Number of registered plug-ins.
   size_t count();
+  // Tells every registered plug-in, in registration order, that the login
+  // session ended ended (kPluginSessionEnd); returns once each has heard.
+  void endSession(unsigned int ended);
 #ifndef IM_LEGACY
   // A plug-in's optional entry points, given by the loader after
   // regPlugin (null where the library has none).

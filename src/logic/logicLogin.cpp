@@ -96,14 +96,12 @@ bool logicMgr::cmd_login_auto(void* data, int len, bool sync) {
 }
 
 int32 logicMgr::openUserDataAfterLogin(std::string& what) {
-  // The user's files have one writer in the process: a client that signed
-  // another account in before closes that account's files first, and the
+  // The user's files have one writer in the process: the session this
+  // client held before ended as the login began (endSession), and the
   // user's folder must be free of every other client's claim.
   long long user = 0;
   m_pCli->getLData()->getLocalData(ld_userid, user);
   const std::string folder = m_pCli->getRootpath() + std::to_string(user) + "/";
-  const std::string held = m_filesClaim.held();
-  if (!held.empty() && held != folder) closeUserData();
   if (!m_filesClaim.take(folder)) {
     what = "the user is signed in on another client of this process";
     log(enlog_warn, "auth", "user %lld signed in on another client: refused", user);
@@ -149,6 +147,9 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
   bool userLogin = false;
   req_LoginParamBean* request = chooseLoginRequest(hostRequest, state, replay, userLogin);
   if (request == nullptr) return true;
+  // A login of its own, whatever it comes to, first ends the session the
+  // client still holds (a lost one), as a logout would.
+  if (userLogin && sessionHeld()) endSession(se_login);
 
   // The answer carries the host record's localID (0 for a re-login of the
   // engine's own). Without a record to answer with the login does not
@@ -322,22 +323,49 @@ bool logicMgr::getLocalData() {
 bool logicMgr::cmd_login_out(void*, int, bool sync) { return logoutSession(false, sync); }
 
 bool logicMgr::logoutSession(bool bAuto, bool sync) {
-  // What is still queued for the session now ending runs no more, and
-  // what of it runs stops.
+  log(enlog_trace, "auth", "m_blogOut m_bgetDB = true %d\n", bAuto ? 1 : 0);
+  // The answer of a logout that fails tells how the session was signed in.
+  const enLoginMode mode = m_loginMode.load();
+  // Signed out on the device first, whatever the server makes of it.
+  endSession(bAuto ? se_autoLogout : se_logout);
+  return authLogic(this).logout(bAuto, sync, mode) == 0;
+}
+
+bool logicMgr::sessionHeld() {
+  return m_bgetDB.load() || m_loginMode.load() != enLogin_unkown ||
+         !m_filesClaim.held().empty();
+}
+
+void logicMgr::endSession(enSessionEnd how) {
+  // Not online any more before anything stops: a start of the
+  // notification channel that comes after (a synchronisation past its last
+  // stop check) is refused.
+  const bool signedIn = m_loginMode.exchange(enLogin_unkown) != enLogin_unkown;
+  const unsigned int ended = m_session.load();
+  log(enlog_trace, "auth", "session %u ends (%d)", ended, static_cast<int>(how));
+  // The plug-ins first: what of theirs runs finishes, and what it handed on
+  // is queued before the queued work of the session is answered.
+  m_pCli->getDispatchMgr()->pluginSessionEnd(ended);
+  // What is still queued for the session runs no more, and what of it runs
+  // stops.
   nextSession();
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
-  m_pCli->setNetStat(enetState_noLogin);
   m_bgetDB.store(false);
   m_reCount.store(0);
   killTimerIn(m_checkTimeID);
-  log(enlog_trace, "auth", "m_blogOut m_bgetDB = true %d\n", bAuto ? 1 : 0);
-  // The answer of a logout that fails tells how the session was signed in.
-  const enLoginMode mode = m_loginMode.exchange(enLogin_unkown);
-  // Whatever the server answers, the device is signed out: the ticket goes
-  // before the answer does.
-  forgetTicket(ticketUser());
-  return authLogic(this).logout(bAuto, sync, mode) == 0;
+  killTimerIn(m_reConnTimeiD);
+  if (how != se_stop) {
+    m_pCli->setNetStat(enetState_noLogin);
+    net()->stopForSessionEnd(signedIn);
+  }
+  // A session the host or the server ended leaves no ticket on the device;
+  // a lost one, or one a stop leaves, keeps it for its re-login.
+  if (how == se_logout || how == se_autoLogout || how == se_kickOff)
+    forgetTicket(ticketUser());
+  // Its synchronisation must not refill the caches, and its files close
+  // once what it queued for them has run.
+  closeUserData();
 }
 
 void logicMgr::postKickOff(void* owner, short, void*, int, int) {
@@ -347,21 +375,7 @@ void logicMgr::postKickOff(void* owner, short, void*, int, int) {
 
 bool logicMgr::cmd_kickOff(void*, int, bool) {
   log(enlog_trace, "auth", "cmd_kickOff");
-  nextSession();
-  m_lastLoginCode.store(err_cookie_Expire);
-  m_blogOut.store(true);
-  m_bgetDB.store(false);
-  m_reCount.store(0);
-  m_pCli->setNetStat(enetState_noLogin);
-  killTimerIn(m_checkTimeID);
-  // Not online any more before the channel stops: a start that comes after
-  // (a synchronisation past its last stop check) is refused.
-  m_loginMode.store(enLogin_unkown);
-  net()->stopNotify();
-  forgetTicket(ticketUser());
-  // The session is over: its synchronisation must not refill the caches,
-  // and its files close once what it queued for them has run.
-  closeUserData();
+  endSession(se_kickOff);
   return true;
 }
 
@@ -418,6 +432,9 @@ bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
 bool logicMgr::cmd_offLineLogin(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_offlineLogin, data, static_cast<unsigned int>(len), sync);
   auto* request = requestOf<req_offlineLogin>(data, len);
+  // A login of its own, whatever it comes to, first ends the session the
+  // client still holds, as a logout would.
+  if (request != nullptr && sessionHeld()) endSession(se_login);
   bool ok = request != nullptr && answer.record() != nullptr &&
             authLogic(this).offlineLogin(request, answer.record());
   if (request == nullptr) answer.setCode(err_sdk_param);

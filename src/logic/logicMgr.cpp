@@ -133,7 +133,9 @@ bool logicMgr::deliverable(unsigned short cmd, const void* data, unsigned int le
     return false;
   }
   const bool bound = session != 0 && session != innerMsg::kNoWaiter;
-  if (isEvent(cmd) && bound && session <= m_endDelivered.load()) {
+  // A plug-in's push carries the session it was made in, its answers none.
+  const bool pushed = isEvent(cmd) || isPluginCmd(cmd);
+  if (pushed && bound && session <= m_endDelivered.load()) {
     log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, session);
     return false;
   }
@@ -219,10 +221,14 @@ void logicMgr::nextSession() {
   if (next == 0) m_session.compare_exchange_strong(next, 1);
   if (workSession::current() == ended) workSession::release();
   // The host's ring marks the end: the session's events behind the mark
-  // (held in an outbox until now) never follow what the end answers.
-  innerMsg mark;
-  mark.session = ended;
-  m_pCli->getDispatchMgr()->sendtoReponse(inner_cmd_sessionEnd, &mark, mark.size(), false, 0);
+  // (held in an outbox until now) never follow what the end answers. At a
+  // stop the ring is gone.
+  if (!m_stopping.raised()) {
+    innerMsg mark;
+    mark.session = ended;
+    m_pCli->getDispatchMgr()->sendtoReponse(inner_cmd_sessionEnd, &mark, mark.size(), false,
+                                            0);
+  }
   // Its transfers abort and answer err_sdk_cancle; a cancel sent for a
   // transfer of it not started yet is forgotten with it.
   endSessionTransfers();
@@ -277,7 +283,7 @@ bool logicMgr::postTask(unsigned short task, const void* payload, unsigned int l
 unsigned int logicMgr::sessionOf(bool notification, unsigned short cmd, void* data,
                                  unsigned int len) {
   if (data == nullptr) return 0;
-  if (notification || cmd < logic_cmd_max)
+  if (notification || cmd < logic_cmd_max || isPluginCmd(cmd))
     return len >= sizeof(innerMsg) ? static_cast<innerMsg*>(data)->session : 0;
   if (cmd <= inner_cmd_start || cmd >= inner_cmd_max) return 0;
   unsigned int owner = 0;
@@ -514,10 +520,7 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
 // ---- the other channels ---------------------------------------------------------
 
 int logicMgr::onDb(unsigned short cmd, void* data, unsigned int len, bool bsync) {
-  if (cmd >= logic_cmd_max) {
-    log(enlog_trace, "other", "onDb msg = %d end", cmd);
-    return 0;
-  }
+  if (cmd >= logic_cmd_max) return pluginLeft("onDb", cmd, data, len);
   if (!m_bgetDB.load()) {
     log(enlog_trace, "other", "onDb  m_bgetDB == false ");
     return refuse(cmd, data, len, err_sdk_dbNoAccess);
@@ -544,10 +547,7 @@ int logicMgr::onNetRequest(unsigned short cmd, void* data, unsigned int len, boo
     return 1;
   }
   if (cmd == inner_cmd_kickOff) return cmd_kickOff(data, static_cast<int>(len), bsync) ? 1 : 0;
-  if (cmd >= logic_cmd_max) {
-    log(enlog_trace, "other", "onNetRequest NULL msg = %d end", cmd);
-    return 0;
-  }
+  if (cmd >= logic_cmd_max) return pluginLeft("onNetRequest", cmd, data, len);
   // The command being run, for the "request" log; idle again on every way out.
   struct running {
     std::atomic<short>& cur;
@@ -595,7 +595,7 @@ int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsy
   // not held for the run, a logout does not wait; what the run writes or
   // answers after the logout its session refuses.)
   if (!ofCurrentSession("onOther", cmd, data, len))
-    return cmd < logic_cmd_max ? refuse(cmd, data, len, err_sdk_cancle) : 0;
+    return isHostCommand(cmd, data, len) ? refuse(cmd, data, len, err_sdk_cancle) : 0;
   otherFunc handler = cmd < inner_cmd_max ? g_logicMgrotherFunc[cmd] : nullptr;
   if (handler == nullptr) {
     log(enlog_trace, "other", "onOther erro, msg = %d", cmd);
@@ -611,10 +611,18 @@ int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsy
   return done ? 1 : 0;
 }
 
+int logicMgr::pluginLeft(const char* what, unsigned short cmd, void* data, unsigned int len) {
+  // The plug-ins never saw a command of an ended session: it ends here.
+  if (isPluginCmd(cmd) && !ofCurrentSession(what, cmd, data, len))
+    return refuse(cmd, data, len, err_sdk_cancle);
+  log(enlog_trace, "other", "%s msg = %d end", what, cmd);
+  return 0;
+}
+
 bool logicMgr::isHostCommand(unsigned short cmd, void* data, unsigned int len) {
   // A plug-in's command is numbered above every internal task; its record
   // goes back to its plug-in. The internal tasks carry plain structures.
-  if (cmd >= logic_cmd_max) return cmd > inner_cmd_restartNotify;
+  if (cmd >= logic_cmd_max) return isPluginCmd(cmd);
   // The engine's own posts of a host number (a re-login, the login's
   // synchronisation) come without the record the host sends.
   switch (cmdCatalog(cmd).form) {

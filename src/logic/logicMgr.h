@@ -26,6 +26,7 @@
 #include "common/imTypes.h"
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
+#include "core/IPlugin.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlogicMgr.h"
 #include "logic/CallFrequency.h"
@@ -60,8 +61,18 @@ enum enLogicOtherTask { inner_cmd_restartNotify = 172 };
 // The logic manager's own mark in the host's ring: a login session ended
 // here (innerMsg without a record, the ended session in its session). It
 // reaches no host; the events of that session that come after it in the
-// ring are dropped.
-enum enLogicReponseMark { inner_cmd_sessionEnd = 173 };
+// ring are dropped. The plug-ins hear of the end under the same number.
+enum enLogicReponseMark { inner_cmd_sessionEnd = kPluginSessionEnd };
+
+// How a login session ends (logicMgr::endSession).
+enum enSessionEnd {
+  se_logout = 0,  // the host's logout (3)
+  se_autoLogout,  // the engine's own: a login cancelled while it ran, or
+                  // one whose user's files could not be opened
+  se_kickOff,     // signed in elsewhere on the same kind of device
+  se_login,       // a login (online or offline) over a session still held
+  se_stop,        // the client stops
+};
 
 class logicMgr : public IlogicMgr {
  public:
@@ -161,6 +172,8 @@ class logicMgr : public IlogicMgr {
   void delivered(unsigned short cmd, const void* data, unsigned int len);
   // Whether cmd is an event: a number the host never sends.
   static bool isEvent(unsigned short cmd);
+  // Whether cmd is a plug-in's: numbered above every task of the engine.
+  static bool isPluginCmd(unsigned short cmd) { return cmd > inner_cmd_sessionEnd; }
   // Answers cmd with its response record carrying localID and code, always
   // posted asynchronously, under the number cmd is answered as; a plug-in's
   // command with the record its plug-in names (IClient::getCmdData), one
@@ -189,11 +202,34 @@ class logicMgr : public IlogicMgr {
 
   // ---- hooks of the login and the post-login synchronisation -------------
   // The user's caches and databases: opened after a user login (the
-  // "dataBase" channel serves commands from then on), closed at logout and
-  // kick-off once a running synchronisation has stopped and left them; the
-  // client's claim of the user's folder goes with them.
+  // "dataBase" channel serves commands from then on), closed at the
+  // session's end (endSession) once a running synchronisation has stopped
+  // and left them; the client's claim of the user's folder goes with them.
   bool openUserData();
   void closeUserData();
+  // Every end of a login session passes here, on the thread that ends it,
+  // which holds no engine lock; in this order:
+  // 1. the plug-ins hear of it (kPluginSessionEnd): each closes the user's
+  //    files once what of its own runs in them has finished, and refuses
+  //    its commands as signed out until the next session's files open;
+  // 2. the session number moves on (nextSession): the end's mark in the
+  //    host's ring, the session's transfers abort, its answers in the
+  //    making and its commands still queued (the plug-ins' and what they
+  //    handed on among them) are answered err_sdk_cancle;
+  // 3. the client is signed out: network state 1, logged out, the login
+  //    code 115, no files to serve, the check and re-login timers killed;
+  // 4. the notification channel stops, and the host hears event 109 with
+  //    type -1 when a user was signed in (online or offline, also while
+  //    the session was lost), whatever the channel told before; at a stop
+  //    the host hears nothing more;
+  // 5. the user's files close and the client gives up their folder
+  //    (closeUserData).
+  // Every step is harmless when no session is held. A logout's server call
+  // and answer, and a login's, come after it.
+  void endSession(enSessionEnd how);
+  // Whether the client holds a user's session: signed in (also while the
+  // session is lost), or the user's files open or their folder claimed.
+  bool sessionHeld();
   // The client stops: a command that finds its channel closed from now on
   // is cancelled, and the synchronisation gate shuts for good without
   // waiting, so a running synchronisation stops at its next step.
@@ -343,16 +379,19 @@ class logicMgr : public IlogicMgr {
   // Steps 8 and 9 of onRequest: the handler on this thread, or the answer
   // err_sdk_noAchieve.
   int runHere(unsigned short cmd, void* data, unsigned int len, bool sync);
+  // A plug-in's command (or a number above the engine's) that no plug-in
+  // took on channel what: one of an ended session, which the plug-ins
+  // never see, is answered err_sdk_cancle; 0.
+  int pluginLeft(const char* what, unsigned short cmd, void* data, unsigned int len);
   // Runs a command handler, then gives the request record back.
   int runCmd(cmdFunc handler, unsigned short cmd, void* data, unsigned int len, bool sync);
   // Answers a host command with code and gives its request record back
   // (a plug-in's to its plug-in); 0.
   int refuse(unsigned short cmd, void* data, unsigned int len, int32 code);
-  // A session begins (the user's files open, also at a login that comes
-  // without a logout) or ends (logout, kick-off): what was queued before no
-  // longer runs, its transfers abort, and the answers of the ended session
-  // still in the making go out now, as cancelled (sessionAnswers). The
-  // calling thread goes on bound to none.
+  // A session begins (the user's files open) or ends (endSession): what
+  // was queued before no longer runs, its transfers abort, and the answers
+  // of the ended session still in the making go out now, as cancelled
+  // (sessionAnswers). The calling thread goes on bound to none.
   void nextSession();
   // The session a host command posted now belongs to: the current one
   // while a user's files are open, none otherwise (a command that passes

@@ -353,6 +353,15 @@ void netMgr::stopNotify() {
   if (endsSession) m_notifyChannel.sendNetNotifer(-1);
 }
 
+void netMgr::stopForSessionEnd(bool tell) {
+  m_notifyChannel.requestStop();
+  {
+    CLockHelper guard(&m_notifyLock, true);
+    m_notifyChannel.stopForSessionEnd();
+  }
+  if (tell) m_notifyChannel.sendNetNotifer(-1, true);
+}
+
 void netMgr::pullNotifyMsg() {
   // The calls run holding no lock, so a stop never waits behind a round;
   // the start after them is decided under the notification lock again.

@@ -105,6 +105,7 @@ class netMgr : public InetMgr, public notifyHost {
       IM_EXCLUDES(m_notifyLock, m_reqChannel.reqLock()) override;
   bool startNotify() override;
   void stopNotify() IM_EXCLUDES(m_notifyLock) override;
+  void stopForSessionEnd(bool tell) IM_EXCLUDES(m_notifyLock) override;
   long long getLastHBTime() override;
   bool isNotifyRun() override;
   void pullNotifyMsg() IM_EXCLUDES(m_notifyLock) override;

@@ -162,6 +162,12 @@ bool notifyChannel::stopNotify() {
   return endsSession;
 }
 
+void notifyChannel::stopForSessionEnd() {
+  requestStop();
+  CLockHelper ctl(&m_ctlLock, true);
+  stopLocked(true);
+}
+
 void notifyChannel::requestStop() {
   m_stopRequests.fetch_add(1);
   std::shared_ptr<sdkSslSocket> pulling;
@@ -309,15 +315,16 @@ void notifyChannel::setLastHBTime(int64 ms) {
   m_lastHBTime = ms;
 }
 
-void notifyChannel::sendNetNotifer(signed char state) {
-  announce(state, [] { return true; });
+void notifyChannel::sendNetNotifer(signed char state, bool always) {
+  announce(
+      state, [] { return true; }, always);
 }
 
 template <class Still>
-bool notifyChannel::announce(signed char state, Still still) {
+bool notifyChannel::announce(signed char state, Still still, bool always) {
   lockLedger::waiting("notifyChannel::announce");
   const bool up = state == 0;
-  if (m_bNetUp.load() == up) return still();  // no change to tell
+  if (!always && m_bNetUp.load() == up) return still();  // no change to tell
   IClient* c = client();
   void* record = c->getCmdData(logic_cmd_netNotifyer, false);
   if (record == nullptr) return still();
@@ -334,7 +341,7 @@ bool notifyChannel::announce(signed char state, Still still) {
     held = still();
     // Of two reports of the same change only one reaches the host. The
     // offer never waits: the host's overflow takes what its ring cannot.
-    if (held && m_bNetUp.load() != up &&
+    if (held && (always || m_bNetUp.load() != up) &&
         dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) {
       m_bNetUp.store(up);
       return true;

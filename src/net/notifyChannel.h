@@ -98,6 +98,10 @@ class notifyChannel {
   // network's end, which the caller reports with sendNetNotifer(-1) once
   // it holds no lock.
   [[nodiscard]] bool stopNotify();
+  // stopNotify for the end of the signed-in session, whether or not the
+  // client still counts as signed in: the thread is retired too, and the
+  // caller tells the host.
+  void stopForSessionEnd();
   // Marks a stop as asked for, so that a pull in progress ends: its current
   // round is cut (its connection released) and no other begins; stopNotify
   // and stopAndWait do it themselves, an owner that serialises them under
@@ -125,9 +129,11 @@ class notifyChannel {
 
   bool isRun() const { return m_bRun.load(); }
   // Reports a network change to the host: 0 up, anything else down; only
-  // changes are reported, and a down report before any up report is not.
+  // changes are reported, and a down report before any up report is not -
+  // unless always (the end of a session, told whatever came before).
   // Runs the plug-ins' stage: the caller holds no lock.
-  void sendNetNotifer(signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
+  void sendNetNotifer(signed char state, bool always = false)
+      IM_EXCLUDES(m_ctlLock, m_runLock);
 
   void setNotifyID(int64 id);
 
@@ -202,10 +208,11 @@ class notifyChannel {
   // reports the network down, so nothing of a stopped listener follows.
   bool reportState(int generation, signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
   // Tells the host of state while still() holds: the check, the change of
-  // m_bNetUp and the post are one step under m_runLock. False when still()
-  // failed.
+  // m_bNetUp and the post are one step under m_runLock. Only a change is
+  // told, unless always. False when still() failed.
   template <class Still>
-  bool announce(signed char state, Still still) IM_EXCLUDES(m_ctlLock, m_runLock);
+  bool announce(signed char state, Still still, bool always = false)
+      IM_EXCLUDES(m_ctlLock, m_runLock);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void dropSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void setRecvTimeout(int ms) { m_recvTimeout.store(ms); }

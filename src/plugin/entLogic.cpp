@@ -68,9 +68,13 @@ bool matches(const std::string& key, bool numeric, const std::string& name, int6
 entLogic::entLogic(IPlugin* plugin) : m_plugin(getzuj_Plugin(plugin)), m_session(0) {}
 
 bool entLogic::syncStopped() {
-  if (m_session == 0 || m_plugin->userSession() == m_session) return false;
-  m_plugin->logAs(kTag, enlog_warn, "orgAndEntuser: the user's files closed, refresh stopped");
+  if (m_session == 0 || m_plugin->filesSession() == m_session) return false;
+  logStopped();
   return true;
+}
+
+void entLogic::logStopped() {
+  m_plugin->logAs(kTag, enlog_warn, "orgAndEntuser: the user's files closed, refresh stopped");
 }
 
 bool entLogic::callServer(unsigned short netCmd, void* param, void* result) {
@@ -105,7 +109,12 @@ void entLogic::init(int64 whiteListTS, int64 entID) {
   m_plugin->logAs(kTag, enlog_trace,
                   "orgAndEntuser: from server entID = %lld, whiteListTS = %lld",
                   static_cast<long long>(entID), static_cast<long long>(whiteListTS));
-  m_session = m_plugin->userSession();
+  m_session = m_plugin->filesSession();
+  if (m_session == 0) {
+    // Nobody's files are open: the session it was made for has ended.
+    logStopped();
+    return;
+  }
   if (entID != 0) {
     initEntIDandOrgTmp(entID);
     getAllOrgsAndUsersBefore();

@@ -118,6 +118,7 @@ class entLogic {
   void postUpdateFinish();
   // The files the refresh began in have closed (it then stops, logged).
   bool syncStopped();
+  void logStopped();
 
   zuj_plugin* m_plugin;
   // The files' session the refresh works in; 0 outside a refresh.

@@ -18,13 +18,16 @@ using imsdk::resp_commonResult;
 namespace {
 
 // 11000: the task is stored and goes on to the host's "net" channel as the
-// host's own send command, which answers it.
+// host's own send command, which answers it - in the session the task was
+// sent in, so that it is cancelled with that session and never goes out
+// from another.
 void sendTaskOp(zujCall& call) {
   auto* message = static_cast<req_sendMessage*>(call.request);
   taskLogic(call.plugin).sendTaskMsg(message);
   innerMsg msg;
   msg.pData = call.request;
   msg.len = call.len;
+  msg.session = call.session;
   IPluginSlot* slot = call.plugin->getPlugInSlot();
   if (slot->sendtoNet(imsdk::logic_cmd_sendMessage, &msg, msg.size(), false) != 0) {
     call.requestTaken = true;
@@ -117,9 +120,9 @@ pluginDb::pluginDb(IPlugin* plugin) : pluginStage(plugin) {}
 
 pluginDb::~pluginDb() {}
 
-bool pluginDb::onDb(unsigned short cmd, void* data, unsigned int len) {
+bool pluginDb::onDb(unsigned short cmd, void* data, unsigned int len, unsigned int session) {
   if (isZujCmd(cmd))
-    runHandler(zuj_pluginDbFunc[zujIndex(cmd)], sourceName(__FILE__), cmd, data, len);
+    runHandler(zuj_pluginDbFunc[zujIndex(cmd)], sourceName(__FILE__), cmd, data, len, session);
   return true;
 }
 

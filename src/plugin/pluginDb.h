@@ -14,9 +14,10 @@ class pluginDb : public pluginStage {
   explicit pluginDb(IPlugin* plugin);
   ~pluginDb() override;
 
-  // Runs the handler of cmd (11000 to 11025), then gives the request
-  // record back to its owner unless the handler took it; always taken.
-  bool onDb(unsigned short cmd, void* data, unsigned int len);
+  // Runs the handler of cmd (11000 to 11025) in the engine session it was
+  // sent in (0: sent signed out), then gives the request record back to
+  // its owner unless the handler took it; always taken.
+  bool onDb(unsigned short cmd, void* data, unsigned int len, unsigned int session);
 
   // The directory's hooks on host responses; data is the response payload.
   void initEntIDandOrgTmp();

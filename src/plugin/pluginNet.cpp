@@ -50,9 +50,10 @@ pluginNet::pluginNet(IPlugin* plugin) : pluginStage(plugin) {}
 
 pluginNet::~pluginNet() {}
 
-bool pluginNet::onNet(unsigned short cmd, void* data, unsigned int len) {
+bool pluginNet::onNet(unsigned short cmd, void* data, unsigned int len, unsigned int session) {
   if (isZujCmd(cmd))
-    runHandler(zuj_pluginNetFunc[zujIndex(cmd)], sourceName(__FILE__), cmd, data, len);
+    runHandler(zuj_pluginNetFunc[zujIndex(cmd)], sourceName(__FILE__), cmd, data, len,
+               session);
   return true;
 }
 
@@ -74,8 +75,8 @@ void pluginNet::initDb() {
 
 // A login the server accepted, also one that asks for a new password. The
 // rooms come from open files only, which are the files of this session's
-// user (a session's end closes them); a login after that pushes them once
-// the new user's files are open.
+// user (a re-login's): a login of its own ended the session before it
+// began, closing them, and pushes the rooms once its user's files open.
 void pluginNet::onpost_login(void* result) {
   const char* file = sourceName(__FILE__);
   logBegin(file, "onpost_login");

@@ -14,9 +14,10 @@ class pluginNet : public pluginStage {
   explicit pluginNet(IPlugin* plugin);
   ~pluginNet() override;
 
-  // Runs the handler of cmd (11000 to 11025), then gives the request
-  // record back to its owner; always taken.
-  bool onNet(unsigned short cmd, void* data, unsigned int len);
+  // Runs the handler of cmd (11000 to 11025) in the engine session it was
+  // sent in (0: sent signed out), then gives the request record back to
+  // its owner; always taken.
+  bool onNet(unsigned short cmd, void* data, unsigned int len, unsigned int session);
   // Never serves a host server call in the server's place.
   bool onSendServer(unsigned short netCmd, void* request, void* result);
   // After a completed server call, with the call's result structure (runs

@@ -75,21 +75,16 @@ bool pluginRequest::transCmdToOther(int index, void* data, unsigned int len) {
 bool pluginRequest::forward(postFunc post, int index, void* data, unsigned int len) {
   unsigned short cmd = static_cast<unsigned short>(kZujCmdFirst + index);
   IPluginSlot* slot = plugin()->getPlugInSlot();
+  // Every command travels stamped with the engine session it was sent in,
+  // also one without a record (zuj_plugin::admit; the engine answers it as
+  // cancelled when that session ends first).
   innerMsg copy;
-  if (len != 0 && data != nullptr) {
-    copy = *static_cast<innerMsg*>(data);
-    // Sent for the user whose files are open now (zuj_plugin::onDb).
-    copy.session = plugin()->userSession();
-    if ((slot->*post)(static_cast<short>(cmd), &copy, copy.size(), false) != 0) return true;
-  } else if ((slot->*post)(static_cast<short>(cmd), nullptr, 0, false) != 0) {
-    return true;
-  }
+  if (len != 0 && data != nullptr) copy = *static_cast<innerMsg*>(data);
+  copy.session = plugin()->sendingSession();
+  if ((slot->*post)(static_cast<short>(cmd), &copy, copy.size(), false) != 0) return true;
   // Nothing runs the command now: the host answers it as it answers its
   // own that meet a full or stopped channel, and gives its record back.
-  if (len != 0 && data != nullptr)
-    slot->refuseUnposted(cmd, &copy, static_cast<unsigned int>(copy.size()));
-  else
-    slot->refuseUnposted(cmd, nullptr, 0);
+  slot->refuseUnposted(cmd, &copy, static_cast<unsigned int>(copy.size()));
   return false;
 }
 

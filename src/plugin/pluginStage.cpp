@@ -46,9 +46,9 @@ void pluginStage::logEnd(const char* file, const char* name) {
 }
 
 void pluginStage::runHandler(const zujHandler& row, const char* file, unsigned short cmd,
-                             void* data, unsigned int len) {
+                             void* data, unsigned int len, unsigned int session) {
   int recordLen = len != 0 && data != nullptr ? static_cast<innerMsg*>(data)->len : 0;
-  zujCall call{plugin(), cmd, payloadRecord(data, len), recordLen, nullptr, false};
+  zujCall call{plugin(), cmd, payloadRecord(data, len), recordLen, nullptr, false, session};
   if (row.shape != zujShape_none) {
     logBegin(file, row.name);
     switch (row.shape) {
@@ -72,6 +72,8 @@ void pluginStage::runAnswer(const zujHandler& row, zujCall& call) {
     resp->code = err_sdk_param;
   } else if (row.op == nullptr) {
     resp->code = err_sdk_noAchieve;
+  } else if (call.session == 0) {
+    resp->code = kZujNotDone;
   } else {
     row.op(call);
   }
@@ -79,12 +81,12 @@ void pluginStage::runAnswer(const zujHandler& row, zujCall& call) {
 }
 
 void pluginStage::runPush(const zujHandler& row, zujCall& call) {
-  if (row.op != nullptr) {
+  if (row.op != nullptr && call.session != 0) {
     row.op(call);
     return;
   }
   call.plugin->sendError(call.cmd, call.request != nullptr ? call.request->localID : 0,
-                         err_sdk_noAchieve);
+                         row.op == nullptr ? err_sdk_noAchieve : kZujNotDone);
 }
 
 // Only task messages are sent this way: any other record goes back to the
@@ -101,6 +103,11 @@ void pluginStage::runHostSend(const zujHandler& row, zujCall& call) {
   }
   if (row.op == nullptr) {
     call.plugin->answerHostSend(msg->localID, err_sdk_noAchieve);
+    return;
+  }
+  // Sent signed out: it must never go out from the account signed in later.
+  if (call.session == 0) {
+    call.plugin->answerHostSend(msg->localID, kZujNotDone);
     return;
   }
   row.op(call);

@@ -7,7 +7,9 @@
 // A handler table has one row per plug-in command (index cmd - 11000); a
 // row names the handler, its shape and its operation. A row without an
 // operation answers err_sdk_noAchieve, so that every command is answered
-// while its feature is missing.
+// while its feature is missing; a command sent while nobody was signed in
+// is answered kZujNotDone once its request passed its checks, and does
+// nothing.
 #ifndef IMSDK_PLUGIN_PLUGINSTAGE_H
 #define IMSDK_PLUGIN_PLUGINSTAGE_H
 
@@ -43,6 +45,8 @@ struct zujCall {
   // Host-send shape: the operation took the request record over (it
   // forwarded it to the host). Otherwise the shape gives it back.
   bool requestTaken;
+  // The engine session the command was sent in, whose files it runs in.
+  unsigned int session;
 };
 
 typedef void (*zujOperation)(zujCall& call);
@@ -96,9 +100,10 @@ class pluginStage {
   // Runs one command: the handler row's shape for cmd with the channel
   // payload (an innerMsg, or nothing when len is 0), then releases the
   // request record to its owner unless the operation took it. file is the
-  // table's source file, for the log lines.
+  // table's source file, for the log lines. session: the session the
+  // command was sent in and runs in; 0 when it was sent signed out.
   void runHandler(const zujHandler& row, const char* file, unsigned short cmd, void* data,
-                  unsigned int len);
+                  unsigned int len, unsigned int session);
   // The BEGIN and END lines of the handler named name.
   void logBegin(const char* file, const char* name);
   void logEnd(const char* file, const char* name);

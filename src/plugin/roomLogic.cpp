@@ -187,7 +187,9 @@ int roomLogic::getRoom(req_roomCom* request, resp_getAllRooms* response) {
   return 1;
 }
 
-int roomLogic::sendRoomToUI() {
+int roomLogic::sendRoomToUI() { return pushRooms(0); }
+
+int roomLogic::pushRooms(unsigned int session) {
   auto* response = static_cast<resp_getAllRooms*>(
       static_cast<_sdkcmd_base*>(m_plugin->getZujCmdData(zuj_cmd_getAllRooms, false)));
   if (response == nullptr) return 1;
@@ -196,7 +198,7 @@ int roomLogic::sendRoomToUI() {
     dbRoom(scope.db()).getAllDbRoom(response->vtRoom);
   }
   response->code = 0;
-  m_plugin->postResponse(zuj_cmd_getAllRooms, response);
+  m_plugin->postResponse(zuj_cmd_getAllRooms, response, session);
   return 1;
 }
 

@@ -35,8 +35,11 @@ class roomLogic {
   // One room in vtRoom: the stored one, or an empty one (id 0); none when
   // the store cannot be read.
   int getRoom(req_roomCom* request, resp_getAllRooms* response);
-  // Posts every room as response 11012 (localID 0).
+  // Posts every room as response 11012 (localID 0), the answer of 11012.
   int sendRoomToUI();
+  // The same as a push of session's rooms (the files opened, a login),
+  // which never reaches the host once that session has ended.
+  int pushRooms(unsigned int session);
 
   // Copies the image at path to a fresh file under the client's
   // "public/head/" and gives that file's name. The name's extension is the

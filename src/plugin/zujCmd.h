@@ -76,16 +76,12 @@ enum enZujHostNet {
   zuj_notify_msgStore = 145,
 };
 
-// The engine's kick-off task on its "net" channel: this user was signed in
-// elsewhere on the same kind of device, and the session is over.
-const unsigned short zuj_inner_kickOff = 171;
-
 // The message type of a task message (low byte of messageType).
 const int kZujTaskMsgType = 17;
 
-// The code of a command on the user's tasks, rooms or notes that did not
-// do its work: nobody is signed in (the user's file is closed) or its
-// statement failed.
+// The code of a command sent while nobody is signed in (no user's files
+// open in the engine's current session), and of a command on the user's
+// tasks, rooms or notes whose statement failed.
 const int kZujNotDone = -2;
 // Such a command's code from its store's result (0, or -1 on failure and
 // while nobody is signed in).

@@ -15,7 +15,11 @@ namespace {
 using com::yox::im::ap::MessageStorageResult;
 using com::yox::im::ap::SendMessageResult;
 
-void pushRooms(zuj_plugin* plugin) { roomLogic(plugin).sendRoomToUI(); }
+// Only the rooms of the files of a session, as that session's push.
+void pushRooms(zuj_plugin* plugin) {
+  if (const unsigned int session = plugin->filesSession())
+    roomLogic(plugin).pushRooms(session);
+}
 
 void initEntIDandOrgTmp(zuj_plugin* plugin) { entLogic(plugin).initEntIDandOrgTmp(); }
 

@@ -13,7 +13,7 @@ class zuj_plugin;
 
 struct zujFeatures {
   // Posts the whole room list to the host (after the databases opened, and
-  // after each successful login).
+  // after each successful login), as a push of the files' session.
   void (*pushRooms)(zuj_plugin* plugin);
   // A login answered with code 0: the directory takes its enterprise id and
   // stored organisation timestamps.

@@ -106,14 +106,12 @@ bool zuj_plugin::onDb(unsigned short cmd, void* data, unsigned int len) {
   // Its answers go to the host once the files lock is free.
   imsdk::reponseOutbox outbox;
   CLockHelper files(&m_filesLock, true);
-  if (sentEarlier(cmd, data, len)) {
-    _sdkcmd_base* request = payloadRecord(data, len);
-    int64 localID = request != nullptr ? request->localID : 0;
-    releaseRequest(cmd, request);
-    sendError(cmd, localID, imsdk::err_sdk_cancle);
+  unsigned int session = 0;
+  if (!admit(cmd, data, len, session)) {
+    refuseEnded(cmd, data, len);
     return true;
   }
-  return m_db->onDb(cmd, data, len);
+  return m_db->onDb(cmd, data, len, session);
 }
 
 bool zuj_plugin::onOther(unsigned short type, void* data, unsigned int len) {
@@ -122,14 +120,22 @@ bool zuj_plugin::onOther(unsigned short type, void* data, unsigned int len) {
 
 bool zuj_plugin::onNetRequest(unsigned short cmd, void* data, unsigned int len) {
   if (m_slot == nullptr) return false;
-  // The session ends on "net", the thread of every login: the files close
-  // before the next login can open another user's. The host handles both.
-  if (cmd == imsdk::logic_cmd_logout || cmd == zuj_inner_kickOff) {
+  // The engine's session ended, however: the files close before the next
+  // login can open another user's.
+  if (cmd == imsdk::kPluginSessionEnd) {
     closeUserDbs();
     return false;
   }
   if (!isZujCmd(cmd)) return false;
-  return m_net->onNet(cmd, data, len);
+  // The server calls of these commands run holding no lock: "net" is the
+  // thread of logouts, kick-offs and logins, so none of them ends the
+  // session while one runs.
+  unsigned int session = 0;
+  if (!admit(cmd, data, len, session)) {
+    refuseEnded(cmd, data, len);
+    return true;
+  }
+  return m_net->onNet(cmd, data, len, session);
 }
 
 void zuj_plugin::onTimer(short) {}
@@ -306,7 +312,7 @@ bool zuj_plugin::initDbs(bool withKey) {
   std::string key = withKey ? m_slot->getDbKey() : std::string();
   // Work of the files open so far stops at its next check, also while the
   // step under way finishes.
-  nextSession();
+  m_filesSession.store(0);
   // What the opening posts to the host (the stored rooms) goes once both
   // locks are free.
   imsdk::reponseOutbox outbox;
@@ -315,6 +321,9 @@ bool zuj_plugin::initDbs(bool withKey) {
   closeConnections();
   if (!m_dbFolder.empty() && folder != m_dbFolder) forgetUser();
   m_dbFolder = folder;
+  // The files are the engine's session's now, also those that fail to
+  // open: its commands find what could be opened.
+  m_filesSession.store(m_slot->loginSession());
   std::string zujPath = folder + kZujFile;
   // Tried once: a failure is not repeated at every login.
   bool convert = m_rekeyFolders.erase(folder) != 0;
@@ -343,9 +352,8 @@ void zuj_plugin::closeConnections() {
 }
 
 void zuj_plugin::closeUserDbs() {
-  nextSession();
-  // What the opening posts to the host (the stored rooms) goes once both
-  // locks are free.
+  // Refused as signed out from now on; the command running finishes first.
+  m_filesSession.store(0);
   imsdk::reponseOutbox outbox;
   CLockHelper files(&m_filesLock, true);
   CLockHelper guard(&m_userLock, true);
@@ -356,19 +364,27 @@ void zuj_plugin::closeUserDbs() {
 
 bool zuj_plugin::hasUserDbs() { return m_zujDb.isOpen(); }
 
-void zuj_plugin::nextSession() {
-  unsigned int next = m_session.fetch_add(1) + 1;
-  // 0 stands for no session: a wrap skips it.
-  if (next == 0) m_session.compare_exchange_strong(next, 1);
+unsigned int zuj_plugin::sendingSession() {
+  const unsigned int files = m_filesSession.load();
+  return files != 0 && m_slot != nullptr && files == m_slot->loginSession() ? files : 0;
 }
 
-bool zuj_plugin::sentEarlier(unsigned short cmd, void* data, unsigned int len) {
-  if (data == nullptr || len < sizeof(innerMsg)) return false;
-  const unsigned int sent = static_cast<innerMsg*>(data)->session;
-  if (sent == 0 || sent == m_session.load()) return false;
-  log(imsdk::enlog_warn, "onDb %d of closed files (%u, now %u) refused", cmd, sent,
-      m_session.load());
-  return true;
+bool zuj_plugin::admit(unsigned short cmd, void* data, unsigned int len,
+                       unsigned int& session) {
+  const unsigned int files = m_filesSession.load();
+  const bool stamped = data != nullptr && len >= sizeof(innerMsg);
+  session = stamped ? static_cast<innerMsg*>(data)->session : files;
+  if (session == 0 || session == files) return true;
+  log(imsdk::enlog_warn, "msg %d of an ended session (%u, now %u) refused", cmd, session,
+      files);
+  return false;
+}
+
+void zuj_plugin::refuseEnded(unsigned short cmd, void* data, unsigned int len) {
+  _sdkcmd_base* request = payloadRecord(data, len);
+  int64 localID = request != nullptr ? request->localID : 0;
+  releaseRequest(cmd, request);
+  sendError(cmd, localID, imsdk::err_sdk_cancle);
 }
 
 // Another user signs in, or the user signed out: nothing of the previous
@@ -390,8 +406,9 @@ bool zuj_plugin::sendError(unsigned short cmd, int64 localID, int code) {
   return postResponse(cmd, resp);
 }
 
-bool zuj_plugin::postResponse(unsigned short cmd, _sdkrespcmd_base* resp) {
-  if (post(cmd, resp)) return true;
+bool zuj_plugin::postResponse(unsigned short cmd, _sdkrespcmd_base* resp,
+                              unsigned int session) {
+  if (post(cmd, resp, session)) return true;
   zujDeleteRecord(cmd, static_cast<_sdkcmd_base*>(resp), false);
   return false;
 }
@@ -408,10 +425,11 @@ bool zuj_plugin::answerHostSend(int64 localID, int code) {
   return false;
 }
 
-bool zuj_plugin::post(unsigned short cmd, _sdkrespcmd_base* resp) {
+bool zuj_plugin::post(unsigned short cmd, _sdkrespcmd_base* resp, unsigned int session) {
   innerMsg msg;
   msg.pData = static_cast<_sdkcmd_base*>(resp);
   msg.len = resp->getSize();
+  msg.session = session;
   if (m_slot == nullptr) return false;
   // Made under the plug-in's files lock: posted once it is free.
   if (imsdk::reponseOutbox* outbox = imsdk::reponseOutbox::active()) {

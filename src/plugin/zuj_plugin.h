@@ -136,17 +136,22 @@ class zuj_plugin : public IPlugin {
   // timestamps and the pending tasks. False when a file could not be
   // opened (logged for "zuj.db").
   bool initDbs(bool withKey) IM_EXCLUDES(m_userLock);
-  // The signed-in user's session ended (a logout or a kick-off): the three
-  // connections close and nothing of that user stays in memory, so that
-  // neither a command nor the next login reaches the user's files.
+  // The engine's session ended (kPluginSessionEnd, whatever ended it): the
+  // three connections close once the command running in them has finished,
+  // and nothing of that user stays in memory, so that neither a command
+  // nor the next login reaches the user's files; commands are refused as
+  // signed out from then on.
   void closeUserDbs() IM_EXCLUDES(m_userLock);
   // Whether a user's "zuj.db" is open.
   bool hasUserDbs();
-  // The session of the user's files: a number that changes whenever they
-  // open or close, never 0. A command carries the one it was sent in
-  // (innerMsg::session); work that began in one session stops once it
-  // changed.
-  unsigned int userSession() { return m_session.load(); }
+  // The engine's login session the user's files were opened in (the one
+  // current then); 0 while none are open. A command carries the session
+  // it was sent in (innerMsg::session, sendingSession) and runs only in
+  // the files of that session; a push carries it too.
+  unsigned int filesSession() { return m_filesSession.load(); }
+  // The stamp of a command forwarded now: the files' session while it is
+  // the engine's current one, else 0 (sent signed out).
+  unsigned int sendingSession();
   // Held while work runs in the user's files: they neither close nor
   // reopen meanwhile (initDbs and closeUserDbs take it first).
   CLocker& filesLock() IM_RETURN_CAPABILITY(m_filesLock) { return m_filesLock; }
@@ -156,8 +161,10 @@ class zuj_plugin : public IPlugin {
   // send command. False when no response could be posted.
   bool sendError(unsigned short cmd, int64 localID, int code);
   // Posts resp as the response of cmd (record and its size); a record that
-  // cannot be posted is deleted. False then.
-  bool postResponse(unsigned short cmd, _sdkrespcmd_base* resp);
+  // cannot be posted is deleted. False then. session: the session of a
+  // push, which never reaches the host once that session has ended; 0 for
+  // an answer.
+  bool postResponse(unsigned short cmd, _sdkrespcmd_base* resp, unsigned int session = 0);
   // Answers the host's send command (19), as which sendTaskMsg is answered.
   bool answerHostSend(int64 localID, int code);
   // Gives a request record of cmd back to its owner: the host's pool for
@@ -182,15 +189,20 @@ class zuj_plugin : public IPlugin {
 
  private:
   bool openUserDbs(const std::string& folder, const std::string& key);
-  // The user's files opened or closed: what was sent before runs no more.
-  void nextSession();
-  // A command's payload carries a session that is no longer the files'.
-  bool sentEarlier(unsigned short cmd, void* data, unsigned int len);
+  // The session a command was sent in (a payload without one: the files
+  // open now), into session; false when that session has ended and the
+  // command runs no more. A command sent signed out (0) is refused once
+  // its parameters are checked (pluginStage).
+  bool admit(unsigned short cmd, void* data, unsigned int len, unsigned int& session);
+  // Answers a command of an ended session err_sdk_cancle, as the engine
+  // answers its own, and gives its record back.
+  void refuseEnded(unsigned short cmd, void* data, unsigned int len);
   // Closes the three connections.
   void closeConnections();
-  // Posts resp ({record, its size}) to the host's "reponse" channel as the
-  // response of cmd; false when the channel took nothing.
-  bool post(unsigned short cmd, _sdkrespcmd_base* resp);
+  // Posts resp ({record, its size}, stamped with session) to the host's
+  // "reponse" channel as the response of cmd; false when the channel took
+  // nothing.
+  bool post(unsigned short cmd, _sdkrespcmd_base* resp, unsigned int session = 0);
   // Posts an answer an outbox held back (imsdk::reponseOutbox::postFn).
   static void postKept(void* owner, short cmd, void* data, int len, int value);
   void forgetUser();
@@ -219,7 +231,7 @@ class zuj_plugin : public IPlugin {
   // A command's run, or the opening or closing of the user's files. Lock
   // order: before m_userLock.
   CLocker m_filesLock{true};  // a turn of the plug-in's connections
-  std::atomic<unsigned int> m_session{1};
+  std::atomic<unsigned int> m_filesSession{0};
   // Opening and closing the user's files, one at a time. Lock order:
   // before the connections' locks and the state locks above.
   CLocker m_userLock IM_ACQUIRED_AFTER(m_filesLock);

@@ -249,7 +249,10 @@ TEST_F(AuthLogic, ALoginNeverSentIsNoLogin) {
   EXPECT_EQ(resp.what, "登录失败（网络请求失败）");
 }
 
-TEST_F(AuthLogic, LogoutCodesAndTheLocalShutdown) {
+// The server's side of a logout: its code, or what a call that did not
+// reach it answers (the client ended the session on the device before,
+// logicMgr::endSession).
+TEST_F(AuthLogic, LogoutCodes) {
   // mode: how the session was signed in before the logout began.
   struct {
     const char* name;
@@ -276,8 +279,6 @@ TEST_F(AuthLogic, LogoutCodesAndTheLocalShutdown) {
     if (c.reaches) each.script.answerCode<CommonDataResult>(net_cmd_logout, c.code);
     EXPECT_EQ(authLogic(each.logic.get()).logout(c.bAuto, false, c.mode), c.returned)
         << c.name;
-    EXPECT_EQ(each.state.load(), enetState_noLogin) << c.name;
-    EXPECT_EQ(each.script.stopped.load(), 1) << c.name;
     std::vector<answer> answers = each.got();
     if (!c.answered) {
       EXPECT_TRUE(answers.empty()) << c.name;

@@ -981,6 +981,53 @@ TEST(LostSession, AnUnreachableServerLeavesTheSessionSignedInUntilALogout) {
   bobSignsInOnceTheServerIsBack(f, own, 5);
 }
 
+// A logout while the push channel is already down (the server gone) ends
+// in event 109 (type -1) all the same, as every logout does.
+TEST(LostSession, ALogoutAfterTheServerDiedEndsInEvent109) {
+  ownServer own;
+  loginFlow f;
+  signInAliceThenKillTheServer(f, own);
+  const size_t netEvents = f.host.count(logic_cmd_netNotifyer);
+  EXPECT_EQ(f.logout(), -1);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, netEvents + 1, kWaitMs));
+  EXPECT_EQ(f.host.of(logic_cmd_netNotifyer)[netEvents].netState, -1);
+}
+
+// A login of another account over a lost session ends that session first:
+// the host hears of the end (event 109, type -1) before the login's
+// answer, not in the middle of the new session's events.
+TEST(LostSession, ALoginOfAnotherAccountTellsTheEndBeforeItsAnswer) {
+  ownServer own;
+  loginFlow f;
+  const size_t netEvents = f.host.count(logic_cmd_netNotifyer);
+  req_LoginParamBean alice = own.request(f, "alice", 1);
+  ASSERT_EQ(f.login(alice).code, 0);
+  ASSERT_TRUE(waitNetEvent(f, netEvents, true));
+  const size_t upEvents = f.host.count(logic_cmd_netNotifyer);
+  f.client->setNetStat(enetState_ReLogin);
+  req_LoginParamBean bob = own.request(f, "bob", 2);
+  f.post(logic_cmd_login, bob, sizeof(bob));
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
+  ASSERT_TRUE(waitNetEvent(f, upEvents, false));
+  EXPECT_TRUE(f.waitLoginsDone());
+
+  std::vector<hostEvent> got = f.host.got();
+  size_t down = got.size();
+  size_t answer = got.size();
+  size_t netSeen = 0;
+  for (size_t i = 0; i < got.size(); i++) {
+    if (got[i].cmd == logic_cmd_netNotifyer && ++netSeen > upEvents && down == got.size())
+      down = i;
+    if (got[i].cmd == logic_cmd_login && got[i].localID == 2) answer = i;
+  }
+  ASSERT_LT(down, got.size());
+  ASSERT_LT(answer, got.size());
+  EXPECT_EQ(got[down].netState, -1);
+  EXPECT_EQ(got[answer].code, 0);
+  EXPECT_EQ(got[answer].userid, own.bob);
+  EXPECT_LT(down, answer);
+}
+
 // Past the session time-out without the server, a wake-up with the screen
 // dark finds the session lost: the engine's own re-login is answered
 // (event 2, localID 0, failed while the server is away), and a login of

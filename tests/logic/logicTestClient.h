@@ -48,6 +48,7 @@ class FakeNet : public InetMgr {
     return true;
   }
   void stopNotify() override { stopped++; }
+  void stopForSessionEnd(bool) override { stopped++; }
   long long getLastHBTime() override { return lastBeat.load(); }
   bool isNotifyRun() override { return false; }
   void pullNotifyMsg() override { pulled++; }
@@ -111,6 +112,7 @@ class FakeSlot : public IPluginSlot {
   void initPluginDb(bool) override {}
 #ifndef IM_LEGACY
   void refuseUnposted(unsigned short, void*, unsigned int) override {}
+  unsigned int loginSession() override { return 0; }
 #endif
 #ifdef IM_LEGACY
   // The older contract's database shutdown, counted.

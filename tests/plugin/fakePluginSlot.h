@@ -29,14 +29,15 @@ using namespace imsdk;
 
 enum fakeChannel { ch_reponse, ch_other, ch_db, ch_net };
 
-// One posted message; record and len are the payload's words (null and 0
-// for a message without payload).
+// One posted message; record, len and session are the payload's words
+// (null and 0 for a message without payload).
 struct posted {
   fakeChannel channel;
   unsigned short cmd;
   bool hasPayload;
   void* record;
   int len;
+  unsigned int session;
 };
 
 struct logLine {
@@ -144,6 +145,7 @@ class fakePluginSlot : public IPluginSlot {
     std::lock_guard<std::mutex> guard(m_lock);
     m_refused.push_back(cmd);
   }
+  unsigned int loginSession() override { return m_loginSession; }
   std::vector<unsigned short> refused() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_refused;
@@ -157,6 +159,8 @@ class fakePluginSlot : public IPluginSlot {
   bool m_refusePosts = false;
   long long m_sessionID = 0;
   std::string m_ticket;
+  // The engine's login session now.
+  unsigned int m_loginSession = 1;
   // Answers sendToServer(cmd, param, result); none: every call fails.
   std::function<bool(unsigned short cmd, void* param, void* result)> m_server;
 
@@ -239,11 +243,12 @@ class fakePluginSlot : public IPluginSlot {
  private:
   int post(fakeChannel channel, short cmd, void* data, int len) {
     if (m_refusePosts) return 0;
-    posted p{channel, static_cast<unsigned short>(cmd), data != nullptr && len != 0, nullptr,
-             0};
+    posted p{
+        channel, static_cast<unsigned short>(cmd), data != nullptr && len != 0, nullptr, 0, 0};
     if (p.hasPayload) {
       p.record = static_cast<innerMsg*>(data)->pData;
       p.len = static_cast<innerMsg*>(data)->len;
+      p.session = static_cast<innerMsg*>(data)->session;
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_posts.push_back(p);

@@ -329,37 +329,40 @@ TEST_F(ZujDb, AConversionMarkBelongsToItsFolder) {
   EXPECT_EQ(firstOf(zujPath(), kKey, "select count(*) from im_note"), "0");
 }
 
-// A logout and a kick-off pass the plug-in on the host's "net" channel: it
-// closes the user's three files, forgets what the user left in memory and
-// lets the host go on; a login then pushes no rooms until the next user's
-// files are open.
+// The end of the engine's session reaches the plug-in on its "net" stage,
+// whatever ended it: it closes the user's three files, forgets what the
+// user left in memory and lets the host go on; a login then pushes no
+// rooms until the next user's files are open.
 TEST_F(ZujDb, ASessionEndClosesTheUsersFilesAndForgetsTheUser) {
   com::yox::im::ap::LoginResult accepted;
   accepted.code = 0;
-  for (unsigned short end :
-       {static_cast<unsigned short>(imsdk::logic_cmd_logout), zuj_inner_kickOff}) {
-    SCOPED_TRACE(end);
-    g_roomPushes = 0;
-    ASSERT_TRUE(m_plugin.initDbs(true));
-    rememberUser();
-    m_plugin.onpostServer(zuj_net_login, &accepted, 0);  // a re-login: same files
-    EXPECT_EQ(g_roomPushes, 2);
-
-    EXPECT_FALSE(m_plugin.onNetRequest(end, nullptr, 0));
-    EXPECT_FALSE(m_plugin.hasUserDbs());
-    EXPECT_FALSE(m_plugin.getDbUtils()->isOpen());
-    EXPECT_FALSE(m_plugin.getImuserDbUtils()->isOpen());
-    EXPECT_FALSE(m_plugin.getImsgDbUtils()->isOpen());
-    expectUserForgotten();
-
-    m_plugin.onpostServer(zuj_net_login, &accepted, 0);
-    EXPECT_EQ(g_roomPushes, 2);
-    EXPECT_EQ(m_slot.logged("FUNCTION: onpost_login===>END"), 2u);
-    m_slot.drain();
-  }
-  // Other traffic of "net" is the host's, as before.
-  EXPECT_FALSE(m_plugin.onNetRequest(imsdk::logic_cmd_login, nullptr, 0));
+  g_roomPushes = 0;
   ASSERT_TRUE(m_plugin.initDbs(true));
-  EXPECT_FALSE(m_plugin.onNetRequest(imsdk::logic_cmd_getMyself, nullptr, 0));
+  rememberUser();
+  m_plugin.onpostServer(zuj_net_login, &accepted, 0);  // a re-login: same files
+  EXPECT_EQ(g_roomPushes, 2);
+
+  innerMsg notice;
+  notice.session = m_plugin.filesSession();
+  EXPECT_FALSE(m_plugin.onNetRequest(imsdk::kPluginSessionEnd, &notice, notice.size()));
+  EXPECT_FALSE(m_plugin.hasUserDbs());
+  EXPECT_EQ(m_plugin.filesSession(), 0u);
+  EXPECT_FALSE(m_plugin.getDbUtils()->isOpen());
+  EXPECT_FALSE(m_plugin.getImuserDbUtils()->isOpen());
+  EXPECT_FALSE(m_plugin.getImsgDbUtils()->isOpen());
+  expectUserForgotten();
+
+  m_plugin.onpostServer(zuj_net_login, &accepted, 0);
+  EXPECT_EQ(g_roomPushes, 2);
+  EXPECT_EQ(m_slot.logged("FUNCTION: onpost_login===>END"), 2u);
+  m_slot.drain();
+
+  // The host's own traffic of "net" is the host's: a logout or a kick-off
+  // ends the session through the notice alone.
+  ASSERT_TRUE(m_plugin.initDbs(true));
+  const unsigned short hostTraffic[] = {imsdk::logic_cmd_login, imsdk::logic_cmd_logout,
+                                        imsdk::logic_cmd_getMyself, 171};
+  for (unsigned short cmd : hostTraffic)
+    EXPECT_FALSE(m_plugin.onNetRequest(cmd, nullptr, 0)) << cmd;
   EXPECT_TRUE(m_plugin.hasUserDbs());
 }

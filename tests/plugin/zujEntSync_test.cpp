@@ -245,10 +245,10 @@ TEST_F(ZujEntSync, TheRefreshStopsWhenTheUsersFilesClose) {
   std::thread closing;
   m_server.beforeAnswer = [&](const zujtest::directoryCall& c) {
     if (c.cmd != zuj_net_getVisibleOrgUsers || closing.joinable()) return;
-    const unsigned int open = m_plugin.userSession();
+    const unsigned int open = m_plugin.filesSession();
     closing = std::thread([this] { m_plugin.closeUserDbs(); });
     // The close has begun; it does not wait for the call in flight.
-    for (int waited = 0; m_plugin.userSession() == open && waited < 10000; ++waited)
+    for (int waited = 0; m_plugin.filesSession() == open && waited < 10000; ++waited)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   initEvent(50);

@@ -66,13 +66,15 @@ class zujFixture : public ::testing::Test {
     r->localID = localID;
     return r;
   }
-  // Runs cmd on its stage with the record (or no payload) and returns the
-  // response posted for it, which the test owns until the next drain.
+  // Runs cmd on its stage with the record (or no payload), sent in the
+  // session of the open files, and returns the response posted for it,
+  // which the test owns until the next drain.
   template <class Resp>
   Resp* run(unsigned short cmd, _sdkcmd_base* record, int len = 64) {
     innerMsg msg;
     msg.pData = record;
     msg.len = len;
+    msg.session = m_plugin.filesSession();
     void* data = record != nullptr ? &msg : nullptr;
     unsigned int size = record != nullptr ? msg.size() : 0;
     bool onNet = cmd == imsdkzuj::zuj_cmd_getVisibleOrgUsers ||

@@ -130,7 +130,7 @@ TEST_F(ZujHost, ASynchronousPluginCommandGetsItsAnswer) {
   // A command without a request record.
   imsdkzuj::resp_getAllRooms rooms;
   EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getAllRooms, nullptr, 0, &rooms), 0);
-  EXPECT_EQ(rooms.code, 0);
+  EXPECT_EQ(rooms.code, imsdkzuj::kZujNotDone);
   EXPECT_TRUE(rooms.vtRoom.empty());
   EXPECT_TRUE(m_callback.got().empty());
 }
@@ -145,7 +145,7 @@ TEST_F(ZujHost, AnswersReachTheCallbackWithTheRecordsOwnSize) {
   delivery got = m_callback.got()[0];
   EXPECT_EQ(got.cmd, imsdkzuj::zuj_cmd_getVisibleOrgUsers);
   EXPECT_TRUE(got.hasRecord);
-  EXPECT_EQ(got.code, err_sdk_srvUpdate);  // the directory has no enterprise yet
+  EXPECT_EQ(got.code, imsdkzuj::kZujNotDone);  // nobody is signed in
   EXPECT_EQ(got.localID, 21);
   EXPECT_EQ(static_cast<size_t>(got.len), sizeof(imsdkzuj::resp_getOrgUserAndChildNodes));
 }
@@ -425,7 +425,7 @@ TEST_F(ZujHost, AnOverlappingPluginIsRefused) {
   EXPECT_EQ(m_client->pluginSlot()->count(), 1u);
   imsdkzuj::resp_getAllRooms rooms;
   EXPECT_GT(sendRequest(m_id, imsdkzuj::zuj_cmd_getAllRooms, nullptr, 0, &rooms), 0);
-  EXPECT_EQ(rooms.code, 0);
+  EXPECT_EQ(rooms.code, imsdkzuj::kZujNotDone);  // answered by the registered one
   dlclose(lap);
 }
 
@@ -477,8 +477,8 @@ TEST(ZujHostLifecycle, UninitClientLetsThePluginGoAndANewClientLoadsItAgain) {
     imsdk::resp_commonResult result;
     EXPECT_GT(
         sendRequest(id, imsdkzuj::zuj_cmd_getMsgCount, &request, sizeof(request), &result), 0);
-    // Nobody is signed in: the host's files are not open to be counted.
-    EXPECT_EQ(result.code, err_sdk_dbNoAccess);
+    // Nobody is signed in: refused as sent signed out.
+    EXPECT_EQ(result.code, imsdkzuj::kZujNotDone);
     EXPECT_EQ(result.value_i32, 0);
     EXPECT_EQ(result.localID, round + 1);
     // An answer still on its way when the client goes.

@@ -11,6 +11,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
 #include "cmd/recMessage.h"
+#include "core/coreTestUtil.h"
 #include "core/errCode.h"
 #include "fakePluginSlot.h"
 #include "plugin/pluginDb.h"
@@ -131,6 +132,7 @@ class ZujRouting : public ::testing::Test {
     if (out.empty()) return posted{};
     posted p = out[0];
     innerMsg again = payload(p.record, p.len);
+    again.session = p.session;
     void* data = p.hasPayload ? &again : nullptr;
     unsigned int len = p.hasPayload ? again.size() : 0;
     bool ran = p.channel == zujtest::ch_db ? m_plugin.onDb(cmd, data, len)
@@ -139,6 +141,16 @@ class ZujRouting : public ::testing::Test {
     return p;
   }
 
+  // The user signs in: the plug-in's files open (in a folder of the test)
+  // in the engine's session now.
+  void signIn() {
+    m_slot.m_dbPath = m_root.path();
+    m_plugin.initDbs(false);
+    m_slot.drain();
+    g_calls = featureCalls();
+  }
+
+  RootDir m_root;
   fakePluginSlot m_slot;
   zuj_plugin m_plugin{&kCountingFeatures};
 };
@@ -188,7 +200,7 @@ TEST_F(ZujRouting, NumbersOfTheRangeWithoutACommandAreNotTaken) {
 }
 
 // Each command's route has its handler there, and only there; nothing goes
-// to "other".
+// to "other". A command without a record travels with its session too.
 TEST_F(ZujRouting, EveryCommandIsForwardedWhereItsHandlerIs) {
   for (int i = 0; i < kZujCmdCount; i++) {
     unsigned short cmd = static_cast<unsigned short>(kZujCmdFirst + i);
@@ -197,7 +209,8 @@ TEST_F(ZujRouting, EveryCommandIsForwardedWhereItsHandlerIs) {
     std::vector<posted> out = m_slot.takePosts();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].cmd, cmd);
-    EXPECT_FALSE(out[0].hasPayload);
+    EXPECT_TRUE(out[0].hasPayload);
+    EXPECT_EQ(out[0].record, nullptr);
     bool onNet = cmd == zuj_cmd_getVisibleOrgUsers || cmd == zuj_cmd_queryEnterpriseUserlist;
     EXPECT_EQ(out[0].channel, onNet ? zujtest::ch_net : zujtest::ch_db);
     EXPECT_EQ(zuj_pluginDbFunc[i].shape != zujShape_none, !onNet);
@@ -220,28 +233,10 @@ TEST_F(ZujRouting, APayloadIsForwardedAsAFreshCopyOfItsTwoWords) {
   zujDeleteRecord(zuj_cmd_getMsgCount, record, true);
 }
 
-// What a command answers without open databases (nobody signed in) and
-// before the directory knows its enterprise: the directory's queries that
-// the directory is not ready; a command on the user's tasks, rooms or
-// notes -2, nothing done; the message counts, which cannot read the host's
-// files, an error; the directory's look-ups and the pushed lists 0.
-int codeWithoutDatabase(unsigned short cmd) {
-  switch (cmd) {
-    case zuj_cmd_getVisibleOrgUsers:
-    case zuj_cmd_queryEnterpriseUserlist: return imsdk::err_sdk_srvUpdate;
-    case zuj_cmd_getMsgCount:
-    case zuj_cmd_getMsgCountTopN: return imsdk::err_sdk_dbNoAccess;
-    case zuj_cmd_qEnUS:
-    case zuj_cmd_getOrgInfo:
-    case zuj_cmd_getAllRooms:
-    case zuj_cmd_getEnterpriseListByUser: return 0;
-    default: return kZujNotDone;
-  }
-}
-
 // Every command with a response of its own is answered once with its
 // request's localID, on the channel the table says, with the record's own
-// size (each feature's own answers are tested with the feature).
+// size (each feature's own answers are tested with the feature); sent
+// while nobody is signed in, -2 and nothing done.
 TEST_F(ZujRouting, EveryCommandIsAnsweredOnce) {
   for (int i = 1; i < kZujCmdCount; i++) {
     unsigned short cmd = static_cast<unsigned short>(kZujCmdFirst + i);
@@ -253,7 +248,7 @@ TEST_F(ZujRouting, EveryCommandIsAnsweredOnce) {
     EXPECT_EQ(out[0].channel, zujtest::ch_reponse);
     EXPECT_EQ(out[0].cmd, cmd);
     _sdkrespcmd_base* resp = asResp(out[0].record);
-    EXPECT_EQ(resp->code, codeWithoutDatabase(cmd));
+    EXPECT_EQ(resp->code, kZujNotDone);
     EXPECT_EQ(resp->localID, record != nullptr ? 100 + i : 0);
     EXPECT_EQ(out[0].len, resp->getSize());
     m_plugin.freeData(cmd, out[0].record);
@@ -283,8 +278,9 @@ TEST_F(ZujRouting, HandlersLogBeginAndEnd) {
   EXPECT_EQ(m_slot.logged("FUNCTION: zuj_net_queryEnterpriseUserlist===>END"), 1u);
 }
 
-// A handler that needs its request answers err_sdk_param without one; one
-// that needs none runs (the task list finds nobody signed in).
+// A handler that needs its request answers err_sdk_param without one,
+// also while nobody is signed in; one that needs none is refused as sent
+// signed out.
 TEST_F(ZujRouting, AMissingRequestRecordIsAParameterError) {
   struct caseRow {
     unsigned short cmd;
@@ -294,8 +290,8 @@ TEST_F(ZujRouting, AMissingRequestRecordIsAParameterError) {
       {zuj_cmd_getVisibleOrgUsers, imsdk::err_sdk_param},
       {zuj_cmd_AddNote, imsdk::err_sdk_param},
       {zuj_cmd_getSendTaskMsgs, kZujNotDone},
-      {zuj_cmd_getAllRooms, 0},
-      {zuj_cmd_getEnterpriseListByUser, 0},
+      {zuj_cmd_getAllRooms, kZujNotDone},
+      {zuj_cmd_getEnterpriseListByUser, kZujNotDone},
   };
   for (const caseRow& c : cases) {
     SCOPED_TRACE(c.cmd);
@@ -313,6 +309,46 @@ TEST_F(ZujRouting, AMissingRequestRecordIsAParameterError) {
   }
 }
 
+// A command runs only in the files of the session it was sent in: one
+// still on its way when that session's files closed is answered as
+// cancelled without running - on "net" too, where it would call the
+// server - and one sent once they closed is refused as sent signed out.
+TEST_F(ZujRouting, ACommandRunsOnlyInTheSessionItWasSentIn) {
+  signIn();
+  for (unsigned short cmd : {zuj_cmd_queryEnterpriseUserlist, zuj_cmd_getSendTaskMsgs}) {
+    SCOPED_TRACE(cmd);
+    void* record = request(cmd, 41);
+    innerMsg msg = payload(record, 64);
+    EXPECT_TRUE(m_plugin.onRequest(cmd, &msg, msg.size()));
+    std::vector<posted> out = m_slot.takePosts();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].session, m_slot.m_loginSession);
+    innerMsg sent = payload(out[0].record, out[0].len);
+    sent.session = out[0].session;
+
+    m_plugin.closeUserDbs();
+    const bool onNet = out[0].channel == zujtest::ch_net;
+    EXPECT_TRUE(onNet ? m_plugin.onNetRequest(cmd, &sent, sent.size())
+                      : m_plugin.onDb(cmd, &sent, sent.size()));
+    unsigned short answered = 0;
+    _sdkrespcmd_base* resp = m_slot.lastResponse(&answered);
+    ASSERT_NE(resp, nullptr);
+    EXPECT_EQ(answered, cmd);
+    EXPECT_EQ(resp->code, imsdk::err_sdk_cancle);
+    EXPECT_EQ(resp->localID, 41);
+    EXPECT_TRUE(m_slot.serverCalls().empty());
+    m_slot.drain();
+
+    EXPECT_EQ(run(cmd, request(cmd, 42)).session, 0u);
+    resp = m_slot.lastResponse(&answered);
+    ASSERT_NE(resp, nullptr);
+    EXPECT_EQ(resp->code, kZujNotDone);
+    EXPECT_TRUE(m_slot.serverCalls().empty());
+    m_slot.drain();
+    signIn();
+  }
+}
+
 // A command that reaches the other channel's stage is skipped there, and
 // its record is still released.
 TEST_F(ZujRouting, AHandlerOfTheOtherChannelIsSkipped) {
@@ -326,6 +362,7 @@ TEST_F(ZujRouting, AHandlerOfTheOtherChannelIsSkipped) {
 // 11000's record is the host's: given back to the pool of its send
 // command, never deleted; 11000 is answered as that command.
 TEST_F(ZujRouting, SendTaskMsgIsAnsweredAsTheHostsSend) {
+  signIn();
   struct caseRow {
     int16 type;
     bool hasRecord;
@@ -348,6 +385,8 @@ TEST_F(ZujRouting, SendTaskMsgIsAnsweredAsTheHostsSend) {
       ASSERT_EQ(net.size(), 1u);
       EXPECT_EQ(net[0].record, record);
       EXPECT_EQ(net[0].len, static_cast<int>(64));
+      // In the session it was sent in.
+      EXPECT_EQ(net[0].session, m_slot.m_loginSession);
       EXPECT_TRUE(back.empty());
       EXPECT_EQ(m_slot.lastResponse(), nullptr);
       EXPECT_EQ(m_plugin.getSendTasklocalID(), std::vector<int64>{31});
@@ -375,8 +414,10 @@ TEST_F(ZujRouting, SendTaskMsgIsAnsweredAsTheHostsSend) {
 // A task the "net" channel does not take goes back to the host's pool and
 // is not left pending.
 TEST_F(ZujRouting, ATaskNobodySendsIsNotPending) {
+  signIn();
   void* record = hostSend(33, 17);
   innerMsg msg = payload(record, 64);
+  msg.session = m_plugin.filesSession();
   m_slot.m_refusePosts = true;
   EXPECT_TRUE(m_plugin.onDb(zuj_cmd_sendTaskMsg, &msg, msg.size()));
   EXPECT_TRUE(m_plugin.getSendTasklocalID().empty());

@@ -51,6 +51,7 @@ class ZujTask : public zujtest::zujFixture {
     innerMsg msg;
     msg.pData = record;
     msg.len = static_cast<int>(sizeof(req_sendMessage));
+    msg.session = m_plugin.filesSession();
     EXPECT_TRUE(m_plugin.onDb(zuj_cmd_sendTaskMsg, &msg, msg.size()));
     std::vector<zujtest::posted> net =
         m_slot.postsOf(imsdk::logic_cmd_sendMessage, zujtest::ch_net);

@@ -18,6 +18,7 @@
 #include "core/IClient.h"
 #include "core/IClientMgr.h"
 #include "core/coreTestUtil.h"
+#include "core/errCode.h"
 #include "core/torvane.h"
 #include "support/localServer.h"
 #include "support/waitUntil.h"
@@ -66,11 +67,10 @@ class hostClient {
     m_id = 0;
   }
 
-  // Signs in with the password "secret"; true when the login answered 0
-  // and ended.
-  bool login(const std::string& account) {
+  // A login of account with the password "secret".
+  imsdk::req_LoginParamBean loginRequest(const std::string& account, long long localID = 1) {
     imsdk::req_LoginParamBean req;
-    req.localID = 1;
+    req.localID = localID;
     req.device_type = kDeviceType;
     req.user = account;
     req.pwd = "secret";
@@ -80,15 +80,35 @@ class hostClient {
     req.device_info = "plug-in test";
     req.net_type = "wifi";
     req.local = "zh_CN";
+    return req;
+  }
+  // Signs in synchronously; the answer's code once the login ended
+  // (12345 when the login could not be sent).
+  int loginCode(const std::string& account) {
+    imsdk::req_LoginParamBean req = loginRequest(account);
     imsdk::clockOffset::advance(1000);
     imsdk::resp_LoginResultBean resp;
     resp.code = 12345;
-    if (sendRequest(m_id, imsdk::logic_cmd_login, &req, sizeof(req), &resp) <= 0 ||
-        resp.code != 0)
-      return false;
+    if (sendRequest(m_id, imsdk::logic_cmd_login, &req, sizeof(req), &resp) <= 0) return 12345;
+    // A login refused as one of a signed-in client never began.
+    if (resp.code == imsdk::err_logined) return resp.code;
     // The answer goes out before the login's last steps.
     const size_t ended = ++m_logins;
-    return waitUntil([&] { return log.count("cmd_login END") >= ended; });
+    EXPECT_TRUE(waitUntil([&] { return log.count("cmd_login END") >= ended; }));
+    return resp.code;
+  }
+  // True when the login answered 0 and ended.
+  bool login(const std::string& account) { return loginCode(account) == 0; }
+  // The login sent without waiting: its answer reaches the callback.
+  void postLogin(const std::string& account, long long localID) {
+    imsdk::req_LoginParamBean req = loginRequest(account, localID);
+    imsdk::clockOffset::advance(1000);
+    EXPECT_GT(sendRequest(m_id, imsdk::logic_cmd_login, &req, sizeof(req), nullptr), 0);
+    ++m_logins;
+  }
+  // Waits until every login sent so far has ended.
+  bool loginsDone() {
+    return waitUntil([&] { return log.count("cmd_login END") >= m_logins; });
   }
   void logout() {
     imsdk::clockOffset::advance(1000);

@@ -17,6 +17,7 @@
 #include "aphead_types.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
+#include "cmd/recMessage.h"
 #include "common/clockOffset.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlogicMgr.h"
@@ -41,11 +42,24 @@ using namespace imsdkzuj;
 using pluginhost::hostClient;
 using pluginhost::waitUntil;
 
-// Keeps the room names of every room list (11012) that reaches the host,
-// and the codes of the answers to added notes (11019).
+// One delivery to the host with a record.
+struct delivered {
+  unsigned short cmd;
+  long long localID;
+  int code;
+};
+
+// Keeps every delivery with a record in order, the room names of every
+// room list (11012) that reaches the host, and the codes of the answers to
+// added notes (11019).
 class roomLists : public imMsgCallBack {
  public:
   int onMsg(unsigned short cmd, void* record, int) override {
+    if (record != nullptr) {
+      auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_delivered.push_back(delivered{cmd, resp->localID, resp->code});
+    }
     if (cmd == zuj_cmd_AddNote && record != nullptr) {
       std::lock_guard<std::mutex> guard(m_lock);
       m_noteCodes.push_back(
@@ -68,6 +82,21 @@ class roomLists : public imMsgCallBack {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_noteCodes;
   }
+  // The place of the first delivery of cmd with localID among all, or -1.
+  int placeOf(unsigned short cmd, long long localID) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (size_t i = 0; i < m_delivered.size(); i++)
+      if (m_delivered[i].cmd == cmd && m_delivered[i].localID == localID)
+        return static_cast<int>(i);
+    return -1;
+  }
+  // The code of that delivery; it must have come.
+  int codeOf(unsigned short cmd, long long localID) {
+    const int at = placeOf(cmd, localID);
+    EXPECT_GE(at, 0) << cmd << " " << localID;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return at >= 0 ? m_delivered[static_cast<size_t>(at)].code : 12345;
+  }
   // Whether a list from the first-th on named room.
   bool named(size_t first, const std::string& room) {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -81,6 +110,7 @@ class roomLists : public imMsgCallBack {
   std::mutex m_lock;
   std::vector<std::vector<std::string>> m_lists;
   std::vector<int> m_noteCodes;
+  std::vector<delivered> m_delivered;
 };
 
 // The server with two accounts, whose user folders start empty, and one
@@ -91,6 +121,7 @@ class twoAccounts {
     EXPECT_TRUE(server.start());
     alice = server.addAccount("iso-alice", "secret", "Alice");
     bob = server.addAccount("iso-bob", "secret", "Bob");
+    carol = server.addAccount("iso-carol", "secret", "Carol");
     // Ids restart with every server; the root folder is the process's.
     for (int64_t user : {alice, bob})
       pluginhost::removeTree(pluginhost::processRoot() + std::to_string(user));
@@ -106,6 +137,35 @@ class twoAccounts {
 
   bool login(const std::string& account) { return session.login(account); }
   void logout() { session.logout(); }
+  // alice belongs to enterprise ent: its head office, and one colleague in
+  // it.
+  static const int64_t kHeadOffice = 20;
+  void aliceWorksAt(int64_t ent) {
+    server.state().with([&](imtest::serviceData& d) {
+      d.addEnterprise(ent, "Alice Works");
+      d.addOrganisation(ent, kHeadOffice, 0, "Head office");
+      d.addEntUser(ent, kHeadOffice, 5101, "Colleague");
+      d.joinEnterprise(alice, ent);
+    });
+  }
+  // The client takes its session for lost, as a server's 1101 leaves it
+  // (without the re-login that follows): the session is held, its files
+  // open, and nobody is signed in.
+  void loseSession() { session.client()->setNetStat(enetState_ReLogin); }
+  // A task message (11000) to user to, sent without waiting.
+  void postTask(long long localID, int64_t to) {
+    req_sendMessage req;
+    req.localID = localID;
+    req.targetID = to;
+    req.messageType = kZujTaskMsgType;
+    req.message = "a task";
+    req.msgProperties = "{\"isTask\":1}";
+    EXPECT_GT(sendRequest(session.id(), zuj_cmd_sendTaskMsg, &req, sizeof(req), nullptr), 0);
+  }
+  // Waits for the delivery of cmd with localID.
+  bool answered(unsigned short cmd, long long localID) {
+    return waitUntil([&] { return host.placeOf(cmd, localID) >= 0; });
+  }
   // The server reports the signed-in user on this kind of device again:
   // the engine ends the session.
   void kickOff(int64_t user) {
@@ -148,8 +208,9 @@ class twoAccounts {
     return ask<resp_commonResult>(zuj_cmd_AddNote, &req, sizeof(req));
   }
   // The note sent without waiting for its answer.
-  void postNote(const std::string& title) {
+  void postNote(const std::string& title, long long localID = 0) {
     req_AddNote req;
+    req.localID = localID;
     req.noteInfo.title = title;
     req.noteInfo.isSet_title = true;
     EXPECT_GT(sendRequest(session.id(), zuj_cmd_AddNote, &req, sizeof(req), nullptr), 0);
@@ -160,6 +221,11 @@ class twoAccounts {
     const int id = d->regMsgchannle(channel, nullptr, nullptr, 0);
     ASSERT_GE(id, 0);
     d->pauseChannel(id, on);
+  }
+  // The messages waiting on one of the client's worker channels.
+  size_t queuedOn(const char* channel) {
+    dispatchMgr* d = static_cast<sdkClient*>(session.client())->dispatcher();
+    return d->queued(d->regMsgchannle(channel, nullptr, nullptr, 0));
   }
   // A task message (type 17) for the signed-in user, queued on the
   // "notify" worker as the push listener queues it: stamped with the
@@ -220,27 +286,37 @@ class twoAccounts {
   imtest::localServer server;
   int64_t alice = 0;
   int64_t bob = 0;
+  int64_t carol = 0;  // never signs in here: whom the tasks go to
   roomLists host;
   hostClient session{server, &host};
 };
 
 // One way a signed-in user's session ends; endHeld ends it the same way
 // while the "notify" worker is held (a kick-off then comes straight from
-// the "net" worker, as the presence handler sends it).
+// the "net" worker, as the presence handler sends it); post queues the end
+// on the "net" worker and returns.
 struct sessionEnd {
   const char* name;
   void (*end)(twoAccounts& w, int64_t user);
   void (*endHeld)(twoAccounts& w);
+  void (*post)(twoAccounts& w);
 };
 
 const sessionEnd kSessionEnds[] = {
-    {"Logout", [](twoAccounts& w, int64_t) { w.logout(); },
-     [](twoAccounts& w) { w.logout(); }},
+    {"Logout", [](twoAccounts& w, int64_t) { w.logout(); }, [](twoAccounts& w) { w.logout(); },
+     [](twoAccounts& w) {
+       clockOffset::advance(1000);
+       EXPECT_GT(sendRequest(w.session.id(), logic_cmd_logout, nullptr, 0, nullptr), 0);
+     }},
     {"KickOff", [](twoAccounts& w, int64_t user) { w.kickOff(user); },
      [](twoAccounts& w) {
        IClient* client = w.session.client();
        client->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false, 0);
        EXPECT_TRUE(waitUntil([&] { return client->getNetStat() == enetState_noLogin; }));
+     },
+     [](twoAccounts& w) {
+       w.session.client()->getDispatchMgr()->sendtoNet(inner_cmd_kickOff, nullptr, 0, false,
+                                                       0);
      }},
 };
 
@@ -286,24 +362,56 @@ TEST_P(ZujTwoAccounts, TheNextUserNeverReachesThePreviousUsersFiles) {
 }
 
 // A note sent in alice's session and still queued on the "dataBase" worker
-// when her session ends and bob's begins is answered with a failure and
-// lands in nobody's notes.
+// when her session ends is answered with a failure by the end itself,
+// before bob's login is answered, and lands in nobody's notes.
 TEST_P(ZujTwoAccounts, ACommandQueuedWhenTheSessionEndsIsRefused) {
   const sessionEnd& how = GetParam();
   twoAccounts w;
   ASSERT_TRUE(w.login("iso-alice"));
   w.pause("dataBase", true);
-  w.postNote("queued");
+  w.postNote("queued", 61);
   how.end(w, w.alice);
-  ASSERT_TRUE(w.login("iso-bob"));
+  w.session.postLogin("iso-bob", 62);
+  ASSERT_TRUE(w.answered(logic_cmd_login, 62));
+  EXPECT_EQ(w.host.codeOf(logic_cmd_login, 62), 0);
   w.pause("dataBase", false);
+  ASSERT_TRUE(w.session.loginsDone());
 
-  ASSERT_TRUE(waitUntil([&] { return !w.host.noteCodes().empty(); }));
+  ASSERT_TRUE(w.answered(zuj_cmd_AddNote, 61));
+  EXPECT_LT(w.host.placeOf(zuj_cmd_AddNote, 61), w.host.placeOf(logic_cmd_login, 62));
   EXPECT_EQ(w.host.noteCodes(), std::vector<int>{static_cast<int>(err_sdk_cancle)});
   EXPECT_TRUE(w.noteTitles().empty());
   how.end(w, w.bob);
   ASSERT_TRUE(w.login("iso-alice"));
   EXPECT_TRUE(w.noteTitles().empty());
+}
+
+// An enterprise query, which runs on "net", queued there behind the end of
+// alice's session, is answered as cancelled, as a "dataBase" command is,
+// and asks the server nothing.
+TEST_P(ZujTwoAccounts, ANetCommandQueuedBehindTheSessionsEndIsRefused) {
+  const sessionEnd& how = GetParam();
+  twoAccounts w;
+  w.aliceWorksAt(7101);
+  ASSERT_TRUE(w.login("iso-alice"));
+  ASSERT_TRUE(waitUntil([&] { return w.logged("orgAndEntuser: directory refreshed") >= 1; }));
+  const size_t fetches = w.server.log().count("get_visible_org_users");
+
+  w.pause("net", true);
+  how.post(w);
+  req_getVisibleOrgUsers query;
+  query.localID = 63;
+  query.orgID = twoAccounts::kHeadOffice;
+  EXPECT_GT(
+      sendRequest(w.session.id(), zuj_cmd_getVisibleOrgUsers, &query, sizeof(query), nullptr),
+      0);
+  // Both wait on "net", the end first.
+  ASSERT_TRUE(waitUntil([&] { return w.queuedOn("net") >= 2; }));
+  w.pause("net", false);
+
+  ASSERT_TRUE(w.answered(zuj_cmd_getVisibleOrgUsers, 63));
+  EXPECT_EQ(w.host.codeOf(zuj_cmd_getVisibleOrgUsers, 63), err_sdk_cancle);
+  EXPECT_EQ(w.server.log().count("get_visible_org_users"), fetches);
 }
 
 // A task message pushed to alice and still queued on the "notify" worker
@@ -333,12 +441,7 @@ TEST_P(ZujTwoAccounts, AnEnterpriseRefreshQueuedWhenTheSessionEndsLoadsNothingFo
   const sessionEnd& how = GetParam();
   const int64_t kEnt = 7101;
   twoAccounts w;
-  w.server.state().with([&](imtest::serviceData& d) {
-    d.addEnterprise(kEnt, "Alice Works");
-    d.addOrganisation(kEnt, 20, 0, "Head office");
-    d.addEntUser(kEnt, 20, 5101, "Colleague");
-    d.joinEnterprise(w.alice, kEnt);
-  });
+  w.aliceWorksAt(kEnt);
   ASSERT_TRUE(w.login("iso-alice"));
   const std::string refreshed = "orgAndEntuser: directory refreshed";
   ASSERT_TRUE(waitUntil([&] { return w.logged(refreshed) >= 1; }));
@@ -366,3 +469,105 @@ INSTANTIATE_TEST_SUITE_P(SessionEnds, ZujTwoAccounts, ::testing::ValuesIn(kSessi
                          [](const ::testing::TestParamInfo<sessionEnd>& info) {
                            return std::string(info.param.name);
                          });
+
+// ---- a session lost, then a login -------------------------------------------------
+
+// How alice's session stands when she sends a task that reaches "net"
+// behind bob's login, and what the task is answered: lost, it is
+// cancelled with the session that bob's login ends; signed out, it is
+// refused as sent signed out.
+struct taskBeforeALogin {
+  const char* name;
+  void (*leave)(twoAccounts& w);
+  int code;
+};
+
+const taskBeforeALogin kTasksBeforeALogin[] = {
+    {"Lost", [](twoAccounts& w) { w.loseSession(); }, static_cast<int>(err_sdk_cancle)},
+    {"SignedOut", [](twoAccounts& w) { w.logout(); }, kZujNotDone},
+};
+
+void PrintTo(const taskBeforeALogin& t, std::ostream* os) { *os << t.name; }
+
+class ZujTaskBeforeALogin : public ::testing::TestWithParam<taskBeforeALogin> {};
+
+// The task is answered before bob's login is, and never sent, least of
+// all from bob's account.
+TEST_P(ZujTaskBeforeALogin, IsNeverSentAsTheNextAccount) {
+  const taskBeforeALogin& row = GetParam();
+  twoAccounts w;
+  ASSERT_TRUE(w.login("iso-alice"));
+  row.leave(w);
+  const size_t sends = w.server.log().count("sendMessage");
+  w.pause("net", true);
+  w.pause("dataBase", true);
+  w.postTask(71, w.carol);
+  w.session.postLogin("iso-bob", 72);
+  w.pause("dataBase", false);
+  // The task has run on "dataBase" (handed on to "net", behind bob's
+  // login, or refused there).
+  ASSERT_TRUE(waitUntil([&] { return w.logged("zuj_db_sendTaskMsg===>END") >= 1; }));
+  w.pause("net", false);
+
+  ASSERT_TRUE(w.answered(logic_cmd_login, 72));
+  EXPECT_EQ(w.host.codeOf(logic_cmd_login, 72), 0);
+  ASSERT_TRUE(w.answered(logic_cmd_sendMessage, 71));
+  EXPECT_EQ(w.host.codeOf(logic_cmd_sendMessage, 71), row.code);
+  EXPECT_LT(w.host.placeOf(logic_cmd_sendMessage, 71), w.host.placeOf(logic_cmd_login, 72));
+  ASSERT_TRUE(w.session.loginsDone());
+  EXPECT_EQ(w.server.log().count("sendMessage"), sends);
+}
+
+INSTANTIATE_TEST_SUITE_P(AliceIs, ZujTaskBeforeALogin, ::testing::ValuesIn(kTasksBeforeALogin),
+                         [](const ::testing::TestParamInfo<taskBeforeALogin>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Bob signs in over alice's lost session: no room list he receives names
+// alice's room.
+TEST(ZujLostSession, TheNextAccountNeverReceivesThePreviousUsersRooms) {
+  twoAccounts w;
+  ASSERT_TRUE(w.login("iso-alice"));
+  ASSERT_GT(w.createRoom("alice's room"), 0);
+  w.loseSession();
+  const size_t before = w.host.count();
+  ASSERT_TRUE(w.login("iso-bob"));
+  EXPECT_GT(w.host.count(), before);  // his own list arrived
+  EXPECT_FALSE(w.host.named(before, "alice's room"));
+  EXPECT_TRUE(w.rooms().empty());
+  EXPECT_FALSE(w.host.named(before, "alice's room"));
+}
+
+// Bob's login over alice's lost session is refused: the client is signed
+// out, so the plug-in answers as signed out, shows nothing of alice's and
+// writes nothing into her files, and alice's folder is free for her login
+// on a second client.
+TEST(ZujLostSession, ARefusedLoginEndsTheLostSession) {
+  twoAccounts w;
+  ASSERT_TRUE(w.login("iso-alice"));
+  ASSERT_GT(w.createRoom("alice's room"), 0);
+  ASSERT_EQ(w.addNote("alice's note").code, 0);
+  w.loseSession();
+  const size_t before = w.host.count();
+  w.server.script().code("login_im", 1301);
+  EXPECT_EQ(w.session.loginCode("iso-bob"), 1301);
+
+  resp_getAllRooms rooms = w.ask<resp_getAllRooms>(zuj_cmd_getAllRooms, nullptr, 0);
+  EXPECT_EQ(rooms.code, kZujNotDone);
+  EXPECT_TRUE(rooms.vtRoom.empty());
+  EXPECT_EQ(w.notes().code, kZujNotDone);
+  EXPECT_EQ(w.addNote("after the refusal").code, kZujNotDone);
+  EXPECT_FALSE(w.host.named(before, "alice's room"));
+
+  roomLists otherHost;
+  hostClient second(w.server, &otherHost);
+  second.start();
+  ASSERT_TRUE(second.login("iso-alice"));
+  req_getNotes req;
+  req.noteOffset = 50;
+  resp_getNotes notes = second.ask<resp_getNotes>(zuj_cmd_getNotes, &req, sizeof(req));
+  ASSERT_EQ(notes.code, 0);
+  ASSERT_EQ(notes.notes.size(), 1u);
+  EXPECT_EQ(notes.notes[0].title, "alice's note");
+  second.stop();
+}
