@@ -100,8 +100,8 @@ struct st_loginExData {
 /* Creates a client whose files live under rootPath (ending in "/"; only the
  * first call of the process sets it); its id, or 0 when none could be made
  * (a null or empty rootPath makes none). A user's files have one writer: a
- * login of a user whom another client of the process has signed in is
- * answered err_sdk_userFilesInUse. */
+ * login of a user whom another client has signed in on the same root, in
+ * this process or another, is answered err_sdk_userFilesInUse. */
 TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback);
 /* Stops and frees a client; returns once its stop is over, also when
  * another thread began it (no callback of the client runs any more). An

@@ -1,6 +1,8 @@
 // DataMgr: construction, re-binding and hand-out of the table stores.
 #include "logic/DataMgr.h"
 
+#include <utility>
+
 #include "core/CLockHelper.h"
 #include "dbMgr/Database.h"
 #include "dbMgr/dbBuddy/dbBuddy.h"
@@ -85,23 +87,40 @@ void DataMgr::retire(Entry& e) {
   e = Entry();
 }
 
+// The stores' tables are made and checked outside the lock, as in
+// createDb: a statement may wait in SQLite's busy handler for another
+// connection of the file.
 void DataMgr::init() {
-  CLockHelper guard(&m_lock, true);
-  ++m_generation;
-  m_storePtrs.resize(eMax);
-  for (const SlotStore& s : kSlotStores) {
-    auto h = m_storeHandles.find(s.handle);
-    dbUtils* db = h == m_storeHandles.end() ? nullptr : h->second;
-    Entry& e = m_storePtrs[s.kind];
-    if (e.store && e.handle == db) {
-      // The same connection object now holds the current user's file.
-      e.store->init(true);
-    } else {
-      retire(e);
-      e.store.reset(s.make(db));
-      e.handle = db;
+  std::vector<Database*> kept;
+  std::vector<std::pair<const SlotStore*, dbUtils*>> fresh;
+  uint64_t generation = 0;
+  {
+    CLockHelper guard(&m_lock, true);
+    generation = ++m_generation;
+    m_storePtrs.resize(eMax);
+    for (const SlotStore& s : kSlotStores) {
+      auto h = m_storeHandles.find(s.handle);
+      dbUtils* db = h == m_storeHandles.end() ? nullptr : h->second;
+      Entry& e = m_storePtrs[s.kind];
+      if (e.store && e.handle == db) {
+        // The same connection object now holds the current user's file.
+        kept.push_back(e.store.get());
+        e.generation = generation;
+      } else {
+        fresh.emplace_back(&s, db);
+      }
     }
-    e.generation = m_generation;
+  }
+  for (Database* store : kept) store->init(true);
+  std::vector<std::unique_ptr<Database>> built;
+  for (const auto& f : fresh) built.emplace_back(f.first->make(f.second));
+  CLockHelper guard(&m_lock, true);
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    Entry& e = m_storePtrs[fresh[i].first->kind];
+    retire(e);
+    e.store = std::move(built[i]);
+    e.handle = fresh[i].second;
+    e.generation = generation;
   }
 }
 

@@ -95,30 +95,69 @@ bool logicMgr::cmd_login_auto(void* data, int len, bool sync) {
   return runLogin(request, logic_cmd_loginAuto, data, len, sync);
 }
 
+std::string logicMgr::userFolder(int64 user) {
+  return m_pCli->getRootpath() + std::to_string(user) + "/";
+}
+
+int32 logicMgr::filesInUse(int64 user, std::string& what) {
+  what = "the user is signed in on another client, in this process or another";
+  log(enlog_warn, "auth", "user %lld signed in on another client: refused",
+      static_cast<long long>(user));
+  return err_sdk_userFilesInUse;
+}
+
+int32 logicMgr::filesUnopenable(std::string& what) {
+  // Files that cannot even be opened are the root folder's fault (space,
+  // rights), not an upgrade's.
+  what = "the user's files cannot be opened: check the root folder";
+  log(enlog_err, "auth", "the user's files cannot be opened");
+  return err_sdk_openDbFailed;
+}
+
+int64 logicMgr::knownUserOf(const req_LoginParamBean& request) {
+  // Only a login by user id names the user before the server answers (the
+  // stored id when it gives none, as the login sends).
+  if (request.userType != -1) return 0;
+  if (request.usrid != 0) return request.usrid;
+  long long id = 0;
+  m_pCli->getLData()->getLocalData(ld_userid, id);
+  return id;
+}
+
+int32 logicMgr::claimKnownUser(const req_LoginParamBean& request, bool& claimed,
+                               std::string& what) {
+  claimed = false;
+  const int64 user = knownUserOf(request);
+  // A folder held already stays as it is until the server has answered:
+  // its user's files may be open.
+  if (user == 0 || !m_filesClaim.held().empty()) return 0;
+  switch (m_filesClaim.take(userFolder(user))) {
+    case userFilesClaim::claimed: claimed = true; return 0;
+    case userFilesClaim::inUse: return filesInUse(user, what);
+    // The opening after the login says why.
+    case userFilesClaim::unusable: return 0;
+  }
+  return 0;
+}
+
 int32 logicMgr::openUserDataAfterLogin(std::string& what) {
-  // The user's files have one writer in the process: the session this
-  // client held before ended as the login began (endSession), and the
-  // user's folder must be free of every other client's claim.
+  // The user's files have one writer, in the process and on the device:
+  // the session this client held before ended as the login began
+  // (endSession), and the user's folder must be free of every other
+  // client's claim, of this process or another.
   long long user = 0;
   m_pCli->getLData()->getLocalData(ld_userid, user);
-  const std::string folder = m_pCli->getRootpath() + std::to_string(user) + "/";
-  if (!m_filesClaim.take(folder)) {
-    what = "the user is signed in on another client of this process";
-    log(enlog_warn, "auth", "user %lld signed in on another client: refused", user);
-    return err_sdk_userFilesInUse;
+  switch (m_filesClaim.take(userFolder(user))) {
+    case userFilesClaim::claimed: break;
+    case userFilesClaim::inUse: return filesInUse(user, what);
+    case userFilesClaim::unusable: return filesUnopenable(what);
   }
   // The files may close and reopen for another user below: a
   // synchronisation of the previous session must be out of them.
   m_syncGate.closeAndWait();
   dbPatchMgr patch(getPatchHost());
   if (!patch.update()) {
-    // Files that cannot even be opened are the root folder's fault (space,
-    // rights), not an upgrade's.
-    if (patch.openFailed()) {
-      what = "the user's files cannot be opened: check the root folder";
-      log(enlog_err, "auth", "the user's files cannot be opened");
-      return err_sdk_openDbFailed;
-    }
+    if (patch.openFailed()) return filesUnopenable(what);
     what = "本地数据库升级失败";
     log(enlog_err, "auth", "本地数据库升级失败 失败");
     return err_sdk_dbupdateFail;
@@ -158,7 +197,19 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
                    hostRequest != nullptr ? static_cast<unsigned int>(len) : 0, sync);
   auto* response = answer.as<resp_LoginResultBean>();
   if (response == nullptr) return false;
-  loginRun run = callLogin(*request, *response, userLogin && hostCmd == logic_cmd_login);
+  // The user's folder, when the login names the user, is claimed before the
+  // server is called: a login refused for it signs no session in (a server
+  // may end the other client's session of that device type for a new one).
+  bool claimedEarly = false;
+  const int32 inUse = userLogin ? claimKnownUser(*request, claimedEarly, response->what) : 0;
+  loginRun run;
+  if (inUse != 0) {
+    run.code = inUse;
+    answer.setCode(inUse);
+  } else {
+    run = callLogin(*request, *response, userLogin && hostCmd == logic_cmd_login);
+    run.claimedEarly = claimedEarly;
+  }
   settleLogin(run, answer, response->what);
   // An answer that signs nobody in names nobody: the server may have named
   // the user before the login was refused here (its files in use).
@@ -252,7 +303,11 @@ void logicMgr::settleLogin(loginRun& run, cmdAnswer& answer, std::string& what) 
     log(enlog_trace, "auth", "登录 m_blogOut = true");
     m_blogOut.store(true);
   }
-  if (!run.success || run.relogin) return;
+  if (!run.success || run.relogin) {
+    // Nothing of the user's was opened under a claim the login took.
+    if (run.claimedEarly && !run.success) m_filesClaim.release();
+    return;
+  }
   int32 opened = openUserDataAfterLogin(what);
   if (opened != 0) {
     // No session can work without the user's files: the server's ends, the

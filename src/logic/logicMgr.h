@@ -438,6 +438,8 @@ class logicMgr : public IlogicMgr {
     bool relogin = false;
     // Only a password the host typed may become the offline-login verifier.
     bool passwordLogin = false;
+    // The user's folder was claimed for this login before the server call.
+    bool claimedEarly = false;
     int64 sdkid = 0;
   };
   // The request a login sends: the host's record for a user login (then
@@ -470,6 +472,21 @@ class logicMgr : public IlogicMgr {
   // caches and databases; the code a login answers with (0 when all went
   // well).
   int32 openUserDataAfterLogin(std::string& what);
+  // The user's folder under the root path: root + id + "/".
+  std::string userFolder(int64 user);
+  // The user id a login request names before the server answers: that of
+  // a login by user id; 0 when only the server can tell.
+  int64 knownUserOf(const req_LoginParamBean& request);
+  // Before a user login's server call: claims the folder of the user the
+  // request names, while this client holds no folder (claimed tells).
+  // err_sdk_userFilesInUse when another client or process holds it; else 0
+  // (also when nothing was claimed).
+  int32 claimKnownUser(const req_LoginParamBean& request, bool& claimed, std::string& what);
+  // The refusals of a login for the user's files, with their reason and
+  // log line: held by another client (err_sdk_userFilesInUse), or not to
+  // be opened at all (err_sdk_openDbFailed).
+  int32 filesInUse(int64 user, std::string& what);
+  int32 filesUnopenable(std::string& what);
   // Kills a timer whose id is kept in slot, leaving -1.
   void killTimerIn(std::atomic<short>& slot);
   // Sends event 92 when a wake-up waits for it.

@@ -748,9 +748,10 @@ resp_getHistoryMsg historyPage(loginFlow& f, long long localID, int64_t target) 
 // Each user's files have one writer in the process: the same user signed
 // in on a second client of the root is refused err_sdk_userFilesInUse (a
 // login and an offline login alike), and the server's session that login
-// opened is ended; the first client's session stands - signed in, its
-// files answering, its server session alive. Once the first logs out, the
-// second signs the user in.
+// opened is ended; a login by user id is refused before it reaches the
+// server (and, refused there, gives the claim back). The first client's
+// session stands - signed in, its files answering, its server session
+// alive. Once the first logs out, the second signs the user in.
 void sameUserOnASecondClientIsRefused(loginFlow& f) {
   expectSignedIn(f, f.login(64), 64);
   ASSERT_TRUE(f.waitSynced());
@@ -767,6 +768,13 @@ void sameUserOnASecondClientIsRefused(loginFlow& f) {
   std::vector<int64_t> sessions =
       worldServer().state().with([&](imtest::serviceData& d) { return d.sessionsOf(f.user); });
   EXPECT_EQ(sessions, std::vector<int64_t>{firstSession});
+  const size_t logins = f.calls("login_im");
+  req_LoginParamBean byId = second.request(69);
+  byId.userType = -1;
+  byId.usrid = f.user;
+  EXPECT_EQ(second.login(byId).code, err_sdk_userFilesInUse);
+  EXPECT_EQ(f.calls("login_im"), logins);
+  EXPECT_EQ(second.state(), enetState_noLogin);
   second.restartClient();
   EXPECT_EQ(second.offlineLogin(66, f.user, hostPassword()), err_sdk_userFilesInUse);
   EXPECT_EQ(second.state(), enetState_noLogin);
@@ -776,6 +784,14 @@ void sameUserOnASecondClientIsRefused(loginFlow& f) {
   EXPECT_EQ(page.code, 0);
   EXPECT_EQ(page.targetID, f.user + 1);
 
+  EXPECT_EQ(f.logout(), 0);
+  // A login by user id that the server refuses gives the folder it
+  // claimed back.
+  byId.localID = 70;
+  const int32_t refused = second.login(byId).code;
+  EXPECT_NE(refused, 0);
+  EXPECT_NE(refused, err_sdk_userFilesInUse);
+  expectSignedIn(f, f.login(71), 71);
   EXPECT_EQ(f.logout(), 0);
   req.localID = 68;
   resp = second.login(req);

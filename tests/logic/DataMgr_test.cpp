@@ -10,10 +10,12 @@
 #include "cacheMgr/userDb.h"
 #include "cacheMgr/userDbTestHost.h"
 #include "common/tools.h"
+#include "core/sdkEnums.h"
 #include "dbMgr/dbTestSupport.h"
 #include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
 #include "logicTestRoot.h"
+#include "support/fileReader.h"
 
 using namespace imsdk;
 
@@ -109,6 +111,24 @@ TEST_F(DataMgrTest, RepeatedInitKeepsHandedOutStoresAlive) {
     EXPECT_EQ(msgStore->getName(), "im_msg_42");
     EXPECT_TRUE(hasTable(&other, "im_msg_42"));
     EXPECT_TRUE(hasTable(&other, freshMsg->getName()));
+  });
+}
+
+// A re-init beside another reader of the file: the stores' tables are made
+// and checked holding none of the manager's locks, so the wait in SQLite's
+// busy handler for the reader is allowed (the test build's lock ledger
+// stops the process otherwise). A table the reader kept it from making is
+// made by a hand-out once the reader let go.
+TEST_F(DataMgrTest, ReInitBesideAReaderWaitsHoldingNoLock) {
+  onSequence([&] { ASSERT_TRUE(dm.create(eBuddy, 0)->delAll()); });
+  imtest::fileReader reader;
+  ASSERT_TRUE(reader.holdFor(user.getPath(user_dbPath) + "imuser.db", "", 60000));
+  onSequence([&] { dm.init(); });
+  reader.letGo();
+  onSequence([&] {
+    DataStore* buddies = dm.create(eBuddy, 0);
+    ASSERT_NE(buddies, nullptr);
+    EXPECT_TRUE(hasTable(user.getDbUtils(), buddies->getName()));
   });
 }
 
