@@ -56,6 +56,9 @@ class buddyLogic {
   // is done: the contact map, the host and the stamps have their outcome.
   // Before anything reads the contacts this synchronisation brings.
   void settle();
+  // The file holds every page under the server's stamp of it (entry i for
+  // page i + 1), as updateBuddys leaves a list the file took whole.
+  bool stampedAs(const std::vector<int64>& stamps);
   // Where a later step hands what must follow the contacts' outcome (a
   // later list's outcome and host event, which come after the contacts'
   // events); settle() waits for it too.

@@ -8,7 +8,8 @@
 // the next group is stored, and
 // to the cache and the host (one event per list kind) once the file holds
 // the group: a group the file refused leaves them as the file is, for the
-// next synchronisation to find. The page stamps are written only when the
+// list's retry (cacheMgr::listRefused) or the next synchronisation to
+// find. The page stamps are written only when the
 // file holds every group. Removals wait until every page arrived: a
 // contact that left one fetched page for another is kept (as changed),
 // never removed with its messages. The list is bounded in pages and
@@ -195,11 +196,23 @@ class pendingPages {
       m_cache->applyBuddys(*rows);
     } else {
       m_unstored = true;
+      refused(rows->added);
+      refused(rows->changed);
     }
     rows->added.clear();
     rows->changed.clear();
     CLockHelper guard(&m_roomsLock, true);
     m_rooms.push_back(rows);
+  }
+
+  // Rows the file refused: no push stamps their pages until a
+  // synchronisation fetched them again, which their retry is.
+  void refused(const std::vector<st_buddyBean>& rows) {
+    if (rows.empty()) return;
+    std::set<int32> pages;
+    for (const st_buddyBean& b : rows) pages.insert(b.page);
+    m_cache->pagesUnstamped(pages);
+    m_cache->listRefused(listRepair::contacts);
   }
 
   // A held contact was in a group stored before.
@@ -475,7 +488,12 @@ class pageWalk {
     for (const auto& g : gone)
       if (m_cache->delBuddy_Box(g.first)) removed.push_back(g.second);
     m_cache->sendBuddyToUI(buddy_removed, removed, false);
-    return removed.size() == gone.size();
+    if (removed.size() == gone.size()) return true;
+    std::set<int32> pages;
+    for (const auto& g : gone) pages.insert(g.second.page);
+    m_cache->pagesUnstamped(pages);
+    m_cache->listRefused(listRepair::contacts);
+    return false;
   }
 
   IlogicMgr* m_logic;
@@ -582,6 +600,22 @@ void buddyLogic::walkPages(const std::vector<int64>& pages, int pageCount,
 }
 
 void buddyLogic::settle() { m_after.wait(); }
+
+bool buddyLogic::stampedAs(const std::vector<int64>& stamps) {
+  if (_cache == nullptr) return false;
+  std::map<std::string, int64> named;
+  int type = STAMP_TYPE_BUDDY;
+  if (_cache->readStore(eTimestamp, 0, [&](DataStore& store) {
+        return store.request(eGetDatas, &named, &type);
+      }) != cacheMgr::storeRead::done)
+    return false;
+  const std::map<int, int64> stored = storedPages(named);
+  for (size_t i = 0; i < stamps.size(); ++i) {
+    auto it = stored.find(static_cast<int>(i));
+    if (it == stored.end() || it->second != stamps[i]) return false;
+  }
+  return true;
+}
 
 bool buddyLogic::pagesFit(const std::vector<int64>& pages, size_t pageCount) {
   if (pageCount > syncBounds::kMaxPages || pages.size() > syncBounds::kMaxPages) {

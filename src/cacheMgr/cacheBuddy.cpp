@@ -199,14 +199,17 @@ bool cacheMgr::freshBuddy(int8 optype, int64 timeStamp, st_buddyBean& buddy) {
   const int32 stampPage = buddy.page + 1;
   {
     CLockHelper guard(&m_buddyLocker, true);
+    if (stored && m_unstampedPages.count(stampPage) != 0) return true;
     if (!stored) {
       // The pages keep the stamps the file has for them until a
       // synchronisation fetched them again.
       m_unstampedPages.insert(buddy.page);
       if (oldPage != -1) m_unstampedPages.insert(oldPage);
-      return false;
     }
-    if (m_unstampedPages.count(stampPage) != 0) return true;
+  }
+  if (!stored) {
+    listRefused(listRepair::contacts);
+    return false;
   }
   updateBuddyTs(stampPage, timeStamp);
   return true;
@@ -215,6 +218,11 @@ bool cacheMgr::freshBuddy(int8 optype, int64 timeStamp, st_buddyBean& buddy) {
 std::set<int32> cacheMgr::unstampedPages() {
   CLockHelper guard(&m_buddyLocker, true);
   return m_unstampedPages;
+}
+
+void cacheMgr::pagesUnstamped(const std::set<int32>& pages) {
+  CLockHelper guard(&m_buddyLocker, true);
+  m_unstampedPages.insert(pages.begin(), pages.end());
 }
 
 void cacheMgr::pagesStamped(const std::set<int32>& pages) {

@@ -201,7 +201,10 @@ bool cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
     rec->group.info.groupID = id;
     post(logic_cmd_groupRefresh, rec, false);
   }
-  if (!rowsStored || !removed) return false;
+  if (!rowsStored || !removed) {
+    listRefused(listRepair::groupList);
+    return false;
+  }
   if (!stampWithRows) {
     postStores([this, stamps] {
       writeStamps(stamps);
@@ -277,9 +280,14 @@ bool cacheMgr::freshGroup(int8 optype, int64 timeStamp, st_dbGroupBean& group) {
   } else if (groupOp::isGone(optype)) {
     stored = delGroup_Box(group.groupID);
   }
-  // The list's stamp says the file holds the change.
-  if (!stored) return false;
-  updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", timeStamp);
+  // The list's stamp says the file holds the change, and the list as the
+  // server has it: not while a list the file refused waits for its retry.
+  if (!stored) {
+    listRefused(listRepair::groupList);
+    return false;
+  }
+  if (!listWaits(listRepair::groupList))
+    updateTimestamp(STAMP_TYPE_GROUP, "<<group>>", timeStamp);
   return true;
 }
 

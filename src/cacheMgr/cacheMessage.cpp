@@ -355,9 +355,10 @@ void cacheMgr::pullFailedBatch() {
       m_repair.notRun();
     }
   }
+  postDueLists();
   // The timer ticks while anything is pending, so that what falls due is
   // posted; a repeating timer keeps its slot until it is killed here.
-  const bool pending = m_repair.pending();
+  const bool pending = m_repair.pending() || m_lists.pending();
   CLockHelper guard(&m_repairTickLocker, true);
   if (pending && m_repairTick < 0 && m_client != nullptr) {
     const int id = m_client->setTimer(kRepairTickMs, true);
@@ -394,6 +395,7 @@ void cacheMgr::forgetSessionMarks() {
     m_gapPulls.clear();
   }
   m_repair.reset();
+  m_lists.reset();
   {
     CLockHelper guard(&m_toldLocker, true);
     m_toldPending.clear();

@@ -26,6 +26,7 @@
 #include "cacheMgr/IuserDbHost.h"
 #include "cacheMgr/buddyMap.h"
 #include "cacheMgr/chatCacheMgr.h"
+#include "cacheMgr/listRepair.h"
 #include "cacheMgr/pullRepair.h"
 #include "cacheMgr/settableMarks.h"
 #include "cmd/recBase.h"
@@ -129,6 +130,15 @@ bool matchByPinyin(const std::string& key, const std::string& src);
 // a gap). Told apart from the other payloads by its length.
 struct failedBatchPull {
   int64 posted;  // when, on the engine's clock
+};
+
+// Payload of inner_cmd_updateMsg posted when the retry of the contacts or
+// the group list a file refused is due (listRepair): they are synchronised
+// again as at a login. Told apart from the other payloads by its length.
+struct refusedListsPull {
+  int64 posted;  // when, on the engine's clock
+  int32 lists;   // listRepair::contacts | listRepair::groupList
+  int32 unused;
 };
 
 // The contacts' changes one write takes to the file and, once the file
@@ -280,11 +290,13 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // below 1 or above MAX_BUDDY_PAGE are removed.
   void getOrderedBuddys(std::vector<std::vector<st_buddyBean>>& out);
   // A pushed change (1, 2: set; 3: removed) and its page stamp; false
-  // when the file did not take it. The pages of a change the file refused
-  // are not stamped by later pushes (unstampedPages) until a
-  // synchronisation stamped them (pagesStamped).
+  // when the file did not take it. The pages of a change the file refused,
+  // and those of a synchronisation's rows it refused (pagesUnstamped), are
+  // not stamped by later pushes (unstampedPages) until a synchronisation
+  // stamped them (pagesStamped).
   bool freshBuddy(int8 optype, int64 timeStamp, st_buddyBean& buddy);
   std::set<int32> unstampedPages();
+  void pagesUnstamped(const std::set<int32>& pages);
   void pagesStamped(const std::set<int32>& pages);
   // The buddy's remark, else its name; "" for an unknown id.
   std::string getBuddyName(int64 memberid);
@@ -422,9 +434,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // later group starts them and stores).
   void marksDecided(const std::vector<int64>& started, bool stored);
   // Posts the repair pull when it is due (to "other", inner_cmd_updateMsg
-  // with a failedBatchPull), and keeps the repair's timer while anything
-  // is pending; called where no engine lock is held (after a batch, at the
-  // end of a pull or a synchronisation, at the timer's tick).
+  // with a failedBatchPull) and the retries of refused lists that are
+  // (listRefused), and keeps the repair's timer while anything is pending;
+  // called where no engine lock is held (after a batch, at the end of a
+  // pull or a synchronisation, at the timer's tick).
   void pullFailedBatch();
   // The posted repair pull did not run (a synchronisation was running,
   // whose own pull the failed batch may have been): the next
@@ -439,6 +452,26 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool pullHeldBack(int64 targetID);
   // The client's timer id was the repair's: it ticked.
   bool repairTick(short timerID);
+
+  // ---- lists the files refused (listRepair) ---------------------------------
+  // A file refused rows of the contacts, the group list or a group's
+  // members (group): the list is fetched and stored again on the repair's
+  // schedule within the session (the contacts and the group list as at a
+  // login, posted to "other" with a refusedListsPull; members as a member
+  // refresh, inner_cmd_getGroupmember). Called where no engine lock is
+  // held.
+  void listRefused(listRepair::kind kind, int64 group = 0);
+  // A run of the list begins, and ends (whole: it left the list whole in
+  // the file); the list's retries end with a whole run that nothing was
+  // refused in.
+  unsigned listRunBegins(listRepair::kind kind, int64 group = 0);
+  void listRunEnded(listRepair::kind kind, int64 group, unsigned run, bool whole);
+  // The posted retry of the lists did not run (a synchronisation ran,
+  // whose end looks again).
+  void listsNotRun(int32 lists);
+  // Some list of the kind waits for its retry: a pushed change of it does
+  // not stamp its list or page, which the retry fetches again.
+  bool listWaits(listRepair::kind kind);
 
   // ---- conversation marks (storedRun) ----------------------------------------
   // The one way a conversation's settable read mark moves: over run when
@@ -561,6 +594,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void noteRefusal();
   // The contacts' rows written on the sequence (writeBuddys' task).
   bool putBuddys(buddyRows& rows);
+  // Posts the retries of the refused lists that are due (pullFailedBatch).
+  void postDueLists();
   DataStore* store(int kind, int64 targetId = 0);
   // On the store sequence: writes the stamp rows in one request (nothing
   // for none).
@@ -686,6 +721,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // When what the files did not take is pulled again, and the timer that
   // ticks while anything of it is pending (-1: none).
   pullRepair m_repair;
+  // When the lists the files refused are fetched again (same timer).
+  listRepair m_lists;
   CLocker m_repairTickLocker;
   short m_repairTick IM_GUARDED_BY(m_repairTickLocker) = -1;
 };

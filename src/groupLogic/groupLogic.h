@@ -57,6 +57,8 @@ class groupLogic {
                    const groupStamps* stored = nullptr, std::vector<int64>* listed = nullptr);
   // The stored stamps of the own list and of the outer groups.
   groupStamps readGroupStamps();
+  // The file holds the own list under listStamp or a later stamp.
+  bool ownListStampedAs(int64 listStamp);
   // The outer groups when a server stamp differs from the stored one;
   // false when the stamps could not be fetched.
   bool updateOutGroups();
@@ -81,7 +83,8 @@ class groupLogic {
   // false when a server call did not complete, the list passed the
   // synchronisation's bounds (pages, members; logged) or the file did not
   // take every row. A page is stamped only when the file holds every row
-  // of it; the others keep the stamps they had.
+  // of it; the others keep the stamps they had, and the group's members
+  // are refreshed again on the repair's schedule (cacheMgr::listRefused).
   bool getGroupMemListFromNet(int64 groupID);
   // Fetches the stored pages listed (server page = stored page + 1) and
   // sorts their members into added rows, changed rows (a member moved to
@@ -127,6 +130,8 @@ class groupLogic {
 
  private:
   cacheMgr* cache();
+  // getGroupMemListFromNet's refresh itself.
+  bool refreshMembers(int64 groupID);
   // On the user's store sequence: the store of kind, or null over a closed
   // file (no user signed in).
   DataStore* store(int kind, int64 targetID = 0);

@@ -390,6 +390,15 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, size_t listPages
 }
 
 bool groupLogic::getGroupMemListFromNet(int64 groupID) {
+  // Every refresh of the group's members counts as a retry of a member list
+  // the file refused: it ends the retries when nothing was refused in it.
+  const unsigned run = cache()->listRunBegins(listRepair::members, groupID);
+  const bool refreshed = refreshMembers(groupID);
+  cache()->listRunEnded(listRepair::members, groupID, run, true);
+  return refreshed;
+}
+
+bool groupLogic::refreshMembers(int64 groupID) {
   st_getGroupPages param;
   param.groupID = groupID;
   ap::CommonListResult answer;
@@ -430,7 +439,9 @@ bool groupLogic::getGroupMemListFromNet(int64 groupID) {
   pages.removalsStored = removeMembers(groupID, removed, diff.removed);
   const bool stamped =
       cache()->setGMTs(groupID, pages.stamps(groupID, answer.list_i64, stored, diff));
-  return pages.whole() && stamped;
+  if (pages.whole() && stamped) return true;
+  cache()->listRefused(listRepair::members, groupID);
+  return false;
 }
 
 bool groupLogic::removeMembers(int64 groupID, std::vector<int64>& ids,

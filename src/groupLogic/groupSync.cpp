@@ -160,6 +160,13 @@ groupLogic::groupStamps groupLogic::readGroupStamps() {
   return read;
 }
 
+bool groupLogic::ownListStampedAs(int64 listStamp) {
+  std::map<std::string, int64> own;
+  readStamps(STAMP_TYPE_GROUP, own);
+  auto it = own.find("<<group>>");
+  return it != own.end() && it->second >= listStamp;
+}
+
 int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter,
                              const groupStamps* stored, std::vector<int64>* listed) {
   // Both stamp sets are read first: the own list's rows do not touch the

@@ -521,8 +521,9 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
 // pushed one showed missing are pulled and stored, up to the newest push
 // that showed the gap by the time the pull ends. With failedBatchPull: the
 // repair of messages the files did not take is due (pullRepair), and the
-// offline pull fetches them again from the read marks it left. Without: the
-// pushes the server holds
+// offline pull fetches them again from the read marks it left. With
+// refusedListsPull: the retry of the contacts or the group list a file
+// refused is due (listRepair). Without: the pushes the server holds
 // are pulled. The payloads are told apart by length, the owning session
 // behind them set aside (taskPayloadLength).
 bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
@@ -535,12 +536,20 @@ bool logicMgr::other_Updatemsg(void* data, unsigned int len, bool) {
     // A login or synchronisation under way pulls for itself. A failed
     // batch's repair is kept for its end (endUpdate): the batch may have
     // been the synchronisation's own pull, which is over by now.
-    if (plain == sizeof(failedBatchPull)) {
-      m_cacheMgr.repairLater();
-      // Ended meanwhile: endUpdate may have looked before the mark.
+    if (plain == sizeof(failedBatchPull)) m_cacheMgr.repairLater();
+    // The synchronisation stores the lists for itself; what it refuses
+    // waits for the next retry.
+    if (plain == sizeof(refusedListsPull))
+      m_cacheMgr.listsNotRun(static_cast<refusedListsPull*>(data)->lists);
+    // Ended meanwhile: endUpdate may have looked before the mark.
+    if (plain == sizeof(failedBatchPull) || plain == sizeof(refusedListsPull)) {
       if (!isUpdateData() && m_pCli->getNetStat() != enetState_loging)
         m_cacheMgr.pullFailedBatch();
     }
+    return true;
+  }
+  if (plain == sizeof(refusedListsPull)) {
+    syncRefusedLists(static_cast<refusedListsPull*>(data)->lists);
     return true;
   }
   if (plain == sizeof(failedBatchPull)) {

@@ -298,8 +298,8 @@ unsigned int logicMgr::taskPayloadLength(unsigned short task, unsigned int len) 
   if (len < owner) return len;
   const size_t plain = len - owner;
   if (task == inner_cmd_updateMsg) {
-    const bool known =
-        plain == 0 || plain == sizeof(failedBatchPull) || plain == sizeof(st_double64);
+    const bool known = plain == 0 || plain == sizeof(failedBatchPull) ||
+                       plain == sizeof(refusedListsPull) || plain == sizeof(st_double64);
     return known ? static_cast<unsigned int>(plain) : len;
   }
   return plain == taskPayloadSize(task) ? static_cast<unsigned int>(plain) : len;

@@ -630,6 +630,11 @@ class logicMgr : public IlogicMgr {
   // After m_cacheMgr: registers itself with it.
   headImgChecker m_headImgChecker{this};
   // ---- post-login synchronisation ---------------------------------------------
+  // The retry of lists a file refused (refusedListsPull, listRepair bits):
+  // the server's stamps, then the contacts and the group list as a login's
+  // synchronisation brings them; each list's retries end once the file
+  // holds it under the server's stamps with nothing refused meanwhile.
+  void syncRefusedLists(int32 lists);
   // Sends the queued read marks; each delivered one leaves the queue.
   void deliverReadMarks();
   // Fetches the server information of other enterprises still unknown.

@@ -4,6 +4,7 @@
 // server, starts the notification channel and delivers the read marks
 // that could not be sent before.
 #include <functional>
+#include <vector>
 
 #include "authLogic/authLogic.h"
 #include "buddyLogic/buddyLogic.h"
@@ -158,6 +159,34 @@ bool logicMgr::other_Login(void*, unsigned int, bool) {
   deliverReadMarks();
   fetchMissingServers();
   return true;
+}
+
+void logicMgr::syncRefusedLists(int32 lists) {
+  const bool contacts = (lists & listRepair::contacts) != 0;
+  const bool groups = (lists & listRepair::groupList) != 0;
+  // Files closing meanwhile: the session that refused them has ended.
+  syncGate::pass pass(m_syncGate);
+  if (!pass.entered()) return;
+  const unsigned contactsRun = m_cacheMgr.listRunBegins(listRepair::contacts);
+  const unsigned groupsRun = m_cacheMgr.listRunBegins(listRepair::groupList);
+  com::yox::im::ap::Timestamp ts;
+  const bool stamped = authLogic(this).getAllTimestamps(ts) == 0;
+  const std::vector<int64> pages(ts.buddysID.begin(), ts.buddysID.end());
+  bool contactsWhole = false;
+  if (stamped && contacts) {
+    buddyLogic buddies(this);
+    buddies.updateBuddys(pages);
+    buddies.settle();
+    contactsWhole = buddies.stampedAs(pages);
+  }
+  bool groupsWhole = false;
+  if (stamped && groups) {
+    groupLogic list(this);
+    list.updateGroups(ts.groupListID);
+    groupsWhole = list.ownListStampedAs(ts.groupListID);
+  }
+  if (contacts) m_cacheMgr.listRunEnded(listRepair::contacts, 0, contactsRun, contactsWhole);
+  if (groups) m_cacheMgr.listRunEnded(listRepair::groupList, 0, groupsRun, groupsWhole);
 }
 
 void logicMgr::deliverReadMarks() {

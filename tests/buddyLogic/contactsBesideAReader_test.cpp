@@ -5,8 +5,9 @@
 // step the cache and what the host was told agree with the file, and no
 // page whose stored stamp is the server's lacks a row of the server's
 // page; once the reader let go, the session's next synchronisation (the
-// bound: no other traffic) leaves the file holding the server's list under
-// the server's stamps.
+// bound: no other traffic), or the retries of what the file refused with
+// no synchronisation at all, leave the file holding the server's list
+// under the server's stamps.
 #include <map>
 #include <ostream>
 #include <string>
@@ -15,12 +16,14 @@
 #include "apnotify_types.h"
 #include "buddyLogic/buddyLogic.h"
 #include "cmd/recBuddy.h"
+#include "common/retrySchedule.h"
 #include "contactIds.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "logic/featureFixture.h"
 #include "net/netCmd.h"
 #include "support/fileReader.h"
+#include "support/sequenceSettle.h"
 
 using namespace logictest;
 namespace ap = com::yox::im::ap;
@@ -64,6 +67,12 @@ class contactsBesideAReader : public featureFixture,
       }
       return true;
     });
+    // The server's stamps, as a retry of the list asks for them.
+    net().on(net_cmd_getAllTimeStamp, [this](void*, void* result) {
+      auto& r = *static_cast<ap::Timestamp*>(result);
+      r.buddysID.assign(stamps.begin(), stamps.end());
+      return true;
+    });
   }
   void TearDown() override {
     reader.waitLetGo();
@@ -80,7 +89,11 @@ class contactsBesideAReader : public featureFixture,
     }
   }
 
-  void sync() { buddyLogic(ilogic()).updateBuddys(stamps); }
+  // A synchronisation, its stamps written (or refused) before it returns.
+  void sync() {
+    buddyLogic(ilogic()).updateBuddys(stamps);
+    imtest::settle(cache()->storeSeq());
+  }
 
   // A pushed change (1, 2) or removal (3) of a contact of page 1, the
   // server's list already changed and restamped.
@@ -114,6 +127,16 @@ class contactsBesideAReader : public featureFixture,
     sync();
     expectFollowsTheFile("the synchronisation");
     expectWhole();
+  }
+
+  // Once the reader let go, time passes with no other traffic: the file
+  // holds the server's list (the stamps, which only spare fetches, may
+  // wait for the next synchronisation when the file refused just them).
+  void retried() {
+    reader.waitLetGo();
+    repairsFor(retryPolicies::kUnstoredMessages.ceilingMs);
+    expectFollowsTheFile("the retries");
+    EXPECT_EQ(fileView(), serverView());
   }
 
   void holdRead(int ms) {
@@ -191,15 +214,18 @@ class contactsBesideAReader : public featureFixture,
     }
   }
 
+  contactView serverView() {
+    contactView all;
+    for (const contactView& page : pages) all.insert(page.begin(), page.end());
+    return all;
+  }
+
   // After the session's next synchronisation.
   void expectWhole() {
-    contactView all;
     std::map<std::string, int64> named;
-    for (size_t p = 0; p < pages.size(); ++p) {
-      all.insert(pages[p].begin(), pages[p].end());
+    for (size_t p = 0; p < pages.size(); ++p)
       named["buddy" + std::to_string(p + 1)] = stamps[p];
-    }
-    EXPECT_EQ(fileView(), all);
+    EXPECT_EQ(fileView(), serverView());
     EXPECT_EQ(storedStamps(), named);
   }
 
@@ -238,6 +264,60 @@ TEST_P(contactsBesideAReader, TheNextSynchronisationStoresWhatTheFileRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, contactsBesideAReader,
                          ::testing::ValuesIn(imtest::readerCases(kSteps)),
+                         imtest::readerCaseName<::testing::TestParamInfo<readerCase>>);
+
+// Beside a reader of 1 s and more (which the file's writes outlast), then
+// nothing but time: the list's retries store what the file refused.
+class contactsRetriedBesideAReader : public contactsBesideAReader {};
+
+const contactsStep kRetriedSteps[] = {
+    {"Synced",
+     [](contactsBesideAReader& t, int ms) {
+       t.serve(3, 1000);
+       t.holdRead(ms);
+       t.sync();
+       t.expectFollowsTheFile("the synchronisation");
+       t.retried();
+     }},
+    {"PushedChange",
+     [](contactsBesideAReader& t, int ms) {
+       t.serve(2, 3);
+       t.sync();
+       t.pages[0][A] = "pal";
+       t.stamps[0] = 11;
+       t.holdRead(ms);
+       t.push(2, A, "pal");
+       t.expectFollowsTheFile("the push");
+       t.retried();
+     }},
+    // Page 2 changed on the server; its rows were refused, and a push the
+    // file takes once the reader let go writes page 2's stamp (a push on
+    // page p writes the stamp named p + 1) as the server has it: the stamp
+    // waits for the page's retry.
+    {"PushedWhileAPageWaits",
+     [](contactsBesideAReader& t, int ms) {
+       t.serve(3, 1000);
+       t.sync();
+       for (auto& c : t.pages[1]) c.second = "moved on";
+       t.stamps[1] = 21;
+       t.holdRead(ms);
+       t.sync();
+       t.reader.waitLetGo();
+       t.pages[0][A] = "pal";
+       t.stamps[0] = 21;
+       t.push(2, A, "pal");
+       t.expectFollowsTheFile("the push");
+       t.retried();
+     }},
+};
+
+TEST_P(contactsRetriedBesideAReader, TheRetriesStoreWhatTheFileRefusedWithinTheSession) {
+  GetParam().step.run(*this, GetParam().readerMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, contactsRetriedBesideAReader,
+                         ::testing::ValuesIn(imtest::readerCases(kRetriedSteps,
+                                                                 {1000, 3000, 10000})),
                          imtest::readerCaseName<::testing::TestParamInfo<readerCase>>);
 
 }  // namespace

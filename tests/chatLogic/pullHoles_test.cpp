@@ -161,6 +161,8 @@ class fileReader {
 // The rows' steps use the public part.
 class pullHoles : public messageFixture {
  public:
+  using messageFixture::repairsFor;
+
   void SetUp() override {
     messageFixture::SetUp();
     client.keepRecords = true;
@@ -230,15 +232,6 @@ class pullHoles : public messageFixture {
   }
   void recover() {
     if (failing) failing->disarm();
-  }
-  // Time passes, ms of the engine's clock in steps of a second, with no
-  // other traffic: the repair's timer ticks, and the pulls it posts run.
-  void repairsFor(int64 ms) {
-    for (int64 passed = 0; passed < ms; passed += 1000) {
-      clockOffset::advance(std::min<int64>(1000, ms - passed));
-      client.fireTimers();
-      client.runPosted();
-    }
   }
   // The login's offline pull, inside the synchronisation, which ends with
   // the repair of a batch that failed in it.

@@ -6,8 +6,9 @@
 // the member stamps in memory are the file's, no stamp the server's
 // equals lies over rows the file lacks, and a member refresh reports
 // failure when the file lacks a row; once the reader let go, the next
-// refresh (the bound: no other traffic) leaves the file holding the
-// server's lists under the server's stamps.
+// refresh (the bound: no other traffic), or the retries of what the file
+// refused with no refresh at all, leave the file holding the server's
+// lists under the server's stamps.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "cmd/groupWord.h"
 #include "cmd/recGroup.h"
+#include "common/retrySchedule.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "groupFixture.h"
 #include "support/fileReader.h"
@@ -45,16 +48,27 @@ const int kPerMemberPage = 100;
 class groupsBesideAReader : public groupFixture,
                             public ::testing::WithParamInterface<readerCase> {
  public:
+  using groupFixture::cache;
   using groupFixture::group;
+  using groupFixture::groupRow;
   using groupFixture::storedStamps;
 
   void SetUp() override {
     groupFixture::SetUp();
     client.keepRecords = true;
+    // The server's list stamp, as a retry of the list asks for it.
+    answer<ap::Timestamp>(net_cmd_getAllTimeStamp,
+                          [](void*, ap::Timestamp& r) { r.groupListID = kListStamp; });
   }
   void TearDown() override {
     reader.waitLetGo();
     groupFixture::TearDown();
+  }
+
+  // Once the reader let go, time passes with no other traffic.
+  void retried() {
+    reader.waitLetGo();
+    repairsFor(retryPolicies::kUnstoredMessages.ceilingMs);
   }
 
   void holdRead(const char* file, int ms) {
@@ -233,6 +247,57 @@ TEST_P(groupsBesideAReader, TheNextRefreshStoresWhatTheFileRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, groupsBesideAReader,
                          ::testing::ValuesIn(imtest::readerCases(kSteps)),
+                         imtest::readerCaseName<::testing::TestParamInfo<readerCase>>);
+
+// Beside a reader of 1 s and more (which the file's writes outlast), then
+// nothing but time: the list's retries store what the file refused.
+class groupsRetriedBesideAReader : public groupsBesideAReader {};
+
+const groupsStep kRetriedSteps[] = {
+    {"GroupList",
+     [](groupsBesideAReader& t, int ms) {
+       t.serveGroups();
+       t.holdRead("imuser.db", ms);
+       t.group().updateGroups(kListStamp);
+       t.expectGroupsFollowTheFile("the refresh");
+       t.retried();
+       t.expectGroupsFollowTheFile("the retries");
+       EXPECT_EQ(t.fileGroups(), t.listed);
+       EXPECT_EQ(t.listStamp(), kListStamp);
+     }},
+    // A push stores a group once the reader let go, with the list's stamp
+    // as the server has it now: the stamp waits for the list's retry.
+    {"PushedGroupWhileTheListWaits",
+     [](groupsBesideAReader& t, int ms) {
+       t.serveGroups();
+       t.holdRead("imuser.db", ms);
+       t.group().updateGroups(kListStamp);
+       t.reader.waitLetGo();
+       st_dbGroupBean added = t.groupRow(kGroup + 1);
+       EXPECT_TRUE(t.cache()->freshGroup(groupOp::kAdded, kListStamp, added));
+       t.retried();
+       t.expectGroupsFollowTheFile("the retries");
+       EXPECT_EQ(t.fileGroups(), t.listed);
+       EXPECT_EQ(t.listStamp(), kListStamp);
+     }},
+    {"Members",
+     [](groupsBesideAReader& t, int ms) {
+       t.serveMembers();
+       t.holdRead("groupMbr.db", ms);
+       t.group().getGroupMemListFromNet(kGroup);
+       t.expectMembersFollowTheFile("the refresh");
+       t.retried();
+       EXPECT_TRUE(t.expectMembersFollowTheFile("the retries"));
+     }},
+};
+
+TEST_P(groupsRetriedBesideAReader, TheRetriesStoreWhatTheFileRefusedWithinTheSession) {
+  GetParam().step.run(*this, GetParam().readerMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, groupsRetriedBesideAReader,
+                         ::testing::ValuesIn(imtest::readerCases(kRetriedSteps,
+                                                                 {1000, 3000, 10000})),
                          imtest::readerCaseName<::testing::TestParamInfo<readerCase>>);
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cacheMgr/cacheMgr.h"
 #include "cacheMgr/sequencedStore.h"
 #include "common/clockOffset.h"
@@ -49,6 +51,15 @@ class featureFixture : public ::testing::Test {
     return m_stores.get(cache(), data(), kind, target);
   }
   ScriptNet& net() { return client.script; }
+  // Time passes, ms of the engine's clock in steps of a second, with no
+  // other traffic: the repair's timer ticks, and what it posts runs.
+  void repairsFor(int64 ms) {
+    for (int64 passed = 0; passed < ms; passed += 1000) {
+      clockOffset::advance(std::min<int64>(1000, ms - passed));
+      client.fireTimers();
+      client.runPosted();
+    }
+  }
 
   dbtest::TempDir dir;
   ScriptClient client;

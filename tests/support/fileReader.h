@@ -89,17 +89,18 @@ class fileReader {
 };
 
 // A table of cases beside a reader: each step (a struct with its name)
-// with each time a reader holds the file, 0.5 to 10 s.
+// with each time a reader holds the file, 0.5 to 10 s (or those given).
 template <class Step>
 struct readerCase {
   Step step;
   int readerMs;
 };
 template <class Step, size_t N>
-std::vector<readerCase<Step>> readerCases(const Step (&steps)[N]) {
+std::vector<readerCase<Step>> readerCases(const Step (&steps)[N],
+                                          std::vector<int> times = {500, 1000, 3000, 10000}) {
   std::vector<readerCase<Step>> out;
   for (const Step& step : steps)
-    for (int ms : {500, 1000, 3000, 10000}) out.push_back(readerCase<Step>{step, ms});
+    for (int ms : times) out.push_back(readerCase<Step>{step, ms});
   return out;
 }
 // The case's name for a parameterised suite: the step's, then the time.

@@ -76,6 +76,10 @@ int HostLog::onMsg(unsigned short cmd, void* record, int len) {
         e.targetID = list.front().msg.targetID;
         e.count = list.front().unReadCnt;
       }
+    } else if (cmd == logic_cmd_buddylist) {
+      auto* list = static_cast<resp_buddyList*>(resp);
+      e.flag = list->flag;
+      for (const st_tinyBuddyBean& b : list->tub) e.contacts.push_back(b.userid);
     } else if (cmd == logic_cmd_getGroups) {
       for (const st_tinyGroupBean& g : static_cast<resp_getGroupList*>(resp)->groups)
         e.groupLevels[g.groupID] = g.level;

@@ -37,9 +37,10 @@ struct hostEvent {
   long long messageID = 0;               // 19, 39: the message's id; 56, 57: the newest's
   long long targetID = 0;                // 31, 39, 56, 57: the conversation
   int count = 0;                         // 56, 57: the messages counted; 30: conversations
-  int flag = 0;                          // 30: the list's flag
+  int flag = 0;                          // 30, 6: the list's flag
   int messageType = 0;                   // 39: the message's type word
   std::map<long long, int> groupLevels;  // 32: each listed group's level word
+  std::vector<long long> contacts;       // 6: the contacts listed
   int netState = 0;                      // 109: the state of the network
 };
 
