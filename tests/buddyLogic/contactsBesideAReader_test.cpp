@@ -129,6 +129,15 @@ class contactsBesideAReader : public featureFixture,
     expectWhole();
   }
 
+  // A first synchronisation of 3,000 contacts in two groups beside a
+  // reader of ms.
+  void syncedBesideAReader(int ms) {
+    serve(3, 1000);
+    holdRead(ms);
+    sync();
+    expectFollowsTheFile("the first synchronisation");
+  }
+
   // Once the reader let go, time passes with no other traffic: the file
   // holds the server's list (the stamps, which only spare fetches, may
   // wait for the next synchronisation when the file refused just them).
@@ -235,14 +244,11 @@ class contactsBesideAReader : public featureFixture,
 };
 
 const contactsStep kSteps[] = {
-    // A first synchronisation of 3,000 contacts in two groups, then the
-    // second one of the session.
+    // A first synchronisation beside the reader, then the second one of
+    // the session.
     {"SyncedTwice",
      [](contactsBesideAReader& t, int ms) {
-       t.serve(3, 1000);
-       t.holdRead(ms);
-       t.sync();
-       t.expectFollowsTheFile("the first synchronisation");
+       t.syncedBesideAReader(ms);
        t.reader.waitLetGo();
        t.sync();
        t.expectFollowsTheFile("the second synchronisation");
@@ -273,10 +279,7 @@ class contactsRetriedBesideAReader : public contactsBesideAReader {};
 const contactsStep kRetriedSteps[] = {
     {"Synced",
      [](contactsBesideAReader& t, int ms) {
-       t.serve(3, 1000);
-       t.holdRead(ms);
-       t.sync();
-       t.expectFollowsTheFile("the synchronisation");
+       t.syncedBesideAReader(ms);
        t.retried();
      }},
     {"PushedChange",

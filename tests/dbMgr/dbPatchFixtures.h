@@ -13,6 +13,7 @@
 #include "dbMgr/dbPatch/IDbPatchHost.h"
 #include "dbMgr/dbUtils.h"
 #include "dbTestSupport.h"
+#include "support/fileColumn.h"
 
 namespace dbtest {
 
@@ -162,14 +163,7 @@ class PatchFixture : public ::testing::Test {
   }
 
   static std::vector<std::string> column(imsdk::dbUtils& db, const std::string& sql) {
-    std::vector<std::string> out;
-    imsdk::dbDataReader r = db.excuteQuery(sql.c_str());
-    while (r.read()) {
-      std::string v;
-      r.getColumnValue(0, v);
-      out.push_back(v);
-    }
-    return out;
+    return imtest::column(db, sql);
   }
 
  protected:

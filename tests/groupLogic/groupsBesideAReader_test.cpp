@@ -11,6 +11,7 @@
 // lists under the server's stamps.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -145,6 +146,21 @@ class groupsBesideAReader : public groupFixture,
     }
   }
 
+  // The list refreshed beside the reader for ms; once the reader let go,
+  // meanwhile, then the retries.
+  void groupListRetried(int ms, const std::function<void()>& meanwhile) {
+    serveGroups();
+    holdRead("imuser.db", ms);
+    group().updateGroups(kListStamp);
+    expectGroupsFollowTheFile("the refresh");
+    reader.waitLetGo();
+    meanwhile();
+    retried();
+    expectGroupsFollowTheFile("the retries");
+    EXPECT_EQ(fileGroups(), listed);
+    EXPECT_EQ(listStamp(), kListStamp);
+  }
+
   // ---- the members ----
 
   // The server lists kMemberPages pages of members of kGroup, stamped 10,
@@ -254,31 +270,15 @@ INSTANTIATE_TEST_SUITE_P(Readers, groupsBesideAReader,
 class groupsRetriedBesideAReader : public groupsBesideAReader {};
 
 const groupsStep kRetriedSteps[] = {
-    {"GroupList",
-     [](groupsBesideAReader& t, int ms) {
-       t.serveGroups();
-       t.holdRead("imuser.db", ms);
-       t.group().updateGroups(kListStamp);
-       t.expectGroupsFollowTheFile("the refresh");
-       t.retried();
-       t.expectGroupsFollowTheFile("the retries");
-       EXPECT_EQ(t.fileGroups(), t.listed);
-       EXPECT_EQ(t.listStamp(), kListStamp);
-     }},
+    {"GroupList", [](groupsBesideAReader& t, int ms) { t.groupListRetried(ms, [] {}); }},
     // A push stores a group once the reader let go, with the list's stamp
     // as the server has it now: the stamp waits for the list's retry.
     {"PushedGroupWhileTheListWaits",
      [](groupsBesideAReader& t, int ms) {
-       t.serveGroups();
-       t.holdRead("imuser.db", ms);
-       t.group().updateGroups(kListStamp);
-       t.reader.waitLetGo();
-       st_dbGroupBean added = t.groupRow(kGroup + 1);
-       EXPECT_TRUE(t.cache()->freshGroup(groupOp::kAdded, kListStamp, added));
-       t.retried();
-       t.expectGroupsFollowTheFile("the retries");
-       EXPECT_EQ(t.fileGroups(), t.listed);
-       EXPECT_EQ(t.listStamp(), kListStamp);
+       t.groupListRetried(ms, [&t] {
+         st_dbGroupBean added = t.groupRow(kGroup + 1);
+         EXPECT_TRUE(t.cache()->freshGroup(groupOp::kAdded, kListStamp, added));
+       });
      }},
     {"Members",
      [](groupsBesideAReader& t, int ms) {

@@ -33,6 +33,7 @@
 #include "logic/DataMgr.h"
 #include "slowDisk.h"
 #include "support/childProcess.h"
+#include "support/fileColumn.h"
 #include "support/loginWorld.h"
 #include "support/serviceData.h"
 #include "support/waitUntil.h"
@@ -50,6 +51,7 @@ const bool kSlowDisk = slowdisk::install();
 const int kBurst = 2000;
 const int kWaitMs = 300000;
 
+using imtest::fileColumn;
 using imtest::waitUntil;
 
 // n messages of from to to, stored at the server first (an offline pull
@@ -78,22 +80,6 @@ std::vector<int64_t> storedIds(loginFlow& f, int64_t target) {
   for (const st_dbMessageBean& r : rows) ids.push_back(r.msgID);
   std::sort(ids.begin(), ids.end());
   return ids;
-}
-
-// The first column of every row sql yields in one of the user's files,
-// opened with its key on a connection of the test's own.
-std::vector<std::string> fileColumn(const std::string& path, const std::string& key,
-                                    const std::string& sql) {
-  std::vector<std::string> out;
-  dbUtils db;
-  if (!db.open(path.c_str(), key.c_str())) return out;
-  dbDataReader r = db.excuteQuery(sql.c_str());
-  while (r.read()) {
-    std::string v;
-    r.getColumnValue(0, v);
-    out.push_back(v);
-  }
-  return out;
 }
 
 // Signs the flow's account in and waits until the login's synchronisation

@@ -21,9 +21,8 @@
 #include "APNotify.h"
 #include "cmd/cmdTable.h"
 #include "core/errCode.h"
-#include "dbMgr/dbDataReader.h"
-#include "dbMgr/dbUtils.h"
 #include "support/childProcess.h"
+#include "support/fileColumn.h"
 #include "support/loginWorld.h"
 #include "support/serviceData.h"
 
@@ -33,28 +32,12 @@ namespace secondprocess {
 using namespace imsdk;
 using com::yox::im::ap::APNotifyClient;
 using imtest::childProcess;
+using imtest::fileColumn;
 using imtest::serviceData;
 
 const int kWaitMs = 300000;
 const int kOffline = 300;
 const int kPushed = 100;
-
-// The rows sql yields (one number each) from one of the user's files, on a
-// connection of the test's own; the verdicts of integrity_check likewise
-// with text.
-std::vector<std::string> fileRows(const std::string& path, const std::string& key,
-                                  const std::string& sql) {
-  std::vector<std::string> out;
-  dbUtils db;
-  if (!db.open(path.c_str(), key.c_str())) return {"not opened"};
-  dbDataReader r = db.excuteQuery(sql.c_str());
-  while (r.read()) {
-    std::string v;
-    r.getColumnValue(0, v);
-    out.push_back(v);
-  }
-  return out;
-}
 
 class secondProcess : public ::testing::Test {
  protected:
@@ -163,13 +146,13 @@ TEST_F(secondProcess, TheSecondIsRefusedAndTheFirstKeepsEveryMessage) {
   EXPECT_EQ(counted + static_cast<int>(pushed.size()), static_cast<int>(all.size()));
   // Every message in the first's files, and the files whole.
   std::vector<std::string> stored =
-      fileRows(file("backimsg.db"), key,
-               "select msgID from im_msg_" + std::to_string(peer) + " order by msgID");
+      fileColumn(file("backimsg.db"), key,
+                 "select msgID from im_msg_" + std::to_string(peer) + " order by msgID");
   std::vector<std::string> expected;
   for (int64_t id : all) expected.push_back(std::to_string(id));
   EXPECT_EQ(stored, expected);
   for (const char* name : {"imuser.db", "groupMbr.db", "imsg.db", "backimsg.db"})
-    EXPECT_EQ(fileRows(file(name), key, "PRAGMA integrity_check"),
+    EXPECT_EQ(fileColumn(file(name), key, "PRAGMA integrity_check"),
               std::vector<std::string>{"ok"})
         << name;
 }
