@@ -10,6 +10,8 @@
 namespace imsdk {
 
 void cacheMgr::listRefused(listRepair::kind kind, int64 group) {
+  // What an ended session's work was refused is no list of this session's.
+  if (endedSessionsWork()) return;
   m_lists.refused(listRepair::list(kind, group), tools::get_Startmsec());
   pullFailedBatch();
 }

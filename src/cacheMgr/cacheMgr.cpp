@@ -159,12 +159,16 @@ bool cacheMgr::postStores(storeSequence::task task) {
   return false;
 }
 
-void cacheMgr::noteRefusal() {
+bool cacheMgr::endedSessionsWork() {
   const unsigned int work = workSession::current();
   const unsigned int owner = storeSeq().session();
-  if (work == 0 || owner == 0 || work == owner) return;
+  return work != 0 && owner != 0 && work != owner;
+}
+
+void cacheMgr::noteRefusal() {
+  if (!endedSessionsWork()) return;
   log(enlog_warn, "other", "work of an ended session (%u) refused by the files of session %u",
-      work, owner);
+      workSession::current(), storeSeq().session());
 }
 
 dbUtils* cacheMgr::getDbUtils() { return m_userDb->getDbUtils(); }

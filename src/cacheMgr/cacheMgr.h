@@ -589,6 +589,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
 
   void log(int level, const char* tag, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
+  // The calling work is of another session than the files' (one that
+  // ended).
+  bool endedSessionsWork();
   // After a refused task: logs it when the calling work is of another
   // session than the files'.
   void noteRefusal();

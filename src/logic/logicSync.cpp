@@ -166,7 +166,10 @@ void logicMgr::syncRefusedLists(int32 lists) {
   const bool groups = (lists & listRepair::groupList) != 0;
   // Files closing meanwhile: the session that refused them has ended.
   syncGate::pass pass(m_syncGate);
-  if (!pass.entered()) return;
+  if (!pass.entered()) {
+    m_cacheMgr.listsNotRun(lists);
+    return;
+  }
   const unsigned contactsRun = m_cacheMgr.listRunBegins(listRepair::contacts);
   const unsigned groupsRun = m_cacheMgr.listRunBegins(listRepair::groupList);
   com::yox::im::ap::Timestamp ts;
