@@ -179,6 +179,8 @@ class chatLogic {
   struct pulledKind {
     int32 count = 0;
     st_msgBean newest;
+    // The told tickets its event carries (cacheMgr::tellFrom).
+    std::vector<int64> tickets;
   };
   // One conversation of a pull: where it stands.
   struct pulledConversation {
@@ -279,21 +281,21 @@ class chatLogic {
   // marks over run (cacheMgr::settleMark); false when a file refused a row
   // (the task is then taken back whole).
   bool storePulled(int64 targetID, const storedRun& run, pulledLists& lists);
-  // An event 56/57 made and not yet posted, with the told position it
-  // brings its conversation to.
+  // An event 56/57 made and not yet posted, with the told tickets it
+  // carries.
   struct toldEvent {
     unsigned short cmd;
     resp_msgList* record;
-    int64 targetID;
-    int64 upTo;
+    std::vector<int64> tickets;
   };
   using toldEvents = std::vector<toldEvent>;
-  // Adds a conversation's events 56/57 (the count and the newest message of
-  // each kind) to out, which bring its told position to upTo at least; an
-  // unread group conversation is added to unreadGroups.
+  // Adds a conversation's events 56/57 (the count, the newest message and
+  // the told tickets of each kind) to out; an unread group conversation is
+  // added to unreadGroups.
   void addTold(toldEvents& out, int64 targetID, const pulledKind& unread,
-               const pulledKind& device, int64 upTo, std::vector<int64>& unreadGroups);
-  // Posts the events, their told positions pending first (toldPending).
+               const pulledKind& device, std::vector<int64>& unreadGroups);
+  // Posts the events, their told tickets pending first (toldPending); none
+  // once the user's files close.
   void postTold(toldEvents& events);
   DataStore* messageStore(int64 targetID);
   DataStore* backStore(int64 targetID);
