@@ -116,6 +116,23 @@ class childProcess {
     }
     return false;
   }
+  // Reads the child's next line (into lines and last); false when the
+  // child closed its end or wrote nothing for timeoutMs.
+  bool nextLine(int timeoutMs = 300000) {
+    std::string line;
+    pollfd ready{m_out, POLLIN, 0};
+    char c;
+    while (::poll(&ready, 1, timeoutMs) == 1 && read(m_out, &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      lines.push_back(line);
+      last = line;
+      return true;
+    }
+    return false;
+  }
   // Reads the child's lines until it closed its end (it ended); false when
   // it wrote nothing for timeoutMs first.
   bool drain(int timeoutMs = 300000) {

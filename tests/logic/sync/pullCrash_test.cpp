@@ -1,31 +1,43 @@
-// A client killed (SIGKILL) at random moments of a login's synchronisation,
-// again and again, while the server holds more offline messages each time:
-// once a login has run to its end, the device holds every message (none
-// lost), and the host was told of each exactly once (none told twice, none
-// stored and never told), whatever a kill cut short - a round fetched, a
-// group committing on some of the files, the events on their way to the
-// host - but for what the host got above the told position the file held
-// at the kill (the event in hand, and those whose callbacks returned since
-// the store's last commit): the next login tells that again, and nothing
-// at or below the position. Every file is whole after each kill.
+// A client that ends at random moments of a login, again and again, while
+// the server holds more messages each time; then a login runs to its end.
+// The device must hold every message (none lost), and the host must have
+// been told of each exactly once (none told twice, none stored and never
+// told), whatever the end cut short - a round fetched, a group committing
+// on some of the files, the events on their way to the host:
+// - killed (SIGKILL) during the synchronisation;
+// - killed while pushed messages are told, some pushed during the
+//   synchronisation and a burst after it, with a slow callback;
+// - logged out, or signed into another account on the same client, while
+//   the pull's events are told, then stopped with uninitClient and ended
+//   normally, with a slow callback.
+// After a kill the next login may tell again what the killed host got
+// above the told position its files held, and nothing at or below it: the
+// host's last events, whose positions had not reached the files yet (the
+// callbacks that returned since the store's last commit, and the one it
+// was in), and those that a message of their conversation still on its
+// way to the host held back. An end that is no kill leaves nothing above
+// the files' positions. Every file is whole after each end.
 //
-// The host is a process of its own (crashHost ... tell), which writes each
-// event it receives before its callback returns. The short form kills a
-// handful of times; IMTEST_LONG_KILLS=N kills N times (the long form) and
-// prints the counts.
+// The host is a process of its own (crashHost), which writes each event it
+// receives before its callback returns. The short form ends a handful of
+// times; IMTEST_LONG_KILLS=N ends N times (the long form) and prints the
+// counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "APNotify.h"
 #include "cmd/cmdTable.h"
 #include "dbMgr/dbDataReader.h"
 #include "dbMgr/dbUtils.h"
@@ -36,13 +48,12 @@
 namespace logintest {
 namespace pullcrash {
 
+using com::yox::im::ap::APNotifyClient;
 using imtest::childProcess;
 using imtest::serviceData;
 
 const int kWaitMs = 300000;
 const int kShortKills = 5;
-const int kPeers = 4;
-const int kPerPeerAndLogin = 300;
 
 // Ids of the rows sql yields in one of the user's files, opened with its key
 // on a connection of the test's own.
@@ -65,6 +76,7 @@ std::vector<int64_t> fileIds(const std::string& path, const std::string& key,
 // them newest. toldInFile: the conversation's told position in the file
 // once the process that told it ended.
 struct toldEvent {
+  int cmd = 0;
   long long target = 0;
   int count = 0;
   long long newest = 0;
@@ -76,58 +88,96 @@ std::vector<toldEvent> toldIn(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     std::istringstream in(line);
     std::string word;
-    int cmd = 0;
     toldEvent e;
-    if (in >> word >> cmd >> e.target >> e.count >> e.newest && word == "told")
+    if (in >> word >> e.cmd >> e.target >> e.count >> e.newest && word == "told")
       out.push_back(e);
   }
   return out;
 }
 
-// What the host was told, message by message: an event tells the count
-// newest messages of its conversation up to the one it names (a round's
-// messages new to the host follow one another).
-// The messages above the file's told position when their process ended are
-// counted apart: the file takes what an event told after its callback
-// returned, so the next login may tell those again - never one at or below
-// that position.
+// The ids an event tells of: the count newest of its conversation up to the
+// one it names (a round's messages new to the host follow one another);
+// empty when the conversation holds fewer.
+std::vector<int64_t> idsOf(const toldEvent& e, const std::vector<int64_t>& ids) {
+  auto end = std::upper_bound(ids.begin(), ids.end(), e.newest);
+  if (end - ids.begin() < e.count) return {};
+  return std::vector<int64_t>(end - e.count, end);
+}
+
+// What the host was told, message by message. The messages above the
+// file's told position when their process ended are counted apart: the
+// file takes what an event told after its callback returned, so the next
+// login may tell those again - never one at or below that position.
 struct tally {
   std::map<long long, std::map<int64_t, int>> times;   // conversation -> id -> told
   std::map<long long, std::map<int64_t, int>> inHand;  // ... told above the file's position
   size_t stray = 0;  // events naming more than the conversation holds
 
   void add(const toldEvent& e, const std::vector<int64_t>& ids) {
-    auto end = std::upper_bound(ids.begin(), ids.end(), e.newest);
-    if (end - ids.begin() < e.count) {
+    const std::vector<int64_t> told = idsOf(e, ids);
+    if (told.empty()) {
       ++stray;
       return;
     }
-    for (auto it = end - e.count; it != end; ++it)
-      ++(*it > e.toldInFile ? inHand : times)[e.target][*it];
+    for (int64_t id : told) ++(id > e.toldInFile ? inHand : times)[e.target][id];
   }
 };
 
-int kills() {
+int ends() {
   const char* n = std::getenv("IMTEST_LONG_KILLS");
   return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : kShortKills;
 }
 
+// How one login of the account ends.
+struct loginRun {
+  std::string mode = "tell";  // crashHost's mode
+  std::string arg = "-";      // and its argument
+  // Killed once the host wrote this many events (and then waited
+  // killDelayMs); < 0: not killed - it runs until its synchronisation is
+  // over and it was told of what was pushed after (tell), or ends by
+  // itself (logout, switch).
+  int killAfterEvents = -1;
+  int killDelayMs = 0;
+  // Pushed once the host wrote "signed in", and once it wrote "synced".
+  int pushDuring = 0;
+  int pushAfter = 0;
+};
+
+// How long a run that is to be killed waits for a line before it is
+// killed anyway (it has nothing more to tell).
+const int kQuietMs = 10000;
 class pullCrash : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (int i = 0; i < kPeers; ++i)
-      peers.push_back(
-          worldServer().addAccount(f.login_ + "peer" + std::to_string(i), kPassword));
+  void addPeers(int n) {
+    for (int i = 0; i < n; ++i)
+      peers.push_back(worldServer().addAccount(
+          f.login_ + "peer" + std::to_string(peers.size()), kPassword));
   }
 
-  // The peers' next messages to the account, on the server.
-  void moreOffline() {
+  // n messages of each peer to the account, on the server.
+  void moreOffline(int n) {
     worldServer().state().with([&](serviceData& d) {
       for (int64_t peer : peers)
-        for (int i = 0; i < kPerPeerAndLogin; ++i)
+        for (int i = 0; i < n; ++i)
           d.addMessage(peer, f.user, "{\"text\":\"offline " + std::to_string(i) + "\"}");
       return 0;
     });
+  }
+  // n messages of the peers in turn, stored at the server and pushed to the
+  // account's sessions; the id of the last.
+  int64_t pushMore(int n) {
+    int64_t last = 0;
+    for (int i = 0; i < n; ++i) {
+      const int64_t peer = peers[static_cast<size_t>(i) % peers.size()];
+      const serviceData::message m = worldServer().state().with([&](serviceData& d) {
+        d.addMessage(peer, f.user, "{\"text\":\"pushed " + std::to_string(i) + "\"}");
+        return d.conversation(peer, f.user)->back();
+      });
+      worldServer().push(f.user, "notifySendMessage", &APNotifyClient::send_notifySendMessage,
+                         m);
+      last = m.messageID;
+    }
+    return last;
   }
   std::vector<int64_t> serverIds(int64_t peer) {
     return worldServer().state().with([&](serviceData& d) {
@@ -137,42 +187,122 @@ class pullCrash : public ::testing::Test {
       return ids;
     });
   }
+  std::string key() {
+    return worldServer().state().with(
+        [&](serviceData& d) { return d.findAccount(f.user)->privateKey; });
+  }
+  std::string userFile(const char* name) {
+    return worldRoot() + "/" + std::to_string(f.user) + "/db/" + name;
+  }
+  std::vector<int64_t> storedIds(int64_t peer) {
+    return fileIds(userFile("backimsg.db"), key(),
+                   "select msgID from im_msg_" + std::to_string(peer));
+  }
 
-  // A login of the account in a host of its own; what it was told is kept.
-  // killAfterMs >= 0: killed that long after it started; else it runs until
-  // its synchronisation is over (true when it got there).
-  bool hostLogin(int killAfterMs) {
-    childProcess child({IMTEST_CRASH_HOST, worldRoot(), worldServer().preLoginAddress(),
-                        f.login_, kPassword, "tell", "-"});
+  // A login of the account in a host of its own, ended as run says; what
+  // it was told is kept, and after a kill what it was told again is
+  // checked against what the kill may leave. False when a run that is not
+  // killed did not get to its end.
+  bool hostLogin(const loginRun& run) {
+    std::vector<std::string> args = {
+        IMTEST_CRASH_HOST, worldRoot(), worldServer().preLoginAddress(), f.login_, kPassword,
+        run.mode,          run.arg};
+    childProcess child(args);
     if (!child.started()) return false;
-    bool synced = true;
-    if (killAfterMs >= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
-      child.kill9();
-    } else {
-      synced = child.waitLine("synced", kWaitMs);
-      child.kill9();
+    const bool killed = run.killAfterEvents >= 0;
+    const bool byItself = run.mode != "tell";
+    bool reached = !byItself;
+    int events = 0;
+    int64_t lastPushed = 0;
+    for (;;) {
+      if (killed && events >= run.killAfterEvents) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(run.killDelayMs));
+        break;
+      }
+      if (!child.nextLine(killed ? kQuietMs : kWaitMs)) {
+        // It ended, or has nothing more to tell.
+        if (!killed && !byItself) reached = false;
+        break;
+      }
+      const std::string& line = child.lines.back();
+      if (line == "signed in" && run.pushDuring > 0) pushMore(run.pushDuring);
+      if (line == "synced") {
+        if (run.pushAfter > 0) lastPushed = pushMore(run.pushAfter);
+        if (!killed && !byItself && lastPushed == 0) break;
+      }
+      const std::vector<toldEvent> e = toldIn({line});
+      if (!e.empty()) {
+        ++events;
+        if (!killed && lastPushed != 0 && e[0].cmd == imsdk::logic_cmd_msgStore &&
+            e[0].newest == lastPushed)
+          break;
+      }
+      if (line == "ended") reached = true;
+      if (line.rfind("login failed", 0) == 0 || line == "not reached") reached = false;
     }
+    child.kill9();
     child.drain(kWaitMs);
+    fullEvents = events;
     std::vector<toldEvent> got = toldIn(child.lines);
     const std::map<long long, int64_t> positions = toldPositions();
     for (toldEvent& e : got) {
       auto p = positions.find(e.target);
       e.toldInFile = p == positions.end() ? 0 : p->second;
     }
+    // A run in tell mode ends killed too, once it got where it was to go.
+    // One that ended by itself excuses nothing it told: what the next login
+    // tells again of it is told twice.
+    if (byItself) {
+      for (toldEvent& e : got) {
+        aboveAfterEnd += e.newest > e.toldInFile ? 1 : 0;
+        e.toldInFile = std::numeric_limits<int64_t>::max();
+      }
+    } else {
+      checkToldAgain(got);
+    }
+    if (!reached) lastLines = child.lines;
     told.insert(told.end(), got.begin(), got.end());
-    return synced;
+    broken += brokenFiles();
+    return reached;
+  }
+
+  // What a killed host got above its files' told positions is its last
+  // events (none of whose positions reached the files), or was held back
+  // by a message of the conversation that the host never got: counts the
+  // events that are neither.
+  void checkToldAgain(const std::vector<toldEvent>& got) {
+    std::vector<bool> above(got.size(), false);
+    std::map<long long, std::vector<int64_t>> ids;
+    for (int64_t peer : peers) ids[peer] = serverIds(peer);
+    for (size_t i = 0; i < got.size(); ++i) {
+      const std::vector<int64_t> m = idsOf(got[i], ids[got[i].target]);
+      above[i] = !m.empty() && m.back() > got[i].toldInFile;
+      if (above[i]) againThisEnd += m.size();
+    }
+    size_t trailing = got.size();
+    while (trailing > 0 && above[trailing - 1]) --trailing;
+    for (size_t i = 0; i < trailing; ++i) {
+      if (!above[i]) continue;
+      const toldEvent& e = got[i];
+      std::set<int64_t> gotHere;
+      for (const toldEvent& g : got)
+        if (g.target == e.target)
+          for (int64_t id : idsOf(g, ids[g.target])) gotHere.insert(id);
+      bool heldBack = false;
+      for (int64_t id : storedIds(e.target))
+        heldBack = heldBack || (id > e.toldInFile && gotHere.count(id) == 0);
+      if (!heldBack) ++againUnbounded;
+    }
+    againMost = std::max(againMost, againThisEnd);
+    againThisEnd = 0;
   }
 
   // Each peer's told position in the main file, as the next login reads it.
   std::map<long long, int64_t> toldPositions() {
-    const std::string key = worldServer().state().with(
-        [&](serviceData& d) { return d.findAccount(f.user)->privateKey; });
-    const std::string main = worldRoot() + "/" + std::to_string(f.user) + "/db/imuser.db";
     std::map<long long, int64_t> out;
     for (int64_t peer : peers) {
       const std::vector<int64_t> at =
-          fileIds(main, key,
+          fileIds(userFile("imuser.db"), key(),
                   "select ifnull(cast(backup2 as integer), maxCansetReaded) from im_msgHelper "
                   "where targetID = " +
                       std::to_string(peer));
@@ -181,16 +311,13 @@ class pullCrash : public ::testing::Test {
     return out;
   }
 
-  // The files the killed client left that SQLite does not find whole.
+  // The files the ended client left that SQLite does not find whole.
   size_t brokenFiles() {
-    const std::string key = worldServer().state().with(
-        [&](serviceData& d) { return d.findAccount(f.user)->privateKey; });
-    const std::string folder = worldRoot() + "/" + std::to_string(f.user) + "/db/";
-    size_t broken = 0;
+    size_t n = 0;
     for (const char* file : {"imuser.db", "groupMbr.db", "imsg.db", "backimsg.db"}) {
       std::vector<std::string> verdict;
       imsdk::dbUtils db;
-      if (db.open((folder + file).c_str(), key.c_str())) {
+      if (db.open(userFile(file).c_str(), key().c_str())) {
         imsdk::dbDataReader r = db.excuteQuery("PRAGMA integrity_check");
         while (r.read()) {
           std::string v;
@@ -198,74 +325,153 @@ class pullCrash : public ::testing::Test {
           verdict.push_back(v);
         }
       }
-      if (verdict != std::vector<std::string>{"ok"}) ++broken;
+      if (verdict != std::vector<std::string>{"ok"}) ++n;
     }
-    return broken;
+    return n;
+  }
+
+  // Once a login ran to its end: every message at the server, stored and
+  // told once. what names the campaign in the printed counts.
+  void verdict(const std::string& what, unsigned seed, int n) {
+    size_t lost = 0;
+    size_t total = 0;
+    tally byMessage;
+    std::map<long long, std::vector<int64_t>> ids;
+    for (int64_t peer : peers) ids[peer] = serverIds(peer);
+    for (const toldEvent& e : told) byMessage.add(e, ids[e.target]);
+    size_t twice = 0;
+    size_t never = 0;
+    size_t again = 0;
+    for (int64_t peer : peers) {
+      const std::vector<int64_t> stored = storedIds(peer);
+      for (int64_t id : ids[peer]) {
+        ++total;
+        const bool kept = std::binary_search(stored.begin(), stored.end(), id);
+        const int times = byMessage.times[peer][id];
+        const int inHand = byMessage.inHand[peer][id];
+        if (!kept) ++lost;
+        if (times > 1) ++twice;
+        if (kept && times + inHand == 0) ++never;
+        if (times == 1 && inHand != 0) ++again;
+      }
+    }
+    std::printf(
+        "%s: %d ends (seed %u), %zu messages: %zu lost, %zu told twice, %zu stored and never "
+        "told, %zu stray events, %zu files not whole after an end; %zu told again after a "
+        "kill cut their event's told position (at most %zu in one kill), %zu events told "
+        "again beyond what the kill may leave, %zu events above the files' positions after "
+        "an end that was no kill\n",
+        what.c_str(), n, seed, total, lost, twice, never, byMessage.stray, broken, again,
+        againMost, againUnbounded, aboveAfterEnd);
+    EXPECT_EQ(lost, 0u);
+    EXPECT_EQ(twice, 0u);
+    EXPECT_EQ(never, 0u);
+    EXPECT_EQ(byMessage.stray, 0u);
+    EXPECT_EQ(broken, 0u);
+    EXPECT_EQ(againUnbounded, 0u);
+    EXPECT_EQ(aboveAfterEnd, 0u);
   }
 
   loginFlow f;
   std::vector<int64_t> peers;
   std::vector<toldEvent> told;
+  // The events the last run wrote; the lines of the last run that did not
+  // get where it was to go.
+  int fullEvents = 0;
+  std::vector<std::string> lastLines;
+  size_t broken = 0;
+  size_t againThisEnd = 0;
+  size_t againMost = 0;
+  size_t againUnbounded = 0;
+  size_t aboveAfterEnd = 0;
 };
 
 TEST_F(pullCrash, KillsDuringTheLoginsSynchronisationLoseNothingAndTellEachMessageOnce) {
+  addPeers(4);
+  const int perLogin = 300;
   // A first login measures how long one takes.
-  moreOffline();
+  moreOffline(perLogin);
   const auto began = std::chrono::steady_clock::now();
-  ASSERT_TRUE(hostLogin(-1));
+  ASSERT_TRUE(hostLogin(loginRun()));
   const int syncMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - began)
                                           .count());
   const unsigned seed = std::random_device()();
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> moment(0, std::max(syncMs, 1));
-  const int n = kills();
-  size_t broken = 0;
+  const int n = ends();
   for (int i = 0; i < n; ++i) {
-    moreOffline();
-    ASSERT_TRUE(hostLogin(moment(random))) << "kill " << i;
-    broken += brokenFiles();
+    moreOffline(perLogin);
+    loginRun run;
+    run.killAfterEvents = 0;
+    run.killDelayMs = moment(random);
+    ASSERT_TRUE(hostLogin(run)) << "kill " << i;
   }
   // The next login runs to its end.
-  ASSERT_TRUE(hostLogin(-1));
+  ASSERT_TRUE(hostLogin(loginRun()));
+  verdict("pullCrash", seed, n);
+}
 
-  const std::string key = worldServer().state().with(
-      [&](serviceData& d) { return d.findAccount(f.user)->privateKey; });
-  const std::string history = worldRoot() + "/" + std::to_string(f.user) + "/db/backimsg.db";
-  size_t lost = 0;
-  size_t total = 0;
-  tally byMessage;
-  std::map<long long, std::vector<int64_t>> ids;
-  for (int64_t peer : peers) ids[peer] = serverIds(peer);
-  for (const toldEvent& e : told) byMessage.add(e, ids[e.target]);
-  size_t twice = 0;
-  size_t never = 0;
-  size_t again = 0;
-  for (int64_t peer : peers) {
-    const std::vector<int64_t> stored =
-        fileIds(history, key, "select msgID from im_msg_" + std::to_string(peer));
-    for (int64_t id : ids[peer]) {
-      ++total;
-      const bool kept = std::binary_search(stored.begin(), stored.end(), id);
-      const int times = byMessage.times[peer][id];
-      const int inHand = byMessage.inHand[peer][id];
-      if (!kept) ++lost;
-      if (times > 1) ++twice;
-      if (kept && times + inHand == 0) ++never;
-      if (times == 1 && inHand != 0) ++again;
-    }
+// Pushed messages are stored and committed before their events reach the
+// host: killed while they wait for a callback of 10 ms, the next login
+// tells each of them.
+TEST_F(pullCrash, KillsWhilePushedMessagesAreToldLeaveNoneUntold) {
+  addPeers(4);
+  const int perLogin = 100;
+  moreOffline(perLogin);
+  loginRun full;
+  full.arg = "10";
+  full.pushDuring = 20;
+  full.pushAfter = 400;
+  // A first login runs until the host was told of its burst, and counts
+  // the events it takes.
+  ASSERT_TRUE(hostLogin(full));
+  const int events = fullEvents;
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> at(0, events);
+  std::uniform_int_distribution<int> delay(0, 20);
+  const int n = ends();
+  for (int i = 0; i < n; ++i) {
+    moreOffline(perLogin);
+    loginRun run = full;
+    // Anywhere in the synchronisation's events and the burst's.
+    run.killAfterEvents = at(random);
+    run.killDelayMs = delay(random);
+    ASSERT_TRUE(hostLogin(run)) << "kill " << i;
   }
-  std::printf(
-      "pullCrash: %d kills (seed %u, a login's synchronisation about %d ms), %zu "
-      "messages: %zu lost, %zu told twice, %zu stored and never told, %zu stray events, "
-      "%zu files not whole after a kill; %zu told again after a kill cut their "
-      "event's told position\n",
-      n, seed, syncMs, total, lost, twice, never, byMessage.stray, broken, again);
-  EXPECT_EQ(lost, 0u);
-  EXPECT_EQ(twice, 0u);
-  EXPECT_EQ(never, 0u);
-  EXPECT_EQ(byMessage.stray, 0u);
-  EXPECT_EQ(broken, 0u);
+  ASSERT_TRUE(hostLogin(loginRun()));
+  verdict("pushCrash", seed, n);
+}
+
+// A logout, or another account's login on the same client, while the
+// pull's events wait for a callback of 5 ms, then a normal end: the host
+// is told of nothing twice at the next login.
+TEST_F(pullCrash, ALogoutOrAnotherLoginWhileThePullTellsTellsNothingTwice) {
+  addPeers(100);
+  const int perLogin = 20;
+  const int64_t other = worldServer().addAccount(f.login_ + "other", kPassword);
+  ASSERT_GT(other, 0);
+  moreOffline(perLogin);
+  loginRun first;
+  first.arg = "5";
+  ASSERT_TRUE(hostLogin(first)) << (lastLines.empty() ? "" : lastLines.back());
+  const int events = fullEvents;
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> at(1, std::max(events, 1));
+  const int n = ends();
+  for (int i = 0; i < n; ++i) {
+    moreOffline(perLogin);
+    loginRun run;
+    run.mode = i % 2 == 0 ? "logout" : "switch";
+    run.arg = "5:" + std::to_string(at(random));
+    if (run.mode == "switch") run.arg += ":" + f.login_ + "other";
+    ASSERT_TRUE(hostLogin(run)) << run.mode << " " << i << ": "
+                                << (lastLines.empty() ? "" : lastLines.back());
+  }
+  ASSERT_TRUE(hostLogin(loginRun()));
+  verdict("endCrash", seed, n);
 }
 
 }  // namespace pullcrash
