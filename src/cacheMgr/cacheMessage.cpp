@@ -147,9 +147,12 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
           static_cast<long long>(msg.msgID), static_cast<long long>(local));
   } else if (showsGap) {
     if (!own) log(enlog_trace, "chat", "msgID != msg.lateMsgID && msg.lateMsgID == 0 !!!");
-    // The messages before it are pulled once the batch has committed.
-    if (storedEffects* fx = msgStoreBatch::effects())
+    // The messages before it are pulled once the batch has committed; in a
+    // conversation without a mark its event waits for that pull.
+    if (storedEffects* fx = msgStoreBatch::effects()) {
       fx->gaps.emplace_back(targetID, msg.msgID);
+      if (local == 0) fx->tellAfterGap = targetID;
+    }
   }
   const int64 mark =
       settleMark(helper, targetID, follows ? storedRun(local, msg.msgID) : storedRun());
@@ -261,46 +264,52 @@ int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun&
   return mark;
 }
 
-void cacheMgr::pullGap(int64 targetID, int64 msgID) {
+void cacheMgr::pullGap(int64 targetID, int64 msgID, heldTells held) {
   // The messages between the conversation's settable mark and this one are
   // missing: the "other" channel pulls them (task 166 with the
   // conversation), which also moves the marks. One pull per conversation
   // is queued or running; a later gap widens it.
   // The task carries the session it is made in behind the conversation.
-  if (m_pLogic == nullptr) return;
   // A conversation with a row a file refused waits for its own retry.
-  if (m_repair.heldBack(targetID)) return;
+  if (m_pLogic == nullptr || m_repair.heldBack(targetID)) {
+    for (const auto& tell : held) tell();
+    return;
+  }
   {
     CLockHelper guard(&m_gapLocker, true);
     auto it = m_gapPulls.find(targetID);
-    if (it != m_gapPulls.end()) {
-      it->second = std::max(it->second, msgID);
-      return;
-    }
-    m_gapPulls[targetID] = msgID;
+    const bool due = it != m_gapPulls.end();
+    gapPull& pull = m_gapPulls[targetID];
+    pull.upTo = std::max(pull.upTo, msgID);
+    for (auto& tell : held) pull.held.push_back(std::move(tell));
+    if (due) return;
   }
   st_double64 range;
   range.targetID = targetID;
   range.sendtoReponse = false;
   range.append = msgID;
   if (m_pLogic->postTask(inner_cmd_updateMsg, &range, sizeof(range))) return;
-  CLockHelper guard(&m_gapLocker, true);
-  m_gapPulls.erase(targetID);
+  gapPullDone(targetID, 0, false);
 }
 
 int64 cacheMgr::gapPullEnd(int64 targetID) {
   CLockHelper guard(&m_gapLocker, true);
   auto it = m_gapPulls.find(targetID);
-  return it == m_gapPulls.end() ? 0 : it->second;
+  return it == m_gapPulls.end() ? 0 : it->second.upTo;
 }
 
 int64 cacheMgr::gapPullDone(int64 targetID, int64 pulledTo, bool moved) {
-  CLockHelper guard(&m_gapLocker, true);
-  auto it = m_gapPulls.find(targetID);
-  if (it == m_gapPulls.end()) return 0;
-  // Widened while it ran: it goes on, as long as it gets anywhere.
-  if (moved && it->second > pulledTo) return it->second;
-  m_gapPulls.erase(it);
+  heldTells held;
+  {
+    CLockHelper guard(&m_gapLocker, true);
+    auto it = m_gapPulls.find(targetID);
+    if (it == m_gapPulls.end()) return 0;
+    // Widened while it ran: it goes on, as long as it gets anywhere.
+    if (moved && it->second.upTo > pulledTo) return it->second.upTo;
+    held.swap(it->second.held);
+    m_gapPulls.erase(it);
+  }
+  for (const auto& tell : held) tell();
   return 0;
 }
 
@@ -362,14 +371,24 @@ void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
     eFunctType op;
     changeRecontact(entry, op);
   }
-  // The host hears of the stored messages new to it, in the order they
-  // were stored.
-  for (const storedTell& tell : tells) (*tell.first)(tell.second->told);
   // One gap pull per conversation, to the newest message that showed it.
   std::map<int64, int64> gaps;
   for (const storedEffects* fx : stored)
     for (const auto& g : fx->gaps) gaps[g.first] = std::max(gaps[g.first], g.second);
-  for (const auto& g : gaps) pullGap(g.first, g.second);
+  // The host hears of the stored messages new to it, in the order they
+  // were stored; of those of a conversation without a mark once its gap
+  // pull is over.
+  std::map<int64, heldTells> held;
+  for (const storedTell& tell : tells) {
+    const int64 waits = tell.second->tellAfterGap;
+    if (waits != 0 && gaps.count(waits) != 0) {
+      held[waits].push_back(
+          [told = *tell.first, tickets = tell.second->told] { told(tickets); });
+      continue;
+    }
+    (*tell.first)(tell.second->told);
+  }
+  for (const auto& g : gaps) pullGap(g.first, g.second, std::move(held[g.first]));
   // What was not stored is pulled again.
   m_repair.batchEnded(tools::get_Startmsec(), outcome.unstored, outcome.refused,
                       outcome.pulled);

@@ -506,7 +506,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   int64 gapPullEnd(int64 targetID);
   // The gap pull reached pulledTo (moved: the mark moved): the id it is to
   // reach now when a later gap widened it and it goes on, else 0 (it is
-  // over; the next gap posts a new one).
+  // over, and the tells held for it run; the next gap posts a new one).
   int64 gapPullDone(int64 targetID, int64 pulledTo, bool moved);
   // The host is told of a message once, after its row is stored new, as a
   // pushed message (39) or in a pull's count (56, 57) - or, when the files
@@ -643,8 +643,12 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel, int64 myID);
   // Asks for the messages of the conversation before msgID that a pushed
-  // message showed missing (or widens the pull already due).
-  void pullGap(int64 targetID, int64 msgID);
+  // message showed missing (or widens the pull already due); held: what
+  // tells the host of pushed messages of a conversation without a mark,
+  // run once that pull is over (at once when none is posted), so that the
+  // host meets the conversation with its mark stored.
+  using heldTells = std::vector<std::function<void()>>;
+  void pullGap(int64 targetID, int64 msgID, heldTells held = heldTells());
   // A failed batch of this session took back the conversation's first
   // messages: its next message does not start the mark past them. Read on
   // the store sequence, by the task that may start the mark.
@@ -743,9 +747,14 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Conversations whose first messages a failed batch of this session took
   // back.
   std::set<int64> m_lostBefore IM_GUARDED_BY(m_markLocker);
-  // The gap pull due per conversation: the newest id it is to reach.
+  // The gap pull due per conversation: the newest id it is to reach, and
+  // the tells held for its end.
+  struct gapPull {
+    int64 upTo = 0;
+    heldTells held;
+  };
   CLocker m_gapLocker;
-  std::map<int64, int64> m_gapPulls IM_GUARDED_BY(m_gapLocker);
+  std::map<int64, gapPull> m_gapPulls IM_GUARDED_BY(m_gapLocker);
   // The told events on their way to the host (toldPending).
   toldHandOff m_toldEvents;
   // When what the files did not take is pulled again, and the timer that

@@ -57,6 +57,10 @@ struct storedEffects {
   std::vector<int64> pulled;
   // Gap pulls the marks asked for: (conversation, newest id to reach).
   std::vector<std::pair<int64, int64>> gaps;
+  // The conversation without a mark whose gap pull the host's event of the
+  // task's message waits for (0: none): the host meets a conversation new
+  // on the device with its unread count stored.
+  int64 tellAfterGap = 0;
   // Conversations whose first mark the task set.
   std::vector<int64> startedMarks;
   // Tickets of the told positions the task opened for the host's events

@@ -79,7 +79,9 @@ class chatLogic {
                      std::vector<resp_msgBean>& deviceMsgs);
   // The messages of one conversation from its settable mark up to upTo (a
   // gap a pushed message showed), pulled, stored and reported as the
-  // offline pull does. Whether the mark moved.
+  // offline pull does; a conversation without a mark whose pull the server
+  // answered without moving it starts its mark at upTo (startMarkAt).
+  // Whether the mark moved.
   bool pullConversation(int64 targetID, int64 upTo);
   int getMsgsFromNet(int64 targetID, int64 messageID, int size,
                      com::yox::im::ap::MessageStorageResult& result);
@@ -193,8 +195,9 @@ class chatLogic {
     // Where its next round begins: the end of its last round fetched, ahead
     // of from while that round is stored.
     int64 next = 0;
-    bool more = false;  // its last round fetched was cut by the bound
-    int inHand = 0;     // its rounds fetched and not yet decided
+    bool more = false;    // its last round fetched was cut by the bound
+    int inHand = 0;       // its rounds fetched and not yet decided
+    bool failed = false;  // a page call of it failed
   };
   // No task of a batch.
   static constexpr size_t kNoTask = static_cast<size_t>(-1);
@@ -207,6 +210,7 @@ class chatLogic {
     int64 covered = 0;      // ... up to here
     bool cut = false;       // the round was cut by the bound: more is to come
     bool passes = false;    // it passes a message too large to receive
+    bool failed = false;    // a page call failed: it ends where that page began
     size_t task = kNoTask;  // its task in the batch that stores it
     bool stored = false;    // decided: its task is stored
     std::vector<resp_msgBean> unread;
@@ -235,6 +239,9 @@ class chatLogic {
     // told (then emptied).
     std::function<void()> beforeStore;
   };
+  // Starts the mark of a conversation without one at msgID, when that
+  // message is stored; whether it started.
+  bool startMarkAt(int64 targetID, int64 msgID);
   // Runs what the pull must wait for before it stores or tells anything.
   static void beforeStoring(pullState& pull);
   // Pulls the conversations of pull, storing their rounds as they come and

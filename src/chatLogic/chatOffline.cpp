@@ -133,7 +133,8 @@ bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
   cursor.maxUnreadID = upTo;
   // A conversation without a mark begins at the server's read mark, as in
   // the login's pull: its cursor is asked for.
-  if (storedMark(targetID) == 0) {
+  const bool markless = storedMark(targetID) == 0;
+  if (markless) {
     st_getAllMessageCursors2 param;
     _cache->getGroupIDs(param.groupids);
     com::yox::im::ap::AllMessageCursorResult cursors;
@@ -144,8 +145,35 @@ bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
   pullState pull;
   pull.cursors.push_back(cursor);
   bool moved = false;
-  pullRounds(pull, [&](pulledConversation& c) { moved = c.from > c.markBefore; });
+  bool answered = false;
+  pullRounds(pull, [&](pulledConversation& c) {
+    moved = c.from > c.markBefore;
+    answered = !c.failed;
+  });
+  // What the message names before it is not to be had from the server (at
+  // or below its read mark): the conversation's mark starts at the message
+  // once the server answered, and the message counts as unread.
+  if (markless && answered && startMarkAt(targetID, upTo)) moved = true;
   return moved;
+}
+
+bool chatLogic::startMarkAt(int64 targetID, int64 msgID) {
+  // A round that stored nothing started none (its conversation's mark is
+  // read here, once the pull is over).
+  bool started = false;
+  _cache->onStores([&] {
+    dbMsghelper helper(_cache->getDbUtils());
+    if (helper.getMaxcanSetReaded(targetID) != 0) return true;
+    // Only over a stored message: the mark never passes one.
+    DataStore* back = backStore(targetID);
+    st_dbMessageBean row;
+    int64 id = msgID;
+    if (back == nullptr || !back->request(eGetData, &row, &id) || row.msgID != msgID)
+      return true;
+    started = _cache->settleMark(helper, targetID, storedRun(0, msgID)) != 0;
+    return true;
+  });
+  return started;
 }
 
 void chatLogic::pullRounds(pullState& pull,
@@ -249,6 +277,7 @@ bool chatLogic::fetchRounds(pullState& pull, roundsInStore& into) {
       continue;
     }
     ++c.inHand;
+    c.failed = c.failed || r.failed;
     c.next = r.covered;
     // A round that got no further ends the pull.
     c.more = r.cut && r.covered > r.from;
@@ -494,7 +523,10 @@ void chatLogic::fetchRound(const com::yox::im::service::MessageStorageCursor& cu
     com::yox::im::ap::MessageStorageResult page;
     // A page that fails ends the round where the pages before it ended.
     const int got = fetchPage(cursor.targetID, start, pageSize, page);
-    if (got < 0) break;
+    if (got < 0) {
+      r.failed = true;
+      break;
+    }
     r.passes = r.passes || got > 0;
     if (page.msgs.messageList.empty()) break;
     deviceReadID = std::max(deviceReadID, page.msgs.maxReadID);

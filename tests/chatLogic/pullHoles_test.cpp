@@ -818,6 +818,43 @@ TEST_F(pullHoles, ANewConversationsFirstPushNamingAPredecessorWaitsForThePull) {
   verify(kPeer2);
 }
 
+// A conversation new on the device whose first message names a
+// predecessor: the host hears of the message once the pull it asks for is
+// over, with the conversation's mark stored and the message counted
+// unread - also when the server cannot give what the message names (read
+// there), and then the mark starts at the message.
+TEST_F(pullHoles, ANewConversationsFirstPushIsToldWithItsMarkStored) {
+  const struct {
+    const char* name;
+    bool messageRead;  // the server's read mark covers the message itself
+  } cases[] = {{"its predecessor read on the server", false},
+               {"the message read on the server", true}};
+  long long target = kPeer2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++target;
+    server.add(target, 5);
+    server.readMark[target] = server.msgs[target].back().messageID;
+    bool toldBeforeThePull = false;
+    server.atCursors = [&] {
+      for (resp_msgBean* e : kept<resp_msgBean>(logic_cmd_msgStore))
+        toldBeforeThePull = toldBeforeThePull || e->msg.targetID == target;
+    };
+    const MessageStorageBean m = server.add(target);
+    if (c.messageRead) server.readMark[target] = m.messageID;
+    push(m);
+    server.atCursors = nullptr;
+    EXPECT_FALSE(toldBeforeThePull);
+    int told = 0;
+    for (resp_msgBean* e : kept<resp_msgBean>(logic_cmd_msgStore))
+      told += e->msg.targetID == target ? 1 : 0;
+    EXPECT_EQ(told, 1);
+    const st_dbMsgHelper h = marks(target);
+    EXPECT_EQ(h.maxCansetReaded, m.messageID);
+    EXPECT_EQ(h.maxReadedID, 0);
+  }
+}
+
 // The server's answer to a message the user sends names no predecessor,
 // and the device missed one before it: the mark does not pass the missed
 // one; the pull the send asks for brings it.
