@@ -101,23 +101,14 @@ class childProcess {
   // Reads the child's lines until one is word; false when the child
   // closed its end or wrote nothing for timeoutMs.
   bool waitLine(const std::string& word, int timeoutMs = 300000) {
-    std::string line;
-    pollfd ready{m_out, POLLIN, 0};
-    char c;
-    while (::poll(&ready, 1, timeoutMs) == 1 && read(m_out, &c, 1) == 1) {
-      if (c != '\n') {
-        line += c;
-        continue;
-      }
-      lines.push_back(line);
-      if (line == word) return true;
-      last = line;
-      line.clear();
+    while (nextLine(timeoutMs)) {
+      if (lines.back() == word) return true;
+      last = lines.back();
     }
     return false;
   }
-  // Reads the child's next line (into lines and last); false when the
-  // child closed its end or wrote nothing for timeoutMs.
+  // Reads the child's next line (into lines); false when the child closed
+  // its end or wrote nothing for timeoutMs.
   bool nextLine(int timeoutMs = 300000) {
     std::string line;
     pollfd ready{m_out, POLLIN, 0};
@@ -128,7 +119,6 @@ class childProcess {
         continue;
       }
       lines.push_back(line);
-      last = line;
       return true;
     }
     return false;

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -372,6 +373,24 @@ class pullCrash : public ::testing::Test {
     EXPECT_EQ(aboveAfterEnd, 0u);
   }
 
+  // Ends as many logins as the form asks (ends()), each made by nth after
+  // perLogin more messages of each peer, then one that runs to its end, and
+  // gives the verdict.
+  void campaign(const std::string& what, int perLogin,
+                const std::function<loginRun(std::mt19937& random, int i)>& nth) {
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    const int n = ends();
+    for (int i = 0; i < n; ++i) {
+      moreOffline(perLogin);
+      const loginRun run = nth(random, i);
+      ASSERT_TRUE(hostLogin(run)) << what << " " << run.mode << " " << i << ": "
+                                  << (lastLines.empty() ? "" : lastLines.back());
+    }
+    ASSERT_TRUE(hostLogin(loginRun()));
+    verdict(what, seed, n);
+  }
+
   loginFlow f;
   std::vector<int64_t> peers;
   std::vector<toldEvent> told;
@@ -389,27 +408,22 @@ class pullCrash : public ::testing::Test {
 TEST_F(pullCrash, KillsDuringTheLoginsSynchronisationLoseNothingAndTellEachMessageOnce) {
   addPeers(4);
   const int perLogin = 300;
-  // A first login measures how long one takes.
+  // A first login measures how long one takes, with a callback of 5 ms.
   moreOffline(perLogin);
+  loginRun slow;
+  slow.arg = "5";
   const auto began = std::chrono::steady_clock::now();
-  ASSERT_TRUE(hostLogin(loginRun()));
+  ASSERT_TRUE(hostLogin(slow));
   const int syncMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - began)
                                           .count());
-  const unsigned seed = std::random_device()();
-  std::mt19937 random(seed);
   std::uniform_int_distribution<int> moment(0, std::max(syncMs, 1));
-  const int n = ends();
-  for (int i = 0; i < n; ++i) {
-    moreOffline(perLogin);
-    loginRun run;
+  campaign("pullCrash", perLogin, [&](std::mt19937& random, int) {
+    loginRun run = slow;
     run.killAfterEvents = 0;
     run.killDelayMs = moment(random);
-    ASSERT_TRUE(hostLogin(run)) << "kill " << i;
-  }
-  // The next login runs to its end.
-  ASSERT_TRUE(hostLogin(loginRun()));
-  verdict("pullCrash", seed, n);
+    return run;
+  });
 }
 
 // Pushed messages are stored and committed before their events reach the
@@ -426,22 +440,15 @@ TEST_F(pullCrash, KillsWhilePushedMessagesAreToldLeaveNoneUntold) {
   // A first login runs until the host was told of its burst, and counts
   // the events it takes.
   ASSERT_TRUE(hostLogin(full));
-  const int events = fullEvents;
-  const unsigned seed = std::random_device()();
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> at(0, events);
+  std::uniform_int_distribution<int> at(0, fullEvents);
   std::uniform_int_distribution<int> delay(0, 20);
-  const int n = ends();
-  for (int i = 0; i < n; ++i) {
-    moreOffline(perLogin);
+  campaign("pushCrash", perLogin, [&](std::mt19937& random, int) {
     loginRun run = full;
     // Anywhere in the synchronisation's events and the burst's.
     run.killAfterEvents = at(random);
     run.killDelayMs = delay(random);
-    ASSERT_TRUE(hostLogin(run)) << "kill " << i;
-  }
-  ASSERT_TRUE(hostLogin(loginRun()));
-  verdict("pushCrash", seed, n);
+    return run;
+  });
 }
 
 // A logout, or another account's login on the same client, while the
@@ -450,28 +457,19 @@ TEST_F(pullCrash, KillsWhilePushedMessagesAreToldLeaveNoneUntold) {
 TEST_F(pullCrash, ALogoutOrAnotherLoginWhileThePullTellsTellsNothingTwice) {
   addPeers(100);
   const int perLogin = 20;
-  const int64_t other = worldServer().addAccount(f.login_ + "other", kPassword);
-  ASSERT_GT(other, 0);
+  ASSERT_GT(worldServer().addAccount(f.login_ + "other", kPassword), 0);
   moreOffline(perLogin);
   loginRun first;
   first.arg = "5";
   ASSERT_TRUE(hostLogin(first)) << (lastLines.empty() ? "" : lastLines.back());
-  const int events = fullEvents;
-  const unsigned seed = std::random_device()();
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> at(1, std::max(events, 1));
-  const int n = ends();
-  for (int i = 0; i < n; ++i) {
-    moreOffline(perLogin);
+  std::uniform_int_distribution<int> at(1, std::max(fullEvents, 1));
+  campaign("endCrash", perLogin, [&](std::mt19937& random, int i) {
     loginRun run;
     run.mode = i % 2 == 0 ? "logout" : "switch";
     run.arg = "5:" + std::to_string(at(random));
     if (run.mode == "switch") run.arg += ":" + f.login_ + "other";
-    ASSERT_TRUE(hostLogin(run)) << run.mode << " " << i << ": "
-                                << (lastLines.empty() ? "" : lastLines.back());
-  }
-  ASSERT_TRUE(hostLogin(loginRun()));
-  verdict("endCrash", seed, n);
+    return run;
+  });
 }
 
 }  // namespace pullcrash
