@@ -206,27 +206,28 @@ void cacheMgr::toldDropped(const void* event) { m_toldEvents.dropped(event); }
 
 void cacheMgr::toldDelivered(const void* event) {
   // The file takes the event's positions with the next group the sequence
-  // commits rather than in a commit of their own, so that a pull's events
-  // cost no commit each and split none of its groups. A process that ends
-  // before that commit leaves what they told to the next login.
-  m_toldEvents.delivered(event,
-                         [this](const std::vector<int64>& tickets) { handTold(tickets); });
+  // commits rather than in a commit of their own, so that a pull's or a
+  // burst's events cost no commit each and split none of its groups. A
+  // process that ends before that commit leaves what they told to the next
+  // login.
+  m_toldEvents.delivered(event, [this] { return handTold(); });
 }
 
-void cacheMgr::handTold(const std::vector<int64>& tickets) {
-  if (!postStores([this, tickets] {
-        toldNow(tickets);
+bool cacheMgr::handTold() {
+  if (postStores([this] {
+        toldNow(m_toldEvents.take());
         return true;
       }))
-    log(enlog_warn, "chat", "told positions of %d events not written",
-        static_cast<int>(tickets.size()));
+    return true;
+  log(enlog_warn, "chat", "told positions not written: the files closed");
+  return false;
 }
 
 void cacheMgr::closeTold() {
-  m_toldEvents.closing([this](const std::vector<int64>& tickets) {
+  m_toldEvents.closing([this] {
     // Bound to no session: the files' own session may have ended.
     workSession::scope none(0);
-    handTold(tickets);
+    return handTold();
   });
 }
 

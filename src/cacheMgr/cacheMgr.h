@@ -634,9 +634,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // (else the host has it: it sent it).
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
                     int64 myID, const st_dbReContactBean& entry, bool hostHears);
-  // Hands delivered tickets to the store sequence (toldNow with its next
-  // group), without waiting.
-  void handTold(const std::vector<int64>& tickets);
+  // Queues the task that hands the delivered tickets to the store sequence
+  // (toldNow, written with its group), without waiting; false when the
+  // sequence refused it.
+  bool handTold();
   // The files close: what the host got goes to them first, and the told
   // events still on their way are revoked (toldHandOff::closing).
   void closeTold();

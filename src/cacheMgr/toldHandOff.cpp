@@ -34,14 +34,38 @@ bool toldHandOff::handing(const void* event) {
   return true;
 }
 
-void toldHandOff::delivered(const void* event, const toFiles& write) {
+void toldHandOff::delivered(const void* event, const toFiles& post) {
   CLockHelper guard(&m_lock, true);
   auto it = m_events.find(event);
   if (it == m_events.end()) return;
   // An event that was never handed over (revoked, or posted again) tells
   // nothing here.
-  if (it->second.at == step::inHand && !it->second.tickets.empty()) write(it->second.tickets);
+  if (it->second.at == step::inHand) due(it->second.tickets, post);
   if (it->second.at == step::inHand || it->second.at == step::closed) m_events.erase(it);
+}
+
+void toldHandOff::due(const std::vector<int64>& tickets, const toFiles& post) {
+  if (tickets.empty()) return;
+  {
+    CLockHelper guard(&m_dueLock, true);
+    m_due.insert(m_due.end(), tickets.begin(), tickets.end());
+    if (m_queued) return;
+    m_queued = true;
+  }
+  if (post()) return;
+  // The files refused it (closed, another session's): nothing due reaches
+  // them.
+  CLockHelper guard(&m_dueLock, true);
+  m_due.clear();
+  m_queued = false;
+}
+
+std::vector<int64> toldHandOff::take() {
+  CLockHelper guard(&m_dueLock, true);
+  m_queued = false;
+  std::vector<int64> taken;
+  taken.swap(m_due);
+  return taken;
 }
 
 void toldHandOff::dropped(const void* event) {
@@ -49,20 +73,18 @@ void toldHandOff::dropped(const void* event) {
   m_events.erase(event);
 }
 
-void toldHandOff::closing(const toFiles& write) {
+void toldHandOff::closing(const toFiles& post) {
   CLockHelper guard(&m_lock, true);
   m_open = false;
-  std::vector<int64> inHand;
   for (auto& e : m_events) {
     if (e.second.at == step::inHand) {
-      inHand.insert(inHand.end(), e.second.tickets.begin(), e.second.tickets.end());
+      due(e.second.tickets, post);
       e.second.at = step::closed;
     } else if (e.second.at == step::posted) {
       e.second.at = step::revoked;
       e.second.tickets.clear();
     }
   }
-  if (!inHand.empty()) write(inHand);
 }
 
 }  // namespace imsdk

@@ -18,9 +18,14 @@
 // once delivered or dropped: an entry left behind by a record dropped
 // elsewhere is replaced when the record is posted again.
 //
-// Thread-safe: one lock of its own. The tickets are handed to the files
-// (the store sequence's queue, which never waits) under it, so that a close
-// that follows finds them queued before the files' last task.
+// The tickets delivered wait for one task of the files (the store
+// sequence's) at a time, which takes all that came meanwhile: a burst's
+// events cost the files one task per group, not one each.
+//
+// Thread-safe: a lock of its own, under which the task is queued (the store
+// sequence's queue never waits), so that a close that follows finds it
+// queued before the files' last task; the tickets due have an innermost
+// lock, which the task takes on the sequence.
 #ifndef IMSDK_CACHEMGR_TOLDHANDOFF_H
 #define IMSDK_CACHEMGR_TOLDHANDOFF_H
 
@@ -35,8 +40,10 @@ namespace imsdk {
 
 class toldHandOff {
  public:
-  // Hands tickets to the user's files; called under the hand-off's lock.
-  using toFiles = std::function<void(const std::vector<int64>& tickets)>;
+  // Queues the task of the user's files that takes the tickets due
+  // (take()); false when the files refused it. Called under the hand-off's
+  // lock.
+  using toFiles = std::function<bool()>;
 
   toldHandOff() = default;
 
@@ -48,16 +55,19 @@ class toldHandOff {
   // As event is about to reach the host's callback: false when it must
   // not (revoked by a close), and then it is forgotten.
   bool handing(const void* event);
-  // The host's callback of event returned: its tickets go to the files
-  // through write, unless the close took them.
-  void delivered(const void* event, const toFiles& write);
+  // The host's callback of event returned: its tickets are due to the
+  // files (queued through post when no task is), unless the close took
+  // them.
+  void delivered(const void* event, const toFiles& post);
   // The event was dropped on its way and never reached the host: its
   // tickets stay open.
   void dropped(const void* event);
   // The user's files close: the tickets of the events in the host's
-  // callback now go through write; the events still on their way are
-  // revoked.
-  void closing(const toFiles& write);
+  // callback now are due (as for delivered); the events still on their way
+  // are revoked.
+  void closing(const toFiles& post);
+  // In the files' task: the tickets due since the last one took them.
+  std::vector<int64> take();
 
   toldHandOff(const toldHandOff&) = delete;
   toldHandOff& operator=(const toldHandOff&) = delete;
@@ -74,9 +84,15 @@ class toldHandOff {
     std::vector<int64> tickets;
   };
 
+  // Makes tickets due, and queues the files' task when none is.
+  void due(const std::vector<int64>& tickets, const toFiles& post) IM_REQUIRES(m_lock);
+
   CLocker m_lock;
   bool m_open IM_GUARDED_BY(m_lock) = false;
   std::map<const void*, entry> m_events IM_GUARDED_BY(m_lock);
+  CLocker m_dueLock{lockLedger::innermost};
+  std::vector<int64> m_due IM_GUARDED_BY(m_dueLock);
+  bool m_queued IM_GUARDED_BY(m_dueLock) = false;
 };
 
 }  // namespace imsdk
