@@ -373,6 +373,9 @@ class pullCrash : public ::testing::Test {
     EXPECT_EQ(aboveAfterEnd, 0u);
   }
 
+  // The last line of the last run that did not get where it was to go.
+  std::string lastLine() const { return lastLines.empty() ? "(none)" : lastLines.back(); }
+
   // Ends as many logins as the form asks (ends()), each made by nth after
   // perLogin more messages of each peer, then one that runs to its end, and
   // gives the verdict.
@@ -384,10 +387,9 @@ class pullCrash : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       moreOffline(perLogin);
       const loginRun run = nth(random, i);
-      ASSERT_TRUE(hostLogin(run)) << what << " " << run.mode << " " << i << ": "
-                                  << (lastLines.empty() ? "" : lastLines.back());
+      ASSERT_TRUE(hostLogin(run)) << what << " " << run.mode << " " << i << ": " << lastLine();
     }
-    ASSERT_TRUE(hostLogin(loginRun()));
+    ASSERT_TRUE(hostLogin(loginRun())) << lastLine();
     verdict(what, seed, n);
   }
 
@@ -413,7 +415,7 @@ TEST_F(pullCrash, KillsDuringTheLoginsSynchronisationLoseNothingAndTellEachMessa
   loginRun slow;
   slow.arg = "5";
   const auto began = std::chrono::steady_clock::now();
-  ASSERT_TRUE(hostLogin(slow));
+  ASSERT_TRUE(hostLogin(slow)) << lastLine();
   const int syncMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - began)
                                           .count());
@@ -439,7 +441,7 @@ TEST_F(pullCrash, KillsWhilePushedMessagesAreToldLeaveNoneUntold) {
   full.pushAfter = 400;
   // A first login runs until the host was told of its burst, and counts
   // the events it takes.
-  ASSERT_TRUE(hostLogin(full));
+  ASSERT_TRUE(hostLogin(full)) << lastLine();
   std::uniform_int_distribution<int> at(0, fullEvents);
   std::uniform_int_distribution<int> delay(0, 20);
   campaign("pushCrash", perLogin, [&](std::mt19937& random, int) {
@@ -461,7 +463,7 @@ TEST_F(pullCrash, ALogoutOrAnotherLoginWhileThePullTellsTellsNothingTwice) {
   moreOffline(perLogin);
   loginRun first;
   first.arg = "5";
-  ASSERT_TRUE(hostLogin(first)) << (lastLines.empty() ? "" : lastLines.back());
+  ASSERT_TRUE(hostLogin(first)) << lastLine();
   std::uniform_int_distribution<int> at(1, std::max(fullEvents, 1));
   campaign("endCrash", perLogin, [&](std::mt19937& random, int i) {
     loginRun run;
