@@ -835,23 +835,22 @@ TEST_F(pullHoles, ANewConversationsFirstPushIsToldWithItsMarkStored) {
     ++target;
     server.add(target, 5);
     server.readMark[target] = server.msgs[target].back().messageID;
-    bool toldBeforeThePull = false;
-    server.atCursors = [&] {
-      for (resp_msgBean* e : kept<resp_msgBean>(logic_cmd_msgStore))
-        toldBeforeThePull = toldBeforeThePull || e->msg.targetID == target;
+    // The conversation's marks in the file as its 39 reaches the host.
+    std::vector<st_dbMsgHelper> atTell;
+    client.atHost = [&](unsigned short cmd, void* record) {
+      const auto* e = static_cast<resp_msgBean*>(
+          static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record)));
+      if (cmd == logic_cmd_msgStore && e->msg.targetID == target)
+        atTell.push_back(marks(target));
     };
     const MessageStorageBean m = server.add(target);
     if (c.messageRead) server.readMark[target] = m.messageID;
     push(m);
-    server.atCursors = nullptr;
-    EXPECT_FALSE(toldBeforeThePull);
-    int told = 0;
-    for (resp_msgBean* e : kept<resp_msgBean>(logic_cmd_msgStore))
-      told += e->msg.targetID == target ? 1 : 0;
-    EXPECT_EQ(told, 1);
-    const st_dbMsgHelper h = marks(target);
-    EXPECT_EQ(h.maxCansetReaded, m.messageID);
-    EXPECT_EQ(h.maxReadedID, 0);
+    client.atHost = nullptr;
+    ASSERT_EQ(atTell.size(), 1u);
+    EXPECT_EQ(atTell[0].maxCansetReaded, m.messageID);
+    EXPECT_EQ(atTell[0].maxReadedID, 0);
+    EXPECT_EQ(marks(target).maxCansetReaded, m.messageID);
   }
 }
 

@@ -17,10 +17,9 @@
 // entry each; event 39 with a count of 1), and the callback then takes MS
 // milliseconds more ("-": none), as a host that updates a screen does.
 // With logout and switch, once the callback has received K message events
-// the host logs out (and with switch signs LOGIN2 in with the same password
-// on the same client), stops the client (uninitClient), writes "ended" and
-// exits.
-// Otherwise it waits to be killed.
+// (or the synchronisation is over, when it had fewer) the host logs out (and with switch signs
+// LOGIN2 in with the same password on the same client), stops the client (uninitClient),
+// writes "ended" and exits. Otherwise it waits to be killed.
 #include <unistd.h>
 
 #include <atomic>
@@ -100,11 +99,12 @@ bool post(int id, long long peer) {
   return sendRequest(id, logic_cmd_sendMessage, &req, sizeof(req), nullptr) > 0;
 }
 
-// Waits (at most a minute) until done() holds.
+// Waits until done() holds; false past a bound far above any login's time
+// (a hang).
 template <class Done>
 bool waitFor(Done done) {
   for (int waited = 0; !done(); waited += 10) {
-    if (waited > 60000) return false;
+    if (waited > 300000) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
@@ -129,10 +129,11 @@ bool signIn(int id, const std::string& login, const char* password, const char* 
   }
 }
 
-// Logs out once the callback got `at` message events, and signs other in
+// Logs out once the callback got `at` message events (or the notification
+// channel came up: the synchronisation told all it had), and signs other in
 // when given (an account switch on the client); then stops the client.
 int endSession(int id, long at, const std::string& other, char** argv) {
-  if (!waitFor([at] { return g_told.load() >= at; })) say("not reached");
+  if (!waitFor([at] { return g_told.load() >= at || g_polling.load(); })) say("not reached");
   resp_commonResult resp;
   sendRequest(id, logic_cmd_logout, nullptr, 0, &resp);
   if (!other.empty() && !signIn(id, other, argv[4], argv[2])) return 7;

@@ -3,34 +3,36 @@
 // The device must hold every message (none lost), and the host must have
 // been told of each exactly once (none told twice, none stored and never
 // told), whatever the end cut short - a round fetched, a group committing
-// on some of the files, the events on their way to the host:
+// on some of the files, the events on their way to the host. The
+// campaigns (a table), each with a slow callback:
 // - killed (SIGKILL) during the synchronisation;
-// - killed while pushed messages are told, some pushed during the
-//   synchronisation and a burst after it, with a slow callback;
+// - killed while pushed messages are told: a burst after the
+//   synchronisation, or pushes during a large one, stored while its events
+//   are on their way;
 // - logged out, or signed into another account on the same client, while
 //   the pull's events are told, then stopped with uninitClient and ended
-//   normally, with a slow callback.
+//   normally.
 // After a kill the next login may tell again what the killed host got
-// above the told position its files held, and nothing at or below it: the
-// host's last events, whose positions had not reached the files yet (the
-// callbacks that returned since the store's last commit, and the one it
-// was in), and those that a message of their conversation still on its
-// way to the host held back. An end that is no kill leaves nothing above
-// the files' positions. Every file is whole after each end.
+// above the told position its files held, and nothing at or below it:
+// the events in the callback at the kill or whose positions were queued
+// for the files then (the host's last events), and those that a message
+// of their conversation still queued for the callback held back. An end
+// that is no kill leaves nothing above the files' positions. Every file is
+// whole after each end.
 //
 // The host is a process of its own (crashHost), which writes each event it
 // receives before its callback returns. The short form ends a handful of
-// times; IMTEST_LONG_KILLS=N ends N times (the long form) and prints the
-// counts.
+// times per campaign; IMTEST_LONG_KILLS=N ends N times (the long form) and
+// prints the counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -133,10 +135,10 @@ int ends() {
 struct loginRun {
   std::string mode = "tell";  // crashHost's mode
   std::string arg = "-";      // and its argument
-  // Killed once the host wrote this many events (and then waited
-  // killDelayMs); < 0: not killed - it runs until its synchronisation is
-  // over and it was told of what was pushed after (tell), or ends by
-  // itself (logout, switch).
+  // Killed once the host wrote this many events, or got where a run that
+  // is not killed goes (then waited killDelayMs); < 0: not killed - it runs
+  // until its synchronisation is over and it was told of every message
+  // pushed to it (tell), or ends by itself (logout, switch).
   int killAfterEvents = -1;
   int killDelayMs = 0;
   // Pushed once the host wrote "signed in", and once it wrote "synced".
@@ -144,10 +146,55 @@ struct loginRun {
   int pushAfter = 0;
 };
 
-// How long a run that is to be killed waits for a line before it is
-// killed anyway (it has nothing more to tell).
-const int kQuietMs = 10000;
-class pullCrash : public ::testing::Test {
+// Where a run stands, from the host's lines read so far.
+struct runProgress {
+  int events = 0;
+  bool synced = false;
+  bool ended = false;   // it ended by itself ("ended")
+  bool failed = false;  // it wrote why it could not go on
+  // The messages pushed to it that it was not told of yet, per
+  // conversation.
+  std::map<long long, std::set<int64_t>> untold;
+
+  // Where a run in tell mode goes: its synchronisation over, and told of
+  // every message pushed to it.
+  bool arrived() const { return synced && untold.empty(); }
+};
+
+// One campaign: its peers' offline messages before each login, the host's
+// callback per message event, how each login ends (kill, logout, switch)
+// and the messages pushed during it.
+struct campaignRow {
+  const char* name;
+  int peers;
+  int perLogin;
+  int callbackMs;
+  const char* end;
+  // Killed at a random moment from the start (within a whole login's
+  // time), else once the host wrote a random number of events.
+  bool killByTime;
+  int pushDuring;
+  int pushAfter;
+};
+
+const campaignRow kCampaigns[] = {
+    // The login's synchronisation.
+    {"SyncKills", 4, 300, 5, "kill", true, 0, 0},
+    // A burst of pushes after the synchronisation.
+    {"PushBurstKills", 4, 100, 10, "kill", false, 0, 400},
+    // Pushes during a large synchronisation, stored while its events are
+    // on their way to the host.
+    {"PushesDuringALargeSyncKills", 120, 50, 5, "kill", false, 20, 0},
+    // A logout, or another account's login on the same client, while the
+    // pull's events are told, then a normal end.
+    {"Logouts", 100, 20, 5, "logout", false, 0, 0},
+    {"Switches", 100, 20, 5, "switch", false, 0, 0},
+};
+
+// A campaign is named by its row's name in a failure.
+void PrintTo(const campaignRow& c, std::ostream* os) { *os << c.name; }
+
+class pullCrash : public ::testing::TestWithParam<campaignRow> {
  protected:
   void addPeers(int n) {
     for (int i = 0; i < n; ++i)
@@ -165,9 +212,8 @@ class pullCrash : public ::testing::Test {
     });
   }
   // n messages of the peers in turn, stored at the server and pushed to the
-  // account's sessions; the id of the last.
-  int64_t pushMore(int n) {
-    int64_t last = 0;
+  // account's sessions; they are added to untold.
+  void pushMore(int n, std::map<long long, std::set<int64_t>>& untold) {
     for (int i = 0; i < n; ++i) {
       const int64_t peer = peers[static_cast<size_t>(i) % peers.size()];
       const serviceData::message m = worldServer().state().with([&](serviceData& d) {
@@ -176,9 +222,8 @@ class pullCrash : public ::testing::Test {
       });
       worldServer().push(f.user, "notifySendMessage", &APNotifyClient::send_notifySendMessage,
                          m);
-      last = m.messageID;
+      untold[peer].insert(m.messageID);
     }
-    return last;
   }
   std::vector<int64_t> serverIds(int64_t peer) {
     return worldServer().state().with([&](serviceData& d) {
@@ -200,10 +245,30 @@ class pullCrash : public ::testing::Test {
                    "select msgID from im_msg_" + std::to_string(peer));
   }
 
+  // Takes one line of the host's into p, pushing what run asks for.
+  void take(const std::string& line, const loginRun& run, runProgress& p) {
+    if (line == "signed in" && run.pushDuring > 0) pushMore(run.pushDuring, p.untold);
+    if (line == "synced") {
+      if (run.pushAfter > 0) pushMore(run.pushAfter, p.untold);
+      p.synced = true;
+    }
+    if (line == "ended") p.ended = true;
+    if (line.rfind("login failed", 0) == 0 || line == "not reached" ||
+        line == "no notification channel")
+      p.failed = true;
+    const std::vector<toldEvent> e = toldIn({line});
+    if (e.empty()) return;
+    ++p.events;
+    auto u = p.untold.find(e[0].target);
+    if (u == p.untold.end()) return;
+    for (int64_t id : idsOf(e[0], serverIds(e[0].target))) u->second.erase(id);
+    if (u->second.empty()) p.untold.erase(u);
+  }
+
   // A login of the account in a host of its own, ended as run says; what
   // it was told is kept, and after a kill what it was told again is
   // checked against what the kill may leave. False when a run that is not
-  // killed did not get to its end.
+  // killed did not get where it was to go.
   bool hostLogin(const loginRun& run) {
     std::vector<std::string> args = {
         IMTEST_CRASH_HOST, worldRoot(), worldServer().preLoginAddress(), f.login_, kPassword,
@@ -212,43 +277,26 @@ class pullCrash : public ::testing::Test {
     if (!child.started()) return false;
     const bool killed = run.killAfterEvents >= 0;
     const bool byItself = run.mode != "tell";
-    bool reached = !byItself;
-    int events = 0;
-    int64_t lastPushed = 0;
+    runProgress p;
     for (;;) {
-      if (killed && events >= run.killAfterEvents) {
+      if (killed && (p.events >= run.killAfterEvents || p.arrived())) {
         std::this_thread::sleep_for(std::chrono::milliseconds(run.killDelayMs));
         break;
       }
-      if (!child.nextLine(killed ? kQuietMs : kWaitMs)) {
-        // It ended, or has nothing more to tell.
-        if (!killed && !byItself) reached = false;
-        break;
-      }
-      const std::string& line = child.lines.back();
-      if (line == "signed in" && run.pushDuring > 0) pushMore(run.pushDuring);
-      if (line == "synced") {
-        if (run.pushAfter > 0) lastPushed = pushMore(run.pushAfter);
-        if (!killed && !byItself && lastPushed == 0) break;
-      }
-      const std::vector<toldEvent> e = toldIn({line});
-      if (!e.empty()) {
-        ++events;
-        if (!killed && lastPushed != 0 && e[0].cmd == imsdk::logic_cmd_msgStore &&
-            e[0].newest == lastPushed)
-          break;
-      }
-      if (line == "ended") reached = true;
-      if (line.rfind("login failed", 0) == 0 || line == "not reached") reached = false;
+      if (!killed && !byItself && p.arrived()) break;
+      // It ended (or, far past any login's time, hangs).
+      if (!child.nextLine(kWaitMs)) break;
+      take(child.lines.back(), run, p);
     }
     child.kill9();
     child.drain(kWaitMs);
-    fullEvents = events;
+    fullEvents = p.events;
+    const bool reached = !p.failed && (byItself ? p.ended : killed || p.arrived());
     std::vector<toldEvent> got = toldIn(child.lines);
     const std::map<long long, int64_t> positions = toldPositions();
     for (toldEvent& e : got) {
-      auto p = positions.find(e.target);
-      e.toldInFile = p == positions.end() ? 0 : p->second;
+      auto at = positions.find(e.target);
+      e.toldInFile = at == positions.end() ? 0 : at->second;
     }
     // A run in tell mode ends killed too, once it got where it was to go.
     // One that ended by itself excuses nothing it told: what the next login
@@ -376,21 +424,58 @@ class pullCrash : public ::testing::Test {
   // The last line of the last run that did not get where it was to go.
   std::string lastLine() const { return lastLines.empty() ? "(none)" : lastLines.back(); }
 
-  // Ends as many logins as the form asks (ends()), each made by nth after
-  // perLogin more messages of each peer, then one that runs to its end, and
-  // gives the verdict.
-  void campaign(const std::string& what, int perLogin,
-                const std::function<loginRun(std::mt19937& random, int i)>& nth) {
+  // How the campaign c ends its i-th login: one like first, killed at a
+  // random moment within syncMs or after a random event of the fullEvents
+  // a whole login took, or logged out (or switched) after such an event.
+  loginRun nth(const campaignRow& c, const loginRun& first, int syncMs, int fullEvents,
+               std::mt19937& random) {
+    loginRun run = first;
+    const std::string end = c.end;
+    if (end == "kill" && c.killByTime) {
+      run.killAfterEvents = 0;
+      run.killDelayMs = std::uniform_int_distribution<int>(0, std::max(syncMs, 1))(random);
+    } else if (end == "kill") {
+      run.killAfterEvents = std::uniform_int_distribution<int>(0, fullEvents)(random);
+      run.killDelayMs = std::uniform_int_distribution<int>(0, 20)(random);
+    } else {
+      run.mode = end;
+      const int at = std::uniform_int_distribution<int>(1, std::max(fullEvents, 1))(random);
+      run.arg += ":" + std::to_string(at);
+      if (end == "switch") run.arg += ":" + otherLogin();
+    }
+    return run;
+  }
+  std::string otherLogin() const { return f.login_ + "other"; }
+
+  // A first login of the campaign c runs to its end, measuring its time
+  // and events; then as many logins as the form asks (ends()) end as c
+  // says, each after perLogin more messages of each peer; then one runs
+  // to its end, and the verdict is given.
+  void campaign(const campaignRow& c) {
+    addPeers(c.peers);
+    if (std::string(c.end) == "switch")
+      ASSERT_GT(worldServer().addAccount(otherLogin(), kPassword), 0);
+    moreOffline(c.perLogin);
+    loginRun first;
+    first.arg = std::to_string(c.callbackMs);
+    first.pushDuring = c.pushDuring;
+    first.pushAfter = c.pushAfter;
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(hostLogin(first)) << lastLine();
+    const int syncMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - began)
+                                            .count());
+    const int events = fullEvents;
     const unsigned seed = std::random_device()();
     std::mt19937 random(seed);
     const int n = ends();
     for (int i = 0; i < n; ++i) {
-      moreOffline(perLogin);
-      const loginRun run = nth(random, i);
-      ASSERT_TRUE(hostLogin(run)) << what << " " << run.mode << " " << i << ": " << lastLine();
+      moreOffline(c.perLogin);
+      const loginRun run = nth(c, first, syncMs, events, random);
+      ASSERT_TRUE(hostLogin(run)) << c.name << " " << i << ": " << lastLine();
     }
     ASSERT_TRUE(hostLogin(loginRun())) << lastLine();
-    verdict(what, seed, n);
+    verdict(c.name, seed, n);
   }
 
   loginFlow f;
@@ -407,72 +492,12 @@ class pullCrash : public ::testing::Test {
   size_t aboveAfterEnd = 0;
 };
 
-TEST_F(pullCrash, KillsDuringTheLoginsSynchronisationLoseNothingAndTellEachMessageOnce) {
-  addPeers(4);
-  const int perLogin = 300;
-  // A first login measures how long one takes, with a callback of 5 ms.
-  moreOffline(perLogin);
-  loginRun slow;
-  slow.arg = "5";
-  const auto began = std::chrono::steady_clock::now();
-  ASSERT_TRUE(hostLogin(slow)) << lastLine();
-  const int syncMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - began)
-                                          .count());
-  std::uniform_int_distribution<int> moment(0, std::max(syncMs, 1));
-  campaign("pullCrash", perLogin, [&](std::mt19937& random, int) {
-    loginRun run = slow;
-    run.killAfterEvents = 0;
-    run.killDelayMs = moment(random);
-    return run;
-  });
-}
+TEST_P(pullCrash, EveryMessageIsStoredAndToldOnce) { campaign(GetParam()); }
 
-// Pushed messages are stored and committed before their events reach the
-// host: killed while they wait for a callback of 10 ms, the next login
-// tells each of them.
-TEST_F(pullCrash, KillsWhilePushedMessagesAreToldLeaveNoneUntold) {
-  addPeers(4);
-  const int perLogin = 100;
-  moreOffline(perLogin);
-  loginRun full;
-  full.arg = "10";
-  full.pushDuring = 20;
-  full.pushAfter = 400;
-  // A first login runs until the host was told of its burst, and counts
-  // the events it takes.
-  ASSERT_TRUE(hostLogin(full)) << lastLine();
-  std::uniform_int_distribution<int> at(0, fullEvents);
-  std::uniform_int_distribution<int> delay(0, 20);
-  campaign("pushCrash", perLogin, [&](std::mt19937& random, int) {
-    loginRun run = full;
-    // Anywhere in the synchronisation's events and the burst's.
-    run.killAfterEvents = at(random);
-    run.killDelayMs = delay(random);
-    return run;
-  });
-}
-
-// A logout, or another account's login on the same client, while the
-// pull's events wait for a callback of 5 ms, then a normal end: the host
-// is told of nothing twice at the next login.
-TEST_F(pullCrash, ALogoutOrAnotherLoginWhileThePullTellsTellsNothingTwice) {
-  addPeers(100);
-  const int perLogin = 20;
-  ASSERT_GT(worldServer().addAccount(f.login_ + "other", kPassword), 0);
-  moreOffline(perLogin);
-  loginRun first;
-  first.arg = "5";
-  ASSERT_TRUE(hostLogin(first)) << lastLine();
-  std::uniform_int_distribution<int> at(1, std::max(fullEvents, 1));
-  campaign("endCrash", perLogin, [&](std::mt19937& random, int i) {
-    loginRun run;
-    run.mode = i % 2 == 0 ? "logout" : "switch";
-    run.arg = "5:" + std::to_string(at(random));
-    if (run.mode == "switch") run.arg += ":" + f.login_ + "other";
-    return run;
-  });
-}
+INSTANTIATE_TEST_SUITE_P(Campaigns, pullCrash, ::testing::ValuesIn(kCampaigns),
+                         [](const ::testing::TestParamInfo<campaignRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace pullcrash
 }  // namespace logintest
