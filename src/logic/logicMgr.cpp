@@ -155,13 +155,18 @@ bool logicMgr::tellsStored(unsigned short cmd) {
          cmd == logic_cmd_devicemsgList;
 }
 
-void logicMgr::delivered(unsigned short cmd, const void* data, unsigned int len) {
+void logicMgr::delivered(unsigned short cmd, const void* data, unsigned int len,
+                         bool reached) {
   if (!tellsStored(cmd)) return;
   if (data == nullptr || len < sizeof(innerMsg)) return;
   // An event that tells of stored messages: the file takes its told
   // position once the callback returned, so that it never says more than
   // the host got, whatever ends the process.
   const innerMsg* msg = static_cast<const innerMsg*>(data);
+  if (!reached) {
+    m_cacheMgr.toldDropped(msg->pData);
+    return;
+  }
   const bool bound = msg->session != 0 && msg->session != innerMsg::kNoWaiter;
   workSession::scope work(bound ? msg->session : 0);
   m_cacheMgr.toldDelivered(msg->pData);

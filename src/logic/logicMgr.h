@@ -169,9 +169,12 @@ class logicMgr : public IlogicMgr {
   // tells them); both logged. Everything else may.
   bool deliverable(unsigned short cmd, const void* data, unsigned int len);
   // The host's callback returned from cmd (data: its innerMsg), on the
-  // thread that delivered it: after an event that tells of messages the
-  // file takes what it told (cacheMgr::toldDelivered).
-  void delivered(unsigned short cmd, const void* data, unsigned int len);
+  // thread that delivered it, or reached: false when there was none (a
+  // callback detached at the process's exit). After an event that tells
+  // of messages the file takes what it told (cacheMgr::toldDelivered), or
+  // leaves it to the next login when the host did not get it
+  // (cacheMgr::toldDropped).
+  void delivered(unsigned short cmd, const void* data, unsigned int len, bool reached);
   // The events that tell the host of stored messages (39, 56, 57).
   static bool tellsStored(unsigned short cmd);
   // Whether cmd is an event: a number the host never sends.

@@ -181,7 +181,7 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     // (the told positions of message events, once the host has them).
     void* payload = len != 0 ? data : nullptr;
     logic->deliverable(ucmd, payload, static_cast<unsigned int>(len));
-    logic->delivered(ucmd, payload, static_cast<unsigned int>(len));
+    logic->delivered(ucmd, payload, static_cast<unsigned int>(len), true);
     void* record = len != 0 ? static_cast<innerMsg*>(data)->pData : nullptr;
     if (atHost && record != nullptr) atHost(ucmd, record);
     answer a{ucmd, record != nullptr, 0, 0};

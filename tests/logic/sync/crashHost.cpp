@@ -5,21 +5,25 @@
 //   crashHost ROOT AREA LOGIN PASSWORD tell MS
 //   crashHost ROOT AREA LOGIN PASSWORD logout MS:K
 //   crashHost ROOT AREA LOGIN PASSWORD switch MS:K:LOGIN2
+//   crashHost ROOT AREA LOGIN PASSWORD exit MS:K
 // signs LOGIN in through the C interface, writes (on descriptor 3) "signed
 // in" once the login is answered and "synced" once the notification
 // channel has come up. With hold, once the host has seen COUNT pushed
 // messages, it holds every sync of the history file, so that the batch of
 // stored messages committing then never ends; the first sync held writes
 // "held". With send, it sends one text message to PEER and writes "posted"
-// (the test holds the server's answer). With tell, logout and switch, each
-// message event its callback receives is written as it comes, before the
-// callback returns: "told CMD TARGET COUNT NEWEST" (events 56 and 57, an
-// entry each; event 39 with a count of 1), and the callback then takes MS
-// milliseconds more ("-": none), as a host that updates a screen does.
-// With logout and switch, once the callback has received K message events
-// (or the synchronisation is over, when it had fewer) the host logs out (and with switch signs
-// LOGIN2 in with the same password on the same client), stops the client (uninitClient),
-// writes "ended" and exits. Otherwise it waits to be killed.
+// (the test holds the server's answer). With tell, logout, switch and
+// exit, each message event its callback receives is written as it comes,
+// before the callback returns: "told CMD TARGET COUNT NEWEST" (events 56
+// and 57, an entry each; event 39 with a count of 1), and the callback then
+// takes MS milliseconds more ("-": none), as a host that updates a screen
+// does. With logout, switch and exit, the host waits until the callback
+// has received K message events (or the synchronisation is over, when it
+// had fewer). Then with logout it logs out (and with switch signs LOGIN2
+// in with the same password on the same client), stops the client
+// (uninitClient), writes "ended" and exits; with exit it writes "ended"
+// and exits without stopping the client, its callback perhaps still
+// running. Otherwise it waits to be killed.
 #include <unistd.h>
 
 #include <atomic>
@@ -129,11 +133,17 @@ bool signIn(int id, const std::string& login, const char* password, const char* 
   }
 }
 
-// Logs out once the callback got `at` message events (or the notification
-// channel came up: the synchronisation told all it had), and signs other in
-// when given (an account switch on the client); then stops the client.
+// Once the callback got `at` message events (or the notification channel
+// came up: the synchronisation told all it had), exits the process (exit),
+// or logs out (logout, switch) and signs other in when given (an account
+// switch on the client), then stops the client.
 int endSession(int id, long at, const std::string& other, char** argv) {
   if (!waitFor([at] { return g_told.load() >= at || g_polling.load(); })) say("not reached");
+  const std::string mode = argv[5];
+  if (mode == "exit") {
+    say("ended");
+    std::exit(0);
+  }
   resp_commonResult resp;
   sendRequest(id, logic_cmd_logout, nullptr, 0, &resp);
   if (!other.empty() && !signIn(id, other, argv[4], argv[2])) return 7;
@@ -146,7 +156,7 @@ int endSession(int id, long at, const std::string& other, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 7 ? argv[5] : "";
-  const bool ends = mode == "logout" || mode == "switch";
+  const bool ends = mode == "logout" || mode == "switch" || mode == "exit";
   if ((mode != "hold" && mode != "send" && mode != "tell" && !ends) || !slowdisk::install()) {
     say("no arguments or no disk");
     return 2;

@@ -11,7 +11,7 @@
 //   are on their way;
 // - logged out, or signed into another account on the same client, while
 //   the pull's events are told, then stopped with uninitClient and ended
-//   normally.
+//   normally; or ended by the process's exit without a stop.
 // After a kill the next login may tell again what the killed host got
 // above the told position its files held, and nothing at or below it:
 // the events in the callback at the kill or whose positions were queued
@@ -189,6 +189,9 @@ const campaignRow kCampaigns[] = {
     // pull's events are told, then a normal end.
     {"Logouts", 100, 20, 5, "logout", false, 0, 0},
     {"Switches", 100, 20, 5, "switch", false, 0, 0},
+    // The host's process exits without stopping the client while the
+    // pull's events are told.
+    {"Exits", 100, 20, 5, "exit", false, 0, 0},
 };
 
 // A campaign is named by its row's name in a failure.
@@ -299,8 +302,9 @@ class pullCrash : public ::testing::TestWithParam<campaignRow> {
       e.toldInFile = at == positions.end() ? 0 : at->second;
     }
     // A run in tell mode ends killed too, once it got where it was to go.
-    // One that ended by itself excuses nothing it told: what the next login
-    // tells again of it is told twice.
+    // One that ended by itself excuses nothing it told (the event in the
+    // callback as its process exited included): what the next login tells
+    // again of it is told twice.
     if (byItself) {
       for (toldEvent& e : got) {
         aboveAfterEnd += e.newest > e.toldInFile ? 1 : 0;
