@@ -330,7 +330,7 @@ class pullCrash : public ::testing::TestWithParam<campaignRow> {
     for (size_t i = 0; i < got.size(); ++i) {
       const std::vector<int64_t> m = idsOf(got[i], ids[got[i].target]);
       above[i] = !m.empty() && m.back() > got[i].toldInFile;
-      if (above[i]) againThisEnd += m.size();
+      for (int64_t id : m) againThisEnd += id > got[i].toldInFile ? 1 : 0;
     }
     size_t trailing = got.size();
     while (trailing > 0 && above[trailing - 1]) --trailing;
@@ -346,6 +346,8 @@ class pullCrash : public ::testing::TestWithParam<campaignRow> {
         heldBack = heldBack || (id > e.toldInFile && gotHere.count(id) == 0);
       if (!heldBack) ++againUnbounded;
     }
+    againMostEvents = std::max(
+        againMostEvents, static_cast<size_t>(std::count(above.begin(), above.end(), true)));
     againMost = std::max(againMost, againThisEnd);
     againThisEnd = 0;
   }
@@ -411,11 +413,11 @@ class pullCrash : public ::testing::TestWithParam<campaignRow> {
     std::printf(
         "%s: %d ends (seed %u), %zu messages: %zu lost, %zu told twice, %zu stored and never "
         "told, %zu stray events, %zu files not whole after an end; %zu told again after a "
-        "kill cut their event's told position (at most %zu in one kill), %zu events told "
-        "again beyond what the kill may leave, %zu events above the files' positions after "
-        "an end that was no kill\n",
+        "kill cut their event's told position (in one kill at most %zu messages, at most %zu "
+        "events), %zu events told again beyond what the kill may leave, %zu events above the "
+        "files' positions after an end that was no kill\n",
         what.c_str(), n, seed, total, lost, twice, never, byMessage.stray, broken, again,
-        againMost, againUnbounded, aboveAfterEnd);
+        againMost, againMostEvents, againUnbounded, aboveAfterEnd);
     EXPECT_EQ(lost, 0u);
     EXPECT_EQ(twice, 0u);
     EXPECT_EQ(never, 0u);
@@ -492,6 +494,7 @@ class pullCrash : public ::testing::TestWithParam<campaignRow> {
   size_t broken = 0;
   size_t againThisEnd = 0;
   size_t againMost = 0;
+  size_t againMostEvents = 0;
   size_t againUnbounded = 0;
   size_t aboveAfterEnd = 0;
 };
