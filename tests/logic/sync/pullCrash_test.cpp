@@ -138,7 +138,7 @@ struct loginRun {
   // Killed once the host wrote this many events, or got where a run that
   // is not killed goes (then waited killDelayMs); < 0: not killed - it runs
   // until its synchronisation is over and it was told of every message
-  // pushed to it (tell), or ends by itself (logout, switch).
+  // pushed to it (tell), or ends by itself (logout, switch, exit).
   int killAfterEvents = -1;
   int killDelayMs = 0;
   // Pushed once the host wrote "signed in", and once it wrote "synced".
@@ -162,8 +162,8 @@ struct runProgress {
 };
 
 // One campaign: its peers' offline messages before each login, the host's
-// callback per message event, how each login ends (kill, logout, switch)
-// and the messages pushed during it.
+// callback per message event, how each login ends (kill, logout, switch,
+// exit) and the messages pushed during it.
 struct campaignRow {
   const char* name;
   int peers;
@@ -178,12 +178,12 @@ struct campaignRow {
 };
 
 const campaignRow kCampaigns[] = {
-    // The login's synchronisation.
+    // Kills during the login's synchronisation.
     {"SyncKills", 4, 300, 5, "kill", true, 0, 0},
-    // A burst of pushes after the synchronisation.
+    // Kills in a burst of pushes after the synchronisation.
     {"PushBurstKills", 4, 100, 10, "kill", false, 0, 400},
-    // Pushes during a large synchronisation, stored while its events are
-    // on their way to the host.
+    // Kills while pushes during a large synchronisation are stored and
+    // told, its events still on their way to the host.
     {"PushesDuringALargeSyncKills", 120, 50, 5, "kill", false, 20, 0},
     // A logout, or another account's login on the same client, while the
     // pull's events are told, then a normal end.
