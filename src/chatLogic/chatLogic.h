@@ -80,7 +80,8 @@ class chatLogic {
   // The messages of one conversation from its settable mark up to upTo (a
   // gap a pushed message showed), pulled, stored and reported as the
   // offline pull does; a conversation without a mark whose pull the server
-  // answered without moving it starts its mark at upTo (startMarkAt).
+  // answered, which stored all it gave and left it without a mark, starts
+  // its mark at upTo (startMarkAt).
   // Whether the mark moved.
   bool pullConversation(int64 targetID, int64 upTo);
   int getMsgsFromNet(int64 targetID, int64 messageID, int size,

@@ -145,15 +145,19 @@ bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
   pullState pull;
   pull.cursors.push_back(cursor);
   bool moved = false;
-  bool answered = false;
+  bool whole = false;
   pullRounds(pull, [&](pulledConversation& c) {
     moved = c.from > c.markBefore;
-    answered = !c.failed;
+    // Every page answered and every round fetched stored.
+    whole = !c.failed && c.from >= c.next;
   });
   // What the message names before it is not to be had from the server (at
-  // or below its read mark): the conversation's mark starts at the message
-  // once the server answered, and the message counts as unread.
-  if (markless && answered && startMarkAt(targetID, upTo)) moved = true;
+  // or below its read mark): once the server answered and the pull stored
+  // all it gave, the conversation's mark starts at the message, which
+  // counts as unread. A pull cut short leaves it to the next.
+  if (markless && whole && !getLogicMgr(_plogic)->syncStopping() &&
+      startMarkAt(targetID, upTo))
+    moved = true;
   return moved;
 }
 

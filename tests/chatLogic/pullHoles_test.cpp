@@ -441,6 +441,21 @@ const holeRow kHoleRows[] = {
        t.push(first);
        t.readAll(kPeer2);
      }},
+    {"ANewConversationsGapPullWhoseRoundIsNotStored",
+     {kPeer2},
+     [](pullHoles& t) {
+       // The first message names one the device never stored; the round
+       // of the pull it asks for does not commit: the mark does not start
+       // over what that round was to store.
+       t.base[kPeer2] = 0;
+       t.server.add(kPeer2, 5);
+       t.server.atCursors = [&t] {
+         t.server.atCursors = nullptr;
+         t.failCommits(1);
+       };
+       t.push(t.server.add(kPeer2));
+       t.readAll(kPeer2);
+     }},
     {"ABatchFailingUntilTheFileRecoversIsRepairedByTime",
      {kPeer},
      [](pullHoles& t) {
