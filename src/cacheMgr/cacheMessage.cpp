@@ -15,6 +15,7 @@
 #include "cmd/recApp.h"
 #include "cmd/recMessage.h"
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IlogicMgr.h"
@@ -66,17 +67,19 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, st_dbMessageBea
   if (rel != nullptr) mentioned = *rel;
   // The tell stays with the batch: the task only marks its message new to
   // the host.
+  const bool hostHears = static_cast<bool>(tell);
   return batch.post(
       [this, targetID, row = std::move(msg), hasRel = rel != nullptr,
-       mentioned = std::move(mentioned), myID, entry = std::move(entry)]() mutable {
-        return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry);
+       mentioned = std::move(mentioned), myID, entry = std::move(entry), hostHears]() mutable {
+        return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry,
+                            hostHears);
       },
       batchTask{targetID, false}, std::move(tell));
 }
 
 bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
                             const std::vector<int64>* rel, int64 myID,
-                            const st_dbReContactBean& entry) {
+                            const st_dbReContactBean& entry, bool hostHears) {
   DataStore* s = store(eMessage, targetID);
   // A row kept under a local id (names itself) is not the server's message:
   // it moves no told position.
@@ -91,10 +94,19 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
   // without a body stores nothing and is told as it comes. A message the
   // host sent moves the told position too: a pull does not count it.
   const bool newToHost = fresh || msg.body.empty() || (serverID && msg.msgID > told);
-  // Its event follows the group's commit, and one the host sent reached it
-  // with the send's answer: the file takes the told position with the row.
-  if (serverID) tellUpTo(targetID, msg.msgID, true);
-  if (storedEffects* fx = msgStoreBatch::effects()) {
+  storedEffects* fx = msgStoreBatch::effects();
+  if (serverID && newToHost && hostHears && fx != nullptr) {
+    // Its event follows the group's commit, and the file takes the told
+    // position once the event reached the host.
+    fx->told.push_back(tellFrom(targetID, msg.msgID, msg.msgID));
+  } else if (serverID && newToHost) {
+    // One the host sent reached it with the send's answer: the file takes
+    // the position with the row.
+    toldWithRows(targetID, msg.msgID);
+  } else if (serverID) {
+    toldUpTo(targetID, msg.msgID);
+  }
+  if (fx != nullptr) {
     fx->contacts.push_back(entry);
     st_dbReContactBean& shown = fx->contacts.back();
     if (tools::isGroup(targetID) && shown.whereFrom.empty())
@@ -135,9 +147,12 @@ void cacheMgr::moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
           static_cast<long long>(msg.msgID), static_cast<long long>(local));
   } else if (showsGap) {
     if (!own) log(enlog_trace, "chat", "msgID != msg.lateMsgID && msg.lateMsgID == 0 !!!");
-    // The messages before it are pulled once the batch has committed.
-    if (storedEffects* fx = msgStoreBatch::effects())
+    // The messages before it are pulled once the batch has committed; in a
+    // conversation without a mark its event waits for that pull.
+    if (storedEffects* fx = msgStoreBatch::effects()) {
       fx->gaps.emplace_back(targetID, msg.msgID);
+      if (local == 0) fx->tellAfterGap = targetID;
+    }
   }
   const int64 mark =
       settleMark(helper, targetID, follows ? storedRun(local, msg.msgID) : storedRun());
@@ -162,36 +177,58 @@ int64 cacheMgr::toldPosition(dbMsghelper& helper, int64 targetID) {
   return m_settable.told(storeSeq(), getDbUtils(), m_userDb->openings(), helper, targetID);
 }
 
-void cacheMgr::tellUpTo(int64 targetID, int64 msgID, bool withGroup) {
-  m_settable.tellUpTo(targetID, msgID, withGroup);
+void cacheMgr::toldUpTo(int64 targetID, int64 msgID) { m_settable.toldUpTo(targetID, msgID); }
+
+int64 cacheMgr::tellFrom(int64 targetID, int64 low, int64 upTo, bool untold) {
+  return m_settable.tell(targetID, low, upTo, untold);
 }
 
-void cacheMgr::toldPending(const void* event, int64 targetID, int64 msgID) {
-  CLockHelper guard(&m_toldLocker, true);
-  m_toldPending[event].emplace_back(targetID, msgID);
+void cacheMgr::toldWithRows(int64 targetID, int64 upTo, bool untold) {
+  m_settable.toldWithRows(targetID, upTo, untold);
 }
+
+void cacheMgr::toldNow(const std::vector<int64>& tickets) {
+  for (int64 t : tickets)
+    m_settable.delivered(storeSeq(), getDbUtils(), m_userDb->openings(), t);
+}
+
+void cacheMgr::toldTaken(const std::vector<int64>& tickets) {
+  for (int64 t : tickets) m_settable.taken(storeSeq(), t);
+}
+
+bool cacheMgr::toldPending(const void* event, std::vector<int64> tickets) {
+  return m_toldEvents.posting(event, std::move(tickets));
+}
+
+bool cacheMgr::toldHanding(const void* event) { return m_toldEvents.handing(event); }
+
+void cacheMgr::toldDropped(const void* event) { m_toldEvents.dropped(event); }
 
 void cacheMgr::toldDelivered(const void* event) {
-  std::vector<std::pair<int64, int64>> due;
-  {
-    CLockHelper guard(&m_toldLocker, true);
-    auto it = m_toldPending.find(event);
-    if (it == m_toldPending.end()) return;
-    due.swap(it->second);
-    m_toldPending.erase(it);
-  }
   // The file takes the event's positions with the next group the sequence
-  // commits rather than in a commit of their own, so that a pull's events
-  // cost no commit each and split none of its groups. A process that ends
-  // before that commit leaves what they told to the next login.
-  const bool posted = postStores([this, due] {
-    for (const auto& d : due)
-      m_settable.delivered(storeSeq(), getDbUtils(), m_userDb->openings(), d.first, d.second);
+  // commits rather than in a commit of their own, so that a pull's or a
+  // burst's events cost no commit each and split none of its groups. A
+  // process that ends before that commit leaves what they told to the next
+  // login.
+  m_toldEvents.delivered(event, [this] { return handTold(); });
+}
+
+bool cacheMgr::handTold() {
+  if (postStores([this] {
+        toldNow(m_toldEvents.take());
+        return true;
+      }))
     return true;
+  log(enlog_warn, "chat", "told positions not written: the files closed");
+  return false;
+}
+
+void cacheMgr::closeTold() {
+  m_toldEvents.closing([this] {
+    // Bound to no session: the files' own session may have ended.
+    workSession::scope none(0);
+    return handTold();
   });
-  if (!posted)
-    log(enlog_warn, "chat", "told positions of %d conversations not written",
-        static_cast<int>(due.size()));
 }
 
 int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun& run) {
@@ -228,46 +265,52 @@ int64 cacheMgr::settleMark(dbMsghelper& helper, int64 targetID, const storedRun&
   return mark;
 }
 
-void cacheMgr::pullGap(int64 targetID, int64 msgID) {
+void cacheMgr::pullGap(int64 targetID, int64 msgID, heldTells held) {
   // The messages between the conversation's settable mark and this one are
   // missing: the "other" channel pulls them (task 166 with the
   // conversation), which also moves the marks. One pull per conversation
   // is queued or running; a later gap widens it.
   // The task carries the session it is made in behind the conversation.
-  if (m_pLogic == nullptr) return;
   // A conversation with a row a file refused waits for its own retry.
-  if (m_repair.heldBack(targetID)) return;
+  if (m_pLogic == nullptr || m_repair.heldBack(targetID)) {
+    for (const auto& tell : held) tell();
+    return;
+  }
   {
     CLockHelper guard(&m_gapLocker, true);
     auto it = m_gapPulls.find(targetID);
-    if (it != m_gapPulls.end()) {
-      it->second = std::max(it->second, msgID);
-      return;
-    }
-    m_gapPulls[targetID] = msgID;
+    const bool due = it != m_gapPulls.end();
+    gapPull& pull = m_gapPulls[targetID];
+    pull.upTo = std::max(pull.upTo, msgID);
+    for (auto& tell : held) pull.held.push_back(std::move(tell));
+    if (due) return;
   }
   st_double64 range;
   range.targetID = targetID;
   range.sendtoReponse = false;
   range.append = msgID;
   if (m_pLogic->postTask(inner_cmd_updateMsg, &range, sizeof(range))) return;
-  CLockHelper guard(&m_gapLocker, true);
-  m_gapPulls.erase(targetID);
+  gapPullDone(targetID, 0, false);
 }
 
 int64 cacheMgr::gapPullEnd(int64 targetID) {
   CLockHelper guard(&m_gapLocker, true);
   auto it = m_gapPulls.find(targetID);
-  return it == m_gapPulls.end() ? 0 : it->second;
+  return it == m_gapPulls.end() ? 0 : it->second.upTo;
 }
 
 int64 cacheMgr::gapPullDone(int64 targetID, int64 pulledTo, bool moved) {
-  CLockHelper guard(&m_gapLocker, true);
-  auto it = m_gapPulls.find(targetID);
-  if (it == m_gapPulls.end()) return 0;
-  // Widened while it ran: it goes on, as long as it gets anywhere.
-  if (moved && it->second > pulledTo) return it->second;
-  m_gapPulls.erase(it);
+  heldTells held;
+  {
+    CLockHelper guard(&m_gapLocker, true);
+    auto it = m_gapPulls.find(targetID);
+    if (it == m_gapPulls.end()) return 0;
+    // Widened while it ran: it goes on, as long as it gets anywhere.
+    if (moved && it->second.upTo > pulledTo) return it->second.upTo;
+    held.swap(it->second.held);
+    m_gapPulls.erase(it);
+  }
+  for (const auto& tell : held) tell();
   return 0;
 }
 
@@ -321,8 +364,7 @@ bool cacheMgr::mergeRecontacts(const std::vector<const storedEffects*>& effects)
 }
 
 void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
-                          const std::vector<const hostTell*>& tells,
-                          const batchOutcome& outcome) {
+                          const std::vector<storedTell>& tells, const batchOutcome& outcome) {
   // Their rows were written with the batch; the list in memory follows,
   // as the rows did.
   for (const st_dbReContactBean* c : lastContacts(stored)) {
@@ -330,14 +372,24 @@ void cacheMgr::batchEnded(const std::vector<const storedEffects*>& stored,
     eFunctType op;
     changeRecontact(entry, op);
   }
-  // The host hears of the stored messages new to it, in the order they
-  // were stored.
-  for (const hostTell* tell : tells) (*tell)();
   // One gap pull per conversation, to the newest message that showed it.
   std::map<int64, int64> gaps;
   for (const storedEffects* fx : stored)
     for (const auto& g : fx->gaps) gaps[g.first] = std::max(gaps[g.first], g.second);
-  for (const auto& g : gaps) pullGap(g.first, g.second);
+  // The host hears of the stored messages new to it, in the order they
+  // were stored; of those of a conversation without a mark once its gap
+  // pull is over.
+  std::map<int64, heldTells> held;
+  for (const storedTell& tell : tells) {
+    const int64 waits = tell.second->tellAfterGap;
+    if (waits != 0 && gaps.count(waits) != 0) {
+      held[waits].push_back(
+          [told = *tell.first, tickets = tell.second->told] { told(tickets); });
+      continue;
+    }
+    (*tell.first)(tell.second->told);
+  }
+  for (const auto& g : gaps) pullGap(g.first, g.second, std::move(held[g.first]));
   // What was not stored is pulled again.
   m_repair.batchEnded(tools::get_Startmsec(), outcome.unstored, outcome.refused,
                       outcome.pulled);
@@ -396,10 +448,6 @@ void cacheMgr::forgetSessionMarks() {
   }
   m_repair.reset();
   m_lists.reset();
-  {
-    CLockHelper guard(&m_toldLocker, true);
-    m_toldPending.clear();
-  }
   {
     CLockHelper guard(&m_repairTickLocker, true);
     if (m_repairTick >= 0 && m_client != nullptr) m_client->killTimer(m_repairTick);

@@ -133,14 +133,18 @@ bool cacheMgr::initdb(bool enCryptDb) {
   int64 uid = getUserId();
   // The files of another user close below: its buffered messages go first.
   if (m_dbUserID != 0 && m_dbUserID != uid) commitTmpMsgToDB();
+  closeTold();
   bool ok = m_userDb->initdb(enCryptDb);
   m_dbUserID = ok ? uid : 0;
+  if (ok) m_toldEvents.opened();
   return ok;
 }
 
 void cacheMgr::unInitDb() {
-  // Messages buffered for this user reach its files before they close.
+  // Messages buffered for this user reach its files before they close,
+  // and what the host got of the told events.
   commitTmpMsgToDB();
+  closeTold();
   m_userDb->unInitDb();
   m_dbUserID = 0;
 }

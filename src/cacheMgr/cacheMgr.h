@@ -29,6 +29,7 @@
 #include "cacheMgr/listRepair.h"
 #include "cacheMgr/pullRepair.h"
 #include "cacheMgr/settableMarks.h"
+#include "cacheMgr/toldHandOff.h"
 #include "cmd/recBase.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recUser.h"
@@ -167,8 +168,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // and binds them to the data manager.
   bool initdb(bool enCryptDb);
   // Stores the messages still buffered for the user whose files are open,
-  // then stops the store sequence once what was queued before has run,
-  // the files' close its last task.
+  // hands over what the host got of the told events (toldHandOff::closing;
+  // initdb does too, before it closes the files it finds open), then stops
+  // the store sequence once what was queued before has run, the files'
+  // close its last task.
   void unInitDb();
   bool initCacheMgr();
 
@@ -401,8 +404,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
 
   // ---- messages ------------------------------------------------------------
   // Tells the host of a stored message (event 39): run once the message's
-  // task is stored, when the message is new to the host.
-  using hostTell = std::function<void()>;
+  // task is stored, when the message is new to the host, with the tickets
+  // of the told position the event carries (toldPending).
+  using hostTell = std::function<void(const std::vector<int64>& tickets)>;
   // pRelUsers: null or a std::vector<int64> of the mentioned users (-1:
   // everybody). tell: what tells the host of the message once it is stored
   // (none: the host has it, as a message it sent). While the post-login
@@ -422,12 +426,13 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool postMessage(msgStoreBatch& batch, int64 targetID, st_dbMessageBean msg,
                    const std::vector<int64>* rel, hostTell tell = hostTell());
   // A message batch ended, off the store sequence: stored holds what its
-  // stored tasks left for after the commit (recent contacts, gap pulls),
-  // tells what tells the host of those new to it, in the order they were
-  // stored, outcome how the others failed. What was not stored is pulled
-  // again (pullRepair).
+  // stored tasks left for after the commit (recent contacts, gap pulls,
+  // told tickets), tells what tells the host of those new to it (each with
+  // its task's effects), in the order they were stored, outcome how the
+  // others failed. What was not stored is pulled again (pullRepair).
+  using storedTell = std::pair<const hostTell*, const storedEffects*>;
   void batchEnded(const std::vector<const storedEffects*>& stored,
-                  const std::vector<const hostTell*>& tells, const batchOutcome& outcome);
+                  const std::vector<storedTell>& tells, const batchOutcome& outcome);
   // On the store sequence, as a message batch's task is decided: the
   // conversations whose first mark it started, and whether it is stored
   // (the marks stand) or taken back (they are lost, until a task of a
@@ -501,7 +506,7 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   int64 gapPullEnd(int64 targetID);
   // The gap pull reached pulledTo (moved: the mark moved): the id it is to
   // reach now when a later gap widened it and it goes on, else 0 (it is
-  // over; the next gap posts a new one).
+  // over, and the tells held for it run; the next gap posts a new one).
   int64 gapPullDone(int64 targetID, int64 pulledTo, bool moved);
   // The host is told of a message once, after its row is stored new, as a
   // pushed message (39) or in a pull's count (56, 57) - or, when the files
@@ -509,30 +514,47 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // chatLogic::tellStoredUntold) or when a later task finds it above the
   // told position. The told position of a conversation is the newest
   // message the host was told of (the settable mark at least, for a row of
-  // an older file). The file takes it with the rows for a pushed message
-  // (its event follows the commit) and one the host sent, and with the
-  // group after the callback of a pull's count returned (toldPending,
-  // toldDelivered): so the files never say more than the host got of a
-  // pull, and what a process that ended left untold below the mark is told
-  // at the next login.
+  // an older file). The task that decides to tell opens a ticket
+  // (tellFrom); the event carries it (toldPending) and the file takes the
+  // position once the event's callback returned (toldDelivered), in the
+  // order the host got the events (settableMarks): so the files never say
+  // more than the host got, and what a process that ended left untold is
+  // told at the next login. A message the host sent moves the file's
+  // position with its rows: the host has it.
   // On the store sequence: the told position of targetID, with what this
   // session's tasks decided to tell.
   int64 toldPosition(dbMsghelper& helper, int64 targetID);
   // On the store sequence, after toldPosition in the same task: the host
-  // is to be told of targetID's messages up to msgID once the task is
-  // stored; withGroup: the file takes it with the task's group.
-  void tellUpTo(int64 targetID, int64 msgID, bool withGroup);
-  // Before a pull's event (the record event) that tells the host of
-  // targetID's messages up to msgID is posted: the file takes that told
-  // position once the event's callback returned.
-  void toldPending(const void* event, int64 targetID, int64 msgID);
-  // On the thread that delivered a pull's event (56, 57), once the host's
-  // callback returned: the event's told positions go to the file with the
-  // store sequence's next group (settableMarks::delivered), without
-  // waiting. An event behind it moves nothing yet.
+  // was told of targetID's messages up to msgID before.
+  void toldUpTo(int64 targetID, int64 msgID);
+  // On the store sequence, after toldPosition in the same task: the host
+  // is to be told of targetID's messages from low up to upTo once the task
+  // is stored; the ticket (0: none) goes with the event that tells them
+  // (with the task's effects when it is a batch's: a task taken back takes
+  // its tickets back). untold: the messages an earlier session left untold.
+  int64 tellFrom(int64 targetID, int64 low, int64 upTo, bool untold = false);
+  // On the store sequence, after toldPosition in the same task: the host
+  // has targetID's messages up to upTo (it sent them); the file takes the
+  // position with the task's group. untold as for tellFrom.
+  void toldWithRows(int64 targetID, int64 upTo, bool untold = false);
+  // On the store sequence: the tickets are delivered (the host has what
+  // they tell), or taken back with their task.
+  void toldNow(const std::vector<int64>& tickets);
+  void toldTaken(const std::vector<int64>& tickets);
+  // Before an event (the record event) that tells the host of stored
+  // messages is posted, with the tickets of what it tells: false when the
+  // user's files are closing or closed (the event must not be posted).
+  bool toldPending(const void* event, std::vector<int64> tickets);
+  // On the thread that delivers a told event (39, 56, 57): before the
+  // host's callback, whether it may go (toldHanding), and once the
+  // callback returned, its tickets go to the files with the store
+  // sequence's next group, without waiting (toldDelivered); an event
+  // dropped on its way hands over nothing (toldDropped).
+  bool toldHanding(const void* event);
   void toldDelivered(const void* event);
-  // What the session knows of holes, gap pulls and told positions pending
-  // is forgotten (the session ends).
+  void toldDropped(const void* event);
+  // What the session knows of holes and gap pulls is forgotten (the
+  // session ends).
   void forgetSessionMarks();
   bool updateMsgID(req_sendMessage* clireq, int64& messageID, int64& lastMsgID,
                    int64& sendTime, int type);
@@ -608,13 +630,26 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // the row first, then the marks; entry (the recent contact, its sender's
   // name read from the caches) is left for after the commit, and whether
   // the message is new to the host.
+  // hostHears: an event tells the host of the message once it is stored
+  // (else the host has it: it sent it).
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
-                    int64 myID, const st_dbReContactBean& entry);
+                    int64 myID, const st_dbReContactBean& entry, bool hostHears);
+  // Queues the task that hands the delivered tickets to the store sequence
+  // (toldNow, written with its group), without waiting; false when the
+  // sequence refused it.
+  bool handTold();
+  // The files close: what the host got goes to them first, and the told
+  // events still on their way are revoked (toldHandOff::closing).
+  void closeTold();
   void moveReadMarks(int64 targetID, const st_dbMessageBean& msg,
                      const std::vector<int64>* rel, int64 myID);
   // Asks for the messages of the conversation before msgID that a pushed
-  // message showed missing (or widens the pull already due).
-  void pullGap(int64 targetID, int64 msgID);
+  // message showed missing (or widens the pull already due); held: what
+  // tells the host of pushed messages of a conversation without a mark,
+  // run once that pull is over (at once when none is posted), so that the
+  // host meets the conversation with its mark stored.
+  using heldTells = std::vector<std::function<void()>>;
+  void pullGap(int64 targetID, int64 msgID, heldTells held = heldTells());
   // A failed batch of this session took back the conversation's first
   // messages: its next message does not start the mark past them. Read on
   // the store sequence, by the task that may start the mark.
@@ -713,14 +748,16 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Conversations whose first messages a failed batch of this session took
   // back.
   std::set<int64> m_lostBefore IM_GUARDED_BY(m_markLocker);
-  // The gap pull due per conversation: the newest id it is to reach.
+  // The gap pull due per conversation: the newest id it is to reach, and
+  // the tells held for its end.
+  struct gapPull {
+    int64 upTo = 0;
+    heldTells held;
+  };
   CLocker m_gapLocker;
-  std::map<int64, int64> m_gapPulls IM_GUARDED_BY(m_gapLocker);
-  // Told positions of events posted and not yet delivered, per event
-  // record (toldPending).
-  CLocker m_toldLocker;
-  std::map<const void*, std::vector<std::pair<int64, int64>>> m_toldPending
-      IM_GUARDED_BY(m_toldLocker);
+  std::map<int64, gapPull> m_gapPulls IM_GUARDED_BY(m_gapLocker);
+  // The told events on their way to the host (toldPending).
+  toldHandOff m_toldEvents;
   // When what the files did not take is pulled again, and the timer that
   // ticks while anything of it is pending (-1: none).
   pullRepair m_repair;

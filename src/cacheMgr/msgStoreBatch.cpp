@@ -21,13 +21,21 @@ msgStoreBatch::msgStoreBatch(cacheMgr& cache, bool postsPull)
   if (m_outer != nullptr) return;
   m_batch = std::make_unique<storeSequence::batch>(cache.storeSeq());
   m_slots = std::make_shared<std::deque<storedEffects>>();
-  m_started = std::make_shared<marksByTask>();
+  m_started = std::make_shared<idsByTask>();
+  m_told = std::make_shared<idsByTask>();
   // The marks a task started stand or go with its group, known on the
   // sequence before a later group's tasks run: the batch's caller may post
   // more before it learns the outcome.
-  std::shared_ptr<marksByTask> started = m_started;
+  std::shared_ptr<idsByTask> started = m_started;
+  std::shared_ptr<idsByTask> told = m_told;
   cacheMgr* owner = &cache;
-  m_batch->onDecided([started, owner](size_t task, bool stored) {
+  m_batch->onDecided([started, told, owner](size_t task, bool stored) {
+    auto t = told->find(task);
+    if (t != told->end()) {
+      // A task taken back tells the host nothing.
+      if (!stored) owner->toldTaken(t->second);
+      told->erase(t);
+    }
     auto it = started->find(task);
     if (it == started->end()) return;
     owner->marksDecided(it->second, stored);
@@ -46,23 +54,37 @@ bool msgStoreBatch::post(storeSequence::task work, batchTask of, hostTell tell) 
   std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
   slots->emplace_back();
   storedEffects* slot = &slots->back();
-  std::shared_ptr<marksByTask> started = m_started;
+  std::shared_ptr<idsByTask> started = m_started;
+  std::shared_ptr<idsByTask> told = m_told;
   const size_t task = m_posted;
+  cacheMgr* cache = &m_cache;
   // Each run starts the task's effects afresh: a run that failed leaves
-  // nothing.
-  const bool posted = m_batch->post([slots, slot, started, task, work = std::move(work)] {
-    storedEffects mine;
-    t_effects = &mine;
-    const bool ok = work();
-    t_effects = nullptr;
-    *slot = ok ? std::move(mine) : storedEffects();
-    if (slot->startedMarks.empty()) {
-      started->erase(task);
-    } else {
-      (*started)[task] = slot->startedMarks;
-    }
-    return ok;
-  });
+  // nothing, and a run again follows a rollback of the one before, whose
+  // tickets it takes back.
+  const bool posted =
+      m_batch->post([slots, slot, started, told, task, cache, work = std::move(work)] {
+        auto before = told->find(task);
+        if (before != told->end()) {
+          cache->toldTaken(before->second);
+          told->erase(before);
+        }
+        storedEffects mine;
+        t_effects = &mine;
+        const bool ok = work();
+        t_effects = nullptr;
+        if (!ok) {
+          cache->toldTaken(mine.told);
+        } else if (!mine.told.empty()) {
+          (*told)[task] = mine.told;
+        }
+        *slot = ok ? std::move(mine) : storedEffects();
+        if (slot->startedMarks.empty()) {
+          started->erase(task);
+        } else {
+          (*started)[task] = slot->startedMarks;
+        }
+        return ok;
+      });
   if (!posted) {
     slots->pop_back();
     return false;
@@ -122,7 +144,7 @@ bool msgStoreBatch::end() {
   // kept, and nothing is decided here.
   const bool refused = m_batch->refused();
   std::vector<const storedEffects*> kept;
-  std::vector<const hostTell*> tells;
+  std::vector<cacheMgr::storedTell> tells;
   batchOutcome outcome;
   m_stored = true;
   m_storedTasks.assign(m_posted, false);
@@ -131,7 +153,7 @@ bool msgStoreBatch::end() {
     m_storedTasks[i] = m_batch->stored(i);
     if (m_storedTasks[i]) {
       kept.push_back(&(*slots)[i]);
-      if ((*slots)[i].newToHost && m_tells[i]) tells.push_back(&m_tells[i]);
+      if ((*slots)[i].newToHost && m_tells[i]) tells.emplace_back(&m_tells[i], &(*slots)[i]);
       if (of.pullRound) outcome.pulled.push_back(of.targetID);
       continue;
     }

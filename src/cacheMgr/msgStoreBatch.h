@@ -10,11 +10,12 @@
 // of the messages stored are written by the batch's last task, so they
 // commit with them. What each task leaves for after the commit
 // (storedEffects: the recent contacts the host's list in memory takes, the
-// host's events of the messages new to it, the gap pulls its marks asked
-// for) is applied by the caller once the batch is decided, off
-// the sequence, for the tasks that are stored and for them alone: a host
-// event or a pull never leaves for work that was taken back, and a task's
-// effects count once however often it ran.
+// host's events of the messages new to it and the told tickets they carry,
+// the gap pulls its marks asked for) is applied by the caller once the
+// batch is decided, off the sequence, for the tasks that are stored and
+// for them alone: a host event or a pull never leaves for work that was
+// taken back (whose tickets the sequence takes back as it decides), and a
+// task's effects count once however often it ran.
 //
 // A batch opened on a thread that has one open already joins it: its tasks
 // go into the outer batch, which decides. A batch with a task that was not
@@ -56,8 +57,16 @@ struct storedEffects {
   std::vector<int64> pulled;
   // Gap pulls the marks asked for: (conversation, newest id to reach).
   std::vector<std::pair<int64, int64>> gaps;
+  // The conversation without a mark whose gap pull the host's event of the
+  // task's message waits for (0: none): the host meets a conversation new
+  // on the device with its unread count stored.
+  int64 tellAfterGap = 0;
   // Conversations whose first mark the task set.
   std::vector<int64> startedMarks;
+  // Tickets of the told positions the task opened for the host's events
+  // (cacheMgr::tellFrom): a run that fails, or that is taken back with its
+  // group, takes them back.
+  std::vector<int64> told;
 };
 
 // What a batch's task stores: the conversation it belongs to (0: none) and
@@ -86,9 +95,9 @@ class msgStoreBatch {
   // Ends the batch (end()) unless it has ended.
   ~msgStoreBatch();
 
-  // Tells the host of a stored message; kept by the batch's owner, never
-  // handed to the sequence.
-  using hostTell = std::function<void()>;
+  // Tells the host of a stored message, with the tickets its task opened;
+  // kept by the batch's owner, never handed to the sequence.
+  using hostTell = std::function<void(const std::vector<int64>& tickets)>;
   // Posts work to run on the store sequence as the batch's next task
   // (numbered from 0); false when the sequence refused it (no files open,
   // another session's work, the sequence stops). tell runs after the
@@ -137,8 +146,11 @@ class msgStoreBatch {
   std::shared_ptr<std::deque<storedEffects>> m_slots;
   // Per task (by number) whose last run started conversations' marks:
   // those conversations. Touched on the sequence only.
-  using marksByTask = std::unordered_map<size_t, std::vector<int64>>;
-  std::shared_ptr<marksByTask> m_started;
+  using idsByTask = std::unordered_map<size_t, std::vector<int64>>;
+  std::shared_ptr<idsByTask> m_started;
+  // Per task (by number) whose last run opened told tickets: those
+  // tickets, until the task is decided. Touched on the sequence only.
+  std::shared_ptr<idsByTask> m_told;
   std::vector<bool> m_storedTasks;
   std::vector<batchTask> m_tasks;
   // Per task posted, what tells the host of its message (owner's only).

@@ -3,6 +3,8 @@
 #include "cacheMgr/settableMarks.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "dbMgr/dbUtils.h"
@@ -12,9 +14,18 @@ namespace imsdk {
 
 void settableMarks::drop() {
   keepDelivered();
+  // What was to move with the rows goes with them.
+  for (const std::set<int64>* of : {&m_withGroup, &m_withGroupWriting}) {
+    for (int64 t : *of) {
+      auto it = m_told.find(t);
+      if (it != m_told.end()) it->second.withGroup = 0;
+      m_toldDue.insert(t);
+    }
+  }
+  m_withGroup.clear();
+  m_withGroupWriting.clear();
   m_marks.clear();
   m_moved.clear();
-  m_toldMoved.clear();
   m_walked.clear();
   m_above.clear();
 }
@@ -24,13 +35,17 @@ void settableMarks::follow(dbUtils* db, unsigned long opened) {
   if (db == m_db && opened == m_opened && rollbacks == m_rollbacks) return;
   drop();
   // Another file, or the same reopened: what the host was told is read
-  // again. (A rollback keeps it: a told position moved by a task taken
-  // back only leaves out rows above it that are not new, which no group
-  // of this session leaves behind.)
+  // again, and the tickets of the files before hold nothing back. (A
+  // rollback keeps it: a told position moved by a task taken back only
+  // leaves out rows above it that are not new, which no group of this
+  // session leaves behind.)
   if (db != m_db || opened != m_opened) {
     m_told.clear();
-    m_delivered.clear();
-    m_writing.clear();
+    m_tickets.clear();
+    m_toldDue.clear();
+    m_toldWriting.clear();
+    m_withGroup.clear();
+    m_withGroupWriting.clear();
   }
   m_db = db;
   m_opened = opened;
@@ -73,32 +88,44 @@ bool settableMarks::writeMoved(dbUtils* db) {
   // Nothing moved survives a rollback it came before.
   sameState();
   settleWriting();
-  if (m_moved.empty() && m_toldMoved.empty() && m_delivered.empty()) return true;
+  if (m_moved.empty() && m_toldDue.empty()) return true;
   dbMsghelper helper(db);
   bool written = true;
   for (int64 t : m_moved) {
     written = helper.setMaxcanSetReaded(t, m_marks[t]);
     if (!written) break;
   }
-  for (auto t = m_toldMoved.begin(); written && t != m_toldMoved.end(); ++t)
-    written = helper.setToldID(*t, m_told[*t]);
-  for (auto d = m_delivered.begin(); written && d != m_delivered.end(); ++d)
-    written = helper.setToldID(d->first, d->second);
   m_moved.clear();
-  m_toldMoved.clear();
+  std::vector<int64> toldWritten;
+  for (auto t = m_toldDue.begin(); written && t != m_toldDue.end(); ++t) {
+    auto it = m_told.find(*t);
+    if (it == m_told.end()) continue;
+    const int64 position = filePosition(it->second);
+    if (position == it->second.inFile) continue;
+    written = helper.setToldID(*t, position);
+    if (!written) break;
+    it->second.inFile = position;
+    toldWritten.push_back(*t);
+  }
   if (!written) {
+    // What the file holds is not known now: each is written again.
+    for (int64 t : toldWritten) m_told[t].inFile = -1;
     drop();
     return false;
   }
+  m_toldDue.clear();
   // Outside a transaction the writes committed as they ran; inside one they
   // stand once it commits.
   if (db->inTransaction()) {
-    for (const auto& d : m_delivered)
-      m_writing[d.first] = std::max(m_writing[d.first], d.second);
+    m_toldWriting.insert(toldWritten.begin(), toldWritten.end());
+    m_withGroupWriting.insert(m_withGroup.begin(), m_withGroup.end());
     m_writingIn = db->transactions();
     m_writingRollbacks = db->rollbacks();
+  } else {
+    m_withGroupWriting.insert(m_withGroup.begin(), m_withGroup.end());
+    heardWithGroup();
   }
-  m_delivered.clear();
+  m_withGroup.clear();
   return true;
 }
 
@@ -106,46 +133,118 @@ int64 settableMarks::told(const storeSequence& sequence, dbUtils* db, unsigned l
                           dbMsghelper& helper, int64 targetID) {
   const int64 mark = get(sequence, db, opened, helper, targetID);
   auto it = m_told.find(targetID);
-  if (it == m_told.end()) it = m_told.emplace(targetID, helper.getToldID(targetID)).first;
-  return std::max(mark, it->second);
+  if (it == m_told.end()) {
+    toldState s;
+    s.decided = s.heard = s.inFile = helper.getToldID(targetID);
+    // Stored and never told by an earlier session: held back until a
+    // ticket tells them.
+    if (s.heard < mark) s.untoldFrom = s.heard + 1;
+    it = m_told.emplace(targetID, s).first;
+  }
+  return std::max(mark, it->second.decided);
 }
 
-void settableMarks::tellUpTo(int64 targetID, int64 msgID, bool withGroup) {
+void settableMarks::toldUpTo(int64 targetID, int64 msgID) {
   if (m_db == nullptr) return;
   auto it = m_told.find(targetID);
-  if (it == m_told.end() || msgID < it->second) return;
-  it->second = msgID;
-  // Also when a rollback took the write back and its task runs again.
-  if (withGroup) m_toldMoved.insert(targetID);
+  if (it != m_told.end()) it->second.decided = std::max(it->second.decided, msgID);
+}
+
+int64 settableMarks::tell(int64 targetID, int64 low, int64 upTo, bool untold) {
+  if (m_db == nullptr) return 0;
+  auto it = m_told.find(targetID);
+  if (it == m_told.end()) return 0;
+  toldState& s = it->second;
+  s.decided = std::max(s.decided, upTo);
+  s.open.insert(low);
+  if (untold) s.untoldFrom = 0;
+  m_tickets[++m_lastTicket] = ticketOf{targetID, low, upTo};
+  // Rows stored new to the host below what the file says it got: the
+  // file's position goes back below them with their group.
+  if (filePosition(s) != s.inFile) m_toldDue.insert(targetID);
+  return m_lastTicket;
+}
+
+int64 settableMarks::filePosition(const toldState& s) {
+  int64 position = std::max(s.heard, s.withGroup);
+  if (!s.open.empty()) position = std::min(position, *s.open.begin() - 1);
+  if (s.untoldFrom != 0) position = std::min(position, s.untoldFrom - 1);
+  return position;
+}
+
+void settableMarks::closeTicket(int64 ticket, bool delivered) {
+  auto t = m_tickets.find(ticket);
+  if (t == m_tickets.end()) return;
+  const ticketOf of = t->second;
+  m_tickets.erase(t);
+  auto it = m_told.find(of.targetID);
+  if (it == m_told.end()) return;
+  toldState& s = it->second;
+  auto low = s.open.find(of.low);
+  if (low != s.open.end()) s.open.erase(low);
+  if (delivered) s.heard = std::max(s.heard, of.upTo);
+  m_toldDue.insert(of.targetID);
 }
 
 void settableMarks::settleWriting() {
-  if (m_writing.empty() || m_db == nullptr) return;
+  if ((m_toldWriting.empty() && m_withGroupWriting.empty()) || m_db == nullptr) return;
   const bool ended = m_db->transactions() != m_writingIn || !m_db->inTransaction();
-  if (ended && m_db->rollbacks() == m_writingRollbacks) m_writing.clear();
+  if (!ended || m_db->rollbacks() != m_writingRollbacks) return;
+  m_toldWriting.clear();
+  heardWithGroup();
+}
+
+void settableMarks::heardWithGroup() {
+  for (int64 t : m_withGroupWriting) {
+    auto it = m_told.find(t);
+    if (it == m_told.end()) continue;
+    it->second.heard = std::max(it->second.heard, it->second.withGroup);
+    it->second.withGroup = 0;
+  }
+  m_withGroupWriting.clear();
+}
+
+void settableMarks::toldWithRows(int64 targetID, int64 upTo, bool untold) {
+  if (m_db == nullptr) return;
+  auto it = m_told.find(targetID);
+  if (it == m_told.end()) return;
+  toldState& s = it->second;
+  s.decided = std::max(s.decided, upTo);
+  s.withGroup = std::max(s.withGroup, upTo);
+  if (untold) s.untoldFrom = 0;
+  m_withGroup.insert(targetID);
+  m_toldDue.insert(targetID);
 }
 
 void settableMarks::keepDelivered() {
-  for (const auto& w : m_writing)
-    m_delivered[w.first] = std::max(m_delivered[w.first], w.second);
-  m_writing.clear();
+  for (int64 t : m_toldWriting) {
+    auto it = m_told.find(t);
+    if (it != m_told.end()) it->second.inFile = -1;
+    m_toldDue.insert(t);
+  }
+  m_toldWriting.clear();
 }
 
 void settableMarks::delivered(const storeSequence& sequence, dbUtils* db, unsigned long opened,
-                              int64 targetID, int64 msgID) {
+                              int64 ticket) {
   storeSequence::check(&sequence, "settableMarks::delivered");
   follow(db, opened);
-  int64& due = m_delivered[targetID];
-  due = std::max(due, msgID);
+  closeTicket(ticket, true);
+}
+
+void settableMarks::taken(const storeSequence& sequence, int64 ticket) {
+  storeSequence::check(&sequence, "settableMarks::taken");
+  closeTicket(ticket, false);
 }
 
 void settableMarks::forget(int64 targetID) {
   m_marks.erase(targetID);
   m_moved.erase(targetID);
   m_told.erase(targetID);
-  m_toldMoved.erase(targetID);
-  m_delivered.erase(targetID);
-  m_writing.erase(targetID);
+  for (auto t = m_tickets.begin(); t != m_tickets.end();)
+    t = t->second.targetID == targetID ? m_tickets.erase(t) : std::next(t);
+  m_toldDue.erase(targetID);
+  m_toldWriting.erase(targetID);
   m_walked.erase(targetID);
   m_above.erase(targetID);
 }

@@ -1,20 +1,29 @@
 // settableMarks: the conversations' settable marks ("maxCansetReaded" of
 // "im_msgHelper") as the store sequence last read or moved them, and the
-// told positions (dbMsghelper::getToldID) as read or moved since, so that
-// storing a stream of messages reads each conversation's mark once instead
-// of once a message, and writes it once per group of the sequence (the
-// last value) instead of once a message; and what the sequence learnt of
-// the stored rows above each mark (whether rows may wait there beyond a
-// hole), so that a mark that moves looks for them only when some may be
-// there. The file stays the truth: a mark moved in memory is written into
-// the group that moved it before the group commits (the sequence's pending
-// writes), and what is kept is dropped whenever what it was read from may
-// have changed under it - the files reopened (another user, another
-// session), the sequence dropping what is pending (a group or a task's
-// savepoint rolled back) or any other rollback of the main file - a told
-// position only when the files reopen. A position the host got (delivered)
+// told positions (dbMsghelper::getToldID), so that storing a stream of
+// messages reads each conversation's mark once instead of once a message,
+// and writes it once per group of the sequence (the last value) instead of
+// once a message; and what the sequence learnt of the stored rows above
+// each mark (whether rows may wait there beyond a hole), so that a mark
+// that moves looks for them only when some may be there. The file stays
+// the truth: a mark moved in memory is written into the group that moved
+// it before the group commits (the sequence's pending writes), and what is
+// kept is dropped whenever what it was read from may have changed under it
+// - the files reopened (another user, another session), the sequence
+// dropping what is pending (a group or a task's savepoint rolled back) or
+// any other rollback of the main file.
+//
+// Told positions: what the host is to be told is decided in memory as
+// tasks store messages new to it (told, tell), and what the file says the
+// host got follows only what it got: a task that tells opens a ticket, the
+// event that carries it reaches the host, and the ticket is delivered. The
+// file's position is the newest delivered, held below the first message of
+// every ticket still open - in whatever order the events reach the host -
+// and written with the next group (also lowered with the rows of a task
+// that stores, new to the host, messages below it). A delivered position
 // waits for the next group whatever rolls back before it: it says what the
-// host holds, not what a group stored.
+// host holds, not what a group stored. The told positions are forgotten
+// only when the files reopen.
 //
 // Used on the store sequence only (the test build checks it), so it needs
 // no lock.
@@ -48,26 +57,43 @@ class settableMarks {
   // The mark moved to mark in memory (the conversation has its row): it is
   // written by writeMoved(), before the group that moved it commits.
   void moved(int64 targetID, int64 mark);
-  // Writes each mark, and each told position moved with its group, since
-  // the last call into db (the file get() read from); false when a write
-  // failed, and then nothing is kept.
+  // Writes each mark moved, and each told position due, since the last
+  // call into db (the file get() read from); false when a write failed,
+  // and then nothing is kept.
   bool writeMoved(dbUtils* db);
 
-  // The newest message of targetID the host is told of: the mark, or the
-  // told position above it - as written (read through helper unless kept),
-  // or as moved since (tellUpTo).
+  // The newest message of targetID the host is told of, or is to be told
+  // of by what this session's tasks decided: the mark, or the told
+  // position above it - as written (read through helper unless kept), or
+  // as moved since (tell, toldUpTo).
   int64 told(const storeSequence& sequence, dbUtils* db, unsigned long opened,
              dbMsghelper& helper, int64 targetID);
-  // The host is to be told of targetID's messages up to msgID: the told
-  // position, read by told() in the same task, moves in memory (never
-  // back); withGroup: the file takes it with the group (writeMoved), else
-  // once the host's event went out (cacheMgr::toldDelivered).
-  void tellUpTo(int64 targetID, int64 msgID, bool withGroup);
-  // The host's callback of an event telling targetID's messages up to
-  // msgID returned: the file db (as for get()) takes that told position
-  // with the next group that commits (writeMoved), never back.
+  // Messages of targetID up to msgID were told before (after told() in
+  // the same task): the told position in memory moves there (never back).
+  void toldUpTo(int64 targetID, int64 msgID);
+  // The task decides to tell the host of targetID's messages from low up
+  // to upTo (after told() in the same task): the told position in memory
+  // moves to upTo, and a ticket opens that holds the file's told position
+  // below low until the event that tells them has reached the host
+  // (delivered) or the task is taken back (taken). The messages the files
+  // hold above the told position of an earlier session are held back the
+  // same way, from told() on, until a ticket tells them (untold true).
+  // Returns the ticket (0: no files).
+  int64 tell(int64 targetID, int64 low, int64 upTo, bool untold = false);
+  // The host has targetID's messages up to upTo already (it sent them):
+  // the file's position moves there with the group the task belongs to, as
+  // far as no ticket holds it back (after told() in the same task); untold
+  // as for tell().
+  void toldWithRows(int64 targetID, int64 upTo, bool untold = false);
+  // The host's callback of the event that carried ticket returned: the
+  // file db (as for get()) takes the position it told with the next group
+  // that commits (writeMoved), as far as no ticket still open holds it
+  // back. A ticket of files since closed is ignored.
   void delivered(const storeSequence& sequence, dbUtils* db, unsigned long opened,
-                 int64 targetID, int64 msgID);
+                 int64 ticket);
+  // The task that opened ticket was taken back: its messages are not
+  // stored by it, and hold nothing back.
+  void taken(const storeSequence& sequence, int64 ticket);
   // What the marks were read from or moved over was rolled back: every
   // mark is read again, and none moved is written (what was delivered
   // still is).
@@ -92,8 +118,13 @@ class settableMarks {
   // Forgets the told positions written into a transaction that committed
   // since.
   void settleWriting();
-  // Puts what was delivered into a transaction that did not commit back.
+  // Makes the told positions written into a transaction that did not
+  // commit due again.
   void keepDelivered();
+  // The positions that moved with a group that committed are the host's.
+  void heardWithGroup();
+  // A ticket ended (delivered or taken back): it holds nothing back.
+  void closeTicket(int64 ticket, bool delivered);
 
   dbUtils* m_db = nullptr;
   unsigned long m_opened = 0;
@@ -103,16 +134,42 @@ class settableMarks {
   std::unordered_map<int64, int64> m_marks;
   // The conversations whose marks moved and are not written yet.
   std::set<int64> m_moved;
-  // Told positions as read or moved (0: none written), kept over a
-  // rollback; those to write with the group.
-  std::unordered_map<int64, int64> m_told;
-  std::set<int64> m_toldMoved;
-  // Told positions delivered to the host and not yet written, and those
-  // written into a transaction not yet known to have committed (the
-  // transaction count and rollbacks of the file then): a rollback puts
-  // them back with the delivered.
-  std::unordered_map<int64, int64> m_delivered;
-  std::unordered_map<int64, int64> m_writing;
+  // Per conversation what the host is told: the position decided in
+  // memory (kept over a rollback), the newest position the host got
+  // (delivered; the file's at first), the lowest message of each ticket
+  // not yet delivered and the first message an earlier session left
+  // untold (0: none), both holding the file's position below them.
+  struct toldState {
+    int64 decided = 0;
+    int64 heard = 0;
+    std::multiset<int64> open;
+    int64 untoldFrom = 0;
+    // What the group being written adds to heard once it commits
+    // (toldWithRows).
+    int64 withGroup = 0;
+    // What the file holds as last read or written (-1: not known).
+    int64 inFile = -1;
+  };
+  // The position the file is to hold.
+  static int64 filePosition(const toldState& s);
+  struct ticketOf {
+    int64 targetID;
+    int64 low;
+    int64 upTo;
+  };
+  std::unordered_map<int64, toldState> m_told;
+  std::unordered_map<int64, ticketOf> m_tickets;
+  int64 m_lastTicket = 0;
+  // Conversations whose file position may have to change, written with
+  // the next group; those written into a transaction not yet known to
+  // have committed (the transaction count and rollbacks of the file then):
+  // a rollback makes them due again.
+  std::set<int64> m_toldDue;
+  std::set<int64> m_toldWriting;
+  // Conversations whose position moves with the group being written, and
+  // those written into a transaction not yet known to have committed.
+  std::set<int64> m_withGroup;
+  std::set<int64> m_withGroupWriting;
   unsigned long m_writingIn = 0;
   unsigned long m_writingRollbacks = 0;
   // Conversations whose rows above the mark were looked at, and those with

@@ -79,7 +79,10 @@ class chatLogic {
                      std::vector<resp_msgBean>& deviceMsgs);
   // The messages of one conversation from its settable mark up to upTo (a
   // gap a pushed message showed), pulled, stored and reported as the
-  // offline pull does. Whether the mark moved.
+  // offline pull does; a conversation without a mark whose pull the server
+  // answered, which stored all it gave and left it without a mark, starts
+  // its mark at upTo (startMarkAt).
+  // Whether the mark moved.
   bool pullConversation(int64 targetID, int64 upTo);
   int getMsgsFromNet(int64 targetID, int64 messageID, int size,
                      com::yox::im::ap::MessageStorageResult& result);
@@ -179,6 +182,8 @@ class chatLogic {
   struct pulledKind {
     int32 count = 0;
     st_msgBean newest;
+    // The told tickets its event carries (cacheMgr::tellFrom).
+    std::vector<int64> tickets;
   };
   // One conversation of a pull: where it stands.
   struct pulledConversation {
@@ -191,8 +196,9 @@ class chatLogic {
     // Where its next round begins: the end of its last round fetched, ahead
     // of from while that round is stored.
     int64 next = 0;
-    bool more = false;  // its last round fetched was cut by the bound
-    int inHand = 0;     // its rounds fetched and not yet decided
+    bool more = false;    // its last round fetched was cut by the bound
+    int inHand = 0;       // its rounds fetched and not yet decided
+    bool failed = false;  // a page call of it failed
   };
   // No task of a batch.
   static constexpr size_t kNoTask = static_cast<size_t>(-1);
@@ -205,6 +211,7 @@ class chatLogic {
     int64 covered = 0;      // ... up to here
     bool cut = false;       // the round was cut by the bound: more is to come
     bool passes = false;    // it passes a message too large to receive
+    bool failed = false;    // a page call failed: it ends where that page began
     size_t task = kNoTask;  // its task in the batch that stores it
     bool stored = false;    // decided: its task is stored
     std::vector<resp_msgBean> unread;
@@ -233,6 +240,9 @@ class chatLogic {
     // told (then emptied).
     std::function<void()> beforeStore;
   };
+  // Starts the mark of a conversation without one at msgID, when that
+  // message is stored; whether it started.
+  bool startMarkAt(int64 targetID, int64 msgID);
   // Runs what the pull must wait for before it stores or tells anything.
   static void beforeStoring(pullState& pull);
   // Pulls the conversations of pull, storing their rounds as they come and
@@ -279,21 +289,21 @@ class chatLogic {
   // marks over run (cacheMgr::settleMark); false when a file refused a row
   // (the task is then taken back whole).
   bool storePulled(int64 targetID, const storedRun& run, pulledLists& lists);
-  // An event 56/57 made and not yet posted, with the told position it
-  // brings its conversation to.
+  // An event 56/57 made and not yet posted, with the told tickets it
+  // carries.
   struct toldEvent {
     unsigned short cmd;
     resp_msgList* record;
-    int64 targetID;
-    int64 upTo;
+    std::vector<int64> tickets;
   };
   using toldEvents = std::vector<toldEvent>;
-  // Adds a conversation's events 56/57 (the count and the newest message of
-  // each kind) to out, which bring its told position to upTo at least; an
-  // unread group conversation is added to unreadGroups.
+  // Adds a conversation's events 56/57 (the count, the newest message and
+  // the told tickets of each kind) to out; an unread group conversation is
+  // added to unreadGroups.
   void addTold(toldEvents& out, int64 targetID, const pulledKind& unread,
-               const pulledKind& device, int64 upTo, std::vector<int64>& unreadGroups);
-  // Posts the events, their told positions pending first (toldPending).
+               const pulledKind& device, std::vector<int64>& unreadGroups);
+  // Posts the events, their told tickets pending first (toldPending); none
+  // once the user's files close.
   void postTold(toldEvents& events);
   DataStore* messageStore(int64 targetID);
   DataStore* backStore(int64 targetID);

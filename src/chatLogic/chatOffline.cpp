@@ -133,7 +133,8 @@ bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
   cursor.maxUnreadID = upTo;
   // A conversation without a mark begins at the server's read mark, as in
   // the login's pull: its cursor is asked for.
-  if (storedMark(targetID) == 0) {
+  const bool markless = storedMark(targetID) == 0;
+  if (markless) {
     st_getAllMessageCursors2 param;
     _cache->getGroupIDs(param.groupids);
     com::yox::im::ap::AllMessageCursorResult cursors;
@@ -144,8 +145,39 @@ bool chatLogic::pullConversation(int64 targetID, int64 upTo) {
   pullState pull;
   pull.cursors.push_back(cursor);
   bool moved = false;
-  pullRounds(pull, [&](pulledConversation& c) { moved = c.from > c.markBefore; });
+  bool whole = false;
+  pullRounds(pull, [&](pulledConversation& c) {
+    moved = c.from > c.markBefore;
+    // Every page answered and every round fetched stored.
+    whole = !c.failed && c.from >= c.next;
+  });
+  // What the message names before it is not to be had from the server (at
+  // or below its read mark): once the server answered and the pull stored
+  // all it gave, the conversation's mark starts at the message, which
+  // counts as unread. A pull cut short leaves it to the next.
+  if (markless && whole && !getLogicMgr(_plogic)->syncStopping() &&
+      startMarkAt(targetID, upTo))
+    moved = true;
   return moved;
+}
+
+bool chatLogic::startMarkAt(int64 targetID, int64 msgID) {
+  // A round that stored nothing started none (its conversation's mark is
+  // read here, once the pull is over).
+  bool started = false;
+  _cache->onStores([&] {
+    dbMsghelper helper(_cache->getDbUtils());
+    if (helper.getMaxcanSetReaded(targetID) != 0) return true;
+    // Only over a stored message: the mark never passes one.
+    DataStore* back = backStore(targetID);
+    st_dbMessageBean row;
+    int64 id = msgID;
+    if (back == nullptr || !back->request(eGetData, &row, &id) || row.msgID != msgID)
+      return true;
+    started = _cache->settleMark(helper, targetID, storedRun(0, msgID)) != 0;
+    return true;
+  });
+  return started;
 }
 
 void chatLogic::pullRounds(pullState& pull,
@@ -249,6 +281,7 @@ bool chatLogic::fetchRounds(pullState& pull, roundsInStore& into) {
       continue;
     }
     ++c.inHand;
+    c.failed = c.failed || r.failed;
     c.next = r.covered;
     // A round that got no further ends the pull.
     c.more = r.cut && r.covered > r.from;
@@ -315,7 +348,11 @@ void chatLogic::tellRounds(roundsInStore& store, std::vector<int64>& unreadGroup
     pulledKind device;
     countRound(r.unread, isNew, unread);
     countRound(r.device, isNew, device);
-    addTold(events, r.targetID, unread, device, 0, unreadGroups);
+    if (fx->told.size() == 2) {
+      device.tickets.push_back(fx->told[0]);
+      unread.tickets.push_back(fx->told[1]);
+    }
+    addTold(events, r.targetID, unread, device, unreadGroups);
   }
   postTold(events);
 }
@@ -326,10 +363,11 @@ void chatLogic::tellStoredUntold(
   for (const auto& c : cursors) serverRead[c.targetID] = c.maxReadID;
   struct untoldRows {
     int64 targetID;
-    int64 mark;
     storedTally tally;
     st_dbMessageBean unread;
     st_dbMessageBean seen;
+    int64 unreadTicket;
+    int64 seenTicket;
   };
   std::vector<untoldRows> found;
   const int64 myID = _cache->getMyselfID();
@@ -338,7 +376,7 @@ void chatLogic::tellStoredUntold(
     std::vector<dbMsghelper::untold> marks;
     if (!helper.getUntold(marks)) return false;
     for (const dbMsghelper::untold& u : marks) {
-      untoldRows f{u.targetID, u.mark, storedTally(), st_dbMessageBean(), st_dbMessageBean()};
+      untoldRows f{u.targetID, storedTally(), st_dbMessageBean(), st_dbMessageBean(), 0, 0};
       const auto read = serverRead.find(u.targetID);
       f.tally.after = u.told;
       f.tally.upTo = u.mark;
@@ -346,11 +384,18 @@ void chatLogic::tellStoredUntold(
       f.tally.myID = myID;
       DataStore* back = backStore(u.targetID);
       if (back == nullptr || !back->request(eTallyRange, &f.tally, nullptr)) continue;
+      // Each kind's event, once it reached the host, tells up to the mark;
+      // the file's position stays below the first of a kind not yet told.
+      _cache->toldPosition(helper, u.targetID);
       if (f.tally.unread == 0 && f.tally.seen == 0) {
         // No row there to tell of (messages without a text).
-        helper.setToldID(u.targetID, u.mark);
+        _cache->toldWithRows(u.targetID, u.mark, true);
         continue;
       }
+      if (f.tally.seen != 0)
+        f.seenTicket = _cache->tellFrom(u.targetID, f.tally.oldestSeen, u.mark, true);
+      if (f.tally.unread != 0)
+        f.unreadTicket = _cache->tellFrom(u.targetID, f.tally.oldestUnread, u.mark, true);
       if (f.tally.unread != 0) back->request(eGetData, &f.unread, &f.tally.newestUnread);
       if (f.tally.seen != 0) back->request(eGetData, &f.seen, &f.tally.newestSeen);
       found.push_back(f);
@@ -367,7 +412,9 @@ void chatLogic::tellStoredUntold(
     if (unread.count != 0) unread.newest = records.toRecord(f.unread);
     if (seen.count != 0) seen.newest = records.toRecord(f.seen);
     unread.newest.targetID = seen.newest.targetID = f.targetID;
-    addTold(events, f.targetID, unread, seen, f.mark, pull.unreadGroups);
+    unread.tickets.push_back(f.unreadTicket);
+    seen.tickets.push_back(f.seenTicket);
+    addTold(events, f.targetID, unread, seen, pull.unreadGroups);
   }
   if (events.empty()) return;
   beforeStoring(pull);
@@ -394,8 +441,7 @@ void chatLogic::decideRounds(roundsInStore& store) {
 }
 
 void chatLogic::addTold(toldEvents& out, int64 targetID, const pulledKind& unread,
-                        const pulledKind& device, int64 upTo,
-                        std::vector<int64>& unreadGroups) {
+                        const pulledKind& device, std::vector<int64>& unreadGroups) {
   struct {
     const pulledKind* told;
     unsigned short cmd;
@@ -416,7 +462,7 @@ void chatLogic::addTold(toldEvents& out, int64 targetID, const pulledKind& unrea
       featureLog(_plogic, enlog_trace, LogTagChat, kind.line, static_cast<long long>(targetID),
                  entry.unReadCnt);
 #pragma GCC diagnostic pop
-      out.push_back(toldEvent{kind.cmd, event, targetID, std::max(upTo, entry.msg.messageID)});
+      out.push_back(toldEvent{kind.cmd, event, kind.told->tickets});
     }
     const int64 group = entry.msg.targetID;
     if (kind.cmd == logic_cmd_unReadmsgList && tools::isGroup(group) &&
@@ -426,19 +472,18 @@ void chatLogic::addTold(toldEvents& out, int64 targetID, const pulledKind& unrea
 }
 
 void chatLogic::postTold(toldEvents& events) {
-  // A conversation's told position goes with its last event (its unread
-  // and its other messages interleave): the file takes it once that
-  // event's callback returned (cacheMgr::toldDelivered), so that it never
-  // runs ahead of what the host got.
-  std::map<int64, std::pair<size_t, int64>> last;
-  for (size_t i = 0; i < events.size(); ++i) {
-    auto& l = last[events[i].targetID];
-    l.first = i;
-    l.second = std::max(l.second, events[i].upTo);
+  // Each event carries the told tickets of its kind's messages: the file
+  // takes what they tell once the event's callback returned
+  // (cacheMgr::toldDelivered), so that it never runs ahead of what the host
+  // got. Once the files close, no event goes: the next login tells what it
+  // would have.
+  for (toldEvent& e : events) {
+    if (_cache->toldPending(e.record, std::move(e.tickets))) {
+      postEvent(_plogic, e.cmd, e.record, false);
+    } else {
+      _plogic->getIClient()->freeCmdata(e.cmd, e.record, false);
+    }
   }
-  for (const auto& l : last)
-    _cache->toldPending(events[l.second.first].record, l.first, l.second.second);
-  for (const toldEvent& e : events) postEvent(_plogic, e.cmd, e.record, false);
   events.clear();
 }
 
@@ -482,7 +527,10 @@ void chatLogic::fetchRound(const com::yox::im::service::MessageStorageCursor& cu
     com::yox::im::ap::MessageStorageResult page;
     // A page that fails ends the round where the pages before it ended.
     const int got = fetchPage(cursor.targetID, start, pageSize, page);
-    if (got < 0) break;
+    if (got < 0) {
+      r.failed = true;
+      break;
+    }
     r.passes = r.passes || got > 0;
     if (page.msgs.messageList.empty()) break;
     deviceReadID = std::max(deviceReadID, page.msgs.maxReadID);
@@ -648,10 +696,23 @@ bool chatLogic::storePulled(int64 targetID, const storedRun& run, pulledLists& l
   const int64 told = _cache->toldPosition(helper, targetID);
   // A row a file refuses fails the round: its mark stays where it was, and
   // the pull that follows fetches the round again.
-  if (!storeRows(store, lists.device, told) || !storeRows(store, lists.unread, told))
-    return false;
-  for (const pulledRows* list : {&lists.device, &lists.unread})
-    if (!list->rows.empty()) _cache->tellUpTo(targetID, list->rows[list->newest].msgID, false);
+  // What the round tells the host of each kind waits for that kind's event
+  // (the already-seen, then the unread) to reach it: a ticket each, in
+  // that order (0: none).
+  storedEffects* fx = msgStoreBatch::effects();
+  for (pulledRows* list : {&lists.device, &lists.unread}) {
+    const size_t before = fx != nullptr ? fx->pulled.size() : 0;
+    if (!storeRows(store, *list, told)) return false;
+    if (!list->rows.empty()) _cache->toldUpTo(targetID, list->rows[list->newest].msgID);
+    if (fx == nullptr) continue;
+    int64 ticket = 0;
+    if (fx->pulled.size() > before) {
+      const auto range = std::minmax_element(
+          fx->pulled.begin() + static_cast<std::ptrdiff_t>(before), fx->pulled.end());
+      ticket = _cache->tellFrom(targetID, *range.first, *range.second);
+    }
+    fx->told.push_back(ticket);
+  }
   const int64 atMsgID = lists.atMsgID;
 
   st_dbMsgHelper row;

@@ -4,9 +4,12 @@
 // of.
 #include <algorithm>
 
+#include "cacheMgr/cacheMgr.h"
 #include "chatLogic/chatLogic.h"
 #include "chatLogic/msgConverter.h"
 #include "cmd/cmdTable.h"
+#include "core/IClient.h"
+#include "core/IlogicMgr.h"
 #include "core/errCode.h"
 #include "logic/featureFrame.h"
 
@@ -54,6 +57,11 @@ void chatLogic::tellTooLarge(int64 targetID,
   event->msg = msgConverter::fromStorage(message);
   event->msg.message.clear();
   event->msg.targetID = targetID;
+  // It tells of nothing stored, but goes the way of every event 39.
+  if (!_cache->toldPending(event, {})) {
+    _plogic->getIClient()->freeCmdata(logic_cmd_msgStore, event, false);
+    return;
+  }
   postEvent(_plogic, logic_cmd_msgStore, event, false);
 }
 

@@ -72,7 +72,7 @@ void pcReponseSink::leaveHost() {
 
 int pcReponseSink::onReponse(IClient* client, unsigned short cmd, void* msg, void*, void*) {
   imMsgCallBack* callback = enterHost();
-  if (callback == nullptr) return 1;
+  if (callback == nullptr) return 0;
   struct leaving {
     pcReponseSink* sink;
     ~leaving() { sink->leaveHost(); }

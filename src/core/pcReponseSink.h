@@ -22,7 +22,8 @@ class pcReponseSink : public IReponseSink {
   // No call into the host starts after this returns (the exit-time stop
   // calls it first). The number of calls still inside the host's code.
   int detach();
-  // Delivers one response; always 1.
+  // Delivers one response, to the synchronous caller it answers or to the
+  // callback: 1, or 0 when the callback is detached (nothing delivered).
   int onReponse(IClient* client, unsigned short cmd, void* msg, void* a, void* b) override;
   // Returns the record of a delivered response to its owner.
   void releaseReponse(IClient* client, unsigned short cmd, void* msg);

@@ -368,7 +368,7 @@ int sdkClient::deliver(unsigned short cmd, void* data, int len, void* a, void* b
   // The process's exit gave up waiting for this callback: it may return
   // into a process whose statics are gone, so nothing more is touched.
   if (m_deliveryAbandoned.load()) return result;
-  m_logicMgr.delivered(cmd, payload, static_cast<unsigned int>(len));
+  m_logicMgr.delivered(cmd, payload, static_cast<unsigned int>(len), result != 0);
   m_pluginSlot.process(pt_postResponse, cmd, payload, len);
   pcReponseSink::releaseRecord(this, cmd, payload);
   return result;

@@ -133,22 +133,40 @@ bool logicMgr::deliverable(unsigned short cmd, const void* data, unsigned int le
     return false;
   }
   const bool bound = session != 0 && session != innerMsg::kNoWaiter;
+  const void* record = static_cast<const innerMsg*>(data)->pData;
   // A plug-in's push carries the session it was made in, its answers none.
   const bool pushed = isEvent(cmd) || isPluginCmd(cmd);
   if (pushed && bound && session <= m_endDelivered.load()) {
     log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, session);
+    if (tellsStored(cmd)) m_cacheMgr.toldDropped(record);
+    return false;
+  }
+  // Its messages are left to the next login: the files closed before it
+  // got here.
+  if (tellsStored(cmd) && !m_cacheMgr.toldHanding(record)) {
+    log(enlog_warn, "other", "event %d of files closed since dropped", cmd);
     return false;
   }
   return true;
 }
 
-void logicMgr::delivered(unsigned short cmd, const void* data, unsigned int len) {
-  if (cmd != logic_cmd_unReadmsgList && cmd != logic_cmd_devicemsgList) return;
+bool logicMgr::tellsStored(unsigned short cmd) {
+  return cmd == logic_cmd_msgStore || cmd == logic_cmd_unReadmsgList ||
+         cmd == logic_cmd_devicemsgList;
+}
+
+void logicMgr::delivered(unsigned short cmd, const void* data, unsigned int len,
+                         bool reached) {
+  if (!tellsStored(cmd)) return;
   if (data == nullptr || len < sizeof(innerMsg)) return;
-  // A pull's event that tells of messages: the file takes its told
+  // An event that tells of stored messages: the file takes its told
   // position once the callback returned, so that it never says more than
   // the host got, whatever ends the process.
   const innerMsg* msg = static_cast<const innerMsg*>(data);
+  if (!reached) {
+    m_cacheMgr.toldDropped(msg->pData);
+    return;
+  }
   const bool bound = msg->session != 0 && msg->session != innerMsg::kNoWaiter;
   workSession::scope work(bound ? msg->session : 0);
   m_cacheMgr.toldDelivered(msg->pData);

@@ -163,13 +163,20 @@ class logicMgr : public IlogicMgr {
   // Whether a host-bound message (its payload and length) may reach the
   // host, on the thread that delivers it: not the mark of a session's end
   // (taken note of here), nor an event of a session whose end came before
-  // it in the ring - the end's answers (a logout's) go ahead of it (logged).
-  // Everything else may.
+  // it in the ring - the end's answers (a logout's) go ahead of it - nor an
+  // event that tells of stored messages (39, 56, 57) whose user's files
+  // closed since it was posted (cacheMgr::toldHanding: the next login
+  // tells them); both logged. Everything else may.
   bool deliverable(unsigned short cmd, const void* data, unsigned int len);
   // The host's callback returned from cmd (data: its innerMsg), on the
-  // thread that delivered it: after an event that tells of messages the
-  // file takes what it told (cacheMgr::toldDelivered).
-  void delivered(unsigned short cmd, const void* data, unsigned int len);
+  // thread that delivered it, or reached: false when there was none (a
+  // callback detached at the process's exit). After an event that tells
+  // of messages the file takes what it told (cacheMgr::toldDelivered), or
+  // leaves it to the next login when the host did not get it
+  // (cacheMgr::toldDropped).
+  void delivered(unsigned short cmd, const void* data, unsigned int len, bool reached);
+  // The events that tell the host of stored messages (39, 56, 57).
+  static bool tellsStored(unsigned short cmd);
   // Whether cmd is an event: a number the host never sends.
   static bool isEvent(unsigned short cmd);
   // Whether cmd is a plug-in's: numbered above every task of the engine.

@@ -263,11 +263,18 @@ bool logicMgr::notify_msgStore(void* data, unsigned int len, bool sync) {
   // The host sees the message once it is stored, and only when it is new
   // to the host (not stored, or told, before): a message whose batch is
   // not stored reaches it with the pull that stores it, counted there.
-  auto tell = [this, msg = std::move(msg), sync] {
-    if (auto* event = takeEvent<resp_msgBean>(this, logic_cmd_msgStore)) {
-      event->msg = msg;
-      sendResponse(logic_cmd_msgStore, event, sync);
+  // Its told position reaches the file once the event reached the host
+  // (the tickets it carries); once the files close it is not posted, and
+  // the next login tells the message.
+  auto tell = [this, msg = std::move(msg), sync](const std::vector<int64>& tickets) {
+    auto* event = takeEvent<resp_msgBean>(this, logic_cmd_msgStore);
+    if (event == nullptr) return;
+    if (!m_cacheMgr.toldPending(event, tickets)) {
+      m_pCli->freeCmdata(logic_cmd_msgStore, event, false);
+      return;
     }
+    event->msg = msg;
+    sendResponse(logic_cmd_msgStore, event, sync);
   };
   // The mention list goes with the message, so a mention sets its mark.
   std::vector<int64> mentioned(m->relatedUsers.begin(), m->relatedUsers.end());

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -244,23 +245,33 @@ TEST_F(MessageTest, AMarkTheFileRefusesTakesItsMessageBack) {
   EXPECT_EQ(marks(kPeer).maxCansetReaded, 6);
 }
 
-// The pull's events and the told positions they leave for the file once
-// their callbacks returned.
+// The events that tell the host of stored messages and the told positions
+// they leave for the file once their callbacks returned.
 class ToldTest : public MessageTest {
  protected:
   static constexpr int kEvents = 10;
-  // What the events tell, above what the stored rows told already.
+  // The message each event tells of.
   static constexpr int64 kUpTo = 20;
 
   void SetUp() override {
     MessageTest::SetUp();
-    for (int i = 0; i < kEvents; ++i) {
-      st_dbMessageBean m = message(target(i), 10, target(i));
-      ASSERT_TRUE(cache.insertMessage(target(i), m, nullptr));
-      cache.toldPending(&events[i], target(i), kUpTo);
-    }
+    for (int i = 0; i < kEvents; ++i) ASSERT_TRUE(push(target(i), kUpTo, 0, &events[i]));
   }
   static int64 target(int i) { return kPeer + i; }
+  // Stores a pushed message of target and posts its event as event (not
+  // posted when the files are closing).
+  bool push(int64 t, int64 id, int64 late, const void* event) {
+    st_dbMessageBean m = message(t, id, t, late);
+    return cache.insertMessage(t, m, nullptr,
+                               [this, event](const std::vector<int64>& tickets) {
+                                 posted[event] = cache.toldPending(event, tickets);
+                               });
+  }
+  // The host's callback got the event and returned.
+  void deliver(const void* event) {
+    ASSERT_TRUE(cache.toldHanding(event));
+    cache.toldDelivered(event);
+  }
   int64 toldInFile(int64 t) {
     int64 told = -1;
     onFiles([&] {
@@ -283,7 +294,91 @@ class ToldTest : public MessageTest {
   }
 
   int events[kEvents] = {};
+  std::map<const void*, bool> posted;
 };
+
+// A pushed message is stored, marked and committed before its event goes:
+// the file says the host has it only once the event's callback returned,
+// so that a process that ends in between leaves it to the next login.
+TEST_F(ToldTest, APushedMessageIsToldInTheFileOnlyOnceItsEventReachedTheHost) {
+  EXPECT_TRUE(posted[&events[0]]);
+  EXPECT_EQ(marks(target(0)).maxCansetReaded, kUpTo);
+  EXPECT_EQ(toldInFile(target(0)), 0);
+  deliver(&events[0]);
+  ASSERT_TRUE(onFiles([] { return true; }));
+  EXPECT_EQ(toldInFile(target(0)), kUpTo);
+  EXPECT_EQ(toldInFile(target(1)), 0);
+}
+
+// The file's position follows what the host got in the order it got it:
+// an event that overtakes one stored before it (another thread posted it
+// first) never covers the earlier one's messages; messages stored new below
+// what the host got (a hole filled) take the position back with their
+// rows until their event arrives; and a message taken back with its task
+// holds nothing back.
+TEST_F(ToldTest, TheFilesPositionNeverCoversMessagesWhoseEventsAreOnTheirWay) {
+  const int64 t = target(0);
+  int later = 0;
+  ASSERT_TRUE(push(t, kUpTo + 1, kUpTo, &later));
+  deliver(&later);
+  ASSERT_TRUE(onFiles([] { return true; }));
+  EXPECT_LT(toldInFile(t), kUpTo);
+  deliver(&events[0]);
+  ASSERT_TRUE(onFiles([] { return true; }));
+  EXPECT_EQ(toldInFile(t), kUpTo + 1);
+
+  // A message beyond a hole the host got, then the hole's messages.
+  const int64 hole = kUpTo + 5;
+  int beyond = 0;
+  ASSERT_TRUE(push(t, hole + 1, hole, &beyond));
+  deliver(&beyond);
+  ASSERT_TRUE(onFiles([] { return true; }));
+  EXPECT_EQ(toldInFile(t), hole + 1);
+  int filled[4] = {};
+  for (int64 id = kUpTo + 2; id <= hole; ++id)
+    ASSERT_TRUE(push(t, id, id - 1, &filled[id - kUpTo - 2]));
+  EXPECT_EQ(marks(t).maxCansetReaded, hole + 1);
+  EXPECT_EQ(toldInFile(t), kUpTo + 1);
+  for (int& e : filled) deliver(&e);
+  ASSERT_TRUE(onFiles([] { return true; }));
+  EXPECT_EQ(toldInFile(t), hole + 1);
+
+  // A message whose row the file refuses: its task is taken back.
+  ASSERT_TRUE(onFiles([&] {
+    return cache.getDbUtils()->excuteNonQuery(
+        "create trigger refuseRow before update of maxCansetReaded on im_msgHelper "
+        "when new.maxCansetReaded = 40 begin select raise(abort, 'refused'); end");
+  }));
+  int refused = 0;
+  int after = 0;
+  {
+    msgStoreBatch batch(cache);
+    ASSERT_TRUE(push(t, 40, hole + 1, &refused));
+    ASSERT_TRUE(push(t, 42, 41, &after));
+    EXPECT_FALSE(batch.end());
+  }
+  EXPECT_EQ(posted.count(&refused), 0u);
+  deliver(&after);
+  ASSERT_TRUE(onFiles([] { return true; }));
+  EXPECT_EQ(toldInFile(t), 42);
+}
+
+// Whatever closes the files keeps what the host got: an event in the
+// callback at the close is told in the file, one still on its way is never
+// shown and is left to the next login, and no event is posted once the
+// files close.
+TEST_F(ToldTest, AClosedFileKeepsWhatTheHostGotAndLeavesTheRestToTheNextLogin) {
+  deliver(&events[0]);
+  ASSERT_TRUE(cache.toldHanding(&events[1]));
+  cache.unInitDb();
+  cache.toldDelivered(&events[1]);
+  EXPECT_FALSE(cache.toldHanding(&events[2]));
+  EXPECT_FALSE(cache.toldPending(&events[3], {}));
+  signIn(kMe);
+  EXPECT_EQ(toldInFile(target(0)), kUpTo);
+  EXPECT_EQ(toldInFile(target(1)), kUpTo);
+  for (int i = 2; i < kEvents; ++i) EXPECT_EQ(toldInFile(target(i)), 0) << i;
+}
 
 // Events delivered back to back while the store is busy: their told
 // positions go into the file with the store's next group, not in a
@@ -304,7 +399,7 @@ TEST_F(ToldTest, PositionsOfEventsDeliveredBackToBackShareTheStoresCommits) {
   // The delivering thread goes on while the store is busy (a bound far
   // above the time it takes, only reached when it waits for the store).
   auto delivered = std::async(std::launch::async, [&] {
-    for (int i = 0; i < kEvents; ++i) cache.toldDelivered(&events[i]);
+    for (int i = 0; i < kEvents; ++i) deliver(&events[i]);
   });
   EXPECT_EQ(delivered.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   released.set_value();
@@ -323,7 +418,7 @@ TEST_F(ToldTest, APositionOutlivesTheGroupThatFailedToCommitIt) {
   {
     imtest::commitFail failing(cache.getDbUtils());
     failing.failNext(1);
-    cache.toldDelivered(&events[0]);
+    deliver(&events[0]);
     ASSERT_TRUE(onFiles([] { return true; }));
     EXPECT_EQ(failing.failed(), 1);
   }

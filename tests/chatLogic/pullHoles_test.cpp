@@ -441,6 +441,21 @@ const holeRow kHoleRows[] = {
        t.push(first);
        t.readAll(kPeer2);
      }},
+    {"ANewConversationsGapPullWhoseRoundIsNotStored",
+     {kPeer2},
+     [](pullHoles& t) {
+       // The first message names one the device never stored; the round
+       // of the pull it asks for does not commit: the mark does not start
+       // over what that round was to store.
+       t.base[kPeer2] = 0;
+       t.server.add(kPeer2, 5);
+       t.server.atCursors = [&t] {
+         t.server.atCursors = nullptr;
+         t.failCommits(1);
+       };
+       t.push(t.server.add(kPeer2));
+       t.readAll(kPeer2);
+     }},
     {"ABatchFailingUntilTheFileRecoversIsRepairedByTime",
      {kPeer},
      [](pullHoles& t) {
@@ -816,6 +831,42 @@ TEST_F(pullHoles, ANewConversationsFirstPushNamingAPredecessorWaitsForThePull) {
   server.add(kPeer2, 5);  // missed
   push(server.add(kPeer2));
   verify(kPeer2);
+}
+
+// A conversation new on the device whose first message names a
+// predecessor: the host hears of the message once the pull it asks for is
+// over, with the conversation's mark stored and the message counted
+// unread - also when the server cannot give what the message names (read
+// there), and then the mark starts at the message.
+TEST_F(pullHoles, ANewConversationsFirstPushIsToldWithItsMarkStored) {
+  const struct {
+    const char* name;
+    bool messageRead;  // the server's read mark covers the message itself
+  } cases[] = {{"its predecessor read on the server", false},
+               {"the message read on the server", true}};
+  long long target = kPeer2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++target;
+    server.add(target, 5);
+    server.readMark[target] = server.msgs[target].back().messageID;
+    // The conversation's marks in the file as its 39 reaches the host.
+    std::vector<st_dbMsgHelper> atTell;
+    client.atHost = [&](unsigned short cmd, void* record) {
+      const auto* e = static_cast<resp_msgBean*>(
+          static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record)));
+      if (cmd == logic_cmd_msgStore && e->msg.targetID == target)
+        atTell.push_back(marks(target));
+    };
+    const MessageStorageBean m = server.add(target);
+    if (c.messageRead) server.readMark[target] = m.messageID;
+    push(m);
+    client.atHost = nullptr;
+    ASSERT_EQ(atTell.size(), 1u);
+    EXPECT_EQ(atTell[0].maxCansetReaded, m.messageID);
+    EXPECT_EQ(atTell[0].maxReadedID, 0);
+    EXPECT_EQ(marks(target).maxCansetReaded, m.messageID);
+  }
 }
 
 // The server's answer to a message the user sends names no predecessor,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -180,8 +181,9 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     // (the told positions of message events, once the host has them).
     void* payload = len != 0 ? data : nullptr;
     logic->deliverable(ucmd, payload, static_cast<unsigned int>(len));
-    logic->delivered(ucmd, payload, static_cast<unsigned int>(len));
+    logic->delivered(ucmd, payload, static_cast<unsigned int>(len), true);
     void* record = len != 0 ? static_cast<innerMsg*>(data)->pData : nullptr;
+    if (atHost && record != nullptr) atHost(ucmd, record);
     answer a{ucmd, record != nullptr, 0, 0};
     std::lock_guard<std::mutex> g(m_lock);
     if (record != nullptr) {
@@ -352,6 +354,8 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
   bool noRecords = false;    // true: the pools have no response records
   bool keepRecords = false;  // true: answers' records are kept for reading
   std::vector<std::pair<unsigned short, void*>> kept;
+  // Called with each record as it reaches the host, on the posting thread.
+  std::function<void(unsigned short cmd, void* record)> atHost;
   std::string root;  // ends with "/"; user folders go below it
   std::map<int, std::string> texts;
   std::map<int, long long> numbers;

@@ -101,6 +101,15 @@ class childProcess {
   // Reads the child's lines until one is word; false when the child
   // closed its end or wrote nothing for timeoutMs.
   bool waitLine(const std::string& word, int timeoutMs = 300000) {
+    while (nextLine(timeoutMs)) {
+      if (lines.back() == word) return true;
+      last = lines.back();
+    }
+    return false;
+  }
+  // Reads the child's next line (into lines); false when the child closed
+  // its end or wrote nothing for timeoutMs.
+  bool nextLine(int timeoutMs = 300000) {
     std::string line;
     pollfd ready{m_out, POLLIN, 0};
     char c;
@@ -110,9 +119,7 @@ class childProcess {
         continue;
       }
       lines.push_back(line);
-      if (line == word) return true;
-      last = line;
-      line.clear();
+      return true;
     }
     return false;
   }

@@ -486,15 +486,17 @@ bool dbMessage::tallyRange(storedTally& t) {
     const char* which;
     int32* count;
     int64* newest;
+    int64* oldest;
   } kinds[] = {
-      {"msgID > ? and fromeUserID != ?", &t.unread, &t.newestUnread},
-      {"(msgID <= ? or fromeUserID = ?)", &t.seen, &t.newestSeen},
+      {"msgID > ? and fromeUserID != ?", &t.unread, &t.newestUnread, &t.oldestUnread},
+      {"(msgID <= ? or fromeUserID = ?)", &t.seen, &t.newestSeen, &t.oldestSeen},
   };
   for (const auto& k : kinds) {
-    const std::string text = std::string(
-                                 "select count(msgID), ifnull(max(msgID), 0) from %s "
-                                 "where msgID > ? and msgID <= ? and ") +
-                             k.which;
+    const std::string text =
+        std::string(
+            "select count(msgID), ifnull(max(msgID), 0), ifnull(min(msgID), 0) from %s "
+            "where msgID > ? and msgID <= ? and ") +
+        k.which;
     const int rows = eachRow(
         sql(text.c_str()),
         [&t](dbCommand& c) {
@@ -503,6 +505,7 @@ bool dbMessage::tallyRange(storedTally& t) {
         [&k](dbDataReader& r) {
           r.getColumnValue(0, *k.count);
           r.getColumnValue(1, *k.newest);
+          r.getColumnValue(2, *k.oldest);
         });
     if (rows < 0) return false;
   }

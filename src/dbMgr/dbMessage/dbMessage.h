@@ -63,7 +63,7 @@ const int MSG_COUNT_LOW_LEVEL = 3000;
 
 // The stored rows of a conversation after `after` up to `upTo` (eTallyRange):
 // how many are unread (above readUpTo and not sent by myID) and how many
-// seen, and the newest of each (0: none).
+// seen, and the oldest and newest of each (0: none).
 struct storedTally {
   int64 after = 0;
   int64 upTo = 0;
@@ -73,6 +73,8 @@ struct storedTally {
   int32 seen = 0;
   int64 newestUnread = 0;
   int64 newestSeen = 0;
+  int64 oldestUnread = 0;
+  int64 oldestSeen = 0;
 };
 
 class dbMessage : public dbRowStore {

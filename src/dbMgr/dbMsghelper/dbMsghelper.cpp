@@ -127,14 +127,12 @@ bool dbMsghelper::getUntold(std::vector<untold>& out) {
 
 bool dbMsghelper::setToldID(const int64& targetID, int64 msgID) {
   if (usableDb() == nullptr) return false;
-  // Forward only; the column is text by its declared type.
-  dbCommand update(m_db,
-                   "update im_msgHelper set backup2 = ? where targetID = ? and "
-                   "ifnull(cast(backup2 as integer), 0) < ?");
-  if (!update.bindParam(1, msgID) || !update.bindParam(2, targetID) ||
-      !update.bindParam(3, msgID) || !update.excute())
+  // The column is text by its declared type.
+  dbCommand update(m_db, "update im_msgHelper set backup2 = ? where targetID = ?");
+  if (!update.bindParam(1, msgID) || !update.bindParam(2, targetID) || !update.excute())
     return false;
-  if (update.changedRows() != 0) return true;
+  // Without a row nothing is told: none is added for position 0.
+  if (update.changedRows() != 0 || msgID == 0) return true;
   dbCommand add(m_db,
                 "insert or ignore into im_msgHelper(targetID,maxReadedID,maxCansetReaded,"
                 "backUp1,backup2) values(?,0,0,0,?)");

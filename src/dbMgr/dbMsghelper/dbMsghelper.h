@@ -56,8 +56,9 @@ class dbMsghelper : public dbBasic {
     int64 told = 0;
   };
   bool getUntold(std::vector<untold>& out);
-  // Moves the told position forward to msgID (never back), adding the
-  // conversation's row (without marks) when it has none.
+  // Sets the told position to msgID (back too: messages below it were
+  // stored since, new to the host), adding the conversation's row
+  // (without marks) when it has none and msgID is not 0.
   bool setToldID(const int64& targetID, int64 msgID);
   bool deleteByTarID(const int64& targetUD);
 

@@ -1,18 +1,29 @@
 // The host of the crash tests, run as a process of its own and killed
-// (SIGKILL) by the test at a point it scripts:
+// (SIGKILL) by the test at a point it scripts, or ending by itself:
 //   crashHost ROOT AREA LOGIN PASSWORD hold COUNT
 //   crashHost ROOT AREA LOGIN PASSWORD send PEER
-//   crashHost ROOT AREA LOGIN PASSWORD tell -
-// signs LOGIN in through the C interface and writes (on descriptor 3)
-// "synced" once the notification channel has come up. With hold, once the
-// host has seen COUNT pushed messages, it holds every sync of the history
-// file, so that the batch of stored messages committing then never ends;
-// the first sync held writes "held". With send, it sends one text message
-// to PEER and writes "posted" (the test holds the server's answer). With
-// tell, each message event its callback receives is written as it comes,
+//   crashHost ROOT AREA LOGIN PASSWORD tell MS
+//   crashHost ROOT AREA LOGIN PASSWORD logout MS:K
+//   crashHost ROOT AREA LOGIN PASSWORD switch MS:K:LOGIN2
+//   crashHost ROOT AREA LOGIN PASSWORD exit MS:K
+// signs LOGIN in through the C interface, writes (on descriptor 3) "signed
+// in" once the login is answered and "synced" once the notification
+// channel has come up. With hold, once the host has seen COUNT pushed
+// messages, it holds every sync of the history file, so that the batch of
+// stored messages committing then never ends; the first sync held writes
+// "held". With send, it sends one text message to PEER and writes "posted"
+// (the test holds the server's answer). With tell, logout, switch and
+// exit, each message event its callback receives is written as it comes,
 // before the callback returns: "told CMD TARGET COUNT NEWEST" (events 56
-// and 57, an entry each; event 39 with a count of 1). It then waits to be
-// killed.
+// and 57, an entry each; event 39 with a count of 1), and the callback then
+// takes MS milliseconds more ("-": none), as a host that updates a screen
+// does. With logout, switch and exit, the host waits until the callback
+// has received K message events (or the synchronisation is over, when it
+// had fewer). Then with logout it logs out (and with switch signs LOGIN2
+// in with the same password on the same client), stops the client
+// (uninitClient), writes "ended" and exits; with exit it writes "ended"
+// and exits without stopping the client, its callback perhaps still
+// running. Otherwise it waits to be killed.
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +36,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recMessage.h"
+#include "core/errCode.h"
 #include "core/torvane.h"
 #include "slowDisk.h"
 #include "support/hostLoginRequest.h"
@@ -37,6 +49,9 @@ std::atomic<long> g_messages{0};
 std::atomic<long> g_holdAt{0};
 std::atomic<bool> g_polling{false};
 std::atomic<bool> g_tell{false};
+// The callback's time per message event, and the message events it got.
+std::atomic<int> g_callbackMs{0};
+std::atomic<long> g_told{0};
 
 // The test reads these lines on descriptor 3.
 void say(const char* line) {
@@ -59,7 +74,12 @@ void tell(unsigned short cmd, void* record) {
     auto* list = static_cast<resp_msgList*>(static_cast<_sdkcmd_base*>(record));
     for (const st_ureadMsgList& e : list->msglist)
       told(cmd, e.msg.targetID, e.unReadCnt, e.msg.messageID);
+  } else {
+    return;
   }
+  if (g_callbackMs.load() > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_callbackMs.load()));
+  ++g_told;
 }
 
 class host : public imMsgCallBack {
@@ -83,34 +103,85 @@ bool post(int id, long long peer) {
   return sendRequest(id, logic_cmd_sendMessage, &req, sizeof(req), nullptr) > 0;
 }
 
+// Waits until done() holds; false past a bound far above any login's time
+// (a hang).
+template <class Done>
+bool waitFor(Done done) {
+  for (int waited = 0; !done(); waited += 10) {
+    if (waited > 300000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Signs login in on client id; true when answered with code 0. A login
+// within the logins' shortest interval of the one before is asked again.
+bool signIn(int id, const std::string& login, const char* password, const char* area) {
+  req_LoginParamBean req =
+      imtest::hostLoginRequest(login.c_str(), password, area, "crash host");
+  resp_LoginResultBean resp;
+  for (int tries = 0;; ++tries) {
+    resp.code = 0;
+    const bool answered = sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) > 0;
+    if (answered && resp.code == err_sdk_tooOften && tries < 100) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    if (answered && resp.code == 0) return true;
+    say(("login failed: " + std::to_string(resp.code)).c_str());
+    return false;
+  }
+}
+
+// Once the callback got `at` message events (or the notification channel
+// came up: the synchronisation told all it had), exits the process (exit),
+// or logs out (logout, switch) and signs other in when given (an account
+// switch on the client), then stops the client.
+int endSession(int id, long at, const std::string& other, char** argv) {
+  if (!waitFor([at] { return g_told.load() >= at || g_polling.load(); })) say("not reached");
+  const std::string mode = argv[5];
+  if (mode == "exit") {
+    say("ended");
+    std::exit(0);
+  }
+  resp_commonResult resp;
+  sendRequest(id, logic_cmd_logout, nullptr, 0, &resp);
+  if (!other.empty() && !signIn(id, other, argv[4], argv[2])) return 7;
+  uninitClient(id);
+  say("ended");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 7 ? argv[5] : "";
-  if ((mode != "hold" && mode != "send" && mode != "tell") || !slowdisk::install()) {
+  const bool ends = mode == "logout" || mode == "switch" || mode == "exit";
+  if ((mode != "hold" && mode != "send" && mode != "tell" && !ends) || !slowdisk::install()) {
     say("no arguments or no disk");
     return 2;
   }
   if (mode == "hold") g_holdAt.store(std::atol(argv[6]));
-  g_tell.store(mode == "tell");
+  g_tell.store(mode == "tell" || ends);
+  // MS[:K[:LOGIN2]]
+  const std::string arg = argc == 7 ? argv[6] : "";
+  const size_t first = arg.find(':');
+  const size_t second = first == std::string::npos ? first : arg.find(':', first + 1);
+  if (g_tell.load()) g_callbackMs.store(std::atoi(arg.c_str()));
+  const long endAt = first != std::string::npos ? std::atol(arg.c_str() + first + 1) : 0;
+  const std::string other = second != std::string::npos ? arg.substr(second + 1) : "";
   host callback;
   const int id = initClient(argv[1], &callback);
   if (id <= 0) {
     say("no client");
     return 3;
   }
-  req_LoginParamBean req = imtest::hostLoginRequest(argv[3], argv[4], argv[2], "crash host");
-  resp_LoginResultBean resp;
-  if (sendRequest(id, logic_cmd_login, &req, sizeof(req), &resp) <= 0 || resp.code != 0) {
-    say(("login failed: " + std::to_string(resp.code)).c_str());
-    return 4;
-  }
-  for (int waited = 0; !g_polling.load(); waited += 10) {
-    if (waited > 60000) {
-      say("no notification channel");
-      return 5;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!signIn(id, argv[3], argv[4], argv[2])) return 4;
+  say("signed in");
+  if (ends) return endSession(id, endAt, other, argv);
+  if (!waitFor([] { return g_polling.load(); })) {
+    say("no notification channel");
+    return 5;
   }
   say("synced");
   if (mode == "send") {
