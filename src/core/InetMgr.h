@@ -16,8 +16,8 @@ class InetMgr {
   // number without a route, or when the transport failed. Plug-ins are
   // offered the call first and see every completed call afterwards.
   virtual bool sendRequst(unsigned short cmd, void* request, void* result) = 0;
-  // Starts the notification channel, only while signed in online and not
-  // switched off by the host.
+  // Starts the notification channel, only while signed in online, with no
+  // login under way, and not switched off by the host.
   virtual bool startNotify() = 0;
   virtual void stopNotify() = 0;
   // Time of the last heartbeat of the notification channel, in the time
@@ -40,8 +40,9 @@ class InetMgr {
   // Hands out and takes back the notification record of a type.
   virtual void* getNotifyData(unsigned short type) = 0;
   virtual void freeNotifyData(unsigned short type, void* record) = 0;
-  // The signed-in session ended: the notification channel stops, nothing
-  // of it reports any more, and with tell the host hears event 109 with
+  // The signed-in session ended, or a login is about to replace the
+  // server's session: the notification channel stops, nothing of it
+  // reports or posts any more, and with tell the host hears event 109 with
   // type -1 now, whatever it was told before.
   virtual void stopForSessionEnd(bool tell) = 0;
 

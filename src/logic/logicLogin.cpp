@@ -259,6 +259,11 @@ logicMgr::loginRun logicMgr::callLogin(req_LoginParamBean& request,
                                        resp_LoginResultBean& response, bool passwordAllowed) {
   loginRun run;
   m_pCli->setNetStat(enetState_loging);
+  // The server ends the session a login replaces when it answers: a
+  // channel still polling for that session is retired before the call, so
+  // that nothing it hears of that end (error 1101) reaches the session
+  // signed in now. No channel starts while the login runs.
+  net()->stopForSessionEnd(false);
   log(enlog_trace, "auth", "this = %d login2......　area = %s user = %s",
       m_pCli->getClientID(), request.area.c_str(), request.user.c_str());
   m_deviceType.store(request.device_type);

@@ -45,8 +45,8 @@ void apNotifyClientHandler::expectCursor(int64_t cursor) {
   m_expected = cursor;
 }
 
-void apNotifyClientHandler::waitWhile(std::function<bool()> keepWaiting) {
-  m_keepWaiting = std::move(keepWaiting);
+void apNotifyClientHandler::currentWhile(std::function<bool()> current) {
+  m_current = std::move(current);
 }
 
 void apNotifyClientHandler::leftOutWhen(std::function<bool()> leftOut) {
@@ -110,13 +110,27 @@ bool apNotifyClientHandler::post(const Value& value) {
   msg.len = imsdk::notifyRecords::length(Type);
   msg.session = m_loginSession;
   imsdk::IdispatchMgr* dispatch = m_pClient->getDispatchMgr();
-  uint64_t waited = 0;
+  if (dispatch == nullptr) {
+    imsdk::notifyRecords::release(Type, record);
+    log(imsdk::enlog_err, "notify %d not posted (no dispatcher)", Type);
+    return false;
+  }
   // The channel copies the innerMsg and from then on owns the record; a
-  // refusal means its ring is full (or it has stopped): wait for a slot
-  // while the owner runs.
-  while (dispatch != nullptr &&
-         dispatch->sendtoNotifyer(static_cast<short>(Type), &msg, msg.size(), false, 0) == 0) {
-    if (!keepWaiting()) {
+  // refusal means its ring is full (or it has stopped).
+  auto send = [&] {
+    return dispatch->sendtoNotifyer(static_cast<short>(Type), &msg, msg.size(), false, 0) != 0;
+  };
+  uint64_t waited = 0;
+  for (;;) {
+    notifyChannel::offer sent = notifyChannel::offer::full;
+    if (m_current) {
+      sent = m_pChannel->offerWhile(m_current, send);
+    } else if (send()) {
+      sent = notifyChannel::offer::posted;
+    }
+    if (sent == notifyChannel::offer::posted) break;
+    // A slot is waited for while the owner's poll is current.
+    if (sent == notifyChannel::offer::stale || !keepWaiting()) {
       // One that was not posted is nobody's and goes back at once.
       imsdk::notifyRecords::release(Type, record);
       log(imsdk::enlog_err,
@@ -127,11 +141,6 @@ bool apNotifyClientHandler::post(const Value& value) {
     if (waited++ == 0) log(imsdk::enlog_warn, "notify channel full, waiting for a slot");
     ++m_slotWaits;
     imsdk::tools::sleep(kSlotWaitMs);
-  }
-  if (dispatch == nullptr) {
-    imsdk::notifyRecords::release(Type, record);
-    log(imsdk::enlog_err, "notify %d not posted (no dispatcher)", Type);
-    return false;
   }
   if (waited != 0) {
     log(imsdk::enlog_trace, "notify channel took the record after %llu waits",

@@ -13,11 +13,13 @@
 // log line, so the notifications behind it come; a message among such
 // answers reaches the device by the pull, which tells the host of it.
 //
-// A full "notify" channel holds the call: it waits for a slot in steps of
-// kSlotWaitMs while its owner's keep-waiting test holds (the poll that
-// follows waits with it, and the server keeps what comes after). When the
-// owner stops, the record is dropped with a log line and the cursor stays,
-// so the server delivers the notification again to the next poll.
+// A handler posts only while its owner's poll is current (a listener of
+// the channel's generation, a pull no stop has cut); a full "notify"
+// channel holds the call meanwhile: it waits for a slot in steps of
+// kSlotWaitMs (the poll that follows waits with it, and the server keeps
+// what comes after). When the owner stops, the record is dropped with a
+// log line and the cursor stays, so the server delivers the notification
+// again to the next poll.
 //
 // Deliveries of one channel are claimed one at a time (notifyChannel::
 // claimDelivery): an answer whose poll carried a cursor that another
@@ -108,9 +110,12 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   // fed by hand) deliveries are still claimed one at a time, but not
   // compared.
   void expectCursor(int64_t cursor);
-  // How long a post may wait for a slot of the full "notify" channel: while
-  // keepWaiting() holds. Without it a post is tried once.
-  void waitWhile(std::function<bool()> keepWaiting);
+  // While current() holds the polls are their channel's: a post is made
+  // only then (the test and the post are one step, notifyChannel::
+  // offerWhile, so nothing follows a stop of the listener or pull), and it
+  // waits for a slot of the full "notify" channel only then. Without it a
+  // post is tried once.
+  void currentWhile(std::function<bool()> current);
   // Whether the answer now being handled came without its long texts.
   void leftOutWhen(std::function<bool()> leftOut);
 
@@ -140,7 +145,7 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   // dropped (delivered already, or the owner stopped while another
   // delivery was under way).
   bool claim(int64_t id);
-  bool keepWaiting() const { return m_keepWaiting && m_keepWaiting(); }
+  bool keepWaiting() const { return m_current && m_current(); }
   void log(imsdk::enlogLvl level, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
 
@@ -150,7 +155,7 @@ class apNotifyClientHandler : virtual public APNotifyIf {
   unsigned int m_loginSession;
   bool m_hasExpected;
   int64_t m_expected;
-  std::function<bool()> m_keepWaiting;
+  std::function<bool()> m_current;
   std::function<bool()> m_leftOut;
   uint64_t m_posted;
   uint64_t m_slotWaits;

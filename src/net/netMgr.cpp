@@ -334,6 +334,9 @@ bool netMgr::startNotify() {
   CLockHelper guard(&m_notifyLock, true);
   IlogicMgr* logic = m_pClient->getLogicMgr();
   if (logic == nullptr || logic->getLoginMode() != enLogin_onLine) return false;
+  // A login under way replaces the server's session (it retired the
+  // channel under this lock): a start now would poll for the one it ends.
+  if (m_pClient->getNetStat() == enetState_loging) return false;
   if (m_ManualStop.load()) {
     m_pClient->loglog(enlog_err, enlogm_comm, "other", "m_ManualStop startNotify false");
     return false;

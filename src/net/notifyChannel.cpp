@@ -305,6 +305,13 @@ int64 notifyChannel::getNoftifyID() {
   return m_notifyID;
 }
 
+notifyChannel::offer notifyChannel::offerWhile(const std::function<bool()>& current,
+                                               const std::function<bool()>& send) {
+  CLockHelper run(&m_runLock, true);
+  if (!current()) return offer::stale;
+  return send() ? offer::posted : offer::full;
+}
+
 int64 notifyChannel::getLastHBTime() {
   CLockHelper guard(&m_hbLock, true);
   return m_lastHBTime;
@@ -384,7 +391,8 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
     log(enlog_trace, "pull_msg_notify_size = %lld", static_cast<long long>(count));
     if (count == -1) {
       IClient* c = client();
-      if (c->getNetStat() != enetState_loging) {
+      // Unless a login replaced the session meanwhile (it stopped the pull).
+      if (m_stopRequests.load() == stopSeen && c->getNetStat() != enetState_loging) {
         c->setNetStat(enetState_ReLogin);
         c->getLogicMgr()->reConnect();
       }
@@ -406,6 +414,9 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
     handler.attach(this, target.sessionID, client());
     IlogicMgr* logic = client()->getLogicMgr();
     handler.stampWith(logic != nullptr ? logic->loginSession() : 0);
+    // A login that replaced the session stopped the pull first: the loss
+    // it reports is then that login's own doing.
+    handler.currentWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
     handler.postError(err_sessionLost);
   }
   log(enlog_trace, "fin pullNotifyMsg.notifyID = %lld",
@@ -437,8 +448,9 @@ bool notifyChannel::pullNotifyMsg(const pullTarget& target, int rounds, uint64_t
     handler->attach(this, target.sessionID, client());
     IlogicMgr* logic = client()->getLogicMgr();
     handler->stampWith(logic != nullptr ? logic->loginSession() : 0);
-    // A full "notify" channel holds a round until a stop is asked for.
-    handler->waitWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
+    // Until a stop is asked for the rounds post, and a full "notify"
+    // channel holds a round.
+    handler->currentWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
     handler->leftOutWhen([&conn] { return conn.answerLeftOut(); });
     APNotifyProcessor processor(handler);
     SendEmptyRequestReq req;

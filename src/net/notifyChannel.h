@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -151,6 +152,14 @@ class notifyChannel {
   // the new session's cursor); null id leaves it where it was.
   void endDelivery(int64 sessionID, const int64* id);
   int64 getNoftifyID();
+  // Posts through send while current() holds (a listener's generation, a
+  // pull's stop count): the test and the post are one step under
+  // m_runLock, which a stop takes to end a generation, so nothing a
+  // stopped listener or pull receives is posted after its stop. full:
+  // send refused (the ring is full or stopped); stale: current() failed.
+  enum class offer { posted, full, stale };
+  offer offerWhile(const std::function<bool()>& current, const std::function<bool()>& send)
+      IM_EXCLUDES(m_runLock);
   int64 getLastHBTime();
   void setLastHBTime(int64 ms);
   IClient* client();

@@ -40,9 +40,9 @@ notifyListener::notifyListener(notifyChannel& channel, const st_listenParam& par
       m_opened(false) {
   m_handler->attach(&channel, param.sessionID, channel.client());
   m_handler->stampWith(param.loginSession);
-  // A full "notify" channel holds the thread (and with it the next poll)
-  // for as long as the channel runs.
-  m_handler->waitWhile([this] { return !stopped(); });
+  // The thread posts only while its generation is the channel's, and a
+  // full "notify" channel holds it (and with it the next poll) as long.
+  m_handler->currentWhile([this] { return !stopped(); });
   m_handler->leftOutWhen([this] { return m_conn && m_conn->answerLeftOut(); });
   m_processor = std::make_unique<APNotifyProcessor>(m_handler);
   m_req.__set_sessionID(param.sessionID);

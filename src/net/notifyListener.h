@@ -21,7 +21,9 @@
 // the request connection; a thread retired by a later start or by the end
 // of its session skips the report and the reset.
 // Every record the thread posts carries the login session the channel was
-// started in.
+// started in, and is posted only while the thread's generation is the
+// channel's: nothing a stopped or retired thread receives (the end of a
+// session a login replaced) reaches the "notify" worker.
 #ifndef IMSDK_NET_NOTIFYLISTENER_H
 #define IMSDK_NET_NOTIFYLISTENER_H
 

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "cmd/cmdTable.h"
@@ -34,6 +37,8 @@
 #include "net/netCmd.h"
 #include "support/apServiceHandler.h"
 #include "support/loginWorld.h"
+#include "support/quietPlugin.h"
+#include "support/waitUntil.h"
 
 namespace logintest {
 namespace {
@@ -909,6 +914,85 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, LoginStates, ::testing::ValuesIn(kScenarios)
                          [](const ::testing::TestParamInfo<scenario>& info) {
                            return std::string(info.param.name);
                          });
+
+// A plug-in of the test's own that keeps the "notify" worker in its hook at
+// the first report of a lost session (162) until letGo(); the engine then
+// handles the report as usual.
+class lostSessionHold : public imtest::quietPlugin {
+ public:
+  std::string getName() override { return "lostsessionhold"; }
+  void getCmdRange(st_msgRange& range) override { range = {650, 650}; }
+  bool onNotify(unsigned short type, void*, unsigned int) override {
+    if (type != net_notify_error) return false;
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_seen = true;
+    // A hang check far above the test's own waits.
+    m_released.wait_for(guard, std::chrono::seconds(60), [&] { return m_letGo; });
+    return false;
+  }
+  bool seen() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_seen;
+  }
+  void letGo() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_letGo = true;
+    m_released.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_released;
+  bool m_seen = false;
+  bool m_letGo = false;
+};
+
+// The network comes back and the engine signs the lost session in again:
+// the server, answering that login, ends the session it replaces, whose
+// push listener still polls. Whatever that listener hears of the end must
+// not end the new session, also when it is handled after the new session's
+// synchronisation: the login's answer is held at the server until the old
+// listener has either reported the end or left, and that report is held on
+// the "notify" worker until the synchronisation is over.
+TEST(NetworkBack, TheReplacedSessionsListenerNeverEndsTheNewSession) {
+  lostSessionHold hold;
+  loginFlow f;
+  struct letGoAtTheEnd {
+    lostSessionHold& hold;
+    ~letGoAtTheEnd() {
+      hold.letGo();
+      worldServer().script().clear("login_im");
+      worldServer().script().letGo();
+    }
+  } atTheEnd{hold};
+  ASSERT_TRUE(f.client->getPluginSlot()->regPlugin(&hold));
+  expectSignedIn(f, f.login(80), 80);
+  ASSERT_TRUE(f.waitSynced());
+  const size_t logins = f.host.of(logic_cmd_login).size();
+  const size_t quits = f.logged("notify quit!!!!");
+  imtest::callRule answerLater;
+  answerLater.times = 1;
+  answerLater.afterRun = true;
+  worldServer().script().hold("login_im", answerLater);
+  int off = 0;
+  int on = 1;
+  ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
+  ASSERT_EQ(setConfig(f.id, cfg_netStatus, &on), 1);
+  clockOffset::advance(30000);
+  ASSERT_TRUE(imtest::waitUntil(
+      [&] { return hold.seen() || f.logged("notify quit!!!!") > quits; }, kWaitMs));
+  worldServer().script().letGo();
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
+  EXPECT_EQ(f.host.of(logic_cmd_login)[logins].code, 0);
+  ASSERT_TRUE(f.waitLoginsDone());
+  ASSERT_TRUE(imtest::waitUntil([&] { return !f.logic()->isUpdateData(); }, kWaitMs));
+  hold.letGo();
+  // Returns once everything queued on "notify" before it has run.
+  f.client->getDispatchMgr()->sendtoNotifyer(net_cmd_max - 1, nullptr, 0, true, 0);
+  EXPECT_EQ(f.state(), enetState_Worker);
+  EXPECT_EQ(userProfileCode(f, 81), 0);
+  EXPECT_EQ(recentContactsCode(f), 0);
+}
 
 // A server of the test's own, which it may stop and bring back, with the
 // accounts alice and bob; a flow's logins address it.

@@ -265,7 +265,7 @@ TEST_F(apNotifyClientHandlerTest, AFullChannelHoldsTheCallWhileTheOwnerRuns) {
     const int linesBefore = client.countLogged("not posted");
     auto handler = std::make_shared<apNotifyClientHandler>();
     handler->attach(&channel, 0, &client);
-    if (c.ownerChecks > 0) handler->waitWhile([&] { return checks++ < c.ownerChecks; });
+    if (c.ownerChecks > 0) handler->currentWhile([&] { return checks++ < c.ownerChecks; });
     APNotifyProcessor processor(handler);
     auto buffer = std::make_shared<TMemoryBuffer>();
     auto protocol = std::make_shared<TBinaryProtocol>(buffer);
