@@ -432,8 +432,13 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     }
   }
   short channelCmd = static_cast<short>(cmd);
-  // A record that was made travels, whatever length the host gave.
-  bool payload = msg.len != 0 || msg.pData != nullptr;
+  // The command carries the session it is sent in (0 while no user's files
+  // are open) from here on: the plug-ins' "request" stage answers one whose
+  // session has ended as cancelled instead of passing it on.
+  msg.session = client->logicManager()->boundSession();
+  // A record that was made travels, whatever length the host gave; a
+  // plug-in's command travels with its session also without one.
+  bool payload = msg.len != 0 || msg.pData != nullptr || cmd > kHighestEngineCmd;
   int posted = payload ? client->sendtoRequest(channelCmd, &msg, msg.size(), false, 0)
                        : client->sendtoRequest(channelCmd, nullptr, 0, false, 0);
   if (posted == 0) {

@@ -112,6 +112,10 @@ class logicMgr : public IlogicMgr {
   enLoginMode getLoginMode() override { return m_loginMode.load(); }
   bool isUpdate() override { return m_bUpdate.load(); }
   unsigned int loginSession() override { return m_session.load(); }
+  // The session a host command posted now belongs to: the current one
+  // while a user's files are open, none otherwise (a command that passes
+  // the login gate signed out runs whenever it comes).
+  unsigned int boundSession();
   // Posts an internal task (161..170) with its plain payload to "other",
   // owned by the session of the work that makes it, or by the one signed
   // in now when no work does; the owner rides behind the payload, whose
@@ -400,10 +404,6 @@ class logicMgr : public IlogicMgr {
   // of the ended session still in the making go out now, as cancelled
   // (sessionAnswers). The calling thread goes on bound to none.
   void nextSession();
-  // The session a host command posted now belongs to: the current one
-  // while a user's files are open, none otherwise (a command that passes
-  // the login gate signed out runs whenever it comes).
-  unsigned int boundSession();
   // Ends the transfers of every session but the current one: they abort
   // and answer err_sdk_cancle.
   void endSessionTransfers();

@@ -80,11 +80,22 @@ bool pluginRequest::forward(postFunc post, int index, void* data, unsigned int l
   // cancelled when that session ends first).
   innerMsg copy;
   if (len != 0 && data != nullptr) copy = *static_cast<innerMsg*>(data);
-  copy.session = plugin()->sendingSession();
-  if ((slot->*post)(static_cast<short>(cmd), &copy, copy.size(), false) != 0) return true;
-  // Nothing runs the command now: the host answers it as it answers its
-  // own that meet a full or stopped channel, and gives its record back.
-  slot->refuseUnposted(cmd, &copy, static_cast<unsigned int>(copy.size()));
+  const zuj_plugin::forwarded sent = plugin()->forwardInSession(copy, [&] {
+    return (slot->*post)(static_cast<short>(cmd), &copy, copy.size(), false) != 0;
+  });
+  switch (sent) {
+    case zuj_plugin::forwarded::posted: return true;
+    case zuj_plugin::forwarded::ended:
+      plugin()->log(imsdk::enlog_warn, "msg %d of an ended session (%u) refused on request",
+                    cmd, copy.session);
+      plugin()->refuseEnded(cmd, data, len);
+      break;
+    case zuj_plugin::forwarded::refused:
+      // Nothing runs the command now: the host answers it as it answers its
+      // own that meet a full or stopped channel, and gives its record back.
+      slot->refuseUnposted(cmd, &copy, static_cast<unsigned int>(copy.size()));
+      break;
+  }
   return false;
 }
 

@@ -312,7 +312,7 @@ bool zuj_plugin::initDbs(bool withKey) {
   std::string key = withKey ? m_slot->getDbKey() : std::string();
   // Work of the files open so far stops at its next check, also while the
   // step under way finishes.
-  m_filesSession.store(0);
+  endFilesSession();
   // What the opening posts to the host (the stored rooms) goes once both
   // locks are free.
   imsdk::reponseOutbox outbox;
@@ -353,7 +353,7 @@ void zuj_plugin::closeConnections() {
 
 void zuj_plugin::closeUserDbs() {
   // Refused as signed out from now on; the command running finishes first.
-  m_filesSession.store(0);
+  endFilesSession();
   imsdk::reponseOutbox outbox;
   CLockHelper files(&m_filesLock, true);
   CLockHelper guard(&m_userLock, true);
@@ -364,9 +364,20 @@ void zuj_plugin::closeUserDbs() {
 
 bool zuj_plugin::hasUserDbs() { return m_zujDb.isOpen(); }
 
-unsigned int zuj_plugin::sendingSession() {
+zuj_plugin::forwarded zuj_plugin::forwardInSession(innerMsg& msg,
+                                                   const std::function<bool()>& post) {
+  CLockHelper sending(&m_sendLock, true);
   const unsigned int files = m_filesSession.load();
-  return files != 0 && m_slot != nullptr && files == m_slot->loginSession() ? files : 0;
+  const unsigned int now =
+      files != 0 && m_slot != nullptr && files == m_slot->loginSession() ? files : 0;
+  if (msg.session != 0 && msg.session != now) return forwarded::ended;
+  msg.session = now;
+  return post() ? forwarded::posted : forwarded::refused;
+}
+
+void zuj_plugin::endFilesSession() {
+  CLockHelper sending(&m_sendLock, true);
+  m_filesSession.store(0);
 }
 
 bool zuj_plugin::admit(unsigned short cmd, void* data, unsigned int len,

@@ -8,6 +8,7 @@
 #define IMSDK_PLUGIN_ZUJ_PLUGIN_H
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +20,7 @@
 #include "core/CLocker.h"
 #include "core/IPlugin.h"
 #include "core/IPluginSlot.h"
+#include "core/innerMsg.h"
 #include "plugin/recTask.h"
 #include "plugin/zujConnection.h"
 #include "plugin/zujFeatures.h"
@@ -146,12 +148,23 @@ class zuj_plugin : public IPlugin {
   bool hasUserDbs();
   // The engine's login session the user's files were opened in (the one
   // current then); 0 while none are open. A command carries the session
-  // it was sent in (innerMsg::session, sendingSession) and runs only in
+  // it was sent in (innerMsg::session, forwardInSession) and runs only in
   // the files of that session; a push carries it too.
   unsigned int filesSession() { return m_filesSession.load(); }
-  // The stamp of a command forwarded now: the files' session while it is
-  // the engine's current one, else 0 (sent signed out).
-  unsigned int sendingSession();
+  // Posts a command the "request" stage forwards, whose msg.session is the
+  // session the host sent it in (0: signed out, or not known): stamped
+  // with the files' session while it is the engine's current one, else 0.
+  // The stamp and post() are one step against the end of the files'
+  // session (closeUserDbs and initDbs end it under the same lock), so that
+  // the end's withdrawal of the session's queued commands finds what was
+  // posted. ended, with nothing posted, when the session the host sent it
+  // in is not the files' current one any more; refused when post() failed.
+  enum class forwarded { posted, refused, ended };
+  forwarded forwardInSession(innerMsg& msg, const std::function<bool()>& post)
+      IM_EXCLUDES(m_sendLock);
+  // Answers a command of an ended session err_sdk_cancle, as the engine
+  // answers its own, and gives its record back.
+  void refuseEnded(unsigned short cmd, void* data, unsigned int len);
   // Held while work runs in the user's files: they neither close nor
   // reopen meanwhile (initDbs and closeUserDbs take it first).
   CLocker& filesLock() IM_RETURN_CAPABILITY(m_filesLock) { return m_filesLock; }
@@ -194,9 +207,9 @@ class zuj_plugin : public IPlugin {
   // command runs no more. A command sent signed out (0) is refused once
   // its parameters are checked (pluginStage).
   bool admit(unsigned short cmd, void* data, unsigned int len, unsigned int& session);
-  // Answers a command of an ended session err_sdk_cancle, as the engine
-  // answers its own, and gives its record back.
-  void refuseEnded(unsigned short cmd, void* data, unsigned int len);
+  // No session's files are open from now on: a forward stamped with the
+  // one that ends has posted when this returns.
+  void endFilesSession() IM_EXCLUDES(m_sendLock);
   // Closes the three connections.
   void closeConnections();
   // Posts resp ({record, its size}, stamped with session) to the host's
@@ -231,6 +244,10 @@ class zuj_plugin : public IPlugin {
   // A command's run, or the opening or closing of the user's files. Lock
   // order: before m_userLock.
   CLocker m_filesLock{true};  // a turn of the plug-in's connections
+  // Held by a forward from its stamp to its post and by the end of the
+  // files' session (m_filesSession to 0): a forward stamped with a session
+  // has posted before that session's end goes on. Taken alone.
+  CLocker m_sendLock;
   std::atomic<unsigned int> m_filesSession{0};
   // Opening and closing the user's files, one at a time. Lock order:
   // before the connections' locks and the state locks above.

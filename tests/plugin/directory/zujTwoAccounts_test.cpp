@@ -320,6 +320,8 @@ const sessionEnd kSessionEnds[] = {
      }},
 };
 
+const sessionEnd& kKickOff = kSessionEnds[1];
+
 void PrintTo(const sessionEnd& s, std::ostream* os) { *os << s.name; }
 
 class ZujTwoAccounts : public ::testing::TestWithParam<sessionEnd> {};
@@ -370,6 +372,8 @@ TEST_P(ZujTwoAccounts, ACommandQueuedWhenTheSessionEndsIsRefused) {
   ASSERT_TRUE(w.login("iso-alice"));
   w.pause("dataBase", true);
   w.postNote("queued", 61);
+  // The "request" stage has passed it on: nothing else goes to "dataBase".
+  ASSERT_TRUE(waitUntil([&] { return w.queuedOn("dataBase") >= 1; }));
   how.end(w, w.alice);
   w.session.postLogin("iso-bob", 62);
   ASSERT_TRUE(w.answered(logic_cmd_login, 62));
@@ -469,6 +473,30 @@ INSTANTIATE_TEST_SUITE_P(SessionEnds, ZujTwoAccounts, ::testing::ValuesIn(kSessi
                          [](const ::testing::TestParamInfo<sessionEnd>& info) {
                            return std::string(info.param.name);
                          });
+
+// A note still on the "request" channel when a kick-off ends alice's
+// session (an end that does not pass that channel) is answered as
+// cancelled before bob's login, which the host sent after it, and lands in
+// nobody's notes.
+TEST(ZujKickOff, ANoteStillOnTheRequestChannelIsAnsweredBeforeTheNextLogin) {
+  twoAccounts w;
+  ASSERT_TRUE(w.login("iso-alice"));
+  w.pause("dataBase", true);
+  w.pause("request", true);
+  w.postNote("queued", 64);
+  kKickOff.endHeld(w);
+  w.session.postLogin("iso-bob", 65);
+  w.pause("request", false);
+  ASSERT_TRUE(w.answered(logic_cmd_login, 65));
+  EXPECT_EQ(w.host.codeOf(logic_cmd_login, 65), 0);
+  w.pause("dataBase", false);
+  ASSERT_TRUE(w.session.loginsDone());
+
+  ASSERT_TRUE(w.answered(zuj_cmd_AddNote, 64));
+  EXPECT_LT(w.host.placeOf(zuj_cmd_AddNote, 64), w.host.placeOf(logic_cmd_login, 65));
+  EXPECT_EQ(w.host.codeOf(zuj_cmd_AddNote, 64), err_sdk_cancle);
+  EXPECT_TRUE(w.noteTitles().empty());
+}
 
 // ---- a session lost, then a login -------------------------------------------------
 
