@@ -35,6 +35,7 @@
 #include "cmd/recBuddy.h"
 #include "cmd/serverParams.h"
 #include "common/orderedFollowUp.h"
+#include "common/processWide.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
@@ -62,6 +63,11 @@ const int32 kStarBits = 0x0F;
 const int32 kAppBit = 0x1000;
 const int32 kHiddenBit = 0x2000;
 const char* const kPagePrefix = "buddy";
+
+// The cached page of a page the cache does not hold.
+struct noBuddies {
+  const std::vector<st_buddyBean> rows{};
+};
 
 std::string pageStampName(size_t page) { return kPagePrefix + std::to_string(page); }
 
@@ -443,8 +449,8 @@ class pageWalk {
     if (page == m_pages.front()) reserveMap(tub.size());
     std::sort(tub.begin(), tub.end(), cmpBuddyById);
     const size_t index = static_cast<size_t>(page - 1);
-    static const std::vector<st_buddyBean> none;
-    const std::vector<st_buddyBean>& local = index < m_cached.size() ? m_cached[index] : none;
+    const std::vector<st_buddyBean>& local =
+        index < m_cached.size() ? m_cached[index] : processWide<noBuddies>().rows;
     // Removals wait for the last page: a buddy missing from its old page
     // may be listed on a later one.
     mergeWalk(

@@ -1,6 +1,7 @@
 // The monotonic clock's test offset and the listeners of its moves; one of
 // each per copy of the utilities.
 #include "common/clockOffset.h"
+#include "common/processWide.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,10 +20,8 @@ struct listenerTable {
   std::vector<std::pair<listener, void*>> entries;
 };
 
-listenerTable& listeners() {
-  static listenerTable* table = new listenerTable;  // outlives every static sleeper
-  return *table;
-}
+// Process-wide: outlives every static sleeper.
+listenerTable& listeners() { return processWide<listenerTable>(); }
 
 void moved() {
   listenerTable& table = listeners();

@@ -4,11 +4,18 @@
 #include <cstring>
 #include <vector>
 
+#include "common/processWide.h"
+
 namespace {
 
 // One table per lead byte 0xE4..0xE9, in insertion order. Written only by
 // xxInitPinyinDB; lookups are linear, as no table exceeds a few thousand rows.
-std::vector<xxPinyinEntry> g_tables[XX_PINYIN_TABLES];
+// Process-wide: workers a stop has not ended yet may look up while the
+// process exits.
+struct pinyinTables {
+  std::vector<xxPinyinEntry> byLead[XX_PINYIN_TABLES];
+};
+std::vector<xxPinyinEntry>* const g_tables = imsdk::processWide<pinyinTables>().byLead;
 int32 g_counters[XX_PINYIN_TABLES];
 
 bool hasTable(uint8 lead) {

@@ -14,6 +14,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
 #include "common/lockLedger.h"
+#include "common/processWide.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 
@@ -55,10 +56,9 @@ SyncHelper::waiter::~waiter() { sem_destroy(&wake); }
 SyncHelper::SyncHelper() : m_clients(0), m_timeoutMs(kDefaultTimeoutMs) {}
 
 SyncHelper* SyncHelper::instance() {
-  // Never destroyed: a caller the exit-time stop releases returns through it
+  // Process-wide: a caller the exit-time stop releases returns through it
   // while the process's static objects are being destroyed.
-  static SyncHelper* const helper = new SyncHelper;
-  return helper;
+  return &processWide<SyncHelper>();
 }
 
 bool SyncHelper::waitsForAnswer(long long cmd) {

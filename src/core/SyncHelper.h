@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "common/imTypes.h"
+#include "common/processWide.h"
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
 
@@ -98,6 +99,7 @@ class SyncHelper {
 
  private:
   SyncHelper();
+  friend SyncHelper& processWide<SyncHelper>();
 
   // One synchronous caller. The fields are its shard's, under the shard's
   // lock; the semaphore is the caller's wake-up. A waiter is given back to

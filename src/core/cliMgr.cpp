@@ -6,6 +6,7 @@
 
 #include "cmd/recConfig.h"
 #include "common/lockLedger.h"
+#include "common/processWide.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "core/innerMsg.h"
@@ -16,13 +17,17 @@
 
 namespace imsdk {
 
-std::string g_rooPath;
-
 namespace {
 
-// Never destroyed: a host thread may still call in (an uninitClient racing
+// The root path the client manager keeps, set once (setRootPath).
+struct managerRoot {
+  CLocker once;
+  std::string path;
+};
+
+// Process-wide: a host thread may still call in (an uninitClient racing
 // the process's exit) after the static objects have been destroyed.
-cliMgr& g_cliMgr = *new cliMgr;
+cliMgr& g_cliMgr = processWide<cliMgr>();
 
 int intValue(void* value) { return *static_cast<int*>(value); }
 
@@ -68,6 +73,8 @@ int loginExData(sdkClient* c, st_loginExData* data) {
 }
 
 }  // namespace
+
+std::string& g_rooPath = processWide<managerRoot>().path;
 
 IClientMgr* getClientMgr() { return &g_cliMgr; }
 
@@ -214,8 +221,7 @@ void cliMgr::clear() {
 void cliMgr::setRootPath(std::string& path) {
   // Two clients may start at once; the first path stays. The path is read
   // without the lock: it is written once, before any client exists.
-  static CLocker once;
-  CLockHelper guard(&once, true);
+  CLockHelper guard(&processWide<managerRoot>().once, true);
   if (!g_rooPath.empty()) return;
   g_rooPath = textCodingIn(path.c_str());
   // "public/" first: one left wider by an earlier build is narrowed too.

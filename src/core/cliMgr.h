@@ -22,7 +22,8 @@ namespace imsdk {
 
 class sdkClient;
 
-extern std::string g_rooPath;
+// The root path the client manager keeps; never destroyed.
+extern std::string& g_rooPath;
 
 class cliMgr : public IClientMgr {
  public:

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "common/processWide.h"
 #include "common/threadSafety.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
@@ -31,9 +32,12 @@ struct loadedLib {
   pluginReleaseFunc release;
 };
 
-// Libraries by client id, in loading order, under their lock.
-CLocker g_handlerLock;
-std::map<int, std::vector<loadedLib>> mp_handler IM_GUARDED_BY(g_handlerLock);
+// Libraries by client id, in loading order, under their lock: process-wide
+// (a stop may run while the process exits).
+struct libraryTable {
+  CLocker lock;
+  std::map<int, std::vector<loadedLib>> byClient IM_GUARDED_BY(lock);
+};
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -118,18 +122,20 @@ void loadPlugin(IClient* client, std::string name, std::string& folder) {
   // themselves, and only the plug-in answers them.
   slot->setEntries(object, {entryOf<pluginAnsweredAsFunc>(handle, full + "_answeredAs"),
                             entryOf<pluginAnswerRecordFunc>(handle, full + "_answerRecord")});
-  CLockHelper guard(&g_handlerLock, true);
-  mp_handler[client->getClientID()].push_back(loadedLib{handle, name, object, release});
+  libraryTable& table = processWide<libraryTable>();
+  CLockHelper guard(&table.lock, true);
+  table.byClient[client->getClientID()].push_back(loadedLib{handle, name, object, release});
 }
 
 void releaseAllPlugins(IClient* client) {
   std::vector<loadedLib> libs;
   {
-    CLockHelper guard(&g_handlerLock, true);
-    auto found = mp_handler.find(client->getClientID());
-    if (found == mp_handler.end()) return;
+    libraryTable& table = processWide<libraryTable>();
+    CLockHelper guard(&table.lock, true);
+    auto found = table.byClient.find(client->getClientID());
+    if (found == table.byClient.end()) return;
     libs.swap(found->second);
-    mp_handler.erase(found);
+    table.byClient.erase(found);
   }
   IPluginSlot* slot = client->getPluginSlot();
   for (loadedLib& lib : libs) {

@@ -23,6 +23,7 @@
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
+#include "common/processWide.h"
 #include "common/threadSafety.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
@@ -41,12 +42,14 @@
 
 namespace imsdk {
 
+namespace {
+
 // The root path of the first initClient of the process, absolute and
 // ending in "/".
-CLocker g_rootpathLock;
-std::string g_rootpath IM_GUARDED_BY(g_rootpathLock);
-
-namespace {
+struct firstRoot {
+  CLocker lock;
+  std::string path IM_GUARDED_BY(lock);
+};
 
 const unsigned short kHighestEngineCmd = 160;  // above: plug-in commands
 
@@ -74,12 +77,13 @@ std::string absoluteRoot(const char* rootPath) {
 // the client manager keeps it from then on. Clients may start on several
 // threads at once. Empty when the first root cannot be made absolute.
 std::string firstRootPath(const char* rootPath) {
-  CLockHelper guard(&g_rootpathLock, true);
-  if (g_rootpath.empty()) {
-    g_rootpath = absoluteRoot(rootPath);
-    if (!g_rootpath.empty()) getClientMgr()->setRootPath(g_rootpath);
+  firstRoot& first = processWide<firstRoot>();
+  CLockHelper guard(&first.lock, true);
+  if (first.path.empty()) {
+    first.path = absoluteRoot(rootPath);
+    if (!first.path.empty()) getClientMgr()->setRootPath(first.path);
   }
-  return g_rootpath;
+  return first.path;
 }
 
 // A synchronous caller learns of a refusal in its record's code, as it
@@ -296,7 +300,16 @@ struct leftRunning {
   }
 };
 
+// The engine's one object destroyed at exit: its destruction is the
+// exit's stop.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
 void stopLeftRunning() { static leftRunning clients; }
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 }  // namespace
 

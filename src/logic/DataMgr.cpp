@@ -210,8 +210,11 @@ Database* DataMgr::targetStore(eDataType kind, int64 targetId, bool& recheck) {
 }
 
 DataStore* DataMgr::getSysConfig(const std::string& rootPath) {
-  static dbSysConfig sysconfig(rootPath);
-  return &sysconfig;
+  // Made by the first call, with its root path, and never destroyed, like a
+  // processWide object: a stop may still use the settings while the
+  // process exits.
+  static dbSysConfig* const sysconfig = new dbSysConfig(rootPath);
+  return sysconfig;
 }
 
 }  // namespace imsdk

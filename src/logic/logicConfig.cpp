@@ -9,6 +9,7 @@
 
 #include "aphead_types.h"
 #include "common/jsonAdapter.h"
+#include "common/processWide.h"
 #include "common/threadSafety.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -30,8 +31,10 @@ const size_t kMaxLogins = 5;
 
 // The root path given by the first set of cfg_rootpath; it only makes that
 // happen once per process.
-CLocker g_rootPathLock;
-std::string g_rootPath IM_GUARDED_BY(g_rootPathLock);
+struct settingsRoot {
+  CLocker lock;
+  std::string path IM_GUARDED_BY(lock);
+};
 
 // The settings store, or null while no root path is known (a store opened
 // then would lie in the working directory).
@@ -251,9 +254,10 @@ int getLanguage(int32& out) {
 
 int setRootPathOnce(const std::string* path) {
   {
-    CLockHelper guard(&g_rootPathLock, true);
-    if (!g_rootPath.empty() || path == nullptr || path->empty()) return 0;
-    g_rootPath = *path;
+    settingsRoot& root = processWide<settingsRoot>();
+    CLockHelper guard(&root.lock, true);
+    if (!root.path.empty() || path == nullptr || path->empty()) return 0;
+    root.path = *path;
   }
   sysdbUpdate();
   return 1;

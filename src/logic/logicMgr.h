@@ -741,9 +741,9 @@ extern logicMgr::transFunc g_logicMgrTransFunc[logic_cmd_max];
 extern logicMgr::otherFunc g_logicMgrotherFunc[inner_cmd_max];
 extern logicMgr::otherFunc g_logicMgrnotifyFunc[net_cmd_max];
 // Commands let through while not signed in (g_specMsgMap) and, unless the
-// user logged out, g_specMsgMapEx; only membership counts.
-extern std::map<unsigned short, unsigned short> g_specMsgMap;
-extern std::map<unsigned short, unsigned short> g_specMsgMapEx;
+// user logged out, g_specMsgMapEx; only membership counts. Never destroyed.
+extern std::map<unsigned short, unsigned short>& g_specMsgMap;
+extern std::map<unsigned short, unsigned short>& g_specMsgMapEx;
 
 // Prepares the process for logic managers: fills the tables above and the
 // command-record factory, seeds the C library's random generator and builds

@@ -8,6 +8,7 @@
 
 #include "cmd/cmdCatalog.h"
 #include "common/pinyin.h"
+#include "common/processWide.h"
 #include "logic/logicHandlerTemplates.h"
 #include "logic/logicMgr.h"
 
@@ -17,10 +18,14 @@ logicMgr::cmdFunc g_logicMgrcmdFunc[logic_cmd_max];
 logicMgr::transFunc g_logicMgrTransFunc[logic_cmd_max];
 logicMgr::otherFunc g_logicMgrotherFunc[inner_cmd_max];
 logicMgr::otherFunc g_logicMgrnotifyFunc[net_cmd_max];
-std::map<unsigned short, unsigned short> g_specMsgMap;
-std::map<unsigned short, unsigned short> g_specMsgMapEx;
 
 namespace {
+
+// The commands the login gate lets through (logicMgr.h).
+struct loginGateTables {
+  std::map<unsigned short, unsigned short> in;
+  std::map<unsigned short, unsigned short> ex;
+};
 
 // Command handlers written so far: X(name) for a logicMgr member `name` of
 // the form cmdFunc, named so in the catalogue.
@@ -188,6 +193,9 @@ void fillTables() {
 }
 
 }  // namespace
+
+std::map<unsigned short, unsigned short>& g_specMsgMap = processWide<loginGateTables>().in;
+std::map<unsigned short, unsigned short>& g_specMsgMapEx = processWide<loginGateTables>().ex;
 
 bool logicMgr::other_getGMfromNet(void* data, unsigned int len, bool sync) {
   return groupMembersFromNetWith<groupLogic>(data, len, sync);

@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "common/processWide.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 
@@ -70,12 +71,9 @@ struct claimTable {
   }
 };
 
-// Never destroyed: a client the host left running may still give its claim
-// up while the process exits.
-claimTable& claims() {
-  static claimTable* table = new claimTable;
-  return *table;
-}
+// Process-wide: a client the host left running may still give its claim up
+// while the process exits.
+claimTable& claims() { return processWide<claimTable>(); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509_vfy.h>
 
+#include "common/processWide.h"
 #include "common/threadSafety.h"
 #include "core/CLockHelper.h"
 #include "core/CLocker.h"
@@ -27,12 +28,9 @@ struct rootSetting {
   std::string pem IM_GUARDED_BY(lock);
 };
 
-// Never destroyed: threads of a client the host left running may still
-// open connections while the process exits.
-rootSetting& setting() {
-  static rootSetting* s = new rootSetting;
-  return *s;
-}
+// Process-wide: threads of a client the host left running may still open
+// connections while the process exits.
+rootSetting& setting() { return processWide<rootSetting>(); }
 
 struct x509Free {
   void operator()(X509* c) const { X509_free(c); }

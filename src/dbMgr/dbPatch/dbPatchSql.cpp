@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include "common/processWide.h"
 #include "dbMgr/dbCommand.h"
 #include "dbMgr/dbUtils.h"
 
@@ -84,15 +85,22 @@ std::string messageTableSql(const std::string& name) {
   return "create table " + name + kMessageCreate;
 }
 
-const std::vector<std::string>& messageColumns() {
-  static const std::vector<std::string> cols = {
+namespace {
+
+struct messageColumnList {
+  const std::vector<std::string> names = {
       "toUserID",   "fromeUserID",  "body",          "msgType",
       "msgID",      "lastMsgID",    "time_",         "burnAfterReading",
       "status",     "targetID",     "msgProperties", "year_",
       "mon",        "day_",         "limitRange",    "formate",
       "activeType", "relatedMsgID", "localID",       "relatedUsers",
       "sourceID"};
-  return cols;
+};
+
+}  // namespace
+
+const std::vector<std::string>& messageColumns() {
+  return processWide<messageColumnList>().names;
 }
 
 bool startsWith(const std::string& text, const char* prefix) {

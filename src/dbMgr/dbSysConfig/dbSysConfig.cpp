@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/ownerOnly.h"
+#include "common/processWide.h"
 #include "core/CLockHelper.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
 #include "dbMgr/dbStoreKit/dbRequestTable.h"
@@ -23,13 +24,14 @@ const char* const kCreate =
 const char* const kDefaultPhrase = "Qx7$kLm2#Rv9!Tz4&Wp8*Nc3@Hd6^Jb5%";
 const char* const kMask = "******";
 
-// Serialises the find-then-write of setSysConfig across the process. Never
-// destroyed: threads of a client the host left running may still use the
-// settings while the process exits.
-CLocker& setLock() {
-  static CLocker* lock = new CLocker;
-  return *lock;
-}
+// Serialises the find-then-write of setSysConfig across the process.
+// Process-wide: threads of a client the host left running may still use
+// the settings while the process exits.
+struct setTurn {
+  CLocker lock;
+};
+
+CLocker& setLock() { return processWide<setTurn>().lock; }
 
 const std::vector<int64>* pairArg(void* extra) {
   const std::vector<int64>* v = static_cast<const std::vector<int64>*>(extra);

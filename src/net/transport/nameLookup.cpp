@@ -2,6 +2,7 @@
 // detached thread that shares the answer, the process's count of those
 // threads and the lookups that wait for one; see nameLookup.h.
 #include "net/transport/nameLookup.h"
+#include "common/processWide.h"
 
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -78,10 +79,7 @@ struct lookupThreads {
   std::multiset<int> waiting;
 };
 
-lookupThreads& threads() {
-  static lookupThreads* t = new lookupThreads;
-  return *t;
-}
+lookupThreads& threads() { return processWide<lookupThreads>(); }
 
 // A thread has ended (or never started): every waiting lookup looks again.
 void threadEnded() {
