@@ -272,10 +272,10 @@ void detachAtExit() {
 
 // Stops the clients still running when the process exits or the library
 // is unloaded. Made by the first initClient once its client is up, so it is
-// destroyed before every object of the engine made until then (the client
-// manager, the plug-in registry and the plug-ins, the registry of
-// synchronous waits): every stop ends while they are whole. A client that a
-// host thread is stopping is left to it. A client whose callback is still
+// destroyed before every static object made until then (the host's, the
+// libraries'): every stop ends while they are whole, and the engine's own
+// (processWide.h) are never destroyed. A client that a host thread is
+// stopping is left to it. A client whose callback is still
 // running (a host thread that waits for the exiting one, or simply does
 // not return) is not waited for: its delivery is abandoned, and the client
 // stays allocated, so that the callback's return finds everything it
@@ -287,16 +287,23 @@ struct leftRunning {
 
   ~leftRunning() {
     clients()->waitStopsFor(kOthersStopMs);
-    // The stops still under way wait for their host: each ends as an
-    // abandoned one, and is waited for until it has.
-    clients()->eachStopping([](sdkClient* client) { client->abandonDelivery(); });
-    clients()->waitStopsFor(kOthersStopMs);
+    endOthersStops();
     for (int id : clients()->clientIds()) {
       sdkClient* client = clients()->takeForStop(id);
       if (client == nullptr) continue;
       if (reponseOf(client)->detach() != 0) client->abandonDelivery();
       stopTaken(id, client);
     }
+    // A host thread may have taken a client between the waits above and
+    // this stop's turn: its stop too ends before the exit goes on.
+    endOthersStops();
+  }
+
+  // The stops still under way wait for their host: each ends as an
+  // abandoned one, and is waited for until it has.
+  static void endOthersStops() {
+    clients()->eachStopping([](sdkClient* client) { client->abandonDelivery(); });
+    clients()->waitStopsFor(kOthersStopMs);
   }
 };
 
