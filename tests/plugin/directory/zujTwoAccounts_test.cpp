@@ -166,6 +166,20 @@ class twoAccounts {
   bool answered(unsigned short cmd, long long localID) {
     return waitUntil([&] { return host.placeOf(cmd, localID) >= 0; });
   }
+  // With "dataBase" paused: bob's login posted as login is answered 0,
+  // and once "dataBase" runs again the note posted as note in the session
+  // before it is answered as cancelled ahead of that login and stored
+  // nowhere.
+  void noteCancelledBeforeLogin(long long note, long long login) {
+    ASSERT_TRUE(answered(logic_cmd_login, login));
+    EXPECT_EQ(host.codeOf(logic_cmd_login, login), 0);
+    pause("dataBase", false);
+    ASSERT_TRUE(session.loginsDone());
+    ASSERT_TRUE(answered(zuj_cmd_AddNote, note));
+    EXPECT_LT(host.placeOf(zuj_cmd_AddNote, note), host.placeOf(logic_cmd_login, login));
+    EXPECT_EQ(host.codeOf(zuj_cmd_AddNote, note), err_sdk_cancle);
+    EXPECT_TRUE(noteTitles().empty());
+  }
   // The server reports the signed-in user on this kind of device again:
   // the engine ends the session.
   void kickOff(int64_t user) {
@@ -376,15 +390,8 @@ TEST_P(ZujTwoAccounts, ACommandQueuedWhenTheSessionEndsIsRefused) {
   ASSERT_TRUE(waitUntil([&] { return w.queuedOn("dataBase") >= 1; }));
   how.end(w, w.alice);
   w.session.postLogin("iso-bob", 62);
-  ASSERT_TRUE(w.answered(logic_cmd_login, 62));
-  EXPECT_EQ(w.host.codeOf(logic_cmd_login, 62), 0);
-  w.pause("dataBase", false);
-  ASSERT_TRUE(w.session.loginsDone());
-
-  ASSERT_TRUE(w.answered(zuj_cmd_AddNote, 61));
-  EXPECT_LT(w.host.placeOf(zuj_cmd_AddNote, 61), w.host.placeOf(logic_cmd_login, 62));
+  ASSERT_NO_FATAL_FAILURE(w.noteCancelledBeforeLogin(61, 62));
   EXPECT_EQ(w.host.noteCodes(), std::vector<int>{static_cast<int>(err_sdk_cancle)});
-  EXPECT_TRUE(w.noteTitles().empty());
   how.end(w, w.bob);
   ASSERT_TRUE(w.login("iso-alice"));
   EXPECT_TRUE(w.noteTitles().empty());
@@ -487,15 +494,7 @@ TEST(ZujKickOff, ANoteStillOnTheRequestChannelIsAnsweredBeforeTheNextLogin) {
   kKickOff.endHeld(w);
   w.session.postLogin("iso-bob", 65);
   w.pause("request", false);
-  ASSERT_TRUE(w.answered(logic_cmd_login, 65));
-  EXPECT_EQ(w.host.codeOf(logic_cmd_login, 65), 0);
-  w.pause("dataBase", false);
-  ASSERT_TRUE(w.session.loginsDone());
-
-  ASSERT_TRUE(w.answered(zuj_cmd_AddNote, 64));
-  EXPECT_LT(w.host.placeOf(zuj_cmd_AddNote, 64), w.host.placeOf(logic_cmd_login, 65));
-  EXPECT_EQ(w.host.codeOf(zuj_cmd_AddNote, 64), err_sdk_cancle);
-  EXPECT_TRUE(w.noteTitles().empty());
+  w.noteCancelledBeforeLogin(64, 65);
 }
 
 // ---- a session lost, then a login -------------------------------------------------
