@@ -227,7 +227,7 @@ size_t liveHeap() {
   return m.uordblks + m.hblkhd;
 }
 
-// What the README states a callback that does not keep up can cost: the
+// What docs/host-details.md states a callback that does not keep up can cost: the
 // answers and events that wait for it, and the memory they take (without
 // the texts of the events that carry any).
 const size_t kStatedWaiting = 8000;
