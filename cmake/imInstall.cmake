@@ -41,7 +41,7 @@ set(IM_HOST_HEADERS
   core/torvane.h core/errCode.h common/imTypes.h cmd/cmdTable.h cmd/recScheme.h cmd/groupWord.h
   cmd/recAccount.h cmd/recApp.h cmd/recBase.h cmd/recBuddy.h cmd/recEntValue.h cmd/recFile.h
   cmd/recGroup.h cmd/recGroupValue.h cmd/recMember.h cmd/recMessage.h cmd/recProfile.h
-  cmd/recSysMsg.h cmd/recUser.h plugin/zujCmd.h)
+  cmd/recConfig.h cmd/recSysMsg.h cmd/recUser.h plugin/zujCmd.h)
 list(TRANSFORM IM_PLUGIN_RECORDS REPLACE "(.+)" "plugin/\\1.h" OUTPUT_VARIABLE plugin_record_headers)
 list(APPEND IM_HOST_HEADERS ${plugin_record_headers})
 foreach(header IN LISTS IM_HOST_HEADERS)

@@ -1,17 +1,21 @@
 // command_reference: prints the printed parts of the host's command
-// reference (docs/commands.md) and keeps the reference in step with them:
+// reference (docs/commands.md) and configuration reference
+// (docs/config.md) and keeps the references in step with them:
 // the tables of the commands and events, from the command catalogue
 // (cmd/cmdCatalog.h), the factory rows of the command table (cmd/cmdTable.h)
 // and the enterprise plug-in's command list and routing tables (plugin/);
 // and the records with their fields, read from their declarations in the
 // source folder (recordDeclarations), which the compiler's view of the
-// commands' records confirms.
+// commands' records confirms; and the table of the configuration items,
+// from the configuration catalogue (core/cfgCatalog.h), which must have a
+// row for every item core/torvane.h declares (configReference).
 //
-//   command_reference                print both parts
-//   command_reference --write FILE   put each between its two markers in FILE
-//   command_reference --check FILE   exit 1 when a part of FILE differs
+//   command_reference               print every part
+//   command_reference --write DOCS  put each between its two markers in
+//                                   DOCS/commands.md and DOCS/config.md
+//   command_reference --check DOCS  exit 1 when a part of either differs
 //
-// The reference's prose stands around the markers and is left alone.
+// The references' prose stands around the markers and is left alone.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +37,7 @@
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
 #include "cmd/recSysMsg.h"
+#include "configReference.h"
 #include "plugin/pluginDb.h"
 #include "plugin/pluginNet.h"
 #include "plugin/pluginRequest.h"
@@ -487,9 +492,15 @@ int checkOrWrite(const std::string& path, const std::vector<printedPart>& parts,
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: command_reference [--write FILE | --check FILE]\n");
+  std::fprintf(stderr, "usage: command_reference [--write DOCS | --check DOCS]\n");
   return 2;
 }
+
+// A reference file and the parts printed into it.
+struct printedFile {
+  const char* name;
+  std::vector<printedPart> parts;
+};
 
 }  // namespace
 
@@ -497,7 +508,8 @@ int main(int argc, char** argv) {
   recordDeclarations declarations;
   std::string error;
   if (!declarations.read(COMMAND_REFERENCE_SOURCE_DIR) ||
-      !readAsCompiled(declarations, error)) {
+      !readAsCompiled(declarations, error) ||
+      !configCovered(COMMAND_REFERENCE_SOURCE_DIR, error)) {
     std::fprintf(stderr, "command_reference: %s\n",
                  error.empty() ? declarations.error().c_str() : error.c_str());
     return 1;
@@ -505,14 +517,22 @@ int main(int argc, char** argv) {
   const std::map<std::string, std::vector<std::string>> uses = usePhrases(usesOfRecords());
   const recordReference reference(declarations, uses);
   g_records = &reference;
-  const std::vector<printedPart> parts = {{kTablesBegin, kTablesEnd, tables()},
-                                          {kRecordsBegin, kRecordsEnd, records(reference)}};
+  const std::vector<printedFile> files = {
+      {"commands.md",
+       {{kTablesBegin, kTablesEnd, tables()},
+        {kRecordsBegin, kRecordsEnd, records(reference)}}},
+      {"config.md", {{kConfigBegin, kConfigEnd, configTable()}}}};
   if (argc == 1) {
-    for (const printedPart& part : parts) std::fputs(part.text.c_str(), stdout);
+    for (const printedFile& file : files)
+      for (const printedPart& part : file.parts) std::fputs(part.text.c_str(), stdout);
     return 0;
   }
   if (argc != 3) return usage();
   const std::string mode = argv[1];
   if (mode != "--write" && mode != "--check") return usage();
-  return checkOrWrite(argv[2], parts, mode == "--write");
+  int result = 0;
+  for (const printedFile& file : files)
+    result |=
+        checkOrWrite(std::string(argv[2]) + "/" + file.name, file.parts, mode == "--write");
+  return result;
 }

@@ -360,7 +360,7 @@ enum class cmdHandler {
   X(ev_push, "a notification the server pushed")                                    \
   X(ev_channel, "the push channel by itself: lost, or up again after its check")    \
   X(ev_images, "a head or background image the engine fetched for a user or group") \
-  X(ev_config, "setConfig(cfg_getLoginDatagain): what the device holds, sent again")
+  X(ev_config, "getConfig(cfg_getLoginDatagain): what the device holds, sent again")
 
 // The sources, numbered above every command number, so that the first
 // column of IM_CMD_EVENTS names either.

@@ -293,7 +293,7 @@ class resp_SearchResult : public _sdkrespcmd_base {
 
 // The recent conversations. A synchronous 30 returns them all in its result
 // record (flag 5) and sends the callback nothing. A posted 30, a login,
-// setConfig(cfg_getLoginDatagain) and a 128 of every conversation send the
+// getConfig(cfg_getLoginDatagain) and a 128 of every conversation send the
 // list to the callback with localID 0: one record of flag 5 when it holds
 // 30 or fewer, else pages, flag 1 first, 2 for each page after it, 4 last
 // (the rest, possibly none); the pages of one list come one after another,

@@ -29,21 +29,9 @@ struct managerRoot {
 // the process's exit) after the static objects have been destroyed.
 cliMgr& g_cliMgr = processWide<cliMgr>();
 
+// The C interface refuses a null value of every item that reads one
+// (core/cfgCatalog.h), before it calls in.
 int intValue(void* value) { return *static_cast<int*>(value); }
-
-// The items answered here that read an int: a null value is refused, not
-// taken for 0 (for cfg_netStatus, "no network" for every client).
-bool readsAnInt(int type) {
-  switch (type) {
-    case cfg_netStatus:
-    case cfg_setLogFlag:
-    case cfg_screenStatus:
-    case cfg_textCoding:
-    case cfg_InterConnect:
-    case cfg_notifyStatus: return true;
-    default: return false;
-  }
-}
 
 // Runs the pre-login for the host's extra-data record and copies the
 // answer into it; 0 when there is no client or the pre-login fails.
@@ -263,7 +251,6 @@ int cliMgr::setNotifyStatus(sdkClient* c, int start) {
 }
 
 int cliMgr::setConfig(int id, int type, void* value) {
-  if (value == nullptr && readsAnInt(type)) return 0;
   sdkClient* c = client(id);
   switch (type) {
     case cfg_netStatus: {

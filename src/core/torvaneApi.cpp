@@ -31,6 +31,7 @@
 #include "core/IlogicMgr.h"
 #include "core/SyncHelper.h"
 #include "core/apiCom.h"
+#include "core/cfgCatalog.h"
 #include "core/cliMgr.h"
 #include "core/errCode.h"
 #include "core/pcLogSink.h"
@@ -56,6 +57,18 @@ const unsigned short kHighestEngineCmd = 160;  // above: plug-in commands
 void* const kRefused = reinterpret_cast<void*>(-1);
 
 sdkClient* clientOf(int id) { return static_cast<sdkClient*>(getClientMgr()->getClient(id)); }
+
+// Whether the host may read (or set) the item with this value and id, as
+// the configuration catalogue says: the item exists and is used that way,
+// a value it reads or fills is given, and an item of one client names a
+// running one.
+bool configAllowed(int id, int type, const void* value, bool setting) {
+  const cfgFacts* row = cfgFactsOf(type);
+  if (row == nullptr) return false;
+  const enCfgValue takes = setting ? row->set : row->get;
+  if (takes == cfgv_refused || (takes == cfgv_value && value == nullptr)) return false;
+  return row->scope != cfg_client || clientOf(id) != nullptr;
+}
 
 // rootPath made absolute and ending in "/": a relative one is taken from
 // the process's working folder now, so that a later change of that folder
@@ -478,6 +491,7 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
 }
 
 TORVANE_API int getConfig(int id, int type, void* value) {
+  if (!configAllowed(id, type, value, false)) return 0;
   short kind = -1;
   switch (type) {
     case cfg_userImgPath: kind = user_imgPath; break;
@@ -496,7 +510,8 @@ TORVANE_API int getConfig(int id, int type, void* value) {
 }
 
 TORVANE_API int setConfig(int id, int type, void* value) {
-  if (type == cfg_loginAddress && value != nullptr) {
+  if (!configAllowed(id, type, value, true)) return 0;
+  if (type == cfg_loginAddress) {
     if (sdkClient* client = clientOf(id)) {
       auto* address = static_cast<st_loginAddress*>(value);
       client->setLocalData(ld_login_address, address->address);

@@ -33,6 +33,7 @@
 #include "common/clockOffset.h"
 #include "core/IClientMgr.h"
 #include "core/SyncHelper.h"
+#include "core/cfgCatalog.h"
 #include "core/errCode.h"
 #include "core/pcLogSink.h"
 #include "core/pluginLoader.h"
@@ -161,6 +162,24 @@ TEST(HostStart, LaterClientsKeepTheFirstRootPath) {
   uninitClient(b);
   uninitClient(12345);  // never made: nothing happens
   EXPECT_EQ(sendRequest(a, logic_cmd_logout, nullptr, 0, nullptr), 0);
+}
+
+// The root is fixed by the first initClient alone: a host that sets it
+// first neither moves it nor keeps the settings from their version stamp.
+TEST(HostStart, TheRootIsNoItemAHostSets) {
+  IM_RUN_ALONE_IN_A_PROCESS();
+  RootDir other, root;
+  std::string elsewhere = other.path();
+  EXPECT_EQ(setConfig(0, cfg_rootpath, &elsewhere), 0);
+  KeepCallback cb;
+  int id = initClient(root.path().c_str(), &cb);
+  ASSERT_GT(id, 0);
+  std::string used, version;
+  EXPECT_EQ(getConfig(id, cfg_rootpath, &used), 1);
+  EXPECT_EQ(used, root.path());
+  EXPECT_EQ(getConfig(id, cfg_sdkVersion, &version), 1);
+  EXPECT_EQ(version, "0.9.2");
+  uninitClient(id);
 }
 
 // A root without its last "/" names the same folder: the engine's files go
@@ -610,6 +629,34 @@ TEST_F(HostApi, ConfigurationThroughTheInterface) {
   int mask = 0;
   EXPECT_EQ(setConfig(m_id, cfg_setLogFlag, &mask), 1);
   EXPECT_EQ(setConfig(999, cfg_setLogFlag, &mask), 0);
+}
+
+// getConfig and setConfig use each item as the configuration catalogue
+// (and so docs/config.md) says: a direction the item lacks, a null value
+// where it takes one, and an item of one client without that client are
+// refused (0) before anything is read.
+TEST_F(HostApi, EachItemIsUsedAsItsCatalogueRowSays) {
+  const int noClient = 999;
+  for (const cfgFacts& row : kCfgCatalog) {
+    SCOPED_TRACE(row.name);
+    // Never read: every call below is refused before it looks at it.
+    alignas(std::string) char scratch[256] = {};
+    struct direction {
+      enCfgValue takes;
+      int (*call)(int, int, void*);
+    };
+    for (const direction& d : {direction{row.get, getConfig}, direction{row.set, setConfig}}) {
+      if (d.takes == cfgv_refused) {
+        EXPECT_EQ(d.call(m_id, row.item, scratch), 0);
+        continue;
+      }
+      if (d.takes == cfgv_value) EXPECT_EQ(d.call(m_id, row.item, nullptr), 0);
+      if (row.scope == cfg_client) EXPECT_EQ(d.call(noClient, row.item, scratch), 0);
+    }
+  }
+  std::string root;
+  EXPECT_EQ(getConfig(noClient, cfg_rootpath, &root), 1);  // an item of every client
+  EXPECT_FALSE(root.empty());
 }
 
 TEST_F(HostApi, FileFunctionsNeedNoClient) {

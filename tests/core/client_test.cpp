@@ -168,7 +168,7 @@ TEST_F(Clients, ConfigurationItemsOfTheManager) {
   EXPECT_EQ(a->getLocalData(ld_login_address), "pre.example.test");
 
   IPluginSlot* slot = reinterpret_cast<IPluginSlot*>(0x1);
-  EXPECT_EQ(getConfig(99, cfg_getPluginSlot, &slot), 1);
+  EXPECT_EQ(getConfig(99, cfg_getPluginSlot, &slot), 0);  // no such client
   EXPECT_EQ(slot, reinterpret_cast<IPluginSlot*>(0x1));
   EXPECT_EQ(getConfig(a->getClientID(), cfg_getPluginSlot, &slot), 1);
   EXPECT_EQ(slot, a->getPluginSlot());
