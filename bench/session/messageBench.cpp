@@ -353,9 +353,9 @@ int postedRounds() {
 // conversation, untimed, while its statements are recorded, and the second
 // anchor replays them. vs_plain is the engine's rate over the first
 // anchor's, vs_engine_set over the second's, all measured in this process.
-// A message of each conversation is stored first (the benchmark learns the
-// store sequence's CPU clock from its commit; each conversation's table
-// and marks exist before the rounds).
+// A message of each conversation is stored first (each conversation's
+// table and marks exist before the rounds), and the store sequence's CPU
+// clock is learnt from a task of its own.
 void BM_postedMessages(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   const std::unique_ptr<readerSession> reader = signedInReader(state);
