@@ -45,10 +45,19 @@ plainRound measured(Work work) {
 // recent contact row empty, as the engine's are before a round.
 void makeConversation(plainFiles& files, cacheMgr& cache, int64_t target) {
   const std::string table = dbMessage::tableName(target);
-  files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_msgHelper");
-  files.copyTable(mainFile, cache.getDbUtils()->handle(), "im_reContact");
-  files.copyTable(workingFile, cache.getMsgDbUtils()->handle(), table);
-  files.copyTable(historyFile, cache.getMsgDbUtils()->handle(), table);
+  // The engine's connections are its store sequence's alone (no SQLite
+  // mutex): their definitions are read there, the anchor's tables made here.
+  std::string sql[4];
+  cache.onStores([&] {
+    sql[0] = plainFiles::tableText(cache.getDbUtils()->handle(), "im_msgHelper");
+    sql[1] = plainFiles::tableText(cache.getDbUtils()->handle(), "im_reContact");
+    sql[2] = plainFiles::tableText(cache.getMsgDbUtils()->handle(), table);
+    return true;
+  });
+  files.makeTable(mainFile, sql[0]);
+  files.makeTable(mainFile, sql[1]);
+  files.makeTable(workingFile, sql[2]);
+  files.makeTable(historyFile, sql[2]);
   const std::string id = std::to_string(target);
   sqlite3_exec(
       files.db(mainFile),
@@ -93,15 +102,19 @@ sqlite3_stmt* plainFiles::statement(int f, const std::string& text) {
   return st;
 }
 
-void plainFiles::copyTable(int f, sqlite3* from, const std::string& name) {
+std::string plainFiles::tableText(sqlite3* from, const std::string& name) {
+  std::string sql;
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(from, "select sql from sqlite_master where name = ?", -1, &st, nullptr);
   sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(st) == SQLITE_ROW) {
-    const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_exec(m_dbs[f], sql.c_str(), nullptr, nullptr, nullptr);
-  }
+  if (sqlite3_step(st) == SQLITE_ROW)
+    sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
   sqlite3_finalize(st);
+  return sql;
+}
+
+void plainFiles::makeTable(int f, const std::string& sql) {
+  if (!sql.empty()) sqlite3_exec(m_dbs[f], sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 double plainFiles::replay(const std::vector<recordedStatement>& statements, size_t mark,

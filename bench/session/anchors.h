@@ -44,9 +44,11 @@ class plainFiles {
   // The statement of text on file f, prepared at its first use; null when
   // it does not prepare.
   sqlite3_stmt* statement(int f, const std::string& text);
-  // Makes the table called name in file f as the engine's connection from
-  // made it (its own CREATE text), when it is missing.
-  void copyTable(int f, sqlite3* from, const std::string& name);
+  // The CREATE text of the table called name on the connection from (empty
+  // without one): read where that connection may be used.
+  static std::string tableText(sqlite3* from, const std::string& name);
+  // Runs sql (a table's CREATE text) on file f.
+  void makeTable(int f, const std::string& sql);
   // Runs the statements in order, each stepped to its end; the wall time
   // from the first to the last, and in beforeMark (when given) the wall time
   // from the first to the statement at mark, that one left out.

@@ -67,6 +67,7 @@
 #include "net/notifyRecords.h"
 #include "sessionWorld.h"
 #include "statementRecorder.h"
+#include "support/postedMessages.h"
 #include "support/quietPlugin.h"
 
 namespace sessionbench {
@@ -87,23 +88,12 @@ std::vector<imtest::serviceData::message> peerMessages(int n, int64_t from = 0) 
   return out;
 }
 
-// Whether the connection is outside any transaction, read under its own
-// mutex: a COMMIT holds that mutex until its syncs are done, so a
-// connection seen in autocommit has finished its last commit.
-bool leftTransaction(sqlite3* db) {
-  sqlite3_mutex* m = sqlite3_db_mutex(db);
-  sqlite3_mutex_enter(m);
-  const bool out = sqlite3_get_autocommit(db) != 0;
-  sqlite3_mutex_leave(m);
-  return out;
-}
-
 // Waits until the host has n deliveries of 39 and the history table of
-// peer (0: the peer's) holds rows rows (the engine's connection reads its own uncommitted
-// rows), then until the batch that wrote the last of them has committed in every file:
-// history, working set and main file, in the order a batch commits them (each began before the
-// batch wrote its first row). end gets the time the main file's commit was seen ended; false
-// when timeoutMs passed first.
+// peer (0: the peer's) holds rows rows. The rows are counted by a task of
+// the store sequence, which decides the group open before it: once the
+// count is reached, the batch that wrote the last of them has committed in
+// every file (history, working set, main file). end gets the time the
+// count was seen; false when timeoutMs passed first.
 bool waitCommitted(readerSession& s, size_t n, int rows, int timeoutMs,
                    clock_type::time_point& end, int64_t peer = 0) {
   if (peer == 0) peer = world().peer;
@@ -113,34 +103,33 @@ bool waitCommitted(readerSession& s, size_t n, int rows, int timeoutMs,
     if (clock_type::now() > deadline) return false;
     sleepMs(1);
   }
-  cacheMgr* cache = s.client.logic()->getCacheMgr();
-  for (dbUtils* file :
-       {cache->getBackMsgDbUtils(), cache->getMsgDbUtils(), cache->getDbUtils()}) {
-    while (!leftTransaction(file->handle())) {
-      if (clock_type::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
-  }
   end = clock_type::now();
   return true;
 }
 
 // The messages of msgs whose ids the peer's history table does not hold,
-// read on the engine's own connection once their round has ended.
+// read once their round has ended on the engine's own connection - by its
+// store sequence, the one thread that connection (opened without SQLite's
+// mutex) may be used on.
 int64_t missingIds(readerSession& s, const std::vector<imtest::serviceData::message>& msgs) {
-  sqlite3* history = s.client.logic()->getCacheMgr()->getBackMsgDbUtils()->handle();
+  cacheMgr* cache = s.client.logic()->getCacheMgr();
   const std::string sql =
       "select 1 from " + dbMessage::tableName(world().peer) + " where msgID = ?";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(history, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-    return static_cast<int64_t>(msgs.size());
-  int64_t missing = 0;
-  for (const auto& m : msgs) {
-    sqlite3_bind_int64(st, 1, m.messageID);
-    if (sqlite3_step(st) != SQLITE_ROW) ++missing;
-    sqlite3_reset(st);
-  }
-  sqlite3_finalize(st);
+  int64_t missing = static_cast<int64_t>(msgs.size());
+  cache->onStores([&] {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(cache->getBackMsgDbUtils()->handle(), sql.c_str(), -1, &st,
+                           nullptr) != SQLITE_OK)
+      return true;
+    missing = 0;
+    for (const auto& m : msgs) {
+      sqlite3_bind_int64(st, 1, m.messageID);
+      if (sqlite3_step(st) != SQLITE_ROW) ++missing;
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return true;
+  });
   return missing;
 }
 
@@ -171,20 +160,9 @@ void pushAll(readerSession& s, const std::vector<imtest::serviceData::message>& 
   }
 }
 
-// As the poll's decoder posts a decoded call: the channel owns the record
-// once it took it; a full channel is waited for, as the handler does.
+// As the poll's decoder posts a decoded call (postedMessages.h).
 void postAll(readerSession& s, const std::vector<imtest::serviceData::message>& msgs) {
-  for (const auto& m : msgs) {
-    auto* record =
-        static_cast<imtest::serviceData::message*>(notifyRecords::make(net_notify_msgStore));
-    *record = m;
-    innerMsg msg;
-    msg.pData = record;
-    msg.len = notifyRecords::length(net_notify_msgStore);
-    while (s.client.client->getDispatchMgr()->sendtoNotifyer(
-               static_cast<short>(net_notify_msgStore), &msg, msg.size(), false, 0) == 0)
-      sleepMs(1);
-  }
+  imtest::postStoredMessages(s.client.client, msgs);
 }
 
 // The wire alone: a plug-in that takes every stored-message notification
@@ -244,59 +222,55 @@ void reportRate(benchmark::State& state, double messages, double seconds) {
   state.counters["ms_per_msg"] = benchmark::Counter(seconds * 1000.0 / messages);
 }
 
-// The CPU clock of the thread that commits on one of the engine's
-// connections (for the history file of a posted burst, the user's store
-// sequence), learnt at its first commit while this lives: readable from any
-// thread for as long as that thread lives.
-class committerClock {
- public:
-  explicit committerClock(sqlite3* db) : m_db(db) {
-    sqlite3_commit_hook(m_db, &committerClock::onCommit, this);
-  }
-  ~committerClock() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
-  bool known() const { return m_known.load(); }
-  clockid_t clock() const { return m_clock; }
+// The CPU clock of the user's store sequence: the thread that runs its
+// tasks, readable from any thread for as long as that thread lives.
+bool sequenceClock(cacheMgr& cache, clockid_t& clock) {
+  bool known = false;
+  cache.onStores([&] {
+    known = pthread_getcpuclockid(pthread_self(), &clock) == 0;
+    return true;
+  });
+  return known;
+}
 
- private:
-  // Runs on the committing thread under the connection's mutex.
-  static int onCommit(void* self) {
-    auto* c = static_cast<committerClock*>(self);
-    if (!c->m_known.load() && pthread_getcpuclockid(pthread_self(), &c->m_clock) == 0)
-      c->m_known.store(true);
-    return 0;
-  }
-  sqlite3* m_db;
-  clockid_t m_clock{};
-  std::atomic<bool> m_known{false};
-};
-
-// The batches one of the engine's connections commits while it lives:
-// the rows each committed write transaction changed, read as it commits (a
-// history batch inserts one row per message).
+// The batches one of the engine's connections (of the store sequence)
+// commits while it lives: the rows each committed write transaction
+// changed, read as it commits (a history batch inserts one row per
+// message). Its hook is set and taken off on the sequence.
 class batchRecorder {
  public:
-  explicit batchRecorder(sqlite3* db) : m_db(db), m_changes(sqlite3_total_changes(db)) {
-    sqlite3_commit_hook(m_db, &batchRecorder::onCommit, this);
+  batchRecorder(cacheMgr& cache, dbUtils* file) : m_cache(cache), m_file(file) {
+    m_cache.onStores([this] {
+      m_changes = sqlite3_total_changes(m_file->handle());
+      sqlite3_commit_hook(m_file->handle(), &batchRecorder::onCommit, this);
+      return true;
+    });
   }
-  ~batchRecorder() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
+  ~batchRecorder() {
+    m_cache.onStores([this] {
+      sqlite3_commit_hook(m_file->handle(), nullptr, nullptr);
+      return true;
+    });
+  }
   std::vector<size_t> sizes() {
     std::lock_guard<std::mutex> g(m_lock);
     return m_sizes;
   }
 
  private:
-  // Runs on the committing thread under the connection's mutex.
+  // Runs on the sequence as the connection commits.
   static int onCommit(void* self) {
     auto* r = static_cast<batchRecorder*>(self);
-    const int now = sqlite3_total_changes(r->m_db);
+    const int now = sqlite3_total_changes(r->m_file->handle());
     std::lock_guard<std::mutex> g(r->m_lock);
     if (now > r->m_changes) r->m_sizes.push_back(static_cast<size_t>(now - r->m_changes));
     r->m_changes = now;
     return 0;
   }
-  sqlite3* m_db;
+  cacheMgr& m_cache;
+  dbUtils* m_file;
   std::mutex m_lock;
-  int m_changes;
+  int m_changes = 0;
   std::vector<size_t> m_sizes;
 };
 
@@ -379,9 +353,9 @@ int postedRounds() {
 // conversation, untimed, while its statements are recorded, and the second
 // anchor replays them. vs_plain is the engine's rate over the first
 // anchor's, vs_engine_set over the second's, all measured in this process.
-// A message of each conversation is stored first (the benchmark learns the
-// store sequence's CPU clock from its commit; each conversation's table
-// and marks exist before the rounds).
+// A message of each conversation is stored first (each conversation's
+// table and marks exist before the rounds), and the store sequence's CPU
+// clock is learnt from a task of its own.
 void BM_postedMessages(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   const std::unique_ptr<readerSession> reader = signedInReader(state);
@@ -403,14 +377,10 @@ void BM_postedMessages(benchmark::State& state) {
     return done ? secondsSince(begin, end) : -secondsSince(begin, clock_type::now());
   };
   clockid_t worker{};
-  {
-    committerClock committer(cache->getBackMsgDbUtils()->handle());
-    if (engineRound(peerMessages(1), w.peer) < 0 || !committer.known() ||
-        engineRound(peerMessages(1, w.recordedPeer), w.recordedPeer) < 0) {
-      state.SkipWithError("the first messages were not stored");
-      return;
-    }
-    worker = committer.clock();
+  if (engineRound(peerMessages(1), w.peer) < 0 || !sequenceClock(*cache, worker) ||
+      engineRound(peerMessages(1, w.recordedPeer), w.recordedPeer) < 0) {
+    state.SkipWithError("the first messages were not stored");
+    return;
   }
   workAnchor work(*cache, w.peer);
   engineSetAnchor engineSet(*cache, w.recordedPeer);
@@ -438,7 +408,7 @@ void BM_postedMessages(benchmark::State& state) {
   int timedOut = 0;
   for (auto _ : state) {
     const auto msgs = peerMessages(static_cast<int>(n));
-    batchRecorder history(cache->getBackMsgDbUtils()->handle());
+    batchRecorder history(*cache, cache->getBackMsgDbUtils());
     const long syncsBefore = slowdisk::syncs();
     const double syncTimeBefore = slowdisk::syncSeconds();
     const long long writtenBefore = slowdisk::writtenBytes();

@@ -99,7 +99,10 @@ bool dbUtils::isOpen() {
   return m_db != nullptr;
 }
 
-sqlite3* dbUtils::handle() { return m_db; }
+sqlite3* dbUtils::handle() {
+  onItsSequence("dbUtils::handle");
+  return m_db;
+}
 
 void dbUtils::close() {
   // Statements still checked out keep the connection until they are

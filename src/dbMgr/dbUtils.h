@@ -89,7 +89,9 @@ class dbUtils {
   // The sequence that owns the connection from now on (null: none, the
   // default): the test build stops the process when one of its statements
   // runs off that sequence (storeSequence::check).
-  void boundTo(const storeSequence* sequence) { m_sequence.store(sequence); }
+  void boundTo(storeSequence* sequence) { m_sequence.store(sequence); }
+  // The sequence that owns the connection (null: none).
+  storeSequence* sequence() const { return m_sequence.load(); }
   // A posted task's savepoint, for the store sequence when it runs a
   // group's tasks again one by one: armed before the task runs inside the
   // group's transaction, opened by the task's first write, and ended after
@@ -183,6 +185,11 @@ class dbUtils {
     long long m_outer;
   };
 
+  // The connection itself, for SQLite's own calls. Of a connection bound to
+  // a sequence, taken on that sequence only (the test build stops the
+  // process elsewhere): opened without SQLite's mutex, it must not be used
+  // by another thread - not even for a read, whose end could end the
+  // sequence's transaction under it.
   sqlite3* handle();
   // The key of the main file (for files that open while a statement runs);
   // null when the main file is not the codec's.
@@ -215,7 +222,7 @@ class dbUtils {
   std::atomic<unsigned long> m_transactions{0};
   dbStatementCache m_statements;
   std::atomic<unsigned long> m_plainPrepares;
-  std::atomic<const storeSequence*> m_sequence{nullptr};
+  std::atomic<storeSequence*> m_sequence{nullptr};
   // The posted task's savepoint: none, armed or open (the sequence's own
   // state, touched on its thread only).
   enum savepointState { noSavepoint, savepointArmed, savepointOpen };

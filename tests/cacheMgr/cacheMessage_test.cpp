@@ -16,6 +16,7 @@
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "support/commitFail.h"
 #include "support/fileReader.h"
+#include "support/sequenceSettle.h"
 
 using namespace cachetest;
 
@@ -77,18 +78,20 @@ TEST_F(MessageTest, ReadMarksFollowTheMarkerTable) {
 // The recent contact row of target in the file: its last message id and
 // text.
 std::pair<int64, std::string> contactRow(dbUtils* db, int64 target) {
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db->handle(),
-                     "select lastMsgid, lastMsg from im_reContact where targetID = ?", -1, &st,
-                     nullptr);
-  sqlite3_bind_int64(st, 1, target);
   std::pair<int64, std::string> row{-1, ""};
-  if (sqlite3_step(st) == SQLITE_ROW) {
-    row.first = sqlite3_column_int64(st, 0);
-    const unsigned char* text = sqlite3_column_text(st, 1);
-    row.second = text != nullptr ? reinterpret_cast<const char*>(text) : "";
-  }
-  sqlite3_finalize(st);
+  imtest::onOwner(db, [&] {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db->handle(),
+                       "select lastMsgid, lastMsg from im_reContact where targetID = ?", -1,
+                       &st, nullptr);
+    sqlite3_bind_int64(st, 1, target);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      row.first = sqlite3_column_int64(st, 0);
+      const unsigned char* text = sqlite3_column_text(st, 1);
+      row.second = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(st);
+  });
   return row;
 }
 

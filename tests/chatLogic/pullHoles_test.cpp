@@ -953,6 +953,9 @@ TEST_F(pullHoles, ARoundIsToldOnceStoredWhileTheNextIsFetched) {
 // after the synchronisation stores every message once.
 TEST_F(pullHoles, ARoundThatFailsWhileTheNextIsFetchedLeavesItsHoleToTheNextPull) {
   synced(kPeer, 100);
+  // The hook goes on the history file now, on its sequence; it fails
+  // commits from the moment the sequence is held.
+  failCommits(0);
   int failed = 0;
   secondRoundWhileFirstHeld(kPeer, [this, &failed] {
     failCommits();

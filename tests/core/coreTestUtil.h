@@ -19,10 +19,15 @@
 // A temporary folder; path() ends in "/" like a root path.
 class RootDir {
  public:
-  RootDir() {
-    char tmpl[] = "/tmp/imcore_XXXXXX";
-    const char* p = mkdtemp(tmpl);
-    m_path = p != nullptr ? std::string(p) + "/" : "";
+  // A fresh folder under parent, or under /tmp when none can be made there.
+  explicit RootDir(const std::string& parent = "/tmp") {
+    for (const std::string& in : {parent, std::string("/tmp")}) {
+      std::string tmpl = in + "/imcore_XXXXXX";
+      if (const char* p = mkdtemp(&tmpl[0])) {
+        m_path = std::string(p) + "/";
+        return;
+      }
+    }
   }
   ~RootDir() {
     if (!m_path.empty())

@@ -586,7 +586,31 @@ TEST(storeSequenceQueue, ARunGoesAheadOfAStreamOfPostedTasks) {
 
 #ifdef IM_LOCK_LEDGER
 
-TEST(storeSequenceChecker, AStatementOffItsSequenceStops) {
+// What another thread does with a connection its sequence owns, and the
+// entry the checker names.
+struct offSequenceUse {
+  const char* name;
+  void (*use)(dbUtils& db);
+  const char* entry;
+};
+
+const offSequenceUse kOffSequenceUses[] = {
+    {"AStatement", [](dbUtils& db) { db.excuteNonQuery("create table t(a)"); },
+     "dbUtils::excuteNonQuery"},
+    // A read through SQLite's own calls (a check of what a test or a
+    // benchmark stored): its end can end the sequence's transaction and
+    // close the journal its commit then writes to.
+    {"ARawRead",
+     [](dbUtils& db) {
+       sqlite3_exec(db.handle(), "select count(*) from sqlite_master", nullptr, nullptr,
+                    nullptr);
+     },
+     "dbUtils::handle"},
+};
+
+class storeSequenceChecker : public ::testing::TestWithParam<offSequenceUse> {};
+
+TEST_P(storeSequenceChecker, UseOffItsSequenceStops) {
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   EXPECT_DEATH(
       {
@@ -598,10 +622,16 @@ TEST(storeSequenceChecker, AStatementOffItsSequenceStops) {
           db.boundTo(&seq);
           return db.open(dir.file("c.db").c_str(), "");
         });
-        db.excuteNonQuery("create table t(a)");
+        GetParam().use(db);
       },
-      "store sequence checker: dbUtils::excuteNonQuery reached off the sequence");
+      std::string("store sequence checker: ") + GetParam().entry +
+          " reached off the sequence");
 }
+
+INSTANTIATE_TEST_SUITE_P(Uses, storeSequenceChecker, ::testing::ValuesIn(kOffSequenceUses),
+                         [](const ::testing::TestParamInfo<offSequenceUse>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // A thread that holds an engine lock waits in run() for a task that takes
 // the same lock: the ledger stops the task as it takes it, instead of the

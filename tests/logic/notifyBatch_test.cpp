@@ -119,12 +119,15 @@ struct device {
     return out;
   }
 
+  // Each row of sql on db, read where db may be used.
   template <class Row>
   static void each(dbUtils* db, const std::string& sql, Row row) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db->handle(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return;
-    while (sqlite3_step(s) == SQLITE_ROW) row(s);
-    sqlite3_finalize(s);
+    imtest::onOwner(db, [&] {
+      sqlite3_stmt* s = nullptr;
+      if (sqlite3_prepare_v2(db->handle(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return;
+      while (sqlite3_step(s) == SQLITE_ROW) row(s);
+      sqlite3_finalize(s);
+    });
   }
 
   dbtest::TempDir dir;
@@ -154,8 +157,12 @@ int64 markOf(device& d, int64 target) {
 // older core has.
 struct secondConnection {
   secondConnection(device& d, dbUtils* file) {
-    const char* path = sqlite3_db_filename(file->handle(), "main");
-    opened = path != nullptr && db.open(path, d.cache()->getDbCryptKey().c_str());
+    std::string path;
+    imtest::onOwner(file, [&] {
+      const char* name = sqlite3_db_filename(file->handle(), "main");
+      if (name != nullptr) path = name;
+    });
+    opened = !path.empty() && db.open(path.c_str(), d.cache()->getDbCryptKey().c_str());
   }
   // Begins a read of the file and keeps its shared lock until
   // db.commitTransaction(): no other connection's commit succeeds meanwhile.
@@ -294,13 +301,17 @@ TEST(notifyBatch, AnotherKindEndsTheBatchFirst) {
 // above any run passes); fails: the commit then fails (is rolled back).
 class firstCommitGate {
  public:
-  explicit firstCommitGate(dbUtils* db, bool fails = false)
-      : m_db(db->handle()), m_fails(fails) {
-    sqlite3_commit_hook(m_db, &firstCommitGate::onCommit, this);
+  // The hook is set and taken off where db may be used.
+  explicit firstCommitGate(dbUtils* db, bool fails = false) : m_file(db), m_fails(fails) {
+    imtest::onOwner(m_file, [this] {
+      sqlite3_commit_hook(m_file->handle(), &firstCommitGate::onCommit, this);
+    });
   }
   ~firstCommitGate() {
     letGo();
-    sqlite3_commit_hook(m_db, nullptr, nullptr);
+    imtest::onOwner(m_file, [this] {
+      if (m_file->handle() != nullptr) sqlite3_commit_hook(m_file->handle(), nullptr, nullptr);
+    });
   }
   void letGo() {
     std::lock_guard<std::mutex> g(m_lock);
@@ -321,7 +332,7 @@ class firstCommitGate {
         me->m_changed.wait_for(g, std::chrono::seconds(30), [me] { return me->m_open; }));
     return me->m_fails ? 1 : 0;
   }
-  sqlite3* m_db;
+  dbUtils* m_file;
   const bool m_fails;
   std::mutex m_lock;
   std::condition_variable m_changed;
@@ -650,7 +661,11 @@ TEST(notifyBatch, AnotherThreadsWriteIsNotTakenBackByAFailedBatch) {
 
     // The batch's group has begun (or already failed): its commit comes
     // before the write, which is run ahead of what is still queued.
-    sqlite3* history = d.cache()->getBackMsgDbUtils()->handle();
+    // Watched from here while the sequence works: the connection's flag
+    // alone is read, the connection taken where it may be.
+    sqlite3* history = nullptr;
+    imtest::onOwner(d.cache()->getBackMsgDbUtils(),
+                    [&] { history = d.cache()->getBackMsgDbUtils()->handle(); });
     const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (failing.failed() == 0 && sqlite3_get_autocommit(history) != 0 &&
            std::chrono::steady_clock::now() < hang)

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <memory>
 
 #include "dbMgr/dbUtils.h"
@@ -17,14 +18,21 @@ namespace imtest {
 
 class commitCount {
  public:
-  explicit commitCount(imsdk::dbUtils* db) : m_db(db->handle()) {
-    sqlite3_commit_hook(m_db, &commitCount::onCommit, this);
+  // The hook is set and taken off where the connection may be used
+  // (onOwner).
+  explicit commitCount(imsdk::dbUtils* db) : m_file(db) {
+    onOwner(m_file,
+            [this] { sqlite3_commit_hook(m_file->handle(), &commitCount::onCommit, this); });
   }
-  ~commitCount() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
+  ~commitCount() {
+    onOwner(m_file, [this] {
+      if (m_file->handle() != nullptr) sqlite3_commit_hook(m_file->handle(), nullptr, nullptr);
+    });
+  }
   commitCount(const commitCount&) = delete;
   commitCount& operator=(const commitCount&) = delete;
 
-  int count() const { return m_count; }
+  int count() const { return m_count.load(); }
 
   // The commits db, owned by seq, makes while action runs and until what
   // was posted before its end has been decided.
@@ -51,8 +59,8 @@ class commitCount {
     ++static_cast<commitCount*>(self)->m_count;
     return 0;
   }
-  sqlite3* m_db;
-  int m_count = 0;
+  imsdk::dbUtils* m_file;
+  std::atomic<int> m_count{0};
 };
 
 }  // namespace imtest

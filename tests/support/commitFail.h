@@ -10,16 +10,23 @@
 #include <atomic>
 
 #include "dbMgr/dbUtils.h"
+#include "support/sequenceSettle.h"
 
 namespace imtest {
 
 class commitFail {
  public:
-  // Armed from the start: every commit fails until disarm().
-  explicit commitFail(imsdk::dbUtils* db) : m_db(db->handle()) {
-    sqlite3_commit_hook(m_db, &commitFail::onCommit, this);
+  // Armed from the start: every commit fails until disarm(). The hook is
+  // set and taken off where the connection may be used (onOwner).
+  explicit commitFail(imsdk::dbUtils* db) : m_file(db) {
+    onOwner(m_file,
+            [this] { sqlite3_commit_hook(m_file->handle(), &commitFail::onCommit, this); });
   }
-  ~commitFail() { sqlite3_commit_hook(m_db, nullptr, nullptr); }
+  ~commitFail() {
+    onOwner(m_file, [this] {
+      if (m_file->handle() != nullptr) sqlite3_commit_hook(m_file->handle(), nullptr, nullptr);
+    });
+  }
   commitFail(const commitFail&) = delete;
   commitFail& operator=(const commitFail&) = delete;
 
@@ -38,7 +45,7 @@ class commitFail {
     ++me->m_failed;
     return 1;
   }
-  sqlite3* m_db;
+  imsdk::dbUtils* m_file;
   std::atomic<int> m_left{-1};
   std::atomic<int> m_failed{0};
 };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "cmd/cmdTable.h"
@@ -152,8 +153,11 @@ bool HostLog::waitFor(unsigned short cmd, size_t n, int timeoutMs) {
 
 namespace {
 
+// Under IM_TEST_DIR when set (a test folder's programs may run on tmpfs),
+// else under /tmp.
 RootDir& rootDir() {
-  static RootDir dir;
+  static RootDir dir(std::getenv("IM_TEST_DIR") != nullptr ? std::getenv("IM_TEST_DIR")
+                                                           : "/tmp");
   return dir;
 }
 
