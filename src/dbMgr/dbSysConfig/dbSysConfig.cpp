@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 
 #include "common/ownerOnly.h"
@@ -42,21 +43,74 @@ const std::vector<int64>* pairArg(void* extra) {
 
 std::string dbSysConfig::builtInPassPhrase() { return kDefaultPhrase; }
 
-std::string dbSysConfig::passPhrase(const std::string& rootPath) {
-  int fd = ownerOnly::open(rootPath + kKeyFile, O_RDONLY);
-  if (fd < 0) return kDefaultPhrase;
-  std::string text(kMaxPhrase, '\0');
+namespace {
+
+// Whether the phrase holds a byte below 0x20 or DEL (NUL among them).
+bool hasControl(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+// The first line of text, without its trailing CR, spaces and tabs.
+std::string firstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+dbSysConfig::enKeyFile dbSysConfig::readKeyFile(const std::string& rootPath,
+                                                std::string& phrase, std::string& why) {
+  const std::string path = rootPath + kKeyFile;
+  // Non-blocking and only a regular file of the user's (ownerOnly).
+  int fd = ownerOnly::open(path, O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT && ownerOnly::lastRefusal().empty()) return key_none;
+    why = ownerOnly::lastRefusal().empty() ? std::string("cannot be read: ") + strerror(errno)
+                                           : "not a regular file of the user's";
+    return key_refused;
+  }
+  // A phrase of kMaxPhrase bytes may be followed by blanks and CR LF.
+  std::string text(kMaxPhrase + 64, '\0');
   size_t got = 0;
+  bool failed = false;
   while (got < text.size()) {
     ssize_t n = ::read(fd, &text[got], text.size() - got);
     if (n < 0 && errno == EINTR) continue;
+    failed = n < 0;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   ::close(fd);
+  const bool filled = got == text.size();  // more may follow
   text.resize(got);
-  text = text.substr(0, text.find_first_of("\r\n"));
-  return text.empty() ? kDefaultPhrase : text;
+  if (failed) {
+    why = "cannot be read";
+    return key_refused;
+  }
+  const bool lineEnds = text.find('\n') != std::string::npos;
+  phrase = firstLine(text);
+  if (phrase.empty())
+    why = "its first line is empty";
+  else if (phrase.size() > kMaxPhrase || (!lineEnds && filled))
+    why = "its first line is longer than " + std::to_string(kMaxPhrase) + " bytes";
+  else if (hasControl(phrase))
+    why = "its first line holds a NUL or another control character";
+  if (why.empty()) return key_taken;
+  phrase.clear();
+  return key_refused;
+}
+
+std::string dbSysConfig::passPhrase(const std::string& rootPath) {
+  std::string phrase, why;
+  switch (readKeyFile(rootPath, phrase, why)) {
+    case key_taken: return phrase;
+    case key_none: return kDefaultPhrase;
+    default: return std::string();
+  }
 }
 
 bool dbSysConfig::openUnder(dbUtils& db, const std::string& path, const std::string& phrase) {
@@ -75,7 +129,22 @@ bool dbSysConfig::isSecretType(int type) {
 
 dbUtils* dbSysConfig::openFile(const std::string& rootPath) {
   const std::string path = rootPath + "public/imsys.db";
-  const std::string phrase = passPhrase(rootPath);
+  std::string phrase, why;
+  switch (readKeyFile(rootPath, phrase, why)) {
+    case key_taken:
+      ownerOnly::note(false, rootPath + kKeyFile, "settings phrase taken");
+      break;
+    case key_none:
+      phrase = kDefaultPhrase;
+      ownerOnly::note(false, rootPath + kKeyFile,
+                      "none: the built-in settings phrase is used");
+      break;
+    default:
+      // Neither opened nor re-keyed under a phrase the deployment did not
+      // mean: the settings stay as they are until the key file is mended.
+      ownerOnly::note(true, rootPath + kKeyFile, why + "; the settings file is not opened");
+      return nullptr;
+  }
   std::unique_ptr<dbUtils> db(new dbUtils());
   if (openUnder(*db, path, phrase)) return db.release();
   // Written under the built-in phrase before the deployment gave its own:

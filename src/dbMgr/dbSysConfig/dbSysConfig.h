@@ -43,8 +43,9 @@ class dbSysConfig : public dbRowStore {
   // Opens rootPath (ending with a path separator) + "public/imsys.db" under
   // passPhrase(rootPath). A file that opens only under the built-in phrase
   // (written before the deployment gave its own) is re-keyed to the
-  // deployment's in place, once. When the file cannot be opened or read
-  // the store keeps no connection and every operation returns 0.
+  // deployment's in place, once. When the file cannot be opened or read,
+  // or the key file is refused, the store keeps no connection and every
+  // operation returns 0. The key file's outcome goes to the day log.
   explicit dbSysConfig(const std::string& rootPath);
   // Closes and deletes the connection.
   ~dbSysConfig() override;
@@ -71,10 +72,19 @@ class dbSysConfig : public dbRowStore {
   // values of secret types masked.
   void print(FILE* out) IM_EXCLUDES(m_use);
 
-  // The pass phrase of the settings file under rootPath: the deployment's,
-  // the first line of the key file rootPath + kKeyFile (the user's alone:
-  // narrowed when read; at most kMaxPhrase bytes), else the built-in
-  // default. Every library that opens the file reads it so.
+  // What the key file rootPath + kKeyFile gives. It is opened through
+  // ownerOnly (non-blocking, no link followed, a regular file of the
+  // user's, narrowed when read). Its first line, less a trailing CR,
+  // spaces and tabs, is the phrase: it must be non-empty, at most
+  // kMaxPhrase bytes and free of NUL and other control characters.
+  // key_taken sets phrase; key_refused sets why (no secret in it).
+  enum enKeyFile { key_none, key_taken, key_refused };
+  static enKeyFile readKeyFile(const std::string& rootPath, std::string& phrase,
+                               std::string& why);
+  // The pass phrase of the settings file under rootPath: the key file's,
+  // the built-in default when there is no key file, and an empty text when
+  // the key file is refused (the settings file is then not opened). Every
+  // library that opens the file reads it so.
   static std::string passPhrase(const std::string& rootPath);
   static std::string builtInPassPhrase();
   static constexpr const char* kKeyFile = "public/imsys.key";
