@@ -4,6 +4,7 @@
 // print that never shows secrets.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -382,4 +383,82 @@ TEST_F(SysConfigTest, NoReKeyToAnEmptyPhrase) {
   db.close();
   EXPECT_TRUE(
       dbtest::contains(dbtest::plainQuery(file, "select 1 from sqlite_master"), "<error"));
+}
+
+namespace {
+
+const int kRowsPerProcess = 30;
+
+// One process of a host on a shared root: waits for the start, opens the
+// settings, sets and reads back its user's rows, closes the store; its
+// exit code is 0 when every row read back as set.
+int settingsProcess(const std::string& root, int64 user, int start) {
+  char go = 0;
+  if (read(start, &go, 1) != 1) return 3;
+  int ok = 0;
+  {
+    dbSysConfig cfg(root);
+    for (int i = 0; i < kRowsPerProcess; ++i) {
+      st_dbSysConfigBean r;
+      r.userID = user;
+      r.type = static_cast<int8>(i);
+      r.value = "v" + std::to_string(user) + "-" + std::to_string(i);
+      ok += cfg.setSysConfig(r);
+      st_dbSysConfigBean got;
+      if (cfg.getSysConfig(user, r.type, got) != 1 || got.value != r.value) ok -= 1000;
+    }
+  }
+  return ok == kRowsPerProcess ? 0 : 2;
+}
+
+}  // namespace
+
+// Two processes of two users start on one root at once, the first re-key
+// among them: neither waits in SQLite's busy handler under a lock (the test
+// build stops a process that does), and both keep every setting.
+TEST_F(SysConfigTest, TwoProcessesOnOneRootKeepTheirSettings) {
+  const int kRounds = 12;
+  int aborted = 0, failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    dbtest::TempDir r;
+    ASSERT_EQ(mkdir(r.file("public").c_str(), 0700), 0);
+    const std::string root = r.path() + "/";
+    {
+      dbSysConfig earlier(root);  // under the built-in phrase
+      ASSERT_EQ(earlier.setSysConfig(row(0, 4, "earlier")), 1);
+    }
+    dbtest::writeFile(r.file(dbSysConfig::kKeyFile), "deployment phrase\n");
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+      kids[k] = fork();
+      ASSERT_GE(kids[k], 0);
+      if (kids[k] == 0) {
+        close(start[1]);
+        _exit(settingsProcess(root, 100 + k, start[0]));
+      }
+    }
+    close(start[0]);
+    ASSERT_EQ(write(start[1], "gg", 2), 2);
+    close(start[1]);
+    for (pid_t kid : kids) {
+      int status = 0;
+      ASSERT_EQ(waitpid(kid, &status, 0), kid);
+      if (WIFSIGNALED(status))
+        ++aborted;
+      else if (WEXITSTATUS(status) != 0)
+        ++failed;
+    }
+    dbUtils check;
+    ASSERT_TRUE(check.open(r.file("public/imsys.db").c_str(), "deployment phrase"));
+    EXPECT_EQ(dbtest::scalar(check, "select count(*) from sys_config"),
+              std::to_string(2 * kRowsPerProcess + 1));
+    EXPECT_EQ(
+        dbtest::scalar(check, "select value from sys_config where type = 4 and userID = 0"),
+        "earlier");
+  }
+  EXPECT_EQ(aborted, 0);
+  EXPECT_EQ(failed, 0);
 }
