@@ -196,7 +196,8 @@ std::string pathOf(const walkPlan& plan) {
   return path;
 }
 
-// Makes the folders above a path outside the root, as the host would.
+// Makes the missing folders of base (the root, or the folder of a path
+// outside it), 0700, as the host would.
 bool makeOutside(const std::string& base) {
   for (size_t i = 1; i <= base.size(); ++i) {
     if (i < base.size() && base[i] != '/') continue;
@@ -318,7 +319,9 @@ bool ownerOnly::folder(const std::string& path) {
   t_refusal[0] = '\0';
   if (path.empty()) return false;
   walkPlan plan = planOf(path);
-  if (plan.base != root() && !makeOutside(plan.base)) return false;
+  // The folders down to the root (or, outside it, to the parent) are the
+  // host's: made as the host would, when missing.
+  if (!makeOutside(plan.base)) return false;
   if (plan.parts.empty()) {
     // The root itself: the host's folder, taken as it is given.
     heldFd top(::open(plan.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
