@@ -111,9 +111,9 @@ class dbSysConfig : public dbRowStore {
   // ticket records): 1, 2, 122, 124, 125.
   static bool isSecretType(int type);
 
-  static const int kFirstRetryMs = 10;
-  static const int kRetryCeilingMs = 1000;
-  static const int kCloseRetryMs = 5000;
+  static constexpr int kFirstRetryMs = 10;
+  static constexpr int kRetryCeilingMs = 1000;
+  static constexpr int kCloseRetryMs = 5000;
 
  private:
   // A write of the settings kept until it lands: what it does to its pair.
