@@ -6,6 +6,7 @@
 
 #include "cmd/recConfig.h"
 #include "common/lockLedger.h"
+#include "common/ownerOnly.h"
 #include "common/processWide.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -212,6 +213,8 @@ void cliMgr::setRootPath(std::string& path) {
   CLockHelper guard(&processWide<managerRoot>().once, true);
   if (!g_rooPath.empty()) return;
   g_rooPath = textCodingIn(path.c_str());
+  // Every folder and file below the root is walked from it and checked.
+  ownerOnly::setRoot(g_rooPath);
   // "public/" first: one left wider by an earlier build is narrowed too.
   tools::createDir((g_rooPath + "public").c_str());
   tools::createDir((g_rooPath + "public/temp").c_str());

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "common/ownerOnly.h"
+#include "common/processWide.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "logic/textCoding.h"
@@ -57,6 +61,40 @@ bool writeWhole(int fd, const std::string& text) {
 std::string missedLine(size_t missed) {
   return logWriter::ownLine("standard output missed " + std::to_string(missed) +
                             " log lines: it did not take them");
+}
+
+// The sinks that file-safety lines go to, and the lines reported before
+// the first sink was made (at most kEarlyLines, handed to the first sink).
+// Its lock is a leaf: a line is only queued under it, never written.
+struct fileNotes {
+  static constexpr size_t kEarlyLines = 32;
+  std::mutex lock;
+  std::set<pcLogSink*> sinks;
+  std::vector<std::string> early;
+};
+
+fileNotes& notes() { return processWide<fileNotes>(); }
+
+// One line of ownerOnly's in the log's own form: at error level when a
+// file or folder was refused, at notice level for what was taken.
+std::string noteLine(bool refused, const std::string& path, const std::string& what) {
+  char when[64];
+  tools::getCurTimestring(when);
+  return std::string(when) + "<" + loglvl_name[refused ? enlog_err : enlog_notice] + "><" +
+         LogModelName[enlogm_comm] + "><file> " + (refused ? "refused " : "") + path + ": " +
+         what;
+}
+
+void onFileNote(bool refused, const std::string& path, const std::string& what) {
+  const std::string line = noteLine(refused, path, what);
+  fileNotes& n = notes();
+  std::lock_guard<std::mutex> guard(n.lock);
+  if (n.sinks.empty()) {
+    if (n.early.size() < fileNotes::kEarlyLines) n.early.push_back(line);
+    return;
+  }
+  for (pcLogSink* sink : n.sinks)
+    sink->onloglog(refused ? enlog_err : enlog_notice, line.c_str());
 }
 
 // The day files of a folder: a line goes to the file of its date, opened
@@ -140,13 +178,26 @@ pcLogSink::pcLogSink(const std::string& rootPath) : m_folder(textCodingIn(rootPa
   tm today = getSystime();
   clearLogFile(&today, 0);
   m_folder += "public/";
-  clearLogFile(&today, kKeptDays);
+  // Old day files go only from a folder of the user's: never through a link
+  // or from another account's folder.
+  if (ownerOnly::narrow(m_folder)) clearLogFile(&today, kKeptDays);
   m_dayFiles = std::make_unique<logWriter>(std::make_unique<dayFiles>(m_folder, today),
                                            kDayFileQueuedBytes);
   m_console = std::make_unique<logWriter>(std::make_unique<console>());
+  ownerOnly::setReporter(&onFileNote);
+  fileNotes& n = notes();
+  std::lock_guard<std::mutex> guard(n.lock);
+  for (const std::string& line : n.early) onloglog(enlog_err, line.c_str());
+  n.early.clear();
+  n.sinks.insert(this);
 }
 
 pcLogSink::~pcLogSink() {
+  {
+    fileNotes& n = notes();
+    std::lock_guard<std::mutex> guard(n.lock);
+    n.sinks.erase(this);
+  }
   // Standard output first: what it never got (a stop while nobody reads it)
   // is counted in the day file, which closes last.
   const size_t missed = m_console->close();

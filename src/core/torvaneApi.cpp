@@ -23,6 +23,7 @@
 #include "cmd/cmdCatalog.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
+#include "common/ownerOnly.h"
 #include "common/processWide.h"
 #include "common/threadSafety.h"
 #include "core/CLockHelper.h"
@@ -53,6 +54,8 @@ struct firstRoot {
 };
 
 const unsigned short kHighestEngineCmd = 160;  // above: plug-in commands
+// How long a refused initClient waits for its log line to be written.
+const int kRefusalFlushMs = 1000;
 
 void* const kRefused = reinterpret_cast<void*>(-1);
 
@@ -344,6 +347,15 @@ TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   keepCryptoToTheEnd();
   std::string root = firstRootPath(rootPath);
   if (root.empty()) return 0;
+  // The shared folder must be the user's: where another account made it, or
+  // a link or a file stands, no client starts. The refusal, reported before
+  // any log sink existed, reaches standard output through one made here
+  // (its day file lies in that folder, which is refused too).
+  if (!ownerOnly::folder(root + "public")) {
+    pcLogSink refused(root);
+    refused.flush(kRefusalFlushMs);
+    return 0;
+  }
   std::string executable = GetExecutablePath();
   IClient* client = getClientMgr()->buildClient();
   if (client == nullptr) return 0;

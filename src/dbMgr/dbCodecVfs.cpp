@@ -306,13 +306,15 @@ int chooseKey(CodecFile* f, const char* zName, int flags) {
 // VFS creates a database with its own default mode (0644 less the umask),
 // so a database about to be opened is made here first (0600); a journal
 // it creates takes its database's mode. Any file that exists is narrowed.
-void makeOwnerOnly(const char* zName, int flags) {
+// False when something at the name, or on the way to it, is not the
+// user's (ownerOnly refused it): the file is not opened.
+bool makeOwnerOnly(const char* zName, int flags) {
   const int create = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_CREATE;
-  int fd = (flags & create) == create ? ownerOnly::open(zName, O_RDONLY | O_CREAT) : -1;
-  if (fd >= 0)
-    close(fd);
-  else
-    ownerOnly::narrow(zName);
+  if ((flags & create) != create) return ownerOnly::narrow(zName);
+  int fd = ownerOnly::open(zName, O_RDONLY | O_CREAT);
+  if (fd < 0) return ownerOnly::lastRefusal().empty();
+  close(fd);
+  return true;
 }
 
 // The copy a rekey writes beside a database file.
@@ -328,7 +330,12 @@ int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int fla
   if (rc != SQLITE_OK) return rc;
   if (f->kind == eKindTemp && !f->key.set) return SQLITE_IOERR;  // never a plain temp file
   if (f->key.set && (f->crypt = CreateCryptBlock(f->key)) == nullptr) return SQLITE_NOMEM;
-  if (zName != nullptr && (flags & SQLITE_OPEN_EXCLUSIVE) == 0) makeOwnerOnly(zName, flags);
+  if (zName != nullptr && (flags & SQLITE_OPEN_EXCLUSIVE) == 0 &&
+      !makeOwnerOnly(zName, flags)) {
+    DestroyCryptBlock(f->crypt);
+    f->crypt = nullptr;
+    return SQLITE_CANTOPEN;
+  }
   rc = g_realVfs->xOpen(g_realVfs, zName, f->real, flags, pOutFlags);
   if (rc != SQLITE_OK) {
     if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);

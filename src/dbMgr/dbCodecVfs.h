@@ -8,7 +8,9 @@
 // - temporary files get a throw-away random key (AES-CTR);
 // - WAL files are refused, and no memory-mapped access is offered;
 // - every file it opens by name is the user's alone (ownerOnly): created
-//   0600 or narrowed to the owner's bits, whatever the umask.
+//   0600 or narrowed to the owner's bits, whatever the umask; a name where
+//   a link, a FIFO, a device or another account's file or folder stands is
+//   refused (SQLITE_CANTOPEN) before anything reads or writes it.
 // Each library that carries this code registers its own VFS under a name of
 // its own, over the one system SQLite.
 #ifndef IMSDK_DBMGR_DBCODECVFS_H

@@ -352,6 +352,12 @@ bool dbUtils::detach(const char* alias) {
 }
 
 bool dbUtils::rekey(const char* key) {
+  // An empty phrase means a plain file to the codec: never by this call.
+  if (key == nullptr || key[0] == '\0') return false;
+  return rewriteUnder(key);
+}
+
+bool dbUtils::rewriteUnder(const char* key) {
   if (m_db == nullptr) return false;
   int keyLen = key != nullptr ? static_cast<int>(strlen(key)) : 0;
   m_statements.clear();  // every page is rewritten: no statement may hold one
@@ -367,7 +373,7 @@ bool dbUtils::encrypt(const char* filename, const char* key) {
 
 bool dbUtils::decrypt(const char* filename, const char* key) {
   dbUtils db;
-  return db.open(filename, key) && db.rekey(nullptr);
+  return db.open(filename, key) && db.rewriteUnder(nullptr);
 }
 
 bool dbUtils::isPlainName(const std::string& name) {

@@ -135,9 +135,10 @@ class dbUtils {
   bool attach(const char* path, const char* alias);
   bool detach(const char* alias);
 
-  // Rewrites the open main file under key (null or empty: plain), in place;
-  // needs the connection idle. False when that fails: the file then stays
-  // under its old key.
+  // Rewrites the open main file under key, in place; needs the connection
+  // idle. A null or empty key is refused (false, nothing rewritten): no
+  // re-key ever leaves a file plain. False when that fails: the file then
+  // stays under its old key.
   bool rekey(const char* key);
   // Rewrites a plain file under key (an encrypted one fails: it is opened
   // without its key). decrypt turns a file encrypted under key into a plain
@@ -199,6 +200,9 @@ class dbUtils {
   dbUtils& operator=(const dbUtils&) = delete;
 
  private:
+  // The re-key itself; a null or empty key leaves the file plain (only
+  // decrypt asks for that).
+  bool rewriteUnder(const char* key);
   // Prepares sql and steps it once; SQLite's
   // result of finalising (SQLITE_OK when it ran), or of the step when that
   // found the file busy.

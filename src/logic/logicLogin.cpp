@@ -187,8 +187,13 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
   req_LoginParamBean* request = chooseLoginRequest(hostRequest, state, replay, userLogin);
   if (request == nullptr) return true;
   // A login of its own, whatever it comes to, first ends the session the
-  // client still holds (a lost one), as a logout would.
-  if (userLogin && sessionHeld()) endSession(se_login);
+  // client still holds (a lost one), as a logout would; another account's
+  // login also removes the lost account's ticket, as a logout would (only
+  // that account's own re-login may still use it).
+  if (userLogin && sessionHeld()) {
+    if (isOtherAccount(*request)) forgetTicket(ticketUser());
+    endSession(se_login);
+  }
 
   // The answer carries the host record's localID (0 for a re-login of the
   // engine's own). Without a record to answer with the login does not

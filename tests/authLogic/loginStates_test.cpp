@@ -33,6 +33,7 @@
 #include "core/errCode.h"
 #include "core/holdPlugin.h"
 #include "core/innerMsg.h"
+#include "dbMgr/dbSysConfig/dbSysConfig.h"
 #include "logic/sysConfigRows.h"
 #include "net/netCmd.h"
 #include "support/apServiceHandler.h"
@@ -1126,6 +1127,32 @@ TEST(LostSession, ALoginOfAnotherAccountTellsTheEndBeforeItsAnswer) {
   EXPECT_EQ(got[answer].code, 0);
   EXPECT_EQ(got[answer].userid, own.bob);
   EXPECT_LT(down, answer);
+}
+
+// A login of another account over a lost session removes the lost
+// account's ticket, as a logout would: a copy of the settings file then
+// signs that account in with no ticket; the same account's re-login keeps
+// its own.
+TEST(LostSession, ALoginOfAnotherAccountRemovesTheLostAccountsTicket) {
+  ownServer own;
+  loginFlow f;
+  req_LoginParamBean alice = own.request(f, "alice", 1);
+  ASSERT_EQ(f.login(alice).code, 0);
+  ASSERT_TRUE(f.waitLoginsDone());
+  ASSERT_TRUE(f.hasRow(own.alice, cfg_lastTicket));
+  f.client->setNetStat(enetState_ReLogin);
+  req_LoginParamBean again = own.request(f, "alice", 2);
+  ASSERT_EQ(f.login(again).code, 0);
+  ASSERT_TRUE(f.waitLoginsDone());
+  EXPECT_TRUE(f.hasRow(own.alice, cfg_lastTicket));
+
+  f.client->setNetStat(enetState_ReLogin);
+  req_LoginParamBean bob = own.request(f, "bob", 3);
+  ASSERT_EQ(f.login(bob).code, 0);
+  ASSERT_TRUE(f.waitLoginsDone());
+  EXPECT_FALSE(f.hasRow(own.alice, cfg_lastTicket));
+  EXPECT_TRUE(f.logic()->getLastRecord(own.alice).empty());
+  EXPECT_TRUE(f.hasRow(own.bob, cfg_lastTicket));
 }
 
 // Past the session time-out without the server, a wake-up with the screen

@@ -8,8 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "scratchDir.h"
 #include "umaskScope.h"
@@ -89,21 +94,22 @@ TEST(OwnerOnly, FilesLeftWiderAreNarrowedWhenOpened) {
   EXPECT_FALSE(dir.exists("missing"));
 }
 
-// A link keeps its own bits and what it leads to; a device reached
-// through a path is left as it is.
-TEST(OwnerOnly, LinksAndDevicesAreLeftAlone) {
+// A link is refused, never followed: neither it nor what it leads to is
+// changed; a device is neither opened nor narrowed.
+TEST(OwnerOnly, LinksAndDevicesAreRefusedAndLeftAlone) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   ASSERT_TRUE(dir.write("target", "x"));
   ASSERT_EQ(chmod(dir.file("target").c_str(), 0644), 0);
   ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
-  EXPECT_TRUE(ownerOnly::narrow(dir.file("link")));
+  EXPECT_FALSE(ownerOnly::narrow(dir.file("link")));
   EXPECT_EQ(bitsOf(dir.file("target")), 0644u);
   EXPECT_TRUE(ownerOnly::narrow(dir.file("missing")));
 
   struct stat before;
   ASSERT_EQ(stat("/dev/null", &before), 0);
-  int fd = ownerOnly::open("/dev/null", O_WRONLY);
+  EXPECT_LT(ownerOnly::open("/dev/null", O_WRONLY), 0);
+  int fd = ::open("/dev/null", O_WRONLY);
   ASSERT_GE(fd, 0);
   EXPECT_FALSE(ownerOnly::narrow(fd));
   close(fd);
@@ -134,4 +140,212 @@ TEST(OwnerOnly, FoldersAreMadeAndNarrowed) {
   EXPECT_FALSE(ownerOnly::folder(dir.file("file") + "/sub"));
   EXPECT_FALSE(ownerOnly::folder(""));
   for (const std::string& made : {top + "/a/b", top + "/a", top}) rmdir(made.c_str());
+}
+
+namespace {
+
+void emptyFolder(const std::string& dir);
+
+// The root of this process's walks (ownerOnly keeps the first one),
+// removed when the program ends.
+std::string walkRoot() {
+  static ScratchDir* const root = new ScratchDir();
+  static const bool set = (ownerOnly::setRoot(root->file("")), std::atexit([] {
+                             emptyFolder(ownerOnly::root());
+                             delete root;
+                           }),
+                           true);
+  (void)set;
+  return ownerOnly::root();
+}
+
+const uid_t kOtherUid = 65534;
+
+// One thing another account or a slip of the deployment left in the root,
+// and the use of it the engine must refuse.
+struct planted {
+  const char* name;
+  bool needsOtherUid;  // chown to another account: only as root
+  // Makes the entry under root; outside is a folder outside the root that
+  // a link may lead to.
+  bool (*plant)(const std::string& root, const std::string& outside);
+  // The use that must fail.
+  bool (*use)(const std::string& root);
+};
+
+bool writeFile(const std::string& path, const char* text, mode_t mode) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::fputs(text, f);
+  return std::fclose(f) == 0 && chmod(path.c_str(), mode) == 0;
+}
+
+bool openFails(const std::string& path, int flags) {
+  int fd = ownerOnly::open(path, flags);
+  if (fd >= 0) close(fd);
+  return fd < 0;
+}
+
+const planted kPlanted[] = {
+    {"another account's public/ with a 0666 settings file", true,
+     [](const std::string& r, const std::string&) {
+       return mkdir((r + "public").c_str(), 0777) == 0 &&
+              chmod((r + "public").c_str(), 0777) == 0 &&
+              writeFile(r + "public/imsys.db", "theirs", 0666) &&
+              chown((r + "public/imsys.db").c_str(), kOtherUid, kOtherUid) == 0 &&
+              chown((r + "public").c_str(), kOtherUid, kOtherUid) == 0;
+     },
+     [](const std::string& r) {
+       return openFails(r + "public/imsys.db", O_RDWR | O_CREAT) &&
+              openFails(r + "public/new", O_WRONLY | O_CREAT) &&
+              !ownerOnly::folder(r + "public");
+     }},
+    {"another account's file in the user's folder", true,
+     [](const std::string& r, const std::string&) {
+       return mkdir((r + "public").c_str(), 0700) == 0 &&
+              writeFile(r + "public/imsys.db", "theirs", 0666) &&
+              chown((r + "public/imsys.db").c_str(), kOtherUid, kOtherUid) == 0;
+     },
+     [](const std::string& r) {
+       return openFails(r + "public/imsys.db", O_WRONLY | O_TRUNC) &&
+              !ownerOnly::narrow(r + "public/imsys.db");
+     }},
+    {"a link at the user's folder", false,
+     [](const std::string& r, const std::string& out) {
+       return symlink(out.c_str(), (r + "7").c_str()) == 0;
+     },
+     [](const std::string& r) {
+       return !ownerOnly::folder(r + "7/db") && openFails(r + "7/pk.db", O_WRONLY | O_CREAT);
+     }},
+    {"a link at a day log", false,
+     [](const std::string& r, const std::string& out) {
+       return mkdir((r + "public").c_str(), 0700) == 0 &&
+              writeFile(out + "/chosen", "theirs", 0644) &&
+              symlink((out + "/chosen").c_str(), (r + "public/2026-01-01").c_str()) == 0;
+     },
+     [](const std::string& r) {
+       return openFails(r + "public/2026-01-01", O_WRONLY | O_APPEND | O_CREAT) &&
+              !ownerOnly::narrow(r + "public/2026-01-01");
+     }},
+    {"a dangling link at a file to be made", false,
+     [](const std::string& r, const std::string& out) {
+       return mkdir((r + "public").c_str(), 0700) == 0 &&
+              symlink((out + "/made").c_str(), (r + "public/imsys.db").c_str()) == 0;
+     },
+     [](const std::string& r) { return openFails(r + "public/imsys.db", O_RDWR | O_CREAT); }},
+    {"a FIFO at the key file", false,
+     [](const std::string& r, const std::string&) {
+       return mkdir((r + "public").c_str(), 0700) == 0 &&
+              mkfifo((r + "public/imsys.key").c_str(), 0600) == 0;
+     },
+     [](const std::string& r) { return openFails(r + "public/imsys.key", O_RDONLY); }},
+    {"a file where a folder is asked for", false,
+     [](const std::string& r, const std::string&) { return writeFile(r + "7", "x", 0600); },
+     [](const std::string& r) { return !ownerOnly::folder(r + "7/db"); }},
+};
+
+// Every path under dir with its bytes (for files) and mode, links not
+// followed.
+std::string snapshot(const std::string& dir) {
+  std::string out;
+  if (DIR* d = opendir(dir.c_str())) {
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+      const std::string p = dir + "/" + n;
+      struct stat st;
+      if (lstat(p.c_str(), &st) != 0) continue;
+      out += p + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + "\n";
+      if (S_ISDIR(st.st_mode)) out += snapshot(p);
+      if (S_ISREG(st.st_mode)) {
+        FILE* f = std::fopen(p.c_str(), "rb");
+        char buf[256];
+        size_t n2 = f != nullptr ? std::fread(buf, 1, sizeof(buf), f) : 0;
+        if (f != nullptr) std::fclose(f);
+        out += std::string(buf, n2) + "\n";
+      }
+    }
+  }
+  return out;
+}
+
+// Empties dir (links and FIFOs removed as entries, never followed).
+void emptyFolder(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    std::vector<std::string> names;
+    while (struct dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
+    closedir(d);
+    for (const std::string& n : names) {
+      const std::string p = dir + "/" + n;
+      struct stat st;
+      if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        emptyFolder(p);
+        rmdir(p.c_str());
+      } else {
+        unlink(p.c_str());
+      }
+    }
+  }
+}
+
+std::vector<std::string> g_reported;
+void keep(bool refused, const std::string& path, const std::string& what) {
+  if (refused) g_reported.push_back(path + ": " + what);
+}
+
+}  // namespace
+
+// What another account or a slip of the deployment puts in the root is
+// refused: nothing is written into it, nothing it leads to is changed, and
+// the refusal names the path and the reason.
+TEST(OwnerOnly, WhatIsNotTheUsersInTheRootIsRefused) {
+  const std::string root = walkRoot();
+  ASSERT_FALSE(root.empty());
+  ownerOnly::setReporter(&keep);
+  for (const planted& p : kPlanted) {
+    SCOPED_TRACE(p.name);
+    if (p.needsOtherUid && geteuid() != 0) {
+      std::printf("skipped (needs root to chown): %s\n", p.name);
+      continue;
+    }
+    ScratchDir outside;
+    ASSERT_TRUE(outside.ok());
+    ASSERT_TRUE(p.plant(root, outside.file("").substr(0, outside.file("").size() - 1)));
+    const std::string rootBefore = snapshot(root.substr(0, root.size() - 1));
+    const std::string outBefore =
+        snapshot(outside.file("").substr(0, outside.file("").size() - 1));
+    g_reported.clear();
+    EXPECT_TRUE(p.use(root));
+    EXPECT_EQ(snapshot(root.substr(0, root.size() - 1)), rootBefore);
+    EXPECT_EQ(snapshot(outside.file("").substr(0, outside.file("").size() - 1)), outBefore);
+    EXPECT_FALSE(ownerOnly::lastRefusal().empty());
+    ASSERT_FALSE(g_reported.empty());
+    EXPECT_EQ(g_reported.front().compare(0, root.size(), root), 0) << g_reported.front();
+    emptyFolder(root.substr(0, root.size() - 1));
+  }
+  ownerOnly::setReporter(nullptr);
+}
+
+// The user's own entries under the root are walked, made and narrowed.
+TEST(OwnerOnly, TheUsersOwnEntriesUnderTheRootAreUsed) {
+  const std::string root = walkRoot();
+  ASSERT_FALSE(root.empty());
+  ASSERT_TRUE(ownerOnly::folder(root + "7/db"));
+  EXPECT_EQ(bitsOf(root + "7/db"), 0700u);
+  ASSERT_EQ(chmod((root + "7/db").c_str(), 0755), 0);
+  int fd = ownerOnly::open(root + "7/db/imuser.db", O_RDWR | O_CREAT);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "x", 1), 1);
+  close(fd);
+  EXPECT_EQ(bitsOf(root + "7/db/imuser.db"), 0600u);
+  EXPECT_TRUE(ownerOnly::folder(root + "7/db"));
+  EXPECT_EQ(bitsOf(root + "7/db"), 0700u);
+  EXPECT_TRUE(ownerOnly::lastRefusal().empty());
+  emptyFolder(root.substr(0, root.size() - 1));
 }

@@ -1,6 +1,8 @@
 // tools: time, number, list, text, file and path helpers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -598,13 +600,29 @@ class ToolsFileTest : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  // A link to /dev/full: opens fine, every write that reaches it fails with
-  // "no space". Removing the link never touches the device.
-  std::string fullDisk() {
-    const std::string link = path("full");
-    if (access("/dev/full", W_OK) != 0 || symlink("/dev/full", link.c_str()) != 0) return "";
-    return link;
-  }
+  // A disk that fills after limit bytes of any file, for the life of the
+  // object: writes past it fail (EFBIG; the signal they raise is ignored).
+  class fullDisk {
+   public:
+    explicit fullDisk(rlim_t limit) : m_oldSignal(signal(SIGXFSZ, SIG_IGN)) {
+      getrlimit(RLIMIT_FSIZE, &m_old);
+      struct rlimit small = m_old;
+      small.rlim_cur = limit;
+      m_ok = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~fullDisk() {
+      setrlimit(RLIMIT_FSIZE, &m_old);
+      signal(SIGXFSZ, m_oldSignal);
+    }
+    fullDisk(const fullDisk&) = delete;
+    fullDisk& operator=(const fullDisk&) = delete;
+    bool ok() const { return m_ok; }
+
+   private:
+    struct rlimit m_old;
+    void (*m_oldSignal)(int);
+    bool m_ok = false;
+  };
 
   std::string m_dir;
 };
@@ -689,8 +707,6 @@ TEST_F(ToolsFileTest, CopyFileFailures) {
 }
 
 TEST_F(ToolsFileTest, CopyFileReportsAFullDisk) {
-  const std::string full = fullDisk();
-  if (full.empty()) GTEST_SKIP() << "no /dev/full";
   // Small enough to stay buffered until the close, and large enough to fail
   // in the middle of the copy.
   const struct {
@@ -700,12 +716,12 @@ TEST_F(ToolsFileTest, CopyFileReportsAFullDisk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string src = path(c.name);
+    const std::string target = path("full");
     writeFile(src, std::string(c.size, 'q'));
-    if (!tools::fileExist(full.c_str())) {
-      ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
-    }
-    EXPECT_FALSE(tools::copyFile(src.c_str(), full.c_str()));
-    EXPECT_FALSE(fs::is_symlink(full)) << "a failed target is removed";
+    fullDisk disk(50);
+    ASSERT_TRUE(disk.ok());
+    EXPECT_FALSE(tools::copyFile(src.c_str(), target.c_str()));
+    EXPECT_FALSE(tools::fileExist(target.c_str())) << "a failed target is removed";
   }
 }
 
@@ -724,12 +740,14 @@ TEST_F(ToolsFileTest, SaveBufferToFile) {
 }
 
 TEST_F(ToolsFileTest, SaveBufferToFileReportsAFullDisk) {
-  const std::string full = fullDisk();
-  if (full.empty()) GTEST_SKIP() << "no /dev/full";
   const std::vector<uint8> small(10, 7);
   const std::vector<uint8> large(300000, 7);
-  EXPECT_FALSE(tools::svaeBuffertoFile(full, small.data(), static_cast<int>(small.size())));
-  EXPECT_FALSE(tools::svaeBuffertoFile(full, large.data(), static_cast<int>(large.size())));
+  fullDisk disk(5);
+  ASSERT_TRUE(disk.ok());
+  EXPECT_FALSE(
+      tools::svaeBuffertoFile(path("full"), small.data(), static_cast<int>(small.size())));
+  EXPECT_FALSE(
+      tools::svaeBuffertoFile(path("full"), large.data(), static_cast<int>(large.size())));
 }
 
 TEST_F(ToolsFileTest, ExistenceSizeAndErrors) {

@@ -2,9 +2,12 @@
 // standard output that nobody reads, a callback that does not keep up
 // (what waits for it keeps its bound, and a stop hands it a bounded tail);
 // and two clients of one root share its day file without tearing a line.
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -345,3 +348,118 @@ TEST(HostStop, AStopHandsTheCallbackABoundedTailOfWhatWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+const uid_t kOtherUid = 65534;
+
+// The lines entriesOf gathers (nftw's callback takes no state of its own).
+std::vector<std::string>& nftwState() {
+  static std::vector<std::string>* const lines = new std::vector<std::string>();
+  return *lines;
+}
+
+// What another account or a slip of the deployment left in a root, the
+// outcome of initClient on it (a client, or 0), and what must stay as it
+// is (a file's bytes, or a folder's entries).
+struct plantedRoot {
+  const char* name;
+  bool needsOtherUid;  // another account's entries: only as root
+  bool (*plant)(const std::string& root, const std::string& outside);
+  bool starts;
+};
+
+bool writeText(const std::string& path, const char* text, mode_t mode) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::fputs(text, f);
+  return std::fclose(f) == 0 && chmod(path.c_str(), mode) == 0;
+}
+
+const plantedRoot kPlantedRoots[] = {
+    {"another account's public/ with a 0666 settings file", true,
+     [](const std::string& r, const std::string&) {
+       const std::string pub = r + "public";
+       return mkdir(pub.c_str(), 0777) == 0 && chmod(pub.c_str(), 0777) == 0 &&
+              writeText(pub + "/imsys.db", "theirs", 0666) &&
+              chown((pub + "/imsys.db").c_str(), kOtherUid, kOtherUid) == 0 &&
+              chown(pub.c_str(), kOtherUid, kOtherUid) == 0;
+     },
+     false},
+    {"a link at public/", false,
+     [](const std::string& r, const std::string& out) {
+       return symlink(out.c_str(), (r + "public").c_str()) == 0;
+     },
+     false},
+    {"a link at today's day log", false,
+     [](const std::string& r, const std::string& out) {
+       return mkdir((r + "public").c_str(), 0700) == 0 &&
+              writeText(out + "chosen", "theirs", 0644) &&
+              symlink((out + "chosen").c_str(), imtest::todaysLog(r).c_str()) == 0;
+     },
+     true},
+    {"a FIFO at the key file", false,
+     [](const std::string& r, const std::string&) {
+       return mkdir((r + "public").c_str(), 0700) == 0 &&
+              mkfifo((r + "public/imsys.key").c_str(), 0600) == 0;
+     },
+     true},
+};
+
+// Every entry under dir (links not followed) with its mode, owner and,
+// for a file, its bytes.
+std::string entriesOf(const std::string& dir) {
+  std::string out;
+  nftwState().clear();
+  nftw(
+      dir.c_str(),
+      [](const char* f, const struct stat* st, int, FTW*) {
+        std::string line = std::string(f) + " " + std::to_string(st->st_mode) + " " +
+                           std::to_string(st->st_uid) + " " + std::to_string(st->st_size);
+        if (S_ISREG(st->st_mode)) {
+          std::ifstream in(f, std::ios::binary);
+          line += " " + std::string(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
+        }
+        nftwState().push_back(line);
+        return 0;
+      },
+      16, FTW_PHYS);
+  for (const std::string& line : nftwState()) out += line + "\n";
+  return out;
+}
+
+}  // namespace
+
+// A root another account can write, or one a deployment got wrong: the
+// engine writes nothing into what is not the user's, changes no link's
+// target, and initClient returns (0 where the shared folder is refused),
+// also with a FIFO at the key file, for a second client as for the first.
+TEST(RootCheck, WhatIsNotTheUsersIsNeitherUsedNorWaitedFor) {
+  for (const plantedRoot& p : kPlantedRoots) {
+    SCOPED_TRACE(p.name);
+    if (p.needsOtherUid && geteuid() != 0) {
+      std::printf("skipped (needs root to chown): %s\n", p.name);
+      continue;
+    }
+    RootDir root;
+    RootDir outside;
+    ASSERT_EQ(chmod(root.path().c_str(), 0777), 0);
+    ASSERT_TRUE(p.plant(root.path(), outside.path()));
+    const std::string before = entriesOf(outside.path());
+    const std::string settingsBefore = entriesOf(root.path() + "public/imsys.db");
+    imtest::childProcess host({IMTEST_ROOT_CHECK_HOST, root.path()});
+    ASSERT_TRUE(host.started());
+    for (const char* client : {"first", "second"}) {
+      ASSERT_TRUE(host.nextLine(kHangMs)) << client << " initClient did not return";
+      const std::string said = host.lines.back();
+      EXPECT_EQ(said.rfind(client, 0), 0u) << said;
+      EXPECT_EQ(said != std::string(client) + " 0", p.starts) << said;
+    }
+    ASSERT_TRUE(host.waitLine("done", kHangMs)) << host.last;
+    int status = 0;
+    ASSERT_TRUE(host.waitExit(kHangMs, &status));
+    EXPECT_EQ(entriesOf(outside.path()), before);
+    if (p.needsOtherUid) EXPECT_EQ(entriesOf(root.path() + "public/imsys.db"), settingsBefore);
+  }
+}

@@ -4,6 +4,8 @@
 // print that never shows secrets.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -164,8 +166,12 @@ TEST_F(SysConfigTest, PassPhraseIsTheKeyFilesElseTheBuiltInOne) {
       {"a line", "deployment phrase\n", "deployment phrase"},
       {"without a line break", "deployment phrase", "deployment phrase"},
       {"a Windows line and more", "deployment phrase\r\nignored\n", "deployment phrase"},
-      {"an empty file", "", def},
-      {"an empty first line", "\nsecond\n", def},
+      {"trailing blanks", "deployment phrase \t \r\n", "deployment phrase"},
+      {"the longest phrase", std::string(1024, 'p') + "\n", std::string(1024, 'p')},
+      // Refused: an empty text, never the built-in phrase nor an empty one.
+      {"an empty file", "", ""},
+      {"an empty first line", "\nsecond\n", ""},
+      {"blanks only", "  \t\r\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,3 +272,193 @@ TEST_F(SysConfigTest, FileThatCannotBeOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key file the deployment did not mean: made at path (the key file's).
+struct badKeyFile {
+  const char* name;
+  bool (*make)(const std::string& path, const std::string& outside);
+};
+
+bool writeKey(const std::string& path, const std::string& text) {
+  dbtest::writeFile(path, text);
+  return dbtest::fileExists(path);
+}
+
+const badKeyFile kBadKeyFiles[] = {
+    {"starting with NUL",
+     [](const std::string& p, const std::string&) {
+       return writeKey(p, std::string("\0deployment phrase\n", 19));
+     }},
+    {"holding a NUL",
+     [](const std::string& p, const std::string&) {
+       return writeKey(p, std::string("deploy\0ment phrase\n", 20));
+     }},
+    {"holding another control character",
+     [](const std::string& p, const std::string&) { return writeKey(p, "deploy\x1bment\n"); }},
+    {"empty", [](const std::string& p, const std::string&) { return writeKey(p, ""); }},
+    {"blanks only",
+     [](const std::string& p, const std::string&) { return writeKey(p, " \t\n"); }},
+    {"a line over the bound",
+     [](const std::string& p, const std::string&) {
+       return writeKey(p, std::string(1025, 'p') + "\n");
+     }},
+    {"a megabyte without a line break",
+     [](const std::string& p, const std::string&) {
+       return writeKey(p, std::string(1 << 20, 'p'));
+     }},
+    {"a folder",
+     [](const std::string& p, const std::string&) { return mkdir(p.c_str(), 0700) == 0; }},
+    {"a link to a good key file",
+     [](const std::string& p, const std::string& out) {
+       return writeKey(out + "/key", "deployment phrase\n") &&
+              symlink((out + "/key").c_str(), p.c_str()) == 0;
+     }},
+    {"a link to /dev/zero",
+     [](const std::string& p, const std::string&) {
+       return symlink("/dev/zero", p.c_str()) == 0;
+     }},
+    {"a dangling link",
+     [](const std::string& p, const std::string& out) {
+       return symlink((out + "/none").c_str(), p.c_str()) == 0;
+     }},
+    {"a FIFO",
+     [](const std::string& p, const std::string&) { return mkfifo(p.c_str(), 0600) == 0; }},
+    // Unreadable to the user: as root, a file of another account.
+    {"unreadable",
+     [](const std::string& p, const std::string&) {
+       if (!writeKey(p, "deployment phrase\n") || chmod(p.c_str(), 0) != 0) return false;
+       return geteuid() != 0 || chown(p.c_str(), 65534, 65534) == 0;
+     }},
+};
+
+}  // namespace
+
+// A key file that cannot be used is refused: the settings file is neither
+// opened nor re-keyed under it, never becomes plain, and keeps every row
+// written before.
+TEST_F(SysConfigTest, AKeyFileThatCannotBeUsedIsRefused) {
+  const std::string file = dir.file("public/imsys.db");
+  const std::string key = dir.file(dbSysConfig::kKeyFile);
+  dbtest::writeFile(key, "deployment phrase\n");
+  {
+    dbSysConfig first(root());
+    ASSERT_EQ(first.setSysConfig(row(0, 4, "kept")), 1);
+  }
+  for (const badKeyFile& c : kBadKeyFiles) {
+    SCOPED_TRACE(c.name);
+    dbtest::TempDir outside;
+    rmdir(key.c_str());
+    unlink(key.c_str());
+    ASSERT_TRUE(c.make(key, outside.path()));
+    std::string phrase, why;
+    EXPECT_EQ(dbSysConfig::readKeyFile(root(), phrase, why), dbSysConfig::key_refused);
+    EXPECT_TRUE(phrase.empty());
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(dbSysConfig::passPhrase(root()), "");
+    {
+      dbSysConfig refused(root());
+      EXPECT_FALSE(refused.hasDb());
+      EXPECT_EQ(refused.setSysConfig(row(0, 5, "lost")), 0);
+    }
+    EXPECT_TRUE(
+        dbtest::contains(dbtest::plainQuery(file, "select 1 from sqlite_master"), "<error"));
+    dbUtils check;
+    ASSERT_TRUE(check.open(file.c_str(), "deployment phrase"));
+    EXPECT_EQ(dbtest::scalar(check, "select value from sys_config where type = 4"), "kept");
+  }
+  unlink(key.c_str());
+  rmdir(key.c_str());
+}
+
+// No re-key leaves a file plain: an empty or missing phrase is refused.
+TEST_F(SysConfigTest, NoReKeyToAnEmptyPhrase) {
+  const std::string file = dir.file("public/plain-check.db");
+  dbUtils db;
+  ASSERT_TRUE(db.open(file.c_str(), "a phrase"));
+  ASSERT_TRUE(db.excuteNonQuery("create table t(x)"));
+  EXPECT_FALSE(db.rekey(""));
+  EXPECT_FALSE(db.rekey(nullptr));
+  db.close();
+  EXPECT_TRUE(
+      dbtest::contains(dbtest::plainQuery(file, "select 1 from sqlite_master"), "<error"));
+}
+
+namespace {
+
+const int kRowsPerProcess = 30;
+
+// One process of a host on a shared root: waits for the start, opens the
+// settings, sets and reads back its user's rows, closes the store; its
+// exit code is 0 when every row read back as set.
+int settingsProcess(const std::string& root, int64 user, int start) {
+  char go = 0;
+  if (read(start, &go, 1) != 1) return 3;
+  int ok = 0;
+  {
+    dbSysConfig cfg(root);
+    for (int i = 0; i < kRowsPerProcess; ++i) {
+      st_dbSysConfigBean r;
+      r.userID = user;
+      r.type = static_cast<int8>(i);
+      r.value = "v" + std::to_string(user) + "-" + std::to_string(i);
+      ok += cfg.setSysConfig(r);
+      st_dbSysConfigBean got;
+      if (cfg.getSysConfig(user, r.type, got) != 1 || got.value != r.value) ok -= 1000;
+    }
+  }
+  return ok == kRowsPerProcess ? 0 : 2;
+}
+
+}  // namespace
+
+// Two processes of two users start on one root at once, the first re-key
+// among them: neither waits in SQLite's busy handler under a lock (the test
+// build stops a process that does), and both keep every setting.
+TEST_F(SysConfigTest, TwoProcessesOnOneRootKeepTheirSettings) {
+  const int kRounds = 12;
+  int aborted = 0, failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    dbtest::TempDir r;
+    ASSERT_EQ(mkdir(r.file("public").c_str(), 0700), 0);
+    const std::string root = r.path() + "/";
+    {
+      dbSysConfig earlier(root);  // under the built-in phrase
+      ASSERT_EQ(earlier.setSysConfig(row(0, 4, "earlier")), 1);
+    }
+    dbtest::writeFile(r.file(dbSysConfig::kKeyFile), "deployment phrase\n");
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+      kids[k] = fork();
+      ASSERT_GE(kids[k], 0);
+      if (kids[k] == 0) {
+        close(start[1]);
+        _exit(settingsProcess(root, 100 + k, start[0]));
+      }
+    }
+    close(start[0]);
+    ASSERT_EQ(write(start[1], "gg", 2), 2);
+    close(start[1]);
+    for (pid_t kid : kids) {
+      int status = 0;
+      ASSERT_EQ(waitpid(kid, &status, 0), kid);
+      if (WIFSIGNALED(status))
+        ++aborted;
+      else if (WEXITSTATUS(status) != 0)
+        ++failed;
+    }
+    dbUtils check;
+    ASSERT_TRUE(check.open(r.file("public/imsys.db").c_str(), "deployment phrase"));
+    EXPECT_EQ(dbtest::scalar(check, "select count(*) from sys_config"),
+              std::to_string(2 * kRowsPerProcess + 1));
+    EXPECT_EQ(
+        dbtest::scalar(check, "select value from sys_config where type = 4 and userID = 0"),
+        "earlier");
+  }
+  EXPECT_EQ(aborted, 0);
+  EXPECT_EQ(failed, 0);
+}
