@@ -237,22 +237,31 @@ class pendingPages {
     return rows;
   }
 
+  // The held rows become the group's: the changed ones move out, the
+  // added ones stay where they are and their vector becomes the group's
+  // (the map takes it over as it is), so that a new contact is not moved
+  // again; the held rows start afresh.
   void sortHeld(buddyRows& rows) {
-    rows.added.reserve(std::max(m_held.size(), kContactsPerCommit));
-    rows.changed.reserve(std::max(m_held.size(), kContactsPerCommit));
+    rows.added.clear();
+    rows.changed.clear();
     m_cache->readBuddys([&](const buddyMap& map) {
-      for (st_buddyBean& b : m_held) {
-        m_posted.insert(b.info.userid);
-        const st_buddyBean* kept = map.find(b.info.userid);
+      auto added = m_held.begin();
+      for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+        m_posted.insert(it->info.userid);
+        const st_buddyBean* kept = map.find(it->info.userid);
         if (kept == nullptr) {
-          rows.added.push_back(std::move(b));
+          if (added != it) *added = std::move(*it);
+          ++added;
           continue;
         }
-        b.isstar |= kept->isstar & kHiddenBit;
-        rows.changed.push_back(std::move(b));
+        it->isstar |= kept->isstar & kHiddenBit;
+        rows.changed.push_back(std::move(*it));
       }
+      m_held.erase(added, m_held.end());
     });
+    rows.added.swap(m_held);
     m_held.clear();
+    m_held.reserve(kContactsPerCommit);
     m_at.clear();
   }
 
