@@ -104,10 +104,9 @@ bool cmpBuddy(const st_buddyBean& b, const svc::TinyUserBean& t) {
          i.userid == t.userID && i.timezone == t.timeZone && i.srcAvatar == t.oriPortraitURL;
 }
 
-// A fresh buddy from the server's entry, with both pinyin keys; the
+// A default-made b made the server's entry, with both pinyin keys; the
 // entry's texts move into it.
-st_buddyBean __set_st_buddyBean(svc::TinyUserBean& t, int language) {
-  st_buddyBean b;
+void setBuddyFrom(st_buddyBean& b, svc::TinyUserBean& t, int language) {
   b.page = t.page;
   b.isstar = t.starBuddy & kStarBits;
   if (tools::isApp(t.userID)) b.isstar |= kAppBit;
@@ -126,6 +125,12 @@ st_buddyBean __set_st_buddyBean(svc::TinyUserBean& t, int language) {
   b.info.timezone = t.timeZone;
   if (!b.remark.empty()) b.remarkPy = tools::getPinYin(b.remark.c_str());
   if (!b.info.name.empty()) b.info.pinyin = tools::getPinYin(b.info.name.c_str());
+}
+
+// A fresh buddy from the server's entry (setBuddyFrom).
+st_buddyBean __set_st_buddyBean(svc::TinyUserBean& t, int language) {
+  st_buddyBean b;
+  setBuddyFrom(b, t, language);
   return b;
 }
 
@@ -165,6 +170,17 @@ class pendingPages {
     }
     m_at.emplace(b.info.userid, m_held.size());
     m_held.push_back(std::move(b));
+  }
+  // The same for the server's entry, made where it is held (not made
+  // elsewhere and moved in).
+  void list(svc::TinyUserBean& t, int language) {
+    auto it = m_at.find(t.userID);
+    if (it != m_at.end()) {
+      m_held[it->second] = __set_st_buddyBean(t, language);
+      return;
+    }
+    m_at.emplace(t.userID, m_held.size());
+    setBuddyFrom(m_held.emplace_back(), t, language);
   }
 
   size_t size() const { return m_held.size(); }
@@ -237,22 +253,31 @@ class pendingPages {
     return rows;
   }
 
+  // The held rows become the group's: the changed ones move out, the
+  // added ones stay where they are and their vector becomes the group's
+  // (the map takes it over as it is), so that a new contact is not moved
+  // again; the held rows start afresh.
   void sortHeld(buddyRows& rows) {
-    rows.added.reserve(std::max(m_held.size(), kContactsPerCommit));
-    rows.changed.reserve(std::max(m_held.size(), kContactsPerCommit));
+    rows.added.clear();
+    rows.changed.clear();
     m_cache->readBuddys([&](const buddyMap& map) {
-      for (st_buddyBean& b : m_held) {
-        m_posted.insert(b.info.userid);
-        const st_buddyBean* kept = map.find(b.info.userid);
+      auto added = m_held.begin();
+      for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+        m_posted.insert(it->info.userid);
+        const st_buddyBean* kept = map.find(it->info.userid);
         if (kept == nullptr) {
-          rows.added.push_back(std::move(b));
+          if (added != it) *added = std::move(*it);
+          ++added;
           continue;
         }
-        b.isstar |= kept->isstar & kHiddenBit;
-        rows.changed.push_back(std::move(b));
+        it->isstar |= kept->isstar & kHiddenBit;
+        rows.changed.push_back(std::move(*it));
       }
+      m_held.erase(added, m_held.end());
     });
+    rows.added.swap(m_held);
     m_held.clear();
+    m_held.reserve(kContactsPerCommit);
     m_at.clear();
   }
 
@@ -457,12 +482,12 @@ class pageWalk {
         local, tub, [](const st_buddyBean& b) { return b.info.userid; },
         [](const svc::TinyUserBean& t) { return t.userID; },
         [&](const st_buddyBean& kept, svc::TinyUserBean& t) {
-          if (!cmpBuddy(kept, t)) m_pending.list(__set_st_buddyBean(t, m_language));
+          if (!cmpBuddy(kept, t)) m_pending.list(t, m_language);
         },
         [&](const st_buddyBean& kept) { m_removed.push_back(kept); },
         [&](svc::TinyUserBean& t) {
           m_listed.insert(t.userID);
-          m_pending.list(__set_st_buddyBean(t, m_language));
+          m_pending.list(t, m_language);
         });
   }
 

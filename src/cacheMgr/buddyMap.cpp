@@ -1,8 +1,8 @@
-// buddyMap: the cached contacts sorted by id; see buddyMap.h.
+// buddyMap: the cached contacts in their arrays, found through an index
+// sorted by id; see buddyMap.h.
 #include "cacheMgr/buddyMap.h"
 
 #include <algorithm>
-#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -14,40 +14,50 @@ bool byId(const st_buddyBean& a, const st_buddyBean& b) {
   return a.info.userid < b.info.userid;
 }
 
+// Fewer dropped rows than this are never compacted.
+const size_t kCompactFrom = 64;
+// More arrays than this (many small groups over a long session) are
+// compacted into one.
+const size_t kMostBlocks = 64;
+
 }  // namespace
 
-std::vector<st_buddyBean>::iterator buddyMap::lowerBound(int64 id) {
-  return std::lower_bound(
-      m_rows.begin(), m_rows.end(), id,
-      [](const st_buddyBean& b, int64 key) { return b.info.userid < key; });
+std::vector<buddyMap::slot>::iterator buddyMap::lowerBound(int64 id) {
+  return std::lower_bound(m_index.begin(), m_index.end(), id,
+                          [](const slot& s, int64 key) { return s.id < key; });
 }
 
 const st_buddyBean* buddyMap::find(int64 id) const {
   auto it = const_cast<buddyMap*>(this)->lowerBound(id);
-  return it != m_rows.end() && it->info.userid == id ? &*it : nullptr;
+  return it != m_index.end() && it->id == id ? &m_rows[it->block][it->pos] : nullptr;
 }
 
-void buddyMap::grow(size_t n) {
-  const size_t need = m_rows.size() + n;
-  if (need <= m_rows.capacity()) return;
-  m_rows.reserve(std::max(need, m_rows.capacity() + m_rows.capacity() / 2));
+void buddyMap::clear() {
+  blocks().swap(m_rows);
+  std::vector<slot>().swap(m_index);
+  m_single = 0;
+  m_dropped = 0;
+}
+
+void buddyMap::drop(const std::vector<int64>& ids) {
+  if (ids.empty()) return;
+  const std::unordered_set<int64> gone(ids.begin(), ids.end());
+  const size_t before = m_index.size();
+  m_index.erase(std::remove_if(m_index.begin(), m_index.end(),
+                               [&](const slot& s) { return gone.count(s.id) != 0; }),
+                m_index.end());
+  m_dropped += before - m_index.size();
 }
 
 void buddyMap::take(std::vector<st_buddyBean>& rows, const std::vector<int64>& gone) {
-  if (!gone.empty()) {
-    const std::unordered_set<int64> drop(gone.begin(), gone.end());
-    m_rows.erase(
-        std::remove_if(m_rows.begin(), m_rows.end(),
-                       [&](const st_buddyBean& b) { return drop.count(b.info.userid) != 0; }),
-        m_rows.end());
-  }
-  // Rows the map holds replace their contact in place; the others are
-  // merged in behind, sorted once.
+  drop(gone);
+  // Rows the map holds replace their contact in place; the others stay in
+  // rows, in front, and become an array of the map.
   auto fresh = rows.begin();
   for (auto it = rows.begin(); it != rows.end(); ++it) {
     auto at = lowerBound(it->info.userid);
-    if (at != m_rows.end() && at->info.userid == it->info.userid) {
-      *at = std::move(*it);
+    if (at != m_index.end() && at->id == it->info.userid) {
+      m_rows[at->block][at->pos] = std::move(*it);
     } else {
       if (fresh != it) *fresh = std::move(*it);
       ++fresh;
@@ -55,46 +65,82 @@ void buddyMap::take(std::vector<st_buddyBean>& rows, const std::vector<int64>& g
   }
   rows.erase(fresh, rows.end());
   if (!rows.empty()) {
-    std::sort(rows.begin(), rows.end(), byId);
-    grow(rows.size());
-    const size_t held = m_rows.size();
-    const bool behind = held == 0 || m_rows.back().info.userid < rows.front().info.userid;
-    std::move(rows.begin(), rows.end(), std::back_inserter(m_rows));
-    if (!behind) std::inplace_merge(m_rows.begin(), m_rows.begin() + held, m_rows.end(), byId);
+    if (!std::is_sorted(rows.begin(), rows.end(), byId))
+      std::sort(rows.begin(), rows.end(), byId);
+    const auto block = static_cast<uint32_t>(m_rows.size());
+    const size_t held = m_index.size();
+    m_index.reserve(held + rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+      m_index.push_back(slot{rows[i].info.userid, block, static_cast<uint32_t>(i)});
+    if (held != 0 && m_index[held - 1].id > m_index[held].id)
+      std::inplace_merge(m_index.begin(), m_index.begin() + static_cast<std::ptrdiff_t>(held),
+                         m_index.end(),
+                         [](const slot& a, const slot& b) { return a.id < b.id; });
+    if (m_single == m_rows.size()) ++m_single;
+    m_rows.push_back(std::move(rows));
   }
   rows.clear();
+  compactIfSparse();
 }
 
 void buddyMap::put(const st_buddyBean& b) {
   auto at = lowerBound(b.info.userid);
-  if (at != m_rows.end() && at->info.userid == b.info.userid) {
-    *at = b;
+  if (at != m_index.end() && at->id == b.info.userid) {
+    m_rows[at->block][at->pos] = b;
     return;
   }
-  const size_t index = static_cast<size_t>(at - m_rows.begin());
-  grow(1);
-  m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(index), b);
+  if (m_single >= m_rows.size()) {
+    m_single = m_rows.size();
+    m_rows.emplace_back();
+  }
+  std::vector<st_buddyBean>& single = m_rows[m_single];
+  m_index.insert(at, slot{b.info.userid, static_cast<uint32_t>(m_single),
+                          static_cast<uint32_t>(single.size())});
+  single.push_back(b);
 }
 
 void buddyMap::erase(int64 id) {
   auto at = lowerBound(id);
-  if (at != m_rows.end() && at->info.userid == id) m_rows.erase(at);
+  if (at == m_index.end() || at->id != id) return;
+  m_index.erase(at);
+  ++m_dropped;
+  compactIfSparse();
+}
+
+void buddyMap::compactIfSparse() {
+  const bool sparse = m_dropped >= kCompactFrom && m_dropped > m_index.size();
+  if (!sparse && m_rows.size() <= kMostBlocks) return;
+  std::vector<st_buddyBean> live;
+  live.reserve(m_index.size());
+  for (slot& s : m_index) {
+    live.push_back(std::move(m_rows[s.block][s.pos]));
+    s.block = 0;
+    s.pos = static_cast<uint32_t>(live.size() - 1);
+  }
+  blocks().swap(m_rows);
+  m_rows.push_back(std::move(live));
+  m_single = m_rows.size();
+  m_dropped = 0;
 }
 
 void buddyMap::assign(std::map<int64, st_buddyBean>& rows) {
+  clear();
   std::vector<st_buddyBean> next;
   next.reserve(rows.size());
+  m_index.reserve(rows.size());
   for (auto& r : rows) {
     r.second.info.userid = r.first;
+    m_index.push_back(slot{r.first, 0, static_cast<uint32_t>(next.size())});
     next.push_back(std::move(r.second));
   }
   rows.clear();
-  m_rows.swap(next);
+  m_rows.push_back(std::move(next));
+  m_single = m_rows.size();
 }
 
 std::map<int64, st_buddyBean> buddyMap::copy() const {
   std::map<int64, st_buddyBean> out;
-  for (const st_buddyBean& b : m_rows) out.emplace_hint(out.end(), b.info.userid, b);
+  for (const st_buddyBean& b : *this) out.emplace_hint(out.end(), b.info.userid, b);
   return out;
 }
 

@@ -159,9 +159,12 @@ class dbUtils {
   // or not.
   unsigned long prepares();
 
-  // Idle statements kept per connection: a login with a few hundred
-  // conversations uses a few texts for each.
-  static const size_t kKeptStatements = 512;
+  // Idle statements kept per connection, the most recently used: a
+  // conversation's texts are run together, so a login's few hundred
+  // conversations reuse a statement while their batch runs, and the texts
+  // run once (a conversation's tables made) do not hold memory for the
+  // rest of the session.
+  static const size_t kKeptStatements = 64;
   // How long a statement waits for a file that another connection holds:
   // well above what a commit of a message batch takes.
   static const int kBusyTimeoutMs = 500;

@@ -142,8 +142,12 @@ void storeSequence::setGroupFiles(const std::vector<dbUtils*>& files,
     for (dbUtils* t : rowsTakenBack) takesBack = takesBack || t == f;
     m_takesBack.push_back(takesBack);
     // A spill in the middle of a group would wait for every reader of the
-    // file: the group's pages stay in memory until its commit.
+    // file: the group's pages stay in memory until its commit. Past a
+    // commit the cache keeps 1 MiB of clean pages and reuses their memory
+    // for the next group's, rather than growing the heap (each new page of
+    // it costs a page fault) up to SQLite's default of 2 MiB per file.
     f->excuteNonQuery("PRAGMA cache_spill=OFF");
+    f->excuteNonQuery("PRAGMA cache_size=-1024");
   }
 }
 

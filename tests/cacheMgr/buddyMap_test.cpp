@@ -102,4 +102,44 @@ TEST(buddyMap, PutAndEraseKeepTheOrder) {
   EXPECT_EQ(map.copy().size(), 2u);
 }
 
+// A group's new rows stay where the group made them: the map takes their
+// array over instead of copying each row.
+TEST(buddyMap, TakesAGroupsNewRowsWithoutCopyingThem) {
+  buddyMap map;
+  std::vector<st_buddyBean> first{contact(10, "a"), contact(30, "b")};
+  map.take(first);
+  std::vector<st_buddyBean> rows{contact(20, "c"), contact(40, "d")};
+  const st_buddyBean* made = rows.data();
+  map.take(rows);
+  EXPECT_EQ(map.find(20), made);
+  EXPECT_EQ(map.find(40), made + 1);
+  EXPECT_EQ(view(map),
+            (std::map<int64, std::string>{{10, "a"}, {20, "c"}, {30, "b"}, {40, "d"}}));
+}
+
+// Many groups, single contacts, replacements and removals in turn leave
+// the map as a plain ordered map would be, through its compactions.
+TEST(buddyMap, FollowsAnOrderedMapThroughManyChanges) {
+  buddyMap map;
+  std::map<int64, std::string> model;
+  for (int64 round = 0; round < 300; ++round) {
+    const std::string tag = std::to_string(round);
+    std::vector<st_buddyBean> rows;
+    for (int64 k = 0; k < 3; ++k) rows.push_back(contact((round * 7 + k * 13) % 500, tag));
+    std::vector<int64> gone{(round * 11) % 500, (round * 17 + 3) % 500};
+    for (int64 id : gone) model.erase(id);
+    for (const st_buddyBean& b : rows) model[b.info.userid] = tag;
+    map.take(rows, gone);
+    map.put(contact(1000 + round % 40, tag));
+    model[1000 + round % 40] = tag;
+    map.erase((round * 5) % 500);
+    model.erase((round * 5) % 500);
+  }
+  EXPECT_EQ(view(map), model);
+  for (const auto& e : model) {
+    ASSERT_NE(map.find(e.first), nullptr) << e.first;
+    EXPECT_EQ(map.find(e.first)->remark, e.second);
+  }
+}
+
 }  // namespace
