@@ -21,25 +21,20 @@ msgStoreBatch::msgStoreBatch(cacheMgr& cache, bool postsPull)
   if (m_outer != nullptr) return;
   m_batch = std::make_unique<storeSequence::batch>(cache.storeSeq());
   m_slots = std::make_shared<std::deque<storedEffects>>();
-  m_started = std::make_shared<idsByTask>();
-  m_told = std::make_shared<idsByTask>();
-  // The marks a task started stand or go with its group, known on the
-  // sequence before a later group's tasks run: the batch's caller may post
-  // more before it learns the outcome.
-  std::shared_ptr<idsByTask> started = m_started;
-  std::shared_ptr<idsByTask> told = m_told;
+  m_ran = std::make_shared<std::vector<storedEffects*>>();
+  // What a task started (marks) or opened (told tickets) stands or goes
+  // with its group, known on the sequence before a later group's tasks
+  // run: the batch's caller may post more before it learns the outcome.
+  // The task's slot holds what its last run left (nothing after a failed
+  // run, whose tickets it took back at once).
+  std::shared_ptr<std::vector<storedEffects*>> ran = m_ran;
   cacheMgr* owner = &cache;
-  m_batch->onDecided([started, told, owner](size_t task, bool stored) {
-    auto t = told->find(task);
-    if (t != told->end()) {
-      // A task taken back tells the host nothing.
-      if (!stored) owner->toldTaken(t->second);
-      told->erase(t);
-    }
-    auto it = started->find(task);
-    if (it == started->end()) return;
-    owner->marksDecided(it->second, stored);
-    started->erase(it);
+  m_batch->onDecided([ran, owner](size_t task, bool stored) {
+    storedEffects* fx = task < ran->size() ? (*ran)[task] : nullptr;
+    if (fx == nullptr) return;
+    // A task taken back tells the host nothing.
+    if (!stored && !fx->told.empty()) owner->toldTaken(fx->told);
+    if (!fx->startedMarks.empty()) owner->marksDecided(fx->startedMarks, stored);
   });
   t_open = this;
 }
@@ -54,37 +49,28 @@ bool msgStoreBatch::post(storeSequence::task work, batchTask of, hostTell tell) 
   std::shared_ptr<std::deque<storedEffects>> slots = m_slots;
   slots->emplace_back();
   storedEffects* slot = &slots->back();
-  std::shared_ptr<idsByTask> started = m_started;
-  std::shared_ptr<idsByTask> told = m_told;
+  std::shared_ptr<std::vector<storedEffects*>> ran = m_ran;
   const size_t task = m_posted;
   cacheMgr* cache = &m_cache;
   // Each run starts the task's effects afresh: a run that failed leaves
   // nothing, and a run again follows a rollback of the one before, whose
-  // tickets it takes back.
-  const bool posted =
-      m_batch->post([slots, slot, started, told, task, cache, work = std::move(work)] {
-        auto before = told->find(task);
-        if (before != told->end()) {
-          cache->toldTaken(before->second);
-          told->erase(before);
-        }
-        storedEffects mine;
-        t_effects = &mine;
-        const bool ok = work();
-        t_effects = nullptr;
-        if (!ok) {
-          cache->toldTaken(mine.told);
-        } else if (!mine.told.empty()) {
-          (*told)[task] = mine.told;
-        }
-        *slot = ok ? std::move(mine) : storedEffects();
-        if (slot->startedMarks.empty()) {
-          started->erase(task);
-        } else {
-          (*started)[task] = slot->startedMarks;
-        }
-        return ok;
-      });
+  // tickets it takes back. The slot is the sequence's until the batch is
+  // decided; nothing per task is allocated for the outcome's hook.
+  const bool posted = m_batch->post([slots, slot, ran, task, cache, work = std::move(work)] {
+    if (ran->size() <= task) ran->resize(task + 1, nullptr);
+    if ((*ran)[task] != nullptr && !slot->told.empty()) {
+      cache->toldTaken(slot->told);
+      slot->told.clear();
+    }
+    (*ran)[task] = slot;
+    storedEffects mine;
+    t_effects = &mine;
+    const bool ok = work();
+    t_effects = nullptr;
+    if (!ok) cache->toldTaken(mine.told);
+    *slot = ok ? std::move(mine) : storedEffects();
+    return ok;
+  });
   if (!posted) {
     slots->pop_back();
     return false;

@@ -33,7 +33,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -144,13 +143,10 @@ class msgStoreBatch {
   // Written by the sequence through a pointer to its own entry while the
   // caller adds entries: a deque keeps each in place.
   std::shared_ptr<std::deque<storedEffects>> m_slots;
-  // Per task (by number) whose last run started conversations' marks:
-  // those conversations. Touched on the sequence only.
-  using idsByTask = std::unordered_map<size_t, std::vector<int64>>;
-  std::shared_ptr<idsByTask> m_started;
-  // Per task (by number) whose last run opened told tickets: those
-  // tickets, until the task is decided. Touched on the sequence only.
-  std::shared_ptr<idsByTask> m_told;
+  // Per task (by number) that ran, its slot of effects, which the outcome's
+  // hook reads for the marks it started and the tickets it opened. Touched
+  // on the sequence only.
+  std::shared_ptr<std::vector<storedEffects*>> m_ran;
   std::vector<bool> m_storedTasks;
   std::vector<batchTask> m_tasks;
   // Per task posted, what tells the host of its message (owner's only).

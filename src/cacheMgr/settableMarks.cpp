@@ -42,6 +42,8 @@ void settableMarks::follow(dbUtils* db, unsigned long opened) {
   if (db != m_db || opened != m_opened) {
     m_told.clear();
     m_tickets.clear();
+    m_ticketsAside.clear();
+    m_firstTicket = m_lastTicket + 1;
     m_toldDue.clear();
     m_toldWriting.clear();
     m_withGroup.clear();
@@ -156,9 +158,10 @@ int64 settableMarks::tell(int64 targetID, int64 low, int64 upTo, bool untold) {
   if (it == m_told.end()) return 0;
   toldState& s = it->second;
   s.decided = std::max(s.decided, upTo);
-  s.open.insert(low);
+  s.open.insert(std::upper_bound(s.open.begin(), s.open.end(), low), low);
   if (untold) s.untoldFrom = 0;
-  m_tickets[++m_lastTicket] = ticketOf{targetID, low, upTo};
+  m_tickets.push_back(ticketOf{targetID, low, upTo, true});
+  ++m_lastTicket;
   // Rows stored new to the host below what the file says it got: the
   // file's position goes back below them with their group.
   if (filePosition(s) != s.inFile) m_toldDue.insert(targetID);
@@ -172,16 +175,43 @@ int64 settableMarks::filePosition(const toldState& s) {
   return position;
 }
 
+settableMarks::ticketOf* settableMarks::findTicket(int64 ticket) {
+  if (ticket >= m_firstTicket) {
+    const int64 at = ticket - m_firstTicket;
+    if (at >= static_cast<int64>(m_tickets.size())) return nullptr;
+    ticketOf& t = m_tickets[static_cast<size_t>(at)];
+    return t.open ? &t : nullptr;
+  }
+  auto aside = m_ticketsAside.find(ticket);
+  return aside == m_ticketsAside.end() ? nullptr : &aside->second;
+}
+
+void settableMarks::trimTickets() {
+  // An event that never reaches the host keeps its ticket open for the
+  // session: beyond this many later tickets it waits aside.
+  const size_t kWindow = 4096;
+  while (!m_tickets.empty() && (!m_tickets.front().open || m_tickets.size() > kWindow)) {
+    if (m_tickets.front().open) m_ticketsAside.emplace(m_firstTicket, m_tickets.front());
+    m_tickets.pop_front();
+    ++m_firstTicket;
+  }
+}
+
 void settableMarks::closeTicket(int64 ticket, bool delivered) {
-  auto t = m_tickets.find(ticket);
-  if (t == m_tickets.end()) return;
-  const ticketOf of = t->second;
-  m_tickets.erase(t);
+  ticketOf* t = findTicket(ticket);
+  if (t == nullptr) return;
+  const ticketOf of = *t;
+  if (ticket >= m_firstTicket) {
+    t->open = false;
+    trimTickets();
+  } else {
+    m_ticketsAside.erase(ticket);
+  }
   auto it = m_told.find(of.targetID);
   if (it == m_told.end()) return;
   toldState& s = it->second;
-  auto low = s.open.find(of.low);
-  if (low != s.open.end()) s.open.erase(low);
+  auto low = std::lower_bound(s.open.begin(), s.open.end(), of.low);
+  if (low != s.open.end() && *low == of.low) s.open.erase(low);
   if (delivered) s.heard = std::max(s.heard, of.upTo);
   m_toldDue.insert(of.targetID);
 }
@@ -241,8 +271,11 @@ void settableMarks::forget(int64 targetID) {
   m_marks.erase(targetID);
   m_moved.erase(targetID);
   m_told.erase(targetID);
-  for (auto t = m_tickets.begin(); t != m_tickets.end();)
-    t = t->second.targetID == targetID ? m_tickets.erase(t) : std::next(t);
+  for (ticketOf& t : m_tickets)
+    if (t.targetID == targetID) t.open = false;
+  for (auto t = m_ticketsAside.begin(); t != m_ticketsAside.end();)
+    t = t->second.targetID == targetID ? m_ticketsAside.erase(t) : std::next(t);
+  trimTickets();
   m_toldDue.erase(targetID);
   m_toldWriting.erase(targetID);
   m_walked.erase(targetID);

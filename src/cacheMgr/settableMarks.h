@@ -30,6 +30,7 @@
 #ifndef IMSDK_CACHEMGR_SETTABLEMARKS_H
 #define IMSDK_CACHEMGR_SETTABLEMARKS_H
 
+#include <deque>
 #include <set>
 #include <unordered_map>
 
@@ -142,7 +143,9 @@ class settableMarks {
   struct toldState {
     int64 decided = 0;
     int64 heard = 0;
-    std::multiset<int64> open;
+    // Ascending: tickets mostly open and close in the order of their
+    // messages, at the back and the front.
+    std::deque<int64> open;
     int64 untoldFrom = 0;
     // What the group being written adds to heard once it commits
     // (toldWithRows).
@@ -156,9 +159,21 @@ class settableMarks {
     int64 targetID;
     int64 low;
     int64 upTo;
+    bool open;
   };
+  // The ticket number's entry while it is open; null otherwise.
+  ticketOf* findTicket(int64 ticket);
+  // Drops the closed tickets at the front of the window, and moves an open
+  // one that holds a long window back (an event dropped on its way) aside.
+  void trimTickets();
+  // The tickets opened since the window's first one (m_firstTicket), in
+  // their order: numbered in sequence, so a ticket is found by its place
+  // and opening or closing one allocates nothing per message. Open tickets
+  // older than the window are kept aside.
+  std::deque<ticketOf> m_tickets;
+  int64 m_firstTicket = 1;
+  std::unordered_map<int64, ticketOf> m_ticketsAside;
   std::unordered_map<int64, toldState> m_told;
-  std::unordered_map<int64, ticketOf> m_tickets;
   int64 m_lastTicket = 0;
   // Conversations whose file position may have to change, written with
   // the next group; those written into a transaction not yet known to

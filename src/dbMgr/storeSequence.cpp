@@ -363,7 +363,10 @@ void storeSequence::runPosted(entry e) {
   if (!m_groupOpen) openGroup();
   const bool ok = runTask(e);
   ++m_groupTasks;
-  m_lastBatch = e.batch.get();
+  // A plain post between a batch's tasks (a hand-off of what the host got)
+  // rides in the batch's group: the group still commits once that batch is
+  // closed, and the batch's next task still goes on in it.
+  if (e.batch) m_lastBatch = e.batch.get();
   m_group.push_back(ran{std::move(e), ok});
   // A file whose transaction SQLite ended by itself (an I/O error, a full
   // disk) took the group's work with it: the whole group fails.

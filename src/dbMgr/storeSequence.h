@@ -14,10 +14,12 @@
 //   tasks run in order and commit in groups: one transaction per grouped
 //   file, opened before a group's first task and committed in the files'
 //   order when a run() is next, when the queue is empty and a batch's
-//   caller waits for the group or closed the batch its last task belongs
-//   to, or when the queue has been silent for kGroupMs; and, between two
-//   batches (never inside one batch's tasks queued back to back), once
-//   kGroupTasks tasks ran or kGroupMs passed since the group began.
+//   caller waits for the group or closed the batch its last batch task
+//   belongs to (plain posts run after that task ride along), or when the
+//   queue has been silent for kGroupMs; and, between two batches (never
+//   inside one batch's tasks queued back to back, though possibly at a
+//   plain post between them), once kGroupTasks tasks ran or kGroupMs
+//   passed since the group began.
 // - batch: posts whose caller learns, once they have all been decided,
 //   which of them are stored (a notification batch that sends its host
 //   events after the commit, the offline pull's rounds). Its caller bounds
@@ -304,8 +306,8 @@ class storeSequence {
   // The open group's tasks that ran one by one and stand before its
   // checkpoint (0: none; the checkpoint is the group's start).
   size_t m_settled;
-  // The batch of the group's last task (null: none); alive while the group
-  // holds that batch's state.
+  // The batch of the group's last task posted through a batch (null:
+  // none); alive while the group holds that batch's state.
   const batchState* m_lastBatch = nullptr;
   clock::time_point m_groupStart;
   clock::time_point m_lastTaken;  // the last posted task was taken

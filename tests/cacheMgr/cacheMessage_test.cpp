@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cacheMgr/cacheTestClient.h"
 #include "cacheMgr/msgStoreBatch.h"
@@ -364,6 +365,30 @@ TEST_F(ToldTest, TheFilesPositionNeverCoversMessagesWhoseEventsAreOnTheirWay) {
   deliver(&after);
   ASSERT_TRUE(onFiles([] { return true; }));
   EXPECT_EQ(toldInFile(t), 42);
+}
+
+// An event that thousands of later events overtake on their way to the
+// host still holds the file's position below its message, and releases it
+// once it arrives.
+TEST_F(ToldTest, AnEventOvertakenByThousandsHoldsThePositionUntilItArrives) {
+  const int64 t = target(0);
+  deliver(&events[0]);
+  const int kLater = 5000;
+  std::vector<int> later(kLater);
+  int first = 0;
+  {
+    msgStoreBatch batch(cache);
+    ASSERT_TRUE(push(t, kUpTo + 1, kUpTo, &first));
+    for (int i = 0; i < kLater; ++i)
+      ASSERT_TRUE(push(t, kUpTo + 2 + i, kUpTo + 1 + i, &later[i]));
+    ASSERT_TRUE(batch.end());
+  }
+  for (int& e : later) deliver(&e);
+  ASSERT_TRUE(onFiles([] { return true; }));
+  EXPECT_EQ(toldInFile(t), kUpTo);
+  deliver(&first);
+  ASSERT_TRUE(onFiles([] { return true; }));
+  EXPECT_EQ(toldInFile(t), kUpTo + 1 + kLater);
 }
 
 // Whatever closes the files keeps what the host got: an event in the
