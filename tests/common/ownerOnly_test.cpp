@@ -244,30 +244,35 @@ const planted kPlanted[] = {
      [](const std::string& r) { return !ownerOnly::folder(r + "7/db"); }},
 };
 
-// Every path under dir with its bytes (for files) and mode, links not
-// followed.
-std::string snapshot(const std::string& dir) {
-  std::string out;
+// The names in dir but "." and "..", sorted.
+std::vector<std::string> entriesOf(const std::string& dir) {
+  std::vector<std::string> names;
   if (DIR* d = opendir(dir.c_str())) {
-    std::vector<std::string> names;
     while (struct dirent* e = readdir(d))
       if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
         names.push_back(e->d_name);
     closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) {
-      const std::string p = dir + "/" + n;
-      struct stat st;
-      if (lstat(p.c_str(), &st) != 0) continue;
-      out += p + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + "\n";
-      if (S_ISDIR(st.st_mode)) out += snapshot(p);
-      if (S_ISREG(st.st_mode)) {
-        FILE* f = std::fopen(p.c_str(), "rb");
-        char buf[256];
-        size_t n2 = f != nullptr ? std::fread(buf, 1, sizeof(buf), f) : 0;
-        if (f != nullptr) std::fclose(f);
-        out += std::string(buf, n2) + "\n";
-      }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every path under dir with its bytes (for files) and mode, links not
+// followed.
+std::string snapshot(const std::string& dir) {
+  std::string out;
+  for (const std::string& n : entriesOf(dir)) {
+    const std::string p = dir + "/" + n;
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) continue;
+    out += p + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + "\n";
+    if (S_ISDIR(st.st_mode)) out += snapshot(p);
+    if (S_ISREG(st.st_mode)) {
+      FILE* f = std::fopen(p.c_str(), "rb");
+      char buf[256];
+      size_t n2 = f != nullptr ? std::fread(buf, 1, sizeof(buf), f) : 0;
+      if (f != nullptr) std::fclose(f);
+      out += std::string(buf, n2) + "\n";
     }
   }
   return out;
@@ -275,21 +280,14 @@ std::string snapshot(const std::string& dir) {
 
 // Empties dir (links and FIFOs removed as entries, never followed).
 void emptyFolder(const std::string& dir) {
-  if (DIR* d = opendir(dir.c_str())) {
-    std::vector<std::string> names;
-    while (struct dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-    for (const std::string& n : names) {
-      const std::string p = dir + "/" + n;
-      struct stat st;
-      if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        emptyFolder(p);
-        rmdir(p.c_str());
-      } else {
-        unlink(p.c_str());
-      }
+  for (const std::string& n : entriesOf(dir)) {
+    const std::string p = dir + "/" + n;
+    struct stat st;
+    if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      emptyFolder(p);
+      rmdir(p.c_str());
+    } else {
+      unlink(p.c_str());
     }
   }
 }
