@@ -38,6 +38,7 @@ struct posted {
   void* record;
   int len;
   unsigned int session;
+  bool answers;  // made the answer of a request (innerMsg::answers)
 };
 
 struct logLine {
@@ -157,6 +158,8 @@ class fakePluginSlot : public IPluginSlot {
   std::string m_key;
   bool m_poolEmpty = false;
   bool m_refusePosts = false;
+  // The "net" channel takes nothing (its client stops).
+  bool m_netStopped = false;
   long long m_sessionID = 0;
   std::string m_ticket;
   // The engine's login session now.
@@ -242,13 +245,15 @@ class fakePluginSlot : public IPluginSlot {
 
  private:
   int post(fakeChannel channel, short cmd, void* data, int len) {
-    if (m_refusePosts) return 0;
+    if (m_refusePosts || (channel == ch_net && m_netStopped)) return 0;
     posted p{
-        channel, static_cast<unsigned short>(cmd), data != nullptr && len != 0, nullptr, 0, 0};
+        channel, static_cast<unsigned short>(cmd), data != nullptr && len != 0, nullptr, 0, 0,
+        false};
     if (p.hasPayload) {
       p.record = static_cast<innerMsg*>(data)->pData;
       p.len = static_cast<innerMsg*>(data)->len;
       p.session = static_cast<innerMsg*>(data)->session;
+      p.answers = static_cast<innerMsg*>(data)->answers;
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_posts.push_back(p);

@@ -198,6 +198,8 @@ TEST_F(ZujRoom, TheWholeListIsPushed) {
   create("a", {1});
   create("b", {});
   EXPECT_EQ(run<resp_getAllRooms>(zuj_cmd_getAllRooms, nullptr)->vtRoom.size(), 2u);
+  // The host asked: its synchronous caller takes the list.
+  EXPECT_TRUE(m_slot.postsOf(zuj_cmd_getAllRooms).back().answers);
   std::vector<st_room> rooms = pushed();
   ASSERT_EQ(rooms.size(), 2u);
   EXPECT_EQ(rooms[1].roomName, "b");
@@ -216,10 +218,14 @@ TEST_F(ZujRoom, TheWholeListIsPushed) {
     login.code = c.code;
     m_plugin.onpostServer(zuj_net_login, &login, 0);
     EXPECT_EQ(m_slot.postsOf(zuj_cmd_getAllRooms).size(), c.pushes);
+    // The plug-in's own push: no synchronous caller of 11012 takes it.
+    for (const zujtest::posted& p : m_slot.postsOf(zuj_cmd_getAllRooms))
+      EXPECT_FALSE(p.answers);
   }
   m_slot.drain();
   ASSERT_TRUE(m_plugin.initDbs(true));  // opening the databases pushes too
   EXPECT_EQ(pushed().size(), 2u);
+  EXPECT_FALSE(m_slot.postsOf(zuj_cmd_getAllRooms).back().answers);
 }
 
 // Without the user's file (nobody signed in) a creation fails and leaves
