@@ -441,9 +441,6 @@ bool zuj_plugin::post(unsigned short cmd, _sdkrespcmd_base* resp, unsigned int s
   msg.pData = static_cast<_sdkcmd_base*>(resp);
   msg.len = resp->getSize();
   msg.session = session;
-  // Only an answer releases a synchronous caller: a push (one bound to its
-  // session) goes to the host's callback, whatever its localID.
-  msg.answers = session == 0;
   if (m_slot == nullptr) return false;
   // Made under the plug-in's files lock: posted once it is free.
   if (imsdk::reponseOutbox* outbox = imsdk::reponseOutbox::active()) {

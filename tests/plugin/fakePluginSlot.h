@@ -38,7 +38,6 @@ struct posted {
   void* record;
   int len;
   unsigned int session;
-  bool answers;  // made the answer of a request (innerMsg::answers)
 };
 
 struct logLine {
@@ -247,13 +246,11 @@ class fakePluginSlot : public IPluginSlot {
   int post(fakeChannel channel, short cmd, void* data, int len) {
     if (m_refusePosts || (channel == ch_net && m_netStopped)) return 0;
     posted p{
-        channel, static_cast<unsigned short>(cmd), data != nullptr && len != 0, nullptr, 0, 0,
-        false};
+        channel, static_cast<unsigned short>(cmd), data != nullptr && len != 0, nullptr, 0, 0};
     if (p.hasPayload) {
       p.record = static_cast<innerMsg*>(data)->pData;
       p.len = static_cast<innerMsg*>(data)->len;
       p.session = static_cast<innerMsg*>(data)->session;
-      p.answers = static_cast<innerMsg*>(data)->answers;
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_posts.push_back(p);
