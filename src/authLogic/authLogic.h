@@ -55,9 +55,11 @@ class authLogic {
   // before (logicMgr::endSession). bAuto: no answer to the host (0);
   // otherwise the answer of 3
   // goes out with bsync and its code is returned. mode is the session's
-  // login mode as it was before the logout began: a call that does not
-  // complete answers -1 for an online session, err_sdk_offLineLoginStatus
-  // for any other.
+  // login mode as it was before the logout began: the host's logout of a
+  // client signed in neither online nor offline makes no server call and
+  // answers err_sdk_offLineLoginStatus; a call that does not complete
+  // answers -1 for an online session, err_sdk_offLineLoginStatus for any
+  // other.
   int logout(bool bAuto, bool bsync, enLoginMode mode);
   // The server's data timestamps into ts; 0 when the call completed, -1
   // when not (ts then as it was). The server's code is left to the caller.

@@ -55,10 +55,17 @@ bool authLogic::offlineLogin(void* request, void* response) {
 int authLogic::logout(bool bAuto, bool bsync, enLoginMode mode) {
   SessionTicket ticket;
   auto* resp = takeEvent<resp_commonResult>(_logic, logic_cmd_logout);
-  CommonDataResult result;
-  remoteOutcome call = runRemote(_logic, kLogout, ticket, result, nullptr);
-  int32 code = call.code;
-  if (!call.done) code = mode == enLogin_onLine ? -1 : err_sdk_offLineLoginStatus;
+  int32 code = err_sdk_offLineLoginStatus;
+  // The host's logout while signed out already (a logout, a kick-off, a
+  // refused login, or never signed in): no session is left for the server
+  // to end, and nothing goes out. An automatic one ends a session the
+  // server accepted before it was signed in here.
+  if (bAuto || mode != enLogin_unkown) {
+    CommonDataResult result;
+    remoteOutcome call = runRemote(_logic, kLogout, ticket, result, nullptr);
+    code = call.code;
+    if (!call.done) code = mode == enLogin_onLine ? -1 : err_sdk_offLineLoginStatus;
+  }
   setRespCode(resp, code);
 
   IClient* client = _logic->getIClient();

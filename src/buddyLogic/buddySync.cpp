@@ -518,7 +518,7 @@ class pageWalk {
     std::vector<st_buddyBean> removed;
     for (const auto& g : gone)
       if (m_cache->delBuddy_Box(g.first)) removed.push_back(g.second);
-    m_cache->sendBuddyToUI(buddy_removed, removed, false);
+    m_cache->sendBuddyToUI(buddy_removed, removed, cacheMgr::to_callback);
     if (removed.size() == gone.size()) return true;
     std::set<int32> pages;
     for (const auto& g : gone) pages.insert(g.second.page);

@@ -129,7 +129,7 @@ void cacheMgr::applyBuddys(buddyRows& rows) {
   }
   rows.removed.clear();
   for (resp_buddyList* event : events)
-    if (event != nullptr) post(logic_cmd_buddylist, event, false);
+    if (event != nullptr) post(logic_cmd_buddylist, event, to_callback);
 }
 
 void cacheMgr::reserveBuddys(size_t more) {

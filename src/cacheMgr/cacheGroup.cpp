@@ -199,7 +199,7 @@ bool cacheMgr::setGroups(std::vector<st_dbGroupBean>& groups, STAMP_TYPE type,
     if (rec == nullptr) continue;
     rec->operType = kOperGroupRemoved;
     rec->group.info.groupID = id;
-    post(logic_cmd_groupRefresh, rec, false);
+    post(logic_cmd_groupRefresh, rec, to_callback);
   }
   if (!rowsStored || !removed) {
     listRefused(listRepair::groupList);

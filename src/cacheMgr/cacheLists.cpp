@@ -13,6 +13,7 @@ void cacheMgr::listRefused(listRepair::kind kind, int64 group) {
   // What an ended session's work was refused is no list of this session's.
   if (endedSessionsWork()) return;
   m_lists.refused(listRepair::list(kind, group), tools::get_Startmsec());
+  if (kind == listRepair::members) tellMembersOwed();
   pullFailedBatch();
 }
 
@@ -22,6 +23,23 @@ unsigned cacheMgr::listRunBegins(listRepair::kind kind, int64 group) {
 
 void cacheMgr::listRunEnded(listRepair::kind kind, int64 group, unsigned run, bool whole) {
   m_lists.ended(listRepair::list(kind, group), run, whole);
+  // An ended session's lists are left owed as its end left them.
+  if (kind == listRepair::members && !endedSessionsWork()) tellMembersOwed();
+}
+
+void cacheMgr::forgetOwedTold() {
+  CLockHelper guard(&m_owedLock, true);
+  m_owedTold.clear();
+}
+
+void cacheMgr::tellMembersOwed() {
+  std::vector<int64> owed = m_lists.memberGroups();
+  {
+    CLockHelper guard(&m_owedLock, true);
+    if (owed == m_owedTold) return;
+    m_owedTold = owed;
+  }
+  if (m_pLogic != nullptr) m_pLogic->membersOwed(owed);
 }
 
 void cacheMgr::listsNotRun(int32 lists) {

@@ -477,6 +477,11 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Some list of the kind waits for its retry: a pushed change of it does
   // not stamp its list or page, which the retry fetches again.
   bool listWaits(listRepair::kind kind);
+  // The groups whose member lists wait are told to the logic manager
+  // (IlogicMgr::membersOwed) when they changed; no engine lock held.
+  void tellMembersOwed();
+  // A new user's session: what its lists owe is told afresh.
+  void forgetOwedTold();
 
   // ---- conversation marks (storedRun) ----------------------------------------
   // The one way a conversation's settable read mark moves: over run when
@@ -561,18 +566,22 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   void updateMsgType(int64 targetID, int64 msgID, int type);
 
   // ---- pushes to the host --------------------------------------------------
-  void sendMySelftoUI(bool bsync);
-  void sendBuddyToUI(bool bsync);
-  void sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, bool bsync);
-  void sendGroupListtoUI(bool bsync);
+  // Whom a record of the caches is for: the host's callback (a push of the
+  // engine's own, which no synchronous caller takes), or the caller of the
+  // host command being handled (its answer, which a synchronous caller of
+  // that command waiting under the record's localID takes).
+  enum hostReach { to_callback, to_caller };
+  void sendMySelftoUI(hostReach to);
+  void sendBuddyToUI(hostReach to);
+  void sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, hostReach to);
+  void sendGroupListtoUI(hostReach to);
   // The recent conversations (command 30). To a synchronous caller of 30:
   // one record with every conversation (flag 5), which answers it. To the
   // host's callback: pages (flags 1, 2, 4; one record of flag 5 when 30 or
   // fewer), which answer no synchronous caller and reach the callback one
   // after another, no other record of 30 between them. False when the last
   // record could not be taken.
-  enum contactListTo { contacts_caller, contacts_callback };
-  bool sendContactoUI(contactListTo to = contacts_callback);
+  bool sendContactoUI(hostReach to = to_callback);
   // One changed conversation (flag 8), to the host's callback.
   bool sendContactoUI(st_dbReContactBean& entry);
   bool buildRecontact(st_reContact& rc);
@@ -681,9 +690,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // the enterprise while its name is unknown. Nothing with interworking off
   // or for an object of the own enterprise.
   void fillSrvName(int64 objectID, std::string& srvName);
-  // Posts a record taken from the pool; the record is returned to the pool
-  // when the post fails.
-  bool post(unsigned short cmd, _sdkrespcmd_base* rec, bool bsync);
+  // Posts a record taken from the pool, to whom `to` names; the record is
+  // returned to the pool when the post fails.
+  bool post(unsigned short cmd, _sdkrespcmd_base* rec, hostReach to);
   // Records of 30 for the host's callback, in order: the plug-ins' stage
   // runs first, with no lock held, then they are offered under
   // m_contactPostLocker, so that no other record of 30 comes between them.
@@ -763,6 +772,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   pullRepair m_repair;
   // When the lists the files refused are fetched again (same timer).
   listRepair m_lists;
+  // The member lists' groups last told to the logic manager as owed (they
+  // outlive the session: its end leaves them owed for the next).
+  CLocker m_owedLock;
+  std::vector<int64> m_owedTold IM_GUARDED_BY(m_owedLock);
   CLocker m_repairTickLocker;
   short m_repairTick IM_GUARDED_BY(m_repairTickLocker) = -1;
 };

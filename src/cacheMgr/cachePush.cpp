@@ -138,18 +138,19 @@ void buddy_2tiny(const st_buddyBean& buddy, st_tinyBuddyBean& tiny) {
   tiny._set_pinyin(!buddy.remarkPy.empty() ? buddy.remarkPy : buddy.info.pinyin);
 }
 
-bool cacheMgr::post(unsigned short cmd, _sdkrespcmd_base* rec, bool bsync) {
+bool cacheMgr::post(unsigned short cmd, _sdkrespcmd_base* rec, hostReach to) {
   innerMsg msg;
   msg.pData = rec;
   msg.len = rec->getSize();
+  msg.answers = to == to_caller;
   IdispatchMgr* d = m_client->getDispatchMgr();
   int ok =
-      d == nullptr ? 0 : d->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), bsync, 0);
+      d == nullptr ? 0 : d->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), false, 0);
   if (ok == 0) m_client->freeCmdata(cmd, rec, false);
   return ok != 0;
 }
 
-void cacheMgr::sendMySelftoUI(bool bsync) {
+void cacheMgr::sendMySelftoUI(hostReach to) {
   st_userBean me = getMyself();
   if (me.info.userid <= 0) return;
   resp_getMyself* rec =
@@ -163,21 +164,21 @@ void cacheMgr::sendMySelftoUI(bool bsync) {
   me.info.avatar = tools::getNameByUrl(me.info.avatar);
   me.info.srcAvatar = tools::getNameByUrl(me.info.srcAvatar);
   rec->user = me;
-  post(logic_cmd_getMyself, rec, bsync);
+  post(logic_cmd_getMyself, rec, to);
 }
 
-void cacheMgr::sendBuddyToUI(bool bsync) {
+void cacheMgr::sendBuddyToUI(hostReach to) {
   resp_buddyList* rec = nullptr;
   {
     CLockHelper guard(&m_buddyLocker, true);
     rec = buildBuddyList(buddy_whole, m_buddys);
   }
-  if (rec != nullptr) post(logic_cmd_buddylist, rec, bsync);
+  if (rec != nullptr) post(logic_cmd_buddylist, rec, to);
 }
 
-void cacheMgr::sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, bool bsync) {
+void cacheMgr::sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, hostReach to) {
   resp_buddyList* rec = buildBuddyList(flag, buddies);
-  if (rec != nullptr) post(logic_cmd_buddylist, rec, bsync);
+  if (rec != nullptr) post(logic_cmd_buddylist, rec, to);
 }
 
 namespace {
@@ -215,7 +216,7 @@ resp_buddyList* cacheMgr::buildBuddyList(int flag, const C& buddies) {
 // applyBuddys builds its events before it moves the rows into the map.
 template resp_buddyList* cacheMgr::buildBuddyList(int flag, const std::vector<st_buddyBean>&);
 
-void cacheMgr::sendGroupListtoUI(bool bsync) {
+void cacheMgr::sendGroupListtoUI(hostReach to) {
   resp_getGroupList* rec =
       static_cast<resp_getGroupList*>(m_client->getCmdData(logic_cmd_getGroups, false));
   if (rec == nullptr) return;
@@ -233,7 +234,7 @@ void cacheMgr::sendGroupListtoUI(bool bsync) {
     }
   }
   rec->setResult(err_ok);
-  post(logic_cmd_getGroups, rec, bsync);
+  post(logic_cmd_getGroups, rec, to);
 }
 
 bool cacheMgr::buildRecontact(st_reContact& rc) {
@@ -320,7 +321,7 @@ bool cacheMgr::sendContactoUI(st_dbReContactBean& entry) {
   return toCallback({rec});
 }
 
-bool cacheMgr::sendContactoUI(contactListTo to) {
+bool cacheMgr::sendContactoUI(hostReach to) {
   std::vector<st_reContact> views;
   {
     CLockHelper guard(&m_contaceLocker, true);
@@ -343,11 +344,11 @@ bool cacheMgr::sendContactoUI(contactListTo to) {
     return rec;
   };
   const size_t page = MAX_RECONTACT_PAGE_CNT;
-  if (to == contacts_caller || views.size() <= page) {
+  if (to == to_caller || views.size() <= page) {
     resp_reContactList* whole = take(contact_whole, 0, views.size());
     if (whole == nullptr) return false;
-    return to == contacts_caller ? post(logic_cmd_reContactList, whole, false)
-                                 : toCallback({whole});
+    return to == to_caller ? post(logic_cmd_reContactList, whole, to_caller)
+                           : toCallback({whole});
   }
   std::vector<resp_reContactList*> pages;
   const size_t full = views.size() / page;
@@ -370,9 +371,8 @@ bool cacheMgr::toCallback(const std::vector<resp_reContactList*>& recs) {
   for (size_t i = 0; i < recs.size(); i++) {
     msgs[i].pData = recs[i];
     msgs[i].len = recs[i]->getSize();
-    // The host's callback takes them: a synchronous caller of 30 waits for
-    // a list of its own.
-    msgs[i].session = innerMsg::kNoWaiter;
+    // The host's callback takes them (they answer no request): a
+    // synchronous caller of 30 waits for a list of its own.
     if (d != nullptr) d->reponseStage(static_cast<short>(cmd), &msgs[i], msgs[i].size());
   }
   std::vector<bool> posted(recs.size(), false);

@@ -64,6 +64,14 @@ bool listRepair::waits(kind k) {
   return false;
 }
 
+std::vector<int64> listRepair::memberGroups() {
+  CLockHelper guard(&m_lock, true);
+  std::vector<int64> groups;
+  for (const auto& l : m_lists)
+    if (l.first.first == members) groups.push_back(l.first.second);
+  return groups;
+}
+
 void listRepair::reset() {
   CLockHelper guard(&m_lock, true);
   m_lists.clear();

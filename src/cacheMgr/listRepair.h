@@ -48,6 +48,8 @@ class listRepair {
   bool pending();
   // Some list of that kind waits.
   bool waits(kind k);
+  // The groups whose member lists wait, in ascending order.
+  std::vector<int64> memberGroups();
   // The session ended: nothing waits.
   void reset();
 

@@ -356,11 +356,12 @@ enum class cmdHandler {
 
 // What makes the engine send an event when no host command does:
 // X(source, what, in the reference's words).
-#define IM_EVENT_SOURCES(X)                                                         \
-  X(ev_push, "a notification the server pushed")                                    \
-  X(ev_channel, "the push channel by itself: lost, or up again after its check")    \
-  X(ev_images, "a head or background image the engine fetched for a user or group") \
-  X(ev_config, "getConfig(cfg_getLoginDatagain): what the device holds, sent again")
+#define IM_EVENT_SOURCES(X)                                                          \
+  X(ev_push, "a notification the server pushed")                                     \
+  X(ev_channel, "the push channel by itself: lost, or up again after its check")     \
+  X(ev_images, "a head or background image the engine fetched for a user or group")  \
+  X(ev_config, "getConfig(cfg_getLoginDatagain): what the device holds, sent again") \
+  X(ev_network, "setConfig(cfg_netStatus): 0 the session lost, after it non-zero its return")
 
 // The sources, numbered above every command number, so that the first
 // column of IM_CMD_EVENTS names either.
@@ -424,7 +425,8 @@ enum enEventSource : unsigned short {
   X(ev_channel, logic_cmd_netNotifyer)                                                    \
   X(ev_images, logic_cmd_updateHeadImg, logic_cmd_bkImgUpdate)                            \
   X(ev_config, logic_cmd_getMyself, logic_cmd_buddylist, logic_cmd_getGroups,             \
-    logic_cmd_reContactList)
+    logic_cmd_reContactList)                                                              \
+  X(ev_network, logic_cmd_netNotifyer)
 // clang-format on
 
 // One row of IM_CMD_EVENTS.

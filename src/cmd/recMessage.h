@@ -147,6 +147,9 @@ typedef std::map<int64, st_simpleSearchInfo> senderInfoMap;
 
 // userID 0 is the signed-in user. noStore keeps the message out of the
 // local store; the older core has no such field and stores every message.
+// A message of the host's own that is stored moves its conversation's read
+// mark over it: a 21 that follows, with nothing newer from others stored,
+// is answered 0xFF000010 (err_setMsgreaded_invalidMsgid).
 #define IM_FIELDS_req_sendMessage(F)                              \
   /* the sender; 0 means the signed-in user */                    \
   F(int64, userID, , PLAIN, DUMP, RESET)                          \
@@ -253,6 +256,7 @@ class resp_getHistoryMsg : public _sdkrespcmd_base {
 // server, and so on every device of the user: every message the device
 // holds of the conversation, also those the user has not seen. msgID is not
 // read; send 21 once the user has seen the conversation's newest message.
+// The host's own send (19) moves the mark over its message already.
 // The answer: 0; 0xFF000010 (err_setMsgreaded_invalidMsgid) when nothing
 // newer than the mark is stored, and nothing is sent; 0 with nothing sent
 // when the conversation has nothing stored; the server's code when it

@@ -7,6 +7,7 @@
 #define IMSDK_CORE_ILOGICMGR_H
 
 #include <string>
+#include <vector>
 
 #include "common/imTypes.h"
 #include "core/IClient.h"
@@ -55,6 +56,12 @@ class IlogicMgr {
            dispatch->sendtoOther(static_cast<short>(task), const_cast<void*>(payload),
                                  static_cast<int>(len), false, 0) != 0;
   }
+  // The groups whose member pages the user's files refused and still owe
+  // changed (all of them, possibly none): kept beside the files, so that
+  // the user's next session fetches them even when this one ends first.
+  // Called where no engine lock is held. A manager that keeps nothing
+  // beside the files ignores it.
+  virtual void membersOwed(const std::vector<int64>&) {}
 
  protected:
   IlogicMgr() = default;

@@ -45,6 +45,11 @@ class InetMgr {
   // reports or posts any more, and with tell the host hears event 109 with
   // type -1 now, whatever it was told before.
   virtual void stopForSessionEnd(bool tell) = 0;
+  // The host's word on the network (cfg_netStatus): while it says there is
+  // none, every server call, transfer and catch-up pull is refused without
+  // going out (err_net) and the notification channel does not start.
+  virtual void setHostNetwork(bool up) = 0;
+  virtual bool hostNetworkOff() = 0;
 
  protected:
   InetMgr() = default;

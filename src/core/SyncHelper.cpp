@@ -244,8 +244,9 @@ SyncHelper::taken SyncHelper::offer(long long cmd, int id, int64 localID,
   return outcome;
 }
 
-SyncHelper::taken SyncHelper::deliver(long long cmd, int id, _sdkrespcmd_base* resp) {
-  if (resp == nullptr) return kNotTaken;
+SyncHelper::taken SyncHelper::deliver(long long cmd, int id, const innerMsg& msg) {
+  if (!msg.answers || msg.pData == nullptr) return kNotTaken;
+  auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(msg.pData));
   return offer(cmd, id, resp->localID, resp);
 }
 

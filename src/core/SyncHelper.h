@@ -34,6 +34,7 @@
 #include "common/processWide.h"
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
+#include "core/innerMsg.h"
 
 namespace imsdk {
 
@@ -64,9 +65,12 @@ class SyncHelper {
   // (it goes to the host's callback), copied into the waiter's record, or
   // dropped because its caller was released unanswered.
   enum taken { kNotTaken = 0, kCopied = 1, kDropped = 2 };
-  // Copies resp into the record of the waiter of (cmd, client id,
-  // resp->localID) and wakes it.
-  taken deliver(long long cmd, int id, _sdkrespcmd_base* resp);
+  // The one door of records to waiting callers: a record the code
+  // answering a request made its answer (msg.answers) is copied into the
+  // record of the waiter of (cmd, client id, its localID), which is woken;
+  // any other record - a push of the engine or of a plug-in - is not
+  // taken, whatever its command and localID.
+  taken deliver(long long cmd, int id, const innerMsg& msg);
   // Wakes the waiter of (cmd, client id, localID) without a response
   // copied.
   taken continues(long long cmd, int id, int64 localID);

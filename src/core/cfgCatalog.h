@@ -64,10 +64,14 @@ enum enCfgScope {
     "Not handled: both return 0.",                                                               \
     "—")                                                                                         \
   X(cfg_netStatus, cfg_refused, int, process,                                                    \
-    "The network's state, for every client. 0: no network; no server call goes out (those "     \
-    "commands are answered -1) and the session counts as lost. Non-zero: each client that 0 "    \
-    "left without network signs in again (event 2 with `localID` 0), unless its user logged "    \
-    "out, was kicked off or was refused.",                                                       \
+    "The device's network, for every client of the process. 0: no network; nothing goes out "  \
+    "to the server (commands that need it, logins and transfers are answered -1), the push "    \
+    "channel stops, and a session signed in online is lost, told at once by event 109 with "    \
+    "`type` -1; a login of the same account is answered -1 and leaves the session as it was. "  \
+    "Non-zero after 0: each session 0 left lost signs in again at once (event 2 with `localID` " \
+    "0; the engine's 30 s spacing counts only its own attempts), followed by event 109 with "   \
+    "`type` 0 once its synchronisation is done, unless its user logged out, was kicked off or "  \
+    "was refused. An offline session goes on as it was.",                                        \
     "at once")                                                                                   \
   X(cfg_userImgPath, std::string, cfg_refused, client,                                           \
     "The signed-in user's image folder, `<root><user id>/image/`; 0 while nobody is signed in.", \

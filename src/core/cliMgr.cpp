@@ -257,14 +257,12 @@ int cliMgr::setConfig(int id, int type, void* value) {
   sdkClient* c = client(id);
   switch (type) {
     case cfg_netStatus: {
+      // The device's network: every client of the process hears it.
       bool up = intValue(value) != 0;
       forEachClient([up](sdkClient* each) {
         if (!up) {
-          each->setNetStat(enetState_noNet);
-        } else if (each->getNetStat() == enetState_noNet) {
-          // The session was lost with the network: it is signed in again
-          // as after any other loss.
-          each->setNetStat(enetState_ReLogin);
+          each->logicManager()->networkGone();
+        } else {
           each->logicManager()->networkBack();
         }
       });

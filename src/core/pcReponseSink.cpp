@@ -84,9 +84,9 @@ int pcReponseSink::onReponse(IClient* client, unsigned short cmd, void* msg, voi
   }
   auto* payload = static_cast<innerMsg*>(msg);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(payload->pData));
-  if (resp != nullptr && payload->session != innerMsg::kNoWaiter) {
+  if (resp != nullptr) {
     const SyncHelper::taken taken =
-        SyncHelper::instance()->deliver(cmd, client->getClientID(), resp);
+        SyncHelper::instance()->deliver(cmd, client->getClientID(), *payload);
     if (taken == SyncHelper::kDropped) logDropped(client, cmd, resp->localID);
     if (taken != SyncHelper::kNotTaken) return 1;
   }

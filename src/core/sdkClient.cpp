@@ -182,10 +182,8 @@ bool sdkClient::answerWaiter(short cmd, void* data, int len) {
   auto* record = static_cast<_sdkcmd_base*>(payload->pData);
   auto* resp = static_cast<_sdkrespcmd_base*>(record);
   // A synchronous caller's answer is copied into its record here, where it
-  // is made: it never queues behind the host's callback. An answer made for
-  // no waiter (a refusal at the C interface) releases none.
-  if (resp == nullptr || payload->session == innerMsg::kNoWaiter) return false;
-  const SyncHelper::taken taken = SyncHelper::instance()->deliver(ucmd, m_id, resp);
+  // is made: it never queues behind the host's callback.
+  const SyncHelper::taken taken = SyncHelper::instance()->deliver(ucmd, m_id, *payload);
   if (taken == SyncHelper::kNotTaken) return false;
   if (taken == SyncHelper::kDropped) pcReponseSink::logDropped(this, ucmd, resp->localID);
   m_pluginSlot.process(pt_postResponse, ucmd, data, len);

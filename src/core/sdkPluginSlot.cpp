@@ -189,6 +189,12 @@ bool sdkPluginSlot::getLoginAddress(std::string& address, unsigned short& port) 
 }
 
 int sdkPluginSlot::sendtoReponse(short cmd, void* data, int len, bool sync) {
+  // A plug-in's answer carries no session, its push the session it was
+  // made in: only an answer may release a synchronous caller.
+  if (data != nullptr && len != 0) {
+    auto* msg = static_cast<innerMsg*>(data);
+    msg->answers = msg->session == 0;
+  }
   return m_client->getDispatchMgr()->sendtoReponse(cmd, data, len, sync, 0);
 }
 

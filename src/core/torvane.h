@@ -42,7 +42,7 @@ enum enCfgType {
   cfg_rootpath = 4,    /* get: std::string, the root path */
   cfg_headImgpath = 5, /* get: std::string */
   cfg_plugPower = 6,
-  cfg_netStatus = 7,   /* set: int, 0 no network, else network back */
+  cfg_netStatus = 7,   /* set: int, 0 no network, else network back; acts on every client */
   cfg_userImgPath = 8, /* get: std::string of the signed-in user */
   cfg_userAudioPath = 9,
   cfg_userVideoPath = 10,

@@ -196,10 +196,10 @@ int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waite
   const unsigned short answerCmd = client->answeredAs(cmd);
   void* record = client->getCmdData(answerCmd, false);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
+  // The caller does not wait: its refusal (not marked an answer) may not
+  // release another caller's synchronous wait that has the same command and
+  // localID.
   innerMsg msg;
-  // The caller does not wait: its refusal may not release another caller's
-  // synchronous wait that has the same command and localID.
-  msg.session = innerMsg::kNoWaiter;
   if (resp != nullptr) {
     resp->setResult(code);
     msg.pData = record;

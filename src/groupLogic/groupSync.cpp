@@ -201,7 +201,7 @@ int groupLogic::updateGroups(int64 listStamp, orderedFollowUp* tellAfter,
   const bool tell = outerLooked || ownStale;
   auto decide = [followUp, groups, tell] {
     followUp->wait();
-    if (tell) groups->sendGroupListtoUI(false);
+    if (tell) groups->sendGroupListtoUI(cacheMgr::to_callback);
   };
   if (tellAfter != nullptr) {
     tellAfter->hand(decide);

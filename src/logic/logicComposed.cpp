@@ -46,7 +46,7 @@ bool logicMgr::cmd_buddy_list(void* data, int len, bool sync) {
     answer.setCode(0);
     return answer.send();
   }
-  m_cacheMgr.sendBuddyToUI(sync);
+  m_cacheMgr.sendBuddyToUI(cacheMgr::to_caller);
   return true;
 }
 
@@ -58,7 +58,7 @@ bool logicMgr::cmd_getMySelf(void* data, int len, bool sync) {
     answer.setCode(-1);
     return answer.send();
   }
-  m_cacheMgr.sendMySelftoUI(sync);
+  m_cacheMgr.sendMySelftoUI(cacheMgr::to_caller);
   return true;
 }
 
@@ -68,12 +68,12 @@ bool logicMgr::cmd_getReContactList(void*, int, bool) {
   // posted 30 is answered in pages.
   const bool caller =
       SyncHelper::instance()->awaited(logic_cmd_reContactList, m_pCli->getClientID(), 0);
-  m_cacheMgr.sendContactoUI(caller ? cacheMgr::contacts_caller : cacheMgr::contacts_callback);
+  m_cacheMgr.sendContactoUI(caller ? cacheMgr::to_caller : cacheMgr::to_callback);
   return true;
 }
 
-bool logicMgr::cmd_getGroups(void*, int, bool sync) {
-  m_cacheMgr.sendGroupListtoUI(sync);
+bool logicMgr::cmd_getGroups(void*, int, bool) {
+  m_cacheMgr.sendGroupListtoUI(cacheMgr::to_caller);
   return true;
 }
 

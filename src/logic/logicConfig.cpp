@@ -238,9 +238,9 @@ int pushLoginDataAgain(IClient* client) {
   if (client == nullptr) return 0;
   cacheMgr* cache = getCacheMgr(client->getLogicMgr());
   if (cache == nullptr) return 0;
-  cache->sendMySelftoUI(false);
-  cache->sendBuddyToUI(false);
-  cache->sendGroupListtoUI(false);
+  cache->sendMySelftoUI(cacheMgr::to_callback);
+  cache->sendBuddyToUI(cacheMgr::to_callback);
+  cache->sendGroupListtoUI(cacheMgr::to_callback);
   cache->sendContactoUI();
   return 1;
 }

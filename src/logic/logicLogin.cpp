@@ -186,6 +186,16 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
   bool userLogin = false;
   req_LoginParamBean* request = chooseLoginRequest(hostRequest, state, replay, userLogin);
   if (request == nullptr) return true;
+  if (!userLogin && net()->hostNetworkOff()) {
+    // The lost session's own login, while the host says there is no
+    // network: it could not reach the server, and the session stands for
+    // the network's return, its queued work with it.
+    log(enlog_trace, "auth", "cmd_login: no network, the lost session waits for it");
+    statusReset.now();
+    if (hostRequest != nullptr) sendError(hostCmd, hostRequest->localID, sync, err_net);
+    log(enlog_trace, "other", "cmd_login END");
+    return true;
+  }
   // A login of its own, whatever it comes to, first ends the session the
   // client still holds (a lost one), as a logout would; another account's
   // login also removes the lost account's ticket, as a logout would (only
@@ -233,8 +243,10 @@ req_LoginParamBean* logicMgr::chooseLoginRequest(req_LoginParamBean* hostRequest
   // login of the same account is remembered to replay; a replay answers the
   // host's record too. Another account's login is a login of its own: the
   // remembered one would answer it with the old account's session.
-  userLogin = hostRequest != nullptr && (state != enetState_ReLogin || m_blogOut.load() ||
-                                         !hasLastLogin() || isOtherAccount(*hostRequest));
+  // Without the host's network the session is lost as well.
+  const bool lost = state == enetState_ReLogin || state == enetState_noNet;
+  userLogin = hostRequest != nullptr &&
+              (!lost || m_blogOut.load() || !hasLastLogin() || isOtherAccount(*hostRequest));
   if (userLogin) {
     log(enlog_trace, "auth", "cmd_login重新连接1 %d", static_cast<int>(state));
     // Queued read marks wait for the next login of their user; a login of
@@ -348,7 +360,10 @@ void logicMgr::afterLogin(const loginRun& run) {
     finishWakeUp();
     return;
   }
-  if (!run.relogin) getLocalData();
+  if (!run.relogin) {
+    getLocalData();
+    fetchOwedMembers();
+  }
   int64 sdkid = run.sdkid;
   m_cacheMgr.setSdkID(sdkid);
   log(enlog_trace, "auth", "logic_cmd_login 登录成功");
@@ -371,11 +386,11 @@ void logicMgr::afterLogin(const loginRun& run) {
 bool logicMgr::getLocalData() {
   log(enlog_trace, "other", "getLocalData BEGIN");
   log(enlog_warn, "auth", "sendMySelftoUI start\n");
-  m_cacheMgr.sendMySelftoUI(false);
+  m_cacheMgr.sendMySelftoUI(cacheMgr::to_callback);
   log(enlog_warn, "auth", "sendBuddyListtoUI start\n");
-  m_cacheMgr.sendBuddyToUI(false);
+  m_cacheMgr.sendBuddyToUI(cacheMgr::to_callback);
   log(enlog_warn, "auth", "sendGroupListtoUI start\n");
-  m_cacheMgr.sendGroupListtoUI(false);
+  m_cacheMgr.sendGroupListtoUI(cacheMgr::to_callback);
   log(enlog_warn, "auth", "sendContactoUI start\n");
   m_cacheMgr.sendContactoUI();
   if (!m_cacheMgr.initOther()) log(enlog_warn, "auth", "m_cacheMgr.initOther() failed\n");

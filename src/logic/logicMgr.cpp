@@ -61,7 +61,9 @@ logicMgr::logicMgr(IClient* client)
       m_checkTimeID(-1),
       m_lastLoginCode(err_cookie_Expire),
       m_screenStatus(1),
-      m_lastConnTime(tools::get_Startmsec()),
+      // The spacing of re-logins counts the engine's own: its first comes at
+      // once, however recent the client or the host's login.
+      m_lastConnTime(tools::get_Startmsec() - kReconnectSpacingMs),
       m_curNetMsg(-1),
       m_bUpdate(false),
       m_notifyBatch(m_cacheMgr),
@@ -72,8 +74,8 @@ logicMgr::logicMgr(IClient* client)
       m_patchHost(this),
       m_reCount(0),
       m_bwakeUp(false),
-      m_lastwakeUpTime(m_lastConnTime.load()),
-      m_lastFreeDataTime(m_lastConnTime.load()),
+      m_lastwakeUpTime(m_lastConnTime.load() + kReconnectSpacingMs),
+      m_lastFreeDataTime(m_lastwakeUpTime.load()),
       m_reConnDelayID(-1) {
   logicMgrTablesInit();
   m_readedMsgStore.reset(new ReadedMsgStore());
@@ -132,7 +134,7 @@ bool logicMgr::deliverable(unsigned short cmd, const void* data, unsigned int le
     }
     return false;
   }
-  const bool bound = session != 0 && session != innerMsg::kNoWaiter;
+  const bool bound = session != 0;
   const void* record = static_cast<const innerMsg*>(data)->pData;
   // A plug-in's push carries the session it was made in, its answers none.
   const bool pushed = isEvent(cmd) || isPluginCmd(cmd);
@@ -167,8 +169,7 @@ void logicMgr::delivered(unsigned short cmd, const void* data, unsigned int len,
     m_cacheMgr.toldDropped(msg->pData);
     return;
   }
-  const bool bound = msg->session != 0 && msg->session != innerMsg::kNoWaiter;
-  workSession::scope work(bound ? msg->session : 0);
+  workSession::scope work(msg->session);
   m_cacheMgr.toldDelivered(msg->pData);
 }
 
@@ -184,6 +185,11 @@ bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync
   msg.pData = static_cast<_sdkcmd_base*>(resp);
   msg.len = resp->getSize();
   msg.session = session;
+  // The handlers' answers (sendResponse, sendError, cmdAnswer) answer the
+  // request being handled; an event answers none. The engine's own records
+  // of a host command's number go out through cacheMgr::post, to whom it
+  // names.
+  msg.answers = !isEvent(cmd);
   if (dispatch->sendtoReponse(channelCmd, &msg, msg.size(), bsync, 0) != 0) return true;
   m_pCli->freeCmdata(cmd, resp, false);
   return false;
@@ -423,14 +429,11 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
   } else if (lacksItsRecord(cmd, data, len)) {
     return refuse(cmd, data, len, err_sdk_param);
   }
-  if (!m_callFrequency->canCallInClient(cmd)) {
+  // The engine's own re-login is spaced by reConnect, over its own
+  // attempts: a host's login just before it does not hold it back.
+  if (!own && !m_callFrequency->canCallInClient(cmd)) {
     log(enlog_warn, "other", "发送请求操作过于频繁.msgid = %d", cmd);
-    if (!own) return refuse(cmd, data, len, err_sdk_tooOften);
-    // The engine's own re-login, refused within the login's interval (a
-    // synchronisation that failed right after a login), is armed again for
-    // when the re-login spacing has passed: nothing else would retry it.
-    if (cmd == logic_cmd_login) reConnect();
-    return 0;
+    return refuse(cmd, data, len, err_sdk_tooOften);
   }
   log(enlog_trace, "other", "onRequest msg = %d curNet = %d %s", cmd, m_curNetMsg.load(),
       lastLoginArea().c_str());
@@ -693,6 +696,11 @@ void logicMgr::reConnect() {
     log(enlog_trace, "auth", "断线重新连接- return ");
     return;
   }
+  // Without the host's network the network's return signs in again.
+  if (net()->hostNetworkOff()) {
+    log(enlog_trace, "auth", "断线重新连接- no network");
+    return;
+  }
   log(enlog_trace, "auth", "断线重新连接-->%d start", static_cast<int>(state));
   int64 now = tools::get_Startmsec();
   int64 last = m_lastConnTime.load();
@@ -714,14 +722,38 @@ void logicMgr::reConnect() {
   m_reConnDelayID = static_cast<short>(id >= 0 ? id : -1);
 }
 
+void logicMgr::networkGone() {
+  if (net()->hostNetworkOff()) return;
+  net()->setHostNetwork(false);
+  // An offline session needs no network and goes on as it was.
+  const enLoginMode mode = m_loginMode.load();
+  if (mode == enLogin_offLine) return;
+  log(enlog_trace, "auth", "network gone: nothing goes out until it is back");
+  m_pCli->setNetStat(enetState_noNet);
+  m_networkGoneTell.store(mode == enLogin_onLine);
+  m_networkGonePending.store(true);
+  if (m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_restartNotify, nullptr, 0, false, 0) ==
+      0)
+    m_networkGonePending.store(false);  // the client stops: so does its channel
+}
+
 void logicMgr::networkBack() {
+  if (!net()->hostNetworkOff()) return;
+  net()->setHostNetwork(true);
+  // Back before the channel stopped: the re-login below replaces it.
+  m_networkGonePending.store(false);
+  if (m_loginMode.load() == enLogin_offLine) return;
   // As the screen's light: only a session that a logout, a kick-off or a
   // refused login has not ended is signed in again.
   if (m_blogOut.load() || m_lastLoginCode.load() == err_cookie_Expire) {
     log(enlog_trace, "auth", "network back: nobody to sign in again");
+    if (m_pCli->getNetStat() == enetState_noNet) m_pCli->setNetStat(enetState_noLogin);
     return;
   }
   log(enlog_trace, "auth", "network back: signing in again");
+  // The session was lost with the network: it is signed in again as after
+  // any other loss.
+  m_pCli->setNetStat(enetState_ReLogin);
   reConnect();
 }
 
@@ -765,6 +797,12 @@ bool logicMgr::notifyWanted() {
 
 void logicMgr::restartNotify() {
   m_restartQueued.store(false);
+  if (m_networkGonePending.exchange(false) && net()->hostNetworkOff()) {
+    // No listener of the session polls or posts any more; the host hears
+    // the session lost now, even when the channel had told it down before.
+    net()->stopForSessionEnd(m_networkGoneTell.exchange(false));
+    return;
+  }
   if (!notifyWanted()) return;
   log(enlog_trace, "other", "重新启动......");
   net()->startNotify();

@@ -103,11 +103,24 @@ class logicMgr : public IlogicMgr {
   IClient* getIClient() override { return m_pCli; }
   void* getCmdData(unsigned short cmd, bool bisReq) override;
   void reConnect() override;
+  // The host says there is no network (cfg_netStatus 0): nothing goes out
+  // to the server until it says the network is back (InetMgr::
+  // setHostNetwork), and a session signed in online is lost; the push
+  // channel stops and the host hears of the loss (event 109, type -1) at
+  // once on an "other" worker (restartNotify), since this runs under the
+  // client manager's lock and must not wait. Again while off: nothing
+  // more.
+  void networkGone();
   // The host says the network came back (cfg_netStatus non-zero after 0):
-  // a session that was signed in is signed in again as after any lost
-  // session (reConnect); a client that nobody signed in, or that was
-  // signed out, only waits for a login.
+  // a session that was signed in online is signed in again at once, as
+  // after any lost session (reConnect: its spacing counts the engine's own
+  // attempts only), and the host hears event 109 type 0 once that login's
+  // synchronisation is done; a client that nobody signed in, or that was
+  // signed out, only waits for a login. Without a 0 before: nothing.
   void networkBack();
+  // Keeps the owed member lists of the signed-in user in the settings row
+  // cfg_owedMembers (none: the row goes).
+  void membersOwed(const std::vector<int64>& groups) override;
   std::string getPath(short kind) override;
   enLoginMode getLoginMode() override { return m_loginMode.load(); }
   bool isUpdate() override { return m_bUpdate.load(); }
@@ -307,6 +320,10 @@ class logicMgr : public IlogicMgr {
   // user, the stored ticket of a user ("" when none), and the offline-login
   // identifier, verifier and key file after a password login.
   void recordTicket();
+  // The member lists a user's earlier session left owed (row
+  // cfg_owedMembers) are fetched again, as refused in this one: after a
+  // user login, before its synchronisation.
+  void fetchOwedMembers();
   std::string getLastRecord(long long userId);
   // The user whose ticket the settings hold for this session: the cached
   // own id, or the signed-in user's before the own record arrived.
@@ -336,10 +353,6 @@ class logicMgr : public IlogicMgr {
   bool other_Login(void* data, unsigned int len, bool sync);
   // Event 77 with the newest system message while it is unread.
   void sendUnreadSysMsgtoUI();
-  // Pushes of self (14), buddies (6) and groups (32); always true.
-  bool sendMySelftoUI(bool sync);
-  bool sendBuddyListtoUI(bool sync);
-  bool sendGroupListtoUI(bool sync);
 
   // ---- notification handlers (logicNotifyHandlers.cpp) ------------------------
   // Each reads the notification record of its type, updates caches and
@@ -504,8 +517,10 @@ class logicMgr : public IlogicMgr {
   void wakeUpInTheDark(int64 now, enNetStat state);
   // Signed in, synchronised, and the notification channel stopped.
   bool notifyWanted();
-  // inner_cmd_restartNotify: starts the notification channel when it is
-  // still stopped and the client still signed in and synchronised.
+  // inner_cmd_restartNotify: brings the notification channel to what the
+  // client asks: stopped, the host told, when the host's network went
+  // (networkGone) and is still gone; else started when it is still
+  // stopped and the client still signed in and synchronised.
   void restartNotify();
   std::string lastLoginArea();
 
@@ -553,6 +568,10 @@ class logicMgr : public IlogicMgr {
   CLocker m_reConnDelayLock;
   short m_reConnDelayID IM_GUARDED_BY(m_reConnDelayLock);
   std::atomic<bool> m_restartQueued{false};
+  // The host's network went (networkGone): the notification channel is yet
+  // to stop; with tell, the host is yet to hear of the lost session.
+  std::atomic<bool> m_networkGonePending{false};
+  std::atomic<bool> m_networkGoneTell{false};
   // The login session now current (loginSession).
   std::atomic<unsigned int> m_session{1};
   // The session the running synchronisation began in; 0 outside one.

@@ -3,7 +3,10 @@
 // thread, other_Login brings caches, stores and host up to date with the
 // server, starts the notification channel and delivers the read marks
 // that could not be sent before.
+#include <cstdlib>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "authLogic/authLogic.h"
@@ -21,6 +24,7 @@
 #include "groupLogic/groupLogic.h"
 #include "logic/featureFrame.h"
 #include "logic/logicMgr.h"
+#include "logic/sysConfigRows.h"
 #include "userLogic/userLogic.h"
 
 namespace imsdk {
@@ -34,19 +38,44 @@ const int64 kHeadImageSpacingMs = 600000;
 
 }  // namespace
 
-bool logicMgr::sendMySelftoUI(bool sync) {
-  m_cacheMgr.sendMySelftoUI(sync);
-  return true;
+// ---- member lists owed across sessions -------------------------------------------
+
+void logicMgr::membersOwed(const std::vector<int64>& groups) {
+  // Only the signed-in user's lists: nothing of an ended session's.
+  if (!m_bgetDB.load()) return;
+  const int64 user = ticketUser();
+  if (user == 0) return;
+  sysConfigRows rows(m_pCli);
+  bool kept = false;
+  if (groups.empty()) {
+    kept = rows.remove(user, cfg_owedMembers);
+  } else {
+    std::string ids;
+    for (int64 group : groups) {
+      if (!ids.empty()) ids += ',';
+      ids += std::to_string(group);
+    }
+    kept = rows.set(user, cfg_owedMembers, ids);
+  }
+  log(kept ? enlog_trace : enlog_warn, "group", "member lists owed: %zu groups%s",
+      groups.size(), kept ? "" : ", not kept");
 }
 
-bool logicMgr::sendBuddyListtoUI(bool sync) {
-  m_cacheMgr.sendBuddyToUI(sync);
-  return true;
-}
-
-bool logicMgr::sendGroupListtoUI(bool sync) {
-  m_cacheMgr.sendGroupListtoUI(sync);
-  return true;
+void logicMgr::fetchOwedMembers() {
+  const int64 user = ticketUser();
+  std::string ids;
+  m_cacheMgr.forgetOwedTold();
+  if (user == 0 || !sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids)) return;
+  std::istringstream in(ids);
+  std::string id;
+  size_t owed = 0;
+  while (std::getline(in, id, ',')) {
+    const int64 group = std::strtoll(id.c_str(), nullptr, 10);
+    if (group <= 0) continue;
+    m_cacheMgr.listRefused(listRepair::members, group);
+    ++owed;
+  }
+  log(enlog_trace, "group", "member lists owed by the last session: %zu", owed);
 }
 
 int logicMgr::update_data() {

@@ -193,7 +193,7 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
   // The request lock below is the connection's turn, held across its one
   // call; the caller comes with no lock of its own.
   lockLedger::waiting("netMgr::sendRequst");
-  if (m_stopping.load() || m_pClient->getNetStat() == enetState_noNet) {
+  if (m_stopping.load() || m_hostNoNet.load()) {
     setThreadCode(err_net);
     return false;
   }
@@ -330,6 +330,8 @@ bool netMgr::startNotify() {
   // The probe of the request server runs first, holding no lock; the
   // checks run under the lock a stop takes: a sign-out that leaves the
   // online mode before it stops the channel is never followed by a start.
+  // Without the host's network not even the probe goes out.
+  if (m_hostNoNet.load()) return false;
   const bool reachable = testConn();
   CLockHelper guard(&m_notifyLock, true);
   IlogicMgr* logic = m_pClient->getLogicMgr();
@@ -341,7 +343,7 @@ bool netMgr::startNotify() {
     m_pClient->loglog(enlog_err, enlogm_comm, "other", "m_ManualStop startNotify false");
     return false;
   }
-  if (m_closed) return false;
+  if (m_closed || m_hostNoNet.load()) return false;
   return m_notifyChannel.startProbed(reachable);
 }
 
@@ -371,7 +373,7 @@ void netMgr::pullNotifyMsg() {
   const uint64_t stopSeen = m_notifyChannel.stopRequests();
   {
     CLockHelper guard(&m_notifyLock, true);
-    if (m_closed) return;
+    if (m_closed || m_hostNoNet.load()) return;
   }
   if (!m_notifyChannel.pullOnly(stopSeen)) return;
   const bool reachable = m_notifyChannel.isRun() || testConn();

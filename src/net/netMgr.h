@@ -106,6 +106,8 @@ class netMgr : public InetMgr, public notifyHost {
   bool startNotify() override;
   void stopNotify() IM_EXCLUDES(m_notifyLock) override;
   void stopForSessionEnd(bool tell) IM_EXCLUDES(m_notifyLock) override;
+  void setHostNetwork(bool up) override { m_hostNoNet.store(!up); }
+  bool hostNetworkOff() override { return m_hostNoNet.load(); }
   long long getLastHBTime() override;
   bool isNotifyRun() override;
   void pullNotifyMsg() IM_EXCLUDES(m_notifyLock) override;
@@ -221,6 +223,8 @@ class netMgr : public InetMgr, public notifyHost {
   int64 m_lastTestTime IM_GUARDED_BY(m_reqChannel.reqLock());
   std::atomic<bool> m_ManualStop;
   std::atomic<bool> m_stopping;
+  // The host says there is no network (cfg_netStatus 0): nothing goes out.
+  std::atomic<bool> m_hostNoNet{false};
 
   fileTaskTable& tasks(bool bUp) { return bUp ? m_upTasks : m_downTasks; }
 

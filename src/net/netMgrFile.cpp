@@ -50,7 +50,7 @@ bool netMgr::isFileCmd(unsigned short cmd) {
 }
 
 bool netMgr::sendFileCmd(unsigned short cmd, void* param, void* result) {
-  if (m_pClient->getNetStat() == enetState_noNet) return false;
+  if (m_hostNoNet.load()) return false;
   switch (cmd) {
     case net_download_file: {
       auto* request = static_cast<st_recvFileParam*>(param);

@@ -33,9 +33,10 @@ void sendTaskOp(zujCall& call) {
     call.requestTaken = true;
     return;
   }
-  // Nothing will send it: neither pending nor answered by the host.
+  // Only a stopping client's channel takes nothing: the task is cancelled
+  // with it, neither pending nor answered by the host's send.
   call.plugin->takeSendTasklocalID(message->localID);
-  call.plugin->answerHostSend(message->localID, imsdk::err_sdk_noAchieve);
+  call.plugin->answerHostSend(message->localID, imsdk::err_sdk_cancle);
 }
 
 resp_commonResult* commonOf(zujCall& call) {

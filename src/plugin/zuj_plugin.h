@@ -175,8 +175,9 @@ class zuj_plugin : public IPlugin {
   bool sendError(unsigned short cmd, int64 localID, int code);
   // Posts resp as the response of cmd (record and its size); a record that
   // cannot be posted is deleted. False then. session: the session of a
-  // push, which never reaches the host once that session has ended; 0 for
-  // an answer.
+  // push, which never reaches the host once that session has ended and
+  // which no synchronous caller takes; 0 for the answer of the host's
+  // request being handled, which its synchronous caller takes.
   bool postResponse(unsigned short cmd, _sdkrespcmd_base* resp, unsigned int session = 0);
   // Answers the host's send command (19), as which sendTaskMsg is answered.
   bool answerHostSend(int64 localID, int code);

@@ -90,7 +90,7 @@ int userLogic::updateMyself(int64 timestamp) {
   if (!runRemote(_plogic, kGetMyself, ticket, result, nullptr)) return -1;
   st_userBean me = myselfFromWire(result.ub);
   _cache->setMyself(me, timestamp);
-  _cache->sendMySelftoUI(false);
+  _cache->sendMySelftoUI(cacheMgr::to_callback);
   featureLog(_plogic, enlog_trace, LogTagUser, "exit updateMyself!");
   return 0;
 }

@@ -17,10 +17,13 @@
 #include <string>
 #include <thread>
 
+#include "APNotify.h"
+#include "cacheMgr/cacheMgr.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recFile.h"
+#include "cmd/recGroup.h"
 #include "cmd/recMessage.h"
 #include "cmd/recProfile.h"
 #include "cmd/recUser.h"
@@ -30,6 +33,7 @@
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
+#include "core/SyncHelper.h"
 #include "core/errCode.h"
 #include "core/holdPlugin.h"
 #include "core/innerMsg.h"
@@ -828,8 +832,9 @@ int recentContactsCode(loginFlow& f) {
 // The host says the network went (cfg_netStatus 0) and came back (1): the
 // session is lost meanwhile - 28 and 30, which need it, are answered -1 -
 // and the engine signs it in again by itself, told as event 2 with localID
-// 0, after which both answer 0. It tries at most once per 30 s on the
-// engine's clock: right after a re-login the next one waits for that time.
+// 0, after which both answer 0. The first time at once; it tries at most
+// once per 30 s of its own attempts on the engine's clock: right after its
+// re-login the next one waits for that time.
 void networkGoneAndBack(loginFlow& f) {
   expectSignedIn(f, f.login(70), 70);
   ASSERT_TRUE(f.waitSynced());
@@ -849,8 +854,8 @@ void networkGoneAndBack(loginFlow& f) {
     if (round == 1) {
       EXPECT_EQ(f.logged(kTooSoon), tooSoon + 1);
       EXPECT_EQ(f.calls("login_im"), calls);
+      clockOffset::advance(30000);
     }
-    clockOffset::advance(30000);
     ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
     const hostEvent relogin = f.host.of(logic_cmd_login)[logins];
     EXPECT_EQ(relogin.localID, 0);
@@ -861,6 +866,133 @@ void networkGoneAndBack(loginFlow& f) {
     EXPECT_EQ(userProfileCode(f, 72), 0);
     EXPECT_EQ(recentContactsCode(f), 0);
   }
+}
+
+// The types of event 109 the host got, in order.
+std::vector<int> noticesOf(loginFlow& f) {
+  std::vector<int> types;
+  for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) types.push_back(e.netState);
+  return types;
+}
+
+// Signs the flow's account in and waits for the 109 with type 0 that tells
+// the synchronisation done.
+void signedInAndTold(loginFlow& f, long long localID) {
+  expectSignedIn(f, f.login(localID), localID);
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(imtest::waitUntil(
+      [&] {
+        std::vector<int> told = noticesOf(f);
+        return !told.empty() && told.back() == 0;
+      },
+      kWaitMs));
+}
+
+// A logout while signed out - before any login, after a logout, after a
+// refused ticket login (5) - is answered err_sdk_offLineLoginStatus on the
+// device: no logout reaches the server.
+void logoutWhileSignedOut(loginFlow& f) {
+  EXPECT_EQ(f.logout(), err_sdk_offLineLoginStatus);
+  EXPECT_EQ(f.calls("logout"), 0u);
+  expectSignedIn(f, f.login(90), 90);
+  EXPECT_EQ(f.logout(), 0);
+  EXPECT_EQ(f.calls("logout"), 1u);
+  EXPECT_EQ(f.logout(), err_sdk_offLineLoginStatus);
+  EXPECT_EQ(ticketLogin(f, 91).code, imtest::apServiceHandler::kBadCredentials);
+  EXPECT_EQ(f.logout(), err_sdk_offLineLoginStatus);
+  EXPECT_EQ(f.calls("logout"), 1u);
+}
+
+// cfg_netStatus 0: the push channel stops at once and the host hears the
+// session lost (109, type -1); while the network is off nothing polls, a
+// peer's message waits at the server (no 39), and the check timer starts
+// nothing.
+void networkOffStopsThePushChannel(loginFlow& f) {
+  const int64_t peer = worldServer().addAccount(f.login_ + "-peer", kPassword);
+  signedInAndTold(f, 95);
+  const size_t told = noticesOf(f).size();
+  int off = 0;
+  ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
+  EXPECT_EQ(f.state(), enetState_noNet);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 1, kWaitMs));
+  EXPECT_EQ(noticesOf(f)[told], -1);
+  ASSERT_TRUE(
+      imtest::waitUntil([&] { return !f.client->getNetMgr()->isNotifyRun(); }, kWaitMs));
+  const size_t polls = f.calls("SendEmptyRequest");
+  worldServer().push(f.user, "notifySendMessage",
+                     &com::yox::im::ap::APNotifyClient::send_notifySendMessage,
+                     textMessage(peer, f.user, 9501));
+  // The check timer runs twice with the network off.
+  const char kCheck[] = "定时检测";
+  for (size_t round = 1; round <= 2; ++round) {
+    const size_t checks = f.logged(kCheck);
+    clockOffset::advance(31000);
+    ASSERT_TRUE(f.waitLogged(kCheck, checks + 1, kWaitMs));
+  }
+  EXPECT_EQ(f.calls("SendEmptyRequest"), polls);
+  EXPECT_TRUE(f.host.of(logic_cmd_msgStore).empty());
+  EXPECT_EQ(userProfileCode(f, 96), err_net);
+  EXPECT_EQ(noticesOf(f).size(), told + 1);
+}
+
+// cfg_netStatus 0 then 1: the engine signs the session in again at once
+// (its spacing counts its own attempts, not the host's login), answered as
+// event 2 with localID 0, and once that login's synchronisation is done the
+// host hears 109 with type 0, as after its own login.
+void networkBackSignsInAtOnceAndTells(loginFlow& f) {
+  signedInAndTold(f, 97);
+  const size_t logins = f.host.of(logic_cmd_login).size();
+  const size_t told = noticesOf(f).size();
+  int off = 0;
+  int on = 1;
+  ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 1, kWaitMs));
+  ASSERT_EQ(setConfig(f.id, cfg_netStatus, &on), 1);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
+  const hostEvent relogin = f.host.of(logic_cmd_login)[logins];
+  EXPECT_EQ(relogin.localID, 0);
+  EXPECT_EQ(relogin.code, 0);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 2, kWaitMs));
+  EXPECT_EQ(noticesOf(f)[told], -1);
+  EXPECT_EQ(noticesOf(f)[told + 1], 0);
+  // In that order: the loss, the re-login's answer, the return.
+  std::vector<unsigned short> order;
+  for (const hostEvent& e : f.host.got())
+    if (e.cmd == logic_cmd_login || e.cmd == logic_cmd_netNotifyer) order.push_back(e.cmd);
+  const std::vector<unsigned short> tail(order.end() - 3, order.end());
+  EXPECT_EQ(tail, (std::vector<unsigned short>{logic_cmd_netNotifyer, logic_cmd_login,
+                                               logic_cmd_netNotifyer}));
+  EXPECT_EQ(f.state(), enetState_Worker);
+  EXPECT_EQ(userProfileCode(f, 98), 0);
+}
+
+// A login of the same account while the network is off cannot reach the
+// server: it is answered -1 and the lost session stands - no 109 more, its
+// queued work not cancelled, its session the same - until the network's
+// return signs it in again.
+void sameAccountLoginWhileNetworkOff(loginFlow& f) {
+  signedInAndTold(f, 99);
+  const unsigned int session = f.logic()->loginSession();
+  const size_t calls = f.calls("login_im");
+  int off = 0;
+  int on = 1;
+  const size_t before = noticesOf(f).size();
+  ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, before + 1, kWaitMs));
+  const size_t told = noticesOf(f).size();
+  resp_LoginResultBean resp = f.login(100);
+  EXPECT_EQ(resp.code, err_net);
+  EXPECT_EQ(resp.localID, 100);
+  EXPECT_EQ(f.calls("login_im"), calls);
+  EXPECT_EQ(f.logic()->loginSession(), session);
+  EXPECT_EQ(f.state(), enetState_noNet);
+  EXPECT_EQ(f.logic()->getLoginMode(), enLogin_onLine);
+  EXPECT_EQ(noticesOf(f).size(), told);
+  const size_t logins = f.host.of(logic_cmd_login).size();
+  ASSERT_EQ(setConfig(f.id, cfg_netStatus, &on), 1);
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
+  EXPECT_EQ(f.host.of(logic_cmd_login)[logins].code, 0);
+  EXPECT_EQ(f.logic()->loginSession(), session);
 }
 
 struct scenario {
@@ -900,6 +1032,10 @@ const scenario kScenarios[] = {
     {"DeviceTokenAndOnlineType", deviceTokenAndOnlineType},
     {"SameUserOnASecondClientIsRefused", sameUserOnASecondClientIsRefused},
     {"NetworkGoneAndBack", networkGoneAndBack},
+    {"LogoutWhileSignedOut", logoutWhileSignedOut},
+    {"NetworkOffStopsThePushChannel", networkOffStopsThePushChannel},
+    {"NetworkBackSignsInAtOnceAndTells", networkBackSignsInAtOnceAndTells},
+    {"SameAccountLoginWhileNetworkOff", sameAccountLoginWhileNetworkOff},
 };
 
 void PrintTo(const scenario& s, std::ostream* os) { *os << s.name; }
@@ -947,6 +1083,52 @@ class lostSessionHold : public imtest::quietPlugin {
   bool m_seen = false;
   bool m_letGo = false;
 };
+
+// What the engine sends on its own - the caches' pushes of 6 (here contacts
+// added, flag 6), 14 and 32 - is never a synchronous caller's answer: a
+// caller of each, waiting under localID 0 as a host's synchronous call
+// without a record does, stays waiting while the push reaches the
+// callback.
+TEST(SynchronousAnswers, APushOfTheCachesNeverAnswersAWaitingCaller) {
+  loginFlow f;
+  expectSignedIn(f, f.login(1), 1);
+  ASSERT_TRUE(f.waitSynced());
+  cacheMgr* cache = f.logic()->getCacheMgr();
+  std::vector<st_buddyBean> added(1);
+  added[0].info.userid = f.user + 1000;
+  added[0].info.name = "added";
+  struct pushRow {
+    unsigned short cmd;
+    std::function<void()> push;
+  } rows[] = {
+      {logic_cmd_buddylist,
+       [&] { cache->sendBuddyToUI(buddy_added, added, cacheMgr::to_callback); }},
+      {logic_cmd_getMyself, [&] { cache->sendMySelftoUI(cacheMgr::to_callback); }},
+      {logic_cmd_getGroups, [&] { cache->sendGroupListtoUI(cacheMgr::to_callback); }},
+  };
+  for (const pushRow& row : rows) {
+    SCOPED_TRACE(row.cmd);
+    resp_buddyList buddies;
+    resp_getMyself self;
+    resp_getGroupList groups;
+    _sdkrespcmd_base* mine =
+        row.cmd == logic_cmd_buddylist   ? static_cast<_sdkrespcmd_base*>(&buddies)
+        : row.cmd == logic_cmd_getMyself ? static_cast<_sdkrespcmd_base*>(&self)
+                                         : static_cast<_sdkrespcmd_base*>(&groups);
+    mine->code = 12345;
+    ASSERT_TRUE(SyncHelper::instance()->regist(row.cmd, f.id, 0, mine));
+    const size_t before = f.host.of(row.cmd).size();
+    row.push();
+    EXPECT_TRUE(f.host.waitFor(row.cmd, before + 1, kWaitMs));
+    EXPECT_TRUE(SyncHelper::instance()->awaited(row.cmd, f.id, 0));
+    EXPECT_EQ(mine->code, 12345);
+    SyncHelper::instance()->withdraw(row.cmd, f.id, 0);
+  }
+  // A synchronous 6 asked now gets its own answer: the whole list.
+  resp_buddyList whole;
+  ASSERT_GT(sendRequest(f.id, logic_cmd_buddylist, nullptr, 0, &whole), 0);
+  EXPECT_EQ(whole.flag, buddy_whole);
+}
 
 // The network comes back and the engine signs the lost session in again:
 // the server, answering that login, ends the session it replaces, whose

@@ -110,7 +110,7 @@ TEST_F(BuddyGroupTest, BuddySummariesTakeTheirOwnPinyin) {
   b.info.pinyin = "ls$$lisi";
   st_buddyBean c = buddy(kPeer + 2, 1);
   std::vector<st_buddyBean> list{a, b, c};
-  cache.sendBuddyToUI(5, list, false);
+  cache.sendBuddyToUI(5, list, cacheMgr::to_callback);
   std::vector<resp_buddyList*> pushed = client.posted<resp_buddyList>(logic_cmd_buddylist);
   ASSERT_EQ(pushed.size(), 1u);
   ASSERT_EQ(pushed[0]->tub.size(), 3u);
@@ -120,7 +120,7 @@ TEST_F(BuddyGroupTest, BuddySummariesTakeTheirOwnPinyin) {
   EXPECT_EQ(pushed[0]->tub[1].pinyin, "ls$$lisi");
   EXPECT_EQ(pushed[0]->tub[2].pinyin, "");
   std::vector<st_buddyBean> empty;
-  cache.sendBuddyToUI(5, empty, false);
+  cache.sendBuddyToUI(5, empty, cacheMgr::to_callback);
   EXPECT_EQ(client.posted<resp_buddyList>(logic_cmd_buddylist).size(), 1u);
 }
 
@@ -412,7 +412,7 @@ TEST_F(BuddyGroupTest, InterworkingNamesOtherEnterprises) {
   std::vector<st_buddyBean> list{buddy(kPeer, 1), buddy(farUser, 1)};
   for (int round = 0; round < 2; round++) {
     client.clearPosted();
-    cache.sendBuddyToUI(5, list, false);
+    cache.sendBuddyToUI(5, list, cacheMgr::to_callback);
     resp_buddyList* r = client.posted<resp_buddyList>(logic_cmd_buddylist).at(0);
     EXPECT_FALSE(r->tub[0].isSet_srvName);
     EXPECT_EQ(r->tub[1].srvName, "");
@@ -429,7 +429,7 @@ TEST_F(BuddyGroupTest, InterworkingNamesOtherEnterprises) {
   far.serverInfo = "addr";
   cache.addSrvInfo(1, far);
   client.clearPosted();
-  cache.sendBuddyToUI(5, list, false);
+  cache.sendBuddyToUI(5, list, cacheMgr::to_callback);
   EXPECT_EQ(client.posted<resp_buddyList>(logic_cmd_buddylist).at(0)->tub[1].srvName, "Far");
   rows = storedRows<std::map<int64, st_dbServerInfo>>(eServer);
   EXPECT_EQ(rows.count(1), 1u);
@@ -438,7 +438,7 @@ TEST_F(BuddyGroupTest, InterworkingNamesOtherEnterprises) {
                                      group((int64(1) << 24) + 0x800001, "far", 0)};
   cache.setInnerGroups(groups, 1);
   client.clearPosted();
-  cache.sendGroupListtoUI(false);
+  cache.sendGroupListtoUI(cacheMgr::to_callback);
   resp_getGroupList* g = client.posted<resp_getGroupList>(logic_cmd_getGroups).at(0);
   ASSERT_EQ(g->groups.size(), 2u);
   EXPECT_EQ(g->groups[0].srvName, "");
@@ -450,7 +450,7 @@ TEST_F(BuddyGroupTest, OwnRecordPush) {
   me.info.avatar = "http://h/a/me.png";
   me.info.srcAvatar = "http://h/a/big.png";
   cache.setMyself(me, 5);
-  cache.sendMySelftoUI(false);
+  cache.sendMySelftoUI(cacheMgr::to_callback);
   std::vector<resp_getMyself*> pushed = client.posted<resp_getMyself>(logic_cmd_getMyself);
   ASSERT_EQ(pushed.size(), 1u);
   EXPECT_EQ(pushed[0]->user.info.userid, kMe);
@@ -486,7 +486,7 @@ TEST_F(BuddyGroupTest, PushedImageNamesAreSafeFileNames) {
   me.info.avatar = "http://h/a/..";
   me.info.srcAvatar = "http://h/a/.";
   cache.setMyself(me, 5);
-  cache.sendMySelftoUI(false);
+  cache.sendMySelftoUI(cacheMgr::to_callback);
   std::vector<resp_getMyself*> mine = client.posted<resp_getMyself>(logic_cmd_getMyself);
   ASSERT_EQ(mine.size(), 1u);
   EXPECT_EQ(mine[0]->user.info.avatar, safeName::orDigest("", "http://h/a/.."));
@@ -496,7 +496,7 @@ TEST_F(BuddyGroupTest, PushedImageNamesAreSafeFileNames) {
   st_buddyBean b = buddy(kPeer, 1);
   b.info.avatar = "x/..";
   std::vector<st_buddyBean> list{b};
-  cache.sendBuddyToUI(5, list, false);
+  cache.sendBuddyToUI(5, list, cacheMgr::to_callback);
   std::vector<resp_buddyList*> buddies = client.posted<resp_buddyList>(logic_cmd_buddylist);
   ASSERT_EQ(buddies.size(), 1u);
   EXPECT_EQ(buddies[0]->tub[0].avatar, safeName::orDigest("", "x/.."));
@@ -505,7 +505,7 @@ TEST_F(BuddyGroupTest, PushedImageNamesAreSafeFileNames) {
   g.groupIcon = "http://h/g/..";
   cache.setGroup(g);
   client.clearPosted();
-  cache.sendGroupListtoUI(false);
+  cache.sendGroupListtoUI(cacheMgr::to_callback);
   resp_getGroupList* groups = client.posted<resp_getGroupList>(logic_cmd_getGroups).at(0);
   ASSERT_EQ(groups->groups.size(), 1u);
   EXPECT_EQ(groups->groups[0].icon, safeName::orDigest("", "http://h/g/.."));
@@ -613,15 +613,15 @@ TEST_F(BuddyGroupTest, HeadImagesAreCheckedWithTheStoredAddress) {
   st_buddyBean b = buddy(kPeer, 1);
   b.info.avatar = "http://h/p/b.png";
   std::vector<st_buddyBean> list{b};
-  cache.sendBuddyToUI(16, list, false);
+  cache.sendBuddyToUI(16, list, cacheMgr::to_callback);
   EXPECT_TRUE(check.buddies.empty());  // removed buddies need no image
-  cache.sendBuddyToUI(6, list, false);
+  cache.sendBuddyToUI(6, list, cacheMgr::to_callback);
   ASSERT_EQ(check.buddies.size(), 1u);
   EXPECT_EQ(check.buddies[0].second, "http://h/p/b.png");
   st_dbGroupBean g = group(kGroup, "G", 0);
   g.groupIcon = "http://h/g/icon.png";
   cache.setGroup(g);
-  cache.sendGroupListtoUI(false);
+  cache.sendGroupListtoUI(cacheMgr::to_callback);
   ASSERT_EQ(check.groups.size(), 1u);
   EXPECT_EQ(check.groups[0].second, "http://h/g/icon.png");
   EXPECT_EQ(client.posted<resp_getGroupList>(logic_cmd_getGroups).at(0)->groups[0].icon,

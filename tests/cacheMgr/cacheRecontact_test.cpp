@@ -339,8 +339,8 @@ TEST_F(RecontactTest, NoPushPostsUnderACacheLock) {
       ++blocked;
   };
   cache.sendContactoUI();
-  cache.sendBuddyToUI(true);
-  cache.sendGroupListtoUI(true);
+  cache.sendBuddyToUI(cacheMgr::to_caller);
+  cache.sendGroupListtoUI(cacheMgr::to_caller);
   std::vector<int64> ids{3};
   cache.updateRecontact(kPeer, ids);
   std::vector<int64> all;

@@ -149,7 +149,8 @@ TEST_F(Clients, ConfigurationItemsOfTheManager) {
   EXPECT_EQ(b->getNetStat(), enetState_noNet);
   b->setNetStat(enetState_Worker);
   EXPECT_EQ(setConfig(0, cfg_netStatus, &on), 1);
-  EXPECT_EQ(a->getNetStat(), enetState_ReLogin);
+  // a was never signed in: it waits for a login.
+  EXPECT_EQ(a->getNetStat(), enetState_noLogin);
   EXPECT_EQ(b->getNetStat(), enetState_Worker);
 
   EXPECT_EQ(setConfig(99, cfg_InterConnect, &off), 0);

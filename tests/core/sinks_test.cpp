@@ -75,6 +75,15 @@ class ClockedLogSink : public pcLogSink {
   tm now() override { return m_now; }
 };
 
+// The answer of a request, as the code answering it posts it.
+innerMsg answerOf(_sdkrespcmd_base& resp) {
+  innerMsg msg;
+  msg.pData = static_cast<_sdkcmd_base*>(&resp);
+  msg.len = resp.getSize();
+  msg.answers = true;
+  return msg;
+}
+
 }  // namespace
 
 TEST(LogSink, RemovesDayFilesSevenToElevenDaysOld) {
@@ -293,13 +302,13 @@ TEST(SyncWaits, DeliveryWakesTheMatchingWaiterOnly) {
   ASSERT_TRUE(sync->regist(87, 1, 5, &mine));
   resp_pwRuleResult other;
   other.localID = 6;
-  EXPECT_FALSE(sync->deliver(87, 1, &other));
+  EXPECT_FALSE(sync->deliver(87, 1, answerOf(other)));
   std::thread waiter([&] { EXPECT_TRUE(sync->wait(87, 1, 5)); });
   resp_pwRuleResult answer;
   answer.localID = 5;
   static_cast<_sdkrespcmd_base&>(answer).code = err_sdk_noAchieve;
   answer.what = "rule";
-  while (!sync->deliver(87, 1, &answer)) std::this_thread::yield();
+  while (!sync->deliver(87, 1, answerOf(answer))) std::this_thread::yield();
   waiter.join();
   EXPECT_EQ(static_cast<_sdkrespcmd_base&>(mine).code, err_sdk_noAchieve);
   EXPECT_EQ(mine.what, "rule");
@@ -322,11 +331,11 @@ TEST(SyncWaits, WaitsEndAfterTheTimeOutAndLateAnswersAreDropped) {
   EXPECT_FALSE(sync->regist(3, 1, 0, &other));
   resp_commonResult late;
   late.code = 7;
-  EXPECT_EQ(sync->deliver(3, 1, &late), SyncHelper::kDropped);
+  EXPECT_EQ(sync->deliver(3, 1, answerOf(late)), SyncHelper::kDropped);
   EXPECT_EQ(mine.code, 0);
   EXPECT_EQ(sync->owed(1), 0u);
   // Its answer came: the next one of the key goes to the host.
-  EXPECT_EQ(sync->deliver(3, 1, &late), SyncHelper::kNotTaken);
+  EXPECT_EQ(sync->deliver(3, 1, answerOf(late)), SyncHelper::kNotTaken);
   sync->setTimeoutMs(SyncHelper::kDefaultTimeoutMs);
 }
 
@@ -377,6 +386,7 @@ class ResponseSink : public ::testing::Test {
     r->code = 11;
     msg.pData = r;
     msg.len = r->getSize();
+    msg.answers = true;
     return msg;
   }
 
@@ -414,6 +424,32 @@ TEST_F(ResponseSink, SynchronousWaiterTakesTheResponseInsteadOfTheCallback) {
   EXPECT_EQ(m_callback.got()[0].localID, 10);
   m_sink.releaseReponse(m_client, logic_cmd_getPwRule, &msg);
   m_sink.releaseReponse(m_client, logic_cmd_getPwRule, &other);
+}
+
+// A record the engine sends on its own (a push) is never a synchronous
+// caller's answer, whatever its command and localID: a caller of 6 waiting
+// under localID 0 stays waiting while the push reaches the callback, and
+// takes the answer made for it.
+TEST_F(ResponseSink, APushNeverAnswersAWaitingCaller) {
+  int id = m_client->getClientID();
+  resp_buddyList mine;
+  ASSERT_TRUE(SyncHelper::instance()->regist(logic_cmd_buddylist, id, 0, &mine));
+  innerMsg push = pooled(logic_cmd_buddylist, 0);
+  push.answers = false;
+  static_cast<resp_buddyList*>(static_cast<_sdkcmd_base*>(push.pData))->flag = 6;
+  m_sink.onReponse(m_client, logic_cmd_buddylist, &push, nullptr, nullptr);
+  ASSERT_EQ(m_callback.got().size(), 1u);
+  EXPECT_EQ(m_callback.got()[0].cmd, logic_cmd_buddylist);
+  EXPECT_EQ(SyncHelper::instance()->waiting(id), 1u);
+  EXPECT_EQ(mine.flag, 0);
+  innerMsg answer = pooled(logic_cmd_buddylist, 0);
+  static_cast<resp_buddyList*>(static_cast<_sdkcmd_base*>(answer.pData))->flag = 5;
+  m_sink.onReponse(m_client, logic_cmd_buddylist, &answer, nullptr, nullptr);
+  EXPECT_TRUE(SyncHelper::instance()->wait(logic_cmd_buddylist, id, 0));
+  EXPECT_EQ(mine.flag, 5);
+  EXPECT_EQ(m_callback.got().size(), 1u);
+  m_sink.releaseReponse(m_client, logic_cmd_buddylist, &push);
+  m_sink.releaseReponse(m_client, logic_cmd_buddylist, &answer);
 }
 
 TEST_F(ResponseSink, ReleasedRecordsGoBackToTheirPool) {
@@ -481,7 +517,8 @@ TEST(SyncWaits, AWakeOfAWithdrawnWaiterDoesNotReachTheNextCaller) {
       answer.localID = 31;
       answer.code = 77;
       bool taken = false;
-      while (!returned && !(taken = sync->deliver(87, 8, &answer))) std::this_thread::yield();
+      while (!returned && !(taken = sync->deliver(87, 8, answerOf(answer))))
+        std::this_thread::yield();
       delivered = taken;
     });
     const bool answered = sync->wait(87, 8, 31);
@@ -518,12 +555,12 @@ TEST(SyncWaits, AKeyIsAwaitedUntilItsCallersAnswerCame) {
   EXPECT_TRUE(sync->awaited(30, 2, 77));
   resp_reContactList late;
   late.localID = 77;
-  EXPECT_EQ(sync->deliver(30, 2, &late), SyncHelper::kDropped);
+  EXPECT_EQ(sync->deliver(30, 2, answerOf(late)), SyncHelper::kDropped);
   EXPECT_FALSE(sync->awaited(30, 2, 77));
 
   resp_reContactList answered;
   ASSERT_TRUE(sync->regist(30, 2, 77, &answered));
-  EXPECT_EQ(sync->deliver(30, 2, &late), SyncHelper::kCopied);
+  EXPECT_EQ(sync->deliver(30, 2, answerOf(late)), SyncHelper::kCopied);
   EXPECT_FALSE(sync->awaited(30, 2, 77));
   EXPECT_TRUE(sync->wait(30, 2, 77));
   EXPECT_FALSE(sync->awaited(30, 2, 77));
@@ -564,7 +601,7 @@ TEST(SyncWaits, FileTransfersAreNotCutByTheTimeOut) {
     resp_commonResult answer;
     answer.localID = 100 + i;
     answer.code = 200 + i;
-    EXPECT_TRUE(sync->deliver(transfers[i], 4, &answer));
+    EXPECT_TRUE(sync->deliver(transfers[i], 4, answerOf(answer)));
   }
   for (auto& w : waiters) w.join();
   for (int i = 0; i < 6; i++) EXPECT_EQ(records[i].code, 200 + i);
@@ -594,7 +631,7 @@ TEST(SyncWaits, CancelReleasesTheWaitersOfOneClient) {
   late.localID = 1;
   late.code = 9;
   // The released caller's answer is its own: dropped, not copied.
-  EXPECT_EQ(sync->deliver(logic_cmd_sendFiles, 5, &late), SyncHelper::kDropped);
+  EXPECT_EQ(sync->deliver(logic_cmd_sendFiles, 5, answerOf(late)), SyncHelper::kDropped);
   EXPECT_EQ(sending.code, 0);
   EXPECT_EQ(sync->owed(5), 1u);  // the logout's, still to come
   sync->forget(5);
@@ -602,7 +639,7 @@ TEST(SyncWaits, CancelReleasesTheWaitersOfOneClient) {
   EXPECT_EQ(sync->getData(logic_cmd_sendFiles, 5, 1), nullptr);
   EXPECT_EQ(sync->getData(logic_cmd_logout, 5, 2), nullptr);
   EXPECT_FALSE(otherDone.load());
-  EXPECT_TRUE(sync->deliver(logic_cmd_sendFiles, 6, &late));
+  EXPECT_TRUE(sync->deliver(logic_cmd_sendFiles, 6, answerOf(late)));
   c.join();
   EXPECT_EQ(elsewhere.code, 9);
 }
@@ -626,13 +663,13 @@ TEST(SyncWaits, ManyWaitersEachTakeTheirOwnAnswer) {
     resp_commonResult answer;
     answer.localID = kBase + i;
     answer.code = 1000 + i;
-    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, &answer));
+    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, answerOf(answer)));
   }
   for (int i = 0; i < kWaiters; i += 2) {
     resp_commonResult answer;
     answer.localID = kBase + i;
     answer.code = 1000 + i;
-    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, &answer));
+    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, answerOf(answer)));
   }
   for (auto& w : waiters) w.join();
   for (int i = 0; i < kWaiters; i++) EXPECT_EQ(records[i].code, 1000 + i) << i;

@@ -23,6 +23,7 @@
 #include "common/retrySchedule.h"
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "groupFixture.h"
+#include "logic/sysConfigRows.h"
 #include "support/fileReader.h"
 
 using namespace grouptest;
@@ -49,6 +50,9 @@ const int kPerMemberPage = 100;
 class groupsBesideAReader : public groupFixture,
                             public ::testing::WithParamInterface<readerCase> {
  public:
+  using featureFixture::client;
+  using featureFixture::kUser;
+  using featureFixture::logic;
   using groupFixture::cache;
   using groupFixture::group;
   using groupFixture::groupRow;
@@ -290,6 +294,39 @@ const groupsStep kRetriedSteps[] = {
        EXPECT_TRUE(t.expectMembersFollowTheFile("the retries"));
      }},
 };
+
+// The reader holds the file past the session's end: what the retries
+// left is owed to the user's next session, whose login fetches it.
+const groupsStep kOwedSteps[] = {
+    {"MembersPastTheSession",
+     [](groupsBesideAReader& t, int ms) {
+       t.serveMembers();
+       t.holdRead("groupMbr.db", ms);
+       EXPECT_FALSE(t.group().getGroupMemListFromNet(kGroup));
+       EXPECT_FALSE(t.expectMembersFollowTheFile("the refresh"));
+       t.logic()->closeUserData();
+       t.reader.waitLetGo();
+       ASSERT_TRUE(t.logic()->openUserData());
+       t.logic()->fetchOwedMembers();
+       t.retried();
+       EXPECT_TRUE(t.expectMembersFollowTheFile("the next session"));
+       // Nothing is owed any more: a later session fetches nothing.
+       std::string owed;
+       EXPECT_FALSE(
+           sysConfigRows(&t.client).read(groupsBesideAReader::kUser, cfg_owedMembers, owed))
+           << owed;
+     }},
+};
+
+class membersOwedBesideAReader : public groupsBesideAReader {};
+
+TEST_P(membersOwedBesideAReader, TheNextSessionStoresWhatTheFileRefused) {
+  GetParam().step.run(*this, GetParam().readerMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, membersOwedBesideAReader,
+                         ::testing::ValuesIn(imtest::readerCases(kOwedSteps, {10000})),
+                         imtest::readerCaseName<::testing::TestParamInfo<readerCase>>);
 
 TEST_P(groupsRetriedBesideAReader, TheRetriesStoreWhatTheFileRefusedWithinTheSession) {
   GetParam().step.run(*this, GetParam().readerMs);

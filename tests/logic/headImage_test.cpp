@@ -200,7 +200,7 @@ TEST_F(headImageTest, headImagePushesOfTheCachesCheckTheirImages) {
   buddy.info.userid = kFriend;
   buddy.info.avatar = "p/buddy.png";
   cache()->setBuddy(buddy);
-  cache()->sendBuddyToUI(false);
+  cache()->sendBuddyToUI(cacheMgr::to_callback);
   client.runPosted();  // the image task, posted under the buddy lock
   EXPECT_EQ(readFile(headFolder() + "buddy.png"), "buddy");
 }

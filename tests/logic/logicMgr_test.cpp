@@ -109,7 +109,8 @@ TEST_F(LogicMgr, RateRefusalsAreAnsweredWithAndWithoutRecord) {
   EXPECT_EQ(got[1].code, err_sdk_tooOften);
   EXPECT_EQ(got[1].localID, 2);
   EXPECT_EQ(got[2].cmd, logic_cmd_logout);
-  EXPECT_EQ(got[2].code, 0);  // the logout went through the (fake) server
+  // Nobody signed in: answered on the device, no server call.
+  EXPECT_EQ(got[2].code, err_sdk_offLineLoginStatus);
   EXPECT_EQ(got[3].cmd, logic_cmd_logout);
   EXPECT_EQ(got[3].code, err_sdk_tooOften);
   EXPECT_EQ(client.logged("发送请求操作过于频繁.msgid = 9"), 1u);
@@ -121,10 +122,11 @@ TEST_F(LogicMgr, RateRefusalsAreAnsweredWithAndWithoutRecord) {
   expectOneAnswer(client.got(), logic_cmd_reg1, -1, 3);
 }
 
-// The engine's own re-login travels marked; the rate and login gates drop
-// it unanswered (nobody waits for it). Nothing else passes for it: a host
-// command without its record is answered, whichever gate it meets, and a
-// login without a record arms no re-login.
+// The engine's own re-login travels marked; the rate gate lets it pass
+// (reConnect spaces it), the login gate drops it unanswered (nobody waits
+// for it). Nothing else passes for it: a host command without its record
+// is answered, whichever gate it meets, and a login without a record arms
+// no re-login.
 TEST_F(LogicMgr, OnlyTheEnginesMarkedReloginMeetsTheGatesUnanswered) {
   enum sentAs { engine, bare, record };
   struct gateCase {
@@ -135,7 +137,7 @@ TEST_F(LogicMgr, OnlyTheEnginesMarkedReloginMeetsTheGatesUnanswered) {
     int code;
   };
   const gateCase cases[] = {
-      {"engine's re-login within the login's interval", logic_cmd_login, engine, false, 0},
+      {"engine's post of a command needing a login", logic_cmd_setMyself, engine, false, 0},
       {"login without its record within the interval", logic_cmd_login, bare, true,
        err_sdk_param},
       {"command needing a login, without its record", logic_cmd_setMyself, bare, true,
@@ -172,6 +174,20 @@ TEST_F(LogicMgr, OnlyTheEnginesMarkedReloginMeetsTheGatesUnanswered) {
     EXPECT_EQ(got[0].code, c.code);
     EXPECT_EQ(client.logged("断线重新连接"), armed);
   }
+}
+
+// The host's login does not hold the engine's own re-login back: within
+// the login's interval after it, the re-login still runs.
+TEST_F(LogicMgr, TheEnginesReloginPassesTheHostsInterval) {
+  clockOffset::advance(1000);
+  client.runRequests = true;
+  client.request(logic_cmd_login, 5);
+  const size_t logins = client.logged("cmd_login BEGIN");
+  innerMsg mark;
+  mark.len = logicMgr::kEnginePostMark;
+  client.sendtoRequest(logic_cmd_login, &mark, mark.size(), false, 0);
+  EXPECT_EQ(client.logged("cmd_login BEGIN"), logins + 1);
+  EXPECT_EQ(client.logged("发送请求操作过于频繁.msgid = 2"), 0u);
 }
 
 TEST_F(LogicMgr, TheUpgradeGateRefusesEvenLogin) {
@@ -446,19 +462,23 @@ TEST_F(LogicMgr, LogoutAndKickOffEndTheSessionsTransfers) {
   }
 }
 
+// The spacing counts the engine's own attempts only: the first comes at
+// once, however recent the client; the next waits 30 s from it.
 TEST_F(LogicMgr, ReloginsAreSpacedByThirtySeconds) {
   client.runRequests = false;
-  logic()->reConnect();  // too soon after construction
-  EXPECT_EQ(client.requests.load(), 0);
+  logic()->reConnect();  // the first: at once
+  EXPECT_EQ(client.requests.load(), 1);
+  logic()->reConnect();  // too soon after it
+  EXPECT_EQ(client.requests.load(), 1);
   EXPECT_EQ(client.logged("断线重新连接1-->时间间隔太短，不执行。"), 1u);
   clockOffset::advance(30000);
   logic()->reConnect();
   logic()->reConnect();
-  EXPECT_EQ(client.requests.load(), 1);
+  EXPECT_EQ(client.requests.load(), 2);
   client.state = enetState_Worker;
   clockOffset::advance(30000);
   logic()->reConnect();
-  EXPECT_EQ(client.requests.load(), 1);
+  EXPECT_EQ(client.requests.load(), 2);
   EXPECT_EQ(client.logged("断线重新连接- return "), 1u);
   // Of many threads that find the spacing passed, one posts.
   client.state = enetState_ReLogin;
@@ -466,7 +486,7 @@ TEST_F(LogicMgr, ReloginsAreSpacedByThirtySeconds) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; i++) threads.emplace_back([this] { logic()->reConnect(); });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(client.requests.load(), 2);
+  EXPECT_EQ(client.requests.load(), 3);
 }
 
 TEST_F(LogicMgr, TimersItDidNotStartAreIgnored) {

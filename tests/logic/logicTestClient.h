@@ -50,6 +50,8 @@ class FakeNet : public InetMgr {
   }
   void stopNotify() override { stopped++; }
   void stopForSessionEnd(bool) override { stopped++; }
+  void setHostNetwork(bool up) override { networkOff.store(!up); }
+  bool hostNetworkOff() override { return networkOff.load(); }
   long long getLastHBTime() override { return lastBeat.load(); }
   bool isNotifyRun() override { return false; }
   void pullNotifyMsg() override { pulled++; }
@@ -72,6 +74,7 @@ class FakeNet : public InetMgr {
   std::atomic<int> stopped{0};
   std::atomic<int> pulled{0};
   std::atomic<long long> lastBeat{0};
+  std::atomic<bool> networkOff{false};
 };
 
 // A slot whose plug-in takes back its records (deleting them).

@@ -159,16 +159,26 @@ TEST_F(sessionUpkeep, AReloginTimerFiresOnTimeWhileTheChannelsRestartIsHeldUp) {
 TEST_F(sessionUpkeep, AFailedTimestampFetchSchedulesTheNextRelogin) {
   struct timestampCase {
     const char* name;
+    bool engineTriedFirst;   // an engine's re-login went out just before
     int sinceLastReloginMs;  // clock moved before the synchronisation
     int posted;              // re-logins posted by the synchronisation itself
   };
+  // The spacing counts the engine's own attempts only: the client's
+  // creation and the login just made do not hold the first one.
   const timestampCase cases[] = {
-      {"within the spacing: armed for its end", 0, 0},
-      {"past the spacing: posted at once", kReloginSpacingMs, 1},
+      {"the engine's first: posted at once", false, 0, 1},
+      {"within the spacing of the engine's last: armed for its end", true, 0, 0},
+      {"past the spacing: posted at once", false, kReloginSpacingMs, 1},
   };
   for (const timestampCase& c : cases) {
     SCOPED_TRACE(c.name);
     client.requests.store(0);
+    if (c.engineTriedFirst) {
+      client.setNetStat(enetState_ReLogin);
+      logic()->reConnect();
+      ASSERT_EQ(client.requests.load(), 1);
+      client.requests.store(0);
+    }
     client.setNetStat(enetState_Worker);
     clockOffset::advance(c.sinceLastReloginMs);
     synchronise(false);

@@ -89,9 +89,13 @@ TEST_F(syncSteps, FailedTimestampsStopTheSequenceButEndTheSynchronisation) {
   client.getLData()->setLocalData(ld_userid, kUser);
   logic()->getReadedMsgStore()->addMsg(5, 100002);
   net().answerCode<ap::CommonDataResult>(net_cmd_setMessageForRead, 0);
+  client.runRequests = false;  // the re-login is counted, not run
   EXPECT_EQ(logic()->update_data(), -1);
   EXPECT_TRUE(logic()->other_Login(nullptr, 0, false));
+  // The session is left to be renewed: the engine's first re-login goes
+  // out at once.
   EXPECT_EQ(client.getNetStat(), enetState_ReLogin);
+  EXPECT_EQ(client.requests.load(), 1);
   EXPECT_FALSE(logic()->isUpdate());
   EXPECT_EQ(client.script.started.load(), 0);
   // The marks go out all the same.

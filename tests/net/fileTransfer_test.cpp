@@ -574,7 +574,7 @@ TEST_F(NetFileTest, PeerToPeerRequestsAreNotSupported) {
 }
 
 TEST_F(NetFileTest, WithoutNetworkNothingIsTransferred) {
-  client.netStat = enetState_noNet;
+  net.setHostNetwork(false);
   server.putFile("/f/x", "x");
   st_recvFileResult result;
   result.code = 55;

@@ -57,7 +57,7 @@ TEST_F(netMgrTest, WithoutNetworkEveryNumberFailsAtOnceAndNothingChanges) {
   ASSERT_TRUE(preLogin());
   ASSERT_TRUE(clientKey());
   ASSERT_EQ(net.getCurMsg(), 82);
-  client.netStat = imsdk::enetState_noNet;
+  net.setHostNetwork(false);
   server.log().clear();
   const size_t offered = plugins.offered().size();
   for (unsigned short cmd : {0, 1, 2, 82, 126, 171, 172, 174, 180, 200}) {
@@ -144,9 +144,9 @@ TEST_F(netMgrTest, EveryWayOutOfACallSetsTheThreadsCode) {
   const codeCase cases[] = {
       {"no network",
        [this] {
-         client.netStat = imsdk::enetState_noNet;
+         net.setHostNetwork(false);
          const bool ok = clientKey();
-         client.netStat = imsdk::enetState_Worker;
+         net.setHostNetwork(true);
          return ok;
        },
        -1},

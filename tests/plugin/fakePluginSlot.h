@@ -157,6 +157,8 @@ class fakePluginSlot : public IPluginSlot {
   std::string m_key;
   bool m_poolEmpty = false;
   bool m_refusePosts = false;
+  // The "net" channel takes nothing (its client stops).
+  bool m_netStopped = false;
   long long m_sessionID = 0;
   std::string m_ticket;
   // The engine's login session now.
@@ -242,7 +244,7 @@ class fakePluginSlot : public IPluginSlot {
 
  private:
   int post(fakeChannel channel, short cmd, void* data, int len) {
-    if (m_refusePosts) return 0;
+    if (m_refusePosts || (channel == ch_net && m_netStopped)) return 0;
     posted p{
         channel, static_cast<unsigned short>(cmd), data != nullptr && len != 0, nullptr, 0, 0};
     if (p.hasPayload) {

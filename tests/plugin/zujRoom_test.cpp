@@ -198,6 +198,9 @@ TEST_F(ZujRoom, TheWholeListIsPushed) {
   create("a", {1});
   create("b", {});
   EXPECT_EQ(run<resp_getAllRooms>(zuj_cmd_getAllRooms, nullptr)->vtRoom.size(), 2u);
+  // The host asked: an answer (no session), which its synchronous caller
+  // takes.
+  EXPECT_EQ(m_slot.postsOf(zuj_cmd_getAllRooms).back().session, 0u);
   std::vector<st_room> rooms = pushed();
   ASSERT_EQ(rooms.size(), 2u);
   EXPECT_EQ(rooms[1].roomName, "b");
@@ -216,10 +219,15 @@ TEST_F(ZujRoom, TheWholeListIsPushed) {
     login.code = c.code;
     m_plugin.onpostServer(zuj_net_login, &login, 0);
     EXPECT_EQ(m_slot.postsOf(zuj_cmd_getAllRooms).size(), c.pushes);
+    // The plug-in's own push, bound to its session: no synchronous caller
+    // of 11012 takes it.
+    for (const zujtest::posted& p : m_slot.postsOf(zuj_cmd_getAllRooms))
+      EXPECT_NE(p.session, 0u);
   }
   m_slot.drain();
   ASSERT_TRUE(m_plugin.initDbs(true));  // opening the databases pushes too
   EXPECT_EQ(pushed().size(), 2u);
+  EXPECT_NE(m_slot.postsOf(zuj_cmd_getAllRooms).back().session, 0u);
 }
 
 // Without the user's file (nobody signed in) a creation fails and leaves

@@ -7,6 +7,7 @@
 #include "ap_types.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recMessage.h"
+#include "core/errCode.h"
 #include "plugin/recTask.h"
 #include "zujFixture.h"
 
@@ -122,6 +123,20 @@ TEST_F(ZujTask, SendingStoresTheTaskAndForwardsTheHostsRecord) {
   EXPECT_EQ(sent[0].relatedUsers, "5;6");
   EXPECT_EQ(sent[0].vtRelatedUsers, (std::vector<int64>{5, 6}));
   EXPECT_EQ(m_slot.logged("FUNCTION: zuj_db_sendTaskMsg===>END"), 1u);
+}
+
+// A task sent while its client stops finds the "net" channel closed: it is
+// cancelled with the client, answered err_sdk_cancle as the host's send,
+// and nothing waits for its confirmation.
+TEST_F(ZujTask, ATaskCaughtByTheStopIsAnsweredCancelled) {
+  m_slot.m_netStopped = true;
+  EXPECT_EQ(send(33, 0x0111, kOpenTask, {5}), nullptr);
+  std::vector<zujtest::posted> answers = m_slot.postsOf(imsdk::logic_cmd_sendMessage);
+  ASSERT_EQ(answers.size(), 1u);
+  auto* answer = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(answers[0].record));
+  EXPECT_EQ(answer->localID, 33);
+  EXPECT_EQ(answer->code, imsdk::err_sdk_cancle);
+  EXPECT_TRUE(m_plugin.getSendTasklocalID().empty());
 }
 
 // Only a successful result of a pending task changes a row, and once.

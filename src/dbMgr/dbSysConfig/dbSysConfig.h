@@ -46,6 +46,8 @@ enum enInnerCfg {
   cfg_lastPreLoginport = 123,   // user 0: the last pre-login port, decimal
   cfg_localUserToken = 124,     // own user id: the offline-login identifier
   cfg_p1ForofflineLogin = 125,  // own user id: the offline-login verifier
+  cfg_owedMembers = 126,        // own user id: the groups whose member pages the
+                                // user's files still owe, decimal ids joined by ","
 };
 
 // One setting row.

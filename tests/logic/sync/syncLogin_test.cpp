@@ -132,24 +132,31 @@ TEST(syncLogin, PasswordChangeCodeGivesNoSynchronisation) {
   EXPECT_EQ(f.logged("catch readed"), 0u);
 }
 
+// The engine's first re-login goes out at once, however recent the host's
+// login; its timestamps fail too, and the next one waits for the spacing
+// of the engine's own attempts.
 TEST(syncLogin, FailedTimestampsLeaveTheSessionToBeRenewed) {
   loginFlow f;
   worldServer().script().fault("getAllTimeStamp", imtest::callFault::drop, 8);
   EXPECT_EQ(f.login(3).code, 0);
-  ASSERT_TRUE(waitSynced(f));
+  ASSERT_TRUE(f.waitCalls("login_im", 2));
+  ASSERT_TRUE(waitSynced(f, 2));
   EXPECT_EQ(f.state(), enetState_ReLogin);
   EXPECT_FALSE(f.logic()->isUpdate());
   EXPECT_EQ(f.logged("启动notify网络通道"), 0u);
+  EXPECT_EQ(f.calls("login_im"), 2u);
+
+  clockOffset::advance(31000);
+  ASSERT_TRUE(f.waitCalls("login_im", 3));
 }
 
-// The client is older than the re-login spacing, and the timestamps fail
-// within the login's minimum interval on the engine's clock (the answer is
-// held while the clock goes back to just after the login began, then
-// dropped): the re-login the synchronisation posts at once is refused by
-// that interval, and is tried again once the spacing has passed.
-TEST(syncLogin, AReLoginRefusedByTheLoginsIntervalIsTriedAgain) {
+// The timestamps fail within the login's minimum interval on the engine's
+// clock (the answer is held while the clock goes back to just after the
+// login began, then dropped): the re-login the synchronisation posts is
+// the engine's own, which that interval of the host's logins does not
+// hold, and it signs the session in again at once.
+TEST(syncLogin, AReLoginRightAfterTheLoginIsNotHeldByTheLoginsInterval) {
   loginFlow f;
-  clockOffset::advance(60000);
   imtest::callRule dropped;
   dropped.fault = imtest::callFault::drop;
   dropped.times = 2;  // the call and the engine's one retry on a new connection
@@ -159,14 +166,15 @@ TEST(syncLogin, AReLoginRefusedByTheLoginsIntervalIsTriedAgain) {
   ASSERT_TRUE(f.waitCalls("getAllTimeStamp", 1));
   clockOffset::advance(loginBegan + 100 - tools::get_Startmsec());
   worldServer().script().letGo();
-  ASSERT_TRUE(waitSynced(f));
-  EXPECT_EQ(f.state(), enetState_ReLogin);
-  EXPECT_EQ(f.calls("login_im"), 1u);
-
-  clockOffset::advance(31000);
+  // No clock moved: the re-login is not held by the interval.
   ASSERT_TRUE(f.waitCalls("login_im", 2));
   ASSERT_TRUE(waitSynced(f, 2));
-  EXPECT_EQ(f.state(), enetState_Worker);
+  // Its own timestamps may meet the second drop (when the first call was
+  // not tried again); then the engine's next re-login, after its spacing,
+  // signs the session in.
+  worldServer().script().clear("getAllTimeStamp");
+  clockOffset::advance(31000);
+  EXPECT_TRUE(waitUntil([&] { return f.state() == enetState_Worker; }));
 }
 
 TEST(syncLogin, OrganisationLoadNamesTheSmallestEnterprise) {
