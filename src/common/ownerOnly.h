@@ -64,6 +64,13 @@ class ownerOnly {
   // The same for an open descriptor; false for what is not a regular file
   // or folder of the user's.
   static bool narrow(int fd);
+  // narrow() for a file beside one this process opened through open() or
+  // narrow() (a journal beside an open database). When its folder is the
+  // user's and no other account may write it, nobody else can add or swap
+  // an entry there: the file is looked at by name, and a missing file or a
+  // regular file of the user's without group or other bits costs two
+  // lstat calls instead of a walk. Anything else goes through narrow().
+  static bool narrowBesideOpened(const std::string& path);
 
   // "<path>: <reason>" of this thread's last call when it refused
   // something, else empty.

@@ -310,6 +310,13 @@ int chooseKey(CodecFile* f, const char* zName, int flags) {
 // user's (ownerOnly refused it): the file is not opened.
 bool makeOwnerOnly(const char* zName, int flags) {
   const int create = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_CREATE;
+  // A database's journal, opened for each of its write transactions, lies
+  // beside the database, whose open walked the folder.
+  if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
+    sqlite3_file* db = sqlite3_database_file_object(zName);
+    if (db != nullptr && db->pMethods == &g_codecIo)
+      return ownerOnly::narrowBesideOpened(zName);
+  }
   if ((flags & create) != create) return ownerOnly::narrow(zName);
   int fd = ownerOnly::open(zName, O_RDONLY | O_CREAT);
   if (fd < 0) return ownerOnly::lastRefusal().empty();

@@ -394,6 +394,50 @@ TEST_F(CodecTest, FilesAreTheUsersAloneWhateverTheUmask) {
   }
 }
 
+// What stands at a journal's name and is not a file of the user's alone is
+// neither written nor followed nor narrowed: the write that needs the
+// journal fails, and the database keeps what it had.
+TEST_F(CodecTest, WhatStandsAtTheJournalsNameIsNotUsed) {
+  struct journalCase {
+    const char* name;
+    bool needsOtherUid;
+  };
+  const journalCase cases[] = {
+      {"link", false}, {"fifo", false}, {"folder", false}, {"otherUsers", true}};
+  for (const journalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsOtherUid && geteuid() != 0) continue;  // only root can give a file away
+    const std::string path = dir.file(std::string("j-") + c.name + ".db");
+    const std::string journal = path + "-journal";
+    const std::string outside = dir.file(std::string("outside-") + c.name);
+    makeDb(path, "k", 3, "row-");
+    dbtest::writeFile(outside, "keep");
+    ASSERT_EQ(chmod(outside.c_str(), 0644), 0);
+    const std::string name = c.name;
+    if (name == "link") ASSERT_EQ(symlink(outside.c_str(), journal.c_str()), 0);
+    if (name == "fifo") ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    if (name == "folder") ASSERT_EQ(mkdir(journal.c_str(), 0700), 0);
+    if (name == "otherUsers") {
+      dbtest::writeFile(journal, "");
+      ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
+      ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
+    }
+    dbUtils db;
+    ASSERT_TRUE(db.open(path.c_str(), "k"));
+    EXPECT_FALSE(db.excuteNonQuery("insert into t(body) values('new')"));
+    db.close();
+    EXPECT_EQ(dbtest::readFile(outside), "keep");
+    EXPECT_EQ(dbtest::modeOf(outside), 0644u);
+    struct stat st;
+    ASSERT_EQ(lstat(journal.c_str(), &st), 0);  // left where it was
+    if (name == "otherUsers") EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Taken away, it leaves the database as it was.
+    ASSERT_EQ(name == "folder" ? rmdir(journal.c_str()) : unlink(journal.c_str()), 0);
+    ASSERT_TRUE(db.open(path.c_str(), "k"));
+    EXPECT_EQ(queryText(db, "select count(*) from t"), "3");
+  }
+}
+
 TEST_F(CodecTest, EncryptDecryptRoundTrip) {
   std::string path = dir.file("rt.db");
   makeDb(path, nullptr, 30, "rt-");
