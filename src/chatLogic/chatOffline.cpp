@@ -38,6 +38,7 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbMessage/storedRun.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "logic/featureFrame.h"
@@ -295,6 +296,9 @@ void chatLogic::readMarksAhead(pullState& pull) {
   if (pull.marksTo >= end) return;
   const size_t begin = std::max(pull.marksTo, pull.next);
   _cache->onStores([&] {
+    // The batch's marks are read in one read transaction: each read on its
+    // own would take and give back the file's lock, and look for a journal.
+    DbTranscationHelper reading(_cache->getDbUtils(), DbTranscationHelper::commitOnExit);
     dbMsghelper helper(_cache->getDbUtils());
     for (size_t i = begin; i < end; ++i)
       pull.marks[i] = helper.getMaxcanSetReaded(pull.cursors[i].targetID);
