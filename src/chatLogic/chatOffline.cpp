@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
 #include <utility>
 
 #include "cacheMgr/cacheMgr.h"
@@ -38,6 +37,7 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "dbMgr/DataStore.h"
+#include "dbMgr/DbTranscationHelper.h"
 #include "dbMgr/dbMessage/storedRun.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "logic/featureFrame.h"
@@ -78,11 +78,17 @@ const remoteOp kMessages{net_cmd_getMessages, LogTagChat, "", ""};
 // the round's task found new to it (toHost); the round's messages go.
 template <class ToHost, class Kind>
 void countRound(std::vector<resp_msgBean>& round, ToHost toHost, Kind& told) {
-  for (const resp_msgBean& r : round) {
+  // The newest is found first and taken once, not copied at each newer one.
+  const bool had = told.count != 0;
+  st_msgBean* newest = nullptr;
+  for (resp_msgBean& r : round) {
     if (!toHost(r.msg)) continue;
-    if (told.count == 0 || r.msg.messageID > told.newest.messageID) told.newest = r.msg;
     ++told.count;
+    if (newest != nullptr ? r.msg.messageID > newest->messageID
+                          : !had || r.msg.messageID > told.newest.messageID)
+      newest = &r.msg;
   }
+  if (newest != nullptr) told.newest = std::move(*newest);
   std::vector<resp_msgBean>().swap(round);
 }
 
@@ -295,6 +301,9 @@ void chatLogic::readMarksAhead(pullState& pull) {
   if (pull.marksTo >= end) return;
   const size_t begin = std::max(pull.marksTo, pull.next);
   _cache->onStores([&] {
+    // The batch's marks are read in one read transaction: each read on its
+    // own would take and give back the file's lock, and look for a journal.
+    DbTranscationHelper reading(_cache->getDbUtils(), DbTranscationHelper::commitOnExit);
     dbMsghelper helper(_cache->getDbUtils());
     for (size_t i = begin; i < end; ++i)
       pull.marks[i] = helper.getMaxcanSetReaded(pull.cursors[i].targetID);
@@ -342,8 +351,11 @@ void chatLogic::tellRounds(roundsInStore& store, std::vector<int64>& unreadGroup
     const storedEffects* fx = store.batch->effectsOf(r.task);
     r.stored = fx != nullptr;
     if (!r.stored) continue;
-    const std::set<int64> toHost(fx->pulled.begin(), fx->pulled.end());
-    auto isNew = [&toHost](const st_msgBean& m) { return toHost.count(m.messageID) != 0; };
+    std::vector<int64> toHost(fx->pulled.begin(), fx->pulled.end());
+    std::sort(toHost.begin(), toHost.end());
+    auto isNew = [&toHost](const st_msgBean& m) {
+      return std::binary_search(toHost.begin(), toHost.end(), m.messageID);
+    };
     pulledKind unread;
     pulledKind device;
     countRound(r.unread, isNew, unread);
