@@ -272,15 +272,15 @@ bool ownerOnly::narrow(const std::string& path) {
 bool ownerOnly::narrowBesideOpened(const std::string& path) {
   t_refusal[0] = '\0';
   const size_t slash = path.rfind('/');
-  const uid_t me = geteuid();
   struct stat st;
+  // No other account may write the folder: it holds nothing of theirs.
   const bool folderClosed = slash != std::string::npos && slash != 0 &&
                             lstat(path.substr(0, slash).c_str(), &st) == 0 &&
-                            S_ISDIR(st.st_mode) && st.st_uid == me && (st.st_mode & 022) == 0;
+                            problemOf(st, true) == nullptr && (st.st_mode & 022) == 0;
   if (folderClosed) {
     if (lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT) return true;
-    } else if (S_ISREG(st.st_mode) && st.st_uid == me && (st.st_mode & 077) == 0) {
+    } else if (problemOf(st, false) == nullptr && (st.st_mode & kOthers) == 0) {
       return true;
     }
   }
