@@ -58,10 +58,11 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, st_dbMessageBea
                            const std::vector<int64>* rel, hostTell tell) {
   // What the caches know is read here: the task takes no engine lock.
   const int64 myID = getMyselfID();
-  st_dbReContactBean entry = __set_st_dbRecontact(msg);
+  // Built here, once, and shared with the task's effects.
+  auto entry = std::make_shared<st_dbReContactBean>(__set_st_dbRecontact(msg));
   if (tools::isGroup(targetID)) {
-    entry.whereFrom = getBuddyName(msg.fromeUserID);
-    entry.type = 2;
+    entry->whereFrom = getBuddyName(msg.fromeUserID);
+    entry->type = 2;
   }
   std::vector<int64> mentioned;
   if (rel != nullptr) mentioned = *rel;
@@ -70,7 +71,9 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, st_dbMessageBea
   const bool hostHears = static_cast<bool>(tell);
   return batch.post(
       [this, targetID, row = std::move(msg), hasRel = rel != nullptr,
-       mentioned = std::move(mentioned), myID, entry = std::move(entry), hostHears]() mutable {
+       mentioned = std::move(mentioned), myID,
+       entry = std::shared_ptr<const st_dbReContactBean>(std::move(entry)),
+       hostHears]() mutable {
         return storeMessage(targetID, row, hasRel ? &mentioned : nullptr, myID, entry,
                             hostHears);
       },
@@ -79,7 +82,8 @@ bool cacheMgr::postMessage(msgStoreBatch& batch, int64 targetID, st_dbMessageBea
 
 bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
                             const std::vector<int64>* rel, int64 myID,
-                            const st_dbReContactBean& entry, bool hostHears) {
+                            const std::shared_ptr<const st_dbReContactBean>& entry,
+                            bool hostHears) {
   DataStore* s = store(eMessage, targetID);
   // A row kept under a local id (names itself) is not the server's message:
   // it moves no told position.
@@ -107,10 +111,14 @@ bool cacheMgr::storeMessage(int64 targetID, st_dbMessageBean& msg,
     toldUpTo(targetID, msg.msgID);
   }
   if (fx != nullptr) {
-    fx->contacts.push_back(entry);
-    st_dbReContactBean& shown = fx->contacts.back();
-    if (tools::isGroup(targetID) && shown.whereFrom.empty())
-      shown.whereFrom = storedMemberName(msg.fromeUserID, targetID);
+    if (tools::isGroup(targetID) && entry->whereFrom.empty()) {
+      // A sender the caches did not know: the name the group's stored
+      // members give.
+      fx->contacts.push_back(*entry);
+      fx->contacts.back().whereFrom = storedMemberName(msg.fromeUserID, targetID);
+    } else {
+      fx->posted = entry;
+    }
     fx->newToHost = newToHost;
   }
   return true;
@@ -334,20 +342,22 @@ std::vector<const st_dbReContactBean*> cacheMgr::lastContacts(
     const std::vector<const storedEffects*>& effects) {
   std::vector<const st_dbReContactBean*> rows;
   std::unordered_map<int64, size_t> lastOf;
-  for (const storedEffects* fx : effects) {
-    for (const st_dbReContactBean& c : fx->contacts) {
-      if (c.lastMsg.empty()) continue;  // nothing to show, as setRecontact
-      auto at = lastOf.find(c.targetID);
-      if (at != lastOf.end()) {
-        const st_dbReContactBean*& before = rows[at->second];
-        if (before->msgType <= kMaxPlainType && before->lastMsgid < c.lastMsgid) {
-          before = &c;
-          continue;
-        }
+  auto take = [&](const st_dbReContactBean& c) {
+    if (c.lastMsg.empty()) return;  // nothing to show, as setRecontact
+    auto at = lastOf.find(c.targetID);
+    if (at != lastOf.end()) {
+      const st_dbReContactBean*& before = rows[at->second];
+      if (before->msgType <= kMaxPlainType && before->lastMsgid < c.lastMsgid) {
+        before = &c;
+        return;
       }
-      lastOf[c.targetID] = rows.size();
-      rows.push_back(&c);
     }
+    lastOf[c.targetID] = rows.size();
+    rows.push_back(&c);
+  };
+  for (const storedEffects* fx : effects) {
+    if (fx->posted) take(*fx->posted);
+    for (const st_dbReContactBean& c : fx->contacts) take(c);
   }
   return rows;
 }

@@ -642,7 +642,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // hostHears: an event tells the host of the message once it is stored
   // (else the host has it: it sent it).
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
-                    int64 myID, const st_dbReContactBean& entry, bool hostHears);
+                    int64 myID, const std::shared_ptr<const st_dbReContactBean>& entry,
+                    bool hostHears);
   // Queues the task that hands the delivered tickets to the store sequence
   // (toldNow, written with its group), without waiting; false when the
   // sequence refused it.

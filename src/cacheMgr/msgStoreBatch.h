@@ -46,7 +46,11 @@ class cacheMgr;
 
 // What a batch's task leaves for after its commit, in the order it ran.
 struct storedEffects {
-  // Recent-contact entries of the stored messages.
+  // The recent-contact entry of the task's message as its post built it,
+  // shared with the task rather than copied on the store sequence; null
+  // when the task made its own (contacts).
+  std::shared_ptr<const st_dbReContactBean> posted;
+  // Recent-contact entries of the stored messages, after posted.
   std::vector<st_dbReContactBean> contacts;
   // The task stored a message new to the host: what its post gave to tell
   // the host of it (event 39), if anything, runs once the batch is decided.

@@ -14,6 +14,7 @@
 #include "cacheMgr/cacheTestClient.h"
 #include "cacheMgr/msgStoreBatch.h"
 #include "cmd/recMessage.h"
+#include "dbMgr/dbGroupMember/dbGroupMember.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
 #include "support/commitFail.h"
 #include "support/fileReader.h"
@@ -509,16 +510,53 @@ TEST_F(MessageTest, AFailedInsertMovesNoMarks) {
   EXPECT_TRUE(cache.getRecontacts().empty());
 }
 
+// The sender's name of a group's entry, in the list in memory and in the
+// file: a contact's remark from the caches, else the name the group's
+// stored members give.
 TEST_F(MessageTest, GroupEntriesNameTheSender) {
   st_buddyBean b = buddy(kPeer, 1, "Ann");
   b.remark = "Annie";
   cache.setBuddy(b);
-  st_dbMessageBean m = message(kGroup, 90, kPeer);
-  ASSERT_TRUE(cache.insertMessage(kGroup, m, nullptr));
-  std::vector<st_dbReContactBean> list = cache.getRecontacts();
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].whereFrom, "Annie");
-  EXPECT_EQ(list[0].type, 2);
+  std::vector<st_dbGroupMemberBean> members(1);
+  members[0].groupID = kGroup;
+  members[0].memberID = kPeer + 2;
+  members[0].memberName = "Mia";
+  ASSERT_TRUE(onFiles([&] {
+    return client.dataMgr.create(eGroupMember, kGroup)
+        ->request(eInsertDatas, &members, nullptr);
+  }));
+  struct Case {
+    const char* name;
+    int64 from;
+    int64 id;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a contact", kPeer, 90, "Annie"},
+      {"a stored member only", kPeer + 2, 91, "Mia"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    st_dbMessageBean m = message(kGroup, c.id, c.from);
+    ASSERT_TRUE(cache.insertMessage(kGroup, m, nullptr));
+    std::vector<st_dbReContactBean> list = cache.getRecontacts();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].lastMsgid, c.id);
+    EXPECT_EQ(list[0].whereFrom, c.shown);
+    EXPECT_EQ(list[0].type, 2);
+    std::string stored;
+    imtest::onOwner(cache.getDbUtils(), [&] {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(cache.getDbUtils()->handle(),
+                         "select whereFrom from im_reContact where targetID = ?", -1, &st,
+                         nullptr);
+      sqlite3_bind_int64(st, 1, kGroup);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0) != nullptr)
+        stored = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+    });
+    EXPECT_EQ(stored, c.shown);
+  }
 }
 
 TEST_F(MessageTest, MessagesDuringTheSyncAreStoredWhenItEnds) {
