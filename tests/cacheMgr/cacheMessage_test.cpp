@@ -77,20 +77,31 @@ TEST_F(MessageTest, ReadMarksFollowTheMarkerTable) {
   EXPECT_TRUE(client.logged("msg.msgID(45)<=msgID(50) !!!"));
 }
 
-// The recent contact row of target in the file: its last message id and
-// text.
-std::pair<int64, std::string> contactRow(dbUtils* db, int64 target) {
-  std::pair<int64, std::string> row{-1, ""};
+// The recent contact row of target in the file; lastMsgid -1 when there
+// is none.
+struct storedContact {
+  int64 lastMsgid = -1;
+  std::string lastMsg;
+  std::string whereFrom;
+};
+
+storedContact contactRow(dbUtils* db, int64 target) {
+  storedContact row;
+  auto text = [](sqlite3_stmt* st, int col) {
+    const unsigned char* t = sqlite3_column_text(st, col);
+    return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+  };
   imtest::onOwner(db, [&] {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db->handle(),
-                       "select lastMsgid, lastMsg from im_reContact where targetID = ?", -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(
+        db->handle(),
+        "select lastMsgid, lastMsg, whereFrom from im_reContact where targetID = ?", -1, &st,
+        nullptr);
     sqlite3_bind_int64(st, 1, target);
     if (sqlite3_step(st) == SQLITE_ROW) {
-      row.first = sqlite3_column_int64(st, 0);
-      const unsigned char* text = sqlite3_column_text(st, 1);
-      row.second = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      row.lastMsgid = sqlite3_column_int64(st, 0);
+      row.lastMsg = text(st, 1);
+      row.whereFrom = text(st, 2);
     }
     sqlite3_finalize(st);
   });
@@ -128,11 +139,11 @@ TEST_F(MessageTest, ABatchLeavesEachConversationsMarkAndContactAsItsLastMessage)
   EXPECT_EQ(marks(second).maxCansetReaded, 11);
   EXPECT_TRUE(client.others.empty());  // no gap seen
   const auto peerRow = contactRow(cache.getDbUtils(), kPeer);
-  EXPECT_EQ(peerRow.first, 12);
-  EXPECT_NE(peerRow.second.find("last"), std::string::npos);
+  EXPECT_EQ(peerRow.lastMsgid, 12);
+  EXPECT_NE(peerRow.lastMsg.find("last"), std::string::npos);
   const auto secondRow = contactRow(cache.getDbUtils(), second);
-  EXPECT_EQ(secondRow.first, 11);
-  EXPECT_NE(secondRow.second.find("other"), std::string::npos);
+  EXPECT_EQ(secondRow.lastMsgid, 11);
+  EXPECT_NE(secondRow.lastMsg.find("other"), std::string::npos);
 }
 
 // The statements run on the main file whose text begins with prefix, while
@@ -211,8 +222,8 @@ TEST_F(MessageTest, ARecentContactNamesNoMessageItsGroupTookBack) {
   EXPECT_FALSE(whole);
   EXPECT_EQ(rowsOf(kPeer), 1);
   const auto row = contactRow(cache.getDbUtils(), kPeer);
-  EXPECT_EQ(row.first, 1);
-  EXPECT_EQ(row.second, "{\"body\":\"stored\"}");
+  EXPECT_EQ(row.lastMsgid, 1);
+  EXPECT_EQ(row.lastMsg, "{\"body\":\"stored\"}");
 }
 
 // A mark that cannot be written (from 5 on) fails the group's write: the
@@ -544,18 +555,7 @@ TEST_F(MessageTest, GroupEntriesNameTheSender) {
     EXPECT_EQ(list[0].lastMsgid, c.id);
     EXPECT_EQ(list[0].whereFrom, c.shown);
     EXPECT_EQ(list[0].type, 2);
-    std::string stored;
-    imtest::onOwner(cache.getDbUtils(), [&] {
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(cache.getDbUtils()->handle(),
-                         "select whereFrom from im_reContact where targetID = ?", -1, &st,
-                         nullptr);
-      sqlite3_bind_int64(st, 1, kGroup);
-      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0) != nullptr)
-        stored = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      sqlite3_finalize(st);
-    });
-    EXPECT_EQ(stored, c.shown);
+    EXPECT_EQ(contactRow(cache.getDbUtils(), kGroup).whereFrom, c.shown);
   }
 }
 
