@@ -143,7 +143,7 @@ bool sdkSslSocket::peek() {
   if (!isOpen()) return false;
   checkHandshake();
   if (SSL_pending(m_ssl) > 0) return true;
-  if (waitReadable(0) <= 0) return false;
+  if (SSL_has_pending(m_ssl) == 0 && waitReadable(0) <= 0) return false;
   uint8_t byte;
   ERR_clear_error();
   return SSL_peek(m_ssl, &byte, 1) > 0;
@@ -265,9 +265,12 @@ bool sdkSslSocket::closePending() {
   if (m_stopAsked.load() || !isOpen()) return true;
   if (m_ssl == nullptr || !m_handshakeDone) return false;  // fresh: nothing was sent yet
   if (SSL_pending(m_ssl) > 0) return true;
-  pollfd fd{socket_, POLLIN | POLLRDHUP, 0};
-  if (::poll(&fd, 1, 0) <= 0) return false;
-  if ((fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+  // Bytes the library read ahead are looked at as the socket's would be.
+  if (SSL_has_pending(m_ssl) == 0) {
+    pollfd fd{socket_, POLLIN | POLLRDHUP, 0};
+    if (::poll(&fd, 1, 0) <= 0) return false;
+    if ((fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+  }
   // Readable: a record without application data (a late session ticket)
   // leaves the connection usable; anything else - the peer's close notify,
   // its end of stream, bytes nobody asked for - does not.
@@ -415,18 +418,17 @@ uint32_t sdkSslSocket::read(uint8_t* buf, uint32_t len) {
   checkHandshake();
   const int64_t deadline =
       m_answerDue != 0 ? m_answerDue : tools::get_Startmsec() + answerBoundMs();
-  short wanted = POLLIN;
+  // The library reads ahead: what it holds already (decrypted or not) is
+  // read at once, and the socket is waited for only when the read wants it.
   for (;;) {
     if (m_stopAsked.load()) return 0;
-    if (SSL_pending(m_ssl) == 0) {
-      const int64_t left = deadline - tools::get_Startmsec();
-      if (left <= 0) throw sslReadTimeout();
-      int ready = waitFor(wanted, static_cast<int>(std::min<int64_t>(left, kRoundMs)));
-      if (ready < 0) throw TTransportException(TTransportException::NOT_OPEN, "poll failed");
-      if (ready == 0) continue;
-    }
-    int got = realRead(buf, len, wanted);
+    short wanted = POLLIN;
+    const int got = realRead(buf, len, wanted);
     if (got >= 0) return static_cast<uint32_t>(got);
+    const int64_t left = deadline - tools::get_Startmsec();
+    if (left <= 0) throw sslReadTimeout();
+    if (waitFor(wanted, static_cast<int>(std::min<int64_t>(left, kRoundMs))) < 0)
+      throw TTransportException(TTransportException::NOT_OPEN, "poll failed");
   }
 }
 

@@ -30,7 +30,8 @@
 //   write has the time-out of its own.
 // - read waits in rounds of at most a second until that bound has passed;
 //   after RdyClose it returns 0 at once, as it does when the peer closed.
-//   Data the TLS library has already decrypted is read without waiting.
+//   What the TLS library holds already (it reads ahead) is read without
+//   waiting.
 //   When the bound passes before the data the read raises sslReadTimeout,
 //   which the notification channel tells apart from a broken connection.
 // - write writes everything or raises the TLS exception "SSL_write: ...";

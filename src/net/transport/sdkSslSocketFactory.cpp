@@ -12,6 +12,9 @@ using apache::thrift::transport::TSSLException;
 
 namespace {
 
+// Room for a few full records (16 KiB of data each, plus their framing).
+const size_t kReadAheadBytes = 64 * 1024;
+
 // Chain verification of the handshake: the chain the server sent beyond its
 // own certificate is dropped, so only a certificate issued by the root in
 // the store verifies. The host name and time checks of the verification
@@ -35,6 +38,10 @@ sdkSslSocketFactory::sdkSslSocketFactory() {
   // Reads come back after each record so that the socket's read rounds, not
   // the TLS library, decide how long to wait.
   SSL_CTX_clear_mode(ctx, SSL_MODE_AUTO_RETRY);
+  // Each read of the socket takes what has arrived, several records at
+  // once, rather than a record's header and then its body.
+  SSL_CTX_set_read_ahead(ctx, 1);
+  SSL_CTX_set_default_read_buffer_len(ctx, kReadAheadBytes);
   // A peer that closes without a close notify reads as closed; HTTP bodies
   // carry their own length.
   SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
