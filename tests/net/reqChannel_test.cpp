@@ -160,6 +160,23 @@ TEST_F(reqChannelTest, ReplyLargerThanManyRecordsIsReadWholeAtOnce) {
   EXPECT_EQ(server.connections(), 1);
 }
 
+// The server ends the TLS session right behind its answer and keeps the
+// TCP connection: its close notify may have been read with the answer, so
+// the next call must find it there as well as on the socket, and go out on
+// a new connection rather than into the closed session.
+TEST_F(reqChannelTest, ACloseNotifyReadWithTheAnswerEndsTheKeptConnection) {
+  loopbackTlsServer server(cert("server.pem"), cert("server.key"));
+  server.setMode(serverMode::answerThenNotify);
+  reqChannel ch(&log);
+  ASSERT_TRUE(pointAt(ch, "127.0.0.1", server.port()));
+  CommonDataResult r;
+  for (int call = 1; call <= 3; ++call) {
+    ASSERT_EQ(serverTime(ch, r), reqChannel::call_ok) << "call " << call;
+    EXPECT_EQ(r.value_i64, 1234567);
+    EXPECT_EQ(server.connections(), call);
+  }
+}
+
 TEST_F(reqChannelTest, SilentServerFailsTheCallAfterTheReceiveTimeOut) {
   loopbackTlsServer server(cert("server.pem"), cert("server.key"));
   server.setMode(serverMode::silent);

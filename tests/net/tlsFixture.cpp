@@ -186,6 +186,13 @@ void loopbackTlsServer::serve(int fd) {
         break;
       }
       if (!writeAll(ssl, answer(processor, body))) break;
+      if (mode == serverMode::answerThenNotify) {
+        SSL_shutdown(ssl);
+        char sink[512];
+        while (readSome(ssl, fd, sink, sizeof sink) > 0) {
+        }
+        break;
+      }
     }
     SSL_shutdown(ssl);
   }

@@ -2,8 +2,9 @@
 // chosen by the system) for the transport tests and the channel benchmark.
 // It presents a chosen certificate (or none), keeps connections alive,
 // records the raw head of every request, and per request either answers
-// through the generated APServiceProcessor, stays silent, hangs up, or
-// sends scripted raw bytes (a hostile reply).
+// through the generated APServiceProcessor (and may end the TLS session
+// right after), stays silent, hangs up, or sends scripted raw bytes (a
+// hostile reply).
 #ifndef IMSDK_TESTS_NET_TLSFIXTURE_H
 #define IMSDK_TESTS_NET_TLSFIXTURE_H
 
@@ -29,6 +30,9 @@ enum class serverMode {
   silent,  // never answers; holds the connection until the server stops
   hangUp,  // closes the connection
   raw,     // sends the raw reply (see setRawReply), then closes the connection
+  // answers, then sends its close notify at once and keeps the TCP
+  // connection until the client leaves
+  answerThenNotify,
 };
 
 class loopbackTlsServer {
