@@ -180,17 +180,13 @@ void loopbackTlsServer::serve(int fd) {
         break;
       }
       if (mode == serverMode::silent) {
-        char sink[512];
-        while (readSome(ssl, fd, sink, sizeof sink) > 0) {
-        }
+        drain(ssl, fd);
         break;
       }
       if (!writeAll(ssl, answer(processor, body))) break;
       if (mode == serverMode::answerThenNotify) {
         SSL_shutdown(ssl);
-        char sink[512];
-        while (readSome(ssl, fd, sink, sizeof sink) > 0) {
-        }
+        drain(ssl, fd);
         break;
       }
     }
@@ -198,6 +194,12 @@ void loopbackTlsServer::serve(int fd) {
   }
   SSL_free(ssl);
   ::close(fd);
+}
+
+void loopbackTlsServer::drain(SSL* ssl, int fd) {
+  char sink[512];
+  while (readSome(ssl, fd, sink, sizeof sink) > 0) {
+  }
 }
 
 int loopbackTlsServer::readSome(SSL* ssl, int fd, char* buf, int len) {

@@ -72,6 +72,9 @@ class loopbackTlsServer {
   void serve(int fd);
   bool readRequest(SSL* ssl, int fd, std::string& body);
   int readSome(SSL* ssl, int fd, char* buf, int len);
+  // Reads and drops whatever comes until the client leaves or the server
+  // stops.
+  void drain(SSL* ssl, int fd);
   bool writeAll(SSL* ssl, const std::string& bytes);
   std::string answer(com::yox::im::ap::APServiceProcessor& processor, const std::string& body);
   void sendRaw(SSL* ssl);
