@@ -55,8 +55,9 @@ bool msgStoreBatch::post(storeSequence::task work, batchTask of, hostTell tell) 
   // Each run starts the task's effects afresh: a run that failed leaves
   // nothing, and a run again follows a rollback of the one before, whose
   // tickets it takes back. The slot is the sequence's until the batch is
-  // decided; nothing per task is allocated for the outcome's hook.
-  const bool posted = m_batch->post([slots, slot, ran, task, cache, work = std::move(work)] {
+  // decided; nothing per task is allocated for the outcome's hook. The
+  // batch holds its tasks and hands them over a few at a time.
+  const bool posted = m_batch->hold([slots, slot, ran, task, cache, work = std::move(work)] {
     if (ran->size() <= task) ran->resize(task + 1, nullptr);
     if ((*ran)[task] != nullptr && !slot->told.empty()) {
       cache->toldTaken(slot->told);

@@ -43,6 +43,8 @@ namespace {
 
 // The sequence whose thread this is.
 thread_local const storeSequence* t_current = nullptr;
+// The batch whose held tasks this thread has not handed over yet.
+thread_local storeSequence::batch* t_holding = nullptr;
 
 }  // namespace
 
@@ -163,6 +165,8 @@ void storeSequence::dropPending() {
 }
 
 bool storeSequence::enqueue(entry e) {
+  // What this thread holds goes ahead of what it hands over now.
+  if (t_holding != nullptr) t_holding->handOver();
   e.from = std::this_thread::get_id();
   bool wake = false;
   {
@@ -181,9 +185,10 @@ bool storeSequence::enqueue(entry e) {
 
 void storeSequence::queue(entry e) {
   if (e.batch) {
-    ++e.batch->pending;
+    const size_t n = e.tasks.empty() ? 1 : e.tasks.size();
+    e.batch->pending += n;
     e.index = e.batch->tasks.size();
-    e.batch->tasks.push_back(batchState::undecided);
+    e.batch->tasks.insert(e.batch->tasks.end(), n, batchState::undecided);
   }
   auto at = m_queue.end();
   if (e.waiter != nullptr) {
@@ -360,6 +365,23 @@ void storeSequence::rollbackGroup() {
 }
 
 void storeSequence::runPosted(entry e) {
+  if (e.tasks.empty()) {
+    runOne(std::move(e));
+    return;
+  }
+  std::vector<task> tasks = std::move(e.tasks);
+  for (size_t k = 0; k < tasks.size(); ++k) {
+    entry one;
+    one.fn = std::move(tasks[k]);
+    one.session = e.session;
+    one.from = e.from;
+    one.batch = e.batch;
+    one.index = e.index + k;
+    runOne(std::move(one));
+  }
+}
+
+void storeSequence::runOne(entry e) {
   if (!m_groupOpen) openGroup();
   const bool ok = runTask(e);
   ++m_groupTasks;
@@ -480,6 +502,7 @@ storeSequence::batch::~batch() { finish(); }
 
 bool storeSequence::batch::post(task t) {
   if (m_closed) return false;
+  handOver();
   entry e;
   e.fn = std::move(t);
   e.session = workSession::current();
@@ -490,7 +513,38 @@ bool storeSequence::batch::post(task t) {
   return false;
 }
 
+bool storeSequence::batch::hold(task t) {
+  if (m_closed) return false;
+  // Another batch's held tasks of this thread go first, and tasks handed
+  // over together share the session they were held in.
+  if (t_holding != nullptr && t_holding != this) t_holding->handOver();
+  const unsigned int session = workSession::current();
+  if (!m_held.empty() && session != m_heldSession) handOver();
+  t_holding = this;
+  m_heldSession = session;
+  m_held.push_back(std::move(t));
+  if (m_held.size() >= kHandOff) handOver();
+  return true;
+}
+
+bool storeSequence::batch::handOver() {
+  if (t_holding == this) t_holding = nullptr;
+  if (m_held.empty()) return true;
+  entry e;
+  e.tasks.swap(m_held);
+  e.session = m_heldSession;
+  e.batch = m_state;
+  const size_t n = e.tasks.size();
+  if (m_sequence.enqueue(std::move(e))) return true;
+  // Refused: the tasks keep their numbers, none of them stored.
+  held guard(m_sequence.m_lock);
+  m_state->refused = true;
+  m_state->tasks.insert(m_state->tasks.end(), n, batchState::dropped);
+  return false;
+}
+
 void storeSequence::batch::close() {
+  handOver();
   m_closed = true;
   held guard(m_sequence.m_lock);
   m_state->closed = true;
@@ -498,6 +552,7 @@ void storeSequence::batch::close() {
 }
 
 bool storeSequence::batch::finish() {
+  handOver();
   if (m_finished) return m_result;
   m_finished = true;
   m_closed = true;
@@ -553,7 +608,8 @@ bool storeSequence::batch::refusedAlone(size_t i) {
 
 bool storeSequence::batch::decided() {
   // Only the batch's owner posts to it: a zero read here counts every
-  // task it posted.
+  // task it posted, once what it held is handed over.
+  handOver();
   return m_state->pending.load() == 0;
 }
 

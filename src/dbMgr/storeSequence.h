@@ -23,7 +23,13 @@
 // - batch: posts whose caller learns, once they have all been decided,
 //   which of them are stored (a notification batch that sends its host
 //   events after the commit, the offline pull's rounds). Its caller bounds
-//   it: a batch is one burst or one page.
+//   it: a batch is one burst or one page. A batch may also hold its tasks
+//   and hand them over kHandOff at a time (hold()): one entry of the queue
+//   for them all, each still decided on its own. Held tasks are handed
+//   over before anything else the same thread hands to a sequence, and at
+//   the batch's close, finish() or decided(): a thread's work keeps its
+//   order, and a run() of another thread waits at most for the tasks
+//   handed over with the one in hand.
 //
 // A group's outcome, per task and per file:
 // - Tasks run straight in the group's transactions, without a savepoint.
@@ -104,6 +110,8 @@ class storeSequence {
 
   // The bounds of a group of posted tasks.
   static constexpr size_t kGroupTasks = 256;
+  // The most tasks a batch holds before it hands them over.
+  static constexpr size_t kHandOff = 32;
   static constexpr int kGroupMs = 20;
   // The sequence's waits for a file another connection holds, in all per
   // run() task, per group's commits and per take-back.
@@ -160,6 +168,13 @@ class storeSequence {
     // batch is closed). The tasks taken are numbered from 0 in the order
     // they were posted.
     bool post(task t);
+    // Holds t as part of the batch, handing what it holds over once that is
+    // kHandOff tasks (see above); false once the batch is closed. Tasks the
+    // sequence refuses at their hand-over keep their numbers, decided as
+    // not stored, and refused() tells.
+    bool hold(task t);
+    // Hands what the batch holds over now. False when the sequence refused it.
+    bool handOver();
     // Closes the batch without waiting: nothing more is posted to it, and
     // the group holding its last task commits once that task has run, as
     // it does when the caller waits, instead of waiting for more work.
@@ -199,6 +214,10 @@ class storeSequence {
    private:
     storeSequence& m_sequence;
     std::shared_ptr<struct batchState> m_state;
+    // Tasks held, not handed over yet, and the session they were held in
+    // (the owner's thread only).
+    std::vector<task> m_held;
+    unsigned int m_heldSession = 0;
     bool m_closed;
     bool m_finished;
     bool m_result;
@@ -227,6 +246,9 @@ class storeSequence {
   struct runState;
   struct entry {
     task fn;
+    // Or several tasks of a batch handed over together, numbered from
+    // index on.
+    std::vector<task> tasks;
     unsigned int session = 0;
     std::thread::id from;               // the thread that handed it over
     std::shared_ptr<batchState> batch;  // posted through a batch
@@ -252,7 +274,9 @@ class storeSequence {
   // commit, or the end (stopping and drained).
   step next(entry& e) IM_REQUIRES(m_lock);
   void runHost(entry& e);
+  // Runs e's task, or each of the tasks handed over in it in turn.
   void runPosted(entry e);
+  void runOne(entry e);
   // Runs e's task bound to its session; false when it reported failure.
   bool runTask(entry& e);
   // Begins the group's transaction on each open file.

@@ -225,6 +225,87 @@ TEST_F(storeSequenceTest, PostedTasksCommitTogetherAndAFailingOneAloneIsTakenBac
   EXPECT_EQ(made, 1);
 }
 
+// Held tasks reach the sequence kHandOff at a time, without the caller
+// closing the batch, and the rest at finish(); each is still decided on
+// its own, a failing one taken back alone wherever it lies.
+TEST_F(storeSequenceTest, HeldTasksAreHandedOverTogetherAndEachIsDecidedOnItsOwn) {
+  const int handOff = static_cast<int>(storeSequence::kHandOff);
+  std::atomic<int> ran{0};
+  auto counted = [&](int id, bool fail) {
+    storeSequence::task t = insert(id, fail);
+    return [&ran, t] {
+      ++ran;
+      return t();
+    };
+  };
+  storeSequence::batch b(seq);
+  for (int id = 1; id <= handOff; ++id) ASSERT_TRUE(b.hold(counted(id, id == 4)));
+  // A hang check far above any hand-over.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ran.load() < handOff && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_GE(ran.load(), handOff);
+  for (int id = handOff + 1; id <= handOff + 5; ++id)
+    ASSERT_TRUE(b.hold(counted(id, id == handOff + 2)));
+  EXPECT_FALSE(b.finish());
+  EXPECT_EQ(b.failedTasks(), 2u);
+  EXPECT_EQ(b.takenBack(), 0u);
+  std::vector<int> expected;
+  for (int id = 1; id <= handOff + 5; ++id) {
+    const bool fails = id == 4 || id == handOff + 2;
+    EXPECT_EQ(b.stored(static_cast<size_t>(id - 1)), !fails) << "task " << id - 1;
+    EXPECT_EQ(b.refusedAlone(static_cast<size_t>(id - 1)), fails) << "task " << id - 1;
+    if (!fails) expected.push_back(id);
+  }
+  EXPECT_EQ(ids(), expected);
+}
+
+// What a thread holds goes ahead of anything else it hands to the
+// sequence: a plain post, another batch's tasks, and a run(), which sees
+// them all.
+TEST_F(storeSequenceTest, HeldTasksGoAheadOfTheirThreadsLaterWork) {
+  std::vector<int> order;  // the sequence's own
+  auto step = [&order](int n) {
+    return [&order, n] {
+      order.push_back(n);
+      return true;
+    };
+  };
+  storeSequence::batch first(seq);
+  storeSequence::batch second(seq);
+  ASSERT_TRUE(first.hold(step(1)));
+  ASSERT_TRUE(second.hold(step(2)));
+  ASSERT_TRUE(first.hold(step(3)));
+  ASSERT_TRUE(seq.post(step(4)));
+  ASSERT_TRUE(first.hold(step(5)));
+  std::vector<int> seen;
+  ASSERT_TRUE(seq.run([&] {
+    seen = order;
+    return true;
+  }));
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(first.finish());
+  EXPECT_TRUE(second.finish());
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(first.stored(i)) << "task " << i;
+  EXPECT_TRUE(second.stored(0));
+}
+
+// Held tasks the sequence refuses at their hand-over keep their numbers,
+// none of them stored, so that the batch's later tasks keep theirs.
+TEST(storeSequenceQueue, HeldTasksRefusedAtTheirHandOverKeepTheirNumbers) {
+  storeSequence seq;
+  storeSequence::batch b(seq);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(b.hold([] { return true; }));
+  EXPECT_FALSE(b.handOver());
+  EXPECT_TRUE(b.refused());
+  ASSERT_TRUE(seq.start(0));
+  ASSERT_TRUE(b.post([] { return true; }));
+  EXPECT_FALSE(b.finish());
+  for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(b.stored(i)) << "task " << i;
+  EXPECT_TRUE(b.stored(3));
+  seq.stop();
+}
+
 // A closed batch takes no more tasks, and its group commits once its last
 // task has run, with nobody waiting for it (the file shows its rows to
 // another connection); finish() still reports each task, a failing one
