@@ -193,7 +193,8 @@ class storeSequence {
     // After finish(): whether task i reported failure in a group that
     // committed (it was taken back on its own, not with its group).
     bool refusedAlone(size_t i);
-    // Whether every task posted so far is decided (does not wait).
+    // Hands over what the batch holds, then whether every task posted so
+    // far is decided (does not wait). The batch's owner only.
     bool decided();
     // On the sequence, as a group decides each task of the batch it held:
     // its number and whether it is stored - before any task of a later
