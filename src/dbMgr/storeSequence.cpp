@@ -502,7 +502,7 @@ storeSequence::batch::~batch() { finish(); }
 
 bool storeSequence::batch::post(task t) {
   if (m_closed) return false;
-  handOver();
+  // What the batch holds goes first: enqueue() hands it over.
   entry e;
   e.fn = std::move(t);
   e.session = workSession::current();
