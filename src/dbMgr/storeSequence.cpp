@@ -562,9 +562,6 @@ bool storeSequence::batch::finish() {
     return m_result;
   }
   lockLedger::waitingForLeaf(kName);
-  // The batch's decided tasks, destroyed on this thread once the lock is
-  // released.
-  std::vector<task> spent;
   held guard(m_sequence.m_lock);
   if (m_state->pending != 0) {
     // The group holding its last tasks commits once they have run.
@@ -574,7 +571,7 @@ bool storeSequence::batch::finish() {
     --m_sequence.m_awaited;
   }
   m_result = m_state->failedTasks == 0 && m_state->takenBack == 0 && !m_state->refused;
-  spent.swap(m_state->spent);
+  m_spent.swap(m_state->spent);
   m_stored.resize(m_state->tasks.size());
   m_refusedAlone.resize(m_state->tasks.size());
   for (size_t i = 0; i < m_state->tasks.size(); ++i) {

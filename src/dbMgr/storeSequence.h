@@ -228,6 +228,10 @@ class storeSequence {
     std::vector<bool> m_stored;
     std::vector<bool> m_refusedAlone;
     bool m_known = false;
+    // The decided tasks finish() took from the sequence: destroyed with the
+    // batch, on its owner's thread, once the owner has told what it stored
+    // rather than before.
+    std::vector<task> m_spent;
   };
 
   // The calling thread is this sequence's.

@@ -91,8 +91,9 @@ void notifyBatch::tell(std::unique_ptr<batch> b) {
   // host of them after what the notifications posted, in order.
   b->outbox.enter();
   b->store->end();
-  b->store.reset();
+  // The host has its events before the batch's tasks are freed.
   b->outbox.flush();
+  b->store.reset();
   // A batch that was not stored has its messages pulled again.
   m_cache.pullFailedBatch();
 }
