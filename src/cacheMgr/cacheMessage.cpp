@@ -222,11 +222,10 @@ void cacheMgr::toldDelivered(const void* event) {
 }
 
 bool cacheMgr::handTold() {
-  if (postStores([this] {
-        toldNow(m_toldEvents.take());
-        return true;
-      }))
-    return true;
+  // Every group takes the tickets due as it ends (the pending writes): the
+  // task only makes sure that one comes, and the tickets delivered until
+  // then post nothing more.
+  if (postStores([] { return true; })) return true;
   log(enlog_warn, "chat", "told positions not written: the files closed");
   return false;
 }

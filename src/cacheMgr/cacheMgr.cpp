@@ -33,13 +33,18 @@ cacheMgr::cacheMgr(IlogicMgr* pLogic, IClient* client)
       m_sdkID(0) {
   m_userDb->setSearchHost(this);
   // The settable marks moved by a group's tasks are written once each, as
-  // the group's last task leaves them, before it commits.
+  // the group's last task leaves them, before it commits; with them, in a
+  // group's transaction, the told positions of the events the host got
+  // since the last group (after a host command's own work they would each
+  // commit alone: the next group takes them).
   storeSeq().setPendingWrites([this](bool keep) {
     if (!keep) {
       m_settable.drop();
       return true;
     }
-    return m_settable.writeMoved(getDbUtils());
+    dbUtils* db = getDbUtils();
+    if (db != nullptr && db->inTransaction()) toldNow(m_toldEvents.take());
+    return m_settable.writeMoved(db);
   });
 }
 

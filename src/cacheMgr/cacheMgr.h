@@ -644,9 +644,9 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   bool storeMessage(int64 targetID, st_dbMessageBean& msg, const std::vector<int64>* rel,
                     int64 myID, const std::shared_ptr<const st_dbReContactBean>& entry,
                     bool hostHears);
-  // Queues the task that hands the delivered tickets to the store sequence
-  // (toldNow, written with its group), without waiting; false when the
-  // sequence refused it.
+  // Queues a task so that a group of the store sequence comes, whose
+  // pending writes take the delivered tickets (toldNow, written with that
+  // group), without waiting; false when the sequence refused it.
   bool handTold();
   // The files close: what the host got goes to them first, and the told
   // events still on their way are revoked (toldHandOff::closing).

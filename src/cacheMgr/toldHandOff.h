@@ -40,9 +40,9 @@ namespace imsdk {
 
 class toldHandOff {
  public:
-  // Queues the task of the user's files that takes the tickets due
-  // (take()); false when the files refused it. Called under the hand-off's
-  // lock.
+  // Queues the task of the user's files after which they take the tickets
+  // due (take(), with the group's pending writes); false when the files
+  // refused it. Called under the hand-off's lock.
   using toFiles = std::function<bool()>;
 
   toldHandOff() = default;
@@ -66,7 +66,8 @@ class toldHandOff {
   // callback now are due (as for delivered); the events still on their way
   // are revoked.
   void closing(const toFiles& post);
-  // In the files' task: the tickets due since the last one took them.
+  // On the files' sequence, as a group ends: the tickets due since the
+  // last one took them; the next ticket due queues a task again.
   std::vector<int64> take();
 
   toldHandOff(const toldHandOff&) = delete;
