@@ -75,6 +75,19 @@ size_t threadCount() {
   return n;
 }
 
+// The process's threads at rest: the fewest seen over a second once nothing
+// more is asked. A thread the engine starts for a moment (a name lookup, a
+// stop's follow-up) may still be ending when the last answer arrives; one
+// kept per command or push stays in every look.
+size_t restingThreadCount() {
+  size_t least = threadCount();
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    least = std::min(least, threadCount());
+  }
+  return least;
+}
+
 // Resident memory in kB.
 long residentKb() {
   long pages = 0, resident = 0;
@@ -150,7 +163,7 @@ class soakRun {
     pusher.join();
     for (int c = 0; c < kClients; c++) EXPECT_TRUE(allAnswered(c)) << "client " << c;
     s.records = recordsLent();
-    s.threads = threadCount();
+    s.threads = restingThreadCount();
     // The local server runs in this process and logs every call it serves:
     // its log is emptied so that the stock is the engine's.
     worldServer().log().clear();
