@@ -1,6 +1,8 @@
 // cacheMgr: the retries of the lists the user's files refused - the
 // contacts, the group list, a group's members - on the repair's schedule
-// (listRepair), posted where the repair pull is posted (pullFailedBatch).
+// (listRepair), posted where the repair pull is posted (pullFailedBatch);
+// and the member pages the session owes (memberDebt), named in the
+// settings row before their refreshes are posted.
 #include "cacheMgr/cacheMgr.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recApp.h"
@@ -13,7 +15,7 @@ void cacheMgr::listRefused(listRepair::kind kind, int64 group) {
   // What an ended session's work was refused is no list of this session's.
   if (endedSessionsWork()) return;
   m_lists.refused(listRepair::list(kind, group), tools::get_Startmsec());
-  if (kind == listRepair::members) tellMembersOwed();
+  if (kind == listRepair::members) m_debt.changed();
   pullFailedBatch();
 }
 
@@ -24,23 +26,36 @@ unsigned cacheMgr::listRunBegins(listRepair::kind kind, int64 group) {
 void cacheMgr::listRunEnded(listRepair::kind kind, int64 group, unsigned run, bool whole) {
   m_lists.ended(listRepair::list(kind, group), run, whole);
   // An ended session's lists are left owed as its end left them.
-  if (kind == listRepair::members && !endedSessionsWork()) tellMembersOwed();
+  if (kind == listRepair::members && !endedSessionsWork()) m_debt.changed();
 }
 
-void cacheMgr::forgetOwedTold() {
-  CLockHelper guard(&m_owedLock, true);
-  m_owedTold.clear();
-}
-
-void cacheMgr::tellMembersOwed() {
-  std::vector<int64> owed = m_lists.memberGroups();
-  {
-    CLockHelper guard(&m_owedLock, true);
-    if (owed == m_owedTold) return;
-    m_owedTold = owed;
+size_t cacheMgr::postMemberRefreshes(const std::vector<st_double64>& tasks) {
+  if (tasks.empty() || endedSessionsWork()) return 0;
+  std::vector<int64> groups;
+  for (const st_double64& t : tasks) groups.push_back(t.targetID);
+  if (!m_debt.queued(groups))
+    log(enlog_warn, "group", "%zu member refreshes posted, not named in the settings",
+        groups.size());
+  size_t posted = 0;
+  for (const st_double64& t : tasks) {
+    if (m_pLogic != nullptr && m_pLogic->postTask(inner_cmd_getGroupmember, &t, sizeof(t))) {
+      ++posted;
+      continue;
+    }
+    m_debt.paid(t.targetID);
   }
-  if (m_pLogic != nullptr) m_pLogic->membersOwed(owed);
+  return posted;
 }
+
+void cacheMgr::memberRefreshRan(int64 group) {
+  if (!endedSessionsWork()) m_debt.paid(group);
+}
+
+void cacheMgr::openMemberDebt(const std::vector<int64>& named) { m_debt.open(named); }
+
+void cacheMgr::membersEnding() { m_debt.ending(); }
+
+void cacheMgr::closeMemberDebt() { m_debt.close(); }
 
 void cacheMgr::listsNotRun(int32 lists) {
   for (listRepair::kind kind : {listRepair::contacts, listRepair::groupList})
@@ -61,9 +76,7 @@ void cacheMgr::postDueLists() {
     refresh.targetID = l.second;
     refresh.sendtoReponse = false;
     refresh.append = 0;
-    if (m_pLogic == nullptr ||
-        !m_pLogic->postTask(inner_cmd_getGroupmember, &refresh, sizeof(refresh)))
-      m_lists.notRun(l);
+    if (postMemberRefreshes({refresh}) == 0) m_lists.notRun(l);
   }
   if (lists.lists == 0) return;
   if (m_pLogic == nullptr || !m_pLogic->postTask(inner_cmd_updateMsg, &lists, sizeof(lists))) {

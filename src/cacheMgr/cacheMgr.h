@@ -27,6 +27,7 @@
 #include "cacheMgr/buddyMap.h"
 #include "cacheMgr/chatCacheMgr.h"
 #include "cacheMgr/listRepair.h"
+#include "cacheMgr/memberDebt.h"
 #include "cacheMgr/pullRepair.h"
 #include "cacheMgr/settableMarks.h"
 #include "cacheMgr/toldHandOff.h"
@@ -65,6 +66,7 @@ class DataMgr;
 class dbUtils;
 class dbMsghelper;
 class storedRun;
+struct st_double64;
 class msgStoreBatch;
 struct batchOutcome;
 struct storedEffects;
@@ -477,11 +479,22 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // Some list of the kind waits for its retry: a pushed change of it does
   // not stamp its list or page, which the retry fetches again.
   bool listWaits(listRepair::kind kind);
-  // The groups whose member lists wait are told to the logic manager
-  // (IlogicMgr::membersOwed) when they changed; no engine lock held.
-  void tellMembersOwed();
-  // A new user's session: what its lists owe is told afresh.
-  void forgetOwedTold();
+
+  // ---- member pages owed (memberDebt) ----------------------------------------
+  // Posts a refresh of each task's group (inner_cmd_getGroupmember): the
+  // group is owed, and named in the settings row (IlogicMgr::membersOwed),
+  // before its refresh is posted; one that could not be posted is paid.
+  // The number posted. Called where no engine lock is held.
+  size_t postMemberRefreshes(const std::vector<st_double64>& tasks);
+  // A refresh of group posted so ran to its end (on its worker); nothing
+  // for an ended session's work.
+  void memberRefreshRan(int64 group);
+  // A user's session begins with the groups its row names (owed by the
+  // last session); its end begins (nothing is paid from then on); it ends,
+  // before its files close: the row names exactly what is owed.
+  void openMemberDebt(const std::vector<int64>& named);
+  void membersEnding();
+  void closeMemberDebt();
 
   // ---- conversation marks (storedRun) ----------------------------------------
   // The one way a conversation's settable read mark moves: over run when
@@ -773,10 +786,8 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   pullRepair m_repair;
   // When the lists the files refused are fetched again (same timer).
   listRepair m_lists;
-  // The member lists' groups last told to the logic manager as owed (they
-  // outlive the session: its end leaves them owed for the next).
-  CLocker m_owedLock;
-  std::vector<int64> m_owedTold IM_GUARDED_BY(m_owedLock);
+  // The member pages the session owes, and the row naming them.
+  memberDebt m_debt;
   CLocker m_repairTickLocker;
   short m_repairTick IM_GUARDED_BY(m_repairTickLocker) = -1;
 };

@@ -119,13 +119,15 @@ bool chatLogic::updateOfflineMsgs(bool repair, std::function<void()> beforeStore
   pull.login = true;
   pullRounds(pull, [](pulledConversation&) {});
 
+  std::vector<st_double64> refreshes;
   for (int64 groupID : pull.unreadGroups) {
     st_double64 refresh;
     refresh.targetID = groupID;
     refresh.sendtoReponse = false;
     refresh.append = 0;
-    _plogic->postTask(inner_cmd_getGroupmember, &refresh, sizeof(refresh));
+    refreshes.push_back(refresh);
   }
+  _cache->postMemberRefreshes(refreshes);
   featureLog(_plogic, enlog_trace, LogTagChat, "exit chatLogic::updateOfflineMsgs");
   return true;
 }

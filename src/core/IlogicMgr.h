@@ -56,12 +56,12 @@ class IlogicMgr {
            dispatch->sendtoOther(static_cast<short>(task), const_cast<void*>(payload),
                                  static_cast<int>(len), false, 0) != 0;
   }
-  // The groups whose member pages the user's files refused and still owe
-  // changed (all of them, possibly none): kept beside the files, so that
-  // the user's next session fetches them even when this one ends first.
-  // Called where no engine lock is held. A manager that keeps nothing
-  // beside the files ignores it.
-  virtual void membersOwed(const std::vector<int64>&) {}
+  // The groups whose member pages the session owes the user's files (all
+  // of them, possibly none; cacheMgr's memberDebt): kept beside the files,
+  // so that the user's next session stores them however this one ends.
+  // True once the file holds them. Called where no engine lock is held. A
+  // manager that keeps nothing beside the files keeps nothing: false.
+  virtual bool membersOwed(const std::vector<int64>&) { return false; }
 
  protected:
   IlogicMgr() = default;

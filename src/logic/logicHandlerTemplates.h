@@ -180,7 +180,7 @@ bool logicMgr::groupMemListWith(void* data, int len, bool sync) {
     task.targetID = groupID;
     task.sendtoReponse = true;
     task.append = request->localID;
-    postTask(inner_cmd_getGroupmember, &task, sizeof(task));
+    m_cacheMgr.postMemberRefreshes({task});
   }
   return true;
 }
@@ -189,6 +189,12 @@ template <class Groups>
 bool logicMgr::groupMembersFromNetWith(void* data, unsigned int len, bool sync) {
   if (data == nullptr || len < sizeof(st_double64)) return false;
   st_double64 task = *static_cast<st_double64*>(data);
+  // However the refresh ends, it was posted as owed (postMemberRefreshes).
+  struct ran {
+    cacheMgr& cache;
+    int64 group;
+    ~ran() { cache.memberRefreshRan(group); }
+  } paid{m_cacheMgr, task.targetID};
   Groups groups(this);
   if (!task.sendtoReponse) {
     groups.getGroupMemListFromNet(task.targetID);

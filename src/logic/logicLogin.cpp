@@ -421,6 +421,9 @@ void logicMgr::endSession(enSessionEnd how) {
   // notification channel that comes after (a synchronisation past its last
   // stop check) is refused.
   const bool signedIn = m_loginMode.exchange(enLogin_unkown) != enLogin_unkown;
+  // Work the end cuts short stays owed: it is named before the files
+  // close (closeUserData).
+  m_cacheMgr.membersEnding();
   const unsigned int ended = m_session.load();
   log(enlog_trace, "auth", "session %u ends (%d)", ended, static_cast<int>(how));
   // The plug-ins first: what of theirs runs finishes, and what it handed on

@@ -822,6 +822,9 @@ bool logicMgr::openUserData() {
 void logicMgr::closeUserData() {
   m_bgetDB.store(false);
   m_syncGate.closeAndWait();
+  // What the session could not store is named for the user's next one
+  // while its files are still open.
+  m_cacheMgr.closeMemberDebt();
   m_cacheMgr.unInitCacheMgr();
   m_cacheMgr.unInitDb();
   // Only once nothing of this client writes them may another client open

@@ -118,9 +118,10 @@ class logicMgr : public IlogicMgr {
   // synchronisation is done; a client that nobody signed in, or that was
   // signed out, only waits for a login. Without a 0 before: nothing.
   void networkBack();
-  // Keeps the owed member lists of the signed-in user in the settings row
-  // cfg_owedMembers (none: the row goes).
-  void membersOwed(const std::vector<int64>& groups) override;
+  // Keeps the member pages the signed-in user's session owes in the
+  // settings row cfg_owedMembers (none: the row goes); true once the file
+  // holds it.
+  bool membersOwed(const std::vector<int64>& groups) override;
   std::string getPath(short kind) override;
   enLoginMode getLoginMode() override { return m_loginMode.load(); }
   bool isUpdate() override { return m_bUpdate.load(); }
@@ -233,6 +234,8 @@ class logicMgr : public IlogicMgr {
   void closeUserData();
   // Every end of a login session passes here, on the thread that ends it,
   // which holds no engine lock; in this order:
+  // 0. the member pages the session owes are paid no more: work the end
+  //    cuts short stays owed;
   // 1. the plug-ins hear of it (kPluginSessionEnd): each closes the user's
   //    files once what of its own runs in them has finished, and refuses
   //    its commands as signed out until the next session's files open;
@@ -246,7 +249,9 @@ class logicMgr : public IlogicMgr {
   //    type -1 when a user was signed in (online or offline, also while
   //    the session was lost), whatever the channel told before; at a stop
   //    the host hears nothing more;
-  // 5. the user's files close and the client gives up their folder
+  // 5. once its synchronisation has stopped, the settings row names the
+  //    member pages the session owes (cacheMgr::closeMemberDebt); the
+  //    user's files close and the client gives up their folder
   //    (closeUserData).
   // Every step is harmless when no session is held. A logout's server call
   // and answer, and a login's, come after it.
@@ -320,10 +325,15 @@ class logicMgr : public IlogicMgr {
   // user, the stored ticket of a user ("" when none), and the offline-login
   // identifier, verifier and key file after a password login.
   void recordTicket();
-  // The member lists a user's earlier session left owed (row
-  // cfg_owedMembers) are fetched again, as refused in this one: after a
-  // user login, before its synchronisation.
+  // After a user login, before its synchronisation: the member pages the
+  // user's last session left owed (row cfg_owedMembers) are owed by this
+  // one, and its synchronisation stores them (storeOwedMembers).
   void fetchOwedMembers();
+  // A step of the synchronisation, once the group list is decided and
+  // before the host hears that the session is synced: each group the last
+  // session left owed that the user still has gets its members refreshed;
+  // a refused one stays owed. Stops at the session's end.
+  void storeOwedMembers();
   std::string getLastRecord(long long userId);
   // The user whose ticket the settings hold for this session: the cached
   // own id, or the signed-in user's before the own record arrived.
@@ -669,6 +679,10 @@ class logicMgr : public IlogicMgr {
   // last head-image refresh (0: none yet).
   std::atomic<int64> m_dictTime{0};
   std::atomic<int64> m_lastUpdateHiTime{0};
+  // The groups the user's last session left owed, until this session's
+  // synchronisation stored them.
+  CLocker m_owedLock;
+  std::vector<int64> m_owedAtLogin IM_GUARDED_BY(m_owedLock);
   // ---- command handlers (logicHandler*.cpp; templates in
   //      logicHandlerTemplates.h, rows in logicHandlerRows.h) ----------------
   // Handlers that run a feature operation are templates over the feature

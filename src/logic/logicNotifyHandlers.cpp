@@ -465,7 +465,7 @@ bool logicMgr::notify_groupFresh(void* data, unsigned int len, bool sync) {
     task.targetID = row.groupID;
     task.sendtoReponse = false;
     task.append = 0;
-    postTask(inner_cmd_getGroupmember, &task, sizeof(task));
+    m_cacheMgr.postMemberRefreshes({task});
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "authLogic/authLogic.h"
@@ -17,6 +18,7 @@
 #include "cmd/recSysMsg.h"
 #include "cmd/serverParams.h"
 #include "common/tools.h"
+#include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/InetMgr.h"
@@ -38,13 +40,11 @@ const int64 kHeadImageSpacingMs = 600000;
 
 }  // namespace
 
-// ---- member lists owed across sessions -------------------------------------------
+// ---- member pages owed across sessions ------------------------------------------
 
-void logicMgr::membersOwed(const std::vector<int64>& groups) {
-  // Only the signed-in user's lists: nothing of an ended session's.
-  if (!m_bgetDB.load()) return;
+bool logicMgr::membersOwed(const std::vector<int64>& groups) {
   const int64 user = ticketUser();
-  if (user == 0) return;
+  if (user == 0) return false;
   sysConfigRows rows(m_pCli);
   bool kept = false;
   if (groups.empty()) {
@@ -57,25 +57,49 @@ void logicMgr::membersOwed(const std::vector<int64>& groups) {
     }
     kept = rows.set(user, cfg_owedMembers, ids);
   }
-  log(kept ? enlog_trace : enlog_warn, "group", "member lists owed: %zu groups%s",
+  log(kept ? enlog_trace : enlog_warn, "group", "member pages owed: %zu groups%s",
       groups.size(), kept ? "" : ", not kept");
+  return kept;
 }
 
 void logicMgr::fetchOwedMembers() {
   const int64 user = ticketUser();
   std::string ids;
-  m_cacheMgr.forgetOwedTold();
-  if (user == 0 || !sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids)) return;
-  std::istringstream in(ids);
-  std::string id;
-  size_t owed = 0;
-  while (std::getline(in, id, ',')) {
-    const int64 group = std::strtoll(id.c_str(), nullptr, 10);
-    if (group <= 0) continue;
-    m_cacheMgr.listRefused(listRepair::members, group);
-    ++owed;
+  std::vector<int64> owed;
+  if (user != 0 && sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids)) {
+    std::istringstream in(ids);
+    std::string id;
+    while (std::getline(in, id, ',')) {
+      const int64 group = std::strtoll(id.c_str(), nullptr, 10);
+      if (group > 0) owed.push_back(group);
+    }
   }
-  log(enlog_trace, "group", "member lists owed by the last session: %zu", owed);
+  log(enlog_trace, "group", "member pages owed by the last session: %zu groups", owed.size());
+  m_cacheMgr.openMemberDebt(owed);
+  CLockHelper guard(&m_owedLock, true);
+  m_owedAtLogin = std::move(owed);
+}
+
+void logicMgr::storeOwedMembers() {
+  std::vector<int64> owed;
+  {
+    CLockHelper guard(&m_owedLock, true);
+    owed.swap(m_owedAtLogin);
+  }
+  size_t stored = 0;
+  groupLogic groups(this);
+  for (int64 group : owed) {
+    // What is left stays owed: the session's end names it.
+    if (syncStopping()) return;
+    // A group the user left owes nothing.
+    if (m_cacheMgr.getGroup(group).groupID == group && groups.getGroupMemListFromNet(group))
+      ++stored;
+    m_cacheMgr.memberRefreshRan(group);
+  }
+  if (!owed.empty())
+    log(enlog_trace, "group",
+        "member pages owed by the last session: %zu of %zu groups stored", stored,
+        owed.size());
 }
 
 int logicMgr::update_data() {
@@ -132,6 +156,10 @@ int logicMgr::update_data() {
   }
   // The contacts' outcome is in before the synchronisation ends.
   buddies.settle();
+  if (syncStopping()) return kSyncStopped;
+  // The group list is decided: what the last session owed is stored
+  // before the host hears that this one is synced.
+  storeOwedMembers();
   if (syncStopping()) return kSyncStopped;
 
   // The enterprise plug-ins load their organisation data; the smallest

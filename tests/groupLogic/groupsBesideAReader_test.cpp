@@ -296,11 +296,14 @@ const groupsStep kRetriedSteps[] = {
 };
 
 // The reader holds the file past the session's end: what the retries
-// left is owed to the user's next session, whose login fetches it.
+// left is owed to the user's next session, whose synchronisation stores
+// it.
 const groupsStep kOwedSteps[] = {
     {"MembersPastTheSession",
      [](groupsBesideAReader& t, int ms) {
        t.serveMembers();
+       // The session's debt opens as at a login.
+       t.logic()->fetchOwedMembers();
        t.holdRead("groupMbr.db", ms);
        EXPECT_FALSE(t.group().getGroupMemListFromNet(kGroup));
        EXPECT_FALSE(t.expectMembersFollowTheFile("the refresh"));
@@ -308,7 +311,7 @@ const groupsStep kOwedSteps[] = {
        t.reader.waitLetGo();
        ASSERT_TRUE(t.logic()->openUserData());
        t.logic()->fetchOwedMembers();
-       t.retried();
+       t.logic()->storeOwedMembers();
        EXPECT_TRUE(t.expectMembersFollowTheFile("the next session"));
        // Nothing is owed any more: a later session fetches nothing.
        std::string owed;

@@ -6,6 +6,7 @@
 //   crashHost ROOT AREA LOGIN PASSWORD logout MS:K
 //   crashHost ROOT AREA LOGIN PASSWORD switch MS:K:LOGIN2
 //   crashHost ROOT AREA LOGIN PASSWORD exit MS:K
+//   crashHost ROOT AREA LOGIN PASSWORD members G1,G2,...
 // signs LOGIN in through the C interface, writes (on descriptor 3) "signed
 // in" once the login is answered and "synced" once the notification
 // channel has come up. With hold, once the host has seen COUNT pushed
@@ -23,18 +24,25 @@
 // in with the same password on the same client), stops the client
 // (uninitClient), writes "ended" and exits; with exit it writes "ended"
 // and exits without stopping the client, its callback perhaps still
-// running. Otherwise it waits to be killed.
+// running. With members, once synced it waits for a line on its standard
+// input, then asks for the members of each group listed (command 65) and
+// writes "asked" once each ask has had its first answer (the members the
+// device holds, after which the engine fetches the server's). Otherwise
+// it waits to be killed.
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
+#include "cmd/recGroup.h"
 #include "cmd/recMessage.h"
 #include "core/errCode.h"
 #include "core/torvane.h"
@@ -52,6 +60,8 @@ std::atomic<bool> g_tell{false};
 // The callback's time per message event, and the message events it got.
 std::atomic<int> g_callbackMs{0};
 std::atomic<long> g_told{0};
+// The member lists (65) the callback got.
+std::atomic<long> g_memberLists{0};
 
 // The test reads these lines on descriptor 3.
 void say(const char* line) {
@@ -87,6 +97,7 @@ class host : public imMsgCallBack {
   int onMsg(unsigned short cmd, void* record, int) override {
     if (g_tell.load()) tell(cmd, record);
     if (cmd == logic_cmd_netNotifyer) g_polling.store(true);
+    if (cmd == logic_cmd_getGroupMemList) ++g_memberLists;
     if (cmd == logic_cmd_msgStore && g_messages.fetch_add(1) + 1 == g_holdAt.load())
       slowdisk::holdSyncs("backimsg.db", [] { say("held"); });
     return 0;
@@ -101,6 +112,22 @@ bool post(int id, long long peer) {
   req.message = "{\"text\":\"sent before a crash\"}";
   req.messageType = MSG_TEXT;
   return sendRequest(id, logic_cmd_sendMessage, &req, sizeof(req), nullptr) > 0;
+}
+
+// Asks for the members of each group of the comma-separated list; the
+// number of groups asked for, -1 when one could not be sent.
+long askMembers(int id, const std::string& groups) {
+  std::istringstream list(groups);
+  std::string group;
+  long asked = 0;
+  while (std::getline(list, group, ',')) {
+    req_groupCommonData req;
+    req.localID = 100 + asked;
+    req.groupid = std::atoll(group.c_str());
+    if (sendRequest(id, logic_cmd_getGroupMemList, &req, sizeof(req), nullptr) <= 0) return -1;
+    ++asked;
+  }
+  return asked;
 }
 
 // Waits until done() holds; false past a bound far above any login's time
@@ -157,7 +184,8 @@ int endSession(int id, long at, const std::string& other, char** argv) {
 int main(int argc, char** argv) {
   const std::string mode = argc == 7 ? argv[5] : "";
   const bool ends = mode == "logout" || mode == "switch" || mode == "exit";
-  if ((mode != "hold" && mode != "send" && mode != "tell" && !ends) || !slowdisk::install()) {
+  if ((mode != "hold" && mode != "send" && mode != "tell" && mode != "members" && !ends) ||
+      !slowdisk::install()) {
     say("no arguments or no disk");
     return 2;
   }
@@ -190,6 +218,16 @@ int main(int argc, char** argv) {
       return 6;
     }
     say("posted");
+  }
+  if (mode == "members") {
+    std::string go;
+    std::getline(std::cin, go);
+    const long asked = askMembers(id, argv[6]);
+    if (asked < 0 || !waitFor([asked] { return g_memberLists.load() >= asked; })) {
+      say("not asked");
+      return 6;
+    }
+    say("asked");
   }
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
