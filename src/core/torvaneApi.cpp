@@ -514,8 +514,11 @@ TORVANE_API int getConfig(int id, int type, void* value) {
   }
   sdkClient* client = clientOf(id);
   if (client == nullptr || value == nullptr) return 0;
-  std::string folder = client->getLogicMgr()->getPath(kind);
-  // Nobody signed in: there is no such folder.
+  IlogicMgr* logic = client->getLogicMgr();
+  // Nobody signed in (before the first login, from a session's end on):
+  // there is no such folder, whatever the last session left in the caches.
+  if (logic->getLoginMode() == enLogin_unkown) return 0;
+  std::string folder = logic->getPath(kind);
   if (folder.empty()) return 0;
   *static_cast<std::string*>(value) = textCodingOut(folder.c_str());
   return 1;

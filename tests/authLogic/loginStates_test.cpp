@@ -493,6 +493,37 @@ void failedLogoutOfAnOnlineSession(loginFlow& f) {
   EXPECT_EQ(f.logic()->getLoginMode(), enLogin_unkown);
 }
 
+// The user's folders are the session's: read while it lasts, none (0)
+// from its end on, whether the server took the logout (0) or it never
+// reached the server (-1).
+void userFoldersEndWithTheSession(loginFlow& f) {
+  const int kFolders[] = {cfg_userImgPath, cfg_usercachePath, cfg_userFilePath};
+  const struct {
+    bool reached;
+    int answer;
+  } logouts[] = {{true, 0}, {false, -1}};
+  long long localID = 64;
+  for (const auto& logout : logouts) {
+    SCOPED_TRACE(logout.answer);
+    expectSignedIn(f, f.login(localID), localID);
+    ++localID;
+    for (int item : kFolders) {
+      std::string folder;
+      EXPECT_EQ(getConfig(f.id, item, &folder), 1) << item;
+      EXPECT_NE(folder.find("/" + std::to_string(f.user) + "/"), std::string::npos) << folder;
+    }
+    if (!logout.reached) worldServer().script().fault("logout", imtest::callFault::drop, 10);
+    EXPECT_EQ(f.logout(), logout.answer);
+    worldServer().script().clear("logout");
+    for (int item : kFolders) {
+      std::string folder = "untouched";
+      EXPECT_EQ(getConfig(f.id, item, &folder), 0) << item;
+      EXPECT_EQ(folder, "untouched") << item;
+    }
+    clockOffset::advance(1000);
+  }
+}
+
 void kickOff(loginFlow& f) {
   expectSignedIn(f, f.login(27), 27);
   com::yox::im::ap::PresentBean bean;
@@ -1016,6 +1047,7 @@ const scenario kScenarios[] = {
     {"CancelAfterAnEarlyExitDoesNotHangOver", cancelAfterAnEarlyExitDoesNotHangOver},
     {"CancelDuringTicketLogin", cancelDuringTicketLogin},
     {"FailedLogoutOfAnOnlineSession", failedLogoutOfAnOnlineSession},
+    {"UserFoldersEndWithTheSession", userFoldersEndWithTheSession},
     {"KickOff", kickOff},
     {"PresenceOfAnotherDeviceKeepsTheLogin", presenceOfAnotherDeviceKeepsTheLogin},
     {"WakeUpTwiceWithin120s", wakeUpTwiceWithin120s},
