@@ -32,6 +32,7 @@
 #include "logic/featureFrame.h"
 #include "logic/fileDescription.h"
 #include "logic/handlerTrace.h"
+#include "logic/hostPath.h"
 #include "logic/logicMgr.h"
 #include "logic/tempFile.h"
 #include "logic/textCoding.h"
@@ -91,25 +92,44 @@ void ownTransfer(Param& param, unsigned short cmd, const void* data, unsigned in
                       : 0;
 }
 
+// A path the host names for a transfer, in the engine's text and resolved
+// (hostPath) into out; false when it leaves the root it is spelt under,
+// which is logged with the path as the host gave it (the transfer is then
+// answered err_sdk_param).
+bool transferPath(logicMgr* logic, const std::string& given, std::string& out) {
+  const std::string root = logic->getIClient()->getRootpath();
+  hostPath path(root, textCodingIn(given.c_str()));
+  if (path.ok()) {
+    out = path.path();
+    return true;
+  }
+  featureLog(logic, enlog_warn, kFileTag,
+             "file path refused, it leaves the root folder %s: %s", root.c_str(),
+             given.c_str());
+  return false;
+}
+
 // The download of 38 and 118 with progress: from server (the file
 // server's address and "/", or nothing when remotePath is a whole address)
-// joined with remotePath, to localPath, both in the host's text coding.
-st_recvFileParam downloadParam(int64 localID, const std::string& server,
-                               const std::string& remotePath, const std::string& localPath) {
-  st_recvFileParam param;
+// joined with remotePath (in the host's text coding), to localPath (a
+// transfer path); false when localPath is refused.
+bool downloadParam(logicMgr* logic, int64 localID, const std::string& server,
+                   const std::string& remotePath, const std::string& localPath,
+                   st_recvFileParam& param) {
   param.localID = localID;
   param.bProgress = 1;
   param.remotePath = server + textCodingIn(remotePath.c_str());
-  param.localPath = textCodingIn(localPath.c_str());
-  return param;
+  return transferPath(logic, localPath, param.localPath);
 }
 
 // ---- the steps of a file send (37) ----
 
-// A file of a send, with its content digest (group sends only; empty when
-// the file cannot be read).
+// A file of a send: its path as the engine reads it (a transfer path),
+// with its content digest (group sends only; empty when the file cannot
+// be read).
 struct sendingFile {
   const st_sendFile* entry;
+  std::string path;
   std::string digest;
 };
 
@@ -125,14 +145,17 @@ struct sendList {
   bool lastFound = false;
 };
 
-sendList knownGroupFiles(const req_sendFiles& request, cacheMgr& cache) {
-  sendList list;
+// The send's files in answer order; false (list unfinished) when a path
+// is refused.
+bool knownGroupFiles(logicMgr* logic, const req_sendFiles& request, cacheMgr& cache,
+                     sendList& list) {
   std::vector<sendingFile> upload;
   bool group = tools::isGroup(request.targetID);
   for (const st_sendFile& file : request._vt) {
-    sendingFile sending{&file, std::string()};
+    sendingFile sending{&file, std::string(), std::string()};
+    if (!transferPath(logic, file.localPath, sending.path)) return false;
     if (group) {
-      sending.digest = mdFive().md5File(file.localPath.c_str());
+      sending.digest = mdFive().md5File(sending.path.c_str());
       st_dbFileInfoBean row;
       // An unreadable file has no digest and matches no row.
       list.lastFound =
@@ -151,7 +174,7 @@ sendList knownGroupFiles(const req_sendFiles& request, cacheMgr& cache) {
   list.firstUpload = list.files.size();
   list.files.insert(list.files.end(), std::make_move_iterator(upload.begin()),
                     std::make_move_iterator(upload.end()));
-  return list;
+  return true;
 }
 
 // The upload entries of the files to upload, each from an encrypted copy
@@ -161,7 +184,7 @@ bool addUploads(logicMgr* logic, const req_sendFiles& request, const sendList& l
                 st_sendFilesParam& param, std::vector<std::unique_ptr<tempFile>>& copies) {
   for (size_t i = list.firstUpload; i < list.files.size(); ++i) {
     const st_sendFile& file = *list.files[i].entry;
-    std::string localPath = textCodingIn(file.localPath.c_str());
+    const std::string& localPath = list.files[i].path;
     std::string sendPath = localPath;
     if (!request.encryptKey.empty()) {
       copies.emplace_back(new tempFile(logic->getPath(user_filePath), localPath));
@@ -228,10 +251,9 @@ std::vector<st_dbFileInfoBean> sentRows(const req_sendFiles& request, const send
   std::vector<st_dbFileInfoBean> rows;
   for (size_t i = 0; i < list.files.size() && i < list.answers.size(); ++i) {
     const st_sendFile& file = *list.files[i].entry;
-    std::string localPath = textCodingIn(file.localPath.c_str());
     int64 key = i == 0 ? request.localID : msgConverter::newLocalId();
     st_dbFileInfoBean row =
-        transferRow(key, me.info.userid, request.targetID, kOperSent, localPath);
+        transferRow(key, me.info.userid, request.targetID, kOperSent, list.files[i].path);
     row.name = tools::getNameByUrl(file.localPath);
     row.path = file.localPath;
     row.objName = me.info.name;
@@ -272,7 +294,13 @@ bool logicMgr::other_sendFiles(void* data, unsigned int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_sendFiles, data, len, sync);
   auto* request = requestOf<req_sendFiles>(data, len);
   if (!answer.check(request, false)) return false;
-  sendList list = knownGroupFiles(*request, m_cacheMgr);
+  sendList list;
+  if (!knownGroupFiles(this, *request, m_cacheMgr, list)) {
+    // Nothing of the send went.
+    if (auto* resp = answer.as<resp_sendFiles>()) resp->targetID = request->targetID;
+    answer.setCode(err_sdk_param);
+    return false;
+  }
 
   st_sendFilesParam param;
   param.pType = tools::isGroup(request->targetID) ? kGroupType : kUserType;
@@ -320,8 +348,13 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
   auto* request = requestOf<req_sendImg>(data, len);
   if (!answer.check(request, false)) return false;
   std::string folder = getPath(user_imgPath);
-  std::string thumb = textCodingIn(request->thumb_path.c_str());
-  std::string full = textCodingIn(request->orgi_path.c_str());
+  std::string thumb;
+  std::string full;
+  if (!transferPath(this, request->thumb_path, thumb) ||
+      !transferPath(this, request->orgi_path, full)) {
+    answer.setCode(err_sdk_param);
+    return true;
+  }
   tempFile thumbCopy(folder, thumb);
   tempFile fullCopy(folder, full);
   auto* resp = answer.as<resp_sendImg>();
@@ -371,8 +404,13 @@ bool logicMgr::other_setHeadImg(void* data, unsigned int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_setHeadImg, data, len, sync);
   auto* request = requestOf<req_setHeadImg>(data, len);
   if (!answer.check(request, false)) return false;
-  std::string thumb = textCodingIn(request->thumb_path.c_str());
-  std::string full = textCodingIn(request->orgi_path.c_str());
+  std::string thumb;
+  std::string full;
+  if (!transferPath(this, request->thumb_path, thumb) ||
+      !transferPath(this, request->orgi_path, full)) {
+    answer.setCode(err_sdk_param);
+    return true;
+  }
   log(enlog_trace, kFileTag, "%s %s", thumb.c_str(), full.c_str());
   // Uploaded from where they are, to the login's upload address.
   st_sendFilesParam param;
@@ -453,9 +491,16 @@ bool logicMgr::other_recvFiles(void* data, unsigned int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_recvFiles, data, len, sync);
   auto* request = requestOf<req_recvFiles>(data, len);
   if (!answer.check(request, false)) return false;
-  st_recvFileParam param =
-      downloadParam(request->localID, getFileUrl(request->targetID, false) + "/",
-                    request->remotePath, request->localPath);
+  st_recvFileParam param;
+  if (!downloadParam(this, request->localID, getFileUrl(request->targetID, false) + "/",
+                     request->remotePath, request->localPath, param)) {
+    if (auto* resp = answer.as<resp_recvFiles>()) {
+      resp->targetID = request->targetID;
+      resp->localPath = request->localPath;
+    }
+    answer.setCode(err_sdk_param);
+    return true;
+  }
   ownTransfer(param, logic_cmd_recvFiles, data, len);
   st_recvFileResult result;
   // A cancelled download (completed with a code) is no download either.
@@ -504,8 +549,12 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_downloadFile, data, len, sync);
   auto* request = requestOf<req_downloadFile>(data, len);
   if (!answer.check(request, false)) return false;
-  st_recvFileParam param =
-      downloadParam(request->localID, std::string(), request->remotePath, request->localPath);
+  st_recvFileParam param;
+  if (!downloadParam(this, request->localID, std::string(), request->remotePath,
+                     request->localPath, param)) {
+    answer.setCode(err_sdk_param);
+    return true;
+  }
   ownTransfer(param, logic_cmd_downloadFile, data, len);
   st_recvFileResult result;
   bool done = net()->sendRequst(net_download_file, &param, &result);

@@ -4,6 +4,7 @@
 // the file description and the gap repair.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -481,6 +482,83 @@ TEST_F(fileTransferTest, fileTransferPlainDownloadCodes) {
   EXPECT_EQ(answers[0]->code, 0);
   EXPECT_EQ(answers[1]->code, err_net);
   EXPECT_EQ(readFile(dir.path() + "/plain41"), "plain");
+}
+
+// A transfer's host path is resolved as text before use: under the root,
+// "x/../f" is "f" whether or not x exists, for uploads and downloads
+// alike; a path spelt under the root that leaves it is refused with
+// err_sdk_param (not -1, a network failure), nothing sent or written, and
+// the log names the path as the host gave it.
+TEST_F(fileTransferTest, fileTransferHostPathsAreResolvedInsideTheRoot) {
+  files->putFile("/d/p.bin", "plain");
+  const std::string root = client.root;
+  ASSERT_TRUE(writeFile(root + "up.txt", "up"));
+  const std::string outside = dir.path() + "/../";
+  const std::string escape = "escape-" + std::to_string(::getpid());
+  enum kind { upload37, download38, download118 };
+  const struct {
+    const char* name;
+    kind cmd;
+    std::string path;  // as the host gives it
+    int32 code;
+    std::string lands;  // where a download's bytes are then; empty: nowhere
+  } cases[] = {
+      {"download into a folder that is not there", download118, root + "x/../got118.bin", 0,
+       root + "got118.bin"},
+      {"received file through '.' and '..'", download38, root + "y/./z/../../got38.bin", 0,
+       root + "got38.bin"},
+      {"upload through a folder that is not there", upload37, root + "x/../up.txt", 0, ""},
+      {"download leaving the root", download118, root + "../" + escape + ".bin", err_sdk_param,
+       ""},
+      {"received file leaving the root", download38, root + "a/../../" + escape + "38.bin",
+       err_sdk_param, ""},
+      {"upload leaving the root", upload37, root + "../" + escape + ".txt", err_sdk_param, ""},
+  };
+  long long localID = 700;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.clearAnswers();
+    files->clearUploads();
+    int32 code = 1;
+    if (c.cmd == upload37) {
+      sendFiles(localID, kFriend, {c.path});
+      auto answers = answersOf<resp_sendFiles>(logic_cmd_sendFiles);
+      ASSERT_EQ(answers.size(), 1u);
+      code = answers[0]->code;
+      EXPECT_EQ(files->uploads().size(), c.code == 0 ? 1u : 0u);
+    } else if (c.cmd == download38) {
+      auto* req = record<req_recvFiles>(logic_cmd_recvFiles, localID);
+      req->msgID = localID;
+      req->targetID = kFriend;
+      req->fromID = kFriend;
+      req->remotePath = "d/p.bin";
+      req->localPath = c.path;
+      runOther(logic_cmd_recvFiles, req);
+      auto answers = answersOf<resp_recvFiles>(logic_cmd_recvFiles);
+      ASSERT_EQ(answers.size(), 1u);
+      code = answers[0]->code;
+      EXPECT_EQ(answers[0]->localPath, c.path);
+    } else {
+      auto* req = record<req_downloadFile>(logic_cmd_downloadFile, localID);
+      req->remotePath = baseUrl() + "/d/p.bin";
+      req->localPath = c.path;
+      runOther(logic_cmd_downloadFile, req);
+      auto answers = answersOf<resp_commonResult>(logic_cmd_downloadFile);
+      ASSERT_EQ(answers.size(), 1u);
+      code = answers[0]->code;
+    }
+    ++localID;
+    EXPECT_EQ(code, c.code);
+    if (!c.lands.empty()) EXPECT_EQ(readFile(c.lands), "plain");
+    if (c.code == err_sdk_param) {
+      EXPECT_EQ(client.logged("file path refused, it leaves the root folder " + root + ": " +
+                              c.path),
+                1u);
+    }
+  }
+  // Nothing was written outside the root.
+  for (const std::string& n : listFolder(outside))
+    EXPECT_EQ(n.rfind(escape, 0), std::string::npos) << n;
 }
 
 TEST_F(fileTransferTest, fileTransferProgressAtMostOncePerSecond) {

@@ -1,0 +1,54 @@
+// hostPath: a host's transfer path resolved lexically; see hostPath.h.
+#include "logic/hostPath.h"
+
+#include <vector>
+
+namespace imsdk {
+
+namespace {
+
+// Whether path lies under folder (which ends with "/"), or is it.
+bool under(const std::string& path, const std::string& folder) {
+  return path.compare(0, folder.size(), folder) == 0 ||
+         (path.size() + 1 == folder.size() && folder.compare(0, path.size(), path) == 0);
+}
+
+}  // namespace
+
+hostPath::hostPath(const std::string& root, const std::string& given)
+    : m_path(resolve(given)), m_ok(true) {
+  if (!root.empty() && under(given, root) && !under(m_path, resolve(root))) {
+    m_path.clear();
+    m_ok = false;
+  }
+}
+
+std::string hostPath::resolve(const std::string& path) {
+  const bool absolute = !path.empty() && path[0] == '/';
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      parts.push_back(part);
+    } else if (!parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (!absolute) {
+      // Above a relative path's start: left for the system to resolve.
+      parts.push_back(part);
+    }
+    // Above "/": "/.." is "/".
+  }
+  std::string out = absolute ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) out += (i == 0 ? "" : "/") + parts[i];
+  const bool folder = !path.empty() && path.back() == '/' && !parts.empty();
+  if (folder) out += "/";
+  if (out.empty() && !path.empty()) out = ".";
+  return out;
+}
+
+}  // namespace imsdk
