@@ -3,6 +3,7 @@
 #include "cacheMgr/buddyMap.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -67,20 +68,42 @@ void buddyMap::take(std::vector<st_buddyBean>& rows, const std::vector<int64>& g
   if (!rows.empty()) {
     if (!std::is_sorted(rows.begin(), rows.end(), byId))
       std::sort(rows.begin(), rows.end(), byId);
-    const auto block = static_cast<uint32_t>(m_rows.size());
+    // An array mostly empty (reserved for a whole list, few rows new) is
+    // not kept: its rows join the single contacts' array.
+    const bool kept = rows.capacity() <= 2 * rows.size();
+    if (!kept && m_single >= m_rows.size()) {
+      m_single = m_rows.size();
+      m_rows.emplace_back();
+    }
+    const auto block = static_cast<uint32_t>(kept ? m_rows.size() : m_single);
+    const size_t first = kept ? 0 : m_rows[m_single].size();
     const size_t held = m_index.size();
     m_index.reserve(held + rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-      m_index.push_back(slot{rows[i].info.userid, block, static_cast<uint32_t>(i)});
+      m_index.push_back(slot{rows[i].info.userid, block, static_cast<uint32_t>(first + i)});
     if (held != 0 && m_index[held - 1].id > m_index[held].id)
       std::inplace_merge(m_index.begin(), m_index.begin() + static_cast<std::ptrdiff_t>(held),
                          m_index.end(),
                          [](const slot& a, const slot& b) { return a.id < b.id; });
-    if (m_single == m_rows.size()) ++m_single;
-    m_rows.push_back(std::move(rows));
+    if (kept) {
+      if (m_single == m_rows.size()) ++m_single;
+      m_rows.push_back(std::move(rows));
+    } else {
+      std::vector<st_buddyBean>& single = m_rows[m_single];
+      single.insert(single.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
+    }
   }
   rows.clear();
   compactIfSparse();
+}
+
+size_t buddyMap::footprint() const {
+  size_t bytes = m_rows.capacity() * sizeof(std::vector<st_buddyBean>) +
+                 m_index.capacity() * sizeof(slot);
+  for (const std::vector<st_buddyBean>& block : m_rows)
+    bytes += block.capacity() * sizeof(st_buddyBean);
+  return bytes;
 }
 
 void buddyMap::put(const st_buddyBean& b) {

@@ -1,10 +1,15 @@
 // buddyMap: the cached contacts, found and walked in user id order through
 // an index sorted by id. The contacts themselves stay in the arrays they
 // came in: a synchronisation's group of new rows becomes one more array of
-// the map as it is (its vector taken over, no row moved or copied), rows
-// already held are replaced in place, and the index, a few bytes per
-// contact, is what is sorted and merged. A list of n contacts thus costs a
-// few allocations and no second copy of its rows.
+// the map as it is (its vector taken over, no row moved or copied) when
+// the rows fill at least half of it, rows already held are replaced in
+// place, and the index, a few bytes per contact, is what is sorted and
+// merged. A list of n contacts thus costs a few allocations and no second
+// copy of its rows. The map's memory follows its contacts: a group that
+// fills less than half its array moves its rows into the single
+// contacts' array, and the arrays are compacted when the rows dropped
+// outnumber the live ones or the arrays are many, so that a map changed
+// again and again keeps its size (footprint()).
 #ifndef IMSDK_CACHEMGR_BUDDYMAP_H
 #define IMSDK_CACHEMGR_BUDDYMAP_H
 
@@ -76,6 +81,9 @@ class buddyMap {
   // The map is exactly rows (keyed by the row's id).
   void assign(std::map<int64, st_buddyBean>& rows);
   std::map<int64, st_buddyBean> copy() const;
+  // Bytes the map holds for its arrays and index (their capacities; not
+  // the texts the rows own).
+  size_t footprint() const;
 
  private:
   std::vector<slot>::iterator lowerBound(int64 id);

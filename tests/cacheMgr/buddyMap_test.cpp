@@ -1,5 +1,6 @@
 // The contacts' sorted map: what a group of rows, a single contact and a
 // removal leave in it, in id order, each id once.
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -140,6 +141,37 @@ TEST(buddyMap, FollowsAnOrderedMapThroughManyChanges) {
     ASSERT_NE(map.find(e.first), nullptr) << e.first;
     EXPECT_EQ(map.find(e.first)->remark, e.second);
   }
+}
+
+// A synchronisation reserves room for its whole list and finds a few
+// contacts new, again and again: the map's memory follows the contacts it
+// holds, at every step, as it would with a list stored once.
+TEST(buddyMap, MemoryFollowsItsContactsOverManySmallSynchronisations) {
+  const size_t kListRoom = 2000;
+  buddyMap map;
+  std::map<int64, std::string> model;
+  size_t peak = 0;
+  for (int64 round = 0; round < 300; ++round) {
+    const std::string tag = std::to_string(round);
+    std::vector<st_buddyBean> rows;
+    rows.reserve(kListRoom);
+    rows.push_back(contact(2 * round, tag));
+    rows.push_back(contact(2 * round + 1, tag));
+    if (round > 0) rows.push_back(contact(round - 1, tag));
+    std::vector<int64> gone;
+    if (round % 3 == 0 && round > 0) gone.push_back(2 * round - 2);
+    for (int64 id : gone) model.erase(id);
+    for (const st_buddyBean& b : rows) model[b.info.userid] = tag;
+    map.take(rows, gone);
+    // An array that grows by doubling, holding at most as many dropped
+    // rows as live ones (or a compaction's minimum), and a margin.
+    const size_t bound = (6 * map.size() + 256) * sizeof(st_buddyBean);
+    peak = std::max(peak, map.footprint());
+    ASSERT_LE(map.footprint(), bound)
+        << "round " << round << ", " << map.size() << " contacts";
+  }
+  EXPECT_EQ(view(map), model);
+  EXPECT_LE(peak, (6 * map.size() + 256) * sizeof(st_buddyBean));
 }
 
 }  // namespace
