@@ -50,12 +50,19 @@ std::vector<std::string> words(const std::string& type) {
   return out;
 }
 
+// A header as a host includes it: its source path less "src/"
+// ("src/cmd/recFile.h" is "cmd/recFile.h").
+std::string asIncluded(const std::string& file) {
+  const std::string sources = "src/";
+  return file.compare(0, sources.size(), sources) == 0 ? file.substr(sources.size()) : file;
+}
+
 }  // namespace
 
 std::string recordReference::print() const {
   std::string out;
   for (const familyDecl& family : m_declarations.families()) {
-    out += "### " + code(family.file) + "\n\n" + prose(family.comment) + "\n\n";
+    out += "### " + code(asIncluded(family.file)) + "\n\n" + prose(family.comment) + "\n\n";
     for (const recordDecl& r : family.records) record(r, out);
   }
   return out;

@@ -23,7 +23,7 @@ namespace imsdk {
   /* the host's number for this file; the progress records of its upload carry it in \
      extra_req */                                                                    \
   F(int32, fileSign, , PLAIN, DUMP, KEEP)                                            \
-  /* the local path of the file to send */                                           \
+  /* the local path of the file to send (see "Transfer paths") */                    \
   F(std::string, localPath, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_st_sendFile (VAL, INIT_NONE, DUMP_OWN)
 
@@ -111,9 +111,10 @@ class resp_sendFiles : public _sdkrespcmd_base {
   F(int64, targetID, , PLAIN, DUMP, KEEP)                                   \
   /* key that decrypts the downloaded file; empty when the file is plain */ \
   F(std::string, encryptKey, , PLAIN, MASK, KEEP)                           \
-  /* where to save the file */                                              \
+  /* where to save the file (see "Transfer paths") */                       \
   F(std::string, localPath, , PLAIN, DUMP, KEEP)                            \
-  /* the file's path on the file server */                                  \
+  /* the file's path below the login's download address, which the engine   \
+     puts in front with a "/" (not a whole address: that is answered -1) */ \
   F(std::string, remotePath, , PLAIN, DUMP, KEEP)                           \
   /* the sender */                                                          \
   F(int64, fromID, , PLAIN, DUMP, KEEP)                                     \
@@ -266,9 +267,11 @@ class resp_getFileInfos : public _sdkrespcmd_base {
   IM_RECORD(resp_getFileInfos)
 };
 
-#define IM_FIELDS_req_downloadFile(F)                                          \
-  F(std::string, localPath, , PLAIN, DUMP, KEEP)  /* where to save the file */ \
-  F(std::string, remotePath, , PLAIN, DUMP, KEEP) /* the file's path on the file server */
+#define IM_FIELDS_req_downloadFile(F)                                     \
+  /* where to save the file (see "Transfer paths") */                     \
+  F(std::string, localPath, , PLAIN, DUMP, KEEP)                          \
+  /* the file's whole address ("http://host:port/path"), used as it is */ \
+  F(std::string, remotePath, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_req_downloadFile (REQ, INIT_BASE, DUMP_OWN, SIZE_OWN)
 
 class req_downloadFile : public _sdkcmd_base {
