@@ -109,6 +109,15 @@ bool transferPath(logicMgr* logic, const std::string& given, std::string& out) {
   return false;
 }
 
+// The thumbnail's and the full image's transfer paths of a 74 or 60
+// request; false when one is refused.
+template <class ImageRequest>
+bool imagePaths(logicMgr* logic, const ImageRequest& request, std::string& thumb,
+                std::string& full) {
+  return transferPath(logic, request.thumb_path, thumb) &&
+         transferPath(logic, request.orgi_path, full);
+}
+
 // The download of 38 and 118 with progress: from server (the file
 // server's address and "/", or nothing when remotePath is a whole address)
 // joined with remotePath (in the host's text coding), to localPath (a
@@ -350,8 +359,7 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
   std::string folder = getPath(user_imgPath);
   std::string thumb;
   std::string full;
-  if (!transferPath(this, request->thumb_path, thumb) ||
-      !transferPath(this, request->orgi_path, full)) {
+  if (!imagePaths(this, *request, thumb, full)) {
     answer.setCode(err_sdk_param);
     return true;
   }
@@ -406,8 +414,7 @@ bool logicMgr::other_setHeadImg(void* data, unsigned int len, bool sync) {
   if (!answer.check(request, false)) return false;
   std::string thumb;
   std::string full;
-  if (!transferPath(this, request->thumb_path, thumb) ||
-      !transferPath(this, request->orgi_path, full)) {
+  if (!imagePaths(this, *request, thumb, full)) {
     answer.setCode(err_sdk_param);
     return true;
   }

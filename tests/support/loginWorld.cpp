@@ -340,6 +340,13 @@ std::string loginFlow::keyFile() const {
   return worldRoot() + std::to_string(user) + "/pk.db";
 }
 
+std::vector<int64_t> loginFlow::addAccounts(int n) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < n; ++i)
+    ids.push_back(worldServer().addAccount(login_ + "m" + std::to_string(i), kPassword));
+  return ids;
+}
+
 com::yox::im::service::MessageStorageBean textMessage(int64_t from, int64_t to, int64_t id) {
   com::yox::im::service::MessageStorageBean m;
   m.sendUserID = from;

@@ -139,6 +139,9 @@ class loginFlow {
   // The server's id of the session signed in now.
   int64_t sessionID();
   std::string keyFile() const;
+  // n more accounts at the server, named after the flow's, with the test
+  // password (members of a group, say); their ids.
+  std::vector<int64_t> addAccounts(int n);
 
   std::string login_;  // account name
   int64_t user = 0;    // account id

@@ -59,9 +59,7 @@ const readerRow kRows[] = {
 class listsBesideAReader : public ::testing::TestWithParam<readerRow> {
  protected:
   void SetUp() override {
-    std::vector<int64_t> crowd;
-    for (int i = 0; i < kCrowd; ++i)
-      crowd.push_back(worldServer().addAccount(f.login_ + "m" + std::to_string(i), kPassword));
+    const std::vector<int64_t> crowd = f.addAccounts(kCrowd);
     worldServer().state().with([&](serviceData& d) {
       d.nameContacts(*d.findAccount(f.user), kContactPages, kPerContactPage);
       crowdGroup = d.addGroup(f.user, "crowd", crowd);

@@ -63,9 +63,7 @@ const endRow kEnds[] = {
 class membersOwed : public ::testing::TestWithParam<endRow> {
  protected:
   void SetUp() override {
-    std::vector<int64_t> crowd;
-    for (int i = 0; i < kCrowd; ++i)
-      crowd.push_back(worldServer().addAccount(f.login_ + "m" + std::to_string(i), kPassword));
+    const std::vector<int64_t> crowd = f.addAccounts(kCrowd);
     worldServer().state().with([&](serviceData& d) {
       for (int g = 0; g < kGroups; ++g)
         groups.push_back(d.addGroup(f.user, "g" + std::to_string(g), crowd));
