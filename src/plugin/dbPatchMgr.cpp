@@ -30,7 +30,9 @@ bool dbPatchMgr::isNeedUpdataPluginDb() {
   std::string folder = tools::GBToUTF8(slot->getDbPath().c_str());
   std::string key = slot->getDbKey();
   if (!m_db->open((folder + kVersionFile).c_str(), key.c_str())) {
-    m_plugin->logOpenFailure("dbPatchMgr::update()本地数据库打开失败: ", folder + kVersionFile);
+    m_plugin->logRefusal();
+    m_plugin->log(imsdk::enlog_err, "dbPatchMgr::update()本地数据库打开失败:  %s",
+                  folder.c_str());
     return false;
   }
   dbPlugin store(m_db.get());

@@ -334,11 +334,13 @@ bool zuj_plugin::initDbs(bool withKey) {
   // Tried once: a failure is not repeated at every login.
   bool convert = m_rekeyFolders.erase(folder) != 0;
   if (convert && !dbUtils::encrypt(zujPath.c_str(), key.c_str())) {
-    logOpenFailure("加密失败!", zujPath);
+    logRefusal();
+    m_slot->loglog(imsdk::enlog_err, imsdk::enlogm_comm, kLogTag, "加密失败!");
     return false;
   }
   if (!m_zujDb.open(zujPath, key)) {
-    logOpenFailure("open失败!", zujPath);
+    logRefusal();
+    m_slot->loglog(imsdk::enlog_err, imsdk::enlogm_comm, kLogTag, "open失败!");
     return false;
   }
   if (!openUserDbs(folder, key)) return false;
@@ -347,14 +349,11 @@ bool zuj_plugin::initDbs(bool withKey) {
 }
 
 bool zuj_plugin::openUserDbs(const std::string& folder, const std::string& key) {
-  for (zujConnection* db : {&m_imuserDb, &m_imsgDb}) {
-    const std::string path = folder + (db == &m_imuserDb ? kImuserFile : kImsgFile);
-    if (!db->openForRead(path, key)) {
-      logOpenFailure("open失败!", path);
-      return false;
-    }
-  }
-  return true;
+  if (m_imuserDb.openForRead(folder + kImuserFile, key) &&
+      m_imsgDb.openForRead(folder + kImsgFile, key))
+    return true;
+  logRefusal();
+  return false;
 }
 
 void zuj_plugin::closeConnections() {
@@ -494,12 +493,10 @@ void zuj_plugin::log(enlogLvl level, const char* format, ...) {
   m_slot->loglog(level, imsdk::enlogm_zuj, kLogTag, "%s", text);
 }
 
-void zuj_plugin::logOpenFailure(const char* what, const std::string& path) {
-  if (m_slot == nullptr) return;
+void zuj_plugin::logRefusal() {
   const std::string refusal = imsdk::ownerOnly::lastRefusal();
-  if (!refusal.empty())
+  if (m_slot != nullptr && !refusal.empty())
     m_slot->loglog(imsdk::enlog_err, imsdk::enlogm_zuj, "file", "refused %s", refusal.c_str());
-  m_slot->loglog(imsdk::enlog_err, imsdk::enlogm_comm, kLogTag, "%s %s", what, path.c_str());
 }
 
 void zuj_plugin::logAs(const char* tag, enlogLvl level, const char* format, ...) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,8 +90,7 @@ TEST(DbUtilsLinks, ALinkOnADatabasesPathIsNeverFollowed) {
   for (const linked& l : kLinked) {
     SCOPED_TRACE(l.name);
     if (l.needsOtherUid && geteuid() != 0) {
-      std::printf("skipped (no second account to play without root): %s
-", l.name);
+      std::printf("skipped (no second account to play without root): %s\n", l.name);
       continue;
     }
     dbtest::TempDir dir, out;

@@ -136,7 +136,7 @@ TEST_F(ZujDb, AFifoAtTheDatabaseIsRefusedNeverWaitedFor) {
     m_plugin.isNeedUpdataPluginDb();
     const bool opened = m_plugin.initDbs(true);
     const bool said = m_slot.logged("refused " + zujPath() + ": not a regular file") != 0 &&
-                      m_slot.logged("open失败! " + zujPath()) != 0;
+                      m_slot.logged("open失败!") != 0;
     _exit(opened ? 3 : said ? 0 : 4);
   }
   int status = 0;
@@ -215,12 +215,17 @@ TEST_F(ZujDb, AFailedConversionIsLoggedAndNotTriedAgain) {
   m_plugin.setNeedRekey(m_folder);
   EXPECT_FALSE(m_plugin.initDbs(true));
   EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
+  // The refusal with its path and why, then the plug-in's own line.
   std::vector<zujtest::logLine> lines = m_slot.log();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1].text, "加密失败!");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].text, "refused " + zujPath() + ": not a regular file");
   EXPECT_EQ(lines[1].level, imsdk::enlog_err);
-  EXPECT_EQ(lines[1].model, imsdk::enlogm_comm);
-  EXPECT_EQ(lines[1].tag, "other");
+  EXPECT_EQ(lines[1].model, imsdk::enlogm_zuj);
+  EXPECT_EQ(lines[1].tag, "file");
+  EXPECT_EQ(lines[2].text, "加密失败!");
+  EXPECT_EQ(lines[2].level, imsdk::enlog_err);
+  EXPECT_EQ(lines[2].model, imsdk::enlogm_comm);
+  EXPECT_EQ(lines[2].tag, "other");
   EXPECT_FALSE(m_plugin.getDbUtils()->isOpen());
 
   m_slot.drain();
@@ -234,11 +239,13 @@ TEST_F(ZujDb, AnOpenFailureIsLogged) {
   ASSERT_EQ(mkdir(zujPath().c_str(), 0700), 0);
   EXPECT_FALSE(m_plugin.initDbs(true));
   std::vector<zujtest::logLine> lines = m_slot.log();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1].text, "open失败!");
-  EXPECT_EQ(lines[1].level, imsdk::enlog_err);
-  EXPECT_EQ(lines[1].model, imsdk::enlogm_comm);
-  EXPECT_EQ(lines[1].tag, "other");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].text, "refused " + zujPath() + ": not a regular file");
+  EXPECT_EQ(lines[1].model, imsdk::enlogm_zuj);
+  EXPECT_EQ(lines[2].text, "open失败!");
+  EXPECT_EQ(lines[2].level, imsdk::enlog_err);
+  EXPECT_EQ(lines[2].model, imsdk::enlogm_comm);
+  EXPECT_EQ(lines[2].tag, "other");
 }
 
 TEST_F(ZujDb, AMissingHostFileFailsAndIsNotCreated) {
