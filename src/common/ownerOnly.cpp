@@ -40,7 +40,7 @@ struct keptLine {
 // called while it is held.
 struct ownerState {
   std::mutex lock;
-  std::string root;            // ends in "/"; empty while none is held
+  std::string root;             // ends in "/"; empty while none is held
   std::atomic<int> rootFd{-1};  // set once, never closed
   std::string lastReported;
   std::vector<keptLine> kept;  // while no reporter is set
@@ -239,7 +239,8 @@ int trustedFolder(const std::string& path, bool make) {
       }
       continue;
     }
-    dir.reset(openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    dir.reset(
+        openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.get() < 0) return errno == ENOTDIR ? refusedFd(at, "not a folder", ENOTDIR) : -1;
     if (fstat(dir.get(), &st) != 0) return -1;
     const char* problem = openToOthers(st);

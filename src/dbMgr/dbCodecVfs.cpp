@@ -32,7 +32,7 @@ struct CodecFile {
   int kind;
   const char* zName;  // SQLite keeps the name alive until close
   int flags;
-  bool broken;  // the underlying file could not be reopened after a rekey
+  bool broken;   // the underlying file could not be reopened after a rekey
   int folderFd;  // main database: its walked folder, where its journal opens
   CryptKey key;
   CryptBlock* crypt;       // null: no transform
@@ -448,8 +448,8 @@ void registerVfs() {
     return;
   g_nextOpen = real->xGetSystemCall(real, "open");
   if (g_nextOpen == nullptr ||
-      real->xSetSystemCall(real, "open", reinterpret_cast<sqlite3_syscall_ptr>(&checkedOpen)) !=
-          SQLITE_OK)
+      real->xSetSystemCall(real, "open",
+                           reinterpret_cast<sqlite3_syscall_ptr>(&checkedOpen)) != SQLITE_OK)
     return;
   g_realVfs = real;
   // The address makes the name unique per library that carries this code.

@@ -2,10 +2,10 @@
 // standard output that nobody reads, a callback that does not keep up
 // (what waits for it keeps its bound, and a stop hands it a bounded tail);
 // and two clients of one root share its day file without tearing a line.
+#include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -399,7 +399,8 @@ const plantedRoot kPlantedRoots[] = {
               chown((pub + "/imsys.db").c_str(), kOtherUid, kOtherUid) == 0 &&
               chown(pub.c_str(), kOtherUid, kOtherUid) == 0;
      },
-     false, [](const std::string& r) { return "refused " + r + "public: owned by another user"; },
+     false,
+     [](const std::string& r) { return "refused " + r + "public: owned by another user"; },
      nullptr},
     {"a link at public/", false,
      [](const std::string& r, const std::string& out) {
@@ -492,7 +493,8 @@ struct hostRun {
 
 hostRun runRootCheckHost(const std::string& root) {
   hostRun run;
-  imtest::childProcess host({IMTEST_ROOT_CHECK_HOST, root}, imtest::childProcess::linesOnStdout);
+  imtest::childProcess host({IMTEST_ROOT_CHECK_HOST, root},
+                            imtest::childProcess::linesOnStdout);
   if (!host.started()) return run;
   const bool drained = host.drain(kHangMs);
   int status = 0;
@@ -532,7 +534,8 @@ TEST(RootCheck, WhatIsNotTheUsersIsNeitherUsedNorWaitedFor) {
     for (const char* client : {"first", "second"})
       EXPECT_EQ(run.client(client) != 0, p.starts) << client;
     EXPECT_TRUE(run.said("done"));
-    if (p.logged != nullptr) EXPECT_TRUE(run.said(p.logged(root.path()))) << p.logged(root.path());
+    if (p.logged != nullptr)
+      EXPECT_TRUE(run.said(p.logged(root.path()))) << p.logged(root.path());
     EXPECT_EQ(entriesOf(outside.path()), before);
     if (!p.starts) EXPECT_EQ(entriesOf(root.path() + "public/imsys.db"), settingsBefore);
     if (p.stays != nullptr) {
@@ -572,7 +575,9 @@ const rootPlace kRootPlaces[] = {
      },
      true, nullptr, [](const std::string& b) { return b + "r"; }},
     {"a 0700 root in a folder another account can write, not sticky", true,
-     [](const std::string& b) { return chmod(b.c_str(), 0777) == 0 ? madeFolder(b + "r", 0700) : ""; },
+     [](const std::string& b) {
+       return chmod(b.c_str(), 0777) == 0 ? madeFolder(b + "r", 0700) : "";
+     },
      false,
      [](const std::string& b) {
        return "refused " + b.substr(0, b.size() - 1) +
@@ -601,7 +606,8 @@ const rootPlace kRootPlaces[] = {
                   ? b + "r/"
                   : "";
      },
-     false, [](const std::string& b) { return "refused " + b + "r: a link another account made"; },
+     false,
+     [](const std::string& b) { return "refused " + b + "r: a link another account made"; },
      nullptr},
 };
 
@@ -616,7 +622,8 @@ class exchanger {
     if (m_pid != 0) return;
     if (setgid(kOtherUid) != 0 || setuid(kOtherUid) != 0) _exit(1);
     for (long i = 0; i < 50000000L; ++i)
-      syscall(SYS_renameat2, AT_FDCWD, what.c_str(), AT_FDCWD, theirs.c_str(), 2 /* exchange */);
+      syscall(SYS_renameat2, AT_FDCWD, what.c_str(), AT_FDCWD, theirs.c_str(),
+              2 /* exchange */);
     _exit(0);
   }
   ~exchanger() {
@@ -643,8 +650,9 @@ std::string readableByOthers(const std::string& dir) {
         if (!S_ISREG(st->st_mode) || st->st_uid != geteuid()) return 0;
         const std::string path(f);
         struct stat folder;
-        const bool othersFolder = lstat(path.substr(0, path.rfind('/')).c_str(), &folder) == 0 &&
-                                  folder.st_uid != geteuid();
+        const bool othersFolder =
+            lstat(path.substr(0, path.rfind('/')).c_str(), &folder) == 0 &&
+            folder.st_uid != geteuid();
         if ((st->st_mode & 044) != 0 || othersFolder) nftwState().push_back(path);
         return 0;
       },
@@ -682,7 +690,8 @@ TEST(RootCheck, TheRootIsTheUsersBeforeAnythingUnderItIsUsed) {
     }
     ASSERT_TRUE(run.ended) << "initClient or uninitClient did not return";
     EXPECT_EQ(run.client("first") != 0, p.starts);
-    if (p.refused != nullptr) EXPECT_TRUE(run.said(p.refused(base.path()))) << p.refused(base.path());
+    if (p.refused != nullptr)
+      EXPECT_TRUE(run.said(p.refused(base.path()))) << p.refused(base.path());
     EXPECT_EQ(readableByOthers(base.path()), "");
   }
 }

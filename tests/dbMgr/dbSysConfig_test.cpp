@@ -170,8 +170,8 @@ TEST_F(SysConfigTest, PassPhraseIsTheKeyFilesElseTheBuiltInOne) {
       {"the longest phrase", std::string(1024, 'p') + "\n", std::string(1024, 'p')},
       // Blanks go before the length is judged, however many and with no
       // line end after them.
-      {"the longest phrase, many blanks and no line end", std::string(1024, 'p') +
-           std::string(200, ' '), std::string(1024, 'p')},
+      {"the longest phrase, many blanks and no line end",
+       std::string(1024, 'p') + std::string(200, ' '), std::string(1024, 'p')},
       // Refused: an empty text, never the built-in phrase nor an empty one.
       {"an empty file", "", ""},
       {"an empty first line", "\nsecond\n", ""},
