@@ -61,6 +61,7 @@ struct pendingOpen {
   const char* name;  // the name the default VFS opens
   int folderFd;      // >= 0: the walked folder that holds it (a journal's)
   int walkedFolder;  // receives the folder walked to it (-1: none)
+  bool made;         // checkedOpen made the open
 };
 thread_local pendingOpen* t_pending = nullptr;
 // The system call "open" the default VFS had before checkedOpen.
@@ -329,6 +330,7 @@ int checkedOpen(const char* path, int flags, int mode) {
   pendingOpen* p = t_pending;
   if (p == nullptr || path == nullptr || strcmp(path, p->name) != 0)
     return reinterpret_cast<int (*)(const char*, int, int)>(g_nextOpen)(path, flags, mode);
+  p->made = true;
   if (p->folderFd >= 0) {
     const char* slash = strrchr(path, '/');
     return ownerOnly::openIn(p->folderFd, slash != nullptr ? slash + 1 : path, path, flags);
@@ -347,9 +349,13 @@ std::string rekeyCopyOf(const char* dbPath) { return std::string(dbPath) + kReke
 
 // Opens the default VFS's file of f at zName through checkedOpen. A
 // journal opens in the folder its database was walked to; a main database
-// keeps the folder it was walked to.
+// keeps the folder it was walked to. SQLite may instead take a descriptor
+// it kept of that very file (one its earlier, checked, open made, kept
+// while another connection held a lock); a file not opened through
+// checkedOpen must pass the walk's check as it stands at the name, or it
+// is closed again (SQLITE_CANTOPEN).
 int openReal(CodecFile* f, const char* zName, int flags, int* pOutFlags) {
-  pendingOpen pending{zName, -1, -1};
+  pendingOpen pending{zName, -1, -1, false};
   if (zName != nullptr && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0) {
     sqlite3_file* db = sqlite3_database_file_object(zName);
     if (db != nullptr && db->pMethods == &g_codecIo) pending.folderFd = asCodec(db)->folderFd;
@@ -357,6 +363,11 @@ int openReal(CodecFile* f, const char* zName, int flags, int* pOutFlags) {
   t_pending = zName != nullptr ? &pending : nullptr;
   int rc = g_realVfs->xOpen(g_realVfs, zName, f->real, flags, pOutFlags);
   t_pending = nullptr;
+  if (rc == SQLITE_OK && zName != nullptr && !pending.made && !ownerOnly::narrow(zName)) {
+    if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);
+    f->real->pMethods = nullptr;
+    rc = SQLITE_CANTOPEN;
+  }
   if (rc == SQLITE_OK && f->kind == eKindDb && pending.walkedFolder >= 0) {
     if (f->folderFd >= 0) close(f->folderFd);
     f->folderFd = pending.walkedFolder;
@@ -441,15 +452,17 @@ int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
 void registerVfs() {
   if (sqlite3_initialize() != SQLITE_OK) return;
   sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
-  // Without a replaceable system call "open" no file could be opened
-  // checked: no file is opened at all.
-  if (real == nullptr || real->iVersion < 3 || real->xGetSystemCall == nullptr ||
-      real->xSetSystemCall == nullptr)
+  // The system call is replaced in SQLite's own file layer, which the
+  // default VFS is or ends in (another shim may stand between). Without a
+  // replaceable "open" no file could be opened checked: none is opened.
+  sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+  if (real == nullptr || unix == nullptr || unix->iVersion < 3 ||
+      unix->xGetSystemCall == nullptr || unix->xSetSystemCall == nullptr)
     return;
-  g_nextOpen = real->xGetSystemCall(real, "open");
+  g_nextOpen = unix->xGetSystemCall(unix, "open");
   if (g_nextOpen == nullptr ||
-      real->xSetSystemCall(real, "open",
-                           reinterpret_cast<sqlite3_syscall_ptr>(&checkedOpen)) != SQLITE_OK)
+      unix->xSetSystemCall(unix, "open", reinterpret_cast<sqlite3_syscall_ptr>(&checkedOpen)) !=
+          SQLITE_OK)
     return;
   g_realVfs = real;
   // The address makes the name unique per library that carries this code.
