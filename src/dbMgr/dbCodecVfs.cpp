@@ -461,8 +461,8 @@ void registerVfs() {
     return;
   g_nextOpen = unix->xGetSystemCall(unix, "open");
   if (g_nextOpen == nullptr ||
-      unix->xSetSystemCall(unix, "open", reinterpret_cast<sqlite3_syscall_ptr>(&checkedOpen)) !=
-          SQLITE_OK)
+      unix->xSetSystemCall(unix, "open",
+                           reinterpret_cast<sqlite3_syscall_ptr>(&checkedOpen)) != SQLITE_OK)
     return;
   g_realVfs = real;
   // The address makes the name unique per library that carries this code.

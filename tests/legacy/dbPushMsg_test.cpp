@@ -196,7 +196,8 @@ TEST(olderCoreOpens, ALinkOnADatabasesPathIsNeverFollowed) {
     ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
     paths.push_back(dir.file("db/push.db"));
   } else {
-    std::printf("skipped (no second account to play without root): another account's folder\n");
+    std::printf(
+        "skipped (no second account to play without root): another account's folder\n");
   }
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
