@@ -494,6 +494,15 @@ FILE* ownerOnly::fopen(const std::string& path, const char* mode) {
   return f;
 }
 
+int ownerOnly::openFolder(const std::string& path) {
+  t_refusal[0] = '\0';
+  const walkPlan plan = planOf(path);
+  if (plan.parts.empty()) return openBase(plan, false);
+  heldFd dir(openParent(plan, false));
+  if (dir.get() < 0) return -1;
+  return openFolderAt(dir.get(), plan.parts.back(), pathOf(plan), false);
+}
+
 bool ownerOnly::folder(const std::string& path) {
   t_refusal[0] = '\0';
   if (path.empty()) return false;

@@ -89,6 +89,10 @@ class IM_TAKEN_BY_LEGACY ownerOnly {
   // The same as a stdio stream; mode is fopen's ("wb", "ab", "a+" ...; "r"
   // modes open without creating).
   static FILE* fopen(const std::string& path, const char* mode);
+  // A descriptor of the folder at path, walked and checked as open() walks
+  // a file's folders (nothing is made); -1 (errno set) on failure or
+  // refusal. The caller closes it.
+  static int openFolder(const std::string& path);
   // Makes path a folder: every missing folder on the way is created with
   // kFolderMode, and the last one, when it existed, is narrowed. False
   // when a folder could not be made or something is refused on the way.
