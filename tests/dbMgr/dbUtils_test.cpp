@@ -66,9 +66,13 @@ TEST(DbUtilsLinks, ALinkOnADatabasesPathIsNeverFollowed) {
     std::string (*plant)(const std::string& dir, const std::string& out);
   };
   static const linked kLinked[] = {
-      {"a link at the file, to a file of the user's", false,
+      {"a link at the file, to a database of the user's", false,
        [](const std::string& dir, const std::string& out) {
-         dbtest::writeFile(out + "/target", "the user's own bytes");
+         dbUtils target;
+         if (!target.open((out + "/target").c_str(), "") ||
+             !target.excuteNonQuery("create table mine(a)"))
+           return std::string();
+         target.close();
          return symlink((out + "/target").c_str(), (dir + "/imuser.db").c_str()) == 0
                     ? dir + "/imuser.db"
                     : "";
@@ -98,7 +102,7 @@ TEST(DbUtilsLinks, ALinkOnADatabasesPathIsNeverFollowed) {
     ASSERT_FALSE(path.empty());
     const std::string before = dbtest::readFile(out.file("target"));
     dbUtils db;
-    const bool used = db.open(path.c_str(), "key") && db.excuteNonQuery("create table t(a)");
+    const bool used = db.open(path.c_str(), "") && db.excuteNonQuery("create table t(a)");
     EXPECT_FALSE(used);
     db.close();
     EXPECT_EQ(dbtest::readFile(out.file("target")), before);
