@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,9 +35,13 @@ std::string durableFile::folderOf(const std::string& path) {
 }
 
 bool durableFile::sync(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened for the sync alone: nothing is read or written through it, so
+  // it is not walked; never through a link, never waiting on a FIFO.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
   if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
+  struct stat st;
+  bool ok =
+      fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && ::fsync(fd) == 0;
   ::close(fd);
   return ok;
 }

@@ -24,7 +24,8 @@ class durableFile {
   // cannot be synced after the rename is not reported: the new content is
   // in place by then and the caller cannot undo it.
   static bool replace(const std::string& tmp, const std::string& target);
-  // fsync of a file or folder; false when it cannot be opened or synced.
+  // fsync of a file or folder (opened non-blocking, never through a link);
+  // false when it cannot be opened or synced.
   static bool sync(const std::string& path);
   // The folder holding path: "." for a bare name, "/" for a file at the
   // root.

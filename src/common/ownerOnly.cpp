@@ -1,16 +1,21 @@
-// ownerOnly: folders and files walked from the root's descriptor, used only
-// when they are the user's, 0700/0600 and narrowed when opened.
+// ownerOnly: the root checked and held as a descriptor; folders and files
+// walked from it, used only when they are the user's, 0700/0600 and
+// narrowed when opened.
 #include "common/ownerOnly.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "common/processWide.h"
@@ -20,14 +25,26 @@ namespace imsdk {
 namespace {
 
 const mode_t kOthers = 077;
+// Links followed while the root's folders are resolved, as the kernel's.
+const int kMaxLinks = 40;
 
-// The root and the last refusal reported. Process-wide: a client's threads
+// A line reported before any reporter was set.
+struct keptLine {
+  bool refused;
+  std::string path;
+  std::string what;
+};
+
+// The root held and the lines reported. Process-wide: a client's threads
 // may open files while the process exits. Its lock is a leaf: nothing is
 // called while it is held.
 struct ownerState {
   std::mutex lock;
-  std::string root;
+  std::string root;             // ends in "/"; empty while none is held
+  std::atomic<int> rootFd{-1};  // set once, never closed
   std::string lastReported;
+  std::vector<keptLine> kept;  // while no reporter is set
+  size_t keptDropped = 0;
   std::atomic<ownerOnly::reporter> report{nullptr};
 };
 
@@ -61,17 +78,41 @@ class heldFd {
   int m_fd;
 };
 
-// Hands a line to the reporter unless it repeats the last one.
+// Writes a line to standard error when it takes it at once: the process's
+// own, which the engine never waits for.
+void toStandardError(bool refused, const std::string& path, const std::string& what) {
+  const std::string line =
+      std::string("<file> ") + (refused ? "refused " : "") + path + ": " + what + "\n";
+  struct pollfd out = {STDERR_FILENO, POLLOUT, 0};
+  if (line.size() > PIPE_BUF || poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return;
+  const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+  (void)written;
+}
+
+// Hands a line to the reporter unless it repeats the last one; while there
+// is none, keeps it for the first one and shows it on standard error (a
+// process that never makes a log sink - the older core alone - sees it
+// there).
 void report(bool refused, const std::string& path, const std::string& what) {
   ownerState& s = state();
-  const std::string line = path + ": " + what;
+  ownerOnly::reporter r = nullptr;
   {
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.lastReported == line) return;
-    s.lastReported = line;
+    r = s.report.load();
+    if (r == nullptr && s.kept.size() < ownerOnly::kKeptLines) {
+      s.kept.push_back(keptLine{refused, path, what});
+    } else if (r == nullptr) {
+      ++s.keptDropped;
+    } else {
+      const std::string line = path + ": " + what;
+      if (s.lastReported == line) return;
+      s.lastReported = line;
+    }
   }
-  ownerOnly::reporter r = s.report.load();
-  if (r != nullptr) r(refused, path, what);
+  if (r != nullptr)
+    r(refused, path, what);
+  else
+    toStandardError(refused, path, what);
 }
 
 // Records and reports a refusal; errno is err afterwards. Always false.
@@ -82,12 +123,29 @@ bool refuse(const std::string& path, const char* reason, int err) {
   return false;
 }
 
+// refuse() for a function that answers with a descriptor: always -1.
+int refusedFd(const std::string& path, const char* reason, int err) {
+  refuse(path, reason, err);
+  return -1;
+}
+
 // Why st is not the user's folder (or regular file); null when it is.
 const char* problemOf(const struct stat& st, bool wantFolder) {
   if (S_ISLNK(st.st_mode)) return "a link";
   if (wantFolder && !S_ISDIR(st.st_mode)) return "not a folder";
   if (!wantFolder && !S_ISREG(st.st_mode)) return "not a regular file";
   if (st.st_uid != geteuid()) return "owned by another user";
+  return nullptr;
+}
+
+// Why a folder at or above the root is not closed to other accounts; null
+// when it belongs to the user or the system and only they may write it,
+// or when it is sticky (nobody may rename or remove what is not theirs).
+const char* openToOthers(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return "not a folder";
+  if (st.st_uid != geteuid() && st.st_uid != 0) return "owned by another user";
+  if ((st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0)
+    return "other accounts may write it and it is not sticky";
   return nullptr;
 }
 
@@ -116,11 +174,88 @@ bool narrowed(int fd, const struct stat& st) {
   return fchmod(fd, st.st_mode & 0700) == 0;
 }
 
+// The components of a path, in order ("" and "." left out).
+std::deque<std::string> componentsOf(const std::string& path) {
+  std::deque<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Opens a folder to resolve from ("/" or the current folder) and checks it.
+int trustedStart(const std::string& shown) {
+  heldFd dir(::open(shown == "/" ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st;
+  if (dir.get() < 0 || fstat(dir.get(), &st) != 0) return -1;
+  const char* problem = openToOthers(st);
+  if (problem != nullptr) return refusedFd(shown, problem, EPERM);
+  return dir.release();
+}
+
+// The folder at path, resolved one component at a time from "/" (or the
+// current folder), each folder on the way and the folder itself closed to
+// other accounts (openToOthers), a link followed only when the user or the
+// system made it. Missing folders are made 0700 when make is set. A
+// descriptor of it, or -1 (refusals reported).
+int trustedFolder(const std::string& path, bool make) {
+  const bool absolute = !path.empty() && path[0] == '/';
+  std::string shown = absolute ? "/" : "./";
+  heldFd dir(trustedStart(shown));
+  if (dir.get() < 0) return -1;
+  std::deque<std::string> todo = componentsOf(path);
+  int links = 0;
+  while (!todo.empty()) {
+    const std::string name = todo.front();
+    todo.pop_front();
+    const std::string at = shown + name;
+    struct stat st;
+    if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT || !make) return -1;
+      if (mkdirat(dir.get(), name.c_str(), static_cast<mode_t>(ownerOnly::kFolderMode)) != 0 &&
+          errno != EEXIST)
+        return -1;
+      if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (st.st_uid != geteuid() && st.st_uid != 0)
+        return refusedFd(at, "a link another account made", ELOOP);
+      if (++links > kMaxLinks) return refusedFd(at, "too many links", ELOOP);
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(dir.get(), name.c_str(), target, sizeof(target) - 1);
+      if (n <= 0) return -1;
+      target[n] = '\0';
+      std::deque<std::string> more = componentsOf(target);
+      todo.insert(todo.begin(), more.begin(), more.end());
+      if (target[0] == '/') {
+        shown = "/";
+        dir.reset(trustedStart(shown));
+        if (dir.get() < 0) return -1;
+      }
+      continue;
+    }
+    dir.reset(
+        openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) return errno == ENOTDIR ? refusedFd(at, "not a folder", ENOTDIR) : -1;
+    if (fstat(dir.get(), &st) != 0) return -1;
+    const char* problem = openToOthers(st);
+    if (problem != nullptr) return refusedFd(at, problem, EPERM);
+    shown = at + "/";
+  }
+  return dir.release();
+}
+
 // A path as the folder it starts from (the root, or for a path outside it
 // the folder of its last component) and the components below that.
 struct walkPlan {
   std::string base;
   std::vector<std::string> parts;
+  bool underRoot = false;
   bool ok = true;  // false: a ".." would leave the base
 };
 
@@ -130,6 +265,7 @@ walkPlan planOf(const std::string& path) {
   std::string rest;
   if (!root.empty() && path.compare(0, root.size(), root) == 0) {
     plan.base = root;
+    plan.underRoot = true;
     rest = path.substr(root.size());
   } else {
     std::string trimmed = path;
@@ -138,16 +274,18 @@ walkPlan planOf(const std::string& path) {
     plan.base = slash == std::string::npos ? "." : trimmed.substr(0, slash + 1);
     rest = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
   }
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find('/', start);
-    if (end == std::string::npos) end = rest.size();
-    const std::string part = rest.substr(start, end - start);
+  for (std::string& part : componentsOf(rest)) {
     if (part == "..") plan.ok = false;
-    if (!part.empty() && part != ".") plan.parts.push_back(part);
-    start = end + 1;
+    plan.parts.push_back(std::move(part));
   }
   return plan;
+}
+
+// A descriptor of the folder plan starts from: the root's, duplicated, or
+// the folder outside the root, checked as the root is.
+int openBase(const walkPlan& plan, bool make) {
+  if (plan.underRoot) return fcntl(state().rootFd.load(), F_DUPFD_CLOEXEC, 0);
+  return trustedFolder(plan.base, make);
 }
 
 // Opens (making it when make is set) the folder name in dir, checked.
@@ -177,7 +315,7 @@ int openParent(const walkPlan& plan, bool make) {
     refuse(plan.base, "a path that leaves its folder", EPERM);
     return -1;
   }
-  heldFd dir(::open(plan.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  heldFd dir(openBase(plan, make));
   if (dir.get() < 0) return -1;
   std::string path = plan.base;
   for (size_t i = 0; i + 1 < plan.parts.size(); ++i) {
@@ -196,20 +334,6 @@ std::string pathOf(const walkPlan& plan) {
   return path;
 }
 
-// Makes the missing folders of base (the root, or the folder of a path
-// outside it), 0700, as the host would.
-bool makeOutside(const std::string& base) {
-  for (size_t i = 1; i <= base.size(); ++i) {
-    if (i < base.size() && base[i] != '/') continue;
-    const std::string prefix = base.substr(0, i);
-    if (prefix.back() == '/' || access(prefix.c_str(), F_OK) == 0) continue;
-    if (mkdir(prefix.c_str(), static_cast<mode_t>(ownerOnly::kFolderMode)) != 0 &&
-        errno != EEXIST)
-      return false;
-  }
-  return true;
-}
-
 // The open(2) flags of an fopen mode; -1 for a mode fopen would refuse.
 int flagsOf(const char* mode) {
   if (mode == nullptr) return -1;
@@ -224,10 +348,24 @@ int flagsOf(const char* mode) {
 
 }  // namespace
 
-void ownerOnly::setRoot(const std::string& root) {
+bool ownerOnly::setRoot(const std::string& root) {
   ownerState& s = state();
+  if (s.rootFd.load() >= 0) return true;
+  if (root.empty()) return false;
+  const std::string folder = root.back() == '/' ? root : root + "/";
+  heldFd fd(trustedFolder(folder, true));
+  if (fd.get() < 0) {
+    // A failure that names no folder (a missing one that could not be
+    // made, an error) is reported for the root as a whole.
+    if (t_refusal[0] == '\0') refuse(folder, strerror(errno), errno);
+    return false;
+  }
   std::lock_guard<std::mutex> guard(s.lock);
-  if (s.root.empty() && !root.empty()) s.root = root.back() == '/' ? root : root + "/";
+  if (s.rootFd.load() < 0) {
+    s.root = folder;
+    s.rootFd.store(fd.release());
+  }
+  return true;
 }
 
 std::string ownerOnly::root() {
@@ -236,7 +374,23 @@ std::string ownerOnly::root() {
   return s.root;
 }
 
-void ownerOnly::setReporter(reporter r) { state().report.store(r); }
+void ownerOnly::setReporter(reporter r) {
+  ownerState& s = state();
+  std::vector<keptLine> kept;
+  size_t dropped = 0;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.report.store(r);
+    s.lastReported.clear();
+    if (r == nullptr) return;
+    kept.swap(s.kept);
+    std::swap(dropped, s.keptDropped);
+  }
+  for (const keptLine& line : kept) r(line.refused, line.path, line.what);
+  if (dropped != 0)
+    r(true, "file checks",
+      std::to_string(dropped) + " more lines reported before the log existed were dropped");
+}
 
 void ownerOnly::note(bool refused, const std::string& path, const std::string& what) {
   report(refused, path, what);
@@ -269,43 +423,36 @@ bool ownerOnly::narrow(const std::string& path) {
   return fstat(fd.get(), &st) == 0 && narrowed(fd.get(), st);
 }
 
-bool ownerOnly::narrowBesideOpened(const std::string& path) {
-  t_refusal[0] = '\0';
-  const size_t slash = path.rfind('/');
-  struct stat st;
-  // No other account may write the folder: it holds nothing of theirs.
-  const bool folderClosed = slash != std::string::npos && slash != 0 &&
-                            lstat(path.substr(0, slash).c_str(), &st) == 0 &&
-                            problemOf(st, true) == nullptr && (st.st_mode & 022) == 0;
-  if (folderClosed) {
-    if (lstat(path.c_str(), &st) != 0) {
-      if (errno == ENOENT) return true;
-    } else if (problemOf(st, false) == nullptr && (st.st_mode & kOthers) == 0) {
-      return true;
-    }
-  }
-  return narrow(path);
-}
-
-int ownerOnly::open(const std::string& path, int flags) {
+bool ownerOnly::removeOwn(const std::string& path) {
   t_refusal[0] = '\0';
   const walkPlan plan = planOf(path);
-  if (plan.parts.empty()) {
-    errno = EISDIR;
+  if (plan.parts.empty()) return false;
+  heldFd dir(openParent(plan, false));
+  if (dir.get() < 0) return errno == ENOENT;
+  const char* name = plan.parts.back().c_str();
+  struct stat st;
+  if (fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  // What is not a regular file of the user's is not the engine's to remove.
+  if (problemOf(st, false) != nullptr) return true;
+  return unlinkat(dir.get(), name, 0) == 0 || errno == ENOENT;
+}
+
+int ownerOnly::openIn(int folderFd, const std::string& name, const std::string& path,
+                      int flags) {
+  t_refusal[0] = '\0';
+  if (folderFd < 0 || name.empty() || name.find('/') != std::string::npos || name == "..") {
+    errno = EINVAL;
     return -1;
   }
-  heldFd dir(openParent(plan, false));
-  if (dir.get() < 0) return -1;
   // Non-blocking, so that a FIFO never holds the open; no truncation before
   // the file is known to be the user's.
   const int opening = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  const char* name = plan.parts.back().c_str();
-  heldFd fd(openat(dir.get(), name, opening, static_cast<mode_t>(kFileMode)));
+  heldFd fd(openat(folderFd, name.c_str(), opening, static_cast<mode_t>(kFileMode)));
   if (fd.get() < 0) {
-    failedOpen(dir.get(), name, pathOf(plan), false, errno);
+    failedOpen(folderFd, name.c_str(), path, false, errno);
     return -1;
   }
-  if (!checked(fd.get(), pathOf(plan), false)) return -1;
+  if (!checked(fd.get(), path, false)) return -1;
   if ((flags & O_NONBLOCK) == 0 && fcntl(fd.get(), F_SETFL, opening & ~O_NONBLOCK) != 0)
     return -1;
   if ((flags & O_TRUNC) != 0 && (flags & O_ACCMODE) != O_RDONLY && ftruncate(fd.get(), 0) != 0)
@@ -314,6 +461,20 @@ int ownerOnly::open(const std::string& path, int flags) {
   // may have them.
   narrow(fd.get());
   return fd.release();
+}
+
+int ownerOnly::open(const std::string& path, int flags, int* folderFd) {
+  t_refusal[0] = '\0';
+  const walkPlan plan = planOf(path);
+  if (plan.parts.empty()) {
+    errno = EISDIR;
+    return -1;
+  }
+  heldFd dir(openParent(plan, false));
+  if (dir.get() < 0) return -1;
+  const int fd = openIn(dir.get(), plan.parts.back(), pathOf(plan), flags);
+  if (fd >= 0 && folderFd != nullptr) *folderFd = dir.release();
+  return fd;
 }
 
 FILE* ownerOnly::fopen(const std::string& path, const char* mode) {
@@ -333,16 +494,22 @@ FILE* ownerOnly::fopen(const std::string& path, const char* mode) {
   return f;
 }
 
+int ownerOnly::openFolder(const std::string& path) {
+  t_refusal[0] = '\0';
+  const walkPlan plan = planOf(path);
+  if (plan.parts.empty()) return openBase(plan, false);
+  heldFd dir(openParent(plan, false));
+  if (dir.get() < 0) return -1;
+  return openFolderAt(dir.get(), plan.parts.back(), pathOf(plan), false);
+}
+
 bool ownerOnly::folder(const std::string& path) {
   t_refusal[0] = '\0';
   if (path.empty()) return false;
   walkPlan plan = planOf(path);
-  // The folders down to the root (or, outside it, to the parent) are the
-  // host's: made as the host would, when missing.
-  if (!makeOutside(plan.base)) return false;
   if (plan.parts.empty()) {
-    // The root itself: the host's folder, taken as it is given.
-    heldFd top(::open(plan.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The root itself, or a folder outside it: checked as the root is.
+    heldFd top(openBase(plan, true));
     return top.get() >= 0;
   }
   heldFd dir(openParent(plan, true));

@@ -1,14 +1,24 @@
 // ownerOnly: the one place where the engine makes its folders and opens the
 // files it reads or writes, so that what it uses is the user's alone.
 //
-// A path under the root (setRoot) is walked from the root's descriptor,
-// one component at a time (openat with O_NOFOLLOW): every folder on the
-// way and the file itself must be a folder or a regular file owned by the
-// process's effective user. A link, a FIFO, a device, a socket or anything
-// another account owns is refused: it is never read, written, narrowed or
+// The root (setRoot) is the user's before anything under it is used: it
+// and every folder above it belong to the user or to the system and no
+// other account can write them, unless the folder is sticky (as the
+// system's shared temporary folder is), as a careful login server checks a
+// path; a link on the way is followed only when the user or the system
+// made it. The root is opened once, when it passes, and its descriptor is
+// kept for the process: every later walk starts there, so a root renamed
+// or exchanged afterwards changes nothing the engine opens.
+//
+// A path under the root is walked from that descriptor, one component at a
+// time (openat with O_NOFOLLOW): every folder on the way and the file
+// itself must be a folder or a regular file owned by the process's
+// effective user. A link, a FIFO, a device, a socket or anything another
+// account owns is refused: it is never read, written, narrowed or
 // followed, and nothing is swapped between the check and the use, since
 // the use is the descriptor that was checked. A path outside the root (a
-// file the host names) has only its last component checked so.
+// file the host names) has its folder checked as the root is and its last
+// component walked so.
 //
 // Whatever the process's umask, a folder made here is 0700 and a file
 // 0600, and a folder or file of the user's that exists with group or other
@@ -16,30 +26,50 @@
 //
 // A refusal sets errno (ELOOP for a link, EPERM otherwise), is kept for
 // the calling thread (lastRefusal) and goes to the reporter (setReporter),
-// which writes it to the day log at error level.
+// which writes it to the day log at error level. What is reported while no
+// reporter is set is kept (kKeptLines at most, then counted) and handed to
+// the first one set.
 #ifndef IMSDK_COMMON_OWNERONLY_H
 #define IMSDK_COMMON_OWNERONLY_H
 
 #include <cstdio>
 #include <string>
 
+#include "common/takenByLegacy.h"
+
+// The older core takes this class from libtorvane.so: one root, one
+// check and one log for every library of the process that links the
+// engine.
+#ifdef IM_LEGACY
+#pragma push_macro("imsdk")
+#undef imsdk
+#endif
 namespace imsdk {
 
-class ownerOnly {
+class IM_TAKEN_BY_LEGACY ownerOnly {
  public:
   static const unsigned kFolderMode = 0700;
   static const unsigned kFileMode = 0600;
 
+  // Lines reported before a reporter exists that are kept for it.
+  static const unsigned kKeptLines = 64;
+
   // Receives each refusal (refused true: the path and why) and each note
   // (refused false: what was taken from a file). Called on the calling
   // thread, with no lock of this class held; a line equal to the one
-  // reported just before it is not reported again.
+  // reported just before it to the same reporter is not reported again.
   typedef void (*reporter)(bool refused, const std::string& path, const std::string& what);
 
-  // The folder (ending in "/") under which every component is checked.
-  // Set once per process by the client manager; the first one stays.
-  static void setRoot(const std::string& root);
+  // Checks root (a folder, "/" added when missing; missing folders are made
+  // 0700, as the host would) as the header says and keeps its descriptor:
+  // every component under it is walked from there. The first root that
+  // passes stays for the process; true once one is held. A root that fails
+  // is reported (the folder and why) and tried again at the next call.
+  static bool setRoot(const std::string& root);
+  // The root held, ending in "/"; empty while none is.
   static std::string root();
+  // Sets the reporter, hands it the lines kept for it, and lets the next
+  // line through even when it repeats the last one reported.
   static void setReporter(reporter r);
   // Reports what was taken from path, or why it was not, without a secret
   // (refused true: at error level), as a refusal is reported.
@@ -49,10 +79,20 @@ class ownerOnly {
   // for a file it creates; a file that existed is narrowed. Never blocks
   // in the open (a FIFO is refused, not waited for); O_TRUNC truncates only
   // a file that passed the check. -1 (errno set) on failure or refusal.
-  static int open(const std::string& path, int flags);
+  // When folderFd is not null it receives a descriptor of the checked
+  // folder that holds the file (the caller closes it), for openIn.
+  static int open(const std::string& path, int flags, int* folderFd = nullptr);
+  // open() of name (one component) in a folder this process walked
+  // (folderFd from open), with the same checks and no walk; path is the
+  // whole path, for a refusal's report.
+  static int openIn(int folderFd, const std::string& name, const std::string& path, int flags);
   // The same as a stdio stream; mode is fopen's ("wb", "ab", "a+" ...; "r"
   // modes open without creating).
   static FILE* fopen(const std::string& path, const char* mode);
+  // A descriptor of the folder at path, walked and checked as open() walks
+  // a file's folders (nothing is made); -1 (errno set) on failure or
+  // refusal. The caller closes it.
+  static int openFolder(const std::string& path);
   // Makes path a folder: every missing folder on the way is created with
   // kFolderMode, and the last one, when it existed, is narrowed. False
   // when a folder could not be made or something is refused on the way.
@@ -64,19 +104,21 @@ class ownerOnly {
   // The same for an open descriptor; false for what is not a regular file
   // or folder of the user's.
   static bool narrow(int fd);
-  // narrow() for a file beside one this process opened through open() or
-  // narrow() (a journal beside an open database). When its folder is the
-  // user's and no other account may write it, nobody else can add or swap
-  // an entry there: the file is looked at by name, and a missing file or a
-  // regular file of the user's without group or other bits costs two
-  // lstat calls instead of a walk. Anything else goes through narrow().
-  static bool narrowBesideOpened(const std::string& path);
+  // Removes path when it is a regular file of the user's, through its
+  // walked folder (under the root: from the root's descriptor); anything
+  // else there (another account's file, a link, a folder) stays. True when
+  // no file of the user's is left at path.
+  static bool removeOwn(const std::string& path);
 
   // "<path>: <reason>" of this thread's last call when it refused
   // something, else empty.
   static std::string lastRefusal();
 };
 
+IM_TAKEN_INTO_LEGACY(ownerOnly)
 }  // namespace imsdk
+#ifdef IM_LEGACY
+#pragma pop_macro("imsdk")
+#endif
 
 #endif

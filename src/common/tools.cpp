@@ -5,6 +5,7 @@
 #include "common/lockLedger.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -91,7 +92,6 @@ bool copyOut(const std::string& s, char* buffer, size_t size) {
 // data reached the file.
 class StdFile {
  public:
-  StdFile(const char* path, const char* mode) : m_f(std::fopen(path, mode)) {}
   explicit StdFile(FILE* f) : m_f(f) {}
   ~StdFile() { close(); }
   StdFile(const StdFile&) = delete;
@@ -109,6 +109,21 @@ class StdFile {
  private:
   FILE* m_f;
 };
+
+// A file to read, opened without waiting (a FIFO is refused, never waited
+// for): under the root only a regular file of the user's, walked
+// (ownerOnly); elsewhere a regular file the host names. Null on failure.
+FILE* openToRead(const char* path) {
+  const std::string root = ownerOnly::root();
+  const bool underRoot = !root.empty() && std::strncmp(path, root.c_str(), root.size()) == 0;
+  const int fd = underRoot ? ownerOnly::open(path, O_RDONLY)
+                           : ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (f == nullptr) ::close(fd);
+  return f;
+}
 
 // Byte size of an open file from its end position, rewound; -1 on failure.
 int64 sizeOf(FILE* f) {
@@ -387,7 +402,7 @@ bool tools::createDir(const char* path) { return path != nullptr && ownerOnly::f
 
 bool tools::copyFile(const char* source, const char* target) {
   if (source == nullptr || target == nullptr) return false;
-  StdFile in(source, "rb");
+  StdFile in(openToRead(source));
   if (!in.ok()) return false;
   // Opening the source itself for writing would truncate it before the copy.
   if (sameFile(source, target)) return false;
@@ -411,7 +426,7 @@ bool tools::copyFile(const char* source, const char* target) {
 
 int64 tools::getFileSize(const char* path) {
   if (path == nullptr) return -1;
-  StdFile f(path, "rb");
+  StdFile f(openToRead(path));
   if (!f.ok()) return -1;
   return sizeOf(f.get());
 }

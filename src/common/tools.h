@@ -132,11 +132,14 @@ class tools {
   // creation.
   static bool createDir(const char* path);
   // Copies source to target (created or truncated, the user's alone:
-  // ownerOnly::fopen). On any read, write or close failure the target is
-  // removed and the result is false. A target naming the source file
-  // itself is refused and left untouched.
+  // ownerOnly::fopen). The source is opened without waiting and must be a
+  // regular file (under the root: one of the user's, walked by ownerOnly).
+  // On any read, write or close failure the target is removed and the
+  // result is false. A target naming the source file itself is refused and
+  // left untouched.
   static bool copyFile(const char* source, const char* target);
-  // Size in bytes; -1 when the file cannot be opened.
+  // Size in bytes; -1 when the file cannot be opened as copyFile opens its
+  // source.
   static int64 getFileSize(const char* path);
   // Writes len bytes to path (created or truncated, the user's alone). True
   // only when every byte was written and the file closed cleanly.

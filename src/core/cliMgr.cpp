@@ -24,6 +24,7 @@ namespace {
 struct managerRoot {
   CLocker once;
   std::string path;
+  bool made = false;  // the root passed its check and its folders are made
 };
 
 // Process-wide: a host thread may still call in (an uninitClient racing
@@ -210,16 +211,20 @@ void cliMgr::clear() {
 void cliMgr::setRootPath(std::string& path) {
   // Two clients may start at once; the first path stays. The path is read
   // without the lock: it is written once, before any client exists.
-  CLockHelper guard(&processWide<managerRoot>().once, true);
-  if (!g_rooPath.empty()) return;
-  g_rooPath = textCodingIn(path.c_str());
-  // Every folder and file below the root is walked from it and checked.
-  ownerOnly::setRoot(g_rooPath);
+  managerRoot& root = processWide<managerRoot>();
+  CLockHelper guard(&root.once, true);
+  if (g_rooPath.empty()) g_rooPath = textCodingIn(path.c_str());
+  if (root.made) return;
+  // Nothing under the root is made or opened before the root is the
+  // user's (ownerOnly::setRoot, which reports why not); a root refused is
+  // checked again at the next call.
+  if (!ownerOnly::setRoot(g_rooPath)) return;
   // "public/" first: one left wider by an earlier build is narrowed too.
   tools::createDir((g_rooPath + "public").c_str());
   tools::createDir((g_rooPath + "public/temp").c_str());
   tools::createDir((g_rooPath + "public/head").c_str());
   tools::createDir((g_rooPath + "public/coreDump").c_str());
+  root.made = true;
   logic_setConfig(nullptr, cfg_rootpath, &g_rooPath);
 }
 

@@ -178,9 +178,7 @@ pcLogSink::pcLogSink(const std::string& rootPath) : m_folder(textCodingIn(rootPa
   tm today = getSystime();
   clearLogFile(&today, 0);
   m_folder += "public/";
-  // Old day files go only from a folder of the user's: never through a link
-  // or from another account's folder.
-  if (ownerOnly::narrow(m_folder)) clearLogFile(&today, kKeptDays);
+  clearLogFile(&today, kKeptDays);
   m_dayFiles = std::make_unique<logWriter>(std::make_unique<dayFiles>(m_folder, today),
                                            kDayFileQueuedBytes);
   m_console = std::make_unique<logWriter>(std::make_unique<console>());
@@ -225,7 +223,10 @@ void pcLogSink::clearLogFile(tm* from, int days) {
   for (int i = 0; i < kClearedDays; i++, t -= kDaySeconds) {
     tm date{};
     if (localtime_r(&t, &date) == nullptr) return;
-    unlink(dayFile(date).c_str());
+    // Only the engine's own: a regular file of the user's, through the
+    // walked folder (the root's descriptor), never another account's file
+    // of the same name.
+    ownerOnly::removeOwn(dayFile(date));
   }
 }
 

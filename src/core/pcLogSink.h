@@ -36,7 +36,8 @@ class pcLogSink : public IlogSink {
   // The current local time.
   tm getSystime();
   // Removes the day files of five dates, going back from the date days
-  // days before from.
+  // days before from: only regular files of the user's, through the
+  // walked folder (ownerOnly::removeOwn); anything else of that name stays.
   void clearLogFile(tm* from, int days);
   // The folder of the day files (root path + "public/").
   const std::string& folder() const { return m_folder; }

@@ -95,10 +95,9 @@ std::string absoluteRoot(const char* rootPath) {
 std::string firstRootPath(const char* rootPath) {
   firstRoot& first = processWide<firstRoot>();
   CLockHelper guard(&first.lock, true);
-  if (first.path.empty()) {
-    first.path = absoluteRoot(rootPath);
-    if (!first.path.empty()) getClientMgr()->setRootPath(first.path);
-  }
+  if (first.path.empty()) first.path = absoluteRoot(rootPath);
+  // Until the root passes its check, each start checks it again.
+  if (!first.path.empty()) getClientMgr()->setRootPath(first.path);
   return first.path;
 }
 
@@ -347,11 +346,13 @@ TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   keepCryptoToTheEnd();
   std::string root = firstRootPath(rootPath);
   if (root.empty()) return 0;
-  // The shared folder must be the user's: where another account made it, or
-  // a link or a file stands, no client starts. The refusal, reported before
-  // any log sink existed, reaches standard output through one made here
-  // (its day file lies in that folder, which is refused too).
-  if (!ownerOnly::folder(root + "public")) {
+  // The root must be the user's (it and every folder above it closed to
+  // other accounts, or sticky: ownerOnly::setRoot), and so must the shared
+  // folder: where another account could rename or made them, or a link or a
+  // file stands, no client starts. The refusal, reported before any log
+  // sink existed, reaches standard output through one made here (its day
+  // file lies in that folder, which is refused too).
+  if (ownerOnly::root().empty() || !ownerOnly::folder(root + "public")) {
     pcLogSink refused(root);
     refused.flush(kRefusalFlushMs);
     return 0;

@@ -32,7 +32,8 @@ struct CodecFile {
   int kind;
   const char* zName;  // SQLite keeps the name alive until close
   int flags;
-  bool broken;  // the underlying file could not be reopened after a rekey
+  bool broken;   // the underlying file could not be reopened after a rekey
+  int folderFd;  // main database: its walked folder, where its journal opens
   CryptKey key;
   CryptBlock* crypt;       // null: no transform
   unsigned char nonce[8];  // CTR nonce of temporary files
@@ -51,6 +52,20 @@ char g_codecVfsName[64];
 extern const sqlite3_io_methods g_codecIo;
 
 thread_local const CryptKey* t_openKey = nullptr;
+
+// The open the default VFS is about to make for this VFS on this thread:
+// its system call "open" (checkedOpen) makes it through ownerOnly, so the
+// descriptor SQLite uses is the one that was walked and checked - never a
+// second open by name that another account could redirect.
+struct pendingOpen {
+  const char* name;  // the name the default VFS opens
+  int folderFd;      // >= 0: the walked folder that holds it (a journal's)
+  int walkedFolder;  // receives the folder walked to it (-1: none)
+  bool made;         // checkedOpen made the open
+};
+thread_local pendingOpen* t_pending = nullptr;
+// The system call "open" the default VFS had before checkedOpen.
+sqlite3_syscall_ptr g_nextOpen = nullptr;
 
 CodecFile* asCodec(sqlite3_file* f) { return reinterpret_cast<CodecFile*>(f); }
 sqlite3_file* realOf(sqlite3_file* f) { return asCodec(f)->real; }
@@ -178,6 +193,8 @@ int codecClose(sqlite3_file* pFile) {
   if (f->real->pMethods != nullptr) rc = f->real->pMethods->xClose(f->real);
   DestroyCryptBlock(f->crypt);
   f->crypt = nullptr;
+  if (f->folderFd >= 0) close(f->folderFd);
+  f->folderFd = -1;
   return rc;
 }
 
@@ -302,63 +319,88 @@ int chooseKey(CodecFile* f, const char* zName, int flags) {
   return SQLITE_OK;
 }
 
-// Every file of the engine's databases is the user's alone. The default
-// VFS creates a database with its own default mode (0644 less the umask),
-// so a database about to be opened is made here first (0600); a journal
-// it creates takes its database's mode. Any file that exists is narrowed.
-// False when something at the name, or on the way to it, is not the
-// user's (ownerOnly refused it): the file is not opened.
-bool makeOwnerOnly(const char* zName, int flags) {
-  const int create = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_CREATE;
-  // A database's journal, opened for each of its write transactions, lies
-  // beside the database, whose open walked the folder.
-  if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
-    sqlite3_file* db = sqlite3_database_file_object(zName);
-    if (db != nullptr && db->pMethods == &g_codecIo)
-      return ownerOnly::narrowBesideOpened(zName);
+// The default VFS's system call "open": the open of a file this VFS asked
+// for on this thread (t_pending) is ownerOnly's - walked from the root (or
+// made in the walked folder of its database, for a journal), non-blocking,
+// no link followed, only a regular file of the user's, created 0600. Every
+// other open (a folder for a sync, the random source, another user of the
+// process's SQLite) goes on as it was. The mode SQLite asks for is not
+// used: the user's files are 0600.
+int checkedOpen(const char* path, int flags, int mode) {
+  pendingOpen* p = t_pending;
+  if (p == nullptr || path == nullptr || strcmp(path, p->name) != 0)
+    return reinterpret_cast<int (*)(const char*, int, int)>(g_nextOpen)(path, flags, mode);
+  p->made = true;
+  if (p->folderFd >= 0) {
+    const char* slash = strrchr(path, '/');
+    return ownerOnly::openIn(p->folderFd, slash != nullptr ? slash + 1 : path, path, flags);
   }
-  if ((flags & create) != create) return ownerOnly::narrow(zName);
-  int fd = ownerOnly::open(zName, O_RDONLY | O_CREAT);
-  if (fd < 0) return ownerOnly::lastRefusal().empty();
-  close(fd);
-  return true;
+  int folder = -1;
+  const int fd = ownerOnly::open(path, flags, &folder);
+  if (fd >= 0) {
+    if (p->walkedFolder >= 0) close(p->walkedFolder);
+    p->walkedFolder = folder;
+  }
+  return fd;
 }
 
 // The copy a rekey writes beside a database file.
 std::string rekeyCopyOf(const char* dbPath) { return std::string(dbPath) + kRekeySuffix; }
 
+// Opens the default VFS's file of f at zName through checkedOpen. A
+// journal opens in the folder its database was walked to; a main database
+// keeps the folder it was walked to. SQLite may instead take a descriptor
+// it kept of that very file (one its earlier, checked, open made, kept
+// while another connection held a lock); a file not opened through
+// checkedOpen must pass the walk's check as it stands at the name, or it
+// is closed again (SQLITE_CANTOPEN).
+int openReal(CodecFile* f, const char* zName, int flags, int* pOutFlags) {
+  pendingOpen pending{zName, -1, -1, false};
+  if (zName != nullptr && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0) {
+    sqlite3_file* db = sqlite3_database_file_object(zName);
+    if (db != nullptr && db->pMethods == &g_codecIo) pending.folderFd = asCodec(db)->folderFd;
+  }
+  t_pending = zName != nullptr ? &pending : nullptr;
+  int rc = g_realVfs->xOpen(g_realVfs, zName, f->real, flags, pOutFlags);
+  t_pending = nullptr;
+  if (rc == SQLITE_OK && zName != nullptr && !pending.made && !ownerOnly::narrow(zName)) {
+    if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);
+    f->real->pMethods = nullptr;
+    rc = SQLITE_CANTOPEN;
+  }
+  if (rc == SQLITE_OK && f->kind == eKindDb && pending.walkedFolder >= 0) {
+    if (f->folderFd >= 0) close(f->folderFd);
+    f->folderFd = pending.walkedFolder;
+  } else if (pending.walkedFolder >= 0) {
+    close(pending.walkedFolder);
+  }
+  return rc;
+}
+
 int codecOpen(sqlite3_vfs*, sqlite3_filename zName, sqlite3_file* pFile, int flags,
               int* pOutFlags) {
   CodecFile* f = asCodec(pFile);
   memset(f, 0, sizeof(*f));
+  f->folderFd = -1;
   f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(pFile) + kFileHead);
   if (flags & SQLITE_OPEN_WAL) return SQLITE_CANTOPEN;  // WAL needs shared memory
   int rc = chooseKey(f, zName, flags);
   if (rc != SQLITE_OK) return rc;
   if (f->kind == eKindTemp && !f->key.set) return SQLITE_IOERR;  // never a plain temp file
   if (f->key.set && (f->crypt = CreateCryptBlock(f->key)) == nullptr) return SQLITE_NOMEM;
-  if (zName != nullptr && (flags & SQLITE_OPEN_EXCLUSIVE) == 0 &&
-      !makeOwnerOnly(zName, flags)) {
-    DestroyCryptBlock(f->crypt);
-    f->crypt = nullptr;
-    return SQLITE_CANTOPEN;
-  }
-  rc = g_realVfs->xOpen(g_realVfs, zName, f->real, flags, pOutFlags);
+  rc = openReal(f, zName, flags, pOutFlags);
   if (rc != SQLITE_OK) {
     if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);
     DestroyCryptBlock(f->crypt);
     f->crypt = nullptr;
     return rc;
   }
-  // A file that must not exist before (a super-journal) is the default
-  // VFS's to create: it is narrowed right after.
-  if (zName != nullptr && (flags & SQLITE_OPEN_EXCLUSIVE) != 0) ownerOnly::narrow(zName);
   f->zName = zName;
   f->flags = flags;
   pFile->pMethods = &g_codecIo;
   // A copy left by a rekey that was interrupted (after a decrypt, the whole
   // database in plain text) goes as soon as its file is opened again.
-  if (f->kind == eKindDb && zName != nullptr) unlink(rekeyCopyOf(zName).c_str());
+  if (f->kind == eKindDb && zName != nullptr) ownerOnly::removeOwn(rekeyCopyOf(zName));
   return SQLITE_OK;
 }
 
@@ -368,8 +410,18 @@ int vfsDelete(sqlite3_vfs*, const char* z, int sync) {
 int vfsAccess(sqlite3_vfs*, const char* z, int flags, int* out) {
   return g_realVfs->xAccess(g_realVfs, z, flags, out);
 }
+// The name as given, made absolute: never resolved through a link (the
+// default VFS's would follow one, and the walk refuse what it leads to).
 int vfsFullPathname(sqlite3_vfs*, const char* z, int n, char* out) {
-  return g_realVfs->xFullPathname(g_realVfs, z, n, out);
+  std::string full = z != nullptr ? z : "";
+  if (full.empty() || full[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof(cwd)) == nullptr) return SQLITE_CANTOPEN;
+    full = std::string(cwd) + "/" + full;
+  }
+  if (full.size() + 1 > static_cast<size_t>(n)) return SQLITE_CANTOPEN;
+  memcpy(out, full.c_str(), full.size() + 1);
+  return SQLITE_OK;
 }
 void* vfsDlOpen(sqlite3_vfs*, const char* z) { return g_realVfs->xDlOpen(g_realVfs, z); }
 void vfsDlError(sqlite3_vfs*, int n, char* out) { g_realVfs->xDlError(g_realVfs, n, out); }
@@ -400,7 +452,18 @@ int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
 void registerVfs() {
   if (sqlite3_initialize() != SQLITE_OK) return;
   sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
-  if (real == nullptr) return;
+  // The system call is replaced in SQLite's own file layer, which the
+  // default VFS is or ends in (another shim may stand between). Without a
+  // replaceable "open" no file could be opened checked: none is opened.
+  sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+  if (real == nullptr || unix == nullptr || unix->iVersion < 3 ||
+      unix->xGetSystemCall == nullptr || unix->xSetSystemCall == nullptr)
+    return;
+  g_nextOpen = unix->xGetSystemCall(unix, "open");
+  if (g_nextOpen == nullptr ||
+      unix->xSetSystemCall(unix, "open",
+                           reinterpret_cast<sqlite3_syscall_ptr>(&checkedOpen)) != SQLITE_OK)
+    return;
   g_realVfs = real;
   // The address makes the name unique per library that carries this code.
   snprintf(g_codecVfsName, sizeof(g_codecVfsName), "imcodec-%p",
@@ -495,7 +558,7 @@ int copyUnderKey(sqlite3* db, const char* path, const CryptKey& key) {
 int reopenUnderKey(CodecFile* f, const CryptKey& key, CryptBlock* crypt) {
   if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);
   int outFlags = 0;
-  int rc = g_realVfs->xOpen(g_realVfs, f->zName, f->real, f->flags, &outFlags);
+  int rc = openReal(f, f->zName, f->flags, &outFlags);
   if (rc != SQLITE_OK) {
     f->broken = true;
     DestroyCryptBlock(crypt);

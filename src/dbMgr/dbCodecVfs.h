@@ -7,10 +7,17 @@
 //   images only, so that headers, page numbers and checksums stay SQLite's;
 // - temporary files get a throw-away random key (AES-CTR);
 // - WAL files are refused, and no memory-mapped access is offered;
-// - every file it opens by name is the user's alone (ownerOnly): created
-//   0600 or narrowed to the owner's bits, whatever the umask; a name where
-//   a link, a FIFO, a device or another account's file or folder stands is
-//   refused (SQLITE_CANTOPEN) before anything reads or writes it.
+// - every file it opens by name is opened once, by ownerOnly, and that
+//   descriptor is the one SQLite uses: the default VFS's system call "open"
+//   is replaced (xSetSystemCall) by one that, for an open this VFS asked
+//   for on the calling thread, walks the name from the root's descriptor
+//   (a journal: from its database's walked folder) without following a
+//   link and without blocking, and takes only a regular file of the
+//   user's, created 0600 or narrowed to the owner's bits, whatever the
+//   umask; a link, a FIFO, a device or another account's file or folder is
+//   refused (SQLITE_CANTOPEN) before anything reads or writes it. Every
+//   other open of the process's SQLite passes through unchanged. Names are
+//   made absolute, never resolved through a link.
 // Each library that carries this code registers its own VFS under a name of
 // its own, over the one system SQLite.
 #ifndef IMSDK_DBMGR_DBCODECVFS_H
@@ -23,7 +30,8 @@
 namespace imsdk {
 
 // Registers the VFS on the first call (thread-safe); returns its name, or
-// null when SQLite has no default VFS to build on.
+// null when SQLite has no default VFS to build on or its system call
+// "open" cannot be replaced (then no file is opened at all).
 const char* codecVfsName();
 
 // While a scope lives, a main database file that this thread opens through

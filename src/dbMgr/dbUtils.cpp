@@ -1,11 +1,16 @@
 // dbUtils: one SQLite connection opened through the codec VFS.
 #include "dbMgr/dbUtils.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include "common/lockLedger.h"
+#include "common/ownerOnly.h"
 #include "common/tools.h"
 #include "dbMgr/dbCodec.h"
 #include "dbMgr/dbCodecApi.h"
@@ -62,7 +67,7 @@ int dbUtils::busyWait(void*, int count) {
   return 1;
 }
 
-bool dbUtils::open(const char* path, const char* key, eThreads threads) {
+bool dbUtils::open(const char* path, const char* key, eThreads threads, eCreate create) {
   close();
   const char* vfs = codecVfsName();
   if (path == nullptr || vfs == nullptr) return false;
@@ -74,7 +79,8 @@ bool dbUtils::open(const char* path, const char* key, eThreads threads) {
   {
     // The key reaches the file before SQLite reads its header.
     CodecOpenScope scope(&derived);
-    rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | mutex, vfs);
+    const int creating = create == mayCreate ? SQLITE_OPEN_CREATE : 0;
+    rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | creating | mutex, vfs);
   }
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(m_db);
@@ -374,6 +380,22 @@ bool dbUtils::encrypt(const char* filename, const char* key) {
 bool dbUtils::decrypt(const char* filename, const char* key) {
   dbUtils db;
   return db.open(filename, key) && db.rewriteUnder(nullptr);
+}
+
+bool dbUtils::isPlainFile(const std::string& path) {
+  static const char kPlainHeader[16] = "SQLite format 3";  // with its terminator
+  const int fd = ownerOnly::open(path, O_RDONLY);
+  if (fd < 0) return false;
+  char head[sizeof(kPlainHeader)];
+  size_t got = 0;
+  while (got < sizeof(head)) {
+    const ssize_t n = ::read(fd, head + got, sizeof(head) - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == sizeof(head) && memcmp(head, kPlainHeader, sizeof(head)) == 0;
 }
 
 bool dbUtils::isPlainName(const std::string& name) {

@@ -48,11 +48,18 @@ class dbUtils {
   // several in turn (SQLite's full mutex kept).
   enum eThreads { sharedThreads, oneThread };
 
-  // Opens (creating when missing) path under key; a null or empty key opens
-  // a plain file. A wrong key is not detected here: the first statement
-  // fails with "file is encrypted or is not a database". An open connection
-  // is closed first.
-  bool open(const char* path, const char* key, eThreads threads = sharedThreads);
+  // Whether an open may create a missing file.
+  enum eCreate { mayCreate, mustExist };
+
+  // Opens (creating when missing, unless mustExist) path under key; a null
+  // or empty key opens a plain file. The file is opened once, through the
+  // codec VFS's checked open (dbCodecVfs.h): a link, a FIFO or another
+  // account's file at path or on the way to it fails the open, with the
+  // refusal reported (ownerOnly). A wrong key is not detected here: the
+  // first statement fails with "file is encrypted or is not a database".
+  // An open connection is closed first.
+  bool open(const char* path, const char* key, eThreads threads = sharedThreads,
+            eCreate create = mayCreate);
   bool isOpen();
   void close();
 
@@ -149,6 +156,10 @@ class dbUtils {
   // True for names that may be spliced into SQL as identifiers: a letter or
   // '_' followed by letters, digits and '_'.
   static bool isPlainName(const std::string& name);
+  // Whether path is a plain SQLite file: its first 16 bytes are SQLite's
+  // header text. Read through ownerOnly (non-blocking: a FIFO there is
+  // refused, never waited for); false for anything it refuses.
+  static bool isPlainFile(const std::string& path);
 
   // The statement of sql for a command, checked out of the connection's
   // cache (prepared when none is idle); returned with giveStatement, which

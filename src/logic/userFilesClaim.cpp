@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "common/ownerOnly.h"
 #include "common/processWide.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -37,7 +38,7 @@ class folderLock {
   // Locks folder for this process alone, without waiting.
   static userFilesClaim::outcome take(const std::string& folder, folderLock& out) {
     if (!tools::createDir(folder.c_str())) return userFilesClaim::unusable;
-    folderLock opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    folderLock opened(ownerOnly::openFolder(folder));
     if (opened.m_fd < 0) return userFilesClaim::unusable;
     int locked;
     do {

@@ -2,8 +2,6 @@
 // unversioned "zuj.db".
 #include "plugin/dbPatchMgr.h"
 
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "common/tools.h"
@@ -20,21 +18,8 @@ namespace {
 
 const char kVersionFile[] = "dbpatch";
 const char kZujFile[] = "zuj.db";
-// The first 16 bytes of a plain SQLite file, terminator included.
-const char kPlainHeader[16] = "SQLite format 3";
-
-struct fileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
 
 }  // namespace
-
-bool isPlainSqliteFile(const std::string& path) {
-  std::unique_ptr<FILE, fileCloser> file(fopen(path.c_str(), "rb"));
-  char head[sizeof(kPlainHeader)];
-  return file != nullptr && fread(head, 1, sizeof(head), file.get()) == sizeof(head) &&
-         memcmp(head, kPlainHeader, sizeof(head)) == 0;
-}
 
 dbPatchMgr::dbPatchMgr(zuj_plugin* plugin) : m_db(new dbUtils()), m_plugin(plugin) {}
 
@@ -45,6 +30,7 @@ bool dbPatchMgr::isNeedUpdataPluginDb() {
   std::string folder = tools::GBToUTF8(slot->getDbPath().c_str());
   std::string key = slot->getDbKey();
   if (!m_db->open((folder + kVersionFile).c_str(), key.c_str())) {
+    m_plugin->logRefusal();
     m_plugin->log(imsdk::enlog_err, "dbPatchMgr::update()本地数据库打开失败:  %s",
                   folder.c_str());
     return false;
@@ -55,7 +41,7 @@ bool dbPatchMgr::isNeedUpdataPluginDb() {
   m_plugin->log(imsdk::enlog_err, "zujplugin version = %s", version.c_str());
   // Without a recorded version a "zuj.db" predates versioning and was
   // written plain; one that is not plain is left as it is.
-  if (number == 0 && isPlainSqliteFile(folder + kZujFile)) m_plugin->setNeedRekey(folder);
+  if (number == 0 && dbUtils::isPlainFile(folder + kZujFile)) m_plugin->setNeedRekey(folder);
   store.insert(kZujDbVersion, kZujDbVersionNumber);
   return false;
 }

@@ -40,9 +40,6 @@ class dbPatchMgr {
   zuj_plugin* m_plugin;
 };
 
-// Whether the file at path begins with SQLite's plain header.
-bool isPlainSqliteFile(const std::string& path);
-
 }  // namespace imsdkzuj
 
 #endif

@@ -2,6 +2,7 @@
 #include "plugin/roomLogic.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -71,11 +72,14 @@ bool writeAll(int fd, const char* data, ssize_t n) {
   return true;
 }
 
-// Copies source into target, which must not exist yet (a link there is
-// not followed). A target that could not be completed is removed.
+// Copies source (the host's picture: a regular file, opened without
+// waiting - a FIFO there is refused, never waited for) into target, which
+// must not exist yet (a link there is not followed). A target that could
+// not be completed is removed.
 bool copyExclusive(const std::string& source, const std::string& target) {
-  fileHandle in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd() < 0) return false;
+  fileHandle in(open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (in.fd() < 0 || fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   fileHandle out(imsdk::ownerOnly::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
   if (out.fd() < 0) return false;
   char buffer[16384];

@@ -1,22 +1,11 @@
 // zujConnection: a plug-in connection and its lock.
 #include "plugin/zujConnection.h"
 
-#include <sys/stat.h>
-
 #include "core/CLockHelper.h"
 
 namespace imsdkzuj {
 
 using imsdk::CLockHelper;
-
-namespace {
-
-bool isRegularFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
 
 zujConnection::zujConnection() {}
 
@@ -28,12 +17,14 @@ bool zujConnection::open(const std::string& path, const std::string& key) {
 }
 
 // The shared access layer opens read-write; reading only is enforced by
-// refusing to create the file and by SQLite's query-only mode, which fails
-// every statement that would write.
+// refusing to create the file (one checked open, no look by name before
+// it) and by SQLite's query-only mode, which fails every statement that
+// would write.
 bool zujConnection::openForRead(const std::string& path, const std::string& key) {
   CLockHelper guard(&m_lock, true);
   m_db.close();
-  if (!isRegularFile(path) || !m_db.open(path.c_str(), key.c_str())) return false;
+  if (!m_db.open(path.c_str(), key.c_str(), dbUtils::sharedThreads, dbUtils::mustExist))
+    return false;
   if (!m_db.excuteNonQuery("PRAGMA query_only = 1")) {
     m_db.close();
     return false;

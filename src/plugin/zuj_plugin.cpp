@@ -9,6 +9,7 @@
 #include "cmd/recMessage.h"
 #include "common/jsonAdapter.h"
 #include "common/lockLedger.h"
+#include "common/ownerOnly.h"
 #include "common/pinyin.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
@@ -78,7 +79,12 @@ zuj_plugin::~zuj_plugin() {
 
 // ---- IPlugin ------------------------------------------------------------------
 
-void zuj_plugin::setPlugSlot(IPluginSlot* slot) { m_slot = slot; }
+void zuj_plugin::setPlugSlot(IPluginSlot* slot) {
+  m_slot = slot;
+  // This library's walks start from the engine's root, checked and held
+  // here as the engine holds it.
+  if (slot != nullptr) imsdk::ownerOnly::setRoot(slot->getRootPath());
+}
 
 std::string zuj_plugin::getName() { return kZujPluginName; }
 
@@ -328,10 +334,12 @@ bool zuj_plugin::initDbs(bool withKey) {
   // Tried once: a failure is not repeated at every login.
   bool convert = m_rekeyFolders.erase(folder) != 0;
   if (convert && !dbUtils::encrypt(zujPath.c_str(), key.c_str())) {
+    logRefusal();
     m_slot->loglog(imsdk::enlog_err, imsdk::enlogm_comm, kLogTag, "加密失败!");
     return false;
   }
   if (!m_zujDb.open(zujPath, key)) {
+    logRefusal();
     m_slot->loglog(imsdk::enlog_err, imsdk::enlogm_comm, kLogTag, "open失败!");
     return false;
   }
@@ -341,8 +349,11 @@ bool zuj_plugin::initDbs(bool withKey) {
 }
 
 bool zuj_plugin::openUserDbs(const std::string& folder, const std::string& key) {
-  return m_imuserDb.openForRead(folder + kImuserFile, key) &&
-         m_imsgDb.openForRead(folder + kImsgFile, key);
+  if (m_imuserDb.openForRead(folder + kImuserFile, key) &&
+      m_imsgDb.openForRead(folder + kImsgFile, key))
+    return true;
+  logRefusal();
+  return false;
 }
 
 void zuj_plugin::closeConnections() {
@@ -480,6 +491,12 @@ void zuj_plugin::log(enlogLvl level, const char* format, ...) {
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
   m_slot->loglog(level, imsdk::enlogm_zuj, kLogTag, "%s", text);
+}
+
+void zuj_plugin::logRefusal() {
+  const std::string refusal = imsdk::ownerOnly::lastRefusal();
+  if (m_slot != nullptr && !refusal.empty())
+    m_slot->loglog(imsdk::enlog_err, imsdk::enlogm_zuj, "file", "refused %s", refusal.c_str());
 }
 
 void zuj_plugin::logAs(const char* tag, enlogLvl level, const char* format, ...) {

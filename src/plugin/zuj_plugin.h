@@ -189,6 +189,11 @@ class zuj_plugin : public IPlugin {
   // The same under another tag ("ent" for the enterprise directory).
   void logAs(const char* tag, enlogLvl level, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
+  // After an open that failed: when the checked open refused the file or a
+  // folder on its way (a link, a FIFO, another account's entry), that
+  // refusal at error level in the engine's words, "refused <path>: <why>"
+  // (tag "file"); nothing otherwise.
+  void logRefusal();
 
   // Reads a task's properties from a JSON object text: the numbers under
   // "timeZone", "timeTask", "isFinish" and "isTask", truncated to integers

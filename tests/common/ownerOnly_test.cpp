@@ -347,3 +347,50 @@ TEST(OwnerOnly, TheUsersOwnEntriesUnderTheRootAreUsed) {
   EXPECT_TRUE(ownerOnly::lastRefusal().empty());
   emptyFolder(root.substr(0, root.size() - 1));
 }
+
+// What is refused before any reporter exists (the first log sink comes
+// later) is kept and handed to the first reporter, not dropped; a new
+// reporter hears a refusal again even when it repeats the last one.
+TEST(OwnerOnly, RefusalsBeforeAReporterAreKeptForIt) {
+  ownerOnly::setReporter(nullptr);
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  ASSERT_TRUE(dir.write("target", "x"));
+  ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
+  EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));
+  const std::string line = dir.file("link") + ": a link";
+  g_reported.clear();
+  ownerOnly::setReporter(&keep);
+  EXPECT_NE(std::find(g_reported.begin(), g_reported.end(), line), g_reported.end());
+  g_reported.clear();
+  ownerOnly::setReporter(&keep);
+  EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));
+  EXPECT_EQ(g_reported, std::vector<std::string>{line});
+  ownerOnly::setReporter(nullptr);
+}
+
+// Only the user's own regular file is removed: another account's file, a
+// link (and what it leads to) and a folder of the same name stay.
+TEST(OwnerOnly, OnlyTheUsersOwnFileIsRemoved) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  ASSERT_TRUE(dir.write("own", "x"));
+  ASSERT_TRUE(dir.write("target", "x"));
+  ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
+  EXPECT_TRUE(ownerOnly::removeOwn(dir.file("own")));
+  EXPECT_FALSE(dir.exists("own"));
+  EXPECT_TRUE(ownerOnly::removeOwn(dir.file("missing")));
+  ownerOnly::removeOwn(dir.file("link"));
+  struct stat st;
+  EXPECT_EQ(lstat(dir.file("link").c_str(), &st), 0);
+  EXPECT_TRUE(dir.exists("target"));
+  if (geteuid() == 0) {
+    ASSERT_TRUE(dir.write("theirs", "x"));
+    ASSERT_EQ(chown(dir.file("theirs").c_str(), kOtherUid, kOtherUid), 0);
+    ownerOnly::removeOwn(dir.file("theirs"));
+    EXPECT_TRUE(dir.exists("theirs"));
+  } else {
+    std::printf("skipped (no second account to play without root): another account's file\n");
+  }
+  unlink(dir.file("link").c_str());
+}

@@ -2,10 +2,13 @@
 // standard output that nobody reads, a callback that does not keep up
 // (what waits for it keeps its bound, and a stop hands it a bounded tail);
 // and two clients of one root share its day file without tearing a line.
+#include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -360,13 +364,16 @@ std::vector<std::string>& nftwState() {
 }
 
 // What another account or a slip of the deployment left in a root, the
-// outcome of initClient on it (a client, or 0), and what must stay as it
-// is (a file's bytes, or a folder's entries).
+// outcome of initClient on it (a client, or 0), what the log must say of
+// it (a text of one line, null: nothing asked) and an entry of the root
+// that must still be there afterwards (null: none).
 struct plantedRoot {
   const char* name;
   bool needsOtherUid;  // another account's entries: only as root
   bool (*plant)(const std::string& root, const std::string& outside);
   bool starts;
+  std::string (*logged)(const std::string& root);
+  std::string (*stays)(const std::string& root);
 };
 
 bool writeText(const std::string& path, const char* text, mode_t mode) {
@@ -374,6 +381,13 @@ bool writeText(const std::string& path, const char* text, mode_t mode) {
   if (f == nullptr) return false;
   std::fputs(text, f);
   return std::fclose(f) == 0 && chmod(path.c_str(), mode) == 0;
+}
+
+// Today's day-log name directly in the root, where initClient removes the
+// engine's own day files.
+std::string todaysRootLog(const std::string& root) {
+  const std::string inPublic = imtest::todaysLog(root);
+  return root + inPublic.substr(inPublic.rfind('/') + 1);
 }
 
 const plantedRoot kPlantedRoots[] = {
@@ -385,25 +399,54 @@ const plantedRoot kPlantedRoots[] = {
               chown((pub + "/imsys.db").c_str(), kOtherUid, kOtherUid) == 0 &&
               chown(pub.c_str(), kOtherUid, kOtherUid) == 0;
      },
-     false},
+     false,
+     [](const std::string& r) { return "refused " + r + "public: owned by another user"; },
+     nullptr},
     {"a link at public/", false,
      [](const std::string& r, const std::string& out) {
        return symlink(out.c_str(), (r + "public").c_str()) == 0;
      },
-     false},
+     false, [](const std::string& r) { return "refused " + r + "public: a link"; }, nullptr},
     {"a link at today's day log", false,
      [](const std::string& r, const std::string& out) {
        return mkdir((r + "public").c_str(), 0700) == 0 &&
               writeText(out + "chosen", "theirs", 0644) &&
               symlink((out + "chosen").c_str(), imtest::todaysLog(r).c_str()) == 0;
      },
-     true},
+     true, [](const std::string& r) { return "refused " + imtest::todaysLog(r) + ": a link"; },
+     nullptr},
     {"a FIFO at the key file", false,
      [](const std::string& r, const std::string&) {
        return mkdir((r + "public").c_str(), 0700) == 0 &&
               mkfifo((r + "public/imsys.key").c_str(), 0600) == 0;
      },
-     true},
+     true,
+     [](const std::string& r) {
+       return "refused " + r + "public/imsys.key: not a regular file of the user's";
+     },
+     nullptr},
+    {"a key file whose content is refused", false,
+     [](const std::string& r, const std::string&) {
+       return mkdir((r + "public").c_str(), 0700) == 0 &&
+              writeText(r + "public/imsys.key", "\nphrase on the second line\n", 0600);
+     },
+     true,
+     [](const std::string& r) {
+       return "refused " + r + "public/imsys.key: its first line is empty";
+     },
+     nullptr},
+    {"another account's file named as a day log in the root", true,
+     [](const std::string& r, const std::string&) {
+       return writeText(todaysRootLog(r), "theirs", 0644) &&
+              chown(todaysRootLog(r).c_str(), kOtherUid, kOtherUid) == 0;
+     },
+     true, nullptr, &todaysRootLog},
+    {"a link named as a day log in the root", false,
+     [](const std::string& r, const std::string& out) {
+       return writeText(out + "chosen", "theirs", 0644) &&
+              symlink((out + "chosen").c_str(), todaysRootLog(r).c_str()) == 0;
+     },
+     true, nullptr, &todaysRootLog},
 };
 
 // Every entry under dir (links not followed) with its mode, owner and,
@@ -429,12 +472,49 @@ std::string entriesOf(const std::string& dir) {
   return out;
 }
 
+// What the root-check host said: its lines ("first ID", "second ID",
+// "done") and its log lines, read until it ended.
+struct hostRun {
+  bool ended = false;
+  std::vector<std::string> lines;
+
+  bool said(const std::string& text) const {
+    for (const std::string& line : lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // The id of "first" or "second"; -1 when the host never said it.
+  int client(const std::string& which) const {
+    for (const std::string& line : lines)
+      if (line.rfind(which + " ", 0) == 0) return std::stoi(line.substr(which.size() + 1));
+    return -1;
+  }
+};
+
+hostRun runRootCheckHost(const std::string& root) {
+  hostRun run;
+  imtest::childProcess host({IMTEST_ROOT_CHECK_HOST, root},
+                            imtest::childProcess::linesOnStdout);
+  if (!host.started()) return run;
+  const bool drained = host.drain(kHangMs);
+  int status = 0;
+  run.ended = drained && host.waitExit(kHangMs, &status) && WIFEXITED(status) &&
+              WEXITSTATUS(status) == 0;
+  if (!run.ended) host.kill9();
+  run.lines = host.lines;
+  return run;
+}
+
 }  // namespace
 
 // A root another account can write, or one a deployment got wrong: the
 // engine writes nothing into what is not the user's, changes no link's
-// target, and initClient returns (0 where the shared folder is refused),
-// also with a FIFO at the key file, for a second client as for the first.
+// target, removes no entry of the root that is not its own day file, and
+// initClient returns (0 where the shared folder is refused), also with a
+// FIFO at the key file, for a second client as for the first; what it
+// refused is in the log, with the path and why. The root is sticky (others
+// may add entries, none may rename or remove the user's): the engine takes
+// it.
 TEST(RootCheck, WhatIsNotTheUsersIsNeitherUsedNorWaitedFor) {
   for (const plantedRoot& p : kPlantedRoots) {
     SCOPED_TRACE(p.name);
@@ -444,22 +524,174 @@ TEST(RootCheck, WhatIsNotTheUsersIsNeitherUsedNorWaitedFor) {
     }
     RootDir root;
     RootDir outside;
-    ASSERT_EQ(chmod(root.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(root.path().c_str(), 01777), 0);
     ASSERT_TRUE(p.plant(root.path(), outside.path()));
     const std::string before = entriesOf(outside.path());
     const std::string settingsBefore = entriesOf(root.path() + "public/imsys.db");
-    imtest::childProcess host({IMTEST_ROOT_CHECK_HOST, root.path()});
-    ASSERT_TRUE(host.started());
-    for (const char* client : {"first", "second"}) {
-      ASSERT_TRUE(host.nextLine(kHangMs)) << client << " initClient did not return";
-      const std::string said = host.lines.back();
-      EXPECT_EQ(said.rfind(client, 0), 0u) << said;
-      EXPECT_EQ(said != std::string(client) + " 0", p.starts) << said;
-    }
-    ASSERT_TRUE(host.waitLine("done", kHangMs)) << host.last;
-    int status = 0;
-    ASSERT_TRUE(host.waitExit(kHangMs, &status));
+    const std::string staysBefore = p.stays != nullptr ? entriesOf(p.stays(root.path())) : "";
+    const hostRun run = runRootCheckHost(root.path());
+    ASSERT_TRUE(run.ended) << "initClient or uninitClient did not return";
+    for (const char* client : {"first", "second"})
+      EXPECT_EQ(run.client(client) != 0, p.starts) << client;
+    EXPECT_TRUE(run.said("done"));
+    if (p.logged != nullptr)
+      EXPECT_TRUE(run.said(p.logged(root.path()))) << p.logged(root.path());
     EXPECT_EQ(entriesOf(outside.path()), before);
-    if (p.needsOtherUid) EXPECT_EQ(entriesOf(root.path() + "public/imsys.db"), settingsBefore);
+    if (!p.starts) EXPECT_EQ(entriesOf(root.path() + "public/imsys.db"), settingsBefore);
+    if (p.stays != nullptr) {
+      EXPECT_NE(staysBefore, "");
+      EXPECT_EQ(entriesOf(p.stays(root.path())), staysBefore);
+    }
+  }
+}
+
+namespace {
+
+// A root, the folders above it, and what initClient makes of it: a client,
+// or 0 with a log line naming the folder refused and why. exchanged (null:
+// none) is what another account renames with a folder of its own, over
+// and over, while the host starts its clients.
+struct rootPlace {
+  const char* name;
+  bool needsOtherUid;
+  // Makes the root under base (a fresh folder of the user's, 0755); its
+  // path, or empty.
+  std::string (*make)(const std::string& base);
+  bool starts;
+  std::string (*refused)(const std::string& base);
+  std::string (*exchanged)(const std::string& base);
+};
+
+std::string madeFolder(const std::string& path, mode_t mode) {
+  return mkdir(path.c_str(), mode) == 0 && chmod(path.c_str(), mode) == 0 ? path + "/" : "";
+}
+
+const rootPlace kRootPlaces[] = {
+    {"a 0700 root in a folder of the user's", false,
+     [](const std::string& b) { return madeFolder(b + "r", 0700); }, true, nullptr, nullptr},
+    {"a 0700 root in a sticky folder every account can write", true,
+     [](const std::string& b) {
+       return chmod(b.c_str(), 01777) == 0 ? madeFolder(b + "r", 0700) : "";
+     },
+     true, nullptr, [](const std::string& b) { return b + "r"; }},
+    {"a 0700 root in a folder another account can write, not sticky", true,
+     [](const std::string& b) {
+       return chmod(b.c_str(), 0777) == 0 ? madeFolder(b + "r", 0700) : "";
+     },
+     false,
+     [](const std::string& b) {
+       return "refused " + b.substr(0, b.size() - 1) +
+              ": other accounts may write it and it is not sticky";
+     },
+     [](const std::string& b) { return b + "r"; }},
+    {"a root every account can write, not sticky", true,
+     [](const std::string& b) { return madeFolder(b + "r", 0777); }, false,
+     [](const std::string& b) {
+       return "refused " + b + "r: other accounts may write it and it is not sticky";
+     },
+     [](const std::string& b) { return b + "r/public"; }},
+    {"a root another account owns", true,
+     [](const std::string& b) {
+       const std::string r = madeFolder(b + "r", 0755);
+       return !r.empty() && chown(r.c_str(), kOtherUid, kOtherUid) == 0 ? r : "";
+     },
+     false, [](const std::string& b) { return "refused " + b + "r: owned by another user"; },
+     nullptr},
+    {"a link at the root another account made", true,
+     [](const std::string& b) {
+       const std::string target = madeFolder(b + "mine", 0700);
+       return !target.empty() && chmod(b.c_str(), 01777) == 0 &&
+                      symlink(target.c_str(), (b + "r").c_str()) == 0 &&
+                      lchown((b + "r").c_str(), kOtherUid, kOtherUid) == 0
+                  ? b + "r/"
+                  : "";
+     },
+     false,
+     [](const std::string& b) { return "refused " + b + "r: a link another account made"; },
+     nullptr},
+};
+
+// Another account (kOtherUid) exchanging what with a folder of its own,
+// in a process of its own, until it is ended.
+class exchanger {
+ public:
+  exchanger(const std::string& what, const std::string& theirs) {
+    if (mkdir(theirs.c_str(), 0777) != 0 || chown(theirs.c_str(), kOtherUid, kOtherUid) != 0)
+      return;
+    m_pid = fork();
+    if (m_pid != 0) return;
+    if (setgid(kOtherUid) != 0 || setuid(kOtherUid) != 0) _exit(1);
+    for (long i = 0; i < 50000000L; ++i)
+      syscall(SYS_renameat2, AT_FDCWD, what.c_str(), AT_FDCWD, theirs.c_str(),
+              2 /* exchange */);
+    _exit(0);
+  }
+  ~exchanger() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+  }
+  exchanger(const exchanger&) = delete;
+  exchanger& operator=(const exchanger&) = delete;
+  bool running() const { return m_pid > 0; }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// A regular file of the user's under dir that another account could read,
+// or that lies in a folder another account owns; empty when none.
+std::string readableByOthers(const std::string& dir) {
+  nftwState().clear();
+  nftw(
+      dir.c_str(),
+      [](const char* f, const struct stat* st, int, FTW*) {
+        if (!S_ISREG(st->st_mode) || st->st_uid != geteuid()) return 0;
+        const std::string path(f);
+        struct stat folder;
+        const bool othersFolder =
+            lstat(path.substr(0, path.rfind('/')).c_str(), &folder) == 0 &&
+            folder.st_uid != geteuid();
+        if ((st->st_mode & 044) != 0 || othersFolder) nftwState().push_back(path);
+        return 0;
+      },
+      16, FTW_PHYS);
+  return nftwState().empty() ? std::string() : nftwState().front();
+}
+
+}  // namespace
+
+// The root is the user's before anything under it is opened: it and every
+// folder above it belong to the user or the system and no other account
+// can write them, unless the folder is sticky; a root that fails starts no
+// client, and the log names the folder and why. Another account that
+// exchanges the root (or public/) with a folder of its own meanwhile gets
+// no file of the user's it could read.
+TEST(RootCheck, TheRootIsTheUsersBeforeAnythingUnderItIsUsed) {
+  for (const rootPlace& p : kRootPlaces) {
+    SCOPED_TRACE(p.name);
+    if (p.needsOtherUid && geteuid() != 0) {
+      std::printf("skipped (no second account to play without root): %s\n", p.name);
+      continue;
+    }
+    RootDir base;
+    ASSERT_EQ(chmod(base.path().c_str(), 0755), 0);
+    const std::string root = p.make(base.path());
+    ASSERT_FALSE(root.empty());
+    hostRun run;
+    {
+      std::unique_ptr<exchanger> other;
+      if (p.exchanged != nullptr) {
+        other.reset(new exchanger(p.exchanged(base.path()), base.path() + "theirs"));
+        ASSERT_TRUE(other->running());
+      }
+      run = runRootCheckHost(root);
+    }
+    ASSERT_TRUE(run.ended) << "initClient or uninitClient did not return";
+    EXPECT_EQ(run.client("first") != 0, p.starts);
+    if (p.refused != nullptr)
+      EXPECT_TRUE(run.said(p.refused(base.path()))) << p.refused(base.path());
+    EXPECT_EQ(readableByOthers(base.path()), "");
   }
 }

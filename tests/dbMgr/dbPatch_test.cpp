@@ -228,7 +228,7 @@ TEST_F(dbPatchTest, NewUserRecordsTheCurrentVersionWithoutSteps) {
   EXPECT_EQ(recordedVersions(), std::vector<std::string>{"0.9.2"});
   EXPECT_TRUE(host.events.empty());
   EXPECT_TRUE(host.gate.empty());
-  EXPECT_FALSE(dbPatchFiles::isPlainDbFile(dbFile("dbpatch")));
+  EXPECT_FALSE(dbUtils::isPlainFile(dbFile("dbpatch")));
 }
 
 TEST_F(dbPatchTest, PluginUpgradeAloneIsAnnounced) {
@@ -329,12 +329,12 @@ TEST_F(dbPatchTest, UnopenableVersionFileFailsWithoutAnnouncing) {
 
 TEST_F(dbPatchTest, From024PlainFilesBecomeEncryptedWithNothingLost) {
   build024();
-  ASSERT_TRUE(dbPatchFiles::isPlainDbFile(dbFile("imsg.db")));
+  ASSERT_TRUE(dbUtils::isPlainFile(dbFile("imsg.db")));
   EXPECT_TRUE(update());
   EXPECT_EQ(recordedVersions().back(), "0.9.2");
   expect024Kept();
   for (const char* f : {"imsg.db", "imuser.db", "backimsg.db", "groupMbr.db"}) {
-    EXPECT_FALSE(dbPatchFiles::isPlainDbFile(dbFile(f))) << f;
+    EXPECT_FALSE(dbUtils::isPlainFile(dbFile(f))) << f;
   }
   dbUtils msg;
   openFile(msg, "backimsg.db");
@@ -345,7 +345,7 @@ TEST_F(dbPatchTest, From024PlainFilesBecomeEncryptedWithNothingLost) {
   const std::string backup = dbDir() + "backup/0_2_4/";
   for (const char* f : {"imsg.db", "imuser.db", "groupMbr.db"}) {
     ASSERT_TRUE(dbtest::fileExists(backup + f)) << f;
-    EXPECT_FALSE(dbPatchFiles::isPlainDbFile(backup + f)) << f;
+    EXPECT_FALSE(dbUtils::isPlainFile(backup + f)) << f;
   }
   dbUtils saved;
   ASSERT_TRUE(saved.open((backup + "imsg.db").c_str(), host.key.c_str()));
@@ -363,7 +363,7 @@ TEST_F(dbPatchTest, PlainVersionFileKeepsThePluginRows) {
     accountFile060(user);
   }
   EXPECT_TRUE(update());
-  EXPECT_FALSE(dbPatchFiles::isPlainDbFile(dbFile("dbpatch")));
+  EXPECT_FALSE(dbUtils::isPlainFile(dbFile("dbpatch")));
   EXPECT_EQ(recordedVersions(), (std::vector<std::string>{"0.6.0", "0.9.1", "0.9.2"}));
   dbUtils patch;
   openFile(patch, "dbpatch");

@@ -168,6 +168,10 @@ TEST_F(SysConfigTest, PassPhraseIsTheKeyFilesElseTheBuiltInOne) {
       {"a Windows line and more", "deployment phrase\r\nignored\n", "deployment phrase"},
       {"trailing blanks", "deployment phrase \t \r\n", "deployment phrase"},
       {"the longest phrase", std::string(1024, 'p') + "\n", std::string(1024, 'p')},
+      // Blanks go before the length is judged, however many and with no
+      // line end after them.
+      {"the longest phrase, many blanks and no line end",
+       std::string(1024, 'p') + std::string(200, ' '), std::string(1024, 'p')},
       // Refused: an empty text, never the built-in phrase nor an empty one.
       {"an empty file", "", ""},
       {"an empty first line", "\nsecond\n", ""},

@@ -1,9 +1,12 @@
 // SQLite access layer: connections, statements, readers, transactions and
 // the bookkeeping-table base.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +53,62 @@ TEST_F(DbUtilsTest, OpenAndCloseStates) {
   other.close();
   EXPECT_FALSE(other.isOpen());
   EXPECT_STREQ(other.GetLastErrorMsg(), "");
+}
+
+// A database path is never followed through a link: a link at the file,
+// or at a folder on the way to it that leads into another account's
+// folder, fails the open, and what it leads to is unchanged.
+TEST(DbUtilsLinks, ALinkOnADatabasesPathIsNeverFollowed) {
+  struct linked {
+    const char* name;
+    bool needsOtherUid;
+    // Plants the link in dir, leading into out; the database path.
+    std::string (*plant)(const std::string& dir, const std::string& out);
+  };
+  static const linked kLinked[] = {
+      {"a link at the file, to a database of the user's", false,
+       [](const std::string& dir, const std::string& out) {
+         dbUtils target;
+         if (!target.open((out + "/target").c_str(), "") ||
+             !target.excuteNonQuery("create table mine(a)"))
+           return std::string();
+         target.close();
+         return symlink((out + "/target").c_str(), (dir + "/imuser.db").c_str()) == 0
+                    ? dir + "/imuser.db"
+                    : "";
+       }},
+      {"a dangling link at the file", false,
+       [](const std::string& dir, const std::string& out) {
+         return symlink((out + "/made").c_str(), (dir + "/imsg.db").c_str()) == 0
+                    ? dir + "/imsg.db"
+                    : "";
+       }},
+      {"a linked folder leading into another account's folder", true,
+       [](const std::string& dir, const std::string& out) {
+         return chown(out.c_str(), 65534, 65534) == 0 && chmod(out.c_str(), 0777) == 0 &&
+                        symlink(out.c_str(), (dir + "/db").c_str()) == 0
+                    ? dir + "/db/zuj.db"
+                    : "";
+       }},
+  };
+  for (const linked& l : kLinked) {
+    SCOPED_TRACE(l.name);
+    if (l.needsOtherUid && geteuid() != 0) {
+      std::printf("skipped (no second account to play without root): %s\n", l.name);
+      continue;
+    }
+    dbtest::TempDir dir, out;
+    const std::string path = l.plant(dir.path(), out.path());
+    ASSERT_FALSE(path.empty());
+    const std::string before = dbtest::readFile(out.file("target"));
+    dbUtils db;
+    const bool used = db.open(path.c_str(), "") && db.excuteNonQuery("create table t(a)");
+    EXPECT_FALSE(used);
+    db.close();
+    EXPECT_EQ(dbtest::readFile(out.file("target")), before);
+    EXPECT_FALSE(dbtest::fileExists(out.file("made")));
+    EXPECT_FALSE(dbtest::fileExists(out.file("zuj.db")));
+  }
 }
 
 TEST_F(DbUtilsTest, ClosedConnectionFailsCleanly) {

@@ -3,6 +3,12 @@
 #include "legacy/dbPushMsg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "dbMgr/dbCommand.h"
 #include "dbMgr/dbDataReader.h"
@@ -168,6 +174,38 @@ TEST(pushMsgStoreWithoutConnection, EveryOperationRefuses) {
   EXPECT_EQ(-1, store.updateDbPushMsg({msg(1, 1, "a")}));
   EXPECT_EQ(-1, store.getDbPushMsg(1, one));
   EXPECT_EQ(-1, store.getAllDbPushMsg(list));
+}
+
+}  // namespace
+}  // namespace imsdk
+
+namespace imsdk {
+namespace {
+
+// The older core opens through the engine's checked open: a folder on a
+// database's path that is a link into another account's folder, or a link
+// at the file, fails the open; nothing is written where it leads.
+TEST(olderCoreOpens, ALinkOnADatabasesPathIsNeverFollowed) {
+  dbtest::TempDir dir, out;
+  dbtest::writeFile(out.file("target"), "the user's own bytes");
+  ASSERT_EQ(symlink(out.file("target").c_str(), dir.file("push.db").c_str()), 0);
+  ASSERT_EQ(symlink(out.path().c_str(), dir.file("db").c_str()), 0);
+  std::vector<std::string> paths = {dir.file("push.db")};
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(out.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+    paths.push_back(dir.file("db/push.db"));
+  } else {
+    std::printf(
+        "skipped (no second account to play without root): another account's folder\n");
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    dbUtils db;
+    EXPECT_FALSE(db.open(path.c_str(), "key") && db.excuteNonQuery("create table t(a)"));
+  }
+  EXPECT_EQ(dbtest::readFile(out.file("target")), "the user's own bytes");
+  EXPECT_FALSE(dbtest::fileExists(out.file("push.db")));
 }
 
 }  // namespace

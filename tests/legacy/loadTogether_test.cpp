@@ -87,8 +87,8 @@ std::vector<std::string> operator+(std::vector<std::string> a,
 
 // The C interface of core/torvane.h and the classes the older core takes
 // from the engine by name (the MD5 class, the service transports with their
-// log and exceptions, the name lookups, the claims of user folders), as
-// docs/layout.md says.
+// log and exceptions, the name lookups, the claims of user folders, the
+// checked opens), as docs/layout.md says.
 TEST(loadTogether, TorvaneExportsTheCInterfaceAndTheTakenClasses) {
   expectExactly(
       IMTEST_TORVANE,
@@ -98,7 +98,7 @@ TEST(loadTogether, TorvaneExportsTheCInterfaceAndTheTakenClasses) {
           classSymbols("5imsdk", {"11md5_context", "6mdFive", "9sdkSocket", "12sdkSslSocket",
                                   "19sdkSslSocketFactory", "13sdkHttpClient",
                                   "14sslReadTimeout", "15sslCertRejected", "12transportLog",
-                                  "10nameLookup", "14userFilesClaim"}));
+                                  "10nameLookup", "14userFilesClaim", "9ownerOnly"}));
 }
 
 TEST(loadTogether, OlderCoreExportsOnlyItsContract) {

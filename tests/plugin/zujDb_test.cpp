@@ -4,7 +4,10 @@
 // reading only, failures and their log lines, a new user starting clean,
 // and a session's end closing every file of its user.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -120,6 +123,32 @@ class ZujDb : public ::testing::Test {
 
 }  // namespace
 
+// A FIFO at "zuj.db" (another account's doing, or a slip) is refused,
+// never waited for: the version check before the first login and the
+// opening after it return at once, and the log names the path and why. In
+// a process of its own, which the alarm ends if anything waits for good.
+TEST_F(ZujDb, AFifoAtTheDatabaseIsRefusedNeverWaitedFor) {
+  ASSERT_EQ(mkfifo(zujPath().c_str(), 0600), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(60);
+    m_plugin.isNeedUpdataPluginDb();
+    const bool opened = m_plugin.initDbs(true);
+    const bool said = m_slot.logged("refused " + zujPath() + ": not a regular file") != 0 &&
+                      m_slot.logged("open失败!") != 0;
+    _exit(opened ? 3 : said ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the plug-in waited on the FIFO (signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: opened, 4: the refusal is not in the log";
+  struct stat st;
+  ASSERT_EQ(lstat(zujPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(ZujDb, FirstLoginRecordsTheVersionAndCreatesAnEncryptedFile) {
   EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
   EXPECT_EQ(versionRow(), "0.0.1,1");
@@ -132,7 +161,7 @@ TEST_F(ZujDb, FirstLoginRecordsTheVersionAndCreatesAnEncryptedFile) {
   ASSERT_TRUE(write("create table im_room(roomID INTEGER)"));
   ASSERT_TRUE(write("insert into im_room values(4)"));
   EXPECT_GT(readAll(zujPath()).size(), 0u);
-  EXPECT_FALSE(isPlainSqliteFile(zujPath()));
+  EXPECT_FALSE(dbUtils::isPlainFile(zujPath()));
   EXPECT_EQ(firstOf(zujPath(), kKey, "select roomID from im_room"), "4");
   EXPECT_EQ(firstOf(zujPath(), "", "select roomID from im_room"), "-");
 
@@ -148,13 +177,13 @@ TEST_F(ZujDb, FirstLoginRecordsTheVersionAndCreatesAnEncryptedFile) {
 TEST_F(ZujDb, APlainUnversionedFileIsEncryptedOnceAndKeepsItsRows) {
   ASSERT_TRUE(exec(zujPath(), "", "create table im_note(_id INTEGER)"));
   ASSERT_TRUE(exec(zujPath(), "", "insert into im_note values(9)"));
-  ASSERT_TRUE(isPlainSqliteFile(zujPath()));
+  ASSERT_TRUE(dbUtils::isPlainFile(zujPath()));
 
   EXPECT_FALSE(m_plugin.isNeedUpdataPluginDb());
   EXPECT_TRUE(m_plugin.isNeedRekey(m_folder));
   ASSERT_TRUE(m_plugin.initDbs(true));
   EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
-  EXPECT_FALSE(isPlainSqliteFile(zujPath()));
+  EXPECT_FALSE(dbUtils::isPlainFile(zujPath()));
   {
     CLockHelper guard(m_plugin.zujDb().lock(), true);
     EXPECT_EQ(first(m_plugin.getDbUtils(), "select _id from im_note"), "9");
@@ -186,12 +215,17 @@ TEST_F(ZujDb, AFailedConversionIsLoggedAndNotTriedAgain) {
   m_plugin.setNeedRekey(m_folder);
   EXPECT_FALSE(m_plugin.initDbs(true));
   EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
+  // The refusal with its path and why, then the plug-in's own line.
   std::vector<zujtest::logLine> lines = m_slot.log();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1].text, "加密失败!");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].text, "refused " + zujPath() + ": not a regular file");
   EXPECT_EQ(lines[1].level, imsdk::enlog_err);
-  EXPECT_EQ(lines[1].model, imsdk::enlogm_comm);
-  EXPECT_EQ(lines[1].tag, "other");
+  EXPECT_EQ(lines[1].model, imsdk::enlogm_zuj);
+  EXPECT_EQ(lines[1].tag, "file");
+  EXPECT_EQ(lines[2].text, "加密失败!");
+  EXPECT_EQ(lines[2].level, imsdk::enlog_err);
+  EXPECT_EQ(lines[2].model, imsdk::enlogm_comm);
+  EXPECT_EQ(lines[2].tag, "other");
   EXPECT_FALSE(m_plugin.getDbUtils()->isOpen());
 
   m_slot.drain();
@@ -205,11 +239,13 @@ TEST_F(ZujDb, AnOpenFailureIsLogged) {
   ASSERT_EQ(mkdir(zujPath().c_str(), 0700), 0);
   EXPECT_FALSE(m_plugin.initDbs(true));
   std::vector<zujtest::logLine> lines = m_slot.log();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1].text, "open失败!");
-  EXPECT_EQ(lines[1].level, imsdk::enlog_err);
-  EXPECT_EQ(lines[1].model, imsdk::enlogm_comm);
-  EXPECT_EQ(lines[1].tag, "other");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].text, "refused " + zujPath() + ": not a regular file");
+  EXPECT_EQ(lines[1].model, imsdk::enlogm_zuj);
+  EXPECT_EQ(lines[2].text, "open失败!");
+  EXPECT_EQ(lines[2].level, imsdk::enlog_err);
+  EXPECT_EQ(lines[2].model, imsdk::enlogm_comm);
+  EXPECT_EQ(lines[2].tag, "other");
 }
 
 TEST_F(ZujDb, AMissingHostFileFailsAndIsNotCreated) {
@@ -247,7 +283,7 @@ TEST_F(ZujDb, WithoutTheKeyEveryFileIsPlain) {
   exec(m_folder + "backimsg.db", "", "create table im_msg_5(relatedMsgID BIGINT)");
   ASSERT_TRUE(m_plugin.initDbs(false));
   ASSERT_TRUE(write("create table im_room(roomID INTEGER)"));
-  EXPECT_TRUE(isPlainSqliteFile(m_folder + "zuj.db"));
+  EXPECT_TRUE(dbUtils::isPlainFile(m_folder + "zuj.db"));
   CLockHelper guard(m_plugin.imuserDb().lock(), true);
   EXPECT_EQ(first(m_plugin.getImuserDbUtils(), "select count(*) from im_user"), "0");
 }
@@ -325,7 +361,7 @@ TEST_F(ZujDb, AConversionMarkBelongsToItsFolder) {
   m_slot.m_dbPath = m_folder;
   ASSERT_TRUE(m_plugin.initDbs(true));
   EXPECT_FALSE(m_plugin.isNeedRekey(m_folder));
-  EXPECT_FALSE(isPlainSqliteFile(zujPath()));
+  EXPECT_FALSE(dbUtils::isPlainFile(zujPath()));
   EXPECT_EQ(firstOf(zujPath(), kKey, "select count(*) from im_note"), "0");
 }
 

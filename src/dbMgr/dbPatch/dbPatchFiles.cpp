@@ -15,7 +15,6 @@ namespace imsdk {
 namespace {
 
 const char* const kNames[] = {"imuser.db", "groupMbr.db", "imsg.db", "backimsg.db"};
-const char kPlainHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 
 }  // namespace
 
@@ -46,15 +45,6 @@ void dbPatchFiles::close() {
 }
 
 std::string dbPatchFiles::path(eStoreHandle which) const { return m_dbPath + kNames[which]; }
-
-bool dbPatchFiles::isPlainDbFile(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char head[sizeof(kPlainHeader)] = {0};
-  size_t n = fread(head, 1, sizeof(head), f);
-  fclose(f);
-  return n == sizeof(head) && memcmp(head, kPlainHeader, sizeof(head)) == 0;
-}
 
 // The database goes first, and its journal only once it is gone: a
 // journal left without its database is never played back (SQLite deletes

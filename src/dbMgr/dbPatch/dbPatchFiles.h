@@ -34,9 +34,6 @@ class dbPatchFiles {
   const std::string& dbPath() const { return m_dbPath; }
   const std::string& key() const { return m_key; }
 
-  // True when the file exists with a plain SQLite header (an encrypted,
-  // empty or missing file is not plain).
-  static bool isPlainDbFile(const std::string& path);
   // Removes a database file, then its rollback journal; a database that
   // cannot be removed keeps its journal. True when neither remains.
   static bool removeDbFile(const std::string& path);

@@ -140,7 +140,7 @@ bool dbPatchMgr::update() {
   std::string text = dbDbPatch(m_db).getdDbVersion();
   int32 ver = tools::getVerNumber(text.c_str());
   log(enPatchLog_trace, "version = " + text);
-  if (ver == endbPatch_0_0_0 && dbPatchFiles::isPlainDbFile(path)) {
+  if (ver == endbPatch_0_0_0 && dbUtils::isPlainFile(path)) {
     m_db->close();
     ver = adoptPlainVersionFile(path, key);
     if (ver < 0) {

@@ -128,7 +128,7 @@ std::string dbPatch_0_2_5::backupFolder(dbPatchFiles& files) const {
 
 bool dbPatch_0_2_5::convert(dbPatchFiles& files, eStoreHandle which, Copier copier) {
   const std::string path = files.path(which);
-  if (!dbPatchFiles::isPlainDbFile(path)) return true;  // nothing (left) to convert
+  if (!dbUtils::isPlainFile(path)) return true;  // nothing (left) to convert
   if (!files.open(which, false)) {
     log(enPatchLog_err, "数据库初始化失败");
     return false;
@@ -206,7 +206,7 @@ bool dbPatch_0_2_5::copyAccount(dbUtils* from, dbUtils* to) {
 // as an encrypted backup only.
 bool dbPatch_0_2_5::retireGroupMembers(dbPatchFiles& files) {
   const std::string path = files.path(eGroupMemHandle);
-  if (!dbPatchFiles::isPlainDbFile(path)) return true;
+  if (!dbUtils::isPlainFile(path)) return true;
   tools::createDir(backupFolder(files).c_str());
   if (dbPatchFiles::encryptedBackup(path, backupFolder(files), files.key()).empty()) {
     log(enPatchLog_err, "dbPatch_0_2_5 备份失败:  " + path);

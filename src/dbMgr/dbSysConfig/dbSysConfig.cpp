@@ -69,8 +69,11 @@ dbSysConfig::enKeyFile dbSysConfig::readKeyFile(const std::string& rootPath,
                                            : "not a regular file of the user's";
     return key_refused;
   }
-  // A phrase of kMaxPhrase bytes may be followed by blanks and CR LF.
-  std::string text(kMaxPhrase + 64, '\0');
+  // A phrase of kMaxPhrase bytes may be followed by any number of blanks
+  // (taken off before its length is judged) and CR LF: a first line is
+  // read whole up to kKeyFileRead bytes.
+  const size_t kKeyFileRead = 64 * 1024;
+  std::string text(kKeyFileRead, '\0');
   size_t got = 0;
   bool failed = false;
   while (got < text.size()) {
