@@ -208,18 +208,22 @@ void cliMgr::clear() {
 }
 
 void cliMgr::setRootPath(std::string& path) {
-  // Two clients may start at once; the first path stays. The path is read
-  // without the lock: it is written once, before any client exists.
-  CLockHelper guard(&processWide<managerRoot>().once, true);
-  if (!g_rooPath.empty()) return;
-  g_rooPath = textCodingIn(path.c_str());
-  // Every folder and file below the root is walked from it and checked.
-  ownerOnly::setRoot(g_rooPath);
-  // "public/" first: one left wider by an earlier build is narrowed too.
-  tools::createDir((g_rooPath + "public").c_str());
-  tools::createDir((g_rooPath + "public/temp").c_str());
-  tools::createDir((g_rooPath + "public/head").c_str());
-  tools::createDir((g_rooPath + "public/coreDump").c_str());
+  {
+    // Two clients may start at once; the first path stays. The path is
+    // read without the lock: it is written once, before any client exists.
+    CLockHelper guard(&processWide<managerRoot>().once, true);
+    if (!g_rooPath.empty()) return;
+    g_rooPath = textCodingIn(path.c_str());
+    // Every folder and file below the root is walked from it and checked.
+    ownerOnly::setRoot(g_rooPath);
+    // "public/" first: one left wider by an earlier build is narrowed too.
+    tools::createDir((g_rooPath + "public").c_str());
+    tools::createDir((g_rooPath + "public/temp").c_str());
+    tools::createDir((g_rooPath + "public/head").c_str());
+    tools::createDir((g_rooPath + "public/coreDump").c_str());
+  }
+  // The settings file is shared with other processes: its version check
+  // may wait for them, with no lock held (it runs once: setRootPathOnce).
   logic_setConfig(nullptr, cfg_rootpath, &g_rooPath);
 }
 

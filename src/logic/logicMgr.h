@@ -249,8 +249,10 @@ class logicMgr : public IlogicMgr {
   // 5. the user's files close and the client gives up their folder
   //    (closeUserData).
   // Every step is harmless when no session is held. A logout's server call
-  // and answer, and a login's, come after it.
-  void endSession(enSessionEnd how);
+  // and answer, and a login's, come after it. 0, or err_sdk_settingsFile
+  // when the session's ticket is still in the settings file (its removal
+  // owed); a stop also gives the owed removals their last tries.
+  int32 endSession(enSessionEnd how);
   // Whether the client holds a user's session: signed in (also while the
   // session is lost), or the user's files open or their folder claimed.
   bool sessionHeld();
@@ -324,15 +326,18 @@ class logicMgr : public IlogicMgr {
   // cfg_owedMembers) are fetched again, as refused in this one: after a
   // user login, before its synchronisation.
   void fetchOwedMembers();
-  std::string getLastRecord(long long userId);
+  // The stored ticket of a user into ticket ("" when none); false when the
+  // settings file could not be read.
+  bool getLastRecord(long long userId, std::string& ticket);
   // The user whose ticket the settings hold for this session: the cached
   // own id, or the signed-in user's before the own record arrived.
   int64 ticketUser();
   // A session that ended for good (a logout, a kick-off) leaves no ticket
   // on the device: user's row 122 goes, so that a login with the stored
   // ticket (5) is refused as one without a ticket. A lost session keeps it
-  // for its re-login.
-  void forgetTicket(int64 user);
+  // for its re-login. 0 once the row is gone from the settings file, else
+  // err_sdk_settingsFile (the removal owed).
+  int32 forgetTicket(int64 user);
   void recordOffLoginInfo(const std::string& password);
   // Pushes what the caches hold (self, buddies, groups, recent contacts)
   // to the host after a login; always true.

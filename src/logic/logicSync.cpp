@@ -48,14 +48,14 @@ void logicMgr::membersOwed(const std::vector<int64>& groups) {
   sysConfigRows rows(m_pCli);
   bool kept = false;
   if (groups.empty()) {
-    kept = rows.remove(user, cfg_owedMembers);
+    kept = rows.remove(user, cfg_owedMembers) == 0;
   } else {
     std::string ids;
     for (int64 group : groups) {
       if (!ids.empty()) ids += ',';
       ids += std::to_string(group);
     }
-    kept = rows.set(user, cfg_owedMembers, ids);
+    kept = rows.set(user, cfg_owedMembers, ids) == 0;
   }
   log(kept ? enlog_trace : enlog_warn, "group", "member lists owed: %zu groups%s",
       groups.size(), kept ? "" : ", not kept");
@@ -65,7 +65,8 @@ void logicMgr::fetchOwedMembers() {
   const int64 user = ticketUser();
   std::string ids;
   m_cacheMgr.forgetOwedTold();
-  if (user == 0 || !sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids)) return;
+  if (user == 0 || sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids) != sysConfigRows::stored)
+    return;
   std::istringstream in(ids);
   std::string id;
   size_t owed = 0;

@@ -30,6 +30,11 @@ class SysConfigTest : public ::testing::Test {
         db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::passPhrase(root()).c_str()));
     return dbtest::rowCount(db, "sys_config where " + where);
   }
+  // Whether the store reads its file.
+  static bool opens(dbSysConfig& cfg) {
+    std::vector<st_dbSysConfigBean> all;
+    return cfg.getAllSysConfigs(all) == 1;
+  }
   static st_dbSysConfigBean row(int64 user, int8 type, const std::string& value) {
     st_dbSysConfigBean r;
     r.userID = user;
@@ -42,7 +47,7 @@ class SysConfigTest : public ::testing::Test {
 
 TEST_F(SysConfigTest, SetGetAndFind) {
   dbSysConfig cfg(root());
-  ASSERT_TRUE(cfg.hasDb());
+  ASSERT_TRUE(opens(cfg));
   struct Case {
     int64 user;
     int8 type;
@@ -90,7 +95,7 @@ TEST_F(SysConfigTest, SetGetAndFind) {
 
 TEST_F(SysConfigTest, ConcurrentSetsLeaveOneRowPerPair) {
   dbSysConfig cfg(root());
-  ASSERT_TRUE(cfg.hasDb());
+  ASSERT_TRUE(opens(cfg));
   // Every thread sets the same new pairs in the same order, so that they
   // race on each pair's first insert.
   const int kThreads = 6, kPairs = 40;
@@ -206,7 +211,7 @@ TEST_F(SysConfigTest, SettingsFileUnderTheDeploymentsPhrase) {
   dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "deployment phrase\n");
   {
     dbSysConfig moved(root());
-    ASSERT_TRUE(moved.hasDb());
+    ASSERT_TRUE(opens(moved));
     st_dbSysConfigBean got;
     EXPECT_EQ(moved.getSysConfig(0, 4, got), 1);
     EXPECT_EQ(got.value, "kept");
@@ -224,7 +229,7 @@ TEST_F(SysConfigTest, SettingsFileUnderTheDeploymentsPhrase) {
   dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "another phrase\n");
   {
     dbSysConfig wrong(root());
-    EXPECT_FALSE(wrong.hasDb());  // a wrong phrase leaves no connection
+    EXPECT_FALSE(opens(wrong));  // a wrong phrase leaves no connection
     EXPECT_EQ(wrong.setSysConfig(row(0, 4, "x")), 0);
   }
   EXPECT_TRUE(readsUnder("deployment phrase"));
@@ -258,7 +263,7 @@ TEST_F(SysConfigTest, DeleteRemovesOnePair) {
 
 TEST_F(SysConfigTest, FileThatCannotBeOpened) {
   dbSysConfig cfg(dir.file("missing") + "/");
-  EXPECT_FALSE(cfg.hasDb());
+  EXPECT_FALSE(opens(cfg));
   st_dbSysConfigBean r = row(0, 4, "v");
   std::vector<int64> key = {0, 4};
   std::vector<st_dbSysConfigBean> all;
@@ -359,7 +364,7 @@ TEST_F(SysConfigTest, AKeyFileThatCannotBeUsedIsRefused) {
     EXPECT_EQ(dbSysConfig::passPhrase(root()), "");
     {
       dbSysConfig refused(root());
-      EXPECT_FALSE(refused.hasDb());
+      EXPECT_FALSE(opens(refused));
       EXPECT_EQ(refused.setSysConfig(row(0, 5, "lost")), 0);
     }
     EXPECT_TRUE(

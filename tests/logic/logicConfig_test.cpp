@@ -25,9 +25,15 @@ DataStore* settings() { return DataMgr::getSysConfig(logicTestRoot()); }
 
 // An empty settings table.
 void clearSettings() {
-  settings()->delAll();  // drops the table
-  settings()->init(true);
-  ASSERT_EQ(settings()->count(eKeyAll, std::string(), 0), 0);
+  std::vector<st_dbSysConfigBean> all;
+  ASSERT_TRUE(settings()->request(eGetAllDatas, &all, nullptr));
+  for (const st_dbSysConfigBean& r : all) {
+    std::vector<int64> key{r.userID, r.type};
+    ASSERT_TRUE(settings()->request(eDeleteData, nullptr, &key));
+  }
+  all.clear();
+  ASSERT_TRUE(settings()->request(eGetAllDatas, &all, nullptr));
+  ASSERT_TRUE(all.empty());
 }
 
 // Every row of the settings table of one type.
@@ -196,8 +202,8 @@ TEST_F(ConfigStore, ProxyRoundTripAndStoredForm) {
 
 TEST_F(ConfigStore, LanguagePathsAndItemsWithoutEffect) {
   int32 language = 0;
-  EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 1);
-  EXPECT_EQ(language, 1);
+  EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 0);
+  EXPECT_EQ(language, 9);
   int32 two = 2;
   EXPECT_EQ(logic_setConfig(nullptr, cfg_language, &two), 1);
   EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 1);
@@ -310,17 +316,19 @@ TEST_F(ConfigStore, WithoutAStore) {
   EXPECT_EQ(logins._vt.size(), 1u);
   st_netProxy proxy;
   proxy.addr = "kept";
-  EXPECT_EQ(logic_getConfig(nullptr, cfg_netproxy, &proxy), 1);
+  // A read that could not see the file answers 0, never a value that
+  // looks like "not stored" or a default.
+  EXPECT_EQ(logic_getConfig(nullptr, cfg_netproxy, &proxy), 0);
   EXPECT_EQ(proxy.addr, "kept");
   std::string version = "kept";
-  EXPECT_EQ(logic_getConfig(nullptr, cfg_sdkVersion, &version), 1);
+  EXPECT_EQ(logic_getConfig(nullptr, cfg_sdkVersion, &version), 0);
   EXPECT_EQ(version, "kept");
   std::vector<st_subSrv> servers(1);
   servers[0].userid = 3;
   EXPECT_EQ(logic_getConfig(&client, cfg_subserverInfo, &servers), 0);
   int32 language = 9;
-  EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 1);
-  EXPECT_EQ(language, 1);
+  EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 0);
+  EXPECT_EQ(language, 9);
   st_LoginInfoBean b = login(5, 5);
   EXPECT_EQ(logic_setConfig(nullptr, cfg_lastLogininfo, &b), 0);
   EXPECT_EQ(logic_setConfig(nullptr, cfg_netproxy, &proxy), 0);
