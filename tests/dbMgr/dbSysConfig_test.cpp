@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -466,4 +467,198 @@ TEST_F(SysConfigTest, TwoProcessesOnOneRootKeepTheirSettings) {
   }
   EXPECT_EQ(aborted, 0);
   EXPECT_EQ(failed, 0);
+}
+
+// ---- the file shared with other processes -------------------------------------------
+
+// A rename (durableFile) of a file named "imsys.db" tells the test through
+// g_renaming and waits for its word on g_resume, in a process that set them.
+int g_renaming = -1;
+int g_resume = -1;
+
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __wrap_rename(const char* from, const char* to) {
+  const std::string target = to;
+  const std::string name = "imsys.db";
+  if (g_renaming >= 0 && target.size() >= name.size() &&
+      target.compare(target.size() - name.size(), name.size(), name) == 0) {
+    char c = 'r';
+    if (write(g_renaming, &c, 1) != 1 || read(g_resume, &c, 1) != 1) _exit(5);
+  }
+  return __real_rename(from, to);
+}
+
+namespace {
+
+// Another process holding the settings file of root: it takes the file's
+// exclusive lock, says so, and lets it go once told (or its pipe closes).
+class heldFile {
+ public:
+  heldFile(const std::string& root, const std::string& phrase) {
+    int said[2], told[2];
+    if (pipe(said) != 0 || pipe(told) != 0) return;
+    m_child = fork();
+    if (m_child == 0) {
+      close(said[0]);
+      close(told[1]);
+      dbUtils db;
+      if (!db.open((root + "public/imsys.db").c_str(), phrase.c_str()) ||
+          !db.excuteNonQuery("BEGIN EXCLUSIVE;"))
+        _exit(3);
+      char c = 'h';
+      if (write(said[1], &c, 1) != 1) _exit(4);
+      (void)!read(told[0], &c, 1);
+      db.excuteNonQuery("COMMIT;");
+      _exit(0);
+    }
+    close(said[1]);
+    close(told[0]);
+    m_tell = told[1];
+    char c;
+    m_held = read(said[0], &c, 1) == 1;
+    close(said[0]);
+  }
+  ~heldFile() { letGo(); }
+  bool held() const { return m_held; }
+  void letGo() {
+    if (m_tell >= 0) close(m_tell);
+    m_tell = -1;
+    int status = 0;
+    if (m_child > 0) waitpid(m_child, &status, 0);
+    m_child = -1;
+  }
+
+ private:
+  pid_t m_child = -1;
+  int m_tell = -1;
+  bool m_held = false;
+};
+
+}  // namespace
+
+// While another process holds the file past the bound, nothing is answered
+// as done: a write answers 0 and is not in the file, a read answers 0 (never
+// "not stored"), and a removal stays owed - the next read of its pair, once
+// the file is free, finds it gone from the file.
+TEST_F(SysConfigTest, AFileHeldPastTheBoundAnswersNothingAsDone) {
+  dbSysConfig cfg(root());
+  ASSERT_EQ(cfg.setSysConfig(row(7, 122, "ticket")), 1);
+  {
+    dbSysConfig other(root());
+    ASSERT_EQ(other.setSysConfig(row(8, 124, "guid")), 1);  // never read by cfg
+  }
+  heldFile holder(root(), dbSysConfig::builtInPassPhrase());
+  ASSERT_TRUE(holder.held());
+  EXPECT_EQ(cfg.setSysConfig(row(9, 4, "remembered")), 0);
+  st_dbSysConfigBean got = row(1, 1, "unchanged");
+  EXPECT_EQ(cfg.getSysConfig(8, 124, got), 0);
+  EXPECT_EQ(got.value, "unchanged");
+  bool found = true;
+  std::string value;
+  EXPECT_EQ(cfg.read(8, 124, found, value), dbSysConfig::file_held);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(cfg.remove(7, 122), dbSysConfig::file_held);
+  holder.letGo();
+  EXPECT_EQ(rows("userID = 7 and type = 122"), 1);  // owed, not yet landed
+  EXPECT_EQ(cfg.read(7, 122, found, value), dbSysConfig::file_done);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(rows("userID = 7 and type = 122"), 0);
+  EXPECT_EQ(rows("userID = 9"), 0);
+  EXPECT_EQ(cfg.read(8, 124, found, value), dbSysConfig::file_done);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(value, "guid");
+}
+
+// A file an earlier build left with several rows of a pair reads as the
+// newest of them, lists the pair once, and keeps one row after its next
+// write.
+TEST_F(SysConfigTest, APairsDuplicateRowsReadAsItsNewest) {
+  {
+    dbSysConfig made(root());
+    ASSERT_EQ(made.setSysConfig(row(5, 4, "other")), 1);
+  }
+  {
+    dbUtils db;
+    ASSERT_TRUE(
+        db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::builtInPassPhrase().c_str()));
+    for (const char* guid : {"oldest", "older", "newest"})
+      ASSERT_TRUE(db.excuteNonQuery(
+          (std::string("insert into sys_config(userID,type,value) values(5,124,'") + guid + "')")
+              .c_str()));
+  }
+  dbSysConfig cfg(root());
+  st_dbSysConfigBean got;
+  ASSERT_EQ(cfg.getSysConfig(5, 124, got), 1);
+  EXPECT_EQ(got.value, "newest");
+  std::vector<st_dbSysConfigBean> all;
+  ASSERT_EQ(cfg.getAllSysConfigs(all), 1);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].value, "newest");
+  std::string kept;
+  EXPECT_EQ(cfg.keepFirst(row(5, 124, "fresh"), kept), dbSysConfig::file_done);
+  EXPECT_EQ(kept, "newest");
+  EXPECT_EQ(cfg.insertSysConfig(row(5, 124, "fresh")), 0);
+  EXPECT_EQ(rows("userID = 5 and type = 124"), 3);
+  ASSERT_EQ(cfg.setSysConfig(row(5, 124, "set")), 1);
+  EXPECT_EQ(rows("userID = 5 and type = 124"), 1);
+  ASSERT_EQ(cfg.getSysConfig(5, 124, got), 1);
+  EXPECT_EQ(got.value, "set");
+}
+
+// A re-key's lock file the engine refuses: no re-key this time, and the
+// settings work on in the file under its old phrase.
+TEST_F(SysConfigTest, ARefusedReKeyLockLeavesTheFileWorking) {
+  {
+    dbSysConfig before(root());
+    ASSERT_EQ(before.setSysConfig(row(0, 4, "before")), 1);
+  }
+  dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "deployment phrase\n");
+  ASSERT_EQ(mkfifo(dir.file("public/imsys.db-rekeying").c_str(), 0600), 0);
+  {
+    dbSysConfig cfg(root());
+    ASSERT_EQ(cfg.setSysConfig(row(0, 5, "written")), 1);
+    st_dbSysConfigBean got;
+    ASSERT_EQ(cfg.getSysConfig(0, 4, got), 1);
+    EXPECT_EQ(got.value, "before");
+  }
+  unlink(dir.file("public/imsys.db-rekeying").c_str());
+  unlink(dir.file(dbSysConfig::kKeyFile).c_str());
+  EXPECT_EQ(rows("type = 5 and value = 'written'"), 1);  // under the built-in phrase
+}
+
+// A write of another process while one process re-keys the file, held
+// between its copy and its replace: the write waits for the replace and
+// lands in the re-keyed file.
+TEST_F(SysConfigTest, AWriteDuringAnotherProcesssReKeyIsKept) {
+  dbSysConfig writer(root());
+  ASSERT_EQ(writer.setSysConfig(row(0, 4, "before")), 1);  // on the old file
+  dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "deployment phrase\n");
+  int renaming[2], resume[2];
+  ASSERT_EQ(pipe(renaming), 0);
+  ASSERT_EQ(pipe(resume), 0);
+  const pid_t rekeying = fork();
+  ASSERT_GE(rekeying, 0);
+  if (rekeying == 0) {
+    g_renaming = renaming[1];
+    g_resume = resume[0];
+    dbSysConfig cfg(root());
+    st_dbSysConfigBean got;
+    _exit(cfg.getSysConfig(0, 4, got) == 1 && got.value == "before" ? 0 : 2);
+  }
+  char c;
+  ASSERT_EQ(read(renaming[0], &c, 1), 1);  // copied, not yet replaced
+  int written = -1;
+  std::thread write([&] { written = writer.setSysConfig(row(0, 6, "during")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(::write(resume[1], "g", 1), 1);
+  write.join();
+  int status = 0;
+  ASSERT_EQ(waitpid(rekeying, &status, 0), rekeying);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {renaming[0], renaming[1], resume[0], resume[1]}) close(fd);
+  EXPECT_EQ(written, 1);
+  dbUtils check;
+  ASSERT_TRUE(check.open(dir.file("public/imsys.db").c_str(), "deployment phrase"));
+  EXPECT_EQ(dbtest::scalar(check, "select value from sys_config where type = 6"), "during");
+  unlink(dir.file(dbSysConfig::kKeyFile).c_str());
 }
