@@ -35,7 +35,8 @@ bool authLogic::offlineLogin(void* request, void* response) {
                                       : token;
   // A record the settings file could not show is no missing one.
   if (p1 != sysConfigRows::stored) {
-    setRespCode(resp, p1 == sysConfigRows::unread ? err_sdk_settingsFile : err_sdk_mustNetLogin);
+    setRespCode(resp,
+                p1 == sysConfigRows::unread ? err_sdk_settingsFile : err_sdk_mustNetLogin);
     return false;
   }
   if (!tools::checkP1(req.pwd, guid, verifier)) {

@@ -764,7 +764,8 @@ void logicMgr::recordOffLoginInfo(const std::string& password) {
   // password login, so a changed password works offline at once.
   std::string verifier;
   const sysConfigRows::found got = rows.read(id, cfg_p1ForofflineLogin, verifier);
-  const bool current = got == sysConfigRows::stored && tools::checkP1(password, guid, verifier);
+  const bool current =
+      got == sysConfigRows::stored && tools::checkP1(password, guid, verifier);
   if (got == sysConfigRows::unread ||
       (!current && rows.set(id, cfg_p1ForofflineLogin, tools::getP1(password, guid)) != 0)) {
     log(enlog_warn, "sysConfig", "recordOffLoginInfo %lld: the verifier was not kept", id);

@@ -65,7 +65,8 @@ void logicMgr::fetchOwedMembers() {
   const int64 user = ticketUser();
   std::string ids;
   m_cacheMgr.forgetOwedTold();
-  if (user == 0 || sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids) != sysConfigRows::stored)
+  if (user == 0 ||
+      sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids) != sysConfigRows::stored)
     return;
   std::istringstream in(ids);
   std::string id;

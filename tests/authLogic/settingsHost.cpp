@@ -89,11 +89,12 @@ int main() {
       req.localID = 7;
       in >> req.userID >> req.pwd;
       resp_commonResult resp;
-      say("offline " + std::to_string(run(id, logic_cmd_offlineLogin, &req, sizeof(req), resp)));
+      say("offline " +
+          std::to_string(run(id, logic_cmd_offlineLogin, &req, sizeof(req), resp)));
     } else if (word == "logout") {
       resp_commonResult resp;
-      say("logout " + std::to_string(run(id, logic_cmd_logout, static_cast<void*>(nullptr), 0,
-                                         resp)));
+      say("logout " +
+          std::to_string(run(id, logic_cmd_logout, static_cast<void*>(nullptr), 0, resp)));
     } else if (word == "remember") {
       st_LoginInfoBean remembered;
       in >> remembered.userid;

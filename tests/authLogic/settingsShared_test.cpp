@@ -75,10 +75,10 @@ int64_t rowsOf(const std::string& root, int64_t user, int type) {
   imsdk::dbUtils db;
   const std::string file = root + "public/imsys.db";
   if (!db.open(file.c_str(), dbSysConfig::builtInPassPhrase().c_str())) return -1;
-  imsdk::dbDataReader r =
-      db.excuteQuery(("select count(*) from sys_config where userID = " + std::to_string(user) +
-                      " and type = " + std::to_string(type))
-                         .c_str());
+  imsdk::dbDataReader r = db.excuteQuery(
+      ("select count(*) from sys_config where userID = " + std::to_string(user) +
+       " and type = " + std::to_string(type))
+          .c_str());
   int64 n = -1;
   if (r.read()) r.getColumnValue(0, n);
   return n;
@@ -260,9 +260,12 @@ TEST(SharedSettings, DISABLED_Figures) {
         for (const std::string& what : step) {
           for (int h = 0; h < 2; ++h) {
             const account& u = users[h];
-            if (what == "login") hosts[h].tell("login " + area() + " " + u.login + " " + kPassword);
-            if (what == "ticket") hosts[h].tell("ticket " + area() + " " + std::to_string(u.id));
-            if (what == "offline") hosts[h].tell("offline " + std::to_string(u.id) + " " + kPassword);
+            if (what == "login")
+              hosts[h].tell("login " + area() + " " + u.login + " " + kPassword);
+            if (what == "ticket")
+              hosts[h].tell("ticket " + area() + " " + std::to_string(u.id));
+            if (what == "offline")
+              hosts[h].tell("offline " + std::to_string(u.id) + " " + kPassword);
             if (what == "logout" || what == "uninit") hosts[h].tell(what);
           }
           for (hostProcess& host : hosts) {
@@ -285,10 +288,11 @@ TEST(SharedSettings, DISABLED_Figures) {
     int extraRows = 0;
     for (const account& u : users)
       extraRows += static_cast<int>(rowsNow(root.path(), u.id, imsdk::cfg_localUserToken)) - 1;
-    printf("figures %s: tickets left %d of %d logouts, extra identifier rows %d, offline "
-           "logins refused %d of %d, logins by ticket refused %d of %d\n",
-           held ? "three processes (a holder)" : "two processes", ticketsLeft, logouts,
-           extraRows, offlineRefused, offline, byTicketRefused, byTicket);
+    printf(
+        "figures %s: tickets left %d of %d logouts, extra identifier rows %d, offline "
+        "logins refused %d of %d, logins by ticket refused %d of %d\n",
+        held ? "three processes (a holder)" : "two processes", ticketsLeft, logouts, extraRows,
+        offlineRefused, offline, byTicketRefused, byTicket);
   }
 }
 

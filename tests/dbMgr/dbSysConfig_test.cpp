@@ -579,11 +579,12 @@ TEST_F(SysConfigTest, APairsDuplicateRowsReadAsItsNewest) {
   }
   {
     dbUtils db;
-    ASSERT_TRUE(
-        db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::builtInPassPhrase().c_str()));
+    ASSERT_TRUE(db.open(dir.file("public/imsys.db").c_str(),
+                        dbSysConfig::builtInPassPhrase().c_str()));
     for (const char* guid : {"oldest", "older", "newest"})
       ASSERT_TRUE(db.excuteNonQuery(
-          (std::string("insert into sys_config(userID,type,value) values(5,124,'") + guid + "')")
+          (std::string("insert into sys_config(userID,type,value) values(5,124,'") + guid +
+           "')")
               .c_str()));
   }
   dbSysConfig cfg(root());

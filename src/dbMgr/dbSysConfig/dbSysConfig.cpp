@@ -264,9 +264,7 @@ dbSysConfig::enTry dbSysConfig::openUnder(link& c, const std::string& phrase) {
 dbSysConfig::enTry dbSysConfig::open(std::unique_ptr<link>& out) {
   std::string phrase, why;
   switch (readKeyFile(m_root, phrase, why)) {
-    case key_taken:
-      ownerOnly::note(false, m_root + kKeyFile, "settings phrase taken");
-      break;
+    case key_taken: ownerOnly::note(false, m_root + kKeyFile, "settings phrase taken"); break;
     case key_none:
       phrase = kDefaultPhrase;
       ownerOnly::note(false, m_root + kKeyFile, "none: the built-in settings phrase is used");
@@ -321,7 +319,8 @@ dbSysConfig::enTry dbSysConfig::copyUnder(link& old, const std::string& phrase) 
     {
       dbUtils fresh;
       if (fresh.open(copy.c_str(), phrase.c_str())) {
-        sqlite3_backup* b = sqlite3_backup_init(fresh.handle(), "main", old.db.handle(), "main");
+        sqlite3_backup* b =
+            sqlite3_backup_init(fresh.handle(), "main", old.db.handle(), "main");
         if (b != nullptr) {
           rc = sqlite3_backup_step(b, -1);
           const int finished = sqlite3_backup_finish(b);
@@ -492,7 +491,8 @@ dbSysConfig::enFile dbSysConfig::set(const st_dbSysConfigBean& row) {
       [&](link& c) { return writeOn(c, &key, [&](dbUtils& db) { return setRow(db, row); }); });
 }
 
-dbSysConfig::enFile dbSysConfig::keepFirst(const st_dbSysConfigBean& row, std::string& stored) {
+dbSysConfig::enFile dbSysConfig::keepFirst(const st_dbSysConfigBean& row,
+                                           std::string& stored) {
   return onFile([&](link& c) {
     return writeOn(c, nullptr, [&](dbUtils& db) {
       const pairKey key(row.userID, row.type);
@@ -516,7 +516,8 @@ dbSysConfig::enFile dbSysConfig::remove(int64 userID, int8 type) {
     }
     ownerOnly::note(true, path(),
                     "held by another process: a removal of a setting waits for its next "
-                    "use (user " + std::to_string(userID) + ", type " +
+                    "use (user " +
+                        std::to_string(userID) + ", type " +
                         std::to_string(static_cast<int>(type)) + ")");
   }
   return got;
