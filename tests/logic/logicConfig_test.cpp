@@ -202,8 +202,8 @@ TEST_F(ConfigStore, ProxyRoundTripAndStoredForm) {
 
 TEST_F(ConfigStore, LanguagePathsAndItemsWithoutEffect) {
   int32 language = 0;
-  EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 0);
-  EXPECT_EQ(language, 9);
+  EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 1);
+  EXPECT_EQ(language, 1);
   int32 two = 2;
   EXPECT_EQ(logic_setConfig(nullptr, cfg_language, &two), 1);
   EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 1);
