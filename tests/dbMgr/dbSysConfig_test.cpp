@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/CLockHelper.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
 #include "storeTestSupport.h"
 
@@ -568,6 +569,30 @@ TEST_F(SysConfigTest, AFileHeldPastTheBoundAnswersNothingAsDone) {
   EXPECT_TRUE(found);
   EXPECT_EQ(value, "guid");
 }
+
+#ifdef IM_LOCK_LEDGER
+// Every operation on the shared file is a waiting point of the lock
+// ledger: under any engine lock, a connection's turn (the request lock)
+// included, it stops the process naming the lock, whether or not the file
+// is held.
+TEST_F(SysConfigTest, AnOperationUnderAnyEngineLockStopsTheProcess) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  dbSysConfig cfg(root());
+  ASSERT_TRUE(opens(cfg));
+  for (bool turn : {false, true}) {
+    SCOPED_TRACE(turn ? "a connection's turn" : "an ordinary lock");
+    EXPECT_DEATH(
+        {
+          CLocker lock(turn);
+          CLockHelper guard(&lock, true);
+          bool found = false;
+          std::string value;
+          cfg.read(0, 2, found, value);
+        },
+        "lock ledger: dbSysConfig: the settings file while holding 1 lock.*dbSysConfig_test");
+  }
+}
+#endif
 
 // A file an earlier build left with several rows of a pair reads as the
 // newest of them, lists the pair once, and keeps one row after its next

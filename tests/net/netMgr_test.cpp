@@ -3,7 +3,11 @@
 // escape a call, the rebuild after a transport failure, the probe and its
 // spacing on the test clock, the network notices, the pre-login on demand,
 // the notification entries and the file-transfer hook.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -485,6 +489,51 @@ TEST_F(netMgrTest, PreLoginOnDemandSendsTheFixedQueryAndMovesToTheServer) {
   EXPECT_TRUE(clientKey());  // the request channel now serves the named server
   EXPECT_TRUE(plugins.offered().size() ==
               1u);  // the pre-login on demand bypasses the plug-ins
+}
+
+// The pre-login's proxy setting lives in the settings file other processes
+// share, which may be waited for: both ways to a pre-login read it holding
+// no lock (not the request lock), and go through what they read.
+TEST_F(netMgrTest, PreLoginsReadTheProxyHoldingNoLockAndGoThroughIt) {
+  struct way {
+    const char* name;
+    std::function<bool()> run;
+  };
+  const way ways[] = {
+      {"command 0", [this] { return preLogin(); }},
+      {"on demand",
+       [this] {
+         st_preJsonResult result;
+         result.area = server.preLoginAddress();
+         return net.getPreLoginData(result);
+       }},
+  };
+  st_netProxy none;
+  st_netProxy closed;  // a proxy on a port that refuses: bound, noted, closed
+  closed.type = 1;
+  closed.addr = "127.0.0.1";
+  {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    socklen_t len = sizeof(addr);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    closed.port = ntohs(addr.sin_port);
+  }
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    client.cliMgr.proxy = none;
+    client.cliMgr.locksAtProxyRead.store(-1);
+    const size_t before = server.preLogin().queries().size();
+    EXPECT_TRUE(w.run());
+    EXPECT_EQ(client.cliMgr.locksAtProxyRead.load(), 0);
+    client.cliMgr.proxy = closed;
+    EXPECT_FALSE(w.run());
+    EXPECT_EQ(server.preLogin().queries().size(), before + 1);  // none through the proxy
+  }
 }
 
 TEST_F(netMgrTest, NotificationStartRequiresOnlineModeAndNoHostStop) {

@@ -270,7 +270,8 @@ TEST_F(preLoginTest, UnreachableProxyFailsAsNoNetworkAndNothingReachesTheServer)
     proxy.user = "u";
     proxy.pw = "p";
     client.cliMgr.proxy = proxy;
-    preLoginwithJson pre(&client, server.preLoginAddress());
+    preLoginwithJson pre(&client, server.preLoginAddress(),
+                         preLoginwithJson::proxySetting(&client));
     EXPECT_FALSE(run(pre));
     EXPECT_EQ(pre.error(), "net not open");
   }

@@ -147,7 +147,7 @@ int waitForFile(void*, int count) {
   const int kLast = static_cast<int>(sizeof kSteps / sizeof kSteps[0]) - 1;
   const long long left = t_deadline - nowMs();
   if (left <= 0) return 0;
-  lockLedger::busyWait();
+  lockLedger::waiting("dbSysConfig: another process holds the settings file");
   sqlite3_sleep(static_cast<int>(std::min<long long>(kSteps[std::min(count, kLast)], left)));
   return 1;
 }
@@ -378,9 +378,8 @@ void dbSysConfig::give(std::unique_ptr<link> c) {
 template <class Op>
 dbSysConfig::enFile dbSysConfig::onFile(Op op, int ms) {
   // The settings file is shared with other processes: its caller holds no
-  // engine lock, whether or not it comes to wait (but a connection's turn:
-  // the pre-login reads the proxy inside the request channel's call).
-  lockLedger::waitingUnderTurn("dbSysConfig: the settings file");
+  // engine lock, whether or not it comes to wait.
+  lockLedger::waiting("dbSysConfig: the settings file");
   const long long deadline = nowMs() + ms;
   waitUntil bound(deadline);
   for (;;) {
@@ -390,11 +389,12 @@ dbSysConfig::enFile dbSysConfig::onFile(Op op, int ms) {
     switch (got) {
       case try_done: give(std::move(c)); return file_done;
       case try_failed: return file_failed;
-      case try_replaced: continue;  // the file at the path is another
+      case try_replaced: break;  // the file at the path is another: open it
       case try_held: give(std::move(c)); break;
     }
     const long long left = deadline - nowMs();
     if (left <= 0) return file_held;
+    if (got == try_replaced) continue;
     // SQLite gives up at once where waiting could not help (two
     // connections each waiting for the other): a short pause, then again.
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 5)));
