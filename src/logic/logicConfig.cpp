@@ -321,7 +321,9 @@ std::string get_sdkversion() {
 }
 
 void sysdbUpdate() {
-  std::string stored = get_sdkversion();
+  std::string stored;
+  // A version the file could not show is no missing one: left as it is.
+  if (!readRow(0, cfg_sdkVersion, stored)) return;
   // Byte-wise comparison, as the stored texts were always compared.
   if (stored.empty() || stored == "0.2.0" || stored < "0.2.3") record_sdkversion();
 }

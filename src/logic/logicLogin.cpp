@@ -4,6 +4,8 @@
 // login runs on the single "net" thread, so logins, logouts, kick-offs,
 // wake-ups and screen events never overlap.
 
+#include <algorithm>
+
 #include "authLogic/authLogic.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
@@ -75,6 +77,25 @@ bool logicMgr::isOtherAccount(const req_LoginParamBean& request) {
 void logicMgr::killTimerIn(std::atomic<short>& slot) {
   short id = slot.exchange(-1);
   if (id >= 0) m_pCli->killTimer(id);
+}
+
+void logicMgr::retryOwedIn(int ms) {
+  if (m_owedTimerID.load() >= 0) return;
+  const short id = static_cast<short>(m_pCli->setTimer(ms, false));
+  if (id < 0) return;
+  short none = -1;
+  // Armed meanwhile by another thread: that one stands.
+  if (!m_owedTimerID.compare_exchange_strong(none, id)) m_pCli->killTimer(id);
+}
+
+bool logicMgr::owedRetryTick(short id) {
+  short fired = id;
+  if (id < 0 || !m_owedTimerID.compare_exchange_strong(fired, -1)) return false;
+  if (sysConfigRows(m_pCli).retryOwed()) return true;
+  const int next = std::min(m_owedRetryMs.load() * 2, kOwedRetryCeilingMs);
+  m_owedRetryMs.store(next);
+  retryOwedIn(next);
+  return true;
 }
 
 void logicMgr::finishWakeUp() {
@@ -452,7 +473,15 @@ int32 logicMgr::endSession(enSessionEnd how) {
   int32 ticket = 0;
   if (how == se_logout || how == se_autoLogout || how == se_kickOff)
     ticket = forgetTicket(ticketUser());
-  if (how == se_stop) sysConfigRows(m_pCli).lastTries("at a client's stop");
+  if (ticket != 0) {
+    // Owed: tried again on the timer until it lands.
+    m_owedRetryMs.store(kOwedFirstRetryMs);
+    retryOwedIn(kOwedFirstRetryMs);
+  }
+  if (how == se_stop) {
+    killTimerIn(m_owedTimerID);
+    sysConfigRows(m_pCli).lastTries("at a client's stop");
+  }
   // Its synchronisation must not refill the caches, and its files close
   // once what it queued for them has run.
   closeUserData();

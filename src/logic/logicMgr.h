@@ -79,6 +79,11 @@ class logicMgr : public IlogicMgr {
   // The length that marks the engine's own re-login on the "request"
   // channel: an innerMsg without a record carrying it (see enginePost).
   static constexpr int kEnginePostMark = -1;
+  // The retries of the settings removals owed (a ticket the settings file
+  // did not let a logout or kick-off remove): the first this long after
+  // the removal, each next one twice as late, up to the ceiling.
+  static constexpr int kOwedFirstRetryMs = 1000;
+  static constexpr int kOwedRetryCeilingMs = 60000;
 
   // Handler forms of the four tables.
   typedef bool (logicMgr::*cmdFunc)(void* data, int len, bool sync);
@@ -514,6 +519,13 @@ class logicMgr : public IlogicMgr {
   int32 filesUnopenable(std::string& what);
   // Kills a timer whose id is kept in slot, leaving -1.
   void killTimerIn(std::atomic<short>& slot);
+  // Arms the retry of the owed settings removals in ms, unless one is
+  // armed.
+  void retryOwedIn(int ms);
+  // On the timer thread, holding no lock: when id is the retry's, tries
+  // the owed removals (waiting for the file as any settings operation) and
+  // arms the next retry while any is still owed; true when it was.
+  bool owedRetryTick(short id);
   // Sends event 92 when a wake-up waits for it.
   void finishWakeUp();
   // A wake-up with the screen dark (at now, in state): the record pools
@@ -573,6 +585,10 @@ class logicMgr : public IlogicMgr {
   CLocker m_reConnDelayLock;
   short m_reConnDelayID IM_GUARDED_BY(m_reConnDelayLock);
   std::atomic<bool> m_restartQueued{false};
+  // The one-shot timer of the next retry of the owed settings removals (-1
+  // none) and the interval of the one after it.
+  std::atomic<short> m_owedTimerID{-1};
+  std::atomic<int> m_owedRetryMs{kOwedFirstRetryMs};
   // The host's network went (networkGone): the notification channel is yet
   // to stop; with tell, the host is yet to hear of the lost session.
   std::atomic<bool> m_networkGonePending{false};

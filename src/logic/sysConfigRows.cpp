@@ -76,4 +76,8 @@ void sysConfigRows::lastTries(const char* when) {
   if (m_store != nullptr) m_store->settleOwed(dbSysConfig::kLastTriesMs, when);
 }
 
+bool sysConfigRows::retryOwed() {
+  return m_store == nullptr || m_store->settleOwed(dbSysConfig::kWaitMs, "on a later try");
+}
+
 }  // namespace imsdk

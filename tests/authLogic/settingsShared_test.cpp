@@ -1,9 +1,10 @@
 // The settings file every process of a root shares, with real processes
 // and real sign-ins: hosts of their own (settingsHost) sign in and out
 // beside another process that holds "public/imsys.db" in short spells
-// (settingsHolder). A logout leaves no ticket behind it, a login by the
-// stored ticket finds it, and two users' logins and offline logins keep
-// one offline-login identifier each.
+// (settingsHolder). A logout leaves no ticket behind it (one the file did
+// not take is retried until it lands), a login by the stored ticket finds
+// it, and two users' logins and offline logins keep one offline-login
+// identifier each.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/coreTestUtil.h"
+#include "core/errCode.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
 #include "dbMgr/dbUtils.h"
 #include "support/apServiceHandler.h"
@@ -57,8 +59,8 @@ class hostProcess {
 // making to its end.
 class holderProcess {
  public:
-  explicit holderProcess(const std::string& root)
-      : m_child({IMTEST_SETTINGS_HOLDER, root, dbSysConfig::builtInPassPhrase(), kSpellMs,
+  explicit holderProcess(const std::string& root, const std::string& spellMs = kSpellMs)
+      : m_child({IMTEST_SETTINGS_HOLDER, root, dbSysConfig::builtInPassPhrase(), spellMs,
                  kGapMs}) {}
   bool holding() { return m_child.waitLine("holding", kAnswerMs); }
   ~holderProcess() {
@@ -141,6 +143,32 @@ TEST(SharedSettings, ALogoutThenExitLeavesNoTicket) {
   EXPECT_EQ(other.ask("ticket " + area() + " " + std::to_string(a.id)),
             "ticket " + std::to_string(imtest::apServiceHandler::kBadCredentials));
   EXPECT_TRUE(other.exit());
+}
+
+// A logout while another process holds the file past the bound answers
+// err_sdk_settingsFile, the ticket's removal owed; once the file is free
+// the removal lands on the engine's own, the process still running and
+// doing nothing more.
+TEST(SharedSettings, ALogoutTheFileDidNotTakeIsRetriedUntilItLands) {
+  RootDir root;
+  const account a = newAccount("retried");
+  hostProcess host;
+  ASSERT_EQ(host.ask("init " + root.path()), "init 1");
+  ASSERT_EQ(host.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
+  ASSERT_TRUE(ticketStored(root.path(), a.id));
+  {
+    holderProcess holder(root.path(), std::to_string(kAnswerMs));  // one long spell
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(host.ask("logout"),
+              "logout " + std::to_string(static_cast<int>(imsdk::err_sdk_settingsFile)));
+  }
+  bool gone = false;
+  for (int waited = 0; !gone && waited < kAnswerMs; waited += 20) {
+    gone = rowsOf(root.path(), a.id, imsdk::cfg_lastTicket) == 0;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(host.exit());
 }
 
 // A session a stop left keeps its ticket; a login by it in a process of

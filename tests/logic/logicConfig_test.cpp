@@ -3,14 +3,17 @@
 // closed settings store, the date conversions and the text coding.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aphead_types.h"
 #include "core/cliMgr.h"
 #include "core/torvane.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
+#include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
 #include "logic/logicConfig.h"
 #include "logic/textCoding.h"
@@ -250,6 +253,25 @@ TEST_F(ConfigStore, OlderVersionRecordsAreReplaced) {
     EXPECT_EQ(version, c.after) << c.stored;
     EXPECT_EQ(get_sdkversion(), c.after);
   }
+}
+
+// A version record the check could not read (another process held the
+// file past the bound) is no missing one: it stays, also when the file is
+// free again for the write that would replace it.
+TEST_F(ConfigStore, AVersionThatCouldNotBeReadIsLeftAsItIs) {
+  putRow(0, cfg_sdkVersion, "0.3.0");
+  dbUtils other;  // another process's hold, longer than the read waits
+  const std::string file = logicTestRoot() + "public/imsys.db";
+  ASSERT_TRUE(other.open(file.c_str(), dbSysConfig::passPhrase(logicTestRoot()).c_str()));
+  ASSERT_TRUE(other.excuteNonQuery("BEGIN EXCLUSIVE;"));
+  std::thread letGo([&other] {
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(dbSysConfig::kWaitMs + dbSysConfig::kWaitMs / 2));
+    other.excuteNonQuery("COMMIT;");
+  });
+  sysdbUpdate();
+  letGo.join();
+  EXPECT_EQ(get_sdkversion(), "0.3.0");
 }
 
 TEST_F(ConfigStore, SubServerListOfTwoEntries) {

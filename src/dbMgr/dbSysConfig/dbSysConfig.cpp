@@ -515,8 +515,8 @@ dbSysConfig::enFile dbSysConfig::remove(int64 userID, int8 type) {
       m_owed.insert(key);
     }
     ownerOnly::note(true, path(),
-                    "held by another process: a removal of a setting waits for its next "
-                    "use (user " +
+                    "held by another process: a removal of a setting is owed, tried again "
+                    "later (user " +
                         std::to_string(userID) + ", type " +
                         std::to_string(static_cast<int>(type)) + ")");
   }
@@ -530,7 +530,7 @@ bool dbSysConfig::settleOwed(int ms, const char* when) {
   const size_t left = owedBut(nullptr).size();
   ownerOnly::note(left != 0, path(),
                   left == 0 ? std::to_string(owed) + " owed removals landed " + when
-                            : std::to_string(left) + " owed removals never landed " + when);
+                            : std::to_string(left) + " owed removals did not land " + when);
   return left == 0;
 }
 

@@ -22,8 +22,8 @@
 //   leaves one row.
 // - A removal answered file_held stays owed: it lands before the next read
 //   of its pair in this process (which answers file_held while it cannot),
-//   with the store's next write, and at settleOwed (the clients' stops and
-//   the process's exit).
+//   with the store's next write, and at settleOwed (the client's retries on
+//   its timer, the clients' stops and the process's exit).
 // - No write is lost to a re-key: the process that moves the file to the
 //   deployment's phrase holds the old file's read lock from before its
 //   copy until the copy has replaced it, and a writer checks, once it holds
@@ -125,8 +125,8 @@ class dbSysConfig : public dbRowStore {
   // Removes the pair's rows; file_held leaves the removal owed.
   enFile remove(int64 userID, int8 type);
   // The owed removals' tries, for at most ms; true when none is owed
-  // afterwards. Logs what landed and what never did (no value), naming
-  // when ("at the stop", "at exit").
+  // afterwards. Logs what landed and what did not (no value), naming when
+  // ("on a later try", "at exit").
   bool settleOwed(int ms, const char* when);
 
   // What the key file rootPath + kKeyFile gives. It is opened through
