@@ -86,10 +86,10 @@ int64_t rowsOf(const std::string& root, int64_t user, int type) {
   return n;
 }
 
-// Waits (up to the hang check) for the ticket row of user.
-bool ticketStored(const std::string& root, int64_t user) {
+// Waits (up to the hang check) until user has n ticket rows.
+bool ticketRows(const std::string& root, int64_t user, int64_t n) {
   for (int waited = 0; waited < kAnswerMs; waited += 10) {
-    if (rowsOf(root, user, imsdk::cfg_lastTicket) == 1) return true;
+    if (rowsOf(root, user, imsdk::cfg_lastTicket) == n) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -113,6 +113,14 @@ account newAccount(const char* what) {
 
 std::string loggedIn(const account& a) { return "login 0 " + std::to_string(a.id); }
 
+// host started on root and signed in as a with the password, the ticket
+// stored (right after the login's answer).
+void signIn(hostProcess& host, const std::string& root, const account& a) {
+  ASSERT_EQ(host.ask("init " + root), "init 1");
+  ASSERT_EQ(host.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
+  ASSERT_TRUE(ticketRows(root, a.id, 1));
+}
+
 // A logout while another process holds the file, then the process's exit:
 // the ticket is gone from the file, and a copy of the file signs nobody in
 // by ticket.
@@ -121,10 +129,7 @@ TEST(SharedSettings, ALogoutThenExitLeavesNoTicket) {
   const account a = newAccount("logout");
   {
     hostProcess host;
-    ASSERT_EQ(host.ask("init " + root.path()), "init 1");
-    ASSERT_EQ(host.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
-    // The ticket is stored right after the login's answer.
-    ASSERT_TRUE(ticketStored(root.path(), a.id));
+    ASSERT_NO_FATAL_FAILURE(signIn(host, root.path(), a));
     holderProcess holder(root.path());
     ASSERT_TRUE(holder.holding());
     EXPECT_EQ(host.ask("logout"), "logout 0");
@@ -153,21 +158,14 @@ TEST(SharedSettings, ALogoutTheFileDidNotTakeIsRetriedUntilItLands) {
   RootDir root;
   const account a = newAccount("retried");
   hostProcess host;
-  ASSERT_EQ(host.ask("init " + root.path()), "init 1");
-  ASSERT_EQ(host.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
-  ASSERT_TRUE(ticketStored(root.path(), a.id));
+  ASSERT_NO_FATAL_FAILURE(signIn(host, root.path(), a));
   {
     holderProcess holder(root.path(), std::to_string(kAnswerMs));  // one long spell
     ASSERT_TRUE(holder.holding());
     EXPECT_EQ(host.ask("logout"),
               "logout " + std::to_string(static_cast<int>(imsdk::err_sdk_settingsFile)));
   }
-  bool gone = false;
-  for (int waited = 0; !gone && waited < kAnswerMs; waited += 20) {
-    gone = rowsOf(root.path(), a.id, imsdk::cfg_lastTicket) == 0;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(ticketRows(root.path(), a.id, 0));
   EXPECT_TRUE(host.exit());
 }
 
@@ -178,9 +176,7 @@ TEST(SharedSettings, ALoginByTicketWhileTheFileIsHeldSignsIn) {
   const account a = newAccount("ticket");
   {
     hostProcess first;
-    ASSERT_EQ(first.ask("init " + root.path()), "init 1");
-    ASSERT_EQ(first.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
-    ASSERT_TRUE(ticketStored(root.path(), a.id));
+    ASSERT_NO_FATAL_FAILURE(signIn(first, root.path(), a));
     ASSERT_EQ(first.ask("uninit"), "uninit");
     EXPECT_TRUE(first.exit());
   }

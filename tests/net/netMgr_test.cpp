@@ -3,11 +3,7 @@
 // escape a call, the rebuild after a transport failure, the probe and its
 // spacing on the test clock, the network notices, the pre-login on demand,
 // the notification entries and the file-transfer hook.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -509,20 +505,10 @@ TEST_F(netMgrTest, PreLoginsReadTheProxyHoldingNoLockAndGoThroughIt) {
        }},
   };
   st_netProxy none;
-  st_netProxy closed;  // a proxy on a port that refuses: bound, noted, closed
+  st_netProxy closed;
   closed.type = 1;
   closed.addr = "127.0.0.1";
-  {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    closed.port = ntohs(addr.sin_port);
-  }
+  closed.port = refusedPort();
   for (const way& w : ways) {
     SCOPED_TRACE(w.name);
     client.cliMgr.proxy = none;
