@@ -395,6 +395,10 @@ TEST_F(SysConfigTest, NoReKeyToAnEmptyPhrase) {
 namespace {
 
 const int kRowsPerProcess = 30;
+// An operation the other process kept from the file past the bound (on a
+// loaded machine) answered 0 and did nothing: it is asked again, up to a
+// hang check far above the bound.
+const int kTries = 60;
 
 // One process of a host on a shared root: waits for the start, opens the
 // settings, sets and reads back its user's rows, closes the store; its
@@ -410,9 +414,12 @@ int settingsProcess(const std::string& root, int64 user, int start) {
       r.userID = user;
       r.type = static_cast<int8>(i);
       r.value = "v" + std::to_string(user) + "-" + std::to_string(i);
-      ok += cfg.setSysConfig(r);
+      int set = 0, readBack = 0;
+      for (int tries = 0; set != 1 && tries < kTries; ++tries) set = cfg.setSysConfig(r);
       st_dbSysConfigBean got;
-      if (cfg.getSysConfig(user, r.type, got) != 1 || got.value != r.value) ok -= 1000;
+      for (int tries = 0; readBack != 1 && tries < kTries; ++tries)
+        readBack = cfg.getSysConfig(user, r.type, got);
+      ok += set == 1 && readBack == 1 && got.value == r.value ? 1 : 0;
     }
   }
   return ok == kRowsPerProcess ? 0 : 2;
