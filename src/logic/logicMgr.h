@@ -523,8 +523,8 @@ class logicMgr : public IlogicMgr {
   // armed.
   void retryOwedIn(int ms);
   // On the timer thread, holding no lock: when id is the retry's, tries
-  // the owed removals (waiting for the file as any settings operation) and
-  // arms the next retry while any is still owed; true when it was.
+  // the owed removals (waiting for the file up to 0.5 s) and arms the next
+  // retry while any is still owed; true when it was.
   bool owedRetryTick(short id);
   // Sends event 92 when a wake-up waits for it.
   void finishWakeUp();

@@ -77,7 +77,8 @@ void sysConfigRows::lastTries(const char* when) {
 }
 
 bool sysConfigRows::retryOwed() {
-  return m_store == nullptr || m_store->settleOwed(dbSysConfig::kWaitMs, "on a later try");
+  return m_store == nullptr ||
+         m_store->settleOwed(dbSysConfig::kLastTriesMs, "on a later try");
 }
 
 }  // namespace imsdk

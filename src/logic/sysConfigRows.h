@@ -40,8 +40,9 @@ class sysConfigRows {
   // The owed removals' last tries, for at most dbSysConfig::kLastTriesMs,
   // logged with when.
   void lastTries(const char* when);
-  // The owed removals tried again, for at most dbSysConfig::kWaitMs; true
-  // when none is owed afterwards.
+  // The owed removals tried again, for at most dbSysConfig::kLastTriesMs
+  // (it runs on the client's timer thread, which a stop joins); true when
+  // none is owed afterwards.
   bool retryOwed();
 
  private:

@@ -152,7 +152,7 @@ class dbSysConfig : public dbRowStore {
 
   // The longest an operation waits for other processes, in all.
   static constexpr int kWaitMs = 1000;
-  // The owed removals' last tries at the store's destruction.
+  // The owed removals' later and last tries (settleOwed) wait this long.
   static constexpr int kLastTriesMs = 500;
   // Idle connections kept for the next operations.
   static constexpr size_t kKeptConnections = 2;
