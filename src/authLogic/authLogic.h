@@ -59,8 +59,9 @@ class authLogic {
   // client signed in neither online nor offline makes no server call and
   // answers err_sdk_offLineLoginStatus; a call that does not complete
   // answers -1 for an online session, err_sdk_offLineLoginStatus for any
-  // other.
-  int logout(bool bAuto, bool bsync, enLoginMode mode);
+  // other. ticketLeft, when not 0, is the answer's code whatever the
+  // server said: the session's ticket is still in the settings file.
+  int logout(bool bAuto, bool bsync, enLoginMode mode, int32 ticketLeft = 0);
   // The server's data timestamps into ts; 0 when the call completed, -1
   // when not (ts then as it was). The server's code is left to the caller.
   int getAllTimestamps(com::yox::im::ap::Timestamp& ts);

@@ -75,7 +75,9 @@ void authLogic::readPort() {
   ldata(_logic)->getLocalData(ld_lastPreLoginPort, port);
   if (port != 0) return;
   std::string text;
-  if (!sysConfigRows(_logic->getIClient()).read(0, cfg_lastPreLoginport, text)) return;
+  if (sysConfigRows(_logic->getIClient()).read(0, cfg_lastPreLoginport, text) !=
+      sysConfigRows::stored)
+    return;
   ldata(_logic)->setLocalData(ld_lastPreLoginPort, tools::strToInt64(text.c_str()));
 }
 

@@ -29,9 +29,14 @@ bool authLogic::offlineLogin(void* request, void* response) {
   sysConfigRows rows(_logic->getIClient());
   std::string guid;
   std::string verifier;
-  if (!rows.read(req.userID, cfg_localUserToken, guid) ||
-      !rows.read(req.userID, cfg_p1ForofflineLogin, verifier)) {
-    setRespCode(resp, err_sdk_mustNetLogin);
+  const sysConfigRows::found token = rows.read(req.userID, cfg_localUserToken, guid);
+  const sysConfigRows::found p1 = token == sysConfigRows::stored
+                                      ? rows.read(req.userID, cfg_p1ForofflineLogin, verifier)
+                                      : token;
+  // A record the settings file could not show is no missing one.
+  if (p1 != sysConfigRows::stored) {
+    setRespCode(resp,
+                p1 == sysConfigRows::unread ? err_sdk_settingsFile : err_sdk_mustNetLogin);
     return false;
   }
   if (!tools::checkP1(req.pwd, guid, verifier)) {
@@ -52,7 +57,7 @@ bool authLogic::offlineLogin(void* request, void* response) {
   return true;
 }
 
-int authLogic::logout(bool bAuto, bool bsync, enLoginMode mode) {
+int authLogic::logout(bool bAuto, bool bsync, enLoginMode mode, int32 ticketLeft) {
   SessionTicket ticket;
   auto* resp = takeEvent<resp_commonResult>(_logic, logic_cmd_logout);
   int32 code = err_sdk_offLineLoginStatus;
@@ -66,6 +71,7 @@ int authLogic::logout(bool bAuto, bool bsync, enLoginMode mode) {
     code = call.code;
     if (!call.done) code = mode == enLogin_onLine ? -1 : err_sdk_offLineLoginStatus;
   }
+  if (ticketLeft != 0) code = ticketLeft;
   setRespCode(resp, code);
 
   IClient* client = _logic->getIClient();

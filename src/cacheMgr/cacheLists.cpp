@@ -51,7 +51,11 @@ void cacheMgr::memberRefreshRan(int64 group) {
   if (!endedSessionsWork()) m_debt.paid(group);
 }
 
-void cacheMgr::openMemberDebt(const std::vector<int64>& named) { m_debt.open(named); }
+void cacheMgr::openMemberDebt(const std::vector<int64>& named, bool rowRead) {
+  m_debt.open(named, rowRead);
+}
+
+void cacheMgr::learnMemberDebt(const std::vector<int64>& named) { m_debt.learned(named); }
 
 void cacheMgr::membersEnding() { m_debt.ending(); }
 

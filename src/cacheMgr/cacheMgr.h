@@ -490,9 +490,12 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // for an ended session's work.
   void memberRefreshRan(int64 group);
   // A user's session begins with the groups its row names (owed by the
-  // last session); its end begins (nothing is paid from then on); it ends,
-  // before its files close: the row names exactly what is owed.
-  void openMemberDebt(const std::vector<int64>& named);
+  // last session; rowRead false: the row could not be read, and is left as
+  // it is until learnMemberDebt gives what it names); its end begins
+  // (nothing is paid from then on); it ends, before its files close: the
+  // row names exactly what is owed.
+  void openMemberDebt(const std::vector<int64>& named, bool rowRead = true);
+  void learnMemberDebt(const std::vector<int64>& named);
   void membersEnding();
   void closeMemberDebt();
 

@@ -13,13 +13,27 @@ namespace imsdk {
 memberDebt::memberDebt(listRepair& refused, rowWriter write)
     : m_refused(refused), m_write(std::move(write)) {}
 
-void memberDebt::open(const std::vector<int64>& named) {
+void memberDebt::open(const std::vector<int64>& named, bool rowRead) {
   CLockHelper guard(&m_lock, true);
   m_open = true;
   m_ending = false;
+  m_rowKnown = rowRead;
   m_work.clear();
   for (int64 group : named) ++m_work[group];
   m_told = owedLocked();
+}
+
+void memberDebt::learned(const std::vector<int64>& named) {
+  {
+    CLockHelper guard(&m_lock, true);
+    if (!m_open || m_rowKnown) return;
+    m_rowKnown = true;
+    for (int64 group : named) ++m_work[group];
+    m_told = named;
+    std::sort(m_told.begin(), m_told.end());
+    m_told.erase(std::unique(m_told.begin(), m_told.end()), m_told.end());
+  }
+  record(false);
 }
 
 bool memberDebt::queued(const std::vector<int64>& groups) {
@@ -84,6 +98,7 @@ bool memberDebt::record(bool exact) {
   lockLedger::waiting("memberDebt::record");
   CLockHelper guard(&m_lock, true);
   if (!m_open) return true;
+  if (!m_rowKnown) return false;
   m_exactAsked = m_exactAsked || exact;
   const uint64_t ask = ++m_asked;
   // The writer under way writes again for every ask that came during its

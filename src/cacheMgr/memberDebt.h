@@ -47,8 +47,12 @@ class memberDebt {
   memberDebt(listRepair& refused, rowWriter write);
 
   // A session of the user begins; its row names named (what the last
-  // session left owed): they are owed until paid.
-  void open(const std::vector<int64>& named);
+  // session left owed): they are owed until paid. rowRead false: the row
+  // could not be read, and nothing writes it until learned() tells what
+  // it names (a write meanwhile would drop the last session's groups).
+  void open(const std::vector<int64>& named, bool rowRead = true);
+  // The row, read at last, names named: owed until paid, as open's.
+  void learned(const std::vector<int64>& named);
   // Refreshes of groups are about to be posted: owed from now, the row
   // naming them before this returns. False when the row could not be
   // written (the refreshes still go). Nothing while closed.
@@ -85,6 +89,8 @@ class memberDebt {
   std::condition_variable_any m_written;
   bool m_open IM_GUARDED_BY(m_lock) = false;
   bool m_ending IM_GUARDED_BY(m_lock) = false;
+  // What the row names is known (the session read it).
+  bool m_rowKnown IM_GUARDED_BY(m_lock) = true;
   // Refreshes queued and not yet run, per group.
   std::map<int64, unsigned> m_work IM_GUARDED_BY(m_lock);
   // What the file was last told it holds.

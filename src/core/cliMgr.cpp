@@ -209,22 +209,26 @@ void cliMgr::clear() {
 }
 
 void cliMgr::setRootPath(std::string& path) {
-  // Two clients may start at once; the first path stays. The path is read
-  // without the lock: it is written once, before any client exists.
-  managerRoot& root = processWide<managerRoot>();
-  CLockHelper guard(&root.once, true);
-  if (g_rooPath.empty()) g_rooPath = textCodingIn(path.c_str());
-  if (root.made) return;
-  // Nothing under the root is made or opened before the root is the
-  // user's (ownerOnly::setRoot, which reports why not); a root refused is
-  // checked again at the next call.
-  if (!ownerOnly::setRoot(g_rooPath)) return;
-  // "public/" first: one left wider by an earlier build is narrowed too.
-  tools::createDir((g_rooPath + "public").c_str());
-  tools::createDir((g_rooPath + "public/temp").c_str());
-  tools::createDir((g_rooPath + "public/head").c_str());
-  tools::createDir((g_rooPath + "public/coreDump").c_str());
-  root.made = true;
+  {
+    // Two clients may start at once; the first path stays. The path is
+    // read without the lock: it is written once, before any client exists.
+    managerRoot& root = processWide<managerRoot>();
+    CLockHelper guard(&root.once, true);
+    if (g_rooPath.empty()) g_rooPath = textCodingIn(path.c_str());
+    if (root.made) return;
+    // Nothing under the root is made or opened before the root is the
+    // user's (ownerOnly::setRoot, which reports why not); a root refused
+    // is checked again at the next call.
+    if (!ownerOnly::setRoot(g_rooPath)) return;
+    // "public/" first: one left wider by an earlier build is narrowed too.
+    tools::createDir((g_rooPath + "public").c_str());
+    tools::createDir((g_rooPath + "public/temp").c_str());
+    tools::createDir((g_rooPath + "public/head").c_str());
+    tools::createDir((g_rooPath + "public/coreDump").c_str());
+    root.made = true;
+  }
+  // The settings file is shared with other processes: its version check
+  // may wait for them, with no lock held (it runs once: setRootPathOnce).
   logic_setConfig(nullptr, cfg_rootpath, &g_rooPath);
 }
 

@@ -68,6 +68,12 @@ enum enErrCode : int32 {
   // has signed in: each user's files have one writer. Not signed in here;
   // the other client's session stands.
   err_sdk_userFilesInUse = IM_SDK_ERR(0x21),
+  // The settings file (public/imsys.db, shared by every process of the
+  // root) did not take a write or give a read: another process held it
+  // past the bound of dbSysConfig::kWaitMs, or it cannot be opened (the
+  // day log says which). Nothing was stored, nothing read; a logout so
+  // answered leaves its ticket's removal owed.
+  err_sdk_settingsFile = IM_SDK_ERR(0x22),
 };
 
 #undef IM_SDK_ERR

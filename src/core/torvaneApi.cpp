@@ -93,12 +93,18 @@ std::string absoluteRoot(const char* rootPath) {
 // the client manager keeps it from then on. Clients may start on several
 // threads at once. Empty when the first root cannot be made absolute.
 std::string firstRootPath(const char* rootPath) {
-  firstRoot& first = processWide<firstRoot>();
-  CLockHelper guard(&first.lock, true);
-  if (first.path.empty()) first.path = absoluteRoot(rootPath);
-  // Until the root passes its check, each start checks it again.
-  if (!first.path.empty()) getClientMgr()->setRootPath(first.path);
-  return first.path;
+  std::string path;
+  {
+    firstRoot& first = processWide<firstRoot>();
+    CLockHelper guard(&first.lock, true);
+    if (first.path.empty()) first.path = absoluteRoot(rootPath);
+    path = first.path;
+  }
+  // Every caller, after the lock: the first one sets it (its folders made
+  // before any caller returns), and the settings file it then checks is
+  // shared with other processes, never waited for under a lock.
+  if (!path.empty()) getClientMgr()->setRootPath(path);
+  return path;
 }
 
 // A synchronous caller learns of a refusal in its record's code, as it

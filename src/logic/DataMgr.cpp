@@ -209,7 +209,9 @@ Database* DataMgr::targetStore(eDataType kind, int64 targetId, bool& recheck) {
   }
 }
 
-DataStore* DataMgr::getSysConfig(const std::string& rootPath) {
+DataStore* DataMgr::getSysConfig(const std::string& rootPath) { return settings(rootPath); }
+
+dbSysConfig* DataMgr::settings(const std::string& rootPath) {
   // Made by the first call, with its root path, and never destroyed, like a
   // processWide object: a stop may still use the settings while the
   // process exits.

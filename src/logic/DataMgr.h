@@ -21,6 +21,7 @@
 namespace imsdk {
 
 class Database;
+class dbSysConfig;
 class dbUtils;
 class storeSequence;
 
@@ -56,6 +57,9 @@ class DataMgr {
   // several threads call together) and later calls return it whatever
   // rootPath they pass.
   static DataStore* getSysConfig(const std::string& rootPath);
+  // The same store as itself, for the callers that answer with what an
+  // operation on the shared file came to (dbSysConfig::enFile).
+  static dbSysConfig* settings(const std::string& rootPath);
 
   DataMgr(const DataMgr&) = delete;
   DataMgr& operator=(const DataMgr&) = delete;

@@ -43,8 +43,10 @@ DataStore* settings() {
   return root.empty() ? nullptr : DataMgr::getSysConfig(root);
 }
 
-// The value of row (user, type) into value; false when the store cannot be
-// read. A row that is not stored reads as "".
+// The value of row (user, type) into value; false when the settings file
+// could not be read (held by another process past its bound, or not
+// opened), which no get answers as "not stored". A row that is not stored
+// reads as "".
 bool readRow(int64 user, int type, std::string& value) {
   DataStore* store = settings();
   if (store == nullptr) return false;
@@ -185,8 +187,7 @@ int getLastLogins(st_loginfoArray& out) {
 
 int getProxy(st_netProxy& out) {
   std::string value;
-  if (!readRow(0, cfg_netproxy, value)) return 1;
-  if (value.empty()) return 0;
+  if (!readRow(0, cfg_netproxy, value) || value.empty()) return 0;
   jsonReader r;
   if (!r.parse(value)) return 0;
   std::string text;
@@ -246,9 +247,9 @@ int pushLoginDataAgain(IClient* client) {
 }
 
 int getLanguage(int32& out) {
-  out = 1;
   std::string value;
-  if (readRow(0, cfg_language, value) && !value.empty()) out = std::atoi(value.c_str());
+  if (!readRow(0, cfg_language, value)) return 0;
+  out = value.empty() ? 1 : std::atoi(value.c_str());
   return 1;
 }
 
@@ -282,7 +283,8 @@ int logic_getConfig(IClient* client, int type, void* value) {
       return 1;
     case cfg_sdkVersion: {
       std::string version;
-      if (readRow(0, cfg_sdkVersion, version)) valueAs<std::string>(value) = version;
+      if (!readRow(0, cfg_sdkVersion, version)) return 0;
+      valueAs<std::string>(value) = version;
       return 1;
     }
     case cfg_subserverInfo:
@@ -319,7 +321,9 @@ std::string get_sdkversion() {
 }
 
 void sysdbUpdate() {
-  std::string stored = get_sdkversion();
+  std::string stored;
+  // A version the file could not show is no missing one: left as it is.
+  if (!readRow(0, cfg_sdkVersion, stored)) return;
   // Byte-wise comparison, as the stored texts were always compared.
   if (stored.empty() || stored == "0.2.0" || stored < "0.2.3") record_sdkversion();
 }

@@ -4,6 +4,8 @@
 // login runs on the single "net" thread, so logins, logouts, kick-offs,
 // wake-ups and screen events never overlap.
 
+#include <algorithm>
+
 #include "authLogic/authLogic.h"
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
@@ -77,6 +79,25 @@ void logicMgr::killTimerIn(std::atomic<short>& slot) {
   if (id >= 0) m_pCli->killTimer(id);
 }
 
+void logicMgr::retryOwedIn(int ms) {
+  if (m_owedTimerID.load() >= 0) return;
+  const short id = static_cast<short>(m_pCli->setTimer(ms, false));
+  if (id < 0) return;
+  short none = -1;
+  // Armed meanwhile by another thread: that one stands.
+  if (!m_owedTimerID.compare_exchange_strong(none, id)) m_pCli->killTimer(id);
+}
+
+bool logicMgr::owedRetryTick(short id) {
+  short fired = id;
+  if (id < 0 || !m_owedTimerID.compare_exchange_strong(fired, -1)) return false;
+  if (sysConfigRows(m_pCli).retryOwed()) return true;
+  const int next = std::min(m_owedRetryMs.load() * 2, kOwedRetryCeilingMs);
+  m_owedRetryMs.store(next);
+  retryOwedIn(next);
+  return true;
+}
+
 void logicMgr::finishWakeUp() {
   if (m_bwakeUp.exchange(false)) sendResponse(logic_cmd_wakeUpfinish, nullptr, false);
 }
@@ -88,8 +109,9 @@ bool logicMgr::cmd_login(void* data, int len, bool sync) {
 bool logicMgr::cmd_login_auto(void* data, int len, bool sync) {
   auto* request = requestOf<req_LoginParamBean>(data, len);
   if (request == nullptr) return false;
+  // The login reads the stored ticket (callLogin).
   request->userType = kTicketLogin;
-  request->pwd = getLastRecord(request->usrid);
+  request->pwd.clear();
   log(enlog_trace, "auth", "cmd_login_auto userid = %lld  ticket= %s",
       static_cast<long long>(request->usrid), kLogMask);
   return runLogin(request, logic_cmd_loginAuto, data, len, sync);
@@ -287,9 +309,14 @@ logicMgr::loginRun logicMgr::callLogin(req_LoginParamBean& request,
   // Only a password the host typed may become the offline-login verifier.
   run.passwordLogin =
       passwordAllowed && request.userType != kTicketLogin && !request.pwd.empty();
-  if (request.pwd.empty()) request.pwd = getLastRecord(request.usrid);
-
-  run.code = authLogic(this).login(&request, &response);
+  // Without a password the stored ticket is the password; a ticket the
+  // settings file could not show is no empty one: no login goes out.
+  if (request.pwd.empty() && !getLastRecord(request.usrid, request.pwd)) {
+    run.code = err_sdk_settingsFile;
+    response.what = "the settings file could not be read";
+  } else {
+    run.code = authLogic(this).login(&request, &response);
+  }
   if (run.code != 0) log(enlog_warn, "auth", "登录失败 ： %s", response.what.c_str());
   run.relogin = m_reCount.load() != 0;
   if (!run.relogin) {
@@ -406,9 +433,10 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
   log(enlog_trace, "auth", "m_blogOut m_bgetDB = true %d\n", bAuto ? 1 : 0);
   // The answer of a logout that fails tells how the session was signed in.
   const enLoginMode mode = m_loginMode.load();
-  // Signed out on the device first, whatever the server makes of it.
-  endSession(bAuto ? se_autoLogout : se_logout);
-  return authLogic(this).logout(bAuto, sync, mode) == 0;
+  // Signed out on the device first, whatever the server makes of it; a
+  // ticket the settings file still holds is what the answer says.
+  const int32 ticket = endSession(bAuto ? se_autoLogout : se_logout);
+  return authLogic(this).logout(bAuto, sync, mode, ticket) == 0;
 }
 
 bool logicMgr::sessionHeld() {
@@ -416,7 +444,7 @@ bool logicMgr::sessionHeld() {
          !m_filesClaim.held().empty();
 }
 
-void logicMgr::endSession(enSessionEnd how) {
+int32 logicMgr::endSession(enSessionEnd how) {
   // Not online any more before anything stops: a start of the
   // notification channel that comes after (a synchronisation past its last
   // stop check) is refused.
@@ -443,12 +471,24 @@ void logicMgr::endSession(enSessionEnd how) {
     net()->stopForSessionEnd(signedIn);
   }
   // A session the host or the server ended leaves no ticket on the device;
-  // a lost one, or one a stop leaves, keeps it for its re-login.
+  // a lost one, or one a stop leaves, keeps it for its re-login. A stop
+  // gives the removals the settings file still owes their last tries.
+  int32 ticket = 0;
   if (how == se_logout || how == se_autoLogout || how == se_kickOff)
-    forgetTicket(ticketUser());
+    ticket = forgetTicket(ticketUser());
+  if (ticket != 0) {
+    // Owed: tried again on the timer until it lands.
+    m_owedRetryMs.store(kOwedFirstRetryMs);
+    retryOwedIn(kOwedFirstRetryMs);
+  }
+  if (how == se_stop) {
+    killTimerIn(m_owedTimerID);
+    sysConfigRows(m_pCli).lastTries("at a client's stop");
+  }
   // Its synchronisation must not refill the caches, and its files close
   // once what it queued for them has run.
   closeUserData();
+  return ticket;
 }
 
 void logicMgr::postKickOff(void* owner, short, void*, int, int) {
@@ -708,24 +748,31 @@ int64 logicMgr::ticketUser() {
 void logicMgr::recordTicket() {
   const int64 user = ticketUser();
   std::string ticket = m_pCli->getLData()->getLocalData(ld_ticket);
-  sysConfigRows(m_pCli).set(user, cfg_lastTicket, ticket);
-  log(enlog_trace, "sysConfig", "recordTicket, : %lld, %d : %s", static_cast<long long>(user),
-      static_cast<int>(cfg_lastTicket), kLogMask);
+  const int32 kept = sysConfigRows(m_pCli).set(user, cfg_lastTicket, ticket);
+  log(kept == 0 ? enlog_trace : enlog_warn, "sysConfig", "recordTicket, : %lld, %d : %s%s",
+      static_cast<long long>(user), static_cast<int>(cfg_lastTicket), kLogMask,
+      kept == 0 ? "" : " (not stored: the settings file did not take it)");
 }
 
-void logicMgr::forgetTicket(int64 user) {
-  if (user == 0) return;
-  const bool gone = sysConfigRows(m_pCli).remove(user, cfg_lastTicket);
-  log(gone ? enlog_trace : enlog_warn, "sysConfig", "forgetTicket %lld: %s",
-      static_cast<long long>(user), gone ? "removed" : "not removed");
+int32 logicMgr::forgetTicket(int64 user) {
+  if (user == 0) return 0;
+  const int32 gone = sysConfigRows(m_pCli).remove(user, cfg_lastTicket);
+  log(gone == 0 ? enlog_trace : enlog_warn, "sysConfig", "forgetTicket %lld: %s",
+      static_cast<long long>(user),
+      gone == 0 ? "removed" : "not removed yet: owed to the settings file");
+  return gone;
 }
 
-std::string logicMgr::getLastRecord(long long userId) {
-  std::string ticket;
-  sysConfigRows(m_pCli).read(userId, cfg_lastTicket, ticket);
+bool logicMgr::getLastRecord(long long userId, std::string& ticket) {
+  ticket.clear();
+  const sysConfigRows::found got = sysConfigRows(m_pCli).read(userId, cfg_lastTicket, ticket);
   // The settings rows hold secrets: none of them is dumped.
-  if (ticket.empty()) log(enlog_trace, "sysConfig", "\n");
-  return ticket;
+  if (got == sysConfigRows::unread)
+    log(enlog_warn, "sysConfig", "the stored ticket of %lld could not be read",
+        static_cast<long long>(userId));
+  else if (ticket.empty())
+    log(enlog_trace, "sysConfig", "\n");
+  return got != sysConfigRows::unread;
 }
 
 void logicMgr::recordOffLoginInfo(const std::string& password) {
@@ -737,17 +784,25 @@ void logicMgr::recordOffLoginInfo(const std::string& password) {
   std::string folder = m_cacheMgr.getPath(user_rootPath);
   if (folder != m_pCli->getRootpath() + tools::int64_To_Str(id) + "/") return;
   sysConfigRows rows(m_pCli);
+  // The identifier is made once per user and device, whatever two
+  // processes do at once: the one the file keeps is the one used.
   std::string guid;
-  if (!rows.read(id, cfg_localUserToken, guid)) {
-    guid = tools::getGUID();
-    if (guid.empty() || !rows.insert(id, cfg_localUserToken, guid)) return;
+  const std::string fresh = tools::getGUID();
+  if (fresh.empty() || rows.keepFirst(id, cfg_localUserToken, fresh, guid) != 0) {
+    log(enlog_warn, "sysConfig", "recordOffLoginInfo %lld: the identifier was not kept", id);
+    return;
   }
   // The verifier and the wrapped key follow the password of the latest
   // password login, so a changed password works offline at once.
   std::string verifier;
-  if (!rows.read(id, cfg_p1ForofflineLogin, verifier) ||
-      !tools::checkP1(password, guid, verifier))
-    rows.set(id, cfg_p1ForofflineLogin, tools::getP1(password, guid));
+  const sysConfigRows::found got = rows.read(id, cfg_p1ForofflineLogin, verifier);
+  const bool current =
+      got == sysConfigRows::stored && tools::checkP1(password, guid, verifier);
+  if (got == sysConfigRows::unread ||
+      (!current && rows.set(id, cfg_p1ForofflineLogin, tools::getP1(password, guid)) != 0)) {
+    log(enlog_warn, "sysConfig", "recordOffLoginInfo %lld: the verifier was not kept", id);
+    return;
+  }
   unsigned char stored[tools::kWrappedKeyMax];
   int count = m_cacheMgr.getPK1(stored);
   std::string unwrapped;

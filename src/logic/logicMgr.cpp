@@ -761,6 +761,7 @@ void logicMgr::onTimer(short id) {
   if (id < 0) return;
   // The repair of messages the files did not take posts its pull when due.
   if (m_cacheMgr.repairTick(id)) return;
+  if (owedRetryTick(id)) return;
   if (id == m_reConnTimeiD.load()) {
     reConnect();
     return;

@@ -38,6 +38,7 @@
 #include "logic/sessionAnswers.h"
 #include "logic/stopSignal.h"
 #include "logic/syncGate.h"
+#include "logic/sysConfigRows.h"
 #include "logic/userFilesClaim.h"
 #include "net/netCmd.h"
 
@@ -79,6 +80,11 @@ class logicMgr : public IlogicMgr {
   // The length that marks the engine's own re-login on the "request"
   // channel: an innerMsg without a record carrying it (see enginePost).
   static constexpr int kEnginePostMark = -1;
+  // The retries of the settings removals owed (a ticket the settings file
+  // did not let a logout or kick-off remove): the first this long after
+  // the removal, each next one twice as late, up to the ceiling.
+  static constexpr int kOwedFirstRetryMs = 1000;
+  static constexpr int kOwedRetryCeilingMs = 60000;
 
   // Handler forms of the four tables.
   typedef bool (logicMgr::*cmdFunc)(void* data, int len, bool sync);
@@ -254,8 +260,10 @@ class logicMgr : public IlogicMgr {
   //    user's files close and the client gives up their folder
   //    (closeUserData).
   // Every step is harmless when no session is held. A logout's server call
-  // and answer, and a login's, come after it.
-  void endSession(enSessionEnd how);
+  // and answer, and a login's, come after it. 0, or err_sdk_settingsFile
+  // when the session's ticket is still in the settings file (its removal
+  // owed); a stop also gives the owed removals their last tries.
+  int32 endSession(enSessionEnd how);
   // Whether the client holds a user's session: signed in (also while the
   // session is lost), or the user's files open or their folder claimed.
   bool sessionHeld();
@@ -327,22 +335,29 @@ class logicMgr : public IlogicMgr {
   void recordTicket();
   // After a user login, before its synchronisation: the member pages the
   // user's last session left owed (row cfg_owedMembers) are owed by this
-  // one, and its synchronisation stores them (storeOwedMembers).
+  // one, and its synchronisation stores them (storeOwedMembers). A row the
+  // settings file did not give is asked again there; until then this
+  // session leaves the row as it is.
   void fetchOwedMembers();
+  // The groups the signed-in user's row cfg_owedMembers names into owed.
+  sysConfigRows::found readOwedMembers(std::vector<int64>& owed);
   // A step of the synchronisation, once the group list is decided and
   // before the host hears that the session is synced: each group the last
   // session left owed that the user still has gets its members refreshed;
   // a refused one stays owed. Stops at the session's end.
   void storeOwedMembers();
-  std::string getLastRecord(long long userId);
+  // The stored ticket of a user into ticket ("" when none); false when the
+  // settings file could not be read.
+  bool getLastRecord(long long userId, std::string& ticket);
   // The user whose ticket the settings hold for this session: the cached
   // own id, or the signed-in user's before the own record arrived.
   int64 ticketUser();
   // A session that ended for good (a logout, a kick-off) leaves no ticket
   // on the device: user's row 122 goes, so that a login with the stored
   // ticket (5) is refused as one without a ticket. A lost session keeps it
-  // for its re-login.
-  void forgetTicket(int64 user);
+  // for its re-login. 0 once the row is gone from the settings file, else
+  // err_sdk_settingsFile (the removal owed).
+  int32 forgetTicket(int64 user);
   void recordOffLoginInfo(const std::string& password);
   // Pushes what the caches hold (self, buddies, groups, recent contacts)
   // to the host after a login; always true.
@@ -519,6 +534,13 @@ class logicMgr : public IlogicMgr {
   int32 filesUnopenable(std::string& what);
   // Kills a timer whose id is kept in slot, leaving -1.
   void killTimerIn(std::atomic<short>& slot);
+  // Arms the retry of the owed settings removals in ms, unless one is
+  // armed.
+  void retryOwedIn(int ms);
+  // On the timer thread, holding no lock: when id is the retry's, tries
+  // the owed removals (waiting for the file up to 0.5 s) and arms the next
+  // retry while any is still owed; true when it was.
+  bool owedRetryTick(short id);
   // Sends event 92 when a wake-up waits for it.
   void finishWakeUp();
   // A wake-up with the screen dark (at now, in state): the record pools
@@ -578,6 +600,10 @@ class logicMgr : public IlogicMgr {
   CLocker m_reConnDelayLock;
   short m_reConnDelayID IM_GUARDED_BY(m_reConnDelayLock);
   std::atomic<bool> m_restartQueued{false};
+  // The one-shot timer of the next retry of the owed settings removals (-1
+  // none) and the interval of the one after it.
+  std::atomic<short> m_owedTimerID{-1};
+  std::atomic<int> m_owedRetryMs{kOwedFirstRetryMs};
   // The host's network went (networkGone): the notification channel is yet
   // to stop; with tell, the host is yet to hear of the lost session.
   std::atomic<bool> m_networkGonePending{false};
@@ -683,6 +709,8 @@ class logicMgr : public IlogicMgr {
   // synchronisation stored them.
   CLocker m_owedLock;
   std::vector<int64> m_owedAtLogin IM_GUARDED_BY(m_owedLock);
+  // The login could not read the row: its synchronisation asks again.
+  bool m_owedUnread IM_GUARDED_BY(m_owedLock) = false;
   // ---- command handlers (logicHandler*.cpp; templates in
   //      logicHandlerTemplates.h, rows in logicHandlerRows.h) ----------------
   // Handlers that run a feature operation are templates over the feature

@@ -48,43 +48,69 @@ bool logicMgr::membersOwed(const std::vector<int64>& groups) {
   sysConfigRows rows(m_pCli);
   bool kept = false;
   if (groups.empty()) {
-    kept = rows.remove(user, cfg_owedMembers);
+    kept = rows.remove(user, cfg_owedMembers) == 0;
   } else {
     std::string ids;
     for (int64 group : groups) {
       if (!ids.empty()) ids += ',';
       ids += std::to_string(group);
     }
-    kept = rows.set(user, cfg_owedMembers, ids);
+    kept = rows.set(user, cfg_owedMembers, ids) == 0;
   }
   log(kept ? enlog_trace : enlog_warn, "group", "member pages owed: %zu groups%s",
       groups.size(), kept ? "" : ", not kept");
   return kept;
 }
 
-void logicMgr::fetchOwedMembers() {
+sysConfigRows::found logicMgr::readOwedMembers(std::vector<int64>& owed) {
+  owed.clear();
   const int64 user = ticketUser();
   std::string ids;
-  std::vector<int64> owed;
-  if (user != 0 && sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids)) {
-    std::istringstream in(ids);
-    std::string id;
-    while (std::getline(in, id, ',')) {
-      const int64 group = std::strtoll(id.c_str(), nullptr, 10);
-      if (group > 0) owed.push_back(group);
-    }
+  const sysConfigRows::found got =
+      user == 0 ? sysConfigRows::notStored : sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids);
+  if (got != sysConfigRows::stored) return got;
+  std::istringstream in(ids);
+  std::string id;
+  while (std::getline(in, id, ',')) {
+    const int64 group = std::strtoll(id.c_str(), nullptr, 10);
+    if (group > 0) owed.push_back(group);
   }
-  log(enlog_trace, "group", "member pages owed by the last session: %zu groups", owed.size());
-  m_cacheMgr.openMemberDebt(owed);
+  return got;
+}
+
+void logicMgr::fetchOwedMembers() {
+  std::vector<int64> owed;
+  const bool unread = readOwedMembers(owed) == sysConfigRows::unread;
+  if (unread)
+    log(enlog_warn, "group",
+        "member pages owed by the last session: the settings file could not be read, "
+        "asked again before the synced notice");
+  else
+    log(enlog_trace, "group", "member pages owed by the last session: %zu groups", owed.size());
+  m_cacheMgr.openMemberDebt(owed, !unread);
   CLockHelper guard(&m_owedLock, true);
   m_owedAtLogin = std::move(owed);
+  m_owedUnread = unread;
 }
 
 void logicMgr::storeOwedMembers() {
   std::vector<int64> owed;
+  bool unread = false;
   {
     CLockHelper guard(&m_owedLock, true);
     owed.swap(m_owedAtLogin);
+    unread = std::exchange(m_owedUnread, false);
+  }
+  // The row the login could not read is read again; until it is, this
+  // session leaves it as the last one wrote it.
+  if (unread) {
+    if (readOwedMembers(owed) == sysConfigRows::unread) {
+      log(enlog_warn, "group",
+          "member pages owed by the last session: the settings file could not be read, "
+          "its row is left as it is");
+      return;
+    }
+    m_cacheMgr.learnMemberDebt(owed);
   }
   size_t stored = 0;
   groupLogic groups(this);

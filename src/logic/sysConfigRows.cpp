@@ -1,62 +1,84 @@
 // sysConfigRows: row reads and writes through the settings store.
 #include "logic/sysConfigRows.h"
 
-#include <vector>
+#include <atomic>
+#include <cstdlib>
 
 #include "core/IClient.h"
-#include "dbMgr/DataStore.h"
-#include "dbMgr/dbSysConfig/dbSysConfig.h"
+#include "core/errCode.h"
 #include "logic/DataMgr.h"
 
 namespace imsdk {
 
 namespace {
 
-DataStore* storeOf(IClient* client) {
+dbSysConfig* storeOf(IClient* client) {
   std::string root = client != nullptr ? client->getRootpath() : std::string();
-  return root.empty() ? nullptr : DataMgr::getSysConfig(root);
+  return root.empty() ? nullptr : DataMgr::settings(root);
+}
+
+// The store whose owed removals the process's exit tries once more.
+std::atomic<dbSysConfig*> g_owingAtExit{nullptr};
+
+void lastTriesAtExit() {
+  if (dbSysConfig* store = g_owingAtExit.load())
+    store->settleOwed(dbSysConfig::kLastTriesMs, "at exit");
 }
 
 }  // namespace
 
 sysConfigRows::sysConfigRows(IClient* client) : m_store(storeOf(client)) {}
 
-bool sysConfigRows::read(int64 user, int8 type, std::string& value) {
-  if (m_store == nullptr || type == 0) return false;
-  st_dbSysConfigBean row;
-  std::vector<int64> key{user, type};
-  // The store fills the row only when it is stored; type 0 is never asked.
-  if (!m_store->request(eGetData, &row, &key) || row.type != type) return false;
-  value = row.value;
-  return true;
+int32 sysConfigRows::codeOf(dbSysConfig::enFile got) {
+  return got == dbSysConfig::file_done ? 0 : err_sdk_settingsFile;
 }
 
-bool sysConfigRows::exists(int64 user, int8 type) {
-  std::vector<int64> key{user, type};
-  return m_store != nullptr && m_store->request(eIsFindSysConfig, nullptr, &key);
+sysConfigRows::found sysConfigRows::read(int64 user, int8 type, std::string& value) {
+  if (m_store == nullptr) return unread;
+  bool isStored = false;
+  std::string text;
+  if (m_store->read(user, type, isStored, text) != dbSysConfig::file_done) return unread;
+  if (!isStored) return notStored;
+  value = text;
+  return stored;
 }
 
-bool sysConfigRows::set(int64 user, int8 type, const std::string& value) {
-  if (m_store == nullptr) return false;
-  st_dbSysConfigBean row;
-  row.userID = user;
-  row.type = type;
-  row.value = value;
-  return m_store->request(eSetData, &row, nullptr);
-}
-
-bool sysConfigRows::remove(int64 user, int8 type) {
-  std::vector<int64> key{user, type};
-  return m_store != nullptr && m_store->request(eDeleteData, nullptr, &key);
-}
-
-bool sysConfigRows::insert(int64 user, int8 type, const std::string& value) {
-  if (m_store == nullptr || exists(user, type)) return false;
+int32 sysConfigRows::set(int64 user, int8 type, const std::string& value) {
+  if (m_store == nullptr) return err_sdk_settingsFile;
   st_dbSysConfigBean row;
   row.userID = user;
   row.type = type;
   row.value = value;
-  return m_store->request(eInsertData, &row, nullptr);
+  return codeOf(m_store->set(row));
+}
+
+int32 sysConfigRows::keepFirst(int64 user, int8 type, const std::string& value,
+                               std::string& kept) {
+  if (m_store == nullptr) return err_sdk_settingsFile;
+  st_dbSysConfigBean row;
+  row.userID = user;
+  row.type = type;
+  row.value = value;
+  return codeOf(m_store->keepFirst(row, kept));
+}
+
+int32 sysConfigRows::remove(int64 user, int8 type) {
+  if (m_store == nullptr) return err_sdk_settingsFile;
+  const dbSysConfig::enFile got = m_store->remove(user, type);
+  // Owed now: the exit gives it its last tries (the store is never
+  // destroyed), registered once.
+  if (got == dbSysConfig::file_held && g_owingAtExit.exchange(m_store) == nullptr)
+    std::atexit(lastTriesAtExit);
+  return codeOf(got);
+}
+
+void sysConfigRows::lastTries(const char* when) {
+  if (m_store != nullptr) m_store->settleOwed(dbSysConfig::kLastTriesMs, when);
+}
+
+bool sysConfigRows::retryOwed() {
+  return m_store == nullptr ||
+         m_store->settleOwed(dbSysConfig::kLastTriesMs, "on a later try");
 }
 
 }  // namespace imsdk

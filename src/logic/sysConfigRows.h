@@ -1,9 +1,12 @@
 // sysConfigRows: single rows of the process-wide settings table (the store
-// of DataMgr::getSysConfig over the client's root path), by (user, type),
-// for the login's own rows: the last pre-login port, the last ticket and
-// the offline-login identifier and verifier (types of enInnerCfg). Every
-// operation fails when the client has no root path or the store cannot be
-// opened.
+// of DataMgr::settings over the client's root path), by (user, type), for
+// the engine's own rows: the last pre-login port, the last ticket, the
+// offline-login identifier and verifier and the member lists owed (types
+// of enInnerCfg). Every write answers what the file took: 0 once it is in
+// the file, err_sdk_settingsFile when it is not (another process held the
+// file past dbSysConfig::kWaitMs, the file cannot be opened, or the client
+// has no root path). Every call may wait that long: the caller holds no
+// engine lock.
 #ifndef IMSDK_LOGIC_SYSCONFIGROWS_H
 #define IMSDK_LOGIC_SYSCONFIGROWS_H
 
@@ -15,24 +18,36 @@
 namespace imsdk {
 
 class IClient;
-class DataStore;
 
 class sysConfigRows {
  public:
   explicit sysConfigRows(IClient* client);
 
-  // The row's value; false when the row is not stored.
-  bool read(int64 user, int8 type, std::string& value);
-  bool exists(int64 user, int8 type);
+  // What a read found: the row's value, no row, or nothing (the file
+  // could not be read: never to be taken for no row).
+  enum found { stored, notStored, unread };
+  found read(int64 user, int8 type, std::string& value);
   // Insert or replace.
-  bool set(int64 user, int8 type, const std::string& value);
-  // Insert only; false when the row exists.
-  bool insert(int64 user, int8 type, const std::string& value);
-  // Removes the row; true when it is not stored afterwards.
-  bool remove(int64 user, int8 type);
+  int32 set(int64 user, int8 type, const std::string& value);
+  // The row's value, which becomes value when none is stored, into kept.
+  int32 keepFirst(int64 user, int8 type, const std::string& value, std::string& kept);
+  // Removes the row. A removal the file did not take stays owed to it
+  // (dbSysConfig::remove): tried again later (retryOwed, on the client's
+  // timer), given its last tries when a client stops (lastTries) and when
+  // the process exits.
+  int32 remove(int64 user, int8 type);
+
+  // The owed removals' last tries, for at most dbSysConfig::kLastTriesMs,
+  // logged with when.
+  void lastTries(const char* when);
+  // The owed removals tried again, for at most dbSysConfig::kLastTriesMs
+  // (it runs on the client's timer thread, which a stop joins); true when
+  // none is owed afterwards.
+  bool retryOwed();
 
  private:
-  DataStore* m_store;
+  static int32 codeOf(dbSysConfig::enFile got);
+  dbSysConfig* m_store;
 };
 
 }  // namespace imsdk

@@ -22,6 +22,7 @@
 #include "net/PreloginParam.h"
 #include "net/iFileTrans.h"
 #include "net/netCmd.h"
+#include "net/preLoginwithJson.h"
 #include "net/reqCallTable.h"
 #include "net/ticketParams.h"
 
@@ -175,7 +176,9 @@ bool netMgr::getPreLoginData(st_preJsonResult& result) {
   param.__set_uid(0);
   param.__set_loginType(1);
   if (m_stopping.load()) return false;
+  const st_netProxy proxy = preLoginwithJson::proxySetting(m_pClient);
   CLockHelper guard(&m_reqChannel.reqLock(), true);
+  m_reqChannel.usePreLoginProxy(proxy);
   return m_reqChannel.sendReuest(net_cmd_prelogin, &param, &result) != 0;
 }
 
@@ -205,6 +208,10 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     m_bReqBusy.store(false);
     return answer;
   }
+  // The pre-login's proxy setting may wait for the settings file: read
+  // before the request lock is taken.
+  const st_netProxy proxy =
+      cmd == net_cmd_prelogin ? preLoginwithJson::proxySetting(m_pClient) : st_netProxy();
   bool answer = false;
   bool reportDown = false;
   for (int round = 0; round < 2; round++) {
@@ -219,6 +226,7 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
       break;
     }
     CLockHelper guard(&m_reqChannel.reqLock(), true);
+    m_reqChannel.usePreLoginProxy(proxy);
     // A plug-in's own way to the server is unknown: what it did may have
     // arrived.
     attemptOutcome outcome;

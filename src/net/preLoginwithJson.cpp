@@ -60,8 +60,18 @@ void preLoginwithJson::replyBuffer::append(const char* data, size_t bytes) {
   m_text.append(data, bytes);
 }
 
-preLoginwithJson::preLoginwithJson(IClient* client, const std::string& address)
-    : m_client(client), m_port(0), m_address(address) {}
+preLoginwithJson::preLoginwithJson(IClient* client, const std::string& address,
+                                   const st_netProxy& proxy)
+    : m_client(client), m_port(0), m_address(address), m_proxy(proxy) {}
+
+st_netProxy preLoginwithJson::proxySetting(IClient* client) {
+  lockLedger::waiting("the proxy setting");
+  st_netProxy proxy;
+  IClientMgr* mgr = client != nullptr ? client->getCliMgr() : nullptr;
+  if (mgr == nullptr || mgr->getConfig(client->getClientID(), cfg_netproxy, &proxy) == 0)
+    return st_netProxy();
+  return proxy;
+}
 
 preLoginwithJson::~preLoginwithJson() {}
 
@@ -192,11 +202,8 @@ int preLoginwithJson::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t,
 
 void preLoginwithJson::applyProxy(void* handle, curlResolved& request) {
   CURL* h = static_cast<CURL*>(handle);
-  st_netProxy proxy;
-  IClientMgr* mgr = m_client != nullptr ? m_client->getCliMgr() : nullptr;
-  const bool set =
-      mgr != nullptr && mgr->getConfig(m_client->getClientID(), cfg_netproxy, &proxy) != 0;
-  if (!set || proxy.type == 0) {
+  const st_netProxy& proxy = m_proxy;
+  if (proxy.type == 0) {
     // No proxy, not even one named by the environment.
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     return;

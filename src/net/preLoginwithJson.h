@@ -6,8 +6,8 @@
 // Two attempts, on ports 10080 and 80 in the order of the port that
 // answered last time (ld_lastPreLoginPort; 80 first after 80 answered), or
 // both on the port that the address itself names. Each attempt is bounded
-// by kTimeoutSeconds, goes through the client's proxy setting
-// (cfg_netproxy), follows redirects to http and https only, and keeps at
+// by kTimeoutSeconds, goes through the proxy it was given (the client's
+// setting, proxySetting), follows redirects to http and https only, and keeps at
 // most kReplyBytes - 1 bytes of the answer. Its names are looked up by the
 // engine (curlResolved), within the attempt's time. A stop ends an attempt
 // within about a second (libcurl's progress callback sees it), also during
@@ -52,11 +52,17 @@ class preLoginwithJson {
     bool m_full = false;
   };
 
-  // client gives the log, the local data and the proxy setting; it may be
-  // null (no log, no stored port, no proxy). address is the pre-login
-  // address, with or without ":port".
-  preLoginwithJson(IClient* client, const std::string& address);
+  // client gives the log and the local data; it may be null (no log, no
+  // stored port). address is the pre-login address, with or without
+  // ":port"; proxy the proxy to go through (type 0: none).
+  preLoginwithJson(IClient* client, const std::string& address,
+                   const st_netProxy& proxy = st_netProxy());
   virtual ~preLoginwithJson();
+
+  // The client's proxy setting (cfg_netproxy), none when it is not set or
+  // cannot be read. It is read from the settings file other processes
+  // share, which may be waited for: the caller holds no lock.
+  static st_netProxy proxySetting(IClient* client);
 
   // The flag that stops the pre-login once set (not owned; it must
   // outlive the object). Without one nothing but the time-out ends it.
@@ -102,7 +108,7 @@ class preLoginwithJson {
   // libcurl's progress callback: non-zero (abort) once the stop is set.
   static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   bool stopped() const { return m_stop != nullptr && m_stop->load(); }
-  // The client's proxy setting on the handle, and its name for request.
+  // The proxy on the handle, and its name for request.
   void applyProxy(void* handle, curlResolved& request);
   void log(int level, const char* format, const char* text);
 
@@ -111,6 +117,7 @@ class preLoginwithJson {
   IClient* m_client;
   int m_port;
   std::string m_address;
+  st_netProxy m_proxy;
   const std::atomic<bool>* m_stop = nullptr;
 };
 

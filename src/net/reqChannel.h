@@ -33,6 +33,7 @@
 #include <thrift/transport/TTransportException.h>
 
 #include "APService.h"
+#include "cmd/recConfig.h"
 #include "common/imTypes.h"
 #include "common/threadSafety.h"
 #include "core/CLocker.h"
@@ -156,10 +157,17 @@ class reqChannel {
   // it and rebuilds the stack.
   callResult passedOn(std::string* what) IM_REQUIRES(m_reqLock);
   // The pre-login of command 0: finds the pre-login address, fetches and
-  // parses the answer into the st_preJsonResult result and records the
-  // port that answered (ld_lastPreLoginPort). False, with result
-  // unchanged, when no attempt succeeded.
+  // parses the answer into the st_preJsonResult result through the proxy
+  // last given to usePreLoginProxy (none before) and records the port that
+  // answered (ld_lastPreLoginPort). False, with result unchanged, when no
+  // attempt succeeded.
   bool on_preLogin(void* request, void* result) IM_REQUIRES(m_reqLock);
+  // The proxy of the pre-logins that follow: the client's setting, which
+  // the caller read before it took the request lock
+  // (preLoginwithJson::proxySetting).
+  void usePreLoginProxy(const st_netProxy& proxy) IM_REQUIRES(m_reqLock) {
+    m_preLoginProxy = proxy;
+  }
 
   reqChannel(const reqChannel&) = delete;
   reqChannel& operator=(const reqChannel&) = delete;
@@ -206,6 +214,7 @@ class reqChannel {
   releaseList::entry m_socketEntry IM_GUARDED_BY(m_reqLock);
   callResult m_passed IM_GUARDED_BY(m_reqLock);
   std::string m_passedWhat IM_GUARDED_BY(m_reqLock);
+  st_netProxy m_preLoginProxy IM_GUARDED_BY(m_reqLock);
 };
 
 template <class Fn>

@@ -208,7 +208,7 @@ bool reqChannel::on_preLogin(void* request, void* result) {
   if (m_iclient != nullptr)
     m_iclient->loglog(enlog_trace, enlogm_comm, "auth", "%d预登录地址=%s %s",
                       m_iclient->getClientID(), address.c_str(), name.c_str());
-  preLoginwithJson pre(m_iclient, address);
+  preLoginwithJson pre(m_iclient, address, m_preLoginProxy);
   pre.stopWith(m_reach.releasedFlag());
   if (!pre.login(answer.mark, param)) {
     if (m_iclient != nullptr)

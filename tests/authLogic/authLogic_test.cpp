@@ -122,23 +122,23 @@ TEST_F(AuthLogic, TheLastPreLoginPortBetweenLocalDataAndItsRow) {
   authLogic auth(logic());
   sysConfigRows rows(&client);
   // Nothing kept: nothing written.
-  ASSERT_TRUE(rows.set(0, 123, "80"));
+  ASSERT_EQ(rows.set(0, 123, "80"), 0);
   client.numbers.erase(ld_lastPreLoginPort);
   client.setLocalData(ld_lastPreLoginPort, 0LL);
   auth.recordPort();
   std::string stored;
-  ASSERT_TRUE(rows.read(0, 123, stored));
+  ASSERT_EQ(rows.read(0, 123, stored), sysConfigRows::stored);
   EXPECT_EQ(stored, "80");
   // Read from the row while local data holds 0 ...
   auth.readPort();
   EXPECT_EQ(number(ld_lastPreLoginPort), 80);
   // ... and not while it holds a port.
-  ASSERT_TRUE(rows.set(0, 123, "10080"));
+  ASSERT_EQ(rows.set(0, 123, "10080"), 0);
   auth.readPort();
   EXPECT_EQ(number(ld_lastPreLoginPort), 80);
   // Written from local data.
   auth.recordPort();
-  ASSERT_TRUE(rows.read(0, 123, stored));
+  ASSERT_EQ(rows.read(0, 123, stored), sysConfigRows::stored);
   EXPECT_EQ(stored, "80");
 }
 
@@ -305,17 +305,17 @@ TEST_F(AuthLogic, TheOfflineLoginRefusesWithoutChangingTheSession) {
   EXPECT_FALSE(auth.offlineLogin(&req, &resp));
   EXPECT_EQ(resp.code, err_sdk_mustNetLogin);
   // An identifier without verifier.
-  ASSERT_TRUE(rows.set(user, 124, "GUID0123456789GUID0123456789GUID"));
+  ASSERT_EQ(rows.set(user, 124, "GUID0123456789GUID0123456789GUID"), 0);
   EXPECT_FALSE(auth.offlineLogin(&req, &resp));
   EXPECT_EQ(resp.code, err_sdk_mustNetLogin);
   // A wrong password.
-  ASSERT_TRUE(rows.set(user, 125, tools::getP1("other", "GUID0123456789GUID0123456789GUID")));
+  ASSERT_EQ(rows.set(user, 125, tools::getP1("other", "GUID0123456789GUID0123456789GUID")), 0);
   EXPECT_FALSE(auth.offlineLogin(&req, &resp));
   EXPECT_EQ(resp.code, err_sdk_olLoginPwInvalidat);
   EXPECT_EQ(number(ld_userid), 1);
   EXPECT_EQ(client.getLocalData(ld_dbCryptKey), "old-key");
   // The right password without a key file.
-  ASSERT_TRUE(rows.set(user, 125, tools::getP1("pw", "GUID0123456789GUID0123456789GUID")));
+  ASSERT_EQ(rows.set(user, 125, tools::getP1("pw", "GUID0123456789GUID0123456789GUID")), 0);
   EXPECT_FALSE(auth.offlineLogin(&req, &resp));
   EXPECT_EQ(resp.code, err_sdk_mustNetLogin);
   EXPECT_EQ(client.getLocalData(ld_dbCryptKey), "old-key");

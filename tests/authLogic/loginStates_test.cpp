@@ -623,7 +623,7 @@ void ticketLoginWritesNoOfflineData(loginFlow& f) {
   // Stale offline data: no key file, a verifier of no password.
   sysConfigRows rows(f.client);
   ASSERT_EQ(unlink(f.keyFile().c_str()), 0);
-  ASSERT_TRUE(rows.set(f.user, 125, "stale"));
+  ASSERT_EQ(rows.set(f.user, 125, "stale"), 0);
   // The login with the stored ticket (command 5, answered as 5) leaves it.
   resp_LoginResultBean resp = ticketLogin(f, 34);
   EXPECT_EQ(resp.code, 0) << resp.what;
@@ -631,13 +631,13 @@ void ticketLoginWritesNoOfflineData(loginFlow& f) {
   EXPECT_EQ(f.state(), enetState_Worker);
   EXPECT_FALSE(fileExists(f.keyFile()));
   std::string verifier;
-  EXPECT_TRUE(rows.read(f.user, 125, verifier));
+  EXPECT_EQ(rows.read(f.user, 125, verifier), sysConfigRows::stored);
   EXPECT_EQ(verifier, "stale");
   // The next password login writes both again.
   EXPECT_EQ(f.logout(), 0);
   expectSignedIn(f, f.login(35), 35);
   EXPECT_TRUE(fileExists(f.keyFile()));
-  EXPECT_TRUE(rows.read(f.user, 125, verifier));
+  EXPECT_EQ(rows.read(f.user, 125, verifier), sysConfigRows::stored);
   EXPECT_NE(verifier, "stale");
 }
 
@@ -1365,7 +1365,9 @@ TEST(LostSession, ALoginOfAnotherAccountRemovesTheLostAccountsTicket) {
   ASSERT_EQ(f.login(bob).code, 0);
   ASSERT_TRUE(f.waitLoginsDone());
   EXPECT_FALSE(f.hasRow(own.alice, cfg_lastTicket));
-  EXPECT_TRUE(f.logic()->getLastRecord(own.alice).empty());
+  std::string ticket = "left";
+  EXPECT_TRUE(f.logic()->getLastRecord(own.alice, ticket));
+  EXPECT_TRUE(ticket.empty());
   EXPECT_TRUE(f.hasRow(own.bob, cfg_lastTicket));
 }
 

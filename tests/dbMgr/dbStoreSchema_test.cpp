@@ -182,7 +182,12 @@ TEST_F(StoreSchemaTest, StoresWithoutAConnectionRefuseWork) {
 TEST(SysConfigSchemaTest, SettingsFileTableAndIndexes) {
   dbtest::TempDir dir;
   ASSERT_EQ(mkdir(dir.file("public").c_str(), 0700), 0);
-  { dbSysConfig cfg(dir.path() + "/"); }
+  {
+    // The file is made at the store's first use.
+    dbSysConfig cfg(dir.path() + "/");
+    std::vector<st_dbSysConfigBean> rows;
+    ASSERT_EQ(cfg.getAllSysConfigs(rows), 1);
+  }
   dbUtils db;
   ASSERT_TRUE(
       db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::builtInPassPhrase().c_str()));

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/CLockHelper.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
 #include "storeTestSupport.h"
 
@@ -30,6 +32,11 @@ class SysConfigTest : public ::testing::Test {
         db.open(dir.file("public/imsys.db").c_str(), dbSysConfig::passPhrase(root()).c_str()));
     return dbtest::rowCount(db, "sys_config where " + where);
   }
+  // Whether the store reads its file.
+  static bool opens(dbSysConfig& cfg) {
+    std::vector<st_dbSysConfigBean> all;
+    return cfg.getAllSysConfigs(all) == 1;
+  }
   static st_dbSysConfigBean row(int64 user, int8 type, const std::string& value) {
     st_dbSysConfigBean r;
     r.userID = user;
@@ -42,7 +49,7 @@ class SysConfigTest : public ::testing::Test {
 
 TEST_F(SysConfigTest, SetGetAndFind) {
   dbSysConfig cfg(root());
-  ASSERT_TRUE(cfg.hasDb());
+  ASSERT_TRUE(opens(cfg));
   struct Case {
     int64 user;
     int8 type;
@@ -90,7 +97,7 @@ TEST_F(SysConfigTest, SetGetAndFind) {
 
 TEST_F(SysConfigTest, ConcurrentSetsLeaveOneRowPerPair) {
   dbSysConfig cfg(root());
-  ASSERT_TRUE(cfg.hasDb());
+  ASSERT_TRUE(opens(cfg));
   // Every thread sets the same new pairs in the same order, so that they
   // race on each pair's first insert.
   const int kThreads = 6, kPairs = 40;
@@ -210,7 +217,7 @@ TEST_F(SysConfigTest, SettingsFileUnderTheDeploymentsPhrase) {
   dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "deployment phrase\n");
   {
     dbSysConfig moved(root());
-    ASSERT_TRUE(moved.hasDb());
+    ASSERT_TRUE(opens(moved));
     st_dbSysConfigBean got;
     EXPECT_EQ(moved.getSysConfig(0, 4, got), 1);
     EXPECT_EQ(got.value, "kept");
@@ -228,7 +235,7 @@ TEST_F(SysConfigTest, SettingsFileUnderTheDeploymentsPhrase) {
   dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "another phrase\n");
   {
     dbSysConfig wrong(root());
-    EXPECT_FALSE(wrong.hasDb());  // a wrong phrase leaves no connection
+    EXPECT_FALSE(opens(wrong));  // a wrong phrase leaves no connection
     EXPECT_EQ(wrong.setSysConfig(row(0, 4, "x")), 0);
   }
   EXPECT_TRUE(readsUnder("deployment phrase"));
@@ -262,7 +269,7 @@ TEST_F(SysConfigTest, DeleteRemovesOnePair) {
 
 TEST_F(SysConfigTest, FileThatCannotBeOpened) {
   dbSysConfig cfg(dir.file("missing") + "/");
-  EXPECT_FALSE(cfg.hasDb());
+  EXPECT_FALSE(opens(cfg));
   st_dbSysConfigBean r = row(0, 4, "v");
   std::vector<int64> key = {0, 4};
   std::vector<st_dbSysConfigBean> all;
@@ -363,7 +370,7 @@ TEST_F(SysConfigTest, AKeyFileThatCannotBeUsedIsRefused) {
     EXPECT_EQ(dbSysConfig::passPhrase(root()), "");
     {
       dbSysConfig refused(root());
-      EXPECT_FALSE(refused.hasDb());
+      EXPECT_FALSE(opens(refused));
       EXPECT_EQ(refused.setSysConfig(row(0, 5, "lost")), 0);
     }
     EXPECT_TRUE(
@@ -392,6 +399,10 @@ TEST_F(SysConfigTest, NoReKeyToAnEmptyPhrase) {
 namespace {
 
 const int kRowsPerProcess = 30;
+// An operation the other process kept from the file past the bound (on a
+// loaded machine) answered 0 and did nothing: it is asked again, up to a
+// hang check far above the bound.
+const int kTries = 60;
 
 // One process of a host on a shared root: waits for the start, opens the
 // settings, sets and reads back its user's rows, closes the store; its
@@ -407,9 +418,12 @@ int settingsProcess(const std::string& root, int64 user, int start) {
       r.userID = user;
       r.type = static_cast<int8>(i);
       r.value = "v" + std::to_string(user) + "-" + std::to_string(i);
-      ok += cfg.setSysConfig(r);
+      int set = 0, readBack = 0;
+      for (int tries = 0; set != 1 && tries < kTries; ++tries) set = cfg.setSysConfig(r);
       st_dbSysConfigBean got;
-      if (cfg.getSysConfig(user, r.type, got) != 1 || got.value != r.value) ok -= 1000;
+      for (int tries = 0; readBack != 1 && tries < kTries; ++tries)
+        readBack = cfg.getSysConfig(user, r.type, got);
+      ok += set == 1 && readBack == 1 && got.value == r.value ? 1 : 0;
     }
   }
   return ok == kRowsPerProcess ? 0 : 2;
@@ -465,4 +479,223 @@ TEST_F(SysConfigTest, TwoProcessesOnOneRootKeepTheirSettings) {
   }
   EXPECT_EQ(aborted, 0);
   EXPECT_EQ(failed, 0);
+}
+
+// ---- the file shared with other processes -------------------------------------------
+
+// A rename (durableFile) of a file named "imsys.db" tells the test through
+// g_renaming and waits for its word on g_resume, in a process that set them.
+int g_renaming = -1;
+int g_resume = -1;
+
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __wrap_rename(const char* from, const char* to) {
+  const std::string target = to;
+  const std::string name = "imsys.db";
+  if (g_renaming >= 0 && target.size() >= name.size() &&
+      target.compare(target.size() - name.size(), name.size(), name) == 0) {
+    char c = 'r';
+    if (write(g_renaming, &c, 1) != 1 || read(g_resume, &c, 1) != 1) _exit(5);
+  }
+  return __real_rename(from, to);
+}
+
+namespace {
+
+// Another process holding the settings file of root: it takes the file's
+// exclusive lock, says so, and lets it go once told (or its pipe closes).
+class heldFile {
+ public:
+  heldFile(const std::string& root, const std::string& phrase) {
+    int said[2], told[2];
+    if (pipe(said) != 0 || pipe(told) != 0) return;
+    m_child = fork();
+    if (m_child == 0) {
+      close(said[0]);
+      close(told[1]);
+      dbUtils db;
+      if (!db.open((root + "public/imsys.db").c_str(), phrase.c_str()) ||
+          !db.excuteNonQuery("BEGIN EXCLUSIVE;"))
+        _exit(3);
+      char c = 'h';
+      if (write(said[1], &c, 1) != 1) _exit(4);
+      (void)!read(told[0], &c, 1);
+      db.excuteNonQuery("COMMIT;");
+      _exit(0);
+    }
+    close(said[1]);
+    close(told[0]);
+    m_tell = told[1];
+    char c;
+    m_held = read(said[0], &c, 1) == 1;
+    close(said[0]);
+  }
+  ~heldFile() { letGo(); }
+  bool held() const { return m_held; }
+  void letGo() {
+    if (m_tell >= 0) close(m_tell);
+    m_tell = -1;
+    int status = 0;
+    if (m_child > 0) waitpid(m_child, &status, 0);
+    m_child = -1;
+  }
+
+ private:
+  pid_t m_child = -1;
+  int m_tell = -1;
+  bool m_held = false;
+};
+
+}  // namespace
+
+// While another process holds the file past the bound, nothing is answered
+// as done: a write answers 0 and is not in the file, a read answers 0 (never
+// "not stored"), and a removal stays owed - the next read of its pair, once
+// the file is free, finds it gone from the file.
+TEST_F(SysConfigTest, AFileHeldPastTheBoundAnswersNothingAsDone) {
+  dbSysConfig cfg(root());
+  ASSERT_EQ(cfg.setSysConfig(row(7, 122, "ticket")), 1);
+  {
+    dbSysConfig other(root());
+    ASSERT_EQ(other.setSysConfig(row(8, 124, "guid")), 1);  // never read by cfg
+  }
+  heldFile holder(root(), dbSysConfig::builtInPassPhrase());
+  ASSERT_TRUE(holder.held());
+  EXPECT_EQ(cfg.setSysConfig(row(9, 4, "remembered")), 0);
+  st_dbSysConfigBean got = row(1, 1, "unchanged");
+  EXPECT_EQ(cfg.getSysConfig(8, 124, got), 0);
+  EXPECT_EQ(got.value, "unchanged");
+  bool found = true;
+  std::string value;
+  EXPECT_EQ(cfg.read(8, 124, found, value), dbSysConfig::file_held);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(cfg.remove(7, 122), dbSysConfig::file_held);
+  holder.letGo();
+  EXPECT_EQ(rows("userID = 7 and type = 122"), 1);  // owed, not yet landed
+  EXPECT_EQ(cfg.read(7, 122, found, value), dbSysConfig::file_done);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(rows("userID = 7 and type = 122"), 0);
+  EXPECT_EQ(rows("userID = 9"), 0);
+  EXPECT_EQ(cfg.read(8, 124, found, value), dbSysConfig::file_done);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(value, "guid");
+}
+
+#ifdef IM_LOCK_LEDGER
+// Every operation on the shared file is a waiting point of the lock
+// ledger: under any engine lock, a connection's turn (the request lock)
+// included, it stops the process naming the lock, whether or not the file
+// is held.
+TEST_F(SysConfigTest, AnOperationUnderAnyEngineLockStopsTheProcess) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  dbSysConfig cfg(root());
+  ASSERT_TRUE(opens(cfg));
+  for (bool turn : {false, true}) {
+    SCOPED_TRACE(turn ? "a connection's turn" : "an ordinary lock");
+    EXPECT_DEATH(
+        {
+          CLocker lock(turn);
+          CLockHelper guard(&lock, true);
+          bool found = false;
+          std::string value;
+          cfg.read(0, 2, found, value);
+        },
+        "lock ledger: dbSysConfig: the settings file while holding 1 lock.*dbSysConfig_test");
+  }
+}
+#endif
+
+// A file an earlier build left with several rows of a pair reads as the
+// newest of them, lists the pair once, and keeps one row after its next
+// write.
+TEST_F(SysConfigTest, APairsDuplicateRowsReadAsItsNewest) {
+  {
+    dbSysConfig made(root());
+    ASSERT_EQ(made.setSysConfig(row(5, 4, "other")), 1);
+  }
+  {
+    dbUtils db;
+    ASSERT_TRUE(db.open(dir.file("public/imsys.db").c_str(),
+                        dbSysConfig::builtInPassPhrase().c_str()));
+    for (const char* guid : {"oldest", "older", "newest"})
+      ASSERT_TRUE(db.excuteNonQuery(
+          (std::string("insert into sys_config(userID,type,value) values(5,124,'") + guid +
+           "')")
+              .c_str()));
+  }
+  dbSysConfig cfg(root());
+  st_dbSysConfigBean got;
+  ASSERT_EQ(cfg.getSysConfig(5, 124, got), 1);
+  EXPECT_EQ(got.value, "newest");
+  std::vector<st_dbSysConfigBean> all;
+  ASSERT_EQ(cfg.getAllSysConfigs(all), 1);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].value, "newest");
+  std::string kept;
+  EXPECT_EQ(cfg.keepFirst(row(5, 124, "fresh"), kept), dbSysConfig::file_done);
+  EXPECT_EQ(kept, "newest");
+  EXPECT_EQ(cfg.insertSysConfig(row(5, 124, "fresh")), 0);
+  EXPECT_EQ(rows("userID = 5 and type = 124"), 3);
+  ASSERT_EQ(cfg.setSysConfig(row(5, 124, "set")), 1);
+  EXPECT_EQ(rows("userID = 5 and type = 124"), 1);
+  ASSERT_EQ(cfg.getSysConfig(5, 124, got), 1);
+  EXPECT_EQ(got.value, "set");
+}
+
+// A re-key's lock file the engine refuses: no re-key this time, and the
+// settings work on in the file under its old phrase.
+TEST_F(SysConfigTest, ARefusedReKeyLockLeavesTheFileWorking) {
+  {
+    dbSysConfig before(root());
+    ASSERT_EQ(before.setSysConfig(row(0, 4, "before")), 1);
+  }
+  dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "deployment phrase\n");
+  ASSERT_EQ(mkfifo(dir.file("public/imsys.db-rekeying").c_str(), 0600), 0);
+  {
+    dbSysConfig cfg(root());
+    ASSERT_EQ(cfg.setSysConfig(row(0, 5, "written")), 1);
+    st_dbSysConfigBean got;
+    ASSERT_EQ(cfg.getSysConfig(0, 4, got), 1);
+    EXPECT_EQ(got.value, "before");
+  }
+  unlink(dir.file("public/imsys.db-rekeying").c_str());
+  unlink(dir.file(dbSysConfig::kKeyFile).c_str());
+  EXPECT_EQ(rows("type = 5 and value = 'written'"), 1);  // under the built-in phrase
+}
+
+// A write of another process while one process re-keys the file, held
+// between its copy and its replace: the write waits for the replace and
+// lands in the re-keyed file.
+TEST_F(SysConfigTest, AWriteDuringAnotherProcesssReKeyIsKept) {
+  dbSysConfig writer(root());
+  ASSERT_EQ(writer.setSysConfig(row(0, 4, "before")), 1);  // on the old file
+  dbtest::writeFile(dir.file(dbSysConfig::kKeyFile), "deployment phrase\n");
+  int renaming[2], resume[2];
+  ASSERT_EQ(pipe(renaming), 0);
+  ASSERT_EQ(pipe(resume), 0);
+  const pid_t rekeying = fork();
+  ASSERT_GE(rekeying, 0);
+  if (rekeying == 0) {
+    g_renaming = renaming[1];
+    g_resume = resume[0];
+    dbSysConfig cfg(root());
+    st_dbSysConfigBean got;
+    _exit(cfg.getSysConfig(0, 4, got) == 1 && got.value == "before" ? 0 : 2);
+  }
+  char c;
+  ASSERT_EQ(read(renaming[0], &c, 1), 1);  // copied, not yet replaced
+  int written = -1;
+  std::thread write([&] { written = writer.setSysConfig(row(0, 6, "during")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(::write(resume[1], "g", 1), 1);
+  write.join();
+  int status = 0;
+  ASSERT_EQ(waitpid(rekeying, &status, 0), rekeying);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {renaming[0], renaming[1], resume[0], resume[1]}) close(fd);
+  EXPECT_EQ(written, 1);
+  dbUtils check;
+  ASSERT_TRUE(check.open(dir.file("public/imsys.db").c_str(), "deployment phrase"));
+  EXPECT_EQ(dbtest::scalar(check, "select value from sys_config where type = 6"), "during");
+  unlink(dir.file(dbSysConfig::kKeyFile).c_str());
 }

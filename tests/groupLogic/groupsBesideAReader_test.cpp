@@ -315,8 +315,9 @@ const groupsStep kOwedSteps[] = {
        EXPECT_TRUE(t.expectMembersFollowTheFile("the next session"));
        // Nothing is owed any more: a later session fetches nothing.
        std::string owed;
-       EXPECT_FALSE(
-           sysConfigRows(&t.client).read(groupsBesideAReader::kUser, cfg_owedMembers, owed))
+       EXPECT_EQ(
+           sysConfigRows(&t.client).read(groupsBesideAReader::kUser, cfg_owedMembers, owed),
+           sysConfigRows::notStored)
            << owed;
      }},
 };

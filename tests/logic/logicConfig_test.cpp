@@ -3,14 +3,17 @@
 // closed settings store, the date conversions and the text coding.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aphead_types.h"
 #include "core/cliMgr.h"
 #include "core/torvane.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
+#include "dbMgr/dbUtils.h"
 #include "logic/DataMgr.h"
 #include "logic/logicConfig.h"
 #include "logic/textCoding.h"
@@ -25,9 +28,15 @@ DataStore* settings() { return DataMgr::getSysConfig(logicTestRoot()); }
 
 // An empty settings table.
 void clearSettings() {
-  settings()->delAll();  // drops the table
-  settings()->init(true);
-  ASSERT_EQ(settings()->count(eKeyAll, std::string(), 0), 0);
+  std::vector<st_dbSysConfigBean> all;
+  ASSERT_TRUE(settings()->request(eGetAllDatas, &all, nullptr));
+  for (const st_dbSysConfigBean& r : all) {
+    std::vector<int64> key{r.userID, r.type};
+    ASSERT_TRUE(settings()->request(eDeleteData, nullptr, &key));
+  }
+  all.clear();
+  ASSERT_TRUE(settings()->request(eGetAllDatas, &all, nullptr));
+  ASSERT_TRUE(all.empty());
 }
 
 // Every row of the settings table of one type.
@@ -246,6 +255,25 @@ TEST_F(ConfigStore, OlderVersionRecordsAreReplaced) {
   }
 }
 
+// A version record the check could not read (another process held the
+// file past the bound) is no missing one: it stays, also when the file is
+// free again for the write that would replace it.
+TEST_F(ConfigStore, AVersionThatCouldNotBeReadIsLeftAsItIs) {
+  putRow(0, cfg_sdkVersion, "0.3.0");
+  dbUtils other;  // another process's hold, longer than the read waits
+  const std::string file = logicTestRoot() + "public/imsys.db";
+  ASSERT_TRUE(other.open(file.c_str(), dbSysConfig::passPhrase(logicTestRoot()).c_str()));
+  ASSERT_TRUE(other.excuteNonQuery("BEGIN EXCLUSIVE;"));
+  std::thread letGo([&other] {
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(dbSysConfig::kWaitMs + dbSysConfig::kWaitMs / 2));
+    other.excuteNonQuery("COMMIT;");
+  });
+  sysdbUpdate();
+  letGo.join();
+  EXPECT_EQ(get_sdkversion(), "0.3.0");
+}
+
 TEST_F(ConfigStore, SubServerListOfTwoEntries) {
   logictest::FakeClient client;
   std::vector<st_subSrv> list(2);
@@ -310,17 +338,19 @@ TEST_F(ConfigStore, WithoutAStore) {
   EXPECT_EQ(logins._vt.size(), 1u);
   st_netProxy proxy;
   proxy.addr = "kept";
-  EXPECT_EQ(logic_getConfig(nullptr, cfg_netproxy, &proxy), 1);
+  // A read that could not see the file answers 0, never a value that
+  // looks like "not stored" or a default.
+  EXPECT_EQ(logic_getConfig(nullptr, cfg_netproxy, &proxy), 0);
   EXPECT_EQ(proxy.addr, "kept");
   std::string version = "kept";
-  EXPECT_EQ(logic_getConfig(nullptr, cfg_sdkVersion, &version), 1);
+  EXPECT_EQ(logic_getConfig(nullptr, cfg_sdkVersion, &version), 0);
   EXPECT_EQ(version, "kept");
   std::vector<st_subSrv> servers(1);
   servers[0].userid = 3;
   EXPECT_EQ(logic_getConfig(&client, cfg_subserverInfo, &servers), 0);
   int32 language = 9;
-  EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 1);
-  EXPECT_EQ(language, 1);
+  EXPECT_EQ(logic_getConfig(nullptr, cfg_language, &language), 0);
+  EXPECT_EQ(language, 9);
   st_LoginInfoBean b = login(5, 5);
   EXPECT_EQ(logic_setConfig(nullptr, cfg_lastLogininfo, &b), 0);
   EXPECT_EQ(logic_setConfig(nullptr, cfg_netproxy, &proxy), 0);

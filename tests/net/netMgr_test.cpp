@@ -487,6 +487,41 @@ TEST_F(netMgrTest, PreLoginOnDemandSendsTheFixedQueryAndMovesToTheServer) {
               1u);  // the pre-login on demand bypasses the plug-ins
 }
 
+// The pre-login's proxy setting lives in the settings file other processes
+// share, which may be waited for: both ways to a pre-login read it holding
+// no lock (not the request lock), and go through what they read.
+TEST_F(netMgrTest, PreLoginsReadTheProxyHoldingNoLockAndGoThroughIt) {
+  struct way {
+    const char* name;
+    std::function<bool()> run;
+  };
+  const way ways[] = {
+      {"command 0", [this] { return preLogin(); }},
+      {"on demand",
+       [this] {
+         st_preJsonResult result;
+         result.area = server.preLoginAddress();
+         return net.getPreLoginData(result);
+       }},
+  };
+  st_netProxy none;
+  st_netProxy closed;
+  closed.type = 1;
+  closed.addr = "127.0.0.1";
+  closed.port = refusedPort();
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    client.cliMgr.proxy = none;
+    client.cliMgr.locksAtProxyRead.store(-1);
+    const size_t before = server.preLogin().queries().size();
+    EXPECT_TRUE(w.run());
+    EXPECT_EQ(client.cliMgr.locksAtProxyRead.load(), 0);
+    client.cliMgr.proxy = closed;
+    EXPECT_FALSE(w.run());
+    EXPECT_EQ(server.preLogin().queries().size(), before + 1);  // none through the proxy
+  }
+}
+
 TEST_F(netMgrTest, NotificationStartRequiresOnlineModeAndNoHostStop) {
   client.logic.mode = imsdk::enLogin_offLine;
   EXPECT_FALSE(net.startNotify());

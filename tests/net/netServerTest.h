@@ -2,11 +2,16 @@
 // server running and the development authority as the trusted root. The
 // manager is initialised; preLogin() points it at the server, signIn()
 // signs alice in. Helpers count the calls the server saw and decode how
-// many arguments a call carried.
+// many arguments a call carried; refusedPort() gives a port nothing
+// listens on.
 #ifndef IMSDK_TESTS_NET_NETSERVERTEST_H
 #define IMSDK_TESTS_NET_NETSERVERTEST_H
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -23,6 +28,20 @@
 #include "support/localServer.h"
 
 namespace imtest {
+
+// A loopback port that refuses connections: bound, noted and closed.
+inline unsigned short refusedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(addr);
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+  close(fd);
+  EXPECT_TRUE(bound);
+  return ntohs(addr.sin_port);
+}
 
 class netServerTest : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recConfig.h"
+#include "common/lockLedger.h"
 #include "core/IClientMgr.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
@@ -85,7 +86,8 @@ class fakeDispatch : public imsdk::IdispatchMgr {
   std::vector<int> m_notices;
 };
 
-// Answers the proxy setting the test gives it.
+// Answers the proxy setting the test gives it, and keeps how many engine
+// locks the reading thread held (the lock ledger's count; 0 without it).
 class fakeCliMgr : public imsdk::IClientMgr {
  public:
   imsdk::IClient* buildClient() override { return nullptr; }
@@ -94,6 +96,7 @@ class fakeCliMgr : public imsdk::IClientMgr {
   void setRootPath(std::string&) override {}
   std::string getRootpath() override { return ""; }
   int getConfig(int, int type, void* value) override {
+    if (type == cfg_netproxy) locksAtProxyRead.store(imsdk::lockLedger::heldCount());
     if (type != cfg_netproxy || !proxy) return 0;
     *static_cast<st_netProxy*>(value) = *proxy;
     return 1;
@@ -102,6 +105,7 @@ class fakeCliMgr : public imsdk::IClientMgr {
   void clear() override {}
 
   std::optional<st_netProxy> proxy;
+  std::atomic<int> locksAtProxyRead{-1};  // -1: never read
 };
 
 class fakeLogic : public imsdk::IlogicMgr {

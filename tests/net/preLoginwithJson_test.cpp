@@ -252,25 +252,18 @@ TEST_F(preLoginTest, AnswersThatAreNoJsonObjectFail) {
 }
 
 TEST_F(preLoginTest, UnreachableProxyFailsAsNoNetworkAndNothingReachesTheServer) {
-  // A port that is closed: bind one, note it, close it.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-  socklen_t len = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
+  const unsigned short port = imtest::refusedPort();
   for (int8_t type : {1, 2, 3, 4}) {
     SCOPED_TRACE(static_cast<int>(type));
     st_netProxy proxy;
     proxy.type = type;
     proxy.addr = "127.0.0.1";
-    proxy.port = ntohs(addr.sin_port);
+    proxy.port = port;
     proxy.user = "u";
     proxy.pw = "p";
     client.cliMgr.proxy = proxy;
-    preLoginwithJson pre(&client, server.preLoginAddress());
+    preLoginwithJson pre(&client, server.preLoginAddress(),
+                         preLoginwithJson::proxySetting(&client));
     EXPECT_FALSE(run(pre));
     EXPECT_EQ(pre.error(), "net not open");
   }

@@ -333,7 +333,9 @@ int64_t loginFlow::sessionID() {
 }
 
 bool loginFlow::hasRow(int64_t account, int type) {
-  return sysConfigRows(client).exists(account, static_cast<int8>(type));
+  std::string value;
+  return sysConfigRows(client).read(account, static_cast<int8>(type), value) ==
+         sysConfigRows::stored;
 }
 
 std::string loginFlow::keyFile() const {

@@ -9,10 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
-
 #include <cstring>
 #include <memory>
+#include <thread>
 
+#include "common/durableFile.h"
 #include "common/lockLedger.h"
 #include "common/ownerOnly.h"
 #include "core/CLockHelper.h"
@@ -112,24 +113,54 @@ std::string dbSysConfig::passPhrase(const std::string& rootPath) {
   }
 }
 
-bool dbSysConfig::openUnder(dbUtils& db, const std::string& path, const std::string& phrase,
-                            bool* busy) {
-  // A wrong phrase or a damaged file shows on the first read.
-  if (db.open(path.c_str(), phrase.c_str()) &&
-      db.excuteNonQuery("select count(*) from sqlite_master"))
-    return true;
-  if (busy != nullptr && db.isOpen() && (sqlite3_errcode(db.handle()) & 0xff) == SQLITE_BUSY)
-    *busy = true;
-  db.close();
-  return false;
-}
-
 bool dbSysConfig::isSecretType(int type) {
   return type == 1 || type == 2 || type == cfg_lastTicket || type == cfg_localUserToken ||
          type == cfg_p1ForofflineLogin;
 }
 
 namespace {
+
+long long nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// When the calling thread's wait for the settings file ends (0: no wait).
+thread_local long long t_deadline = 0;
+
+// Over its scope the calling thread's settings connections wait until
+// deadline; scopes nest.
+class waitUntil {
+ public:
+  explicit waitUntil(long long deadline) : m_outer(t_deadline) { t_deadline = deadline; }
+  ~waitUntil() { t_deadline = m_outer; }
+  waitUntil(const waitUntil&) = delete;
+  waitUntil& operator=(const waitUntil&) = delete;
+
+ private:
+  long long m_outer;
+};
+
+// The busy handler of the settings connections: short sleeps, so that a
+// file another process lets go between its spells is taken soon, until
+// the thread's deadline. The thread holds no engine lock (onFile).
+int waitForFile(void*, int count) {
+  static const int kSteps[] = {1, 2, 5, 10, 10, 20};
+  const int kLast = static_cast<int>(sizeof kSteps / sizeof kSteps[0]) - 1;
+  const long long left = t_deadline - nowMs();
+  if (left <= 0) return 0;
+  lockLedger::waiting("dbSysConfig: another process holds the settings file");
+  sqlite3_sleep(static_cast<int>(std::min<long long>(kSteps[std::min(count, kLast)], left)));
+  return 1;
+}
+
+// Whether the connection's last statement failed because another
+// connection held the file.
+bool heldNow(dbUtils& db) {
+  const int rc = sqlite3_errcode(db.handle()) & 0xff;
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
 
 // The identity of the file at path now; {0, 0} when there is none.
 std::pair<dev_t, ino_t> fileAt(const std::string& path) {
@@ -138,8 +169,9 @@ std::pair<dev_t, ino_t> fileAt(const std::string& path) {
   return std::make_pair(st.st_dev, st.st_ino);
 }
 
-// An exclusive hold of the re-key among the processes of a root, without
-// waiting: held() is false while another process re-keys.
+// The re-key's turn among the processes of a root, without waiting:
+// held() while this process has it; refused() when the lock file is not
+// one the engine uses (ownerOnly: a link, a FIFO, another account's file).
 class rekeyTurn {
  public:
   explicit rekeyTurn(const std::string& path) : m_fd(ownerOnly::open(path, O_RDWR | O_CREAT)) {
@@ -151,107 +183,361 @@ class rekeyTurn {
   rekeyTurn(const rekeyTurn&) = delete;
   rekeyTurn& operator=(const rekeyTurn&) = delete;
   bool held() const { return m_held; }
+  bool refused() const { return m_fd < 0; }
 
  private:
   int m_fd;
   bool m_held;
 };
 
+const char* const kNewest =
+    "select userID, type, value from sys_config where userID = ? and type = ? "
+    "order by _id desc limit 1";
+const char* const kAllNewest =
+    "select userID, type, value from sys_config where _id in "
+    "(select max(_id) from sys_config group by userID, type) order by _id";
+const char* const kIndexes[] = {"create index index_userID on sys_config(userID)",
+                                "create index index_type on sys_config(type)"};
+
+bool removeRows(dbUtils& db, int64 userID, int8 type) {
+  dbCommand cmd(&db, "delete from sys_config where userID = ? and type = ?");
+  return dbfields::bindAll(cmd, userID, type) && cmd.excute();
+}
+
+// The newest row's id of the pair (0: none); false when it cannot be read.
+bool newestId(dbUtils& db, int64 userID, int8 type, int64& id) {
+  dbCommand cmd(&db, "select max(_id) from sys_config where userID = ? and type = ?");
+  if (!dbfields::bindAll(cmd, userID, type)) return false;
+  dbDataReader reader = cmd.excuteReader();
+  id = 0;
+  if (reader.read()) reader.getColumnValue(0, id);
+  return reader.ok();
+}
+
+// The pair holds row.value in one row: its newest row updated and the
+// older ones removed, or a row inserted.
+bool setRow(dbUtils& db, const st_dbSysConfigBean& row) {
+  int64 id = 0;
+  if (!newestId(db, row.userID, row.type, id)) return false;
+  if (id == 0) {
+    dbCommand insert(&db, "insert into sys_config(userID,type,value) values(?,?,?)");
+    return dbfields::bindAll(insert, row.userID, row.type, row.value) && insert.excute();
+  }
+  dbCommand update(&db, "update sys_config set value = ? where _id = ?");
+  dbCommand older(&db, "delete from sys_config where userID = ? and type = ? and _id < ?");
+  return dbfields::bindAll(update, row.value, id) && update.excute() &&
+         dbfields::bindAll(older, row.userID, row.type, id) && older.excute();
+}
+
 }  // namespace
 
-dbUtils* dbSysConfig::openFile(const std::string& rootPath, std::pair<dev_t, ino_t>* file,
-                               bool* later) {
-  const std::string path = rootPath + "public/imsys.db";
+dbSysConfig::dbSysConfig(const std::string& rootPath)
+    : dbRowStore(nullptr, "sys_config", kCreate, "userID:type"), m_root(rootPath) {}
+
+dbSysConfig::~dbSysConfig() {
+  settleOwed(kLastTriesMs, "as the settings store closes");
+  std::vector<std::unique_ptr<link>> idle;
+  {
+    CLockHelper guard(&m_state, true);
+    idle.swap(m_idle);
+  }
+}
+
+// ---- connections -------------------------------------------------------------------
+
+dbSysConfig::enTry dbSysConfig::openUnder(link& c, const std::string& phrase) {
+  const fileId before = fileAt(path());
+  if (!c.db.open(path().c_str(), phrase.c_str())) return try_failed;
+  sqlite3_busy_handler(c.db.handle(), &waitForFile, nullptr);
+  // A wrong phrase or a damaged file shows on the first read.
+  if (!c.db.excuteNonQuery("select count(*) from sqlite_master")) {
+    const bool held = heldNow(c.db);
+    c.db.close();
+    return held ? try_held : try_failed;
+  }
+  c.file = fileAt(path());
+  // Replaced as it opened: the connection may be on either file.
+  if (c.file != before) {
+    c.db.close();
+    return try_replaced;
+  }
+  return try_done;
+}
+
+dbSysConfig::enTry dbSysConfig::open(std::unique_ptr<link>& out) {
   std::string phrase, why;
-  switch (readKeyFile(rootPath, phrase, why)) {
-    case key_taken:
-      ownerOnly::note(false, rootPath + kKeyFile, "settings phrase taken");
-      break;
+  switch (readKeyFile(m_root, phrase, why)) {
+    case key_taken: ownerOnly::note(false, m_root + kKeyFile, "settings phrase taken"); break;
     case key_none:
       phrase = kDefaultPhrase;
-      ownerOnly::note(false, rootPath + kKeyFile,
-                      "none: the built-in settings phrase is used");
+      ownerOnly::note(false, m_root + kKeyFile, "none: the built-in settings phrase is used");
       break;
     default:
       // Neither opened nor re-keyed under a phrase the deployment did not
       // mean: the settings stay as they are until the key file is mended.
-      ownerOnly::note(true, rootPath + kKeyFile, why + "; the settings file is not opened");
-      return nullptr;
+      ownerOnly::note(true, m_root + kKeyFile, why + "; the settings file is not opened");
+      return try_failed;
   }
-  // A file another process holds fails at once: opened at a later use.
-  dbUtils::busyBound noWait(0);
-  std::unique_ptr<dbUtils> db(new dbUtils());
-  if (openUnder(*db, path, phrase, later)) {
-    *file = fileAt(path);
-    return db.release();
-  }
-  if (phrase == kDefaultPhrase || *later) return nullptr;
-  // Written under the built-in phrase before the deployment gave its own:
-  // it moves to the deployment's phrase now, by one process of the root at
-  // a time; the others open it at a later use.
-  rekeyTurn turn(path + "-rekeying");
-  *later = !turn.held();
-  if (*later) return nullptr;
-  if (openUnder(*db, path, phrase, later)) {  // re-keyed meanwhile
-    *file = fileAt(path);
-    return db.release();
-  }
-  if (*later || !openUnder(*db, path, kDefaultPhrase, later)) return nullptr;
-  if (!db->rekey(phrase.c_str())) {
-    *later = true;  // another process holds the file: at a later use
-    return nullptr;
-  }
-  *file = fileAt(path);
-  return db.release();
+  std::unique_ptr<link> c(new link());
+  enTry got = openUnder(*c, phrase);
+  // Written under the built-in phrase before the deployment gave its own.
+  if (got == try_failed && phrase != kDefaultPhrase) got = rekeyed(*c, phrase);
+  if (got == try_done) got = makeTable(*c);
+  if (got == try_done) out = std::move(c);
+  return got;
 }
 
-dbSysConfig::dbSysConfig(const std::string& rootPath)
-    : dbRowStore(nullptr, "sys_config", kCreate, "userID:type"), m_root(rootPath) {
-  CLockHelper guard(&m_use, true);
-  connect();
+dbSysConfig::enTry dbSysConfig::rekeyed(link& c, const std::string& phrase) {
+  rekeyTurn turn(path() + "-rekeying");
+  if (turn.refused()) {
+    // No re-key this time: the settings work on under the built-in phrase.
+    ownerOnly::note(true, path() + "-rekeying",
+                    "not usable: the settings file is not re-keyed this time");
+    return openUnder(c, kDefaultPhrase);
+  }
+  // Another process re-keys now: the file is held.
+  if (!turn.held()) return try_held;
+  const enTry meanwhile = openUnder(c, phrase);
+  if (meanwhile != try_failed) return meanwhile;
+  link old;
+  const enTry opened = openUnder(old, kDefaultPhrase);
+  if (opened != try_done) return opened;
+  const enTry copied = copyUnder(old, phrase);
+  old.db.close();
+  return copied == try_done ? openUnder(c, phrase) : copied;
 }
 
-dbSysConfig::~dbSysConfig() {
-  {
-    std::lock_guard<std::mutex> wake(m_retryLock);
-    m_closing = true;
-  }
-  m_retryWake.notify_all();
-  if (m_retrier.joinable()) m_retrier.join();
-  // The kept writes' last tries, waiting between them with no lock held.
-  int waited = 0, step = kFirstRetryMs;
-  for (;;) {
+dbSysConfig::enTry dbSysConfig::copyUnder(link& old, const std::string& phrase) {
+  // The old file's read lock, from before the copy until the copy has
+  // replaced it: no other connection commits to the old file meanwhile
+  // (a writer holds the exclusive lock before it checks its file).
+  if (!old.db.excuteNonQuery("BEGIN;") ||
+      !old.db.excuteNonQuery("select count(*) from sqlite_master"))
+    return heldNow(old.db) ? try_held : try_failed;
+  const std::string copy = path() + "-new";
+  enTry got = fileAt(path()) == old.file ? try_failed : try_replaced;
+  if (got == try_failed) {
+    unlink(copy.c_str());  // a copy an interrupted re-key left
+    int rc = SQLITE_ERROR;
     {
-      CLockHelper guard(&m_use, true);
-      if (flush() || (m_db == nullptr && !m_later) || waited >= kCloseRetryMs) {
-        if (!m_kept.empty())
-          ownerOnly::note(true, m_root + "public/imsys.db",
-                          std::to_string(m_kept.size()) + " settings writes never landed");
-        delete m_db;  // closes the connection
-        m_db = nullptr;
-        return;
+      dbUtils fresh;
+      if (fresh.open(copy.c_str(), phrase.c_str())) {
+        sqlite3_backup* b =
+            sqlite3_backup_init(fresh.handle(), "main", old.db.handle(), "main");
+        if (b != nullptr) {
+          rc = sqlite3_backup_step(b, -1);
+          const int finished = sqlite3_backup_finish(b);
+          rc = rc == SQLITE_DONE ? finished : rc;
+        }
       }
     }
-    lockLedger::waiting("dbSysConfig: kept writes at the close");
-    std::this_thread::sleep_for(std::chrono::milliseconds(step));
-    waited += step;
-    step = std::min(step * 2, kRetryCeilingMs);
+    if (rc == SQLITE_OK && durableFile::replace(copy, path())) {
+      got = try_done;
+    } else {
+      unlink(copy.c_str());
+      ownerOnly::note(true, path(), "not re-keyed: the copy under the new phrase failed");
+    }
+  }
+  old.db.excuteNonQuery("ROLLBACK;");
+  return got;
+}
+
+dbSysConfig::enTry dbSysConfig::makeTable(link& c) {
+  const int known = c.db.hasTable(m_tablename);
+  if (known == 1) return try_done;
+  if (known < 0 || !c.db.excuteNonQuery("BEGIN EXCLUSIVE;"))
+    return heldNow(c.db) ? try_held : try_failed;
+  bool made = c.db.hasTable(m_tablename) == 1;
+  if (!made) {
+    made = c.db.excuteNonQuery(kCreate);
+    for (const char* index : kIndexes) made = made && c.db.excuteNonQuery(index);
+  }
+  if (made && c.db.excuteNonQuery("COMMIT;")) return try_done;
+  c.db.excuteNonQuery("ROLLBACK;");
+  return try_failed;
+}
+
+std::unique_ptr<dbSysConfig::link> dbSysConfig::take(enTry& opened) {
+  std::unique_ptr<link> c;
+  {
+    CLockHelper guard(&m_state, true);
+    if (!m_idle.empty()) {
+      c = std::move(m_idle.back());
+      m_idle.pop_back();
+    }
+  }
+  opened = try_done;
+  if (c == nullptr) opened = open(c);
+  return c;
+}
+
+void dbSysConfig::give(std::unique_ptr<link> c) {
+  if (c == nullptr) return;
+  CLockHelper guard(&m_state, true);
+  if (m_idle.size() < kKeptConnections) m_idle.push_back(std::move(c));
+  // else closed as c goes, after the lock
+}
+
+template <class Op>
+dbSysConfig::enFile dbSysConfig::onFile(Op op, int ms) {
+  // The settings file is shared with other processes: its caller holds no
+  // engine lock, whether or not it comes to wait.
+  lockLedger::waiting("dbSysConfig: the settings file");
+  const long long deadline = nowMs() + ms;
+  waitUntil bound(deadline);
+  for (;;) {
+    enTry got;
+    std::unique_ptr<link> c = take(got);
+    if (c != nullptr) got = op(*c);
+    switch (got) {
+      case try_done: give(std::move(c)); return file_done;
+      case try_failed: return file_failed;
+      case try_replaced: break;  // the file at the path is another: open it
+      case try_held: give(std::move(c)); break;
+    }
+    const long long left = deadline - nowMs();
+    if (left <= 0) return file_held;
+    if (got == try_replaced) continue;
+    // SQLite gives up at once where waiting could not help (two
+    // connections each waiting for the other): a short pause, then again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 5)));
   }
 }
 
-bool dbSysConfig::connect() {
-  const std::string path = m_root + "public/imsys.db";
-  if (m_db != nullptr && fileAt(path) == m_file) return true;
-  // None yet, or one on a file another process replaced since.
-  delete m_db;
-  m_later = false;
-  m_db = openFile(m_root, &m_file, &m_later);
-  if (m_db == nullptr) return false;
-  forgetMade();
-  dbUtils::busyBound noWait(0);
-  initTable();
-  return true;
+// ---- transactions --------------------------------------------------------------------
+
+bool dbSysConfig::owes(const pairKey* key) {
+  CLockHelper guard(&m_state, true);
+  return key != nullptr ? m_owed.count(*key) != 0 : !m_owed.empty();
 }
+
+std::vector<dbSysConfig::pairKey> dbSysConfig::owedBut(const pairKey* skip) {
+  CLockHelper guard(&m_state, true);
+  std::vector<pairKey> owed;
+  for (const pairKey& k : m_owed)
+    if (skip == nullptr || k != *skip) owed.push_back(k);
+  return owed;
+}
+
+template <class Body>
+dbSysConfig::enTry dbSysConfig::writeOn(link& c, const pairKey* skip, Body body) {
+  if (!c.db.excuteNonQuery("BEGIN EXCLUSIVE;")) return heldNow(c.db) ? try_held : try_failed;
+  // No other connection writes the file now; a re-key that replaced it
+  // before this lock was had leaves this connection on the old one.
+  if (fileAt(path()) != c.file) {
+    c.db.excuteNonQuery("ROLLBACK;");
+    return try_replaced;
+  }
+  const std::vector<pairKey> owed = owedBut(skip);
+  bool ok = true;
+  for (const pairKey& k : owed) ok = ok && removeRows(c.db, k.first, k.second);
+  ok = ok && body(c.db);
+  if (!ok) {
+    c.db.excuteNonQuery("ROLLBACK;");
+    return try_failed;
+  }
+  // Owed no more from the commit on: forgotten while the exclusive lock
+  // keeps every other transaction out, owed again if the commit fails.
+  std::vector<pairKey> settled;
+  {
+    CLockHelper guard(&m_state, true);
+    for (const pairKey& k : owed) settled.push_back(k);
+    if (skip != nullptr && m_owed.count(*skip) != 0) settled.push_back(*skip);
+    for (const pairKey& k : settled) m_owed.erase(k);
+  }
+  if (c.db.excuteNonQuery("COMMIT;")) return try_done;
+  c.db.excuteNonQuery("ROLLBACK;");
+  CLockHelper guard(&m_state, true);
+  m_owed.insert(settled.begin(), settled.end());
+  return try_failed;
+}
+
+bool dbSysConfig::queryRows(dbUtils& db, const pairKey* key,
+                            std::vector<st_dbSysConfigBean>& out) {
+  dbCommand cmd(&db, key != nullptr ? kNewest : kAllNewest);
+  if (key != nullptr && !dbfields::bindAll(cmd, key->first, key->second)) return false;
+  dbDataReader reader = cmd.excuteReader();
+  while (reader.read()) {
+    st_dbSysConfigBean cfg;
+    dbfields::readSeq(reader, 0, cfg.userID, cfg.type, cfg.value);
+    out.push_back(cfg);
+  }
+  return reader.ok();
+}
+
+dbSysConfig::enTry dbSysConfig::readOn(link& c, const pairKey* key,
+                                       std::vector<st_dbSysConfigBean>& out) {
+  out.clear();
+  // A removal this process owes decides the pair: it lands first.
+  if (owes(key))
+    return writeOn(c, nullptr, [&](dbUtils& db) { return queryRows(db, key, out); });
+  if (fileAt(path()) != c.file) return try_replaced;
+  if (queryRows(c.db, key, out)) return try_done;
+  return heldNow(c.db) ? try_held : try_failed;
+}
+
+// ---- operations -----------------------------------------------------------------------
+
+dbSysConfig::enFile dbSysConfig::read(int64 userID, int8 type, bool& found,
+                                      std::string& value) {
+  const pairKey key(userID, type);
+  std::vector<st_dbSysConfigBean> rows;
+  const enFile got = onFile([&](link& c) { return readOn(c, &key, rows); });
+  found = got == file_done && !rows.empty();
+  value = found ? rows.front().value : std::string();
+  return got;
+}
+
+dbSysConfig::enFile dbSysConfig::set(const st_dbSysConfigBean& row) {
+  const pairKey key(row.userID, row.type);
+  return onFile(
+      [&](link& c) { return writeOn(c, &key, [&](dbUtils& db) { return setRow(db, row); }); });
+}
+
+dbSysConfig::enFile dbSysConfig::keepFirst(const st_dbSysConfigBean& row,
+                                           std::string& stored) {
+  return onFile([&](link& c) {
+    return writeOn(c, nullptr, [&](dbUtils& db) {
+      const pairKey key(row.userID, row.type);
+      std::vector<st_dbSysConfigBean> rows;
+      if (!queryRows(db, &key, rows)) return false;
+      stored = rows.empty() ? row.value : rows.front().value;
+      return !rows.empty() || setRow(db, row);
+    });
+  });
+}
+
+dbSysConfig::enFile dbSysConfig::remove(int64 userID, int8 type) {
+  const pairKey key(userID, type);
+  const enFile got = onFile([&](link& c) {
+    return writeOn(c, &key, [&](dbUtils& db) { return removeRows(db, userID, type); });
+  });
+  if (got == file_held) {
+    {
+      CLockHelper guard(&m_state, true);
+      m_owed.insert(key);
+    }
+    ownerOnly::note(true, path(),
+                    "held by another process: a removal of a setting is owed, tried again "
+                    "later (user " +
+                        std::to_string(userID) + ", type " +
+                        std::to_string(static_cast<int>(type)) + ")");
+  }
+  return got;
+}
+
+bool dbSysConfig::settleOwed(int ms, const char* when) {
+  const size_t owed = owedBut(nullptr).size();
+  if (owed == 0) return true;
+  onFile([&](link& c) { return writeOn(c, nullptr, [](dbUtils&) { return true; }); }, ms);
+  const size_t left = owedBut(nullptr).size();
+  ownerOnly::note(left != 0, path(),
+                  left == 0 ? std::to_string(owed) + " owed removals landed " + when
+                            : std::to_string(left) + " owed removals did not land " + when);
+  return left == 0;
+}
+
+// ---- the int forms ---------------------------------------------------------------------
 
 bool dbSysConfig::request(eFunctType type, void* data, void* extra) {
   // The keyed codes take the pair {userID, type} in extra.
@@ -275,184 +561,9 @@ bool dbSysConfig::request(eFunctType type, void* data, void* extra) {
 }
 
 int dbSysConfig::getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg) {
-  CLockHelper guard(&m_use, true);
-  return readPair(userID, type, cfg);
-}
-
-int dbSysConfig::getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) {
-  CLockHelper guard(&m_use, true);
-  return readAll(out);
-}
-
-int dbSysConfig::updateSysConfig(const st_dbSysConfigBean& cfg) {
-  CLockHelper guard(&m_use, true);
-  return keep(keptWrite{w_update, cfg});
-}
-
-int dbSysConfig::insertSysConfig(const st_dbSysConfigBean& cfg) {
-  CLockHelper guard(&m_use, true);
-  return keep(keptWrite{w_insert, cfg});
-}
-
-int dbSysConfig::setSysConfig(const st_dbSysConfigBean& cfg) {
-  CLockHelper guard(&m_use, true);
-  return keep(keptWrite{w_set, cfg});
-}
-
-int dbSysConfig::isfindSysConfig(int64 userID, int8 type) {
-  CLockHelper guard(&m_use, true);
-  st_dbSysConfigBean cfg;
-  cfg.userID = -1;
-  readPair(userID, type, cfg);
-  return cfg.userID == userID && cfg.type == type ? 1 : 0;
-}
-
-int dbSysConfig::deleteSysConfig(int64 userID, int8 type) {
-  CLockHelper guard(&m_use, true);
-  keptWrite w{w_delete, st_dbSysConfigBean()};
-  w.row.userID = userID;
-  w.row.type = type;
-  return keep(w);
-}
-
-int dbSysConfig::keep(const keptWrite& w) {
-  if (!connect() && !m_later && m_kept.empty()) return 0;
-  const pairKey key(w.row.userID, w.row.type);
-  // A later set or removal of a pair decides it: earlier kept ones go.
-  if (w.kind == w_set || w.kind == w_delete) {
-    std::vector<keptWrite> left;
-    for (const keptWrite& k : m_kept)
-      if (pairKey(k.row.userID, k.row.type) != key) left.push_back(k);
-    m_kept.swap(left);
-  }
-  m_kept.push_back(w);
-  if (!flush()) retryLater();
-  return 1;
-}
-
-bool dbSysConfig::flush() {
-  if (m_kept.empty()) return true;
-  if (!connect()) return false;
-  dbUtils::busyBound noWait(0);
-  dbUtils* db = usableDb();
-  if (db == nullptr) return false;
-  {
-    // Every write and the commit fail at once on a file another process
-    // holds; the transaction then rolls back and the writes stay kept.
-    DbTranscationHelper tx(db, DbTranscationHelper::rollbackOnExit);
-    for (const keptWrite& w : m_kept)
-      if (!apply(w)) return false;
-    if (!tx.commit()) return false;
-  }
-  for (const keptWrite& w : m_kept)
-    m_seen[pairKey(w.row.userID, w.row.type)] =
-        std::make_pair(w.kind != w_delete, w.kind != w_delete ? w.row.value : std::string());
-  m_kept.clear();
-  return true;
-}
-
-bool dbSysConfig::apply(const keptWrite& w) {
-  const st_dbSysConfigBean& r = w.row;
-  switch (w.kind) {
-    case w_set: {
-      std::vector<st_dbSysConfigBean> rows;
-      const pairKey key(r.userID, r.type);
-      if (!queryRows(sql("select userID, type, value from %s where userID = ? and type = ?"),
-                     &key, rows))
-        return false;
-      return (rows.empty() ? insert(r) : update(r)) == 1;
-    }
-    case w_update: return update(r) == 1;
-    case w_insert: return insert(r) == 1;
-    default:
-      return runOne(sql("delete from %s where userID = ? and type = ?"),
-                    [&](dbCommand& c) { return dbfields::bindAll(c, r.userID, r.type); }) == 1;
-  }
-}
-
-bool dbSysConfig::keptValue(const pairKey& key, bool& found, std::string& value) {
-  bool decided = false;
-  for (const keptWrite& w : m_kept) {
-    if (pairKey(w.row.userID, w.row.type) != key) continue;
-    decided = true;
-    found = w.kind != w_delete;
-    value = found ? w.row.value : std::string();
-  }
-  return decided;
-}
-
-void dbSysConfig::retryLater() {
-  {
-    std::lock_guard<std::mutex> wake(m_retryLock);
-    m_retryAsked = true;
-  }
-  m_retryWake.notify_all();
-  if (!m_retrier.joinable()) m_retrier = std::thread(&dbSysConfig::retryLoop, this);
-}
-
-void dbSysConfig::retryLoop() {
-  int step = kFirstRetryMs;
-  std::unique_lock<std::mutex> wake(m_retryLock);
-  for (;;) {
-    lockLedger::waiting("dbSysConfig: kept writes");
-    if (m_retryAsked)
-      m_retryWake.wait_for(wake, std::chrono::milliseconds(step),
-                           [this] { return m_closing; });
-    else
-      m_retryWake.wait(wake, [this] { return m_closing || m_retryAsked; });
-    if (m_closing) return;
-    m_retryAsked = false;
-    wake.unlock();
-    bool landed;
-    {
-      CLockHelper guard(&m_use, true);
-      landed = flush();
-    }
-    wake.lock();
-    if (landed) {
-      step = kFirstRetryMs;
-    } else {
-      m_retryAsked = true;
-      step = std::min(step * 2, kRetryCeilingMs);
-    }
-  }
-}
-
-bool dbSysConfig::queryRows(const std::string& text, const pairKey* key,
-                            std::vector<st_dbSysConfigBean>& out) {
-  dbUtils* db = usableDb();
-  if (db == nullptr) return false;
-  dbUtils::busyBound noWait(0);
-  dbCommand cmd(db, text.c_str());
-  if (key != nullptr && !dbfields::bindAll(cmd, key->first, key->second)) return false;
-  dbDataReader reader = cmd.excuteReader();
-  while (reader.read()) {
-    st_dbSysConfigBean cfg;
-    dbfields::readSeq(reader, 0, cfg.userID, cfg.type, cfg.value);
-    out.push_back(cfg);
-  }
-  return reader.ok();
-}
-
-int dbSysConfig::readPair(int64 userID, int8 type, st_dbSysConfigBean& cfg) {
-  if (!connect() && !m_later && m_kept.empty()) return 0;
-  if (!m_kept.empty()) flush();
-  const pairKey key(userID, type);
   bool found = false;
   std::string value;
-  std::vector<st_dbSysConfigBean> rows;
-  if (keptValue(key, found, value)) {
-  } else if (queryRows(sql("select userID, type, value from %s where userID = ? and type = ?"),
-                       &key, rows)) {
-    found = !rows.empty();
-    value = found ? rows.front().value : std::string();
-    m_seen[key] = std::make_pair(found, value);
-  } else {
-    // The file is held by another process now: what was seen last.
-    auto seen = m_seen.find(key);
-    found = seen != m_seen.end() && seen->second.first;
-    value = found ? seen->second.second : std::string();
-  }
+  if (read(userID, type, found, value) != file_done) return 0;
   if (found) {
     cfg.userID = userID;
     cfg.type = type;
@@ -461,52 +572,50 @@ int dbSysConfig::readPair(int64 userID, int8 type, st_dbSysConfigBean& cfg) {
   return 1;
 }
 
-int dbSysConfig::readAll(std::vector<st_dbSysConfigBean>& out) {
-  if (!connect() && !m_later && m_kept.empty()) return 0;
-  if (!m_kept.empty()) flush();
+int dbSysConfig::getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) {
   std::vector<st_dbSysConfigBean> rows;
-  if (queryRows(sql("select userID, type, value from %s"), nullptr, rows)) {
-    for (const st_dbSysConfigBean& r : rows)
-      m_seen[pairKey(r.userID, r.type)] = std::make_pair(true, r.value);
-  } else {
-    // The file is held by another process now: what was seen last.
-    rows.clear();
-    for (const auto& seen : m_seen) {
-      if (!seen.second.first) continue;
-      st_dbSysConfigBean r;
-      r.userID = seen.first.first;
-      r.type = seen.first.second;
-      r.value = seen.second.second;
-      rows.push_back(r);
-    }
-  }
-  // The kept writes over the file's rows, in the file's order.
-  for (const keptWrite& w : m_kept) {
-    auto at = std::find_if(rows.begin(), rows.end(), [&](const st_dbSysConfigBean& r) {
-      return r.userID == w.row.userID && r.type == w.row.type;
-    });
-    if (w.kind == w_delete) {
-      if (at != rows.end()) rows.erase(at);
-    } else if (at != rows.end()) {
-      at->value = w.row.value;
-    } else {
-      rows.push_back(w.row);
-    }
-  }
+  if (onFile([&](link& c) { return readOn(c, nullptr, rows); }) != file_done) return 0;
   out.insert(out.end(), rows.begin(), rows.end());
   return 1;
 }
 
-int dbSysConfig::update(const st_dbSysConfigBean& cfg) {
-  return runOne(sql("update %s set value=? where userID=? and type=?"), [&](dbCommand& c) {
-    return dbfields::bindAll(c, cfg.value, cfg.userID, cfg.type);
-  });
+int dbSysConfig::updateSysConfig(const st_dbSysConfigBean& cfg) {
+  const pairKey key(cfg.userID, cfg.type);
+  return onFile([&](link& c) {
+           return writeOn(c, nullptr, [&](dbUtils& db) {
+             int64 id = 0;
+             return newestId(db, cfg.userID, cfg.type, id) && (id == 0 || setRow(db, cfg));
+           });
+         }) == file_done
+             ? 1
+             : 0;
 }
 
-int dbSysConfig::insert(const st_dbSysConfigBean& cfg) {
-  return runOne(sql("insert into %s(userID,type,value) values(?,?,?)"), [&](dbCommand& c) {
-    return dbfields::bindAll(c, cfg.userID, cfg.type, cfg.value);
+int dbSysConfig::insertSysConfig(const st_dbSysConfigBean& cfg) {
+  bool added = false;
+  const enFile got = onFile([&](link& c) {
+    return writeOn(c, nullptr, [&](dbUtils& db) {
+      int64 id = 0;
+      if (!newestId(db, cfg.userID, cfg.type, id)) return false;
+      added = id == 0;
+      return !added || setRow(db, cfg);
+    });
   });
+  return got == file_done && added ? 1 : 0;
+}
+
+int dbSysConfig::setSysConfig(const st_dbSysConfigBean& cfg) {
+  return set(cfg) == file_done ? 1 : 0;
+}
+
+int dbSysConfig::isfindSysConfig(int64 userID, int8 type) {
+  bool found = false;
+  std::string value;
+  return read(userID, type, found, value) == file_done && found ? 1 : 0;
+}
+
+int dbSysConfig::deleteSysConfig(int64 userID, int8 type) {
+  return remove(userID, type) == file_done ? 1 : 0;
 }
 
 void dbSysConfig::print(FILE* out) {

@@ -1,32 +1,43 @@
 // dbSysConfig: the durable settings of the whole process, table
 // "sys_config" of the settings file "public/imsys.db" under the root path.
-// Unlike the per-user stores it opens and owns its connection; one instance
-// serves every client, on any thread: each operation holds the
-// connection's lock from its first statement to its last. A row is one
-// typed value of one user (user id 0 for values of no user), identified by
+// One instance serves every client, on any thread. A row is one typed
+// value of one user (user id 0 for values of no user), identified by
 // (userID, type).
 //
-// Other processes on the same root share the file. No statement waits for
-// them while a lock is held (the connection's lock, the caller's): a
-// statement that finds the file locked fails at once. A write that fails
-// so is kept, in order, and retried by the store's own thread, which waits
-// between tries holding no lock (kFirstRetryMs doubling up to
-// kRetryCeilingMs) until it lands; a later write of the same pair replaces
-// a kept one. Reads see the kept writes; a read that finds the file locked
-// answers from what this store last read or wrote. Closing the store tries
-// the kept writes for up to kCloseRetryMs more. A connection left on a
-// file that another process replaced (a re-key) is opened again.
+// Other processes on the same root share the file, and what holds across
+// them is this:
+// - An answer is the file's. A write is answered done only once it is
+//   committed to the file; a read answers what the file holds, and one
+//   that could not read it answers file_held or file_failed, never "not
+//   stored". No copy in memory stands in for the file.
+// - The wait for another process is bounded and holds no engine lock:
+//   every operation is a waiting point of the lock ledger (its caller
+//   holds no engine lock), runs on a connection of its own taken from a
+//   small pool, and waits in SQLite's busy handler for at most kWaitMs in
+//   all; past that it answers file_held.
+// - One row per (userID, type): every write runs in one exclusive
+//   transaction that finds the pair's rows and then updates, inserts or
+//   deletes. A file that already holds several rows of a pair (written by
+//   an earlier build) reads as its newest row, and the pair's next write
+//   leaves one row.
+// - A removal answered file_held stays owed: it lands before the next read
+//   of its pair in this process (which answers file_held while it cannot),
+//   with the store's next write, and at settleOwed (the client's retries on
+//   its timer, the clients' stops and the process's exit).
+// - No write is lost to a re-key: the process that moves the file to the
+//   deployment's phrase holds the old file's read lock from before its
+//   copy until the copy has replaced it, and a writer checks, once it holds
+//   the file's exclusive lock, that its connection is on the file at the
+//   path (else it opens that one and writes there).
 #ifndef IMSDK_DBMGR_DBSYSCONFIG_DBSYSCONFIG_H
 #define IMSDK_DBMGR_DBSYSCONFIG_DBSYSCONFIG_H
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <cstdio>
-#include <map>
-#include <mutex>
+#include <memory>
+#include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,37 +71,63 @@ struct st_dbSysConfigBean {
 
 class dbSysConfig : public dbRowStore {
  public:
-  // Opens rootPath (ending with a path separator) + "public/imsys.db" under
-  // passPhrase(rootPath). A file that opens only under the built-in phrase
-  // (written before the deployment gave its own) is re-keyed to the
-  // deployment's in place, once. When the file cannot be opened or read,
-  // or the key file is refused, the store keeps no connection and every
-  // operation returns 0. The key file's outcome goes to the day log.
+  // Serves rootPath (ending with a path separator) + "public/imsys.db",
+  // opened under passPhrase(rootPath) at the first operation. A file that
+  // opens only under the built-in phrase (written before the deployment
+  // gave its own) is re-keyed to the deployment's in place, once, by one
+  // process of the root at a time. The key file's outcome goes to the day
+  // log.
   explicit dbSysConfig(const std::string& rootPath);
-  // Closes and deletes the connection.
+  // Gives the owed removals their last tries (settleOwed) and closes the
+  // connections.
   ~dbSysConfig() override;
+
+  // What an operation on the file came to: done (in the file, or read from
+  // it), held (another process held the file past kWaitMs: nothing
+  // changed, nothing read) or failed (the file cannot be opened or read:
+  // a refused key file, a wrong phrase, a damaged file).
+  enum enFile { file_done, file_held, file_failed };
 
   // eGetData (record; extra std::vector<int64>{userID, type}),
   // eGetAllDatas (vector), eUpdateData, eInsertData, eSetData (record),
   // eIsFindSysConfig and eDeleteData (extra as eGetData). A type is taken
-  // as int8.
+  // as int8. False when the operation's int form answers 0.
   bool request(eFunctType type, void* data, void* extra) override;
 
+  // The int forms: 0 unless the file was read or written (below).
   // Fills userID, type and value when the pair is stored; 1 either way.
-  int getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg) IM_EXCLUDES(m_use);
-  int getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) IM_EXCLUDES(m_use);
-  int updateSysConfig(const st_dbSysConfigBean& cfg) IM_EXCLUDES(m_use);
-  int insertSysConfig(const st_dbSysConfigBean& cfg) IM_EXCLUDES(m_use);
-  // Update of the stored (userID, type) row or insert of a new one; sets of
-  // one pair are serialised across the process, so the pair stays unique.
-  int setSysConfig(const st_dbSysConfigBean& cfg) IM_EXCLUDES(m_use);
+  int getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg);
+  // Appends one row per stored pair, in the order the pairs were first
+  // stored.
+  int getAllSysConfigs(std::vector<st_dbSysConfigBean>& out);
+  // Sets the value of the stored pair; 1 also when none is stored.
+  int updateSysConfig(const st_dbSysConfigBean& cfg);
+  // Adds the row when its pair is not stored: 1 when it did, 0 when the
+  // pair held a row already (left as it was).
+  int insertSysConfig(const st_dbSysConfigBean& cfg);
+  // Update of the stored pair or insert of a new one.
+  int setSysConfig(const st_dbSysConfigBean& cfg);
   // 1 when (userID, type) is stored.
-  int isfindSysConfig(int64 userID, int8 type) IM_EXCLUDES(m_use);
-  // Removes the row of (userID, type); 1 when none is left.
-  int deleteSysConfig(int64 userID, int8 type) IM_EXCLUDES(m_use);
+  int isfindSysConfig(int64 userID, int8 type);
+  // Removes the rows of (userID, type); 1 when none is left.
+  int deleteSysConfig(int64 userID, int8 type);
   // Every row to the caller's out for diagnosis (nothing for null), the
   // values of secret types masked.
-  void print(FILE* out) IM_EXCLUDES(m_use);
+  void print(FILE* out);
+
+  // The outcome forms, for callers that answer with the outcome. found
+  // tells whether the pair is stored, value its newest row's value.
+  enFile read(int64 userID, int8 type, bool& found, std::string& value);
+  enFile set(const st_dbSysConfigBean& row);
+  // The pair's value, which becomes row.value when none is stored, into
+  // stored: a first value that is never made twice.
+  enFile keepFirst(const st_dbSysConfigBean& row, std::string& stored);
+  // Removes the pair's rows; file_held leaves the removal owed.
+  enFile remove(int64 userID, int8 type);
+  // The owed removals' tries, for at most ms; true when none is owed
+  // afterwards. Logs what landed and what did not (no value), naming when
+  // ("on a later try", "at exit").
+  bool settleOwed(int ms, const char* when);
 
   // What the key file rootPath + kKeyFile gives. It is opened through
   // ownerOnly (non-blocking, no link followed, a regular file of the
@@ -113,71 +150,62 @@ class dbSysConfig : public dbRowStore {
   // ticket records): 1, 2, 122, 124, 125.
   static bool isSecretType(int type);
 
-  static constexpr int kFirstRetryMs = 10;
-  static constexpr int kRetryCeilingMs = 1000;
-  static constexpr int kCloseRetryMs = 5000;
+  // The longest an operation waits for other processes, in all.
+  static constexpr int kWaitMs = 1000;
+  // The owed removals' later and last tries (settleOwed) wait this long.
+  static constexpr int kLastTriesMs = 500;
+  // Idle connections kept for the next operations.
+  static constexpr size_t kKeptConnections = 2;
 
  private:
-  // A write of the settings kept until it lands: what it does to its pair.
-  enum enWrite { w_set, w_update, w_insert, w_delete };
-  struct keptWrite {
-    enWrite kind;
-    st_dbSysConfigBean row;
-  };
   typedef std::pair<int64, int8> pairKey;
+  typedef std::pair<dev_t, ino_t> fileId;
+  // One connection on the file and the file it opened.
+  struct link {
+    dbUtils db;
+    fileId file{0, 0};
+  };
+  // An operation's outcome on one connection: file_done, file_held,
+  // file_failed, or replaced (the connection's file is no longer the one
+  // at the path: open that one and run it again).
+  enum enTry { try_done, try_held, try_failed, try_replaced };
 
-  // The connection on the file under rootPath (made or re-keyed as needed),
-  // null when it cannot be had now; the identity of the file it opened in
-  // *file. Waits for nothing: a file another process holds is "not now".
-  // *later is set when it may be had at a later use (another process holds
-  // the file or re-keys it), left false when it is refused or broken.
-  static dbUtils* openFile(const std::string& rootPath, std::pair<dev_t, ino_t>* file,
-                           bool* later);
-  // db opened on path under phrase and readable under it; false (db
-  // closed, *busy set when another process held the file) otherwise.
-  static bool openUnder(dbUtils& db, const std::string& path, const std::string& phrase,
-                        bool* busy = nullptr);
-  // Opens the file when there is no connection, and again when another
-  // process replaced it; true when a connection is there.
-  bool connect() IM_REQUIRES(m_use);
-  // Adds w to the kept writes and tries them all; 1 when kept or written, 0
-  // without a connection.
-  int keep(const keptWrite& w) IM_REQUIRES(m_use);
-  // Writes the kept writes in one transaction; true when none is left.
-  bool flush() IM_REQUIRES(m_use);
-  bool apply(const keptWrite& w) IM_REQUIRES(m_use);
-  // The kept writes' word on a pair: true when one decides it (found tells
-  // whether the pair then holds value).
-  bool keptValue(const pairKey& key, bool& found, std::string& value) IM_REQUIRES(m_use);
-  // The operations, run with the connection's lock held.
-  int readPair(int64 userID, int8 type, st_dbSysConfigBean& cfg) IM_REQUIRES(m_use);
-  int readAll(std::vector<st_dbSysConfigBean>& out) IM_REQUIRES(m_use);
-  int update(const st_dbSysConfigBean& cfg) IM_REQUIRES(m_use);
-  int insert(const st_dbSysConfigBean& cfg) IM_REQUIRES(m_use);
-  // The file's rows of a query; false when the file could not be read now.
-  bool queryRows(const std::string& text, const pairKey* key,
-                 std::vector<st_dbSysConfigBean>& out) IM_REQUIRES(m_use);
-  // Wakes the retrying thread (started on first need).
-  void retryLater() IM_REQUIRES(m_use);
-  void retryLoop() IM_EXCLUDES(m_use);
+  // Runs op(link&) -> enTry on a connection (pooled or opened), again on a
+  // fresh one while the file was replaced and again while it is held,
+  // until kWaitMs (ms when given) have passed since the call.
+  template <class Op>
+  enFile onFile(Op op, int ms = kWaitMs) IM_EXCLUDES(m_state);
+  // One exclusive transaction on c: the owed removals but skip's, then
+  // body(dbUtils&) -> bool, then the commit; the owed pairs it removed
+  // (and skip) are no longer owed once it committed.
+  template <class Body>
+  enTry writeOn(link& c, const pairKey* skip, Body body) IM_EXCLUDES(m_state);
+  // The rows of a read, newest per pair; the pair's alone when key is set.
+  // A read that must see an owed removal land runs as a write.
+  enTry readOn(link& c, const pairKey* key, std::vector<st_dbSysConfigBean>& out)
+      IM_EXCLUDES(m_state);
+  bool queryRows(dbUtils& db, const pairKey* key, std::vector<st_dbSysConfigBean>& out);
+  // A connection from the pool, else a new one (opened is its outcome).
+  std::unique_ptr<link> take(enTry& opened) IM_EXCLUDES(m_state);
+  void give(std::unique_ptr<link> c) IM_EXCLUDES(m_state);
+  // A connection on the file at the path, made, and re-keyed as needed.
+  enTry open(std::unique_ptr<link>& out);
+  // c on the file at path under phrase, readable under it; how it failed.
+  enTry openUnder(link& c, const std::string& phrase);
+  // The file moved from the built-in phrase to phrase, and c opened on it.
+  enTry rekeyed(link& c, const std::string& phrase);
+  enTry copyUnder(link& old, const std::string& phrase);
+  // The table and its indexes, made when missing.
+  enTry makeTable(link& c);
+  bool owes(const pairKey* key) IM_EXCLUDES(m_state);
+  std::vector<pairKey> owedBut(const pairKey* skip) IM_EXCLUDES(m_state);
+  std::string path() const { return m_root + "public/imsys.db"; }
 
   const std::string m_root;
-  // The connection's turn: one thread's statements at a time.
-  CLocker m_use{true};
-  std::pair<dev_t, ino_t> m_file IM_GUARDED_BY(m_use);
-  // No connection yet, but one may be had at a later use.
-  bool m_later IM_GUARDED_BY(m_use) = false;
-  std::vector<keptWrite> m_kept IM_GUARDED_BY(m_use);
-  // What the file held at this store's last read or write of each pair
-  // (false: no row).
-  std::map<pairKey, std::pair<bool, std::string>> m_seen IM_GUARDED_BY(m_use);
-
-  // The retrying thread and its wake-up (a leaf lock: only flags under it).
-  std::mutex m_retryLock;
-  std::condition_variable m_retryWake;
-  bool m_retryAsked = false;  // guarded by m_retryLock
-  bool m_closing = false;     // guarded by m_retryLock
-  std::thread m_retrier;      // started under m_use
+  // The pool and the owed removals: held around a few instructions only.
+  CLocker m_state{lockLedger::innermost};
+  std::vector<std::unique_ptr<link>> m_idle IM_GUARDED_BY(m_state);
+  std::set<pairKey> m_owed IM_GUARDED_BY(m_state);
 };
 
 }  // namespace imsdk
