@@ -45,6 +45,10 @@ class InetMgr {
   // reports or posts any more, and with tell the host hears event 109 with
   // type -1 now, whatever it was told before.
   virtual void stopForSessionEnd(bool tell) = 0;
+  // The signed-in session is lost (the server ended it, the host's
+  // network went, a synchronisation failed): the host hears event 109 with
+  // type -1, once - not again while no return (type 0) was told since.
+  virtual void tellSessionLost() {}
   // The host's word on the network (cfg_netStatus): while it says there is
   // none, every server call, transfer and catch-up pull is refused without
   // going out (err_net) and the notification channel does not start.

@@ -196,6 +196,9 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
     log(enlog_trace, "other", "cmd_login END");
     return true;
   }
+  // The network came back before the host heard of its loss: the loss is
+  // told before the re-login's answer.
+  if (!userLogin && m_networkGoneTell.exchange(false)) net()->tellSessionLost();
   // A login of its own, whatever it comes to, first ends the session the
   // client still holds (a lost one), as a logout would; another account's
   // login also removes the lost account's ticket, as a logout would (only
@@ -432,6 +435,8 @@ void logicMgr::endSession(enSessionEnd how) {
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
   m_bgetDB.store(false);
+  // The end is told below, whatever loss was owed.
+  m_networkGoneTell.store(false);
   m_reCount.store(0);
   killTimerIn(m_checkTimeID);
   killTimerIn(m_reConnTimeiD);
@@ -615,8 +620,7 @@ void logicMgr::cmd_screen(int status) {
     return;
   }
   log(enlog_trace, "other", "cmd_screen sessionTimeOut = %lld ", timeout);
-  m_pCli->setNetStat(enetState_ReLogin);
-  reConnect();
+  loseSession();
 }
 
 bool logicMgr::cmd_wakeUp(void*, int, bool) {
@@ -675,8 +679,7 @@ void logicMgr::wakeUpInTheDark(int64 now, enNetStat state) {
     } else if (!m_bUpdate.load()) {
       log(enlog_trace, "other", "重连%lld,%lld,%d", static_cast<long long>(now),
           static_cast<long long>(lastBeat), static_cast<int>(timeout));
-      m_pCli->setNetStat(enetState_ReLogin);
-      reConnect();
+      loseSession();
       return;
     }
     finishWakeUp();
@@ -686,8 +689,7 @@ void logicMgr::wakeUpInTheDark(int64 now, enNetStat state) {
     finishWakeUp();
     return;
   }
-  m_pCli->setNetStat(enetState_ReLogin);
-  reConnect();
+  loseSession();
 }
 
 // ---- settings rows and key file --------------------------------------------------------

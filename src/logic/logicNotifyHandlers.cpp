@@ -619,8 +619,7 @@ bool logicMgr::notify_error(void* data, unsigned int len, bool) {
     log(enlog_warn, LogTagAuth, "net_notify_error during the synchronisation ignored");
     return true;
   }
-  m_pCli->setNetStat(enetState_ReLogin);
-  reConnect();
+  loseSession();
   return true;
 }
 

@@ -106,6 +106,7 @@ class netMgr : public InetMgr, public notifyHost {
   bool startNotify() override;
   void stopNotify() IM_EXCLUDES(m_notifyLock) override;
   void stopForSessionEnd(bool tell) IM_EXCLUDES(m_notifyLock) override;
+  void tellSessionLost() override { m_notifyChannel.sendNetNotifer(-1); }
   void setHostNetwork(bool up) override { m_hostNoNet.store(!up); }
   bool hostNetworkOff() override { return m_hostNoNet.load(); }
   long long getLastHBTime() override;
@@ -203,6 +204,9 @@ class netMgr : public InetMgr, public notifyHost {
   // A failed probe sets *reportDown: the caller tells the host once it has
   // released the request lock.
   bool probeForRetry(bool* reportDown) IM_REQUIRES(m_reqChannel.reqLock());
+  // Whether the work on this thread may call the server: bound to no
+  // session, or to the client's session now (workSession).
+  bool ofCurrentWork();
   void closeSocket() IM_REQUIRES(m_reqChannel.reqLock());
 
   std::atomic<bool> m_bReqBusy;

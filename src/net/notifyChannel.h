@@ -129,9 +129,12 @@ class notifyChannel {
   uint64_t stopRequests() const { return m_stopRequests.load(); }
 
   bool isRun() const { return m_bRun.load(); }
-  // Reports a network change to the host: 0 up, anything else down; only
-  // changes are reported, and a down report before any up report is not -
-  // unless always (the end of a session, told whatever came before).
+  // Reports a change to the host: 0 the push channel up (the session's
+  // return, once synchronised), -1 the session lost or ended, another
+  // state the push connection's failure while the session stands. Only
+  // changes are told: 0 unless 0 was told last, -1 unless -1 was told last
+  // (one loss is told once), a failure only right after 0 - unless always
+  // (the end of a session, told whatever came before).
   // Runs the plug-ins' stage: the caller holds no lock.
   void sendNetNotifer(signed char state, bool always = false)
       IM_EXCLUDES(m_ctlLock, m_runLock);
@@ -207,8 +210,9 @@ class notifyChannel {
   bool retired(int generation) const { return m_retiredIndex.load() >= generation; }
   void clearRun(int generation);
   // The exit of a listening thread of generation: unless a start or the
-  // end of the session retired it, the host hears that the network is down
-  // and true asks for the request reset. The run flag drops when the
+  // end of the session retired it, true asks for the request reset (a
+  // listener that ends while the session stands tells the host nothing
+  // more than the failure it reported). The run flag drops when the
   // generation is still the channel's.
   bool leave(int generation) IM_EXCLUDES(m_ctlLock, m_runLock);
   // The host hears of the network's state (0 up, otherwise down) from a
@@ -217,8 +221,9 @@ class notifyChannel {
   // reports the network down, so nothing of a stopped listener follows.
   bool reportState(int generation, signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
   // Tells the host of state while still() holds: the check, the change of
-  // m_bNetUp and the post are one step under m_runLock. Only a change is
-  // told, unless always. False when still() failed.
+  // m_told and the post are one step under m_runLock. Only a change is
+  // told (changes()), unless always. False when still() failed.
+  bool changes(signed char state) const;
   template <class Still>
   bool announce(signed char state, Still still, bool always = false)
       IM_EXCLUDES(m_ctlLock, m_runLock);
@@ -235,7 +240,9 @@ class notifyChannel {
   CLocker m_runLock IM_ACQUIRED_AFTER(m_ctlLock);
   std::atomic<bool> m_bRun;
   std::atomic<bool> m_bPulling;
-  std::atomic<bool> m_bNetUp;
+  // The state the host was told last (-1 before anything: nothing to
+  // lose yet).
+  std::atomic<int> m_told;
   // Generation of the listening thread: +1 by every stop of a running
   // channel and by every start; the highest generation retired by a start
   // or by the end of a session.

@@ -121,12 +121,12 @@ notifyListener::next notifyListener::pollRound() {
 
 notifyListener::next notifyListener::onTransportError(const TTransportException& e) {
   const int type = static_cast<int>(e.getType());
-  // The error's kind is the state the host hears; one of no known kind
-  // (0) must not read as the network coming up. A stopped listener's error
-  // is its stop's own cut and no news.
-  m_channel.reportState(m_param.generation, type == TTransportException::UNKNOWN
-                                                ? -1
-                                                : static_cast<signed char>(type));
+  // The error's kind is the state the host hears (the push connection
+  // failed, the session stands); one of no known kind (0) is not told, as
+  // it would read as the network coming up. A stopped listener's error is
+  // its stop's own cut and no news.
+  if (type != TTransportException::UNKNOWN)
+    m_channel.reportState(m_param.generation, static_cast<signed char>(type));
   m_conn->close();
   m_channel.log(enlog_warn, "notify other error %d %s, %s:%d", type, e.what(),
                 m_conn->socket()->getHost().c_str(), m_conn->socket()->getPort());
