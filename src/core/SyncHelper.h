@@ -163,9 +163,9 @@ class SyncHelper {
   taken offer(uint64_t call, long long cmd, int id, _sdkrespcmd_base* resp);
 
   shard m_shards[kShards];
-  std::atomic<int> m_clients;    // ids 1..m_clients are known
+  std::atomic<int> m_clients;        // ids 1..m_clients are known
   std::atomic<uint64_t> m_lastCall;  // the identity given last
-  std::atomic<int> m_timeoutMs;  // of every wait but the file transfers'
+  std::atomic<int> m_timeoutMs;      // of every wait but the file transfers'
 };
 
 }  // namespace imsdk

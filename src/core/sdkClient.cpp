@@ -10,11 +10,11 @@
 #include "common/lockLedger.h"
 #include "common/tools.h"
 #include "common/workSession.h"
-#include "core/hostCall.h"
 #include "core/CLockHelper.h"
 #include "core/IClientMgr.h"
 #include "core/IlogSink.h"
 #include "core/SyncHelper.h"
+#include "core/hostCall.h"
 #include "core/innerMsg.h"
 #include "core/pcReponseSink.h"
 #include "core/reponseOutbox.h"
@@ -292,8 +292,8 @@ int sdkClient::runChannel(processtype stage, unsigned short cmd, void* data, int
   workSession::scope owner(session);
   // A host command's run makes its answer: the synchronous call it carries,
   // if any, takes that answer and nothing else (hostCall).
-  const bool command = stage != pt_notify && data != nullptr &&
-                       ulen >= sizeof(innerMsg) && cmd != inner_cmd_sessionEnd &&
+  const bool command = stage != pt_notify && data != nullptr && ulen >= sizeof(innerMsg) &&
+                       cmd != inner_cmd_sessionEnd &&
                        (cmd < logic_cmd_max || logicMgr::isPluginCmd(cmd));
   hostCall::scope answering(command ? answeredAs(cmd) : hostCall::kNoCommand,
                             command ? static_cast<innerMsg*>(data)->call : 0);

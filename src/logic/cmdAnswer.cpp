@@ -38,8 +38,8 @@ cmdAnswer::cmdAnswer(logicMgr* logic, unsigned short cmd, void* data, unsigned i
   const int64 localID = requestLocalID(data, len);
   if (m_resp != nullptr) m_resp->localID = localID;
   // The answer belongs to the session of the work that makes it.
-  m_ticket = logic->answers().begin(workSession::current(), cmd, localID,
-                                    requestCall(data, len));
+  m_ticket =
+      logic->answers().begin(workSession::current(), cmd, localID, requestCall(data, len));
   if (m_ticket == sessionAnswers::kEnded) {
     // Its session ended before it began: the host has its answer now;
     // what the handler makes of it goes nowhere.

@@ -49,8 +49,14 @@ void pluginStage::runHandler(const zujHandler& row, const char* file, unsigned s
                              void* data, unsigned int len, unsigned int session) {
   const bool payload = len != 0 && data != nullptr;
   int recordLen = payload ? static_cast<innerMsg*>(data)->len : 0;
-  zujCall call{plugin(),     cmd,   payloadRecord(data, len), recordLen, nullptr,
-               false,        session, payload ? static_cast<innerMsg*>(data)->call : 0};
+  zujCall call{plugin(),
+               cmd,
+               payloadRecord(data, len),
+               recordLen,
+               nullptr,
+               false,
+               session,
+               payload ? static_cast<innerMsg*>(data)->call : 0};
   if (row.shape != zujShape_none) {
     logBegin(file, row.name);
     switch (row.shape) {

@@ -20,6 +20,7 @@
 #include "cmd/recAccount.h"
 #include "cmd/recBuddy.h"
 #include "cmd/recGroup.h"
+#include "cmd/recMember.h"
 #include "common/clockOffset.h"
 #include "core/IPluginSlot.h"
 #include "core/SyncHelper.h"
@@ -29,15 +30,16 @@
 #include "support/quietPlugin.h"
 #include "support/waitUntil.h"
 
-namespace logintest {
+namespace callidtest {
 namespace {
 
 using namespace imsdk;
+using namespace logintest;
 
-const int kWaitMs = 10000;
+const int kCallWaitMs = 10000;
 
 // The types of event 109 the host got, in order.
-std::vector<int> noticesOf(loginFlow& f) {
+std::vector<int> toldStates(loginFlow& f) {
   std::vector<int> types;
   for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) types.push_back(e.netState);
   return types;
@@ -45,16 +47,16 @@ std::vector<int> noticesOf(loginFlow& f) {
 
 // Signs the flow's account in and waits for the 109 with type 0 that tells
 // the synchronisation done.
-void signedInAndTold(loginFlow& f, long long localID) {
+void signInAndWaitTold(loginFlow& f, long long localID) {
   resp_LoginResultBean resp = f.login(localID);
   ASSERT_EQ(resp.code, 0) << resp.what;
   ASSERT_TRUE(f.waitSynced());
   ASSERT_TRUE(imtest::waitUntil(
       [&] {
-        std::vector<int> told = noticesOf(f);
+        std::vector<int> told = toldStates(f);
         return !told.empty() && told.back() == 0;
       },
-      kWaitMs));
+      kCallWaitMs));
 }
 
 // The host's network for every client of the process, set back on at the
@@ -95,7 +97,8 @@ class netHold : public imtest::quietPlugin {
   }
   // Registers with the client's slot and holds its "net" worker.
   bool hold(IPluginSlot* slot, int id) {
-    if (!slot->regPlugin(this) || sendRequest(id, kHold, nullptr, 0, nullptr) <= 0) return false;
+    if (!slot->regPlugin(this) || sendRequest(id, kHold, nullptr, 0, nullptr) <= 0)
+      return false;
     std::unique_lock<std::mutex> g(m_lock);
     return m_changed.wait_for(g, std::chrono::seconds(10), [&] { return m_holding; });
   }
@@ -150,24 +153,24 @@ TEST(CallIdentity, ASynchronousLoginNeverTakesTheEnginesReLogin) {
     loginFlow f;
     networkSwitch network(f.id);
     const int64_t bob = worldServer().addAccount(f.login_ + "-bob", kPassword);
-    signedInAndTold(f, 1);
+    signInAndWaitTold(f, 1);
     ASSERT_TRUE(holder.hold(f.client->getPluginSlot(), f.id));
     const size_t forwarded = f.logged(kToNet);
     const size_t logins = f.host.of(logic_cmd_login).size();
     loss.lose(f, network);
-    ASSERT_TRUE(f.waitLogged(kToNet, forwarded + 1, kWaitMs));
+    ASSERT_TRUE(f.waitLogged(kToNet, forwarded + 1, kCallWaitMs));
     req_LoginParamBean req = f.request(0);
     req.user = f.login_ + "-bob";
     resp_LoginResultBean mine;
     std::thread caller([&] { mine = f.login(req); });
-    ASSERT_TRUE(f.waitLogged(kToNet, forwarded + 2, kWaitMs));
+    ASSERT_TRUE(f.waitLogged(kToNet, forwarded + 2, kCallWaitMs));
     holder.release();
     caller.join();
     EXPECT_EQ(mine.code, err_logined);
     EXPECT_EQ(mine.localID, 0);
     EXPECT_NE(mine.userid, f.user);
     EXPECT_NE(mine.userid, bob);
-    ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
+    ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kCallWaitMs));
     EXPECT_TRUE(f.waitLoginsDone());
     const std::vector<hostEvent> told = f.host.of(logic_cmd_login);
     ASSERT_EQ(told.size(), logins + 1);
@@ -186,8 +189,8 @@ TEST(CallIdentity, ASynchronousLoginNeverTakesTheEnginesReLogin) {
 struct ownRecordCase {
   const char* name;
   unsigned short cmd;
-  int32_t code;         // the engine's record's
-  int64_t otherGroup;   // 65: the group the engine's record names
+  int32_t code;        // the engine's record's
+  int64_t otherGroup;  // 65: the group the engine's record names
 };
 
 const ownRecordCase kOwnRecords[] = {
@@ -199,7 +202,7 @@ const ownRecordCase kOwnRecords[] = {
 TEST(CallIdentity, TheEnginesOwnRecordsNeverAnswerAWaitingCaller) {
   holdPlugin holder;
   loginFlow f;
-  signedInAndTold(f, 1);
+  signInAndWaitTold(f, 1);
   ASSERT_TRUE(holder.regAndHold(f.client->getPluginSlot(), f.id));
   const int64_t kGroup = 77001;
   const long long kLocalID = 7;
@@ -216,7 +219,7 @@ TEST(CallIdentity, TheEnginesOwnRecordsNeverAnswerAWaitingCaller) {
     static_cast<_sdkrespcmd_base&>(mine.contacts).code = 12345;
     static_cast<_sdkrespcmd_base&>(mine.members).code = 12345;
     const size_t waiting = SyncHelper::instance()->waiting(f.id);
-    mine.thread = std::thread([&mine, &f, c, kGroup, kLocalID] {
+    mine.thread = std::thread([&mine, &f, c] {
       if (c.cmd == logic_cmd_buddylist) {
         EXPECT_GT(sendRequest(f.id, c.cmd, nullptr, 0, &mine.contacts), 0);
         return;
@@ -227,7 +230,7 @@ TEST(CallIdentity, TheEnginesOwnRecordsNeverAnswerAWaitingCaller) {
       EXPECT_GT(sendRequest(f.id, c.cmd, &req, sizeof(req), &mine.members), 0);
     });
     ASSERT_TRUE(imtest::waitUntil(
-        [&] { return SyncHelper::instance()->waiting(f.id) == waiting + 1; }, kWaitMs));
+        [&] { return SyncHelper::instance()->waiting(f.id) == waiting + 1; }, kCallWaitMs));
   }
   // The engine's own records, sent as its synchronisation sends them: from
   // no command's run, with the callers' localIDs.
@@ -242,7 +245,7 @@ TEST(CallIdentity, TheEnginesOwnRecordsNeverAnswerAWaitingCaller) {
     if (c.cmd == logic_cmd_getGroupMemList)
       static_cast<resp_getGroupMemList*>(resp)->groupID = c.otherGroup;
     f.logic()->sendResponse(c.cmd, resp, false);
-    EXPECT_TRUE(f.host.waitFor(c.cmd, before + 1, kWaitMs));
+    EXPECT_TRUE(f.host.waitFor(c.cmd, before + 1, kCallWaitMs));
   }
   holder.release();
   for (size_t i = 0; i < callers.size(); i++) {
@@ -265,14 +268,14 @@ TEST(CallIdentity, TheEnginesOwnRecordsNeverAnswerAWaitingCaller) {
 // each once.
 TEST(SessionNotices, AServerEndedSessionIsToldLostThenBack) {
   loginFlow f;
-  signedInAndTold(f, 1);
+  signInAndWaitTold(f, 1);
   const size_t before = f.host.got().size();
   ASSERT_EQ(worldServer().push(f.user, "notifyError",
                                &com::yox::im::ap::APNotifyClient::send_notifyError,
                                static_cast<int32_t>(1101)),
             1);
-  const size_t told = noticesOf(f).size();
-  ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 2, kWaitMs));
+  const size_t told = toldStates(f).size();
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 2, kCallWaitMs));
   std::vector<std::pair<unsigned short, int>> seen;
   const std::vector<hostEvent> got = f.host.got();
   for (size_t i = before; i < got.size(); i++) {
@@ -291,8 +294,8 @@ TEST(SessionNotices, AServerEndedSessionIsToldLostThenBack) {
 TEST(SessionNotices, AFlappingNetworkTellsOneLoss) {
   loginFlow f;
   networkSwitch network(f.id);
-  signedInAndTold(f, 1);
-  const size_t told = noticesOf(f).size();
+  signInAndWaitTold(f, 1);
+  const size_t told = toldStates(f).size();
   for (int i = 0; i < 10; i++) {
     network.set(0);
     network.set(1);
@@ -301,11 +304,11 @@ TEST(SessionNotices, AFlappingNetworkTellsOneLoss) {
   clockOffset::advance(31000);
   ASSERT_TRUE(imtest::waitUntil(
       [&] {
-        std::vector<int> all = noticesOf(f);
+        std::vector<int> all = toldStates(f);
         return all.size() > told && all.back() == 0;
       },
-      kWaitMs));
-  std::vector<int> all = noticesOf(f);
+      kCallWaitMs));
+  std::vector<int> all = toldStates(f);
   const std::vector<int> after(all.begin() + static_cast<long>(told), all.end());
   EXPECT_EQ(after, (std::vector<int>{-1, 0}));
 }
@@ -331,7 +334,7 @@ TEST(SessionNotices, NoNetworkHoldsForAClientMadeAfterIt) {
 TEST(SessionNotices, ALoginQueuedBehindALogoutSignsIn) {
   holdPlugin holder;
   loginFlow f;
-  signedInAndTold(f, 1);
+  signInAndWaitTold(f, 1);
   ASSERT_TRUE(holder.regAndHold(f.client->getPluginSlot(), f.id));
   const size_t logouts = f.host.of(logic_cmd_logout).size();
   clockOffset::advance(1000);
@@ -339,14 +342,14 @@ TEST(SessionNotices, ALoginQueuedBehindALogoutSignsIn) {
   resp_LoginResultBean mine;
   std::thread caller([&] { mine = f.login(2); });
   ASSERT_TRUE(
-      imtest::waitUntil([&] { return SyncHelper::instance()->waiting(f.id) == 1; }, kWaitMs));
+      imtest::waitUntil([&] { return SyncHelper::instance()->waiting(f.id) == 1; }, kCallWaitMs));
   holder.release();
   caller.join();
   EXPECT_EQ(mine.code, 0) << mine.what;
   EXPECT_EQ(mine.userid, f.user);
-  ASSERT_TRUE(f.host.waitFor(logic_cmd_logout, logouts + 1, kWaitMs));
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_logout, logouts + 1, kCallWaitMs));
   EXPECT_EQ(f.state(), enetState_Worker);
 }
 
 }  // namespace
-}  // namespace logintest
+}  // namespace callidtest
