@@ -341,8 +341,8 @@ TEST(SessionNotices, ALoginQueuedBehindALogoutSignsIn) {
   ASSERT_GT(sendRequest(f.id, logic_cmd_logout, nullptr, 0, nullptr), 0);
   resp_LoginResultBean mine;
   std::thread caller([&] { mine = f.login(2); });
-  ASSERT_TRUE(
-      imtest::waitUntil([&] { return SyncHelper::instance()->waiting(f.id) == 1; }, kCallWaitMs));
+  ASSERT_TRUE(imtest::waitUntil([&] { return SyncHelper::instance()->waiting(f.id) == 1; },
+                                kCallWaitMs));
   holder.release();
   caller.join();
   EXPECT_EQ(mine.code, 0) << mine.what;
