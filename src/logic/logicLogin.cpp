@@ -198,7 +198,7 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
   }
   // The network came back before the host heard of its loss: the loss is
   // told before the re-login's answer.
-  if (!userLogin && m_networkGoneTell.exchange(false)) net()->tellSessionLost();
+  if (!userLogin && m_networkGoneTell.exchange(false)) net()->stopForSessionEnd(true);
   // A login of its own, whatever it comes to, first ends the session the
   // client still holds (a lost one), as a logout would; another account's
   // login also removes the lost account's ticket, as a logout would (only

@@ -624,8 +624,10 @@ void logicMgr::checkSession(unsigned short cmd) {
 
 void logicMgr::loseSession() {
   m_pCli->setNetStat(enetState_ReLogin);
-  // Before the re-login's answer: the host hears of the loss first, once.
-  net()->tellSessionLost();
+  // Nothing of the lost session's channel tells the host it is up again
+  // before the re-login's synchronisation; the loss is told before the
+  // re-login's answer.
+  net()->stopForSessionEnd(true);
   reConnect();
 }
 
@@ -825,8 +827,7 @@ void logicMgr::restartNotify() {
     // No listener of the session polls or posts any more; the host hears
     // the session lost now, even when the channel had told it down before,
     // unless that loss was told already (the network flapping).
-    net()->stopForSessionEnd(false);
-    if (m_networkGoneTell.exchange(false)) net()->tellSessionLost();
+    net()->stopForSessionEnd(m_networkGoneTell.exchange(false));
     return;
   }
   if (!notifyWanted()) return;

@@ -103,6 +103,7 @@ class logicMgr : public IlogicMgr {
   IClient* getIClient() override { return m_pCli; }
   void* getCmdData(unsigned short cmd, bool bisReq) override;
   void reConnect() override;
+  void loseSession() override;
   // The host says there is no network (cfg_netStatus 0): nothing goes out
   // to the server until it says the network is back (InetMgr::
   // setHostNetwork), and a session signed in online is lost; the push
@@ -400,10 +401,6 @@ class logicMgr : public IlogicMgr {
   void log(enlogLvl lvl, const char* tag, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
   InetMgr* net();
-  // The signed-in session is lost: it is to be signed in again (state 3),
-  // the host hears 109 with type -1 once per loss, and the re-login is
-  // posted (reConnect).
-  void loseSession();
   // Posts resp (or cmd alone) to the host's ring with the session of the
   // work that made it (0 for an answer) and the call it answers (0: none).
   bool postRecord(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync, unsigned int session,

@@ -395,7 +395,7 @@ void netMgr::stopForSessionEnd(bool tell) {
     CLockHelper guard(&m_notifyLock, true);
     m_notifyChannel.stopForSessionEnd();
   }
-  if (tell) m_notifyChannel.sendNetNotifer(-1, true);
+  if (tell) m_notifyChannel.sendNetNotifer(-1);
 }
 
 void netMgr::pullNotifyMsg() {

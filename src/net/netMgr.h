@@ -106,7 +106,6 @@ class netMgr : public InetMgr, public notifyHost {
   bool startNotify() override;
   void stopNotify() IM_EXCLUDES(m_notifyLock) override;
   void stopForSessionEnd(bool tell) IM_EXCLUDES(m_notifyLock) override;
-  void tellSessionLost() override { m_notifyChannel.sendNetNotifer(-1); }
   void setHostNetwork(bool up) override { m_hostNoNet.store(!up); }
   bool hostNetworkOff() override { return m_hostNoNet.load(); }
   long long getLastHBTime() override;

@@ -320,9 +320,8 @@ void notifyChannel::setLastHBTime(int64 ms) {
   m_lastHBTime = ms;
 }
 
-void notifyChannel::sendNetNotifer(signed char state, bool always) {
-  announce(
-      state, [] { return true; }, always);
+void notifyChannel::sendNetNotifer(signed char state) {
+  announce(state, [] { return true; });
 }
 
 bool notifyChannel::changes(signed char state) const {
@@ -332,9 +331,9 @@ bool notifyChannel::changes(signed char state) const {
 }
 
 template <class Still>
-bool notifyChannel::announce(signed char state, Still still, bool always) {
+bool notifyChannel::announce(signed char state, Still still) {
   lockLedger::waiting("notifyChannel::announce");
-  if (!always && !changes(state)) return still();  // no change to tell
+  if (!changes(state)) return still();  // no change to tell
   IClient* c = client();
   void* record = c->getCmdData(logic_cmd_netNotifyer, false);
   if (record == nullptr) return still();
@@ -351,7 +350,7 @@ bool notifyChannel::announce(signed char state, Still still, bool always) {
     held = still();
     // Of two reports of the same change only one reaches the host. The
     // offer never waits: the host's overflow takes what its ring cannot.
-    if (held && (always || changes(state)) &&
+    if (held && changes(state) &&
         dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) {
       m_told.store(state);
       return true;
@@ -395,11 +394,8 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
     if (count == -1) {
       IClient* c = client();
       // Unless a login replaced the session meanwhile (it stopped the pull).
-      if (m_stopRequests.load() == stopSeen && c->getNetStat() != enetState_loging) {
-        c->setNetStat(enetState_ReLogin);
-        sendNetNotifer(-1);
-        c->getLogicMgr()->reConnect();
-      }
+      if (m_stopRequests.load() == stopSeen && c->getNetStat() != enetState_loging)
+        c->getLogicMgr()->loseSession();
       return false;
     }
     if (count > 0) {

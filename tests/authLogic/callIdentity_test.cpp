@@ -4,8 +4,9 @@
 // own call's answer and nothing the engine sends on its own (its re-login's
 // answer, a follow-up or bound event), whatever localID both carry; a loss
 // is told once (109 -1) and a return after its synchronisation (109 0);
-// "no network" holds for clients made after it; a login queued behind a
-// logout signs in.
+// "no network" holds for clients made after it; a push connection that
+// closes is no loss; a login queued behind a logout signs in, and nothing of
+// the ended session's work follows the logout.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recBuddy.h"
+#include "cmd/recFile.h"
 #include "cmd/recGroup.h"
 #include "cmd/recMember.h"
 #include "common/clockOffset.h"
@@ -26,8 +28,10 @@
 #include "core/SyncHelper.h"
 #include "core/errCode.h"
 #include "core/holdPlugin.h"
+#include "support/callRule.h"
 #include "support/loginWorld.h"
 #include "support/quietPlugin.h"
+#include "support/serviceData.h"
 #include "support/waitUntil.h"
 
 namespace callidtest {
@@ -262,6 +266,30 @@ TEST(CallIdentity, TheEnginesOwnRecordsNeverAnswerAWaitingCaller) {
   }
 }
 
+// A synchronous command that the engine hands on to another worker (a
+// group's file list goes on to "other" as a copy of its record) is
+// answered there, to its caller.
+TEST(CallIdentity, ACommandHandedOnIsAnsweredToItsCaller) {
+  loginFlow f;
+  int64_t club = 0;
+  worldServer().state().with(
+      [&](imtest::serviceData& d) { club = d.addGroup(f.user, "club", {}); });
+  signInAndWaitTold(f, 1);
+  // A lost answer would hold the caller for the whole time-out.
+  SyncHelper::instance()->setTimeoutMs(kCallWaitMs);
+  req_getFileList req;
+  req.localID = 3;
+  req.targetID = club;
+  resp_getFileList mine;
+  static_cast<_sdkrespcmd_base&>(mine).code = 12345;
+  EXPECT_GT(sendRequest(f.id, logic_cmd_getFileList, &req, sizeof(req), &mine), 0);
+  SyncHelper::instance()->setTimeoutMs(SyncHelper::kDefaultTimeoutMs);
+  EXPECT_EQ(static_cast<_sdkrespcmd_base&>(mine).code, 0);
+  EXPECT_EQ(mine.localID, 3);
+  EXPECT_EQ(SyncHelper::instance()->owed(f.id), 0u);
+  EXPECT_TRUE(f.host.of(logic_cmd_getFileList).empty());
+}
+
 // The server ends the session (its notifyError push): the host hears the
 // loss (109 -1), the engine's re-login (2, localID 0, code 0) and, once
 // that login's synchronisation is done, the return (109 0) - in that order,
@@ -349,6 +377,80 @@ TEST(SessionNotices, ALoginQueuedBehindALogoutSignsIn) {
   EXPECT_EQ(mine.userid, f.user);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_logout, logouts + 1, kCallWaitMs));
   EXPECT_EQ(f.state(), enetState_Worker);
+}
+
+// The server closes the push connection while the session stands: the
+// host hears the push connection's failure (3), never a loss (-1), which
+// would have it sign in again over a standing session (a login then
+// answered err_logined); the engine signs nobody in again, and the channel
+// is up again (0) once its check starts it anew.
+TEST(SessionNotices, APushConnectionClosedWhileTheSessionStandsIsNoLoss) {
+  loginFlow f;
+  signInAndWaitTold(f, 1);
+  const size_t told = toldStates(f).size();
+  const size_t logins = f.host.of(logic_cmd_login).size();
+  const size_t quits = f.logged("notify quit!!!!");
+  // The held poll is answered; the next one finds its connection closed.
+  worldServer().script().fault("SendEmptyRequest", imtest::callFault::drop);
+  ASSERT_EQ(worldServer().push(f.user, "noticeReply",
+                               &com::yox::im::ap::APNotifyClient::send_noticeReply),
+            1);
+  ASSERT_TRUE(f.waitLogged("notify quit!!!!", quits + 1, kCallWaitMs));
+  EXPECT_EQ(f.state(), enetState_Worker);
+  // The check timer starts the channel again.
+  clockOffset::advance(31000);
+  ASSERT_TRUE(imtest::waitUntil(
+      [&] {
+        std::vector<int> all = toldStates(f);
+        return all.size() > told && all.back() == 0;
+      },
+      kCallWaitMs));
+  std::vector<int> all = toldStates(f);
+  const std::vector<int> after(all.begin() + static_cast<long>(told), all.end());
+  EXPECT_EQ(after, (std::vector<int>{3, 0}));
+  EXPECT_EQ(f.host.of(logic_cmd_login).size(), logins);
+  EXPECT_EQ(f.state(), enetState_Worker);
+}
+
+// A group's member list that the host's 65 fetches from the server is work
+// of the session: once a logout ended the session, nothing of the fetch
+// reaches the server (its next page) or the host (the list sent again).
+TEST(SessionNotices, AMemberFetchThatOutlivesALogoutEndsWithIt) {
+  loginFlow f;
+  int64_t club = 0;
+  worldServer().state().with(
+      [&](imtest::serviceData& d) { club = d.addGroup(f.user, "club", {}); });
+  signInAndWaitTold(f, 1);
+  // Two pages of members, both changed since the login's synchronisation.
+  std::vector<int64_t> members;
+  for (int i = 0; i < imtest::serviceData::kMemberPageSize + 10; i++)
+    members.push_back(
+        worldServer().addAccount(f.login_ + "-m" + std::to_string(i), kPassword));
+  worldServer().state().with([&](imtest::serviceData& d) {
+    for (int64_t m : members) d.addMember(club, m);
+  });
+  imtest::callRule held;
+  held.times = 1;
+  worldServer().script().hold("getGroupMembers", held);
+  const size_t pages = f.calls("getGroupMembers");
+  req_groupCommonData req;
+  req.localID = 9;
+  req.groupid = club;
+  f.post(logic_cmd_getGroupMemList, req, sizeof(req));
+  // The first page's answer is held; the session ends meanwhile.
+  ASSERT_TRUE(f.waitCalls("getGroupMembers", pages + 1, kCallWaitMs));
+  const size_t ends = f.logged(" ends (");
+  f.postBare(logic_cmd_logout);
+  ASSERT_TRUE(f.waitLogged(" ends (", ends + 1, kCallWaitMs));
+  worldServer().script().letGo();
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_logout, 1, kCallWaitMs));
+  ASSERT_TRUE(f.waitLogged("update group memeber failed", 1, kCallWaitMs));
+  const std::vector<hostEvent> got = f.host.got();
+  size_t logout = 0;
+  while (got[logout].cmd != logic_cmd_logout) logout++;
+  for (size_t i = logout + 1; i < got.size(); i++)
+    EXPECT_NE(got[i].cmd, logic_cmd_getGroupMemList);
+  EXPECT_EQ(f.calls("getGroupMembers"), pages + 1);
 }
 
 }  // namespace
