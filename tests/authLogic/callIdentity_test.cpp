@@ -9,6 +9,7 @@
 // the ended session's work follows the logout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -47,6 +48,23 @@ std::vector<int> toldStates(loginFlow& f) {
   std::vector<int> types;
   for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) types.push_back(e.netState);
   return types;
+}
+
+// The types of event 109 told after the first `told`, once the last told
+// is 0 again; the engine's clock moves 31 s first, past the spacing of its
+// re-login and its channel's check.
+std::vector<int> toldUntilUp(loginFlow& f, size_t told) {
+  clockOffset::advance(31000);
+  const bool up = imtest::waitUntil(
+      [&] {
+        std::vector<int> all = toldStates(f);
+        return all.size() > told && all.back() == 0;
+      },
+      kCallWaitMs);
+  EXPECT_TRUE(up) << "no 109 with type 0 came";
+  std::vector<int> all = toldStates(f);
+  return std::vector<int>(all.begin() + static_cast<long>(std::min(told, all.size())),
+                          all.end());
 }
 
 // Signs the flow's account in and waits for the 109 with type 0 that tells
@@ -329,16 +347,7 @@ TEST(SessionNotices, AFlappingNetworkTellsOneLoss) {
     network.set(1);
   }
   // A re-login the engine's spacing put off comes once its time passed.
-  clockOffset::advance(31000);
-  ASSERT_TRUE(imtest::waitUntil(
-      [&] {
-        std::vector<int> all = toldStates(f);
-        return all.size() > told && all.back() == 0;
-      },
-      kCallWaitMs));
-  std::vector<int> all = toldStates(f);
-  const std::vector<int> after(all.begin() + static_cast<long>(told), all.end());
-  EXPECT_EQ(after, (std::vector<int>{-1, 0}));
+  EXPECT_EQ(toldUntilUp(f, told), (std::vector<int>{-1, 0}));
 }
 
 // "No network" holds for every client of the process, also one made after
@@ -398,16 +407,7 @@ TEST(SessionNotices, APushConnectionClosedWhileTheSessionStandsIsNoLoss) {
   ASSERT_TRUE(f.waitLogged("notify quit!!!!", quits + 1, kCallWaitMs));
   EXPECT_EQ(f.state(), enetState_Worker);
   // The check timer starts the channel again.
-  clockOffset::advance(31000);
-  ASSERT_TRUE(imtest::waitUntil(
-      [&] {
-        std::vector<int> all = toldStates(f);
-        return all.size() > told && all.back() == 0;
-      },
-      kCallWaitMs));
-  std::vector<int> all = toldStates(f);
-  const std::vector<int> after(all.begin() + static_cast<long>(told), all.end());
-  EXPECT_EQ(after, (std::vector<int>{3, 0}));
+  EXPECT_EQ(toldUntilUp(f, told), (std::vector<int>{3, 0}));
   EXPECT_EQ(f.host.of(logic_cmd_login).size(), logins);
   EXPECT_EQ(f.state(), enetState_Worker);
 }
@@ -439,9 +439,10 @@ TEST(SessionNotices, AMemberFetchThatOutlivesALogoutEndsWithIt) {
   f.post(logic_cmd_getGroupMemList, req, sizeof(req));
   // The first page's answer is held; the session ends meanwhile.
   ASSERT_TRUE(f.waitCalls("getGroupMembers", pages + 1, kCallWaitMs));
-  const size_t ends = f.logged(" ends (");
+  const unsigned int session = f.logic()->loginSession();
   f.postBare(logic_cmd_logout);
-  ASSERT_TRUE(f.waitLogged(" ends (", ends + 1, kCallWaitMs));
+  ASSERT_TRUE(
+      imtest::waitUntil([&] { return f.logic()->loginSession() != session; }, kCallWaitMs));
   worldServer().script().letGo();
   ASSERT_TRUE(f.host.waitFor(logic_cmd_logout, 1, kCallWaitMs));
   ASSERT_TRUE(f.waitLogged("update group memeber failed", 1, kCallWaitMs));
