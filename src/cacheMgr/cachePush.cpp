@@ -17,6 +17,7 @@
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
 #include "core/errCode.h"
+#include "core/hostCall.h"
 #include "core/innerMsg.h"
 #include "dbMgr/DataStore.h"
 #include "dbMgr/dbMsghelper/dbMsghelper.h"
@@ -142,7 +143,11 @@ bool cacheMgr::post(unsigned short cmd, _sdkrespcmd_base* rec, hostReach to) {
   innerMsg msg;
   msg.pData = rec;
   msg.len = rec->getSize();
-  msg.answers = to == to_caller;
+  // Only the record of the caller's own list answers the command this
+  // thread runs; a push answers no call.
+  uint64_t call = 0;
+  if (to == to_caller) hostCall::take(cmd, call);
+  msg.call = call;
   IdispatchMgr* d = m_client->getDispatchMgr();
   int ok =
       d == nullptr ? 0 : d->sendtoReponse(static_cast<short>(cmd), &msg, msg.size(), false, 0);

@@ -553,6 +553,14 @@ inline unsigned short cmdAnsweredAs(unsigned short cmd) {
   return cmd < logic_cmd_max ? cmdCatalog(cmd).answer : cmd;
 }
 
+// True for the logins (2, 5 and the offline login 7): they begin a
+// session rather than work in one.
+inline bool cmdBeginsSession(unsigned short cmd) {
+  const cmdHandler h = cmdCatalog(cmd).handler;
+  return h == cmdHandler::cmd_login || h == cmdHandler::cmd_login_auto ||
+         h == cmdHandler::cmd_offLineLogin;
+}
+
 // True for the file transfers, whose synchronous wait is not cut short.
 inline bool cmdIsFileTransfer(unsigned short cmd) {
   return cmdCatalog(cmd).transfer == xfer_file;

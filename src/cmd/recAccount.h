@@ -301,11 +301,12 @@ class resp_upgrade : public _sdkrespcmd_base {
   IM_RECORD(resp_upgrade)
 };
 
-// Engine notice: the connection state changed (0 works again, -1 lost,
-// other: the kind of transport failure). Both directions use this type.
-#define IM_FIELDS_resp_netNotifyer(F)                                                    \
-  /* 0: the connection works again; -1: the connection was lost; another value: the kind \
-     of transport failure that broke it */                                               \
+// Engine notice: the session's state changed (0 works again, -1 lost,
+// other: the push connection failed). Both directions use this type.
+#define IM_FIELDS_resp_netNotifyer(F)                                                  \
+  /* 0: the session works again, synchronised; -1: the session was lost or ended (once \
+     per loss); another value: the kind of transport failure of the push connection,   \
+     the session standing */                                                           \
   F(int8, type, , PLAIN, DUMP, KEEP)
 #define IM_POLICY_resp_netNotifyer (RESP, INIT_BASE, DUMP_OWN, SIZE_OWN, COPY_FULL)
 

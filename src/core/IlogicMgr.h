@@ -35,6 +35,10 @@ class IlogicMgr {
   // Posts an automatic re-login, at most once per 30 seconds and never
   // while signed in or signing in.
   virtual void reConnect() = 0;
+  // The signed-in session is lost (the server no longer knows it): it is
+  // to be signed in again (state 3), its notification channel stops, the
+  // host hears 109 with type -1 once, and the re-login is posted.
+  virtual void loseSession() = 0;
   // A folder of the signed-in user, in the engine's text coding; "" before
   // a user signed in.
   virtual std::string getPath(short kind) = 0;

@@ -40,10 +40,11 @@ class InetMgr {
   // Hands out and takes back the notification record of a type.
   virtual void* getNotifyData(unsigned short type) = 0;
   virtual void freeNotifyData(unsigned short type, void* record) = 0;
-  // The signed-in session ended, or a login is about to replace the
-  // server's session: the notification channel stops, nothing of it
-  // reports or posts any more, and with tell the host hears event 109 with
-  // type -1 now, whatever it was told before.
+  // The signed-in session ended or was lost, or a login is about to
+  // replace the server's session: the notification channel stops and
+  // nothing of it reports or posts any more; with tell the host hears
+  // event 109 with type -1, unless -1 is the last it heard (one loss is
+  // told once).
   virtual void stopForSessionEnd(bool tell) = 0;
   // The host's word on the network (cfg_netStatus): while it says there is
   // none, every server call, transfer and catch-up pull is refused without

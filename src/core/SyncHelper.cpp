@@ -53,7 +53,7 @@ SyncHelper::waiter::waiter() { sem_init(&wake, 0, 0); }
 
 SyncHelper::waiter::~waiter() { sem_destroy(&wake); }
 
-SyncHelper::SyncHelper() : m_clients(0), m_timeoutMs(kDefaultTimeoutMs) {}
+SyncHelper::SyncHelper() : m_clients(0), m_lastCall(0), m_timeoutMs(kDefaultTimeoutMs) {}
 
 SyncHelper* SyncHelper::instance() {
   // Process-wide: a caller the exit-time stop releases returns through it
@@ -76,18 +76,15 @@ void SyncHelper::init(int id) {
 
 bool SyncHelper::known(int id) const { return id > 0 && id <= m_clients.load(); }
 
-SyncHelper::shard& SyncHelper::shardOf(long long cmd, int id, int64 localID) {
-  // Callers of one client and command differ in their localIDs, which a
-  // thread often draws in steps of one: mix every bit into the index.
-  uint64_t h = static_cast<uint64_t>(localID) * 0x9E3779B97F4A7C15ULL;
-  h ^= (static_cast<uint64_t>(cmd) << 20) ^ static_cast<uint64_t>(id);
-  h *= 0xC2B2AE3D27D4EB4FULL;
+SyncHelper::shard& SyncHelper::shardOf(uint64_t call) {
+  // Identities are drawn in steps of one: mix every bit into the index.
+  uint64_t h = call * 0x9E3779B97F4A7C15ULL;
   return m_shards[(h >> 32) % kShards];
 }
 
-SyncHelper::waiter* SyncHelper::find(shard& s, long long cmd, int id, int64 localID) {
+SyncHelper::waiter* SyncHelper::find(shard& s, uint64_t call) {
   for (waiter* w = s.waiting; w != nullptr; w = w->next)
-    if (w->localID == localID && w->cmd == cmd && w->id == id) return w;
+    if (w->call == call) return w;
   return nullptr;
 }
 
@@ -122,11 +119,12 @@ bool SyncHelper::takeWakeBy(waiter& w, int64 deadlineMs) {
   }
 }
 
-bool SyncHelper::regist(long long cmd, int id, int64 localID, _sdkrespcmd_base* result) {
-  if (!known(id) || result == nullptr) return false;
-  shard& s = shardOf(cmd, id, localID);
+uint64_t SyncHelper::regist(long long cmd, int id, _sdkrespcmd_base* result) {
+  if (!known(id) || result == nullptr) return 0;
+  // Never 0 (a record of no call) and never reused: 2^64 calls do not come.
+  const uint64_t call = m_lastCall.fetch_add(1) + 1;
+  shard& s = shardOf(call);
   CLockHelper guard(&s.lock, true);
-  if (find(s, cmd, id, localID) != nullptr) return false;
   waiter* w = s.spare;
   if (w != nullptr) {
     s.spare = w->next;
@@ -136,7 +134,7 @@ bool SyncHelper::regist(long long cmd, int id, int64 localID, _sdkrespcmd_base* 
   }
   w->cmd = cmd;
   w->id = id;
-  w->localID = localID;
+  w->call = call;
   w->result = result;
   w->answered = false;
   w->woken = false;
@@ -145,18 +143,18 @@ bool SyncHelper::regist(long long cmd, int id, int64 localID, _sdkrespcmd_base* 
   w->lateDropped = false;
   w->next = s.waiting;
   s.waiting = w;
-  return true;
+  return call;
 }
 
-void SyncHelper::withdraw(long long cmd, int id, int64 localID) {
-  shard& s = shardOf(cmd, id, localID);
+void SyncHelper::withdraw(uint64_t call) {
+  shard& s = shardOf(call);
   CLockHelper guard(&s.lock, true);
-  waiter* w = find(s, cmd, id, localID);
-  // A waiting thread gives its waiter back itself; an owed key is not a
+  waiter* w = find(s, call);
+  // A waiting thread gives its waiter back itself; an owed call is not a
   // registration of the caller's.
   if (w == nullptr || w->waitedFor || w->owed) return;
   if (w->woken) {
-    // A wake is on its way (a cancel, or an answer of the same key): it
+    // A wake is on its way (a cancel, or its answer): it
     // must be taken before the waiter can serve another caller.
     guard.unlock();
     takeWake(*w);
@@ -165,15 +163,17 @@ void SyncHelper::withdraw(long long cmd, int id, int64 localID) {
   release(s, w);
 }
 
-bool SyncHelper::wait(long long cmd, int id, int64 localID) {
+bool SyncHelper::wait(uint64_t call) {
   lockLedger::waiting("SyncHelper::wait");
-  shard& s = shardOf(cmd, id, localID);
+  shard& s = shardOf(call);
   waiter* w = nullptr;
+  long long cmd = 0;
   {
     CLockHelper guard(&s.lock, true);
-    w = find(s, cmd, id, localID);
+    w = find(s, call);
     if (w == nullptr || w->waitedFor || w->owed) return false;
     w->waitedFor = true;
+    cmd = w->cmd;
   }
   // The waiter stays registered, and so ours, until this thread releases it.
   bool woke = true;
@@ -197,7 +197,7 @@ bool SyncHelper::wait(long long cmd, int id, int64 localID) {
   if (answered || w->lateDropped) {
     release(s, w);
   } else {
-    // Released unanswered: the key stays, so that its answer, when it
+    // Released unanswered: the call stays, so that its answer, when it
     // comes, is dropped rather than shown to the host as an event.
     w->owed = true;
     w->waitedFor = false;
@@ -213,7 +213,7 @@ SyncHelper::waiter* SyncHelper::answer(shard& s, waiter* w, _sdkrespcmd_base* re
     outcome = kCopied;
     return handOut(*w, true);
   }
-  // A second answer of a key answered already goes to the host.
+  // A second answer of a call answered already goes to the host.
   if (w->answered) {
     outcome = kNotTaken;
     return nullptr;
@@ -228,16 +228,19 @@ SyncHelper::waiter* SyncHelper::answer(shard& s, waiter* w, _sdkrespcmd_base* re
   return nullptr;
 }
 
-SyncHelper::taken SyncHelper::offer(long long cmd, int id, int64 localID,
+SyncHelper::taken SyncHelper::offer(uint64_t call, long long cmd, int id,
                                     _sdkrespcmd_base* resp) {
-  if (!known(id)) return kNotTaken;
-  shard& s = shardOf(cmd, id, localID);
+  if (call == 0) return kNotTaken;
+  shard& s = shardOf(call);
   waiter* woken = nullptr;
   taken outcome = kNotTaken;
   {
     CLockHelper guard(&s.lock, true);
-    waiter* w = find(s, cmd, id, localID);
+    waiter* w = find(s, call);
+    // A record of another client or number never fills the caller's record
+    // (id 0 and cmd -1: a wake of the call itself).
     if (w == nullptr) return kNotTaken;
+    if (id != 0 && (w->id != id || w->cmd != cmd)) return kNotTaken;
     woken = answer(s, w, resp, outcome);
   }
   if (woken != nullptr) sem_post(&woken->wake);
@@ -245,14 +248,12 @@ SyncHelper::taken SyncHelper::offer(long long cmd, int id, int64 localID,
 }
 
 SyncHelper::taken SyncHelper::deliver(long long cmd, int id, const innerMsg& msg) {
-  if (!msg.answers || msg.pData == nullptr) return kNotTaken;
+  if (msg.call == 0 || msg.pData == nullptr || id == 0) return kNotTaken;
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(msg.pData));
-  return offer(cmd, id, resp->localID, resp);
+  return offer(msg.call, cmd, id, resp);
 }
 
-SyncHelper::taken SyncHelper::continues(long long cmd, int id, int64 localID) {
-  return offer(cmd, id, localID, nullptr);
-}
+SyncHelper::taken SyncHelper::continues(uint64_t call) { return offer(call, -1, 0, nullptr); }
 
 void SyncHelper::cancel(int id) {
   if (!known(id)) return;
@@ -279,17 +280,17 @@ void SyncHelper::forget(int id) {
   }
 }
 
-void* SyncHelper::getData(long long cmd, int id, int64 localID) {
-  shard& s = shardOf(cmd, id, localID);
+void* SyncHelper::getData(uint64_t call) {
+  shard& s = shardOf(call);
   CLockHelper guard(&s.lock, true);
-  waiter* w = find(s, cmd, id, localID);
+  waiter* w = find(s, call);
   return w == nullptr || w->owed ? nullptr : w->result;
 }
 
-bool SyncHelper::awaited(long long cmd, int id, int64 localID) {
-  shard& s = shardOf(cmd, id, localID);
+bool SyncHelper::awaited(uint64_t call) {
+  shard& s = shardOf(call);
   CLockHelper guard(&s.lock, true);
-  const waiter* w = find(s, cmd, id, localID);
+  const waiter* w = find(s, call);
   return w != nullptr && !w->answered && !w->lateDropped;
 }
 

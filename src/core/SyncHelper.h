@@ -1,32 +1,33 @@
-// SyncHelper: pairs each synchronous sendRequest with its response. A
-// waiter is keyed by client id, command number and the request's localID;
-// it is registered before the command is posted and released when the
-// response arrives, its client stops or its time-out passes (measured on
-// the engine's monotonic clock, tools::get_Startmsec). One object for the
-// process.
+// SyncHelper: pairs each synchronous sendRequest with its response. Each
+// synchronous call gets an identity of its own when it registers (never 0,
+// never reused in the process), which the command carries to the code that
+// answers it and the answer carries back (innerMsg::call, hostCall): a
+// waiter takes only a record that carries its identity, never one matched
+// by command number and the host's localID (which a host may leave at 0 or
+// reuse). A waiter is registered before the command is posted and released
+// when its answer arrives, its client stops or its time-out passes
+// (measured on the engine's monotonic clock, tools::get_Startmsec). One
+// object for the process.
 //
 // A caller released unanswered owns its answer: its key stays registered,
 // owed, until the answer comes, which is then dropped (never handed to the
 // host's callback), or until its client is forgotten at the end of its
-// stop. While it is owed, the key refuses a new waiter.
+// stop.
 //
 // Every waiter blocks on a wake-up of its own, so an answer wakes exactly
 // the caller it is for; a registry lock is held only for the look-up and
 // the copy of an answer, never while a caller waits. The waiters are
-// spread over shards by their key, each with a lock of its own, so callers
-// of different keys do not queue for one lock; the records of waiters are
-// kept for reuse, so a call allocates nothing once the process has seen
-// as many callers at once.
-//
-// Only one waiter per key: a second synchronous call with the same command
-// and localID on the same client while one waits is refused (regist gives
-// false) and its caller fails with err_sdk_param.
+// spread over shards by their identity, each with a lock of its own, so
+// callers do not queue for one lock; the records of waiters are kept for
+// reuse, so a call allocates nothing once the process has seen as many
+// callers at once.
 #ifndef IMSDK_CORE_SYNCHELPER_H
 #define IMSDK_CORE_SYNCHELPER_H
 
 #include <semaphore.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -48,32 +49,31 @@ class SyncHelper {
 
   // Makes room for client ids up to id; never shrinks.
   void init(int id);
-  // Registers a waiter whose record result receives the response. False
-  // when id is unknown or a waiter of the same key exists (owed ones too).
-  bool regist(long long cmd, int id, int64 localID, _sdkrespcmd_base* result);
+  // Registers a waiter of client id for the answer of cmd (the number its
+  // answers go out as), whose record result receives it: the call's
+  // identity, or 0 when id is unknown or there is no record.
+  uint64_t regist(long long cmd, int id, _sdkrespcmd_base* result);
   // Removes a registration whose command was not posted.
-  void withdraw(long long cmd, int id, int64 localID);
+  void withdraw(uint64_t call);
   // Blocks until the response of a registered waiter arrived, or its
   // client was cancelled, or - except for the file transfers of
   // waitsForAnswer - the time-out passed; then removes the waiter. True
   // when it was answered; otherwise no response is copied into the record
-  // afterwards, and the key stays owed until its answer comes. One thread
-  // waits for a key at a time: a second wait on a key already waited for
-  // returns false at once.
-  bool wait(long long cmd, int id, int64 localID);
+  // afterwards, and the call stays owed until its answer comes. One thread
+  // waits for a call: a second wait on it returns false at once.
+  bool wait(uint64_t call);
   // What became of an answer offered to the waits: no waiter of its key
   // (it goes to the host's callback), copied into the waiter's record, or
   // dropped because its caller was released unanswered.
   enum taken { kNotTaken = 0, kCopied = 1, kDropped = 2 };
-  // The one door of records to waiting callers: a record the code
-  // answering a request made its answer (msg.answers) is copied into the
-  // record of the waiter of (cmd, client id, its localID), which is woken;
-  // any other record - a push of the engine or of a plug-in - is not
-  // taken, whatever its command and localID.
+  // The one door of records to waiting callers: a record that answers a
+  // call (msg.call, set only by hostCall) is copied into the record of
+  // that call's waiter, which is woken, when the waiter is of client id and
+  // waits for cmd; any other record - one the engine or a plug-in sends on
+  // its own - is not taken, whatever its command and localID.
   taken deliver(long long cmd, int id, const innerMsg& msg);
-  // Wakes the waiter of (cmd, client id, localID) without a response
-  // copied.
-  taken continues(long long cmd, int id, int64 localID);
+  // Wakes the waiter of call without a response copied.
+  taken continues(uint64_t call);
   // Wakes every waiter of client id unanswered: the client is going and
   // will answer nothing more.
   void cancel(int id);
@@ -81,13 +81,13 @@ class SyncHelper {
   // let go (nothing of it is answered any more).
   void forget(int id);
   // The record of a waiting caller, or null.
-  void* getData(long long cmd, int id, int64 localID);
-  // Whether the next answer of the key is a caller's: one waits for it, or
+  void* getData(uint64_t call);
+  // Whether the answer of call is still a caller's: one waits for it, or
   // was released unanswered and still owes it.
-  bool awaited(long long cmd, int id, int64 localID);
+  bool awaited(uint64_t call);
   // Number of callers of a client waiting now.
   size_t waiting(int id);
-  // Number of keys of a client whose callers were released unanswered and
+  // Number of calls of a client whose callers were released unanswered and
   // whose answers have not come yet.
   size_t owed(int id);
 
@@ -119,7 +119,7 @@ class SyncHelper {
 
     long long cmd = 0;
     int id = 0;
-    int64 localID = 0;
+    uint64_t call = 0;
     _sdkrespcmd_base* result = nullptr;
     bool answered = false;     // the answer was copied into result
     bool woken = false;        // a wake was handed out: answered or cancelled
@@ -130,7 +130,7 @@ class SyncHelper {
     sem_t wake;
   };
 
-  // A part of the registry: the waiters whose keys hash to it.
+  // A part of the registry: the waiters whose identities hash to it.
   struct shard {
     CLocker lock;
     waiter* waiting IM_GUARDED_BY(lock) = nullptr;
@@ -140,10 +140,10 @@ class SyncHelper {
   };
   static constexpr size_t kShards = 64;
 
-  shard& shardOf(long long cmd, int id, int64 localID);
+  shard& shardOf(uint64_t call);
   bool known(int id) const;
-  // The registered waiter of the key, or null; lock held.
-  static waiter* find(shard& s, long long cmd, int id, int64 localID) IM_REQUIRES(s.lock);
+  // The registered waiter of call, or null; lock held.
+  static waiter* find(shard& s, uint64_t call) IM_REQUIRES(s.lock);
   // Marks w woken and answered as given; the caller posts its semaphore
   // once the lock is released. Lock held.
   static waiter* handOut(waiter& w, bool answered);
@@ -156,15 +156,16 @@ class SyncHelper {
   // Takes w's wake-up before the engine's clock reaches deadlineMs: true,
   // or false once it passed.
   static bool takeWakeBy(waiter& w, int64 deadlineMs);
-  // The answer (resp, or none to copy) of w's key, which is registered;
+  // The answer (resp, or none to copy) of w's call, which is registered;
   // lock held. The waiter to wake, or null.
   static waiter* answer(shard& s, waiter* w, _sdkrespcmd_base* resp, taken& outcome)
       IM_REQUIRES(s.lock);
-  taken offer(long long cmd, int id, int64 localID, _sdkrespcmd_base* resp);
+  taken offer(uint64_t call, long long cmd, int id, _sdkrespcmd_base* resp);
 
   shard m_shards[kShards];
-  std::atomic<int> m_clients;    // ids 1..m_clients are known
-  std::atomic<int> m_timeoutMs;  // of every wait but the file transfers'
+  std::atomic<int> m_clients;        // ids 1..m_clients are known
+  std::atomic<uint64_t> m_lastCall;  // the identity given last
+  std::atomic<int> m_timeoutMs;      // of every wait but the file transfers'
 };
 
 }  // namespace imsdk

@@ -113,7 +113,11 @@ IClient* cliMgr::buildClient() {
   {
     CLockHelper guard(&m_lock, true);
     m_starting--;
-    if (started) m_clients[made->getClientID()] = made;
+    if (started) {
+      m_clients[made->getClientID()] = made;
+      // Made while the host says there is no network: none for it either.
+      if (m_noNetwork) made->logicManager()->networkGone();
+    }
   }
   if (started) return made;
   delete made;
@@ -266,15 +270,18 @@ int cliMgr::setConfig(int id, int type, void* value) {
   sdkClient* c = client(id);
   switch (type) {
     case cfg_netStatus: {
-      // The device's network: every client of the process hears it.
-      bool up = intValue(value) != 0;
-      forEachClient([up](sdkClient* each) {
+      // The device's network: every client of the process hears it, and
+      // every client made until it changes.
+      const bool up = intValue(value) != 0;
+      CLockHelper guard(&m_lock, true);
+      m_noNetwork = !up;
+      for (auto& entry : m_clients) {
         if (!up) {
-          each->logicManager()->networkGone();
+          entry.second->logicManager()->networkGone();
         } else {
-          each->logicManager()->networkBack();
+          entry.second->logicManager()->networkBack();
         }
-      });
+      }
       return 1;
     }
     case cfg_loginAddress: {

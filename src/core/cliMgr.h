@@ -83,6 +83,9 @@ class cliMgr : public IClientMgr {
   // Clients being built: they count against MAX_CLI_CNT before they are in
   // the map.
   size_t m_starting IM_GUARDED_BY(m_lock);
+  // The host's word on the device's network (cfg_netStatus 0): every
+  // client follows it, also one made later.
+  bool m_noNetwork IM_GUARDED_BY(m_lock) = false;
   // Ids taken for a stop that has not ended; a plain mutex for the
   // condition a second caller waits on, never held across anything else.
   std::mutex m_stopLock;

@@ -14,6 +14,7 @@
 #include "core/IClientMgr.h"
 #include "core/IlogSink.h"
 #include "core/SyncHelper.h"
+#include "core/hostCall.h"
 #include "core/innerMsg.h"
 #include "core/pcReponseSink.h"
 #include "core/reponseOutbox.h"
@@ -289,6 +290,13 @@ int sdkClient::runChannel(processtype stage, unsigned short cmd, void* data, int
   const unsigned int session =
       stage == pt_request ? 0 : m_logicMgr.sessionOf(stage == pt_notify, cmd, data, ulen);
   workSession::scope owner(session);
+  // A host command's run makes its answer: the synchronous call it carries,
+  // if any, takes that answer and nothing else (hostCall).
+  const bool command = stage != pt_notify && data != nullptr && ulen >= sizeof(innerMsg) &&
+                       cmd != inner_cmd_sessionEnd &&
+                       (cmd < logic_cmd_max || logicMgr::isPluginCmd(cmd));
+  hostCall::scope answering(command ? answeredAs(cmd) : hostCall::kNoCommand,
+                            command ? static_cast<innerMsg*>(data)->call : 0);
   if (m_logicMgr.isCurrent(session)) {
     // The plug-ins' hooks run holding no lock: with a plug-in loaded, a
     // batch of stored messages left open by the notification before ends

@@ -13,6 +13,7 @@
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
+#include "core/hostCall.h"
 #include "core/innerMsg.h"
 #include "logic/logicMgr.h"
 
@@ -190,10 +191,14 @@ bool sdkPluginSlot::getLoginAddress(std::string& address, unsigned short& port) 
 
 int sdkPluginSlot::sendtoReponse(short cmd, void* data, int len, bool sync) {
   // A plug-in's answer carries no session, its push the session it was
-  // made in: only an answer may release a synchronous caller.
+  // made in: only the answer of the command this thread runs may release
+  // its synchronous caller (hostCall), never a push nor anything the
+  // plug-in stamped itself.
   if (data != nullptr && len != 0) {
     auto* msg = static_cast<innerMsg*>(data);
-    msg->answers = msg->session == 0;
+    uint64_t call = 0;
+    if (msg->session == 0) hostCall::take(static_cast<unsigned short>(cmd), call);
+    msg->call = call;
   }
   return m_client->getDispatchMgr()->sendtoReponse(cmd, data, len, sync, 0);
 }

@@ -201,9 +201,8 @@ int answerRefusal(sdkClient* client, unsigned short cmd, _sdkrespcmd_base* waite
   const unsigned short answerCmd = client->answeredAs(cmd);
   void* record = client->getCmdData(answerCmd, false);
   auto* resp = static_cast<_sdkrespcmd_base*>(static_cast<_sdkcmd_base*>(record));
-  // The caller does not wait: its refusal (not marked an answer) may not
-  // release another caller's synchronous wait that has the same command and
-  // localID.
+  // The caller does not wait: its refusal carries no call, so no other
+  // caller's synchronous wait can take it.
   innerMsg msg;
   if (resp != nullptr) {
     resp->setResult(code);
@@ -448,23 +447,22 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     return answerRefusal(client, cmd, waiter, err_sdk_param);
   }
   SyncHelper* sync = SyncHelper::instance();
-  // The wait is registered under the number the answer goes out as.
+  // The wait is registered under the number the answer goes out as, and
+  // the call's own identity travels with the command to the code that
+  // answers it (innerMsg::call): the host's localID plays no part in it.
   const unsigned short waitCmd = client->answeredAs(cmd);
   // A plug-in's request record cannot be given back unposted, so a
-  // synchronous plug-in command registers before it is converted, under the
-  // localID of the host's record; an engine command registers after, under
-  // the localID of its pooled record.
-  bool early = waiter != nullptr && cmd > kHighestEngineCmd;
-  // (Read only from an object long enough to hold it.)
-  bool holdsID = data != nullptr && len >= static_cast<int>(sizeof(_sdkcmd_base));
-  int64 localID = early && holdsID ? static_cast<_sdkcmd_base*>(data)->localID : 0;
-  if (early && !sync->regist(waitCmd, id, localID, waiter)) {
+  // synchronous plug-in command registers before it is converted; an
+  // engine command registers after.
+  const bool early = waiter != nullptr && cmd > kHighestEngineCmd;
+  uint64_t call = early ? sync->regist(waitCmd, id, waiter) : 0;
+  if (early && call == 0) {
     waiter->setResult(err_sdk_param);
     return err_sdk_param;
   }
   innerMsg msg = convert(client, cmd, data, len);
   if (msg.pData == kRefused) {
-    if (early) sync->withdraw(waitCmd, id, localID);
+    if (early) sync->withdraw(call);
     // A plug-in's command that needs its record, sent without one, is
     // refused as the engine's are.
     if (data == nullptr && cmd > kHighestEngineCmd && answerable(client, cmd)) {
@@ -476,25 +474,29 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     return err_sdk_erroCmd;
   }
   if (waiter != nullptr && !early) {
-    localID = msg.pData != nullptr ? static_cast<_sdkcmd_base*>(msg.pData)->localID : 0;
-    if (!sync->regist(waitCmd, id, localID, waiter)) {
+    call = sync->regist(waitCmd, id, waiter);
+    if (call == 0) {
       dropRequest(client, cmd, msg);
       waiter->setResult(err_sdk_param);
       return err_sdk_param;
     }
   }
+  msg.call = call;
   short channelCmd = static_cast<short>(cmd);
+  const bool record = msg.pData != nullptr || cmd > kHighestEngineCmd;
   // The command carries the session it is sent in (0 while no user's files
-  // are open) from here on: the plug-ins' "request" stage answers one whose
-  // session has ended as cancelled instead of passing it on.
-  msg.session = client->logicManager()->boundSession();
+  // are open, and for a login, which begins one) from here on: the
+  // plug-ins' "request" stage answers one whose session has ended as
+  // cancelled instead of passing it on.
+  msg.session = client->logicManager()->sessionOfCommand(cmd, record);
   // A record that was made travels, whatever length the host gave; a
-  // plug-in's command travels with its session also without one.
-  bool payload = msg.len != 0 || msg.pData != nullptr || cmd > kHighestEngineCmd;
+  // plug-in's command travels with its session also without one, a
+  // synchronous call with its identity.
+  bool payload = msg.len != 0 || record || call != 0;
   int posted = payload ? client->sendtoRequest(channelCmd, &msg, msg.size(), false, 0)
                        : client->sendtoRequest(channelCmd, nullptr, 0, false, 0);
   if (posted == 0) {
-    if (waiter != nullptr) sync->withdraw(waitCmd, id, localID);
+    if (waiter != nullptr) sync->withdraw(call);
     dropRequest(client, cmd, msg);
     // A running client's full "request" channel: the returned code (and a
     // waiter's record) is the answer; the command may be sent again later.
@@ -505,7 +507,7 @@ TORVANE_API int sendRequest(int id, unsigned short cmd, void* data, int len, voi
     refuseWaiter(waiter, err_net);
     return 0;
   }
-  if (waiter != nullptr && !sync->wait(waitCmd, id, localID)) waiter->setResult(err_net);
+  if (waiter != nullptr && !sync->wait(call)) waiter->setResult(err_net);
   return posted;
 }
 

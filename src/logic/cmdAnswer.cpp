@@ -17,6 +17,11 @@ int64 requestLocalID(void* data, unsigned int len) {
   return record != nullptr ? static_cast<_sdkcmd_base*>(record)->localID : 0;
 }
 
+uint64_t requestCall(void* data, unsigned int len) {
+  if (len == 0 || data == nullptr) return 0;
+  return static_cast<innerMsg*>(data)->call;
+}
+
 cmdAnswer::cmdAnswer(logicMgr* logic, unsigned short cmd, void* data, unsigned int len,
                      bool sync)
     : m_logic(logic),
@@ -33,7 +38,8 @@ cmdAnswer::cmdAnswer(logicMgr* logic, unsigned short cmd, void* data, unsigned i
   const int64 localID = requestLocalID(data, len);
   if (m_resp != nullptr) m_resp->localID = localID;
   // The answer belongs to the session of the work that makes it.
-  m_ticket = logic->answers().begin(workSession::current(), cmd, localID);
+  m_ticket =
+      logic->answers().begin(workSession::current(), cmd, localID, requestCall(data, len));
   if (m_ticket == sessionAnswers::kEnded) {
     // Its session ended before it began: the host has its answer now;
     // what the handler makes of it goes nowhere.

@@ -22,6 +22,9 @@ class logicMgr;
 // The localID of the request record carried by a channel payload; 0
 // without one.
 int64 requestLocalID(void* data, unsigned int len);
+// The synchronous call a channel payload carries (innerMsg::call); 0
+// without one.
+uint64_t requestCall(void* data, unsigned int len);
 
 class cmdAnswer {
  public:

@@ -14,8 +14,8 @@
 #include "core/IdispatchMgr.h"
 #include "core/IlocalData.h"
 #include "core/InetMgr.h"
-#include "core/SyncHelper.h"
 #include "core/errCode.h"
+#include "core/hostCall.h"
 #include "logic/cmdAnswer.h"
 #include "logic/featureFrame.h"
 #include "logic/logicHandlerTemplates.h"
@@ -63,11 +63,9 @@ bool logicMgr::cmd_getMySelf(void* data, int len, bool sync) {
 }
 
 bool logicMgr::cmd_getReContactList(void*, int, bool) {
-  // 30 carries no record and so no localID: a synchronous caller waits
-  // under localID 0, and its answer is the whole list in one record; a
+  // A synchronous caller's answer is the whole list in one record; a
   // posted 30 is answered in pages.
-  const bool caller =
-      SyncHelper::instance()->awaited(logic_cmd_reContactList, m_pCli->getClientID(), 0);
+  const bool caller = hostCall::waiting() != 0;
   m_cacheMgr.sendContactoUI(caller ? cacheMgr::to_caller : cacheMgr::to_callback);
   return true;
 }

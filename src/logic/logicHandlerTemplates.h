@@ -228,7 +228,9 @@ bool logicMgr::fileListWith(void* data, int len, bool sync) {
       msg.pData = copy;
       msg.len = g_cmdData_size(logic_cmd_getFileList, true);
       // The "other" channel answers it (or the forwarding does, when the
-      // channel is stopped) and gives the copy back.
+      // channel is stopped), to its synchronous caller if one waits, and
+      // gives the copy back.
+      msg.call = requestCall(data, static_cast<unsigned int>(len));
       return transCmdToOther(logic_cmd_getFileList, &msg, msg.size(), false);
     }
     if (copy != nullptr) m_pCli->freeCmdata(logic_cmd_getFileList, copy, true);

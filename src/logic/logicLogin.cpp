@@ -218,6 +218,9 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
     log(enlog_trace, "other", "cmd_login END");
     return true;
   }
+  // The network came back before the host heard of its loss: the loss is
+  // told before the re-login's answer.
+  if (!userLogin && m_networkGoneTell.exchange(false)) net()->stopForSessionEnd(true);
   // A login of its own, whatever it comes to, first ends the session the
   // client still holds (a lost one), as a logout would; another account's
   // login also removes the lost account's ticket, as a logout would (only
@@ -463,6 +466,8 @@ int32 logicMgr::endSession(enSessionEnd how) {
   m_lastLoginCode.store(err_cookie_Expire);
   m_blogOut.store(true);
   m_bgetDB.store(false);
+  // The end is told below, whatever loss was owed.
+  m_networkGoneTell.store(false);
   m_reCount.store(0);
   killTimerIn(m_checkTimeID);
   killTimerIn(m_reConnTimeiD);
@@ -658,8 +663,7 @@ void logicMgr::cmd_screen(int status) {
     return;
   }
   log(enlog_trace, "other", "cmd_screen sessionTimeOut = %lld ", timeout);
-  m_pCli->setNetStat(enetState_ReLogin);
-  reConnect();
+  loseSession();
 }
 
 bool logicMgr::cmd_wakeUp(void*, int, bool) {
@@ -718,8 +722,7 @@ void logicMgr::wakeUpInTheDark(int64 now, enNetStat state) {
     } else if (!m_bUpdate.load()) {
       log(enlog_trace, "other", "重连%lld,%lld,%d", static_cast<long long>(now),
           static_cast<long long>(lastBeat), static_cast<int>(timeout));
-      m_pCli->setNetStat(enetState_ReLogin);
-      reConnect();
+      loseSession();
       return;
     }
     finishWakeUp();
@@ -729,8 +732,7 @@ void logicMgr::wakeUpInTheDark(int64 now, enNetStat state) {
     finishWakeUp();
     return;
   }
-  m_pCli->setNetStat(enetState_ReLogin);
-  reConnect();
+  loseSession();
 }
 
 // ---- settings rows and key file --------------------------------------------------------

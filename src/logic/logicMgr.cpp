@@ -19,6 +19,7 @@
 #include "core/IPluginSlot.h"
 #include "core/InetMgr.h"
 #include "core/errCode.h"
+#include "core/hostCall.h"
 #include "core/innerMsg.h"
 #include "core/reponseOutbox.h"
 #include "logic/cmdAnswer.h"
@@ -111,18 +112,19 @@ bool logicMgr::isEvent(unsigned short cmd) {
 }
 
 bool logicMgr::sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
+  uint64_t call = 0;
+  if (!isEvent(cmd) && hostCall::take(cmd, call)) return postRecord(cmd, resp, bsync, 0, call);
   const unsigned int work = workSession::current();
-  if (!isEvent(cmd)) return postAnswer(cmd, resp, bsync);
   if (!isCurrent(work)) {
     // Shown to the next user's host it would be another account's.
     log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, work);
     if (resp != nullptr) m_pCli->freeCmdata(cmd, resp, false);
     return false;
   }
-  // The event carries its session to the host's thread, which drops it
+  // The record carries its session to the host's thread, which drops it
   // when it comes behind the mark of its session's end (held in an outbox
-  // meanwhile).
-  return postAnswer(cmd, resp, bsync, work);
+  // meanwhile); it answers no call.
+  return postRecord(cmd, resp, bsync, work, 0);
 }
 
 bool logicMgr::deliverable(unsigned short cmd, const void* data, unsigned int len) {
@@ -134,11 +136,11 @@ bool logicMgr::deliverable(unsigned short cmd, const void* data, unsigned int le
     }
     return false;
   }
-  const bool bound = session != 0;
   const void* record = static_cast<const innerMsg*>(data)->pData;
-  // A plug-in's push carries the session it was made in, its answers none.
-  const bool pushed = isEvent(cmd) || isPluginCmd(cmd);
-  if (pushed && bound && session <= m_endDelivered.load()) {
+  // What the engine or a plug-in sends on its own carries the session it
+  // was made in, an answer none.
+  const bool bound = session != 0;
+  if (bound && session <= m_endDelivered.load()) {
     log(enlog_warn, "other", "event %d of an ended session (%u) dropped", cmd, session);
     if (tellsStored(cmd)) m_cacheMgr.toldDropped(record);
     return false;
@@ -173,8 +175,14 @@ void logicMgr::delivered(unsigned short cmd, const void* data, unsigned int len,
   m_cacheMgr.toldDelivered(msg->pData);
 }
 
-bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync,
-                          unsigned int session) {
+bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync) {
+  uint64_t call = 0;
+  hostCall::take(cmd, call);
+  return postRecord(cmd, resp, bsync, 0, call);
+}
+
+bool logicMgr::postRecord(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync,
+                          unsigned int session, uint64_t call) {
   IdispatchMgr* dispatch = m_pCli->getDispatchMgr();
   short channelCmd = static_cast<short>(cmd);
   if (resp == nullptr) return dispatch->sendtoReponse(channelCmd, nullptr, 0, bsync, 0) != 0;
@@ -185,11 +193,7 @@ bool logicMgr::postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync
   msg.pData = static_cast<_sdkcmd_base*>(resp);
   msg.len = resp->getSize();
   msg.session = session;
-  // The handlers' answers (sendResponse, sendError, cmdAnswer) answer the
-  // request being handled; an event answers none. The engine's own records
-  // of a host command's number go out through cacheMgr::post, to whom it
-  // names.
-  msg.answers = !isEvent(cmd);
+  msg.call = call;
   if (dispatch->sendtoReponse(channelCmd, &msg, msg.size(), bsync, 0) != 0) return true;
   m_pCli->freeCmdata(cmd, resp, false);
   return false;
@@ -233,6 +237,9 @@ void logicMgr::releaseRequest(unsigned short cmd, void* data, unsigned int len) 
 
 int logicMgr::refuse(unsigned short cmd, void* data, unsigned int len, int32 code) {
   int64 localID = requestLocalID(data, len);
+  // The refusal answers this command, whichever one the thread runs (the
+  // end of a session refuses the queued commands of others).
+  hostCall::scope answering(m_pCli->answeredAs(cmd), requestCall(data, len));
   releaseRequest(cmd, data, len);
   sendError(cmd, localID, false, code);
   return 0;
@@ -259,6 +266,7 @@ void logicMgr::nextSession() {
   for (const sessionAnswers::open& a : m_answers.end(ended)) {
     log(enlog_warn, "other", "msg = %d of an ended session (%u) answered as cancelled", a.cmd,
         ended);
+    hostCall::scope answering(m_pCli->answeredAs(a.cmd), a.call);
     sendError(a.cmd, a.localID, false, err_sdk_cancle);
   }
   // The session's commands still queued are answered now too, taken off
@@ -277,6 +285,13 @@ void logicMgr::nextSession() {
 }
 
 unsigned int logicMgr::boundSession() { return m_bgetDB.load() ? loginSession() : 0; }
+
+unsigned int logicMgr::sessionOfCommand(unsigned short cmd, bool record) {
+  // A login queued behind a logout or a kick-off is no work of the session
+  // they end: it runs as a login once they are done.
+  if (!record || cmdBeginsSession(cmd)) return 0;
+  return boundSession();
+}
 
 namespace {
 
@@ -467,8 +482,10 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
     msg.pData = in->pData;
     msg.len = in->len;
     // The command belongs to the session it was sent in (ofCurrentSession),
-    // or to none when nobody is signed in.
-    msg.session = boundSession();
+    // or to none when nobody is signed in or it begins one.
+    msg.session = sessionOfCommand(cmd, in->pData != nullptr || isPluginCmd(cmd));
+    // Its synchronous caller, if any, waits for the answer there.
+    msg.call = in->call;
     posted = (dispatch->*post)(channelCmd, &msg, msg.size(), sync, 0);
   } else {
     posted = (dispatch->*post)(channelCmd, nullptr, 0, sync, 0);
@@ -602,7 +619,15 @@ void logicMgr::checkSession(unsigned short cmd) {
     return;
   m_lastLoginCode.store(err_sessionLost);
   if (m_blogOut.load() || m_pCli->getNetStat() == enetState_loging) return;
+  loseSession();
+}
+
+void logicMgr::loseSession() {
   m_pCli->setNetStat(enetState_ReLogin);
+  // Nothing of the lost session's channel tells the host it is up again
+  // before the re-login's synchronisation; the loss is told before the
+  // re-login's answer.
+  net()->stopForSessionEnd(true);
   reConnect();
 }
 
@@ -740,7 +765,8 @@ void logicMgr::networkGone() {
 void logicMgr::networkBack() {
   if (!net()->hostNetworkOff()) return;
   net()->setHostNetwork(true);
-  // Back before the channel stopped: the re-login below replaces it.
+  // Back before the channel stopped: the re-login below replaces it, and
+  // tells the loss first if it was not told yet (m_networkGoneTell).
   m_networkGonePending.store(false);
   if (m_loginMode.load() == enLogin_offLine) return;
   // As the screen's light: only a session that a logout, a kick-off or a
@@ -800,7 +826,8 @@ void logicMgr::restartNotify() {
   m_restartQueued.store(false);
   if (m_networkGonePending.exchange(false) && net()->hostNetworkOff()) {
     // No listener of the session polls or posts any more; the host hears
-    // the session lost now, even when the channel had told it down before.
+    // the session lost now, even when the channel had told it down before,
+    // unless that loss was told already (the network flapping).
     net()->stopForSessionEnd(m_networkGoneTell.exchange(false));
     return;
   }

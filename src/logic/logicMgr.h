@@ -109,6 +109,7 @@ class logicMgr : public IlogicMgr {
   IClient* getIClient() override { return m_pCli; }
   void* getCmdData(unsigned short cmd, bool bisReq) override;
   void reConnect() override;
+  void loseSession() override;
   // The host says there is no network (cfg_netStatus 0): nothing goes out
   // to the server until it says the network is back (InetMgr::
   // setHostNetwork), and a session signed in online is lost; the push
@@ -136,6 +137,11 @@ class logicMgr : public IlogicMgr {
   // while a user's files are open, none otherwise (a command that passes
   // the login gate signed out runs whenever it comes).
   unsigned int boundSession();
+  // The session a host command sent now carries: boundSession() for one
+  // with a record (a plug-in's always has one), none for a login (2, 5, 7),
+  // which begins a session rather than working in one, and for a command
+  // without a record (the engine's own posts of a host number).
+  unsigned int sessionOfCommand(unsigned short cmd, bool record);
   // Posts an internal task (161..170) with its plain payload to "other",
   // owned by the session of the work that makes it, or by the one signed
   // in now when no work does; the owner rides behind the payload, whose
@@ -176,14 +182,19 @@ class logicMgr : public IlogicMgr {
   // Posts a response record to the "reponse" channel as an innerMsg of the
   // record and its getSize; a null record posts the command alone. A record
   // that cannot be posted goes back to its pool; false then.
-  // An event (a number the host never sends) made by work of an ended
-  // session is not posted: the record goes back, false. One made by work
-  // of the current session carries that session (innerMsg::session).
+  // The record is the answer of the host command this thread runs when it
+  // is the first of that command's answer number (hostCall): it goes out
+  // as postAnswer does. Anything else - an event (a number the host never
+  // sends), or a record of a host command's number that the engine sends
+  // on its own (a re-login's answer, a follow-up such as the second 65, a
+  // bound event) - answers no call and belongs to the session of the work
+  // that made it: made by work of an ended session it is not posted (the
+  // record goes back, false); else it carries that session
+  // (innerMsg::session).
   bool sendResponse(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
-  // The post of sendResponse without that check: the one way of answers;
-  // session: the session an event was made in, 0 for an answer.
-  bool postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync,
-                  unsigned int session = 0);
+  // Posts the answer of the host command this thread runs: the
+  // synchronous call that waits for it, if any, takes it (hostCall).
+  bool postAnswer(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync);
   // Whether a host-bound message (its payload and length) may reach the
   // host, on the thread that delivers it: not the mark of a session's end
   // (taken note of here), nor an event of a session whose end came before
@@ -415,6 +426,10 @@ class logicMgr : public IlogicMgr {
   void log(enlogLvl lvl, const char* tag, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
   InetMgr* net();
+  // Posts resp (or cmd alone) to the host's ring with the session of the
+  // work that made it (0 for an answer) and the call it answers (0: none).
+  bool postRecord(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync, unsigned int session,
+                  uint64_t call);
   // Gate 3: whether cmd may run while the client is not signed in.
   bool passesLoginGate(unsigned short cmd);
   // Whether a message is the engine's own re-login rather than a host

@@ -610,17 +610,18 @@ bool logicMgr::notify_groupMembersRefresh(void* data, unsigned int len, bool syn
 
 bool logicMgr::notify_error(void* data, unsigned int len, bool) {
   auto* code = notifyRecord<int32>(data, len);
-  net()->stopNotify();
   log(enlog_trace, LogTagAuth, "net_notify_error %d", code != nullptr ? *code : 0);
-  if (m_blogOut.load()) return true;
-  // A login has just succeeded and its synchronisation runs: the error is
-  // the replaced session's, and the synchronisation starts a new channel.
-  if (m_bUpdate.load()) {
-    log(enlog_warn, LogTagAuth, "net_notify_error during the synchronisation ignored");
+  // Signed out, nothing more to do; or a login has just succeeded and its
+  // synchronisation runs: the error is the replaced session's, and the
+  // synchronisation starts a new channel.
+  if (m_blogOut.load() || m_bUpdate.load()) {
+    if (m_bUpdate.load())
+      log(enlog_warn, LogTagAuth, "net_notify_error during the synchronisation ignored");
+    net()->stopNotify();
     return true;
   }
-  m_pCli->setNetStat(enetState_ReLogin);
-  reConnect();
+  // The channel stops with the lost session.
+  loseSession();
   return true;
 }
 

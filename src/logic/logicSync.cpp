@@ -228,8 +228,7 @@ bool logicMgr::other_Login(void*, unsigned int, bool) {
   if (updated != 0) {
     // The session's data did not arrive: a re-login is posted, or armed
     // for when the re-login spacing allows it.
-    m_pCli->setNetStat(enetState_ReLogin);
-    reConnect();
+    loseSession();
   } else {
     log(enlog_trace, LogTagAuth, "启动notify网络通道 ");
     if (!net()->startNotify()) log(enlog_warn, LogTagAuth, "启动notify失败 ");

@@ -6,12 +6,13 @@
 
 namespace imsdk {
 
-uint64_t sessionAnswers::begin(unsigned int session, unsigned short cmd, int64 localID) {
+uint64_t sessionAnswers::begin(unsigned int session, unsigned short cmd, int64 localID,
+                               uint64_t call) {
   if (session == 0) return 0;
   CLockHelper guard(&m_lock, true);
   if (session <= m_lastEnded) return kEnded;
   const uint64_t ticket = ++m_next;
-  m_open[ticket] = entry{session, open{cmd, localID}, std::this_thread::get_id(), false};
+  m_open[ticket] = entry{session, open{cmd, localID, call}, std::this_thread::get_id(), false};
   return ticket;
 }
 

@@ -26,6 +26,7 @@ class sessionAnswers {
   struct open {
     unsigned short cmd;
     int64 localID;
+    uint64_t call;  // the synchronous call that waits for it (0: none)
   };
 
   // The ticket of an answer whose session had ended before it began: its
@@ -36,10 +37,11 @@ class sessionAnswers {
   sessionAnswers(const sessionAnswers&) = delete;
   sessionAnswers& operator=(const sessionAnswers&) = delete;
 
-  // The answer of cmd (localID) for session is being made on this thread:
+  // The answer of cmd (localID, synchronous call) for session is being
+  // made on this thread:
   // its ticket, 0 for work bound to no session (nothing to track), kEnded
   // when session has ended.
-  uint64_t begin(unsigned int session, unsigned short cmd, int64 localID);
+  uint64_t begin(unsigned int session, unsigned short cmd, int64 localID, uint64_t call);
   // The handler is about to post: true when the answer is still its to
   // send, and then sent(ticket) follows the post. False when the session's
   // end answered it already.

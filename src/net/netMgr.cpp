@@ -14,6 +14,7 @@
 #include "cmd/recConfig.h"
 #include "common/lockLedger.h"
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IlocalData.h"
@@ -29,6 +30,10 @@
 namespace imsdk {
 
 namespace {
+
+// The state event 109 tells when a call's probe found the server
+// unreachable: the transport's "not open".
+const signed char kServerUnreachable = 1;
 
 // The code of the latest request this thread made, and the manager it went
 // through. The "net" and "other" workers call at once, and one's
@@ -200,6 +205,10 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     setThreadCode(err_net);
     return false;
   }
+  if (!ofCurrentWork()) {
+    setThreadCode(err_sdk_cancle);
+    return false;
+  }
   m_bReqBusy.store(true);
   m_curMsg.store(static_cast<short>(cmd));
   if (isFileCmd(cmd)) {
@@ -237,7 +246,7 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
       if (!final && outcome.reached) m_notifyChannel.setLastHBTime(tools::get_Startmsec());
       break;
     }
-    if (final || m_stopping.load() || !probeForRetry(&reportDown)) break;
+    if (final || m_stopping.load() || !ofCurrentWork() || !probeForRetry(&reportDown)) break;
     // A call the server may have received and acted on is not sent again:
     // its caller learns of the failure once. Only reads are repeated.
     if (outcome.reached && !onlyReads(cmd)) break;
@@ -246,7 +255,9 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
   // released: a hook may call the server again, the notice runs the
   // plug-ins' stage.
   if (answer) m_plugins->postServer(cmd, result);
-  if (reportDown) m_notifyChannel.sendNetNotifer(-1);
+  // The server cannot be reached; the session stands (the host hears the
+  // kind "not open", as of the push connection).
+  if (reportDown) m_notifyChannel.sendNetNotifer(kServerUnreachable);
   m_bReqBusy.store(false);
   return answer;
 }
@@ -276,6 +287,15 @@ netMgr::served netMgr::servedByPlugin(unsigned short cmd, void* request, void* r
   return served::failed;
 }
 
+bool netMgr::ofCurrentWork() {
+  const unsigned int work = workSession::current();
+  if (work == 0) return true;
+  IlogicMgr* logic = m_pClient->getLogicMgr();
+  const unsigned int now = logic != nullptr ? logic->loginSession() : 0;
+  // A manager that keeps no sessions (0) takes every call.
+  return now == 0 || now == work;
+}
+
 bool netMgr::attempt(unsigned short cmd, void* request, void* result,
                      attemptOutcome* outcome) {
   // Until the channel says otherwise, what was sent may have arrived.
@@ -285,6 +305,17 @@ bool netMgr::attempt(unsigned short cmd, void* request, void* result,
   // nothing.
   if (m_stopping.load()) {
     outcome->reached = false;
+    return false;
+  }
+  // Decided in the connection's turn: a call of work whose session ended
+  // while it waited for the turn (behind the logout's own call) never goes
+  // out after that end.
+  if (!ofCurrentWork()) {
+    m_pClient->loglog(enlog_warn, enlogm_comm, "other",
+                      "net cmd %d of an ended session (%u) not sent", cmd,
+                      workSession::current());
+    outcome->reached = false;
+    outcome->code = err_sdk_cancle;
     return false;
   }
   try {
@@ -372,7 +403,7 @@ void netMgr::stopForSessionEnd(bool tell) {
     CLockHelper guard(&m_notifyLock, true);
     m_notifyChannel.stopForSessionEnd();
   }
-  if (tell) m_notifyChannel.sendNetNotifer(-1, true);
+  if (tell) m_notifyChannel.sendNetNotifer(-1);
 }
 
 void netMgr::pullNotifyMsg() {

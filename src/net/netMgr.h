@@ -203,6 +203,9 @@ class netMgr : public InetMgr, public notifyHost {
   // A failed probe sets *reportDown: the caller tells the host once it has
   // released the request lock.
   bool probeForRetry(bool* reportDown) IM_REQUIRES(m_reqChannel.reqLock());
+  // Whether the work on this thread may call the server: bound to no
+  // session, or to the client's session now (workSession).
+  bool ofCurrentWork();
   void closeSocket() IM_REQUIRES(m_reqChannel.reqLock());
 
   std::atomic<bool> m_bReqBusy;

@@ -45,7 +45,7 @@ notifyChannel::notifyChannel(notifyHost* owner)
     : m_pHost(owner),
       m_bRun(false),
       m_bPulling(false),
-      m_bNetUp(false),
+      m_told(-1),
       m_threadindex(0),
       m_retiredIndex(-1),
       m_stopRequests(0),
@@ -253,12 +253,10 @@ void notifyChannel::clearRun(int generation) {
 }
 
 bool notifyChannel::leave(int generation) {
-  {
-    CLockHelper run(&m_runLock, true);
-    if (m_threadindex.load() == generation) m_bRun.store(false);
-    if (retired(generation)) return false;
-  }
-  return announce(-1, [this, generation] { return !retired(generation); });
+  // Not a loss of the session: the check timer starts a listener again.
+  CLockHelper run(&m_runLock, true);
+  if (m_threadindex.load() == generation) m_bRun.store(false);
+  return !retired(generation);
 }
 
 bool notifyChannel::reportState(int generation, signed char state) {
@@ -322,16 +320,20 @@ void notifyChannel::setLastHBTime(int64 ms) {
   m_lastHBTime = ms;
 }
 
-void notifyChannel::sendNetNotifer(signed char state, bool always) {
-  announce(
-      state, [] { return true; }, always);
+void notifyChannel::sendNetNotifer(signed char state) {
+  announce(state, [] { return true; });
+}
+
+bool notifyChannel::changes(signed char state) const {
+  const int told = m_told.load();
+  if (state == 0 || state == -1) return told != state;
+  return told == 0;
 }
 
 template <class Still>
-bool notifyChannel::announce(signed char state, Still still, bool always) {
+bool notifyChannel::announce(signed char state, Still still) {
   lockLedger::waiting("notifyChannel::announce");
-  const bool up = state == 0;
-  if (!always && m_bNetUp.load() == up) return still();  // no change to tell
+  if (!changes(state)) return still();  // no change to tell
   IClient* c = client();
   void* record = c->getCmdData(logic_cmd_netNotifyer, false);
   if (record == nullptr) return still();
@@ -348,9 +350,9 @@ bool notifyChannel::announce(signed char state, Still still, bool always) {
     held = still();
     // Of two reports of the same change only one reaches the host. The
     // offer never waits: the host's overflow takes what its ring cannot.
-    if (held && (always || m_bNetUp.load() != up) &&
+    if (held && changes(state) &&
         dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) {
-      m_bNetUp.store(up);
+      m_told.store(state);
       return true;
     }
   }
@@ -392,10 +394,8 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
     if (count == -1) {
       IClient* c = client();
       // Unless a login replaced the session meanwhile (it stopped the pull).
-      if (m_stopRequests.load() == stopSeen && c->getNetStat() != enetState_loging) {
-        c->setNetStat(enetState_ReLogin);
-        c->getLogicMgr()->reConnect();
-      }
+      if (m_stopRequests.load() == stopSeen && c->getNetStat() != enetState_loging)
+        c->getLogicMgr()->loseSession();
       return false;
     }
     if (count > 0) {

@@ -15,10 +15,10 @@
 //   lock; a pull takes it only to read the session before its calls and to
 //   start the channel after them, never across a call to the server. startNotify on a running
 //   channel restarts it: every older thread, running or stopped and still on its way out, is
-//   retired (it leaves within about a second, silently: neither a down notice nor a reset of
-//   the request connection) and a new one starts. A stop that ends the session (the client is
-//   no longer signed in online) retires the thread too and reports the network down at once,
-//   so the next session's first poll reports it up again. stopNotify returns without waiting;
+//   retired (it leaves within about a second, silently: no notice, no reset of the request
+//   connection) and a new one starts. A stop that ends the session (the client is no longer
+//   signed in online) retires the thread too and tells the session's end (-1), so the next
+//   session's first poll reports it up again. stopNotify returns without waiting;
 //   stopAndWait (and the destructor) also wait until every listening thread has ended.
 // - Every stop counts as a stop request, seen by a pull in progress between
 //   its rounds even before the stop gets the control lock.
@@ -28,8 +28,8 @@
 //   the objects a stop touches (RdyClose). Lock order: the owner's
 //   notification lock, m_ctlLock, the owner's request lock, then m_runLock,
 //   m_connLock, m_idLock or m_hbLock (never two of the last four at once).
-//   A thread's exit decides and posts its down notice under m_runLock, so
-//   that a start either retires it first or follows its notice.
+//   A listener decides and posts its notices under m_runLock, so that
+//   nothing of a generation follows the stop or start that ended it.
 #ifndef IMSDK_NET_NOTIFYCHANNEL_H
 #define IMSDK_NET_NOTIFYCHANNEL_H
 
@@ -129,12 +129,12 @@ class notifyChannel {
   uint64_t stopRequests() const { return m_stopRequests.load(); }
 
   bool isRun() const { return m_bRun.load(); }
-  // Reports a network change to the host: 0 up, anything else down; only
-  // changes are reported, and a down report before any up report is not -
-  // unless always (the end of a session, told whatever came before).
-  // Runs the plug-ins' stage: the caller holds no lock.
-  void sendNetNotifer(signed char state, bool always = false)
-      IM_EXCLUDES(m_ctlLock, m_runLock);
+  // Reports a change to the host: 0 the push channel up (the session's
+  // return, once synchronised), -1 the session lost or ended, another
+  // state the push connection's failure while the session stands. Only
+  // changes are told (changes()). Runs the plug-ins' stage: the caller
+  // holds no lock.
+  void sendNetNotifer(signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
 
   void setNotifyID(int64 id);
 
@@ -207,8 +207,9 @@ class notifyChannel {
   bool retired(int generation) const { return m_retiredIndex.load() >= generation; }
   void clearRun(int generation);
   // The exit of a listening thread of generation: unless a start or the
-  // end of the session retired it, the host hears that the network is down
-  // and true asks for the request reset. The run flag drops when the
+  // end of the session retired it, true asks for the request reset (a
+  // listener that ends while the session stands tells the host nothing
+  // more than the failure it reported). The run flag drops when the
   // generation is still the channel's.
   bool leave(int generation) IM_EXCLUDES(m_ctlLock, m_runLock);
   // The host hears of the network's state (0 up, otherwise down) from a
@@ -216,12 +217,16 @@ class notifyChannel {
   // under m_runLock, which a stop takes to end the generation before it
   // reports the network down, so nothing of a stopped listener follows.
   bool reportState(int generation, signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
+  // Whether the host is to hear state, given what it heard last: 0 unless
+  // 0 was told last; -1 unless -1 was told last (one loss is told once);
+  // a failure of the push connection only right after 0 (not while the
+  // session is lost, nor a second failure before the channel is up again).
+  bool changes(signed char state) const;
   // Tells the host of state while still() holds: the check, the change of
-  // m_bNetUp and the post are one step under m_runLock. Only a change is
-  // told, unless always. False when still() failed.
+  // m_told and the post are one step under m_runLock. Only a change is
+  // told. False when still() failed.
   template <class Still>
-  bool announce(signed char state, Still still, bool always = false)
-      IM_EXCLUDES(m_ctlLock, m_runLock);
+  bool announce(signed char state, Still still) IM_EXCLUDES(m_ctlLock, m_runLock);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void dropSocket(const std::shared_ptr<sdkSslSocket>& socket);
   void setRecvTimeout(int ms) { m_recvTimeout.store(ms); }
@@ -235,7 +240,9 @@ class notifyChannel {
   CLocker m_runLock IM_ACQUIRED_AFTER(m_ctlLock);
   std::atomic<bool> m_bRun;
   std::atomic<bool> m_bPulling;
-  std::atomic<bool> m_bNetUp;
+  // The state the host was told last (-1 before anything: nothing to
+  // lose yet).
+  std::atomic<int> m_told;
   // Generation of the listening thread: +1 by every stop of a running
   // channel and by every start; the highest generation retired by a start
   // or by the end of a session.

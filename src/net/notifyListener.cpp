@@ -121,12 +121,14 @@ notifyListener::next notifyListener::pollRound() {
 
 notifyListener::next notifyListener::onTransportError(const TTransportException& e) {
   const int type = static_cast<int>(e.getType());
-  // The error's kind is the state the host hears; one of no known kind
-  // (0) must not read as the network coming up. A stopped listener's error
-  // is its stop's own cut and no news.
-  m_channel.reportState(m_param.generation, type == TTransportException::UNKNOWN
-                                                ? -1
-                                                : static_cast<signed char>(type));
+  // The error's kind is the state the host hears: the push connection
+  // failed, the session stands. One of no known kind (0: the server closed
+  // the connection or answered no call) is told as the connection's end,
+  // since 0 reads as the channel coming up. A stopped listener's error is
+  // its stop's own cut and no news.
+  const int told =
+      type == TTransportException::UNKNOWN ? TTransportException::END_OF_FILE : type;
+  m_channel.reportState(m_param.generation, static_cast<signed char>(told));
   m_conn->close();
   m_channel.log(enlog_warn, "notify other error %d %s, %s:%d", type, e.what(),
                 m_conn->socket()->getHost().c_str(), m_conn->socket()->getPort());

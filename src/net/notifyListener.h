@@ -8,18 +8,20 @@
 //   it (a full "notify" channel holds the thread while the channel runs);
 // - the transport's own read time-out (sslReadTimeout, 120 s) just polls
 //   again; every other transport error T (TLS failures included) is
-//   reported to the host as state T, then: T 0 (connection ended or
-//   released by a stop) ends the thread; no successful poll for longer than
+//   reported to the host as state T (T 0, of no known kind, as 3: the
+//   connection ended), then: T 0 (connection ended or released by a stop)
+//   ends the thread; no successful poll for longer than
 //   the session time-out posts net_notify_error 1101 and ends it; a second
 //   error without an opened connection in between ends it; otherwise the
 //   thread waits 10 s (in 100 ms steps) and polls again;
 // - any other failure (an exception answer, a malformed answer) closes the
 //   connection and waits 10 s; when the heartbeat is older than the receive
 //   time-out it first posts net_notify_error -1 and polls at once.
-// The exit path closes the connection, reports the network as down, clears
-// the channel's run flag while the generation is still its own, and resets
-// the request connection; a thread retired by a later start or by the end
-// of its session skips the report and the reset.
+// The exit path closes the connection, clears the channel's run flag while
+// the generation is still its own, and resets the request connection; it
+// tells the host nothing more (the session stands: the check timer starts
+// a listener again). A thread retired by a later start or by the end of
+// its session skips the reset.
 // Every record the thread posts carries the login session the channel was
 // started in, and is posted only while the thread's generation is the
 // channel's: nothing a stopped or retired thread receives (the end of a

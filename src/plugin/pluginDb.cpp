@@ -28,6 +28,7 @@ void sendTaskOp(zujCall& call) {
   msg.pData = call.request;
   msg.len = call.len;
   msg.session = call.session;
+  msg.call = call.waiting;
   IPluginSlot* slot = call.plugin->getPlugInSlot();
   if (slot->sendtoNet(imsdk::logic_cmd_sendMessage, &msg, msg.size(), false) != 0) {
     call.requestTaken = true;

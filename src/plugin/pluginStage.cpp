@@ -47,8 +47,16 @@ void pluginStage::logEnd(const char* file, const char* name) {
 
 void pluginStage::runHandler(const zujHandler& row, const char* file, unsigned short cmd,
                              void* data, unsigned int len, unsigned int session) {
-  int recordLen = len != 0 && data != nullptr ? static_cast<innerMsg*>(data)->len : 0;
-  zujCall call{plugin(), cmd, payloadRecord(data, len), recordLen, nullptr, false, session};
+  const bool payload = len != 0 && data != nullptr;
+  int recordLen = payload ? static_cast<innerMsg*>(data)->len : 0;
+  zujCall call{plugin(),
+               cmd,
+               payloadRecord(data, len),
+               recordLen,
+               nullptr,
+               false,
+               session,
+               payload ? static_cast<innerMsg*>(data)->call : 0};
   if (row.shape != zujShape_none) {
     logBegin(file, row.name);
     switch (row.shape) {

@@ -47,6 +47,9 @@ struct zujCall {
   bool requestTaken;
   // The engine session the command was sent in, whose files it runs in.
   unsigned int session;
+  // The synchronous call that waits for the command's answer (0: none): a
+  // command handed on to the engine carries it to the engine's answer.
+  unsigned long long waiting;
 };
 
 typedef void (*zujOperation)(zujCall& call);

@@ -1148,13 +1148,14 @@ TEST(SynchronousAnswers, APushOfTheCachesNeverAnswersAWaitingCaller) {
         : row.cmd == logic_cmd_getMyself ? static_cast<_sdkrespcmd_base*>(&self)
                                          : static_cast<_sdkrespcmd_base*>(&groups);
     mine->code = 12345;
-    ASSERT_TRUE(SyncHelper::instance()->regist(row.cmd, f.id, 0, mine));
+    const uint64_t call = SyncHelper::instance()->regist(row.cmd, f.id, mine);
+    ASSERT_NE(call, 0u);
     const size_t before = f.host.of(row.cmd).size();
     row.push();
     EXPECT_TRUE(f.host.waitFor(row.cmd, before + 1, kWaitMs));
-    EXPECT_TRUE(SyncHelper::instance()->awaited(row.cmd, f.id, 0));
+    EXPECT_TRUE(SyncHelper::instance()->awaited(call));
     EXPECT_EQ(mine->code, 12345);
-    SyncHelper::instance()->withdraw(row.cmd, f.id, 0);
+    SyncHelper::instance()->withdraw(call);
   }
   // A synchronous 6 asked now gets its own answer: the whole list.
   resp_buddyList whole;

@@ -157,6 +157,7 @@ class FakeLogic : public IlogicMgr {
   bool sendProgress(long long, int, int, const char*) override { return false; }
   IClient* getIClient() override { return m_client; }
   void reConnect() override {}
+  void loseSession() override {}
   std::string getPath(short) override { return std::string(); }
   enLoginMode getLoginMode() override { return enLogin_onLine; }
   bool isUpdate() override { return updating.load(); }

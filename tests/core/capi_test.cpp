@@ -810,7 +810,9 @@ TEST_F(HostPluginClient, RecordsOfRefusedPostsGoBackToThePlugin) {
   release();  // the holder outlives the client
 }
 
-TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {
+// A host may reuse a localID: a second caller with it waits for its own
+// answer beside the first, and each times out by itself.
+TEST(HostSync, ASecondWaiterOfOneLocalIdWaitsAndSilentCommandsTimeOut) {
   RootDir root;
   KeepCallback cb;
   int id = initClient(root.path().c_str(), &cb);
@@ -829,8 +831,8 @@ TEST(HostSync, ASecondWaiterIsRefusedAndSilentCommandsTimeOut) {
     waiter.join();
     FAIL() << "the first call did not wait";
   }
-  EXPECT_EQ(sendRequest(id, kTestPluginSilent, &req, sizeof(req), &second), err_sdk_param);
-  EXPECT_EQ(second.code, err_sdk_param);
+  EXPECT_GT(sendRequest(id, kTestPluginSilent, &req, sizeof(req), &second), 0);
+  EXPECT_EQ(second.code, err_net);
   waiter.join();
   EXPECT_EQ(first.code, err_net);
   EXPECT_EQ(SyncHelper::instance()->waiting(id), 0u);
@@ -909,7 +911,7 @@ TEST(HostSync, ACallerReleasedUnansweredOwnsItsAnswer) {
 }
 
 // A record with a result field of its own shows the interface's failures
-// there too: the refusal of a second waiter and the time-out.
+// there too: the time-out of either of two callers of one localID.
 TEST(HostSync, FailuresReadAsFailuresInTheRecordsOwnCode) {
   RootDir root;
   KeepCallback cb;
@@ -925,9 +927,9 @@ TEST(HostSync, FailuresReadAsFailuresInTheRecordsOwnCode) {
     returned = true;
   });
   while (SyncHelper::instance()->waiting(id) == 0 && !returned) std::this_thread::yield();
-  EXPECT_EQ(sendRequest(id, kTestPluginSilent, &req, sizeof(req), &second), err_sdk_param);
-  EXPECT_EQ(second.code, err_sdk_param);
-  EXPECT_EQ(static_cast<_sdkrespcmd_base&>(second).code, err_sdk_param);
+  EXPECT_GT(sendRequest(id, kTestPluginSilent, &req, sizeof(req), &second), 0);
+  EXPECT_EQ(second.code, err_net);
+  EXPECT_EQ(static_cast<_sdkrespcmd_base&>(second).code, err_net);
   waiter.join();
   EXPECT_EQ(first.code, err_net);
   EXPECT_EQ(static_cast<_sdkrespcmd_base&>(first).code, err_net);

@@ -75,12 +75,13 @@ class ClockedLogSink : public pcLogSink {
   tm now() override { return m_now; }
 };
 
-// The answer of a request, as the code answering it posts it.
-innerMsg answerOf(_sdkrespcmd_base& resp) {
+// The answer of the synchronous call call, as the code answering it posts
+// it.
+innerMsg answerOf(_sdkrespcmd_base& resp, uint64_t call) {
   innerMsg msg;
   msg.pData = static_cast<_sdkcmd_base*>(&resp);
   msg.len = resp.getSize();
-  msg.answers = true;
+  msg.call = call;
   return msg;
 }
 
@@ -276,39 +277,53 @@ TEST(LogWriter, DropsAndCountsWhatItsBoundCannotHold) {
   }
 }
 
-TEST(SyncWaits, OneWaiterPerClientCommandAndLocalId) {
+// Every synchronous call has an identity of its own, also two of one
+// client and command: nothing but the client id limits them.
+TEST(SyncWaits, EveryCallHasAnIdentityOfItsOwn) {
   IM_RUN_ALONE_IN_A_PROCESS();
   SyncHelper* sync = SyncHelper::instance();
   sync->init(3);
-  resp_commonResult a, b;
-  EXPECT_FALSE(sync->regist(87, 4, 1, &a));  // beyond the clients made room for
-  EXPECT_TRUE(sync->regist(87, 3, 1, &a));
-  EXPECT_FALSE(sync->regist(87, 3, 1, &b));
-  EXPECT_TRUE(sync->regist(87, 3, 2, &b));
-  EXPECT_TRUE(sync->regist(87, 2, 1, &b));
-  EXPECT_EQ(sync->getData(87, 3, 1), &a);
+  resp_commonResult a, b, c;
+  EXPECT_EQ(sync->regist(87, 4, &a), 0u);  // beyond the clients made room for
+  const uint64_t first = sync->regist(87, 3, &a);
+  const uint64_t second = sync->regist(87, 3, &b);
+  const uint64_t third = sync->regist(87, 2, &c);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  ASSERT_NE(third, 0u);
+  EXPECT_NE(first, second);
+  EXPECT_NE(second, third);
+  EXPECT_EQ(sync->getData(first), &a);
+  EXPECT_EQ(sync->getData(second), &b);
   EXPECT_EQ(sync->waiting(3), 2u);
-  sync->withdraw(87, 3, 1);
-  sync->withdraw(87, 3, 2);
-  sync->withdraw(87, 2, 1);
+  sync->withdraw(first);
+  sync->withdraw(second);
+  sync->withdraw(third);
   EXPECT_EQ(sync->waiting(3), 0u);
-  EXPECT_EQ(sync->getData(87, 3, 1), nullptr);
+  EXPECT_EQ(sync->getData(first), nullptr);
 }
 
+// Only a record that carries the call's identity is taken: not one of
+// another call, nor one that carries none (a push, the engine's own
+// records), whatever its localID; nor one of another number or client.
 TEST(SyncWaits, DeliveryWakesTheMatchingWaiterOnly) {
   SyncHelper* sync = SyncHelper::instance();
-  sync->init(1);
+  sync->init(2);
   resp_pwRuleResult mine;
-  ASSERT_TRUE(sync->regist(87, 1, 5, &mine));
+  const uint64_t call = sync->regist(87, 1, &mine);
+  ASSERT_NE(call, 0u);
   resp_pwRuleResult other;
-  other.localID = 6;
-  EXPECT_FALSE(sync->deliver(87, 1, answerOf(other)));
-  std::thread waiter([&] { EXPECT_TRUE(sync->wait(87, 1, 5)); });
+  other.localID = 5;
+  EXPECT_EQ(sync->deliver(87, 1, answerOf(other, call + 1)), SyncHelper::kNotTaken);
+  EXPECT_EQ(sync->deliver(87, 1, answerOf(other, 0)), SyncHelper::kNotTaken);
+  EXPECT_EQ(sync->deliver(88, 1, answerOf(other, call)), SyncHelper::kNotTaken);
+  EXPECT_EQ(sync->deliver(87, 2, answerOf(other, call)), SyncHelper::kNotTaken);
+  std::thread waiter([&] { EXPECT_TRUE(sync->wait(call)); });
   resp_pwRuleResult answer;
   answer.localID = 5;
   static_cast<_sdkrespcmd_base&>(answer).code = err_sdk_noAchieve;
   answer.what = "rule";
-  while (!sync->deliver(87, 1, answerOf(answer))) std::this_thread::yield();
+  while (!sync->deliver(87, 1, answerOf(answer, call))) std::this_thread::yield();
   waiter.join();
   EXPECT_EQ(static_cast<_sdkrespcmd_base&>(mine).code, err_sdk_noAchieve);
   EXPECT_EQ(mine.what, "rule");
@@ -317,38 +332,38 @@ TEST(SyncWaits, DeliveryWakesTheMatchingWaiterOnly) {
 
 // A caller released by its time-out owns its answer: the late answer is
 // taken and dropped (not copied, not left to the host's callback), and
-// until it comes the key takes no other caller.
+// until it comes the call stays owed.
 TEST(SyncWaits, WaitsEndAfterTheTimeOutAndLateAnswersAreDropped) {
   SyncHelper* sync = SyncHelper::instance();
   sync->init(1);
   sync->setTimeoutMs(50);
   resp_commonResult mine;
-  ASSERT_TRUE(sync->regist(3, 1, 0, &mine));
-  EXPECT_FALSE(sync->wait(3, 1, 0));
+  const uint64_t call = sync->regist(3, 1, &mine);
+  ASSERT_NE(call, 0u);
+  EXPECT_FALSE(sync->wait(call));
   EXPECT_EQ(sync->waiting(1), 0u);
   EXPECT_EQ(sync->owed(1), 1u);
-  resp_commonResult other;
-  EXPECT_FALSE(sync->regist(3, 1, 0, &other));
   resp_commonResult late;
   late.code = 7;
-  EXPECT_EQ(sync->deliver(3, 1, answerOf(late)), SyncHelper::kDropped);
+  EXPECT_EQ(sync->deliver(3, 1, answerOf(late, call)), SyncHelper::kDropped);
   EXPECT_EQ(mine.code, 0);
   EXPECT_EQ(sync->owed(1), 0u);
-  // Its answer came: the next one of the key goes to the host.
-  EXPECT_EQ(sync->deliver(3, 1, answerOf(late)), SyncHelper::kNotTaken);
+  // Its answer came: another record of the call goes to the host.
+  EXPECT_EQ(sync->deliver(3, 1, answerOf(late, call)), SyncHelper::kNotTaken);
   sync->setTimeoutMs(SyncHelper::kDefaultTimeoutMs);
 }
 
 // The time-out is measured on the engine's clock: moving it ends a wait
-// at once, and a stop's forget lets a released caller's key go.
+// at once, and a stop's forget lets a released caller's call go.
 TEST(SyncWaits, TheTimeOutFollowsTheEnginesClock) {
   SyncHelper* sync = SyncHelper::instance();
   sync->init(1);
   resp_commonResult mine;
-  ASSERT_TRUE(sync->regist(87, 1, 44, &mine));
+  const uint64_t call = sync->regist(87, 1, &mine);
+  ASSERT_NE(call, 0u);
   std::atomic<bool> returned{false};
   std::thread waiter([&] {
-    EXPECT_FALSE(sync->wait(87, 1, 44));
+    EXPECT_FALSE(sync->wait(call));
     returned = true;
   });
   clockOffset::advance(SyncHelper::kDefaultTimeoutMs - 60000);
@@ -362,8 +377,7 @@ TEST(SyncWaits, TheTimeOutFollowsTheEnginesClock) {
   EXPECT_EQ(sync->owed(1), 1u);
   sync->forget(1);
   EXPECT_EQ(sync->owed(1), 0u);
-  EXPECT_TRUE(sync->regist(87, 1, 44, &mine));
-  sync->withdraw(87, 1, 44);
+  EXPECT_FALSE(sync->awaited(call));
 }
 
 class ResponseSink : public ::testing::Test {
@@ -378,15 +392,15 @@ class ResponseSink : public ::testing::Test {
   }
   void TearDown() override { getClientMgr()->freeClient(m_client->getClientID()); }
 
-  // A pooled response record of cmd in an innerMsg.
-  innerMsg pooled(unsigned short cmd, long long localID) {
+  // A pooled response record of cmd in an innerMsg, the answer of call.
+  innerMsg pooled(unsigned short cmd, long long localID, uint64_t call) {
     innerMsg msg;
     auto* r = static_cast<_sdkrespcmd_base*>(m_client->getCmdData(cmd, false));
     r->localID = localID;
     r->code = 11;
     msg.pData = r;
     msg.len = r->getSize();
-    msg.answers = true;
+    msg.call = call;
     return msg;
   }
 
@@ -409,16 +423,17 @@ TEST_F(ResponseSink, MessageWithoutPayloadReachesTheCallback) {
 TEST_F(ResponseSink, SynchronousWaiterTakesTheResponseInsteadOfTheCallback) {
   int id = m_client->getClientID();
   resp_pwRuleResult host;
-  ASSERT_TRUE(SyncHelper::instance()->regist(logic_cmd_getPwRule, id, 9, &host));
-  innerMsg msg = pooled(logic_cmd_getPwRule, 9);
+  const uint64_t call = SyncHelper::instance()->regist(logic_cmd_getPwRule, id, &host);
+  ASSERT_NE(call, 0u);
+  innerMsg msg = pooled(logic_cmd_getPwRule, 9, call);
   m_sink.onReponse(m_client, logic_cmd_getPwRule, &msg, nullptr, nullptr);
-  EXPECT_TRUE(SyncHelper::instance()->wait(logic_cmd_getPwRule, id, 9));
+  EXPECT_TRUE(SyncHelper::instance()->wait(call));
   // The record declares a field of its own named code; the result code is
   // the base's.
   EXPECT_EQ(static_cast<_sdkrespcmd_base&>(host).code, 11);
   EXPECT_TRUE(m_callback.got().empty());
-  // Another localID is not the waiter's: it goes to the host.
-  innerMsg other = pooled(logic_cmd_getPwRule, 10);
+  // A second record of the call, once it was answered, goes to the host.
+  innerMsg other = pooled(logic_cmd_getPwRule, 10, call);
   m_sink.onReponse(m_client, logic_cmd_getPwRule, &other, nullptr, nullptr);
   ASSERT_EQ(m_callback.got().size(), 1u);
   EXPECT_EQ(m_callback.got()[0].localID, 10);
@@ -433,19 +448,19 @@ TEST_F(ResponseSink, SynchronousWaiterTakesTheResponseInsteadOfTheCallback) {
 TEST_F(ResponseSink, APushNeverAnswersAWaitingCaller) {
   int id = m_client->getClientID();
   resp_buddyList mine;
-  ASSERT_TRUE(SyncHelper::instance()->regist(logic_cmd_buddylist, id, 0, &mine));
-  innerMsg push = pooled(logic_cmd_buddylist, 0);
-  push.answers = false;
+  const uint64_t call = SyncHelper::instance()->regist(logic_cmd_buddylist, id, &mine);
+  ASSERT_NE(call, 0u);
+  innerMsg push = pooled(logic_cmd_buddylist, 0, 0);
   static_cast<resp_buddyList*>(static_cast<_sdkcmd_base*>(push.pData))->flag = 6;
   m_sink.onReponse(m_client, logic_cmd_buddylist, &push, nullptr, nullptr);
   ASSERT_EQ(m_callback.got().size(), 1u);
   EXPECT_EQ(m_callback.got()[0].cmd, logic_cmd_buddylist);
   EXPECT_EQ(SyncHelper::instance()->waiting(id), 1u);
   EXPECT_EQ(mine.flag, 0);
-  innerMsg answer = pooled(logic_cmd_buddylist, 0);
+  innerMsg answer = pooled(logic_cmd_buddylist, 0, call);
   static_cast<resp_buddyList*>(static_cast<_sdkcmd_base*>(answer.pData))->flag = 5;
   m_sink.onReponse(m_client, logic_cmd_buddylist, &answer, nullptr, nullptr);
-  EXPECT_TRUE(SyncHelper::instance()->wait(logic_cmd_buddylist, id, 0));
+  EXPECT_TRUE(SyncHelper::instance()->wait(call));
   EXPECT_EQ(mine.flag, 5);
   EXPECT_EQ(m_callback.got().size(), 1u);
   m_sink.releaseReponse(m_client, logic_cmd_buddylist, &push);
@@ -453,7 +468,7 @@ TEST_F(ResponseSink, APushNeverAnswersAWaitingCaller) {
 }
 
 TEST_F(ResponseSink, ReleasedRecordsGoBackToTheirPool) {
-  innerMsg msg = pooled(logic_cmd_login, 1);
+  innerMsg msg = pooled(logic_cmd_login, 1, 0);
   pcReponseSink silent;  // no callback: nothing delivered, record still returned
   silent.onReponse(m_client, logic_cmd_login, &msg, nullptr, nullptr);
   silent.releaseReponse(m_client, logic_cmd_login, &msg);
@@ -463,7 +478,7 @@ TEST_F(ResponseSink, ReleasedRecordsGoBackToTheirPool) {
 
 TEST_F(ResponseSink, RecentContactPagesOfEveryFlagGoBackToThePool) {
   for (int8 flag : {1, 2, 4, 5, 8}) {
-    innerMsg msg = pooled(logic_cmd_reContactList, 0);
+    innerMsg msg = pooled(logic_cmd_reContactList, 0, 0);
     static_cast<resp_reContactList*>(static_cast<_sdkcmd_base*>(msg.pData))->flag = flag;
     m_sink.releaseReponse(m_client, logic_cmd_reContactList, &msg);
     void* next = m_client->getCmdData(logic_cmd_reContactList, false);
@@ -477,17 +492,21 @@ TEST(SyncWaits, ContinuesWakesWithoutACopy) {
   sync->init(2);
   resp_commonResult mine;
   mine.code = 3;
-  ASSERT_TRUE(sync->regist(14, 2, 0, &mine));
-  EXPECT_TRUE(sync->continues(14, 2, 0));
-  EXPECT_FALSE(sync->continues(14, 2, 0));
-  EXPECT_TRUE(sync->wait(14, 2, 0));
+  const uint64_t call = sync->regist(14, 2, &mine);
+  ASSERT_NE(call, 0u);
+  EXPECT_TRUE(sync->continues(call));
+  EXPECT_FALSE(sync->continues(call));
+  EXPECT_TRUE(sync->wait(call));
   EXPECT_EQ(mine.code, 3);
   EXPECT_EQ(sync->waiting(2), 0u);
 }
 
-// A registration woken and then withdrawn unwaited (a cancel, or an answer
-// of its key, met a command that was not posted) leaves nothing behind: the
-// next caller of the same key waits for its own answer and takes it.
+// A registration woken and then withdrawn unwaited (a cancel, or its
+// answer, met a command that was not posted) leaves nothing behind: the
+// next caller waits for its own answer and takes it.
+// The call a wake case wakes.
+static uint64_t g_woken = 0;
+
 TEST(SyncWaits, AWakeOfAWithdrawnWaiterDoesNotReachTheNextCaller) {
   SyncHelper* sync = SyncHelper::instance();
   sync->init(8);
@@ -496,17 +515,19 @@ TEST(SyncWaits, AWakeOfAWithdrawnWaiterDoesNotReachTheNextCaller) {
     std::function<void(SyncHelper*)> wake;
   } const cases[] = {
       {"cancel", [](SyncHelper* s) { s->cancel(8); }},
-      {"continues", [](SyncHelper* s) { EXPECT_TRUE(s->continues(87, 8, 31)); }},
+      {"continues", [](SyncHelper* s) { EXPECT_TRUE(s->continues(g_woken)); }},
   };
   for (const wakeCase& c : cases) {
     SCOPED_TRACE(c.name);
     resp_commonResult first;
-    ASSERT_TRUE(sync->regist(87, 8, 31, &first));
+    g_woken = sync->regist(87, 8, &first);
+    ASSERT_NE(g_woken, 0u);
     c.wake(sync);
-    sync->withdraw(87, 8, 31);
+    sync->withdraw(g_woken);
     EXPECT_EQ(sync->waiting(8), 0u);
     resp_commonResult second;
-    ASSERT_TRUE(sync->regist(87, 8, 31, &second));
+    const uint64_t call = sync->regist(87, 8, &second);
+    ASSERT_NE(call, 0u);
     // The answer comes a little later, from another thread: a wake left
     // over from the first registration would end this wait before it.
     std::atomic<bool> returned{false};
@@ -517,11 +538,11 @@ TEST(SyncWaits, AWakeOfAWithdrawnWaiterDoesNotReachTheNextCaller) {
       answer.localID = 31;
       answer.code = 77;
       bool taken = false;
-      while (!returned && !(taken = sync->deliver(87, 8, answerOf(answer))))
+      while (!returned && !(taken = sync->deliver(87, 8, answerOf(answer, call))))
         std::this_thread::yield();
       delivered = taken;
     });
-    const bool answered = sync->wait(87, 8, 31);
+    const bool answered = sync->wait(call);
     returned = true;
     answering.join();
     EXPECT_TRUE(delivered);
@@ -538,32 +559,32 @@ class TimeoutScope {
   ~TimeoutScope() { SyncHelper::instance()->setTimeoutMs(SyncHelper::kDefaultTimeoutMs); }
 };
 
-// A key is awaited while the next answer of it is a caller's: from its
-// registration until that answer came, through a time-out that released
-// its caller; an answer copied already leaves the next one to the host.
-TEST(SyncWaits, AKeyIsAwaitedUntilItsCallersAnswerCame) {
+// A call is awaited while its answer is a caller's: from its registration
+// until that answer came, through a time-out that released its caller; an
+// answer copied already leaves any other record to the host.
+TEST(SyncWaits, ACallIsAwaitedUntilItsCallersAnswerCame) {
   SyncHelper* sync = SyncHelper::instance();
   sync->init(2);
   TimeoutScope scope(20);
-  EXPECT_FALSE(sync->awaited(30, 2, 77));
   resp_reContactList released;
-  ASSERT_TRUE(sync->regist(30, 2, 77, &released));
-  EXPECT_TRUE(sync->awaited(30, 2, 77));
-  EXPECT_FALSE(sync->awaited(30, 2, 78));
-  EXPECT_FALSE(sync->awaited(30, 1, 77));
-  EXPECT_FALSE(sync->wait(30, 2, 77));  // 20 ms
-  EXPECT_TRUE(sync->awaited(30, 2, 77));
+  const uint64_t call = sync->regist(30, 2, &released);
+  ASSERT_NE(call, 0u);
+  EXPECT_TRUE(sync->awaited(call));
+  EXPECT_FALSE(sync->awaited(call + 1));
+  EXPECT_FALSE(sync->wait(call));  // 20 ms
+  EXPECT_TRUE(sync->awaited(call));
   resp_reContactList late;
   late.localID = 77;
-  EXPECT_EQ(sync->deliver(30, 2, answerOf(late)), SyncHelper::kDropped);
-  EXPECT_FALSE(sync->awaited(30, 2, 77));
+  EXPECT_EQ(sync->deliver(30, 2, answerOf(late, call)), SyncHelper::kDropped);
+  EXPECT_FALSE(sync->awaited(call));
 
   resp_reContactList answered;
-  ASSERT_TRUE(sync->regist(30, 2, 77, &answered));
-  EXPECT_EQ(sync->deliver(30, 2, answerOf(late)), SyncHelper::kCopied);
-  EXPECT_FALSE(sync->awaited(30, 2, 77));
-  EXPECT_TRUE(sync->wait(30, 2, 77));
-  EXPECT_FALSE(sync->awaited(30, 2, 77));
+  const uint64_t next = sync->regist(30, 2, &answered);
+  ASSERT_NE(next, 0u);
+  EXPECT_EQ(sync->deliver(30, 2, answerOf(late, next)), SyncHelper::kCopied);
+  EXPECT_FALSE(sync->awaited(next));
+  EXPECT_TRUE(sync->wait(next));
+  EXPECT_FALSE(sync->awaited(next));
 }
 
 TEST(SyncWaits, OnlyFileTransfersWaitForTheirAnswerWithoutTimeOut) {
@@ -582,18 +603,20 @@ TEST(SyncWaits, FileTransfersAreNotCutByTheTimeOut) {
   TimeoutScope scope(20);
   const long long transfers[] = {37, 38, 60, 74, 75, 118};
   resp_commonResult records[6];
+  uint64_t calls[6];
   std::atomic<int> returned{0};
   std::vector<std::thread> waiters;
   for (int i = 0; i < 6; i++) {
-    ASSERT_TRUE(sync->regist(transfers[i], 4, 100 + i, &records[i]));
+    calls[i] = sync->regist(transfers[i], 4, &records[i]);
+    ASSERT_NE(calls[i], 0u);
     waiters.emplace_back([&, i] {
-      EXPECT_TRUE(sync->wait(transfers[i], 4, 100 + i));
+      EXPECT_TRUE(sync->wait(calls[i]));
       returned++;
     });
   }
   resp_commonResult other;
-  ASSERT_TRUE(sync->regist(19, 4, 1, &other));
-  EXPECT_FALSE(sync->wait(19, 4, 1));  // 20 ms
+  const uint64_t otherCall = sync->regist(19, 4, &other);
+  EXPECT_FALSE(sync->wait(otherCall));  // 20 ms
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(returned.load(), 0);
   EXPECT_EQ(sync->waiting(4), others + 6);
@@ -601,7 +624,7 @@ TEST(SyncWaits, FileTransfersAreNotCutByTheTimeOut) {
     resp_commonResult answer;
     answer.localID = 100 + i;
     answer.code = 200 + i;
-    EXPECT_TRUE(sync->deliver(transfers[i], 4, answerOf(answer)));
+    EXPECT_TRUE(sync->deliver(transfers[i], 4, answerOf(answer, calls[i])));
   }
   for (auto& w : waiters) w.join();
   for (int i = 0; i < 6; i++) EXPECT_EQ(records[i].code, 200 + i);
@@ -614,14 +637,17 @@ TEST(SyncWaits, CancelReleasesTheWaitersOfOneClient) {
   SyncHelper* sync = SyncHelper::instance();
   sync->init(6);
   resp_commonResult sending, asking, elsewhere;
-  ASSERT_TRUE(sync->regist(logic_cmd_sendFiles, 5, 1, &sending));
-  ASSERT_TRUE(sync->regist(logic_cmd_logout, 5, 2, &asking));
-  ASSERT_TRUE(sync->regist(logic_cmd_sendFiles, 6, 1, &elsewhere));
-  std::thread a([&] { EXPECT_FALSE(sync->wait(logic_cmd_sendFiles, 5, 1)); });
-  std::thread b([&] { EXPECT_FALSE(sync->wait(logic_cmd_logout, 5, 2)); });
+  const uint64_t send = sync->regist(logic_cmd_sendFiles, 5, &sending);
+  const uint64_t ask = sync->regist(logic_cmd_logout, 5, &asking);
+  const uint64_t away = sync->regist(logic_cmd_sendFiles, 6, &elsewhere);
+  ASSERT_NE(send, 0u);
+  ASSERT_NE(ask, 0u);
+  ASSERT_NE(away, 0u);
+  std::thread a([&] { EXPECT_FALSE(sync->wait(send)); });
+  std::thread b([&] { EXPECT_FALSE(sync->wait(ask)); });
   std::atomic<bool> otherDone{false};
   std::thread c([&] {
-    EXPECT_TRUE(sync->wait(logic_cmd_sendFiles, 6, 1));
+    EXPECT_TRUE(sync->wait(away));
     otherDone = true;
   });
   sync->cancel(5);
@@ -631,15 +657,15 @@ TEST(SyncWaits, CancelReleasesTheWaitersOfOneClient) {
   late.localID = 1;
   late.code = 9;
   // The released caller's answer is its own: dropped, not copied.
-  EXPECT_EQ(sync->deliver(logic_cmd_sendFiles, 5, answerOf(late)), SyncHelper::kDropped);
+  EXPECT_EQ(sync->deliver(logic_cmd_sendFiles, 5, answerOf(late, send)), SyncHelper::kDropped);
   EXPECT_EQ(sending.code, 0);
   EXPECT_EQ(sync->owed(5), 1u);  // the logout's, still to come
   sync->forget(5);
   EXPECT_EQ(sync->owed(5), 0u);
-  EXPECT_EQ(sync->getData(logic_cmd_sendFiles, 5, 1), nullptr);
-  EXPECT_EQ(sync->getData(logic_cmd_logout, 5, 2), nullptr);
+  EXPECT_EQ(sync->getData(send), nullptr);
+  EXPECT_EQ(sync->getData(ask), nullptr);
   EXPECT_FALSE(otherDone.load());
-  EXPECT_TRUE(sync->deliver(logic_cmd_sendFiles, 6, answerOf(late)));
+  EXPECT_TRUE(sync->deliver(logic_cmd_sendFiles, 6, answerOf(late, away)));
   c.join();
   EXPECT_EQ(elsewhere.code, 9);
 }
@@ -653,23 +679,24 @@ TEST(SyncWaits, ManyWaitersEachTakeTheirOwnAnswer) {
   const int kWaiters = 40;
   const int64 kBase = 7000000;
   std::vector<resp_commonResult> records(kWaiters);
+  std::vector<uint64_t> calls(kWaiters);
   std::vector<std::thread> waiters;
   for (int i = 0; i < kWaiters; i++) {
-    ASSERT_TRUE(sync->regist(logic_cmd_getPwRule, 7, kBase + i, &records[i]));
-    waiters.emplace_back(
-        [&, i] { EXPECT_TRUE(sync->wait(logic_cmd_getPwRule, 7, kBase + i)); });
+    calls[i] = sync->regist(logic_cmd_getPwRule, 7, &records[i]);
+    ASSERT_NE(calls[i], 0u);
+    waiters.emplace_back([&, i] { EXPECT_TRUE(sync->wait(calls[i])); });
   }
   for (int i = kWaiters - 1; i >= 0; i -= 2) {
     resp_commonResult answer;
     answer.localID = kBase + i;
     answer.code = 1000 + i;
-    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, answerOf(answer)));
+    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, answerOf(answer, calls[i])));
   }
   for (int i = 0; i < kWaiters; i += 2) {
     resp_commonResult answer;
     answer.localID = kBase + i;
     answer.code = 1000 + i;
-    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, answerOf(answer)));
+    EXPECT_TRUE(sync->deliver(logic_cmd_getPwRule, 7, answerOf(answer, calls[i])));
   }
   for (auto& w : waiters) w.join();
   for (int i = 0; i < kWaiters; i++) EXPECT_EQ(records[i].code, 1000 + i) << i;

@@ -46,6 +46,7 @@ class FakeLogic : public IlogicMgr {
   void onTimer(short) override {}
   IClient* getIClient() override { return nullptr; }
   void reConnect() override {}
+  void loseSession() override {}
   std::string getPath(short) override { return std::string(); }
   enLoginMode getLoginMode() override { return enLogin_onLine; }
   bool isUpdate() override { return false; }

@@ -432,7 +432,8 @@ TEST_F(netMgrTest, FailedProbeIsReportedOnceAndSpacesTheNextProbe) {
   imsdk::clockOffset::advance(imsdk::netMgr::kProbeSpacingMs + 1);
   EXPECT_FALSE(clientKey());
   EXPECT_EQ(client.loggedCount("--------connect "), 1u);
-  EXPECT_EQ(client.dispatch.notices(), (std::vector<int>{0, -1}));
+  // The server is unreachable, the session stands: "not open", never -1.
+  EXPECT_EQ(client.dispatch.notices(), (std::vector<int>{0, 1}));
 
   imsdk::clockOffset::advance(5000);
   EXPECT_FALSE(clientKey());
@@ -441,8 +442,7 @@ TEST_F(netMgrTest, FailedProbeIsReportedOnceAndSpacesTheNextProbe) {
   imsdk::clockOffset::advance(imsdk::netMgr::kProbeSpacingMs + 1 - 5000);
   EXPECT_FALSE(clientKey());
   EXPECT_EQ(client.loggedCount("--------connect "), 2u);
-  EXPECT_EQ(client.dispatch.notices(),
-            (std::vector<int>{0, -1}));  // still down: no new notice
+  EXPECT_EQ(client.dispatch.notices(), (std::vector<int>{0, 1}));  // still down: no new notice
 }
 
 TEST_F(netMgrTest, NetworkNoticesArePostedOnChangesOnly) {
@@ -452,10 +452,11 @@ TEST_F(netMgrTest, NetworkNoticesArePostedOnChangesOnly) {
     std::vector<int> posted;
   };
   const noticeCase cases[] = {
-      {"down before any up", {-1, -1}, {}},
+      {"lost before any up", {-1, -1}, {}},
       {"up once", {0, 0, 0}, {0}},
-      {"up, down, up", {0, -1, -1, 0}, {0, -1, 0}},
-      {"a transport failure type counts as down", {0, 3, -1, 0, 1}, {0, 3, 0, 1}},
+      {"up, lost once, up", {0, -1, -1, 0}, {0, -1, 0}},
+      {"a failure, then a loss, each told once", {0, 3, -1, 0, 1}, {0, 3, -1, 0, 1}},
+      {"a failure only right after up", {3, 0, 3, 1, 0, -1, 2}, {0, 3, 0, -1}},
   };
   for (const noticeCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -119,6 +119,7 @@ class fakeLogic : public imsdk::IlogicMgr {
   bool sendProgress(long long, int, int, const char*) override { return false; }
   imsdk::IClient* getIClient() override { return nullptr; }
   void reConnect() override {}
+  void loseSession() override {}
   std::string getPath(short) override { return ""; }
   imsdk::enLoginMode getLoginMode() override { return mode; }
   bool isUpdate() override { return false; }

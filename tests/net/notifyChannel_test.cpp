@@ -125,7 +125,8 @@ TEST_F(notifyChannelTest, PushedNotificationsArriveInOrderAndEachPollCarriesTheL
   }
   EXPECT_EQ(relay->connections(),
             static_cast<int>(all.size()));  // one new connection per poll
-  EXPECT_EQ(client.events(), (std::vector<int>{0, -1}));
+  // The stop is no loss of the session: its owner tells the session's end.
+  EXPECT_EQ(client.events(), (std::vector<int>{0}));
   EXPECT_EQ(host.probes.load(), 1);
   for (const std::string& line : client.logLines()) {
     EXPECT_EQ(line.find(session.ticket), std::string::npos) << line;
@@ -243,7 +244,7 @@ const std::vector<faultCase>& faultCases() {
        },
        {},
        {},
-       {0, -1},
+       {0, 3},
        false,
        1,
        1,
@@ -256,7 +257,7 @@ const std::vector<faultCase>& faultCases() {
        },
        {},
        {},
-       {0, -1},
+       {0, 3},
        false,
        1,
        1,
@@ -383,7 +384,7 @@ const std::vector<faultCase>& faultCases() {
        },
        {},
        {},
-       {0, -1},
+       {0},
        false,
        1,
        1,
@@ -505,14 +506,21 @@ TEST_F(notifyChannelTest, WithoutAPushPortNothingStarts) {
   EXPECT_TRUE(bare.logged("notify no push port"));
 }
 
+// 0: the channel up; -1: the session lost or ended, told once; another
+// state: the push connection failed while the session stands, told only
+// right after 0.
 TEST_F(notifyChannelTest, OnlyChangesOfTheNetworkReachTheHost) {
-  channel->sendNetNotifer(-1);  // down before any up: nothing
+  channel->sendNetNotifer(-1);  // lost before any up: nothing
+  channel->sendNetNotifer(3);   // a failure before any up: nothing
   channel->sendNetNotifer(0);
   channel->sendNetNotifer(0);  // still up: nothing
   channel->sendNetNotifer(3);
-  channel->sendNetNotifer(-1);  // still down: nothing
+  channel->sendNetNotifer(1);   // a second failure: nothing
+  channel->sendNetNotifer(-1);  // the session lost after the failure
+  channel->sendNetNotifer(-1);  // still lost: nothing
+  channel->sendNetNotifer(2);   // a failure while lost: nothing
   channel->sendNetNotifer(0);
-  EXPECT_EQ(client.events(), (std::vector<int>{0, 3, 0}));
+  EXPECT_EQ(client.events(), (std::vector<int>{0, 3, -1, 0}));
 }
 
 TEST_F(notifyChannelTest, StopAndWaitReturnsOnlyAfterTheThreadLeft) {
@@ -522,7 +530,7 @@ TEST_F(notifyChannelTest, StopAndWaitReturnsOnlyAfterTheThreadLeft) {
   channel->stopAndWait();
   EXPECT_TRUE(client.logged("notify quit!!!!"));
   EXPECT_FALSE(channel->isRun());
-  EXPECT_EQ(client.events(), (std::vector<int>{0, -1}));
+  EXPECT_EQ(client.events(), (std::vector<int>{0}));  // no loss of the session
 }
 
 }  // namespace

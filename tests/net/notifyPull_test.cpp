@@ -98,8 +98,7 @@ TEST_F(notifyPullTest, ALostSessionAsksForALoginAndThePullingFlagIsCleared) {
   server->script().code("getNotifyMsgSize", -1);
   channel->pullNotifyMsg();
   EXPECT_TRUE(client.logged("pull_msg_notify_size = -1"));
-  EXPECT_EQ(client.netStat.load(), enetState_ReLogin);
-  EXPECT_EQ(client.logic.reconnects.load(), 1);
+  EXPECT_EQ(client.logic.losses.load(), 1);
   EXPECT_EQ(host.getlastNetSuccCode(), 1101);
   // The listening thread polls on: it waits only while a pull runs.
   const size_t before = polls().size();
@@ -113,7 +112,7 @@ TEST_F(notifyPullTest, ALostSessionWhileLoggingInChangesNothing) {
   server->script().code("getNotifyMsgSize", -1);
   channel->pullNotifyMsg();
   EXPECT_EQ(client.netStat.load(), enetState_loging);
-  EXPECT_EQ(client.logic.reconnects.load(), 0);
+  EXPECT_EQ(client.logic.losses.load(), 0);
   EXPECT_FALSE(channel->isRun());
   EXPECT_TRUE(client.posts().empty());
 }

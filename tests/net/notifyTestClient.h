@@ -47,12 +47,13 @@ class notifyLogic : public IlogicMgr {
   bool sendProgress(long long, int, int, const char*) override { return true; }
   IClient* getIClient() override { return nullptr; }
   void* getCmdData(unsigned short, bool) override { return nullptr; }
-  void reConnect() override { reconnects.fetch_add(1); }
+  void reConnect() override {}
+  void loseSession() override { losses.fetch_add(1); }
   std::string getPath(short) override { return std::string(); }
   enLoginMode getLoginMode() override { return enLogin_onLine; }
   bool isUpdate() override { return false; }
 
-  std::atomic<int> reconnects{0};
+  std::atomic<int> losses{0};  // sessions the channel found lost
 };
 
 // One record that reached the "notify" channel.
