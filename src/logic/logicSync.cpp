@@ -67,7 +67,8 @@ sysConfigRows::found logicMgr::readOwedMembers(std::vector<int64>& owed) {
   const int64 user = ticketUser();
   std::string ids;
   const sysConfigRows::found got =
-      user == 0 ? sysConfigRows::notStored : sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids);
+      user == 0 ? sysConfigRows::notStored
+                : sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids);
   if (got != sysConfigRows::stored) return got;
   std::istringstream in(ids);
   std::string id;
@@ -86,7 +87,8 @@ void logicMgr::fetchOwedMembers() {
         "member pages owed by the last session: the settings file could not be read, "
         "asked again before the synced notice");
   else
-    log(enlog_trace, "group", "member pages owed by the last session: %zu groups", owed.size());
+    log(enlog_trace, "group", "member pages owed by the last session: %zu groups",
+        owed.size());
   m_cacheMgr.openMemberDebt(owed, !unread);
   CLockHelper guard(&m_owedLock, true);
   m_owedAtLogin = std::move(owed);

@@ -54,8 +54,8 @@ TEST(memberDebt, ARowTheSessionCouldNotReadIsNeverOverwrittenUntilItIsRead) {
   struct step {
     const char* name;
     bool readLater;
-    groups named;       // what the row named, once read
-    groups lastWrite;   // what the row is last told (empty: never written)
+    groups named;      // what the row named, once read
+    groups lastWrite;  // what the row is last told (empty: never written)
   };
   const step cases[] = {
       {"never read: the row stays as the last session left it", false, {}, {}},
