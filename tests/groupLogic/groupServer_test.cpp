@@ -39,6 +39,9 @@ TEST(groupServer, GroupListAndMemberPagesInStep) {
     far = d.addGroup(bob, "far", {f.user}, true);
   });
   ASSERT_EQ(f.login(1).code, 0);
+  // The login's own synchronisation first: its stamps reach the file before
+  // its groups reach the cache, and a refresh in between fetches nothing.
+  ASSERT_TRUE(f.waitSynced());
   groupLogic group(f.client->getLogicMgr());
   cacheMgr* cache = f.logic()->getCacheMgr();
 
