@@ -1,7 +1,6 @@
 // userDb: the user's folders, database connections and key file.
 #include "cacheMgr/userDb.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -233,13 +232,7 @@ int userDb::getPK1(unsigned char* pData) {
       m_host->getRootpath() + tools::int64_To_Str(m_host->getUserId()) + "/" + kPkName;
   int fd = ownerOnly::open(path, O_RDONLY);
   if (fd < 0) return 0;
-  int total = 0;
-  while (total < kPkMax) {
-    ssize_t n = ::read(fd, pData + total, static_cast<size_t>(kPkMax - total));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    total += static_cast<int>(n);
-  }
+  const int total = static_cast<int>(tools::readUpTo(fd, pData, static_cast<size_t>(kPkMax)));
   ::close(fd);
   // A wrapped key is a whole number of cipher blocks; anything else is not
   // handed to the unwrapping.

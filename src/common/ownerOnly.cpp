@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/processWide.h"
+#include "common/tools.h"
 
 namespace imsdk {
 
@@ -177,14 +178,8 @@ bool narrowed(int fd, const struct stat& st) {
 // The components of a path, in order ("" and "." left out).
 std::deque<std::string> componentsOf(const std::string& path) {
   std::deque<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
+  for (std::string& part : tools::split_new(path, "/", ""))
     if (!part.empty() && part != ".") parts.push_back(std::move(part));
-    start = end + 1;
-  }
   return parts;
 }
 

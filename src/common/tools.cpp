@@ -400,6 +400,19 @@ bool tools::isFileExsit(const std::string& path) { return fileExist(path.c_str()
 
 bool tools::createDir(const char* path) { return path != nullptr && ownerOnly::folder(path); }
 
+int64 tools::readUpTo(int fd, void* buffer, size_t size) {
+  char* at = static_cast<char*>(buffer);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, at + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<int64>(got);
+}
+
 bool tools::copyFile(const char* source, const char* target) {
   if (source == nullptr || target == nullptr) return false;
   StdFile in(openToRead(source));

@@ -141,6 +141,10 @@ class tools {
   // Size in bytes; -1 when the file cannot be opened as copyFile opens its
   // source.
   static int64 getFileSize(const char* path);
+  // Reads from fd until size bytes are in buffer or the file ends (a read
+  // cut short by a signal is made again): the bytes read, or -1 when a
+  // read failed.
+  static int64 readUpTo(int fd, void* buffer, size_t size);
   // Writes len bytes to path (created or truncated, the user's alone). True
   // only when every byte was written and the file closed cleanly.
   static bool svaeBuffertoFile(const std::string& path, const uint8* data, int len);

@@ -1,7 +1,6 @@
 // dbUtils: one SQLite connection opened through the codec VFS.
 #include "dbMgr/dbUtils.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -387,15 +386,10 @@ bool dbUtils::isPlainFile(const std::string& path) {
   const int fd = ownerOnly::open(path, O_RDONLY);
   if (fd < 0) return false;
   char head[sizeof(kPlainHeader)];
-  size_t got = 0;
-  while (got < sizeof(head)) {
-    const ssize_t n = ::read(fd, head + got, sizeof(head) - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const int64 got = tools::readUpTo(fd, head, sizeof(head));
   ::close(fd);
-  return got == sizeof(head) && memcmp(head, kPlainHeader, sizeof(head)) == 0;
+  return got == static_cast<int64>(sizeof(head)) &&
+         memcmp(head, kPlainHeader, sizeof(head)) == 0;
 }
 
 bool dbUtils::isPlainName(const std::string& name) {

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "common/tools.h"
+
 namespace imsdk {
 
 namespace {
@@ -26,12 +28,7 @@ hostPath::hostPath(const std::string& root, const std::string& given)
 std::string hostPath::resolve(const std::string& path) {
   const bool absolute = !path.empty() && path[0] == '/';
   std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& part : tools::split_new(path, "/", "")) {
     if (part.empty() || part == ".") continue;
     if (part != "..") {
       parts.push_back(part);

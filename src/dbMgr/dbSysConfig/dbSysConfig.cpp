@@ -16,6 +16,7 @@
 #include "common/durableFile.h"
 #include "common/lockLedger.h"
 #include "common/ownerOnly.h"
+#include "common/tools.h"
 #include "core/CLockHelper.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
 #include "dbMgr/dbStoreKit/dbRequestTable.h"
@@ -75,22 +76,14 @@ dbSysConfig::enKeyFile dbSysConfig::readKeyFile(const std::string& rootPath,
   // read whole up to kKeyFileRead bytes.
   const size_t kKeyFileRead = 64 * 1024;
   std::string text(kKeyFileRead, '\0');
-  size_t got = 0;
-  bool failed = false;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, &text[got], text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    failed = n < 0;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const int64 got = tools::readUpTo(fd, &text[0], text.size());
   ::close(fd);
-  const bool filled = got == text.size();  // more may follow
-  text.resize(got);
-  if (failed) {
+  if (got < 0) {
     why = "cannot be read";
     return key_refused;
   }
+  const bool filled = static_cast<size_t>(got) == text.size();  // more may follow
+  text.resize(static_cast<size_t>(got));
   const bool lineEnds = text.find('\n') != std::string::npos;
   phrase = firstLine(text);
   if (phrase.empty())
