@@ -91,7 +91,7 @@ void logicMgr::retryOwedIn(int ms) {
 bool logicMgr::owedRetryTick(short id) {
   short fired = id;
   if (id < 0 || !m_owedTimerID.compare_exchange_strong(fired, -1)) return false;
-  if (sysConfigRows(m_pCli).retryOwed()) return true;
+  if (sysConfigRows(m_pCli).settleOwed("on a later try")) return true;
   const int next = std::min(m_owedRetryMs.load() * 2, kOwedRetryCeilingMs);
   m_owedRetryMs.store(next);
   retryOwedIn(next);
@@ -488,7 +488,7 @@ int32 logicMgr::endSession(enSessionEnd how) {
   }
   if (how == se_stop) {
     killTimerIn(m_owedTimerID);
-    sysConfigRows(m_pCli).lastTries("at a client's stop");
+    sysConfigRows(m_pCli).settleOwed("at a client's stop");
   }
   // Its synchronisation must not refill the caches, and its files close
   // once what it queued for them has run.

@@ -33,6 +33,14 @@ int32 sysConfigRows::codeOf(dbSysConfig::enFile got) {
   return got == dbSysConfig::file_done ? 0 : err_sdk_settingsFile;
 }
 
+st_dbSysConfigBean sysConfigRows::rowOf(int64 user, int8 type, const std::string& value) {
+  st_dbSysConfigBean row;
+  row.userID = user;
+  row.type = type;
+  row.value = value;
+  return row;
+}
+
 sysConfigRows::found sysConfigRows::read(int64 user, int8 type, std::string& value) {
   if (m_store == nullptr) return unread;
   bool isStored = false;
@@ -45,21 +53,13 @@ sysConfigRows::found sysConfigRows::read(int64 user, int8 type, std::string& val
 
 int32 sysConfigRows::set(int64 user, int8 type, const std::string& value) {
   if (m_store == nullptr) return err_sdk_settingsFile;
-  st_dbSysConfigBean row;
-  row.userID = user;
-  row.type = type;
-  row.value = value;
-  return codeOf(m_store->set(row));
+  return codeOf(m_store->set(rowOf(user, type, value)));
 }
 
 int32 sysConfigRows::keepFirst(int64 user, int8 type, const std::string& value,
                                std::string& kept) {
   if (m_store == nullptr) return err_sdk_settingsFile;
-  st_dbSysConfigBean row;
-  row.userID = user;
-  row.type = type;
-  row.value = value;
-  return codeOf(m_store->keepFirst(row, kept));
+  return codeOf(m_store->keepFirst(rowOf(user, type, value), kept));
 }
 
 int32 sysConfigRows::remove(int64 user, int8 type) {
@@ -72,13 +72,8 @@ int32 sysConfigRows::remove(int64 user, int8 type) {
   return codeOf(got);
 }
 
-void sysConfigRows::lastTries(const char* when) {
-  if (m_store != nullptr) m_store->settleOwed(dbSysConfig::kLastTriesMs, when);
-}
-
-bool sysConfigRows::retryOwed() {
-  return m_store == nullptr ||
-         m_store->settleOwed(dbSysConfig::kLastTriesMs, "on a later try");
+bool sysConfigRows::settleOwed(const char* when) {
+  return m_store == nullptr || m_store->settleOwed(dbSysConfig::kLastTriesMs, when);
 }
 
 }  // namespace imsdk

@@ -32,21 +32,19 @@ class sysConfigRows {
   // The row's value, which becomes value when none is stored, into kept.
   int32 keepFirst(int64 user, int8 type, const std::string& value, std::string& kept);
   // Removes the row. A removal the file did not take stays owed to it
-  // (dbSysConfig::remove): tried again later (retryOwed, on the client's
-  // timer), given its last tries when a client stops (lastTries) and when
+  // (dbSysConfig::remove): tried again later (settleOwed, on the client's
+  // timer), given its last tries when a client stops (settleOwed) and when
   // the process exits.
   int32 remove(int64 user, int8 type);
 
-  // The owed removals' last tries, for at most dbSysConfig::kLastTriesMs,
-  // logged with when.
-  void lastTries(const char* when);
-  // The owed removals tried again, for at most dbSysConfig::kLastTriesMs
-  // (it runs on the client's timer thread, which a stop joins); true when
-  // none is owed afterwards.
-  bool retryOwed();
+  // The owed removals tried again, for at most dbSysConfig::kLastTriesMs,
+  // the outcome logged with when (on the client's timer thread, which a
+  // stop joins, or at the stop); true when none is owed afterwards.
+  bool settleOwed(const char* when);
 
  private:
   static int32 codeOf(dbSysConfig::enFile got);
+  static st_dbSysConfigBean rowOf(int64 user, int8 type, const std::string& value);
   dbSysConfig* m_store;
 };
 

@@ -207,19 +207,23 @@ bool newestId(dbUtils& db, int64 userID, int8 type, int64& id) {
   return reader.ok();
 }
 
-// The pair holds row.value in one row: its newest row updated and the
-// older ones removed, or a row inserted.
-bool setRow(dbUtils& db, const st_dbSysConfigBean& row) {
-  int64 id = 0;
-  if (!newestId(db, row.userID, row.type, id)) return false;
-  if (id == 0) {
+// The pair, whose newest row is newest (0: none), holds row.value in one
+// row: its newest row updated and the older ones removed, or a row
+// inserted.
+bool putRow(dbUtils& db, const st_dbSysConfigBean& row, int64 newest) {
+  if (newest == 0) {
     dbCommand insert(&db, "insert into sys_config(userID,type,value) values(?,?,?)");
     return dbfields::bindAll(insert, row.userID, row.type, row.value) && insert.excute();
   }
   dbCommand update(&db, "update sys_config set value = ? where _id = ?");
   dbCommand older(&db, "delete from sys_config where userID = ? and type = ? and _id < ?");
-  return dbfields::bindAll(update, row.value, id) && update.excute() &&
-         dbfields::bindAll(older, row.userID, row.type, id) && older.excute();
+  return dbfields::bindAll(update, row.value, newest) && update.excute() &&
+         dbfields::bindAll(older, row.userID, row.type, newest) && older.excute();
+}
+
+bool setRow(dbUtils& db, const st_dbSysConfigBean& row) {
+  int64 id = 0;
+  return newestId(db, row.userID, row.type, id) && putRow(db, row, id);
 }
 
 }  // namespace
@@ -487,17 +491,21 @@ dbSysConfig::enFile dbSysConfig::set(const st_dbSysConfigBean& row) {
       [&](link& c) { return writeOn(c, &key, [&](dbUtils& db) { return setRow(db, row); }); });
 }
 
-dbSysConfig::enFile dbSysConfig::keepFirst(const st_dbSysConfigBean& row,
-                                           std::string& stored) {
-  return onFile([&](link& c) {
+dbSysConfig::enFile dbSysConfig::keepFirst(const st_dbSysConfigBean& row, std::string& stored,
+                                           bool* added) {
+  bool made = false;
+  const enFile got = onFile([&](link& c) {
     return writeOn(c, nullptr, [&](dbUtils& db) {
       const pairKey key(row.userID, row.type);
       std::vector<st_dbSysConfigBean> rows;
       if (!queryRows(db, &key, rows)) return false;
-      stored = rows.empty() ? row.value : rows.front().value;
-      return !rows.empty() || setRow(db, row);
+      made = rows.empty();
+      stored = made ? row.value : rows.front().value;
+      return !made || putRow(db, row, 0);
     });
   });
+  if (added != nullptr) *added = got == file_done && made;
+  return got;
 }
 
 dbSysConfig::enFile dbSysConfig::remove(int64 userID, int8 type) {
@@ -573,11 +581,10 @@ int dbSysConfig::getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) {
 }
 
 int dbSysConfig::updateSysConfig(const st_dbSysConfigBean& cfg) {
-  const pairKey key(cfg.userID, cfg.type);
   return onFile([&](link& c) {
            return writeOn(c, nullptr, [&](dbUtils& db) {
              int64 id = 0;
-             return newestId(db, cfg.userID, cfg.type, id) && (id == 0 || setRow(db, cfg));
+             return newestId(db, cfg.userID, cfg.type, id) && (id == 0 || putRow(db, cfg, id));
            });
          }) == file_done
              ? 1
@@ -585,16 +592,10 @@ int dbSysConfig::updateSysConfig(const st_dbSysConfigBean& cfg) {
 }
 
 int dbSysConfig::insertSysConfig(const st_dbSysConfigBean& cfg) {
+  std::string stored;
   bool added = false;
-  const enFile got = onFile([&](link& c) {
-    return writeOn(c, nullptr, [&](dbUtils& db) {
-      int64 id = 0;
-      if (!newestId(db, cfg.userID, cfg.type, id)) return false;
-      added = id == 0;
-      return !added || setRow(db, cfg);
-    });
-  });
-  return got == file_done && added ? 1 : 0;
+  keepFirst(cfg, stored, &added);
+  return added ? 1 : 0;
 }
 
 int dbSysConfig::setSysConfig(const st_dbSysConfigBean& cfg) {

@@ -120,8 +120,9 @@ class dbSysConfig : public dbRowStore {
   enFile read(int64 userID, int8 type, bool& found, std::string& value);
   enFile set(const st_dbSysConfigBean& row);
   // The pair's value, which becomes row.value when none is stored, into
-  // stored: a first value that is never made twice.
-  enFile keepFirst(const st_dbSysConfigBean& row, std::string& stored);
+  // stored: a first value that is never made twice. added, when given,
+  // tells whether row.value was stored now.
+  enFile keepFirst(const st_dbSysConfigBean& row, std::string& stored, bool* added = nullptr);
   // Removes the pair's rows; file_held leaves the removal owed.
   enFile remove(int64 userID, int8 type);
   // The owed removals' tries, for at most ms; true when none is owed
