@@ -10,6 +10,17 @@
 
 namespace imsdk {
 
+namespace {
+
+// groups ascending, each once.
+std::vector<int64> ascending(std::vector<int64> groups) {
+  std::sort(groups.begin(), groups.end());
+  groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  return groups;
+}
+
+}  // namespace
+
 memberDebt::memberDebt(listRepair& refused, rowWriter write)
     : m_refused(refused), m_write(std::move(write)) {}
 
@@ -29,9 +40,7 @@ void memberDebt::learned(const std::vector<int64>& named) {
     if (!m_open || m_rowKnown) return;
     m_rowKnown = true;
     for (int64 group : named) ++m_work[group];
-    m_told = named;
-    std::sort(m_told.begin(), m_told.end());
-    m_told.erase(std::unique(m_told.begin(), m_told.end()), m_told.end());
+    m_told = ascending(named);
   }
   record(false);
 }
@@ -83,9 +92,7 @@ std::vector<int64> memberDebt::owed() {
 std::vector<int64> memberDebt::owedLocked() {
   std::vector<int64> owed = m_refused.memberGroups();
   for (const auto& w : m_work) owed.push_back(w.first);
-  std::sort(owed.begin(), owed.end());
-  owed.erase(std::unique(owed.begin(), owed.end()), owed.end());
-  return owed;
+  return ascending(std::move(owed));
 }
 
 bool memberDebt::needsWrite(const std::vector<int64>& owed, bool exact) {

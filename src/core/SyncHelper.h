@@ -9,7 +9,7 @@
 // (measured on the engine's monotonic clock, tools::get_Startmsec). One
 // object for the process.
 //
-// A caller released unanswered owns its answer: its key stays registered,
+// A caller released unanswered owns its answer: its call stays registered,
 // owed, until the answer comes, which is then dropped (never handed to the
 // host's callback), or until its client is forgotten at the end of its
 // stop.
