@@ -216,6 +216,10 @@ loginFlow::loginFlow() {
 
 loginFlow::~loginFlow() {
   stopClient();
+  // The host's network word is the process's and outlives the client: the
+  // next case begins with the network on, whatever this one left.
+  int on = 1;
+  setConfig(0, cfg_netStatus, &on);
   worldServer().script().clearAll();
   clockOffset::reset();
 }
