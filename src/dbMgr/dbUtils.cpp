@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "common/lockLedger.h"
@@ -21,22 +20,32 @@ namespace imsdk {
 
 namespace {
 
-long long nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// The calling thread's busyBound: when its waits must end (0: none).
+// The calling thread's busyBound: when its waits must end, by the engine's
+// clock (0: none).
 thread_local long long t_busyDeadline = 0;
+
+// The sleeps of busyWait, in ms: SQLite's own busy time-out's, and short
+// polls.
+const int kTimeoutSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+const int kPollSteps[] = {1, 2, 5, 10, 10, 20};
+
+template <size_t N>
+int stepOf(const int (&steps)[N], int count) {
+  return steps[std::min(static_cast<size_t>(count), N - 1)];
+}
 
 }  // namespace
 
 dbUtils::busyBound::busyBound(int ms) : m_outer(t_busyDeadline) {
-  t_busyDeadline = nowMs() + ms;
+  const long long until = tools::get_Startmsec() + std::max(ms, 0);
+  t_busyDeadline = m_outer != 0 ? std::min(m_outer, until) : until;
 }
 
 dbUtils::busyBound::~busyBound() { t_busyDeadline = m_outer; }
+
+bool dbUtils::busyBound::spent() {
+  return t_busyDeadline != 0 && t_busyDeadline - tools::get_Startmsec() <= 0;
+}
 
 dbUtils::dbUtils()
     : m_db(nullptr),
@@ -49,15 +58,20 @@ dbUtils::~dbUtils() { close(); }
 
 void dbUtils::onRollback(void* self) { ++static_cast<dbUtils*>(self)->m_rollbacks; }
 
-int dbUtils::busyWait(void*, int count) {
-  // The steps of SQLite's own busy time-out.
-  static const int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-  const int kLast = static_cast<int>(sizeof kSteps / sizeof kSteps[0]) - 1;
-  int waited = 0;
-  for (int i = 0; i < count; ++i) waited += kSteps[std::min(i, kLast)];
-  int step = std::min(kSteps[std::min(count, kLast)], kBusyTimeoutMs - waited);
+int dbUtils::busyWait(void* how, int count) {
+  const bool polls = how != nullptr;
+  int step = polls ? stepOf(kPollSteps, count) : stepOf(kTimeoutSteps, count);
+  // Polls wait for the thread's bound alone; without one, and for the
+  // time-out's steps, up to kBusyTimeoutMs per statement.
+  if (!polls || t_busyDeadline == 0) {
+    int waited = 0;
+    for (int i = 0; i < count; ++i)
+      waited += polls ? stepOf(kPollSteps, i) : stepOf(kTimeoutSteps, i);
+    step = std::min(step, kBusyTimeoutMs - waited);
+  }
   if (t_busyDeadline != 0)
-    step = static_cast<int>(std::min<long long>(step, t_busyDeadline - nowMs()));
+    step =
+        static_cast<int>(std::min<long long>(step, t_busyDeadline - tools::get_Startmsec()));
   if (step <= 0) return 0;
   // A wait inside a statement: the turns of the store's connections may
   // be held, no other lock.
@@ -93,6 +107,13 @@ bool dbUtils::open(const char* path, const char* key, eThreads threads, eCreate 
   // plain text spills to disk. Reads nothing of the file.
   sqlite3_exec(m_db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
   return true;
+}
+
+void dbUtils::setBusyWait(eBusyWait how) {
+  // Any non-null argument makes busyWait poll.
+  static int polls;
+  if (m_db != nullptr)
+    sqlite3_busy_handler(m_db, &dbUtils::busyWait, how == busyPolls ? &polls : nullptr);
 }
 
 void dbUtils::onItsSequence(const char* entry) const {

@@ -179,20 +179,30 @@ class dbUtils {
   // How long a statement waits for a file that another connection holds:
   // well above what a commit of a message batch takes.
   static const int kBusyTimeoutMs = 500;
-  // The busy handler of a connection (sqlite3_busy_handler): waits as
-  // SQLite's own busy time-out of kBusyTimeoutMs does, and is a waiting
-  // point of the lock ledger.
-  static int busyWait(void* unused, int count);
+  // How a connection waits for a file that another connection holds: as
+  // SQLite's own busy time-out of kBusyTimeoutMs does, its sleeps growing
+  // to 100 ms (the default); or in short sleeps (20 ms at most) until the
+  // thread's busyBound is spent, so that a file another process takes in
+  // spells (the settings file) is had in the first gap between them.
+  enum eBusyWait { busyTimeout, busyPolls };
+  void setBusyWait(eBusyWait how);
+  // The busy handler of a connection (sqlite3_busy_handler): waits as the
+  // connection's eBusyWait says (how: null for busyTimeout), never past
+  // the thread's busyBound, and is a waiting point of the lock ledger.
+  static int busyWait(void* how, int count);
   // COMMIT attempts before a transaction that keeps failing busy is rolled
   // back.
   static const int kCommitTries = 4;
   // Over its scope, the calling thread's statements wait for files that
-  // other connections hold no more than ms in all (busyWait gives up once
-  // it is spent). Scopes nest; the inner one holds while it lasts.
+  // other connections hold no more than ms in all, by the engine's clock
+  // (tools::get_Startmsec): busyWait gives up once it is spent. Scopes
+  // nest; an inner one never ends later than the one around it.
   class busyBound {
    public:
     explicit busyBound(int ms);
     ~busyBound();
+    // Whether the calling thread's bound (if any) is spent.
+    static bool spent();
     busyBound(const busyBound&) = delete;
     busyBound& operator=(const busyBound&) = delete;
 
