@@ -141,7 +141,8 @@ enum enCfgScope {
     "at once")                                                                                   \
   X(cfg_subserverInfo, std::vector<st_subSrv>, std::vector<st_subSrv>, client,                   \
     "The sub-server list, kept in the settings file: set stores the whole list under each "      \
-    "entry's `userid`; get appends the list stored for the client's signed-in user.",            \
+    "entry's `userid`, all rows in one transaction (1: every row stored; 0: none); get appends " \
+    "the list stored for the client's signed-in user.",                                          \
     "at once")                                                                                   \
   X(cfg_getLoginDatagain, cfg_noValue, cfg_refused, client,                                      \
     "Sends what the device holds to the callback again, with `localID` 0: the own record (14), " \

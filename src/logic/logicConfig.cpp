@@ -187,17 +187,7 @@ int getLastLogins(st_loginfoArray& out) {
 
 int getProxy(st_netProxy& out) {
   std::string value;
-  if (!readRow(0, cfg_netproxy, value) || value.empty()) return 0;
-  jsonReader r;
-  if (!r.parse(value)) return 0;
-  std::string text;
-  if (r.getString("type", text)) out.type = static_cast<int8>(std::atoi(text.c_str()));
-  if (r.getString("port", text))
-    out.port = static_cast<unsigned short>(std::atoi(text.c_str()));
-  if (r.getString("addr", text)) out.addr = text;
-  if (r.getString("user", text)) out.user = text;
-  if (r.getString("pw", text)) out.pw = text;
-  return 1;
+  return readRow(0, cfg_netproxy, value) && proxyOf(value, out) ? 1 : 0;
 }
 
 int64 signedInUser(IClient* client) {
@@ -225,14 +215,23 @@ int getSubServers(IClient* client, std::vector<st_subSrv>& out) {
   return 1;
 }
 
-// Every write is tried; 0 when any failed.
+// The whole list in one transaction: 1 when every row is stored, 0 when
+// none is.
 int setSubServers(IClient* client, const std::vector<st_subSrv>& list) {
   if (client == nullptr) return 0;
-  std::string value = subServersJson(list);
-  int result = 1;
-  for (const st_subSrv& s : list)
-    if (!writeRow(s.userid, cfg_subserverInfo, value)) result = 0;
-  return result;
+  if (list.empty()) return 1;
+  const std::string root = getClientMgr()->getRootpath();
+  if (root.empty()) return 0;
+  const std::string value = subServersJson(list);
+  std::vector<st_dbSysConfigBean> rows;
+  for (const st_subSrv& s : list) {
+    st_dbSysConfigBean row;
+    row.userID = s.userid;
+    row.type = static_cast<int8>(cfg_subserverInfo);
+    row.value = value;
+    rows.push_back(row);
+  }
+  return DataMgr::settings(root)->setEach(rows) == dbSysConfig::file_done ? 1 : 0;
 }
 
 int pushLoginDataAgain(IClient* client) {
@@ -249,7 +248,7 @@ int pushLoginDataAgain(IClient* client) {
 int getLanguage(int32& out) {
   std::string value;
   if (!readRow(0, cfg_language, value)) return 0;
-  out = value.empty() ? 1 : std::atoi(value.c_str());
+  out = languageOf(value);
   return 1;
 }
 
@@ -312,6 +311,23 @@ int logic_setConfig(IClient* client, int type, void* value) {
       return writeRow(0, cfg_language, std::to_string(valueAs<int32>(value))) ? 1 : 0;
     default: return 0;
   }
+}
+
+bool proxyOf(const std::string& value, st_netProxy& out) {
+  jsonReader r;
+  if (value.empty() || !r.parse(value)) return false;
+  std::string text;
+  if (r.getString("type", text)) out.type = static_cast<int8>(std::atoi(text.c_str()));
+  if (r.getString("port", text))
+    out.port = static_cast<unsigned short>(std::atoi(text.c_str()));
+  if (r.getString("addr", text)) out.addr = text;
+  if (r.getString("user", text)) out.user = text;
+  if (r.getString("pw", text)) out.pw = text;
+  return true;
+}
+
+int32 languageOf(const std::string& value) {
+  return value.empty() ? 1 : std::atoi(value.c_str());
 }
 
 std::string get_sdkversion() {

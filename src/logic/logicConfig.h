@@ -39,6 +39,13 @@ class IClient;
 int logic_setConfig(IClient* client, int type, void* value);
 int logic_getConfig(IClient* client, int type, void* value);
 
+// The stored values of the proxy (item 2) and the language (item 28) as
+// they are read: the proxy's fields that value holds into out (false when
+// value is empty or no JSON: nothing stored); the language, 1 when value is
+// empty.
+bool proxyOf(const std::string& value, st_netProxy& out);
+int32 languageOf(const std::string& value);
+
 // The stored library version; "" when none is stored or the store is
 // closed.
 std::string get_sdkversion();

@@ -1,9 +1,6 @@
 // sysConfigRows: row reads and writes through the settings store.
 #include "logic/sysConfigRows.h"
 
-#include <atomic>
-#include <cstdlib>
-
 #include "core/IClient.h"
 #include "core/errCode.h"
 #include "logic/DataMgr.h"
@@ -17,17 +14,9 @@ dbSysConfig* storeOf(IClient* client) {
   return root.empty() ? nullptr : DataMgr::settings(root);
 }
 
-// The store whose owed removals the process's exit tries once more.
-std::atomic<dbSysConfig*> g_owingAtExit{nullptr};
-
-void lastTriesAtExit() {
-  if (dbSysConfig* store = g_owingAtExit.load())
-    store->settleOwed(dbSysConfig::kLastTriesMs, "at exit");
-}
-
 }  // namespace
 
-sysConfigRows::sysConfigRows(IClient* client) : m_store(storeOf(client)) {}
+sysConfigRows::sysConfigRows(IClient* client) : m_client(client), m_store(storeOf(client)) {}
 
 int32 sysConfigRows::codeOf(dbSysConfig::enFile got) {
   return got == dbSysConfig::file_done ? 0 : err_sdk_settingsFile;
@@ -42,12 +31,27 @@ st_dbSysConfigBean sysConfigRows::rowOf(int64 user, int8 type, const std::string
 }
 
 sysConfigRows::found sysConfigRows::read(int64 user, int8 type, std::string& value) {
+  std::vector<wanted> rows{wanted(user, type)};
+  const found got = readEach(rows);
+  if (rows.front().got == stored) value = rows.front().value;
+  return got == unread ? unread : rows.front().got;
+}
+
+sysConfigRows::found sysConfigRows::readEach(std::vector<wanted>& rows) {
+  for (wanted& w : rows) w.got = unread;
   if (m_store == nullptr) return unread;
-  bool isStored = false;
-  std::string text;
-  if (m_store->read(user, type, isStored, text) != dbSysConfig::file_done) return unread;
-  if (!isStored) return notStored;
-  value = text;
+  std::vector<dbSysConfig::pairKey> keys;
+  for (const wanted& w : rows) keys.emplace_back(w.user, w.type);
+  std::vector<st_dbSysConfigBean> got;
+  if (m_store->readEach(keys, got) != dbSysConfig::file_done) return unread;
+  for (wanted& w : rows) {
+    w.got = notStored;
+    for (const st_dbSysConfigBean& row : got) {
+      if (row.userID != w.user || row.type != w.type) continue;
+      w.got = stored;
+      w.value = row.value;
+    }
+  }
   return stored;
 }
 
@@ -65,10 +69,14 @@ int32 sysConfigRows::keepFirst(int64 user, int8 type, const std::string& value,
 int32 sysConfigRows::remove(int64 user, int8 type) {
   if (m_store == nullptr) return err_sdk_settingsFile;
   const dbSysConfig::enFile got = m_store->remove(user, type);
-  // Owed now: the exit gives it its last tries (the store is never
-  // destroyed), registered once.
-  if (got == dbSysConfig::file_held && g_owingAtExit.exchange(m_store) == nullptr)
-    std::atexit(lastTriesAtExit);
+  if (got != dbSysConfig::file_done && m_client != nullptr) {
+    const std::string why = got == dbSysConfig::file_held
+                                ? "held by another process past the bound"
+                                : "the file did not take it: " + dbSysConfig::failure();
+    m_client->loglog(enlog_warn, enlogm_comm, "sysConfig",
+                     "the removal of setting %d of %lld is owed (%s); tried again later",
+                     static_cast<int>(type), static_cast<long long>(user), why.c_str());
+  }
   return codeOf(got);
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ownerOnly.h"
 #include "core/CLockHelper.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
 #include "storeTestSupport.h"
@@ -579,6 +580,96 @@ TEST_F(SysConfigTest, AFileHeldPastTheBoundAnswersNothingAsDone) {
   EXPECT_EQ(cfg.read(8, 124, found, value), dbSysConfig::file_done);
   EXPECT_TRUE(found);
   EXPECT_EQ(value, "guid");
+}
+
+namespace {
+
+// The store's notes (ownerOnly's reporter), as "error: what" or "notice:
+// what", while a test keeps them.
+std::vector<std::string> g_notes;
+void keepNote(bool refused, const std::string&, const std::string& what) {
+  g_notes.push_back(std::string(refused ? "error: " : "notice: ") + what);
+}
+size_t notesWith(const std::string& word) {
+  size_t n = 0;
+  for (const std::string& note : g_notes) n += note.find(word) != std::string::npos ? 1 : 0;
+  return n;
+}
+struct keptNotes {
+  keptNotes() {
+    ownerOnly::setReporter(&keepNote);
+    g_notes.clear();  // what was reported before, handed on to the new reporter
+  }
+  ~keptNotes() { ownerOnly::setReporter(nullptr); }
+};
+
+}  // namespace
+
+// An owed removal takes the rows it meant and none written after it: not
+// the pair's row another store of the process (the older core keeps its
+// own) wrote since, nor one the owing store wrote itself. It lands with
+// the next write and says so once; the hold was no error.
+TEST_F(SysConfigTest, AnOwedRemovalTakesOnlyTheRowsItMeant) {
+  dbSysConfig cfg(root());
+  dbSysConfig older(root());
+  ASSERT_EQ(cfg.setSysConfig(row(7, 122, "first")), 1);
+  ASSERT_EQ(cfg.setSysConfig(row(8, 122, "mine")), 1);
+  keptNotes notes;
+  {
+    heldFile holder(root(), dbSysConfig::builtInPassPhrase());
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(cfg.remove(7, 122), dbSysConfig::file_held);
+    EXPECT_EQ(cfg.remove(8, 122), dbSysConfig::file_held);
+  }
+  EXPECT_EQ(notesWith("error: "), 0u);
+  ASSERT_EQ(older.setSysConfig(row(7, 122, "later")), 1);
+  ASSERT_EQ(cfg.setSysConfig(row(9, 1, "a later write")), 1);
+  EXPECT_EQ(notesWith("landed"), 1u);
+  bool found = false;
+  std::string value;
+  EXPECT_EQ(cfg.read(7, 122, found, value), dbSysConfig::file_done);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(value, "later");
+  EXPECT_EQ(rows("userID = 8 and type = 122"), 0);
+  // Owed again, then the owing store writes the pair itself: that row stays.
+  {
+    heldFile holder(root(), dbSysConfig::builtInPassPhrase());
+    ASSERT_TRUE(holder.held());
+    EXPECT_EQ(cfg.remove(7, 122), dbSysConfig::file_held);
+  }
+  ASSERT_EQ(cfg.setSysConfig(row(7, 122, "again")), 1);
+  EXPECT_EQ(cfg.read(7, 122, found, value), dbSysConfig::file_done);
+  EXPECT_EQ(value, "again");
+  EXPECT_TRUE(cfg.settleOwed(dbSysConfig::kLastTriesMs, "at the end", true));
+  EXPECT_EQ(rows("userID = 7 and type = 122"), 1);
+  EXPECT_EQ(notesWith("never landed"), 0u);
+}
+
+// A child made by fork owes nothing of its parent's: its tries land none of
+// the parent's removals, and the parent's still land.
+TEST_F(SysConfigTest, AForkedChildOwesNothingOfItsParents) {
+  dbSysConfig cfg(root());
+  ASSERT_EQ(cfg.setSysConfig(row(7, 122, "ticket")), 1);
+  {
+    heldFile holder(root(), dbSysConfig::builtInPassPhrase());
+    ASSERT_TRUE(holder.held());
+    ASSERT_EQ(cfg.remove(7, 122), dbSysConfig::file_held);
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool none = cfg.settleOwed(dbSysConfig::kLastTriesMs, "in the child", true);
+    bool found = false;
+    std::string value;
+    const bool kept = cfg.read(7, 122, found, value) == dbSysConfig::file_done && found;
+    _exit(none && kept ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(rows("userID = 7 and type = 122"), 1);
+  EXPECT_TRUE(cfg.settleOwed(dbSysConfig::kLastTriesMs, "in the parent"));
+  EXPECT_EQ(rows("userID = 7 and type = 122"), 0);
 }
 
 #ifdef IM_LOCK_LEDGER

@@ -4,20 +4,22 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <thread>
+#include <set>
 
 #include "common/durableFile.h"
 #include "common/lockLedger.h"
 #include "common/ownerOnly.h"
+#include "common/processWide.h"
+#include "common/threadSafety.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
+#include "core/CLocker.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
 #include "dbMgr/dbStoreKit/dbRequestTable.h"
 
@@ -31,11 +33,6 @@ const char* const kCreate =
 // deployment gives its own in the key file (dbSysConfig::kKeyFile).
 const char* const kDefaultPhrase = "Qx7$kLm2#Rv9!Tz4&Wp8*Nc3@Hd6^Jb5%";
 const char* const kMask = "******";
-
-const std::vector<int64>* pairArg(void* extra) {
-  const std::vector<int64>* v = static_cast<const std::vector<int64>*>(extra);
-  return v != nullptr && v->size() == 2 ? v : nullptr;
-}
 
 }  // namespace
 
@@ -111,55 +108,117 @@ bool dbSysConfig::isSecretType(int type) {
          type == cfg_p1ForofflineLogin;
 }
 
-namespace {
+// ---- the process's state ----------------------------------------------------------------
 
-long long nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// When the calling thread's wait for the settings file ends (0: no wait).
-thread_local long long t_deadline = 0;
-
-// Over its scope the calling thread's settings connections wait until
-// deadline; scopes nest.
-class waitUntil {
- public:
-  explicit waitUntil(long long deadline) : m_outer(t_deadline) { t_deadline = deadline; }
-  ~waitUntil() { t_deadline = m_outer; }
-  waitUntil(const waitUntil&) = delete;
-  waitUntil& operator=(const waitUntil&) = delete;
-
- private:
-  long long m_outer;
+struct dbSysConfig::owedRemoval {
+  uint64_t serial;  // which one, for crossing it off
+  int64 userID;
+  int8 type;
+  int64 upTo;  // the newest row id the process had seen when it was asked
 };
 
-// The busy handler of the settings connections: short sleeps, so that a
-// file another process lets go between its spells is taken soon, until
-// the thread's deadline. The thread holds no engine lock (onFile).
-int waitForFile(void*, int count) {
-  static const int kSteps[] = {1, 2, 5, 10, 10, 20};
-  const int kLast = static_cast<int>(sizeof kSteps / sizeof kSteps[0]) - 1;
-  const long long left = t_deadline - nowMs();
-  if (left <= 0) return 0;
-  lockLedger::waiting("dbSysConfig: another process holds the settings file");
-  sqlite3_sleep(static_cast<int>(std::min<long long>(kSteps[std::min(count, kLast)], left)));
-  return 1;
+// What a process keeps of the file: its one connection, taken in turns
+// (the wait for the turn is part of an operation's bound), the removals it
+// owes and the newest row id it has seen in the file.
+struct dbSysConfig::processState {
+  explicit processState(pid_t id) : pid(id) {}
+  const pid_t pid;
+  CLocker turn{lockLedger::turn};
+  dbUtils db IM_GUARDED_BY(turn);
+  // Held around a few instructions only.
+  CLocker owedLock{lockLedger::innermost};
+  std::vector<owedRemoval> owed IM_GUARDED_BY(owedLock);
+  uint64_t nextSerial IM_GUARDED_BY(owedLock) = 1;
+  int64 seen IM_GUARDED_BY(owedLock) = 0;
+
+  std::vector<owedRemoval> owedNow() IM_EXCLUDES(owedLock) {
+    CLockHelper guard(&owedLock, true);
+    return owed;
+  }
+  // Whether a removal of one of keys (of any pair, for null) is owed.
+  bool owes(const std::vector<pairKey>* keys) IM_EXCLUDES(owedLock) {
+    CLockHelper guard(&owedLock, true);
+    for (const owedRemoval& o : owed) {
+      if (keys == nullptr) return true;
+      for (const pairKey& k : *keys)
+        if (k.first == o.userID && k.second == o.type) return true;
+    }
+    return false;
+  }
+  void saw(int64 newest) IM_EXCLUDES(owedLock) {
+    CLockHelper guard(&owedLock, true);
+    seen = std::max(seen, newest);
+  }
+  // Owes the removal of the pair's rows seen so far.
+  void owe(int64 userID, int8 type) IM_EXCLUDES(owedLock) {
+    CLockHelper guard(&owedLock, true);
+    owed.push_back(owedRemoval{nextSerial++, userID, type, seen});
+  }
+  // landed no longer owed; how many are left.
+  size_t crossOff(const std::vector<owedRemoval>& landed) IM_EXCLUDES(owedLock) {
+    CLockHelper guard(&owedLock, true);
+    for (const owedRemoval& l : landed)
+      owed.erase(std::remove_if(owed.begin(), owed.end(),
+                                [&](const owedRemoval& o) { return o.serial == l.serial; }),
+                 owed.end());
+    return owed.size();
+  }
+};
+
+namespace {
+
+// The states a child made by fork found of its parent: never used, closed
+// or freed in the child (the parent's connection and turn are the
+// parent's), only kept.
+struct forsakenStates {
+  CLocker lock{lockLedger::innermost};
+  std::vector<const void*> kept IM_GUARDED_BY(lock);
+};
+
+// The stores that owe removals, given their last tries as the process
+// exits.
+struct owingStores {
+  CLocker lock{lockLedger::innermost};
+  std::set<dbSysConfig*> stores IM_GUARDED_BY(lock);
+  bool hooked IM_GUARDED_BY(lock) = false;
+};
+
+void lastTriesAtExit() {
+  owingStores& o = processWide<owingStores>();
+  std::set<dbSysConfig*> stores;
+  {
+    CLockHelper guard(&o.lock, true);
+    stores = o.stores;
+  }
+  // Each store checks the process id: a child made by fork owes nothing.
+  for (dbSysConfig* store : stores)
+    store->settleOwed(dbSysConfig::kLastTriesMs, "at exit", true);
 }
 
-// Whether the connection's last statement failed because another
-// connection held the file.
-bool heldNow(dbUtils& db) {
+// Why the calling thread's last operation failed (dbSysConfig::failure).
+thread_local char t_failure[160];
+
+void failedFor(const char* why) { snprintf(t_failure, sizeof t_failure, "%s", why); }
+
+// The calling thread's oneBound (null: none).
+thread_local dbSysConfig::oneBound* t_oneBound = nullptr;
+
+// The outcome of a statement that failed on db: held when another
+// connection held the file, else failed (and why, kept for failure()).
+dbSysConfig::enFile failedOn(dbUtils& db) {
   const int rc = sqlite3_errcode(db.handle()) & 0xff;
-  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return dbSysConfig::file_held;
+  failedFor(db.GetLastErrorMsg());
+  return dbSysConfig::file_failed;
 }
 
-// The identity of the file at path now; {0, 0} when there is none.
-std::pair<dev_t, ino_t> fileAt(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::make_pair(dev_t(0), ino_t(0));
-  return std::make_pair(st.st_dev, st.st_ino);
+// Whether db's file - the one its descriptor has open - is no longer the
+// one at its path (replaced, or gone).
+bool moved(dbUtils& db) {
+  int gone = 0;
+  return sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &gone) !=
+             SQLITE_OK ||
+         gone != 0;
 }
 
 // The re-key's turn among the processes of a root, without waiting:
@@ -197,71 +256,125 @@ bool removeRows(dbUtils& db, int64 userID, int8 type) {
   return dbfields::bindAll(cmd, userID, type) && cmd.excute();
 }
 
-// The newest row's id of the pair (0: none); false when it cannot be read.
-bool newestId(dbUtils& db, int64 userID, int8 type, int64& id) {
-  dbCommand cmd(&db, "select max(_id) from sys_config where userID = ? and type = ?");
-  if (!dbfields::bindAll(cmd, userID, type)) return false;
-  dbDataReader reader = cmd.excuteReader();
+// An owed removal: the pair's rows it meant, none written after it.
+bool removeOwed(dbUtils& db, int64 userID, int8 type, int64 upTo) {
+  dbCommand cmd(&db, "delete from sys_config where userID = ? and type = ? and _id <= ?");
+  return dbfields::bindAll(cmd, userID, type, upTo) && cmd.excute();
+}
+
+// The newest row id in the file (0: no row); false when it cannot be read.
+bool newestRow(dbUtils& db, int64& id) {
+  dbDataReader reader = db.excuteQuery("select max(_id) from sys_config");
   id = 0;
   if (reader.read()) reader.getColumnValue(0, id);
   return reader.ok();
 }
 
-// The pair, whose newest row is newest (0: none), holds row.value in one
-// row: its newest row updated and the older ones removed, or a row
-// inserted.
-bool putRow(dbUtils& db, const st_dbSysConfigBean& row, int64 newest) {
-  if (newest == 0) {
-    dbCommand insert(&db, "insert into sys_config(userID,type,value) values(?,?,?)");
-    return dbfields::bindAll(insert, row.userID, row.type, row.value) && insert.excute();
-  }
-  dbCommand update(&db, "update sys_config set value = ? where _id = ?");
-  dbCommand older(&db, "delete from sys_config where userID = ? and type = ? and _id < ?");
-  return dbfields::bindAll(update, row.value, newest) && update.excute() &&
-         dbfields::bindAll(older, row.userID, row.type, newest) && older.excute();
+// The pair holds row.value in one new row (its id greater than any row's
+// before: a row written later is told from every earlier one).
+bool setRow(dbUtils& db, const st_dbSysConfigBean& row) {
+  dbCommand insert(&db, "insert into sys_config(userID,type,value) values(?,?,?)");
+  return removeRows(db, row.userID, row.type) &&
+         dbfields::bindAll(insert, row.userID, row.type, row.value) && insert.excute();
 }
 
-bool setRow(dbUtils& db, const st_dbSysConfigBean& row) {
-  int64 id = 0;
-  return newestId(db, row.userID, row.type, id) && putRow(db, row, id);
+bool queryRows(dbUtils& db, const std::vector<dbSysConfig::pairKey>* keys,
+               std::vector<st_dbSysConfigBean>& out) {
+  auto readAll = [&](dbCommand& cmd) {
+    dbDataReader reader = cmd.excuteReader();
+    while (reader.read()) {
+      st_dbSysConfigBean cfg;
+      dbfields::readSeq(reader, 0, cfg.userID, cfg.type, cfg.value);
+      out.push_back(cfg);
+    }
+    return reader.ok();
+  };
+  if (keys == nullptr) {
+    dbCommand all(&db, kAllNewest);
+    return readAll(all);
+  }
+  for (const dbSysConfig::pairKey& k : *keys) {
+    dbCommand one(&db, kNewest);
+    if (!dbfields::bindAll(one, k.first, k.second) || !readAll(one)) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 dbSysConfig::dbSysConfig(const std::string& rootPath)
-    : dbRowStore(nullptr, "sys_config", kCreate, "userID:type"), m_root(rootPath) {}
+    : dbRowStore(nullptr, "sys_config", kCreate, "userID:type"),
+      m_root(rootPath),
+      m_here(new processState(getpid())) {}
 
 dbSysConfig::~dbSysConfig() {
-  settleOwed(kLastTriesMs, "as the settings store closes");
-  std::vector<std::unique_ptr<link>> idle;
+  settleOwed(kLastTriesMs, "as the settings store closes", true);
   {
-    CLockHelper guard(&m_state, true);
-    idle.swap(m_idle);
+    owingStores& o = processWide<owingStores>();
+    CLockHelper guard(&o.lock, true);
+    o.stores.erase(this);
   }
+  processState* s = m_here.load();
+  if (s->pid == getpid())
+    delete s;
+  else
+    forsake(s);
+}
+
+void dbSysConfig::forsake(processState* parents) {
+  forsakenStates& f = processWide<forsakenStates>();
+  CLockHelper guard(&f.lock, true);
+  f.kept.push_back(parents);
+}
+
+dbSysConfig::processState& dbSysConfig::here() {
+  const pid_t pid = getpid();
+  processState* s = m_here.load();
+  while (s->pid != pid) {
+    processState* fresh = new processState(pid);
+    if (m_here.compare_exchange_strong(s, fresh)) {
+      forsake(s);
+      return *fresh;
+    }
+    delete fresh;  // s is now what another thread of the child made
+  }
+  return *s;
+}
+
+std::string dbSysConfig::failure() { return t_failure; }
+
+dbSysConfig::oneBound::oneBound() : m_active(t_oneBound == nullptr) {
+  if (m_active) t_oneBound = this;
+}
+
+dbSysConfig::oneBound::~oneBound() {
+  if (m_active) t_oneBound = nullptr;
 }
 
 // ---- connections -------------------------------------------------------------------
 
-dbSysConfig::enTry dbSysConfig::openUnder(link& c, const std::string& phrase) {
-  const fileId before = fileAt(path());
-  if (!c.db.open(path().c_str(), phrase.c_str())) return try_failed;
-  sqlite3_busy_handler(c.db.handle(), &waitForFile, nullptr);
+dbSysConfig::enFile dbSysConfig::openUnder(dbUtils& db, const std::string& phrase) {
+  if (!db.open(path().c_str(), phrase.c_str())) {
+    failedFor("it cannot be opened");
+    return file_failed;
+  }
+  db.setBusyWait(dbUtils::busyPolls);
   // A wrong phrase or a damaged file shows on the first read.
-  if (!c.db.excuteNonQuery("select count(*) from sqlite_master")) {
-    const bool held = heldNow(c.db);
-    c.db.close();
-    return held ? try_held : try_failed;
+  if (!db.excuteNonQuery("select count(*) from sqlite_master")) {
+    const enFile got = failedOn(db);
+    db.close();
+    return got;
   }
-  c.file = fileAt(path());
-  // Replaced as it opened: the connection may be on either file.
-  if (c.file != before) {
-    c.db.close();
-    return try_replaced;
+  // Replaced as it opened: the file at the path is another one, opened
+  // on the next try.
+  if (moved(db)) {
+    db.close();
+    return file_held;
   }
-  return try_done;
+  return file_done;
 }
 
-dbSysConfig::enTry dbSysConfig::open(std::unique_ptr<link>& out) {
+dbSysConfig::enFile dbSysConfig::open(dbUtils& db) {
   std::string phrase, why;
   switch (readKeyFile(m_root, phrase, why)) {
     case key_taken: ownerOnly::note(false, m_root + kKeyFile, "settings phrase taken"); break;
@@ -273,54 +386,54 @@ dbSysConfig::enTry dbSysConfig::open(std::unique_ptr<link>& out) {
       // Neither opened nor re-keyed under a phrase the deployment did not
       // mean: the settings stay as they are until the key file is mended.
       ownerOnly::note(true, m_root + kKeyFile, why + "; the settings file is not opened");
-      return try_failed;
+      failedFor("its key file is refused");
+      return file_failed;
   }
-  std::unique_ptr<link> c(new link());
-  enTry got = openUnder(*c, phrase);
+  enFile got = openUnder(db, phrase);
   // Written under the built-in phrase before the deployment gave its own.
-  if (got == try_failed && phrase != kDefaultPhrase) got = rekeyed(*c, phrase);
-  if (got == try_done) got = makeTable(*c);
-  if (got == try_done) out = std::move(c);
+  if (got == file_failed && phrase != kDefaultPhrase) got = rekeyed(db, phrase);
+  if (got == file_done) got = makeTable(db);
+  if (got != file_done) db.close();
   return got;
 }
 
-dbSysConfig::enTry dbSysConfig::rekeyed(link& c, const std::string& phrase) {
+dbSysConfig::enFile dbSysConfig::rekeyed(dbUtils& db, const std::string& phrase) {
   rekeyTurn turn(path() + "-rekeying");
   if (turn.refused()) {
     // No re-key this time: the settings work on under the built-in phrase.
     ownerOnly::note(true, path() + "-rekeying",
                     "not usable: the settings file is not re-keyed this time");
-    return openUnder(c, kDefaultPhrase);
+    return openUnder(db, kDefaultPhrase);
   }
   // Another process re-keys now: the file is held.
-  if (!turn.held()) return try_held;
-  const enTry meanwhile = openUnder(c, phrase);
-  if (meanwhile != try_failed) return meanwhile;
-  link old;
-  const enTry opened = openUnder(old, kDefaultPhrase);
-  if (opened != try_done) return opened;
-  const enTry copied = copyUnder(old, phrase);
-  old.db.close();
-  return copied == try_done ? openUnder(c, phrase) : copied;
+  if (!turn.held()) return file_held;
+  const enFile meanwhile = openUnder(db, phrase);
+  if (meanwhile != file_failed) return meanwhile;
+  dbUtils old;
+  const enFile opened = openUnder(old, kDefaultPhrase);
+  if (opened != file_done) return opened;
+  const enFile copied = copyUnder(old, phrase);
+  old.close();
+  return copied == file_done ? openUnder(db, phrase) : copied;
 }
 
-dbSysConfig::enTry dbSysConfig::copyUnder(link& old, const std::string& phrase) {
+dbSysConfig::enFile dbSysConfig::copyUnder(dbUtils& old, const std::string& phrase) {
   // The old file's read lock, from before the copy until the copy has
   // replaced it: no other connection commits to the old file meanwhile
   // (a writer holds the exclusive lock before it checks its file).
-  if (!old.db.excuteNonQuery("BEGIN;") ||
-      !old.db.excuteNonQuery("select count(*) from sqlite_master"))
-    return heldNow(old.db) ? try_held : try_failed;
+  if (!old.excuteNonQuery("BEGIN;") ||
+      !old.excuteNonQuery("select count(*) from sqlite_master"))
+    return failedOn(old);
   const std::string copy = path() + "-new";
-  enTry got = fileAt(path()) == old.file ? try_failed : try_replaced;
-  if (got == try_failed) {
+  // Replaced meanwhile: the file at the path is opened on the next try.
+  enFile got = moved(old) ? file_held : file_failed;
+  if (got == file_failed) {
     unlink(copy.c_str());  // a copy an interrupted re-key left
     int rc = SQLITE_ERROR;
     {
       dbUtils fresh;
       if (fresh.open(copy.c_str(), phrase.c_str())) {
-        sqlite3_backup* b =
-            sqlite3_backup_init(fresh.handle(), "main", old.db.handle(), "main");
+        sqlite3_backup* b = sqlite3_backup_init(fresh.handle(), "main", old.handle(), "main");
         if (b != nullptr) {
           rc = sqlite3_backup_step(b, -1);
           const int finished = sqlite3_backup_finish(b);
@@ -329,50 +442,30 @@ dbSysConfig::enTry dbSysConfig::copyUnder(link& old, const std::string& phrase) 
       }
     }
     if (rc == SQLITE_OK && durableFile::replace(copy, path())) {
-      got = try_done;
+      got = file_done;
     } else {
       unlink(copy.c_str());
+      failedFor("it could not be re-keyed");
       ownerOnly::note(true, path(), "not re-keyed: the copy under the new phrase failed");
     }
   }
-  old.db.excuteNonQuery("ROLLBACK;");
+  old.excuteNonQuery("ROLLBACK;");
   return got;
 }
 
-dbSysConfig::enTry dbSysConfig::makeTable(link& c) {
-  const int known = c.db.hasTable(m_tablename);
-  if (known == 1) return try_done;
-  if (known < 0 || !c.db.excuteNonQuery("BEGIN EXCLUSIVE;"))
-    return heldNow(c.db) ? try_held : try_failed;
-  bool made = c.db.hasTable(m_tablename) == 1;
+dbSysConfig::enFile dbSysConfig::makeTable(dbUtils& db) {
+  const int known = db.hasTable(m_tablename);
+  if (known == 1) return file_done;
+  if (known < 0 || !db.excuteNonQuery("BEGIN EXCLUSIVE;")) return failedOn(db);
+  bool made = db.hasTable(m_tablename) == 1;
   if (!made) {
-    made = c.db.excuteNonQuery(kCreate);
-    for (const char* index : kIndexes) made = made && c.db.excuteNonQuery(index);
+    made = db.excuteNonQuery(kCreate);
+    for (const char* index : kIndexes) made = made && db.excuteNonQuery(index);
   }
-  if (made && c.db.excuteNonQuery("COMMIT;")) return try_done;
-  c.db.excuteNonQuery("ROLLBACK;");
-  return try_failed;
-}
-
-std::unique_ptr<dbSysConfig::link> dbSysConfig::take(enTry& opened) {
-  std::unique_ptr<link> c;
-  {
-    CLockHelper guard(&m_state, true);
-    if (!m_idle.empty()) {
-      c = std::move(m_idle.back());
-      m_idle.pop_back();
-    }
-  }
-  opened = try_done;
-  if (c == nullptr) opened = open(c);
-  return c;
-}
-
-void dbSysConfig::give(std::unique_ptr<link> c) {
-  if (c == nullptr) return;
-  CLockHelper guard(&m_state, true);
-  if (m_idle.size() < kKeptConnections) m_idle.push_back(std::move(c));
-  // else closed as c goes, after the lock
+  if (made && db.excuteNonQuery("COMMIT;")) return file_done;
+  const enFile got = failedOn(db);
+  db.excuteNonQuery("ROLLBACK;");
+  return got;
 }
 
 template <class Op>
@@ -380,128 +473,135 @@ dbSysConfig::enFile dbSysConfig::onFile(Op op, int ms) {
   // The settings file is shared with other processes: its caller holds no
   // engine lock, whether or not it comes to wait.
   lockLedger::waiting("dbSysConfig: the settings file");
-  const long long deadline = nowMs() + ms;
-  waitUntil bound(deadline);
-  for (;;) {
-    enTry got;
-    std::unique_ptr<link> c = take(got);
-    if (c != nullptr) got = op(*c);
-    switch (got) {
-      case try_done: give(std::move(c)); return file_done;
-      case try_failed: return file_failed;
-      case try_replaced: break;  // the file at the path is another: open it
-      case try_held: give(std::move(c)); break;
+  processState& s = here();
+  oneBound* shared = t_oneBound;
+  const int allowed = shared != nullptr && shared->m_waited ? 0 : ms;
+  struct accounted {
+    oneBound* shared;
+    const int64 start;
+    const int allowed;
+    enFile got = file_held;
+    ~accounted() {
+      if (shared == nullptr) return;
+      shared->m_spent += tools::get_Startmsec() - start;
+      if (got == file_held && allowed > 0) shared->m_waited = true;
     }
-    const long long left = deadline - nowMs();
-    if (left <= 0) return file_held;
-    if (got == try_replaced) continue;
-    // SQLite gives up at once where waiting could not help (two
-    // connections each waiting for the other): a short pause, then again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 5)));
+  } account{shared, tools::get_Startmsec(), allowed};
+  dbUtils::busyBound bound(allowed);
+  // The process's other operations first, within the same bound.
+  if (!s.turn.lockWithin(allowed)) return file_held;
+  enFile& got = account.got;
+  for (;;) {
+    got = s.db.isOpen() ? file_done : open(s.db);
+    if (got == file_done) got = op(s, s.db);
+    if (got != file_held || dbUtils::busyBound::spent()) break;
+    // The file at the path was replaced (the connection was closed, the
+    // next try opens that one), or SQLite gave up where waiting could not
+    // help (two connections each waiting for the other): a short pause.
+    lockLedger::waitingUnderTurn("dbSysConfig: a pause between tries");
+    sqlite3_sleep(5);
   }
+  s.turn.unlock();
+  return got;
 }
 
 // ---- transactions --------------------------------------------------------------------
 
-bool dbSysConfig::owes(const pairKey* key) {
-  CLockHelper guard(&m_state, true);
-  return key != nullptr ? m_owed.count(*key) != 0 : !m_owed.empty();
-}
-
-std::vector<dbSysConfig::pairKey> dbSysConfig::owedBut(const pairKey* skip) {
-  CLockHelper guard(&m_state, true);
-  std::vector<pairKey> owed;
-  for (const pairKey& k : m_owed)
-    if (skip == nullptr || k != *skip) owed.push_back(k);
-  return owed;
-}
-
 template <class Body>
-dbSysConfig::enTry dbSysConfig::writeOn(link& c, const pairKey* skip, Body body) {
-  if (!c.db.excuteNonQuery("BEGIN EXCLUSIVE;")) return heldNow(c.db) ? try_held : try_failed;
+dbSysConfig::enFile dbSysConfig::writeOn(processState& s, dbUtils& db, Body body,
+                                         const char* when) {
+  if (!db.excuteNonQuery("BEGIN EXCLUSIVE;")) return failedOn(db);
   // No other connection writes the file now; a re-key that replaced it
-  // before this lock was had leaves this connection on the old one.
-  if (fileAt(path()) != c.file) {
-    c.db.excuteNonQuery("ROLLBACK;");
-    return try_replaced;
+  // before this lock was had leaves this connection on the old one: the
+  // file at the path is opened on the next try.
+  if (moved(db)) {
+    db.excuteNonQuery("ROLLBACK;");
+    db.close();
+    return file_held;
   }
-  const std::vector<pairKey> owed = owedBut(skip);
+  const std::vector<owedRemoval> owed = s.owedNow();
   bool ok = true;
-  for (const pairKey& k : owed) ok = ok && removeRows(c.db, k.first, k.second);
-  ok = ok && body(c.db);
-  if (!ok) {
-    c.db.excuteNonQuery("ROLLBACK;");
-    return try_failed;
+  for (const owedRemoval& o : owed) ok = ok && removeOwed(db, o.userID, o.type, o.upTo);
+  int64 newest = 0;
+  ok = ok && body(db) && newestRow(db, newest);
+  if (!ok || !db.excuteNonQuery("COMMIT;")) {
+    const enFile got = failedOn(db);
+    db.excuteNonQuery("ROLLBACK;");
+    return got;
   }
-  // Owed no more from the commit on: forgotten while the exclusive lock
-  // keeps every other transaction out, owed again if the commit fails.
-  std::vector<pairKey> settled;
-  {
-    CLockHelper guard(&m_state, true);
-    for (const pairKey& k : owed) settled.push_back(k);
-    if (skip != nullptr && m_owed.count(*skip) != 0) settled.push_back(*skip);
-    for (const pairKey& k : settled) m_owed.erase(k);
+  s.saw(newest);
+  if (!owed.empty()) {
+    s.crossOff(owed);
+    ownerOnly::note(false, path(),
+                    std::to_string(owed.size()) + " owed removal" +
+                        (owed.size() == 1 ? "" : "s") + " of settings landed " + when);
   }
-  if (c.db.excuteNonQuery("COMMIT;")) return try_done;
-  c.db.excuteNonQuery("ROLLBACK;");
-  CLockHelper guard(&m_state, true);
-  m_owed.insert(settled.begin(), settled.end());
-  return try_failed;
+  return file_done;
 }
 
-bool dbSysConfig::queryRows(dbUtils& db, const pairKey* key,
-                            std::vector<st_dbSysConfigBean>& out) {
-  dbCommand cmd(&db, key != nullptr ? kNewest : kAllNewest);
-  if (key != nullptr && !dbfields::bindAll(cmd, key->first, key->second)) return false;
-  dbDataReader reader = cmd.excuteReader();
-  while (reader.read()) {
-    st_dbSysConfigBean cfg;
-    dbfields::readSeq(reader, 0, cfg.userID, cfg.type, cfg.value);
-    out.push_back(cfg);
-  }
-  return reader.ok();
-}
-
-dbSysConfig::enTry dbSysConfig::readOn(link& c, const pairKey* key,
-                                       std::vector<st_dbSysConfigBean>& out) {
+dbSysConfig::enFile dbSysConfig::readOn(processState& s, dbUtils& db,
+                                        const std::vector<pairKey>* keys,
+                                        std::vector<st_dbSysConfigBean>& out) {
   out.clear();
-  // A removal this process owes decides the pair: it lands first.
-  if (owes(key))
-    return writeOn(c, nullptr, [&](dbUtils& db) { return queryRows(db, key, out); });
-  if (fileAt(path()) != c.file) return try_replaced;
-  if (queryRows(c.db, key, out)) return try_done;
-  return heldNow(c.db) ? try_held : try_failed;
+  // A removal this process owes decides its pair: it lands first.
+  if (s.owes(keys)) return writeOn(s, db, [&](dbUtils& d) { return queryRows(d, keys, out); });
+  if (!db.excuteNonQuery("BEGIN;")) return failedOn(db);
+  int64 newest = 0;
+  const bool read = queryRows(db, keys, out) && newestRow(db, newest);
+  const enFile got = read ? file_done : failedOn(db);
+  db.excuteNonQuery("ROLLBACK;");
+  // Read from a file since replaced: read again from the one at the path.
+  if (got == file_done && moved(db)) {
+    db.close();
+    return file_held;
+  }
+  if (got == file_done) s.saw(newest);
+  return got;
 }
 
 // ---- operations -----------------------------------------------------------------------
 
 dbSysConfig::enFile dbSysConfig::read(int64 userID, int8 type, bool& found,
                                       std::string& value) {
-  const pairKey key(userID, type);
   std::vector<st_dbSysConfigBean> rows;
-  const enFile got = onFile([&](link& c) { return readOn(c, &key, rows); });
+  const enFile got = readEach({pairKey(userID, type)}, rows);
   found = got == file_done && !rows.empty();
   value = found ? rows.front().value : std::string();
   return got;
 }
 
-dbSysConfig::enFile dbSysConfig::set(const st_dbSysConfigBean& row) {
-  const pairKey key(row.userID, row.type);
-  return onFile(
-      [&](link& c) { return writeOn(c, &key, [&](dbUtils& db) { return setRow(db, row); }); });
+dbSysConfig::enFile dbSysConfig::readEach(const std::vector<pairKey>& keys,
+                                          std::vector<st_dbSysConfigBean>& out) {
+  std::vector<st_dbSysConfigBean> rows;
+  const enFile got =
+      onFile([&](processState& s, dbUtils& db) { return readOn(s, db, &keys, rows); });
+  out.insert(out.end(), rows.begin(), rows.end());
+  return got;
+}
+
+dbSysConfig::enFile dbSysConfig::set(const st_dbSysConfigBean& row) { return setEach({row}); }
+
+dbSysConfig::enFile dbSysConfig::setEach(const std::vector<st_dbSysConfigBean>& rows) {
+  return onFile([&](processState& s, dbUtils& db) {
+    return writeOn(s, db, [&](dbUtils& d) {
+      for (const st_dbSysConfigBean& row : rows)
+        if (!setRow(d, row)) return false;
+      return true;
+    });
+  });
 }
 
 dbSysConfig::enFile dbSysConfig::keepFirst(const st_dbSysConfigBean& row, std::string& stored,
                                            bool* added) {
   bool made = false;
-  const enFile got = onFile([&](link& c) {
-    return writeOn(c, nullptr, [&](dbUtils& db) {
-      const pairKey key(row.userID, row.type);
+  const enFile got = onFile([&](processState& s, dbUtils& db) {
+    return writeOn(s, db, [&](dbUtils& d) {
+      const std::vector<pairKey> key{pairKey(row.userID, row.type)};
       std::vector<st_dbSysConfigBean> rows;
-      if (!queryRows(db, &key, rows)) return false;
+      if (!queryRows(d, &key, rows)) return false;
       made = rows.empty();
       stored = made ? row.value : rows.front().value;
-      return !made || putRow(db, row, 0);
+      return !made || setRow(d, row);
     });
   });
   if (added != nullptr) *added = got == file_done && made;
@@ -509,36 +609,54 @@ dbSysConfig::enFile dbSysConfig::keepFirst(const st_dbSysConfigBean& row, std::s
 }
 
 dbSysConfig::enFile dbSysConfig::remove(int64 userID, int8 type) {
-  const pairKey key(userID, type);
-  const enFile got = onFile([&](link& c) {
-    return writeOn(c, &key, [&](dbUtils& db) { return removeRows(db, userID, type); });
+  const enFile got = onFile([&](processState& s, dbUtils& db) {
+    return writeOn(s, db, [&](dbUtils& d) { return removeRows(d, userID, type); });
   });
-  if (got == file_held) {
-    {
-      CLockHelper guard(&m_state, true);
-      m_owed.insert(key);
-    }
-    ownerOnly::note(true, path(),
-                    "held by another process: a removal of a setting is owed, tried again "
-                    "later (user " +
-                        std::to_string(userID) + ", type " +
-                        std::to_string(static_cast<int>(type)) + ")");
+  if (got != file_done) {
+    here().owe(userID, type);
+    owesAtExit();
   }
   return got;
 }
 
-bool dbSysConfig::settleOwed(int ms, const char* when) {
-  const size_t owed = owedBut(nullptr).size();
-  if (owed == 0) return true;
-  onFile([&](link& c) { return writeOn(c, nullptr, [](dbUtils&) { return true; }); }, ms);
-  const size_t left = owedBut(nullptr).size();
-  ownerOnly::note(left != 0, path(),
-                  left == 0 ? std::to_string(owed) + " owed removals landed " + when
-                            : std::to_string(left) + " owed removals did not land " + when);
+void dbSysConfig::owesAtExit() {
+  owingStores& o = processWide<owingStores>();
+  bool hook = false;
+  {
+    CLockHelper guard(&o.lock, true);
+    o.stores.insert(this);
+    hook = !std::exchange(o.hooked, true);
+  }
+  if (hook) std::atexit(lastTriesAtExit);
+}
+
+bool dbSysConfig::settleOwed(int ms, const char* when, bool final) {
+  processState& s = here();
+  if (!s.owes(nullptr)) return true;
+  onFile(
+      [&](processState& st, dbUtils& db) {
+        return writeOn(
+            st, db, [](dbUtils&) { return true; }, when);
+      },
+      ms);
+  const size_t left = s.owedNow().size();
+  if (left != 0 && final)
+    ownerOnly::note(true, path(),
+                    std::to_string(left) + " owed removal" + (left == 1 ? "" : "s") +
+                        " of settings never landed (" + when + ")");
   return left == 0;
 }
 
 // ---- the int forms ---------------------------------------------------------------------
+
+namespace {
+
+const std::vector<int64>* pairArg(void* extra) {
+  const std::vector<int64>* v = static_cast<const std::vector<int64>*>(extra);
+  return v != nullptr && v->size() == 2 ? v : nullptr;
+}
+
+}  // namespace
 
 bool dbSysConfig::request(eFunctType type, void* data, void* extra) {
   // The keyed codes take the pair {userID, type} in extra.
@@ -575,20 +693,22 @@ int dbSysConfig::getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg) 
 
 int dbSysConfig::getAllSysConfigs(std::vector<st_dbSysConfigBean>& out) {
   std::vector<st_dbSysConfigBean> rows;
-  if (onFile([&](link& c) { return readOn(c, nullptr, rows); }) != file_done) return 0;
+  const enFile got =
+      onFile([&](processState& s, dbUtils& db) { return readOn(s, db, nullptr, rows); });
+  if (got != file_done) return 0;
   out.insert(out.end(), rows.begin(), rows.end());
   return 1;
 }
 
 int dbSysConfig::updateSysConfig(const st_dbSysConfigBean& cfg) {
-  return onFile([&](link& c) {
-           return writeOn(c, nullptr, [&](dbUtils& db) {
-             int64 id = 0;
-             return newestId(db, cfg.userID, cfg.type, id) && (id == 0 || putRow(db, cfg, id));
-           });
-         }) == file_done
-             ? 1
-             : 0;
+  const enFile got = onFile([&](processState& s, dbUtils& db) {
+    return writeOn(s, db, [&](dbUtils& d) {
+      const std::vector<pairKey> key{pairKey(cfg.userID, cfg.type)};
+      std::vector<st_dbSysConfigBean> rows;
+      return queryRows(d, &key, rows) && (rows.empty() || setRow(d, cfg));
+    });
+  });
+  return got == file_done ? 1 : 0;
 }
 
 int dbSysConfig::insertSysConfig(const st_dbSysConfigBean& cfg) {

@@ -12,38 +12,44 @@
 //   stored". No copy in memory stands in for the file.
 // - The wait for another process is bounded and holds no engine lock:
 //   every operation is a waiting point of the lock ledger (its caller
-//   holds no engine lock), runs on a connection of its own taken from a
-//   small pool, and waits in SQLite's busy handler for at most kWaitMs in
-//   all; past that it answers file_held.
+//   holds no engine lock). The process's operations take turns on one
+//   connection, and each waits - for its turn, then in SQLite's busy
+//   handler (dbUtils::busyWait, under a dbUtils::busyBound) - for at most
+//   kWaitMs in all, by the engine's clock; past that it answers file_held.
+//   A oneBound makes several operations share one bound.
 // - One row per (userID, type): every write runs in one exclusive
-//   transaction that finds the pair's rows and then updates, inserts or
-//   deletes. A file that already holds several rows of a pair (written by
+//   transaction that removes the pair's rows and, for a value, stores a
+//   new one. A file that already holds several rows of a pair (written by
 //   an earlier build) reads as its newest row, and the pair's next write
-//   leaves one row.
-// - A removal answered file_held stays owed: it lands before the next read
-//   of its pair in this process (which answers file_held while it cannot),
-//   with the store's next write, and at settleOwed (the client's retries on
-//   its timer, the clients' stops and the process's exit).
+//   leaves one row. Row ids are never used twice (AUTOINCREMENT), so a row
+//   written later always has a greater id.
+// - A removal the file did not take, whatever the reason (held, full,
+//   damaged, not opened), is owed for the rows it meant: those of its pair
+//   up to the newest row id this process had seen in the file when it was
+//   asked. A row written after it - by this process, another store of the
+//   process or another process - has a greater id and is never touched. It
+//   lands before the next read of its pair in this process (which answers
+//   file_held while it cannot), with the store's next write, and at
+//   settleOwed (the client's retries on its timer, the clients' stops, the
+//   store's end and the process's exit). A child made by fork owes none of
+//   its parent's removals and never uses its parent's connection: every
+//   use (and the exit's tries) checks the process id first.
 // - No write is lost to a re-key: the process that moves the file to the
 //   deployment's phrase holds the old file's read lock from before its
 //   copy until the copy has replaced it, and a writer checks, once it holds
-//   the file's exclusive lock, that its connection is on the file at the
-//   path (else it opens that one and writes there).
+//   the file's exclusive lock, that its connection's file - as its
+//   descriptor has it - is still the one at the path (else it opens that
+//   one and writes there).
 #ifndef IMSDK_DBMGR_DBSYSCONFIG_DBSYSCONFIG_H
 #define IMSDK_DBMGR_DBSYSCONFIG_DBSYSCONFIG_H
 
-#include <sys/types.h>
-
+#include <atomic>
 #include <cstdio>
-#include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/imTypes.h"
-#include "common/threadSafety.h"
-#include "core/CLocker.h"
 #include "dbMgr/dbStoreKit/dbRowStore.h"
 
 namespace imsdk {
@@ -79,13 +85,13 @@ class dbSysConfig : public dbRowStore {
   // log.
   explicit dbSysConfig(const std::string& rootPath);
   // Gives the owed removals their last tries (settleOwed) and closes the
-  // connections.
+  // connection.
   ~dbSysConfig() override;
 
   // What an operation on the file came to: done (in the file, or read from
-  // it), held (another process held the file past kWaitMs: nothing
-  // changed, nothing read) or failed (the file cannot be opened or read:
-  // a refused key file, a wrong phrase, a damaged file).
+  // it), held (another process held the file past the bound: nothing
+  // changed, nothing read) or failed (the file cannot be opened, read or
+  // written: a refused key file, a wrong phrase, a damaged or full file).
   enum enFile { file_done, file_held, file_failed };
 
   // eGetData (record; extra std::vector<int64>{userID, type}),
@@ -97,8 +103,8 @@ class dbSysConfig : public dbRowStore {
   // The int forms: 0 unless the file was read or written (below).
   // Fills userID, type and value when the pair is stored; 1 either way.
   int getSysConfig(int64 userID, int8 type, st_dbSysConfigBean& cfg);
-  // Appends one row per stored pair, in the order the pairs were first
-  // stored.
+  // Appends one row per stored pair, in the order the pairs were last
+  // written.
   int getAllSysConfigs(std::vector<st_dbSysConfigBean>& out);
   // Sets the value of the stored pair; 1 also when none is stored.
   int updateSysConfig(const st_dbSysConfigBean& cfg);
@@ -115,20 +121,51 @@ class dbSysConfig : public dbRowStore {
   // values of secret types masked.
   void print(FILE* out);
 
+  typedef std::pair<int64, int8> pairKey;
   // The outcome forms, for callers that answer with the outcome. found
   // tells whether the pair is stored, value its newest row's value.
   enFile read(int64 userID, int8 type, bool& found, std::string& value);
+  // The stored ones of keys, read together in one transaction: out gets
+  // the newest row of each pair that is stored, in the order of keys.
+  enFile readEach(const std::vector<pairKey>& keys, std::vector<st_dbSysConfigBean>& out);
   enFile set(const st_dbSysConfigBean& row);
+  // Every row in one transaction: all of them stored, or none.
+  enFile setEach(const std::vector<st_dbSysConfigBean>& rows);
   // The pair's value, which becomes row.value when none is stored, into
   // stored: a first value that is never made twice. added, when given,
   // tells whether row.value was stored now.
   enFile keepFirst(const st_dbSysConfigBean& row, std::string& stored, bool* added = nullptr);
-  // Removes the pair's rows; file_held leaves the removal owed.
+  // Removes the pair's rows; any outcome but file_done leaves the removal
+  // owed (above). Why the file did not take it: failure().
   enFile remove(int64 userID, int8 type);
   // The owed removals' tries, for at most ms; true when none is owed
-  // afterwards. Logs what landed and what did not (no value), naming when
-  // ("on a later try", "at exit").
-  bool settleOwed(int ms, const char* when);
+  // afterwards. What lands is logged with when ("on a later try", "at
+  // exit"); when final, what does not land too ("never landed").
+  bool settleOwed(int ms, const char* when, bool final = false);
+  // Why the calling thread's last operation answered file_failed (no
+  // secret in it).
+  static std::string failure();
+
+  // Over its scope, a file held past the bound costs the calling thread's
+  // operations on it one bound in all: once one of them has waited that
+  // long in vain, each later one tries once without waiting. A login's
+  // reads and writes of the settings share one bound so. Scopes do not
+  // nest (the outer one holds).
+  class oneBound {
+   public:
+    oneBound();
+    ~oneBound();
+    // What the scope's operations have taken so far, in ms.
+    int64 spent() const { return m_spent; }
+    oneBound(const oneBound&) = delete;
+    oneBound& operator=(const oneBound&) = delete;
+
+   private:
+    friend class dbSysConfig;
+    int64 m_spent = 0;
+    bool m_waited = false;  // an operation waited the whole bound in vain
+    bool m_active;
+  };
 
   // What the key file rootPath + kKeyFile gives. It is opened through
   // ownerOnly (non-blocking, no link followed, a regular file of the
@@ -151,62 +188,53 @@ class dbSysConfig : public dbRowStore {
   // ticket records): 1, 2, 122, 124, 125.
   static bool isSecretType(int type);
 
-  // The longest an operation waits for other processes, in all.
+  // The longest an operation waits for its turn and for other processes,
+  // in all.
   static constexpr int kWaitMs = 1000;
   // The owed removals' later and last tries (settleOwed) wait this long.
   static constexpr int kLastTriesMs = 500;
-  // Idle connections kept for the next operations.
-  static constexpr size_t kKeptConnections = 2;
 
  private:
-  typedef std::pair<int64, int8> pairKey;
-  typedef std::pair<dev_t, ino_t> fileId;
-  // One connection on the file and the file it opened.
-  struct link {
-    dbUtils db;
-    fileId file{0, 0};
-  };
-  // An operation's outcome on one connection: file_done, file_held,
-  // file_failed, or replaced (the connection's file is no longer the one
-  // at the path: open that one and run it again).
-  enum enTry { try_done, try_held, try_failed, try_replaced };
+  struct processState;
+  struct owedRemoval;
 
-  // Runs op(link&) -> enTry on a connection (pooled or opened), again on a
-  // fresh one while the file was replaced and again while it is held,
-  // until kWaitMs (ms when given) have passed since the call.
+  // The state of the calling process: made afresh in a child made by fork
+  // (the parent's is left as it was, never used, closed or freed there).
+  processState& here();
+  // Keeps a parent's state found in a child: never used, closed or freed.
+  static void forsake(processState* parents);
+  // Takes the turn and runs op(processState&, dbUtils&) -> enFile on the
+  // process's connection (opened when it is not), again after a re-open
+  // while the file at the path was replaced and again while it is held,
+  // until the bound (ms; none under a oneBound another operation spent) is
+  // spent.
   template <class Op>
-  enFile onFile(Op op, int ms = kWaitMs) IM_EXCLUDES(m_state);
-  // One exclusive transaction on c: the owed removals but skip's, then
-  // body(dbUtils&) -> bool, then the commit; the owed pairs it removed
-  // (and skip) are no longer owed once it committed.
+  enFile onFile(Op op, int ms = kWaitMs);
+  // One exclusive transaction: the owed removals, then body(dbUtils&) ->
+  // bool, then the commit; the owed removals it ran are crossed off once it
+  // committed (and logged as landed with when).
   template <class Body>
-  enTry writeOn(link& c, const pairKey* skip, Body body) IM_EXCLUDES(m_state);
-  // The rows of a read, newest per pair; the pair's alone when key is set.
-  // A read that must see an owed removal land runs as a write.
-  enTry readOn(link& c, const pairKey* key, std::vector<st_dbSysConfigBean>& out)
-      IM_EXCLUDES(m_state);
-  bool queryRows(dbUtils& db, const pairKey* key, std::vector<st_dbSysConfigBean>& out);
-  // A connection from the pool, else a new one (opened is its outcome).
-  std::unique_ptr<link> take(enTry& opened) IM_EXCLUDES(m_state);
-  void give(std::unique_ptr<link> c) IM_EXCLUDES(m_state);
-  // A connection on the file at the path, made, and re-keyed as needed.
-  enTry open(std::unique_ptr<link>& out);
-  // c on the file at path under phrase, readable under it; how it failed.
-  enTry openUnder(link& c, const std::string& phrase);
-  // The file moved from the built-in phrase to phrase, and c opened on it.
-  enTry rekeyed(link& c, const std::string& phrase);
-  enTry copyUnder(link& old, const std::string& phrase);
+  enFile writeOn(processState& s, dbUtils& db, Body body,
+                 const char* when = "with a later write of the settings");
+  // The rows of a read, newest per pair: of keys, or of every pair when
+  // keys is null. A read of a pair with an owed removal runs as a write.
+  enFile readOn(processState& s, dbUtils& db, const std::vector<pairKey>* keys,
+                std::vector<st_dbSysConfigBean>& out);
+  // db on the file at the path, made, and re-keyed as needed.
+  enFile open(dbUtils& db);
+  // db on the file at path under phrase, readable under it; how it failed.
+  enFile openUnder(dbUtils& db, const std::string& phrase);
+  // The file moved from the built-in phrase to phrase, and db opened on it.
+  enFile rekeyed(dbUtils& db, const std::string& phrase);
+  enFile copyUnder(dbUtils& old, const std::string& phrase);
   // The table and its indexes, made when missing.
-  enTry makeTable(link& c);
-  bool owes(const pairKey* key) IM_EXCLUDES(m_state);
-  std::vector<pairKey> owedBut(const pairKey* skip) IM_EXCLUDES(m_state);
+  enFile makeTable(dbUtils& db);
+  // The owed removals are given their last tries at the process's exit.
+  void owesAtExit();
   std::string path() const { return m_root + "public/imsys.db"; }
 
   const std::string m_root;
-  // The pool and the owed removals: held around a few instructions only.
-  CLocker m_state{lockLedger::innermost};
-  std::vector<std::unique_ptr<link>> m_idle IM_GUARDED_BY(m_state);
-  std::set<pairKey> m_owed IM_GUARDED_BY(m_state);
+  std::atomic<processState*> m_here;
 };
 
 }  // namespace imsdk
