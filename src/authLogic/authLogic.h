@@ -7,10 +7,12 @@
 #define IMSDK_AUTHLOGIC_AUTHLOGIC_H
 
 #include <string>
+#include <vector>
 
 #include "ap_types.h"
 #include "common/imTypes.h"
 #include "core/sdkEnums.h"
+#include "logic/sysConfigRows.h"
 
 struct st_preJsonResult;
 
@@ -29,21 +31,31 @@ class authLogic {
   // req_LoginParamBean -> st_preJsonResult. True when the client may go on
   // to log in; false on transport failure (err 255), maintenance (err 2), a
   // forced upgrade or an unknown reply type (after the upgrade event of a
-  // forced upgrade).
+  // forced upgrade). It reads what it takes of the settings file first
+  // (preLoginRowsTo).
   bool prelogin(void* request, void* result);
   // req_LoginParamBean -> resp_LoginResultBean: the pre-login, then the
-  // login call; returns the response code. The session values are stored
-  // in local data whatever the server answers; the cache's ticket only for
-  // 0 and 1303. A captcha demanded (117, 1102) is saved to
-  // "public/temp/verify.png" under the root path.
-  int login(void* request, void* response);
+  // login call; returns the response code. settings: the rows of
+  // preLoginRowsTo as the caller read them with its own (null: the
+  // pre-login reads them). The session values are stored in local data
+  // whatever the server answers; the cache's ticket only for 0 and 1303. A
+  // captcha demanded (117, 1102) is saved to "public/temp/verify.png" under
+  // the root path.
+  int login(void* request, void* response,
+            const std::vector<sysConfigRows::wanted>* settings = nullptr);
   // req_verifyImg -> resp_verifyImg: a captcha for the login; false only
   // when the call did not complete.
   bool getVerifyKey(void* request, void* response);
-  // The last pre-login port between local data (ld_lastPreLoginPort) and
-  // the settings row (user 0, 123).
+  // What a pre-login takes of the settings file: the rows (user 0) of the
+  // last pre-login port that answered and of the proxy, appended to rows
+  // for a read with others; then, as that read found them, the port into
+  // local data (ld_lastPreLoginPort, when it holds none) and the proxy into
+  // pre (none when the rows could not be read, or none is stored).
+  static void preLoginRowsTo(std::vector<sysConfigRows::wanted>& rows);
+  void takePreLoginRows(const std::vector<sysConfigRows::wanted>& rows, st_preJsonResult& pre);
+  // The port that answered the pre-login (ld_lastPreLoginPort) into its
+  // settings row.
   void recordPort();
-  void readPort();
   // Writes len bytes to a new file at path; true when all were written.
   bool saveBufferToFile(const std::string& path, const unsigned char* buffer, int len);
 
@@ -72,6 +84,9 @@ class authLogic {
  private:
   // The upgrade event of a pre-login reply; the mark "comm" selects the
   // source address.
+  // The pre-login of prelogin, with its settings as read.
+  bool preloginWith(void* request, void* result,
+                    const std::vector<sysConfigRows::wanted>& settings);
   void postUpgrade(const st_preJsonResult& result, const std::string& mark, int8 gradeType);
   void storeServers(const st_preJsonResult& result);
   // Root path + "public/temp/verify.png".

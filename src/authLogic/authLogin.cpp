@@ -13,7 +13,9 @@
 #include "core/IClient.h"
 #include "core/IlocalData.h"
 #include "core/errCode.h"
+#include "core/torvane.h"
 #include "logic/featureFrame.h"
+#include "logic/logicConfig.h"
 #include "logic/logicMgr.h"
 #include "logic/sysConfigRows.h"
 #include "net/PreloginParam.h"
@@ -70,15 +72,26 @@ bool authLogic::saveBufferToFile(const std::string& path, const unsigned char* b
 
 // ---- last pre-login port -------------------------------------------------------
 
-void authLogic::readPort() {
-  long long port = 0;
-  ldata(_logic)->getLocalData(ld_lastPreLoginPort, port);
-  if (port != 0) return;
-  std::string text;
-  if (sysConfigRows(_logic->getIClient()).read(0, cfg_lastPreLoginport, text) !=
-      sysConfigRows::stored)
-    return;
-  ldata(_logic)->setLocalData(ld_lastPreLoginPort, tools::strToInt64(text.c_str()));
+void authLogic::preLoginRowsTo(std::vector<sysConfigRows::wanted>& rows) {
+  rows.emplace_back(0, cfg_lastPreLoginport);
+  rows.emplace_back(0, cfg_netproxy);
+}
+
+void authLogic::takePreLoginRows(const std::vector<sysConfigRows::wanted>& rows,
+                                 st_preJsonResult& pre) {
+  pre.proxy = st_netProxy();
+  for (const sysConfigRows::wanted& row : rows) {
+    if (row.user != 0 || row.got != sysConfigRows::stored) continue;
+    if (row.type == static_cast<int8>(cfg_netproxy)) {
+      st_netProxy proxy;
+      if (proxyOf(row.value, proxy)) pre.proxy = proxy;
+    } else if (row.type == cfg_lastPreLoginport) {
+      long long port = 0;
+      ldata(_logic)->getLocalData(ld_lastPreLoginPort, port);
+      if (port == 0)
+        ldata(_logic)->setLocalData(ld_lastPreLoginPort, tools::strToInt64(row.value.c_str()));
+    }
+  }
 }
 
 void authLogic::recordPort() {
@@ -118,10 +131,19 @@ void authLogic::storeServers(const st_preJsonResult& result) {
 }
 
 bool authLogic::prelogin(void* request, void* result) {
+  std::vector<sysConfigRows::wanted> settings;
+  preLoginRowsTo(settings);
+  sysConfigRows(_logic->getIClient()).readEach(settings);
+  return preloginWith(request, result, settings);
+}
+
+bool authLogic::preloginWith(void* request, void* result,
+                             const std::vector<sysConfigRows::wanted>& settings) {
   auto& req = *static_cast<req_LoginParamBean*>(request);
   auto& res = *static_cast<st_preJsonResult*>(result);
   res.area = req.area;
   res.mark = req.mark;
+  takePreLoginRows(settings, res);
   PreloginParam param;
   param.__set_device(req.device_info);
   param.__set_local(req.local);
@@ -131,7 +153,6 @@ bool authLogic::prelogin(void* request, void* result) {
   param.__set_netType(req.net_type);
   param.__set_loginType(static_cast<int8>(req.device_type));
   param.__set_uid(req.usrid);
-  readPort();
   if (!runRemote(_logic, kPrelogin, param, res, nullptr).done) {
     res.err = static_cast<int8>(255);
     return false;
@@ -165,11 +186,12 @@ bool authLogic::prelogin(void* request, void* result) {
 // The login's steps: the pre-login, the login request, the call, the
 // session stored whatever the server answered, then the answer read as a
 // session (0, 1303), a captcha (117, 1102) or a refusal.
-int authLogic::login(void* request, void* response) {
+int authLogic::login(void* request, void* response,
+                     const std::vector<sysConfigRows::wanted>* settings) {
   auto& req = *static_cast<req_LoginParamBean*>(request);
   auto& resp = *static_cast<resp_LoginResultBean*>(response);
   st_preJsonResult pre;
-  if (!prelogin(&req, &pre)) {
+  if (settings != nullptr ? !preloginWith(&req, &pre, *settings) : !prelogin(&req, &pre)) {
     int32 code = pre.err;
     // A stop that the reply's flag calls no error is still no login.
     if (code == 0) code = pre.ResType == "ForceUp" ? err_sdk_srvUpdate : -1;

@@ -12,12 +12,13 @@
 namespace imsdk {
 
 // Login, automatic login, secure-address query; nested in req_regParam1.
-// userType -1 signs in by user id (usrid, or the stored one when 0).
+// userType -1 signs in by user id (usrid, or the stored one when 0). 5,
+// and 2 without a password, sign in by the ticket stored for usrid.
 #define IM_FIELDS_req_LoginParamBean(F)                                                    \
   /* kind of account name in user; -1 means that the login signs in by user id: it then    \
-     sends usrid as the account name in decimal, and when usrid is 0 the user id last      \
-     stored in the client's local data. The automatic re-login of the logic manager sends  \
-     a copy of the last login request with userType -1 */                                  \
+     sends usrid as the account name in decimal, and when usrid is 0 the user id this      \
+     client last signed in (none in a new client). The automatic re-login of the logic     \
+     manager sends a copy of the last login request with userType -1 */                    \
   F(int8, userType, , PLAIN, DUMP, KEEP)                                                   \
   /* device (login) type */                                                                \
   F(int32, device_type, , PLAIN, DUMP, KEEP)                                               \
@@ -34,7 +35,8 @@ namespace imsdk {
   F(std::string, mark, , PLAIN, DUMP, KEEP)                                                \
   /* account name (phone number, e-mail address or account) */                             \
   F(std::string, user, , PLAIN, DUMP, KEEP)                                                \
-  /* password; the login sends it only when it is not empty */                             \
+  /* password; empty, the login sends the ticket stored for usrid in its place (5 always   \
+     does) */                                                                              \
   F(std::string, pwd, , PLAIN, MASK, KEEP)                                                 \
   /* MAC address of the device */                                                          \
   F(std::string, mac, , PLAIN, DUMP, KEEP)                                                 \

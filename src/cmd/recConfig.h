@@ -105,6 +105,7 @@ struct st_preJsonResult {
 
   std::string mark;     // the login request's mark, set before the request
   std::string area;     // the login request's area, set before the request
+  st_netProxy proxy;    // the proxy setting it goes through, set before the request
   std::string ResType;  // "ResType"
   int8 err{0};          // "err"
   std::string srvVer;   // "ServerVersion"

@@ -25,10 +25,15 @@ T* as(void* record) {
 }
 
 // Replaces the copied passwords of the commands that carry one by their
-// hashes; from here on the engine holds only hashes.
+// hashes; from here on the engine holds only hashes. A login without a
+// password stays without one: it signs in by the stored ticket.
 void hashPasswords(unsigned short cmd, void* record) {
   switch (cmd) {
-    case logic_cmd_login: hash(as<req_LoginParamBean>(record)->pwd); break;
+    case logic_cmd_login: {
+      std::string& pwd = as<req_LoginParamBean>(record)->pwd;
+      if (!pwd.empty()) hash(pwd);
+      break;
+    }
     case logic_cmd_offlineLogin: hash(as<req_offlineLogin>(record)->pwd); break;
     case logic_cmd_reg2:
     case logic_cmd_resetPw2: hash(as<req_regParam2>(record)->pwd); break;

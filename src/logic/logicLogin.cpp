@@ -5,6 +5,7 @@
 // wake-ups and screen events never overlap.
 
 #include <algorithm>
+#include <vector>
 
 #include "authLogic/authLogic.h"
 #include "cmd/cmdTable.h"
@@ -194,8 +195,17 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
                         int len, bool sync) {
   loginStatusReset statusReset(m_loginStatus);
   log(enlog_trace, "other", "cmd_login BEGIN");
-  int32 language = m_language.load();
-  if (logic_getConfig(m_pCli, cfg_language, &language) == 1) m_language.store(language);
+  // Whatever the login reads and writes of the settings file, another
+  // process holding it costs the login one bound in all.
+  dbSysConfig::oneBound settingsBound;
+  struct boundLine {
+    logicMgr* self;
+    const dbSysConfig::oneBound& bound;
+    ~boundLine() {
+      self->log(enlog_trace, "auth", "settings file: %lld ms of the login's, its bound %d ms",
+                static_cast<long long>(bound.spent()), dbSysConfig::kWaitMs);
+    }
+  } settingsLine{this, settingsBound};
   enNetStat state = m_pCli->getNetStat();
   if (state == enetState_Worker || state == enetState_loging) {
     log(enlog_trace, "auth", "正常状态 %d", m_bUpdate.load() ? 1 : 0);
@@ -249,6 +259,8 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
   } else {
     run = callLogin(*request, *response, userLogin && hostCmd == logic_cmd_login);
     run.claimedEarly = claimedEarly;
+    // The answer's code is the login's, also where no server answered.
+    answer.setCode(run.code);
   }
   settleLogin(run, answer, response->what);
   // An answer that signs nobody in names nobody: the server may have named
@@ -314,11 +326,12 @@ logicMgr::loginRun logicMgr::callLogin(req_LoginParamBean& request,
       passwordAllowed && request.userType != kTicketLogin && !request.pwd.empty();
   // Without a password the stored ticket is the password; a ticket the
   // settings file could not show is no empty one: no login goes out.
-  if (request.pwd.empty() && !getLastRecord(request.usrid, request.pwd)) {
+  std::vector<sysConfigRows::wanted> settings;
+  if (!readLoginSettings(request, settings)) {
     run.code = err_sdk_settingsFile;
     response.what = "the settings file could not be read";
   } else {
-    run.code = authLogic(this).login(&request, &response);
+    run.code = authLogic(this).login(&request, &response, &settings);
   }
   if (run.code != 0) log(enlog_warn, "auth", "登录失败 ： %s", response.what.c_str());
   run.relogin = m_reCount.load() != 0;
@@ -758,23 +771,36 @@ void logicMgr::recordTicket() {
 
 int32 logicMgr::forgetTicket(int64 user) {
   if (user == 0) return 0;
+  // A removal the file did not take is owed, and logged so, by the rows.
   const int32 gone = sysConfigRows(m_pCli).remove(user, cfg_lastTicket);
-  log(gone == 0 ? enlog_trace : enlog_warn, "sysConfig", "forgetTicket %lld: %s",
-      static_cast<long long>(user),
-      gone == 0 ? "removed" : "not removed yet: owed to the settings file");
+  if (gone == 0)
+    log(enlog_trace, "sysConfig", "forgetTicket %lld: removed", static_cast<long long>(user));
   return gone;
 }
 
-bool logicMgr::getLastRecord(long long userId, std::string& ticket) {
-  ticket.clear();
-  const sysConfigRows::found got = sysConfigRows(m_pCli).read(userId, cfg_lastTicket, ticket);
+bool logicMgr::readLoginSettings(req_LoginParamBean& request,
+                                 std::vector<sysConfigRows::wanted>& settings) {
+  // A login without a password signs in by the ticket stored for the user
+  // it names (by id: the stored id when it gives none).
+  const bool byTicket = request.pwd.empty();
+  const int64 user = !byTicket ? 0 : request.usrid != 0 ? request.usrid : knownUserOf(request);
+  settings.emplace_back(0, cfg_language);
+  if (user != 0) settings.emplace_back(user, cfg_lastTicket);
+  authLogic::preLoginRowsTo(settings);
+  if (sysConfigRows(m_pCli).readEach(settings) == sysConfigRows::unread) {
+    log(enlog_warn, "sysConfig", "the login's settings could not be read%s",
+        byTicket ? ": no login by the stored ticket" : "; it goes on without them");
+    return !byTicket;
+  }
+  for (const sysConfigRows::wanted& row : settings) {
+    if (row.type == static_cast<int8>(cfg_language)) m_language.store(languageOf(row.value));
+    if (row.type == cfg_lastTicket && row.got == sysConfigRows::stored)
+      request.pwd = row.value;
+  }
   // The settings rows hold secrets: none of them is dumped.
-  if (got == sysConfigRows::unread)
-    log(enlog_warn, "sysConfig", "the stored ticket of %lld could not be read",
-        static_cast<long long>(userId));
-  else if (ticket.empty())
-    log(enlog_trace, "sysConfig", "\n");
-  return got != sysConfigRows::unread;
+  if (byTicket && request.pwd.empty())
+    log(enlog_trace, "sysConfig", "no ticket stored for %lld", static_cast<long long>(user));
+  return true;
 }
 
 void logicMgr::recordOffLoginInfo(const std::string& password) {

@@ -357,9 +357,14 @@ class logicMgr : public IlogicMgr {
   // session left owed that the user still has gets its members refreshed;
   // a refused one stays owed. Stops at the session's end.
   void storeOwedMembers();
-  // The stored ticket of a user into ticket ("" when none); false when the
-  // settings file could not be read.
-  bool getLastRecord(long long userId, std::string& ticket);
+  // What a login needs of the settings file, read once before it sends
+  // anything, into settings: the language (into m_language), what the
+  // pre-login takes (authLogic::preLoginRowsTo) and, for a login without
+  // a password, the ticket stored for the user it names (into the
+  // request's pwd). False when the file could not be read for a login by
+  // the ticket; a password login goes on without the file.
+  bool readLoginSettings(req_LoginParamBean& request,
+                         std::vector<sysConfigRows::wanted>& settings);
   // The user whose ticket the settings hold for this session: the cached
   // own id, or the signed-in user's before the own record arrived.
   int64 ticketUser();

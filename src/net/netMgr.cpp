@@ -217,10 +217,11 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     m_bReqBusy.store(false);
     return answer;
   }
-  // The pre-login's proxy setting may wait for the settings file: read
-  // before the request lock is taken.
-  const st_netProxy proxy =
-      cmd == net_cmd_prelogin ? preLoginwithJson::proxySetting(m_pClient) : st_netProxy();
+  // The pre-login goes through the proxy setting its caller read from the
+  // settings file (with what else it read there) before it got here.
+  const st_netProxy proxy = cmd == net_cmd_prelogin && result != nullptr
+                                ? static_cast<const st_preJsonResult*>(result)->proxy
+                                : st_netProxy();
   bool answer = false;
   bool reportDown = false;
   for (int round = 0; round < 2; round++) {

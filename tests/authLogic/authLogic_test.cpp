@@ -1,5 +1,6 @@
 // authLogic's operations against a scripted network manager: the servers a
-// pre-login stores, the last pre-login port, the session values of a login
+// pre-login stores, the settings it reads (the last port, the proxy), the
+// session values of a login
 // (also a refused one), the re-login's account, logout codes and its local
 // shutdown, the offline login's refusals, and the timestamps call.
 #include <gtest/gtest.h>
@@ -118,9 +119,17 @@ TEST_F(AuthLogic, APreLoginCarriesTheRequestsIdentity) {
   EXPECT_FALSE(seen.__isset.cookieT);
 }
 
-TEST_F(AuthLogic, TheLastPreLoginPortBetweenLocalDataAndItsRow) {
+TEST_F(AuthLogic, ThePreLoginsSettingsBetweenLocalDataAndTheirRows) {
   authLogic auth(logic());
   sysConfigRows rows(&client);
+  // The rows read as a login reads them, with others, taken into pre.
+  st_preJsonResult pre;
+  auto take = [&]() {
+    std::vector<sysConfigRows::wanted> settings{sysConfigRows::wanted(0, 28)};
+    authLogic::preLoginRowsTo(settings);
+    ASSERT_EQ(rows.readEach(settings), sysConfigRows::stored);
+    auth.takePreLoginRows(settings, pre);
+  };
   // Nothing kept: nothing written.
   ASSERT_EQ(rows.set(0, 123, "80"), 0);
   client.numbers.erase(ld_lastPreLoginPort);
@@ -130,16 +139,29 @@ TEST_F(AuthLogic, TheLastPreLoginPortBetweenLocalDataAndItsRow) {
   ASSERT_EQ(rows.read(0, 123, stored), sysConfigRows::stored);
   EXPECT_EQ(stored, "80");
   // Read from the row while local data holds 0 ...
-  auth.readPort();
+  take();
   EXPECT_EQ(number(ld_lastPreLoginPort), 80);
   // ... and not while it holds a port.
   ASSERT_EQ(rows.set(0, 123, "10080"), 0);
-  auth.readPort();
+  take();
   EXPECT_EQ(number(ld_lastPreLoginPort), 80);
   // Written from local data.
   auth.recordPort();
   ASSERT_EQ(rows.read(0, 123, stored), sysConfigRows::stored);
   EXPECT_EQ(stored, "80");
+  // No proxy stored: none; a stored one goes with the pre-login.
+  pre.proxy.addr = "left over";
+  take();
+  EXPECT_EQ(pre.proxy.type, 0);
+  EXPECT_EQ(pre.proxy.addr, "");
+  ASSERT_EQ(
+      rows.set(0, 2, R"({"type":"4","port":"1080","addr":"127.0.0.1","user":"","pw":""})"), 0);
+  take();
+  EXPECT_EQ(pre.proxy.type, 4);
+  EXPECT_EQ(pre.proxy.port, 1080);
+  EXPECT_EQ(pre.proxy.addr, "127.0.0.1");
+  // The settings are the process's: the next test's pre-logins go direct.
+  EXPECT_EQ(rows.remove(0, 2), 0);
 }
 
 TEST_F(AuthLogic, ARefusedLoginStillStoresTheSessionValues) {

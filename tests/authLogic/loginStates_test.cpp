@@ -1366,9 +1366,9 @@ TEST(LostSession, ALoginOfAnotherAccountRemovesTheLostAccountsTicket) {
   ASSERT_EQ(f.login(bob).code, 0);
   ASSERT_TRUE(f.waitLoginsDone());
   EXPECT_FALSE(f.hasRow(own.alice, cfg_lastTicket));
-  std::string ticket = "left";
-  EXPECT_TRUE(f.logic()->getLastRecord(own.alice, ticket));
-  EXPECT_TRUE(ticket.empty());
+  std::string ticket;
+  EXPECT_EQ(sysConfigRows(f.client).read(own.alice, cfg_lastTicket, ticket),
+            sysConfigRows::notStored);
   EXPECT_TRUE(f.hasRow(own.bob, cfg_lastTicket));
 }
 

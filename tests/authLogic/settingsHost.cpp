@@ -3,13 +3,25 @@
 // writes one answer a line on descriptor 3.
 //   init ROOT                   -> "init ID"
 //   login AREA LOGIN PASSWORD   -> "login CODE USERID" (a password login, 2)
-//   ticket AREA USERID          -> "ticket CODE" (the stored ticket's login, 5)
+//   ticket AREA USERID          -> "ticket CODE USERID" (the stored ticket's
+//                                  login, 5)
 //   offline USERID PASSWORD     -> "offline CODE" (7)
 //   logout                      -> "logout CODE" (3)
 //   remember USERID             -> "remember RESULT" (setConfig of item 1)
+//   subservers USERID USERID    -> "subservers RESULT" (setConfig of item 26)
+//   room BYTES|off              -> "room BYTES|off": the process's files may
+//                                  grow to BYTES (RLIMIT_FSIZE, a write past
+//                                  it failing rather than ending the process),
+//                                  or as far as before
+//   fork                        -> "fork": a child made by fork waits ...
+//   forkexit                    -> "forkexit STATUS": ... until told, then
+//                                  exits through exit() (its exit hooks run)
 //   uninit                      -> "uninit" (uninitClient)
 //   exit                        -> returns from main (the process's exit)
 // A command refused as too soon after the last of its kind is sent again.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
@@ -54,6 +67,48 @@ int run(int id, unsigned short cmd, Req* req, int size, Resp& resp) {
   }
 }
 
+// The room the process's files have: RLIMIT_FSIZE at bytes (a write past
+// it fails with EFBIG, SIGXFSZ ignored), or "off": as it was at the start.
+bool room(const std::string& bytes) {
+  static rlimit start{};
+  static bool kept = getrlimit(RLIMIT_FSIZE, &start) == 0;
+  if (!kept) return false;
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = start;
+  if (bytes != "off") limit.rlim_cur = static_cast<rlim_t>(std::stoll(bytes));
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// A child made by fork, waiting for its word on g_childWord.
+pid_t g_child = -1;
+int g_childWord = -1;
+
+bool forkChild() {
+  int word[2];
+  if (pipe(word) != 0) return false;
+  g_child = fork();
+  if (g_child == 0) {
+    close(word[1]);
+    char c;
+    (void)!read(word[0], &c, 1);
+    // The process's exit, as a child's own main would end it.
+    std::exit(0);
+  }
+  close(word[0]);
+  g_childWord = word[1];
+  return g_child > 0;
+}
+
+// The child's exit status once it has exited (-1: none).
+int endChild() {
+  if (g_child <= 0) return -1;
+  close(g_childWord);
+  int status = 0;
+  if (waitpid(g_child, &status, 0) != g_child) return -1;
+  g_child = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
 
 int main() {
@@ -83,7 +138,8 @@ int main() {
       req_LoginParamBean req = imtest::hostLoginRequest("", "", area.c_str(), "settings");
       req.usrid = user;
       resp_LoginResultBean resp;
-      say("ticket " + std::to_string(run(id, logic_cmd_loginAuto, &req, sizeof(req), resp)));
+      const int code = run(id, logic_cmd_loginAuto, &req, sizeof(req), resp);
+      say("ticket " + std::to_string(code) + " " + std::to_string(resp.userid));
     } else if (word == "offline") {
       req_offlineLogin req;
       req.localID = 7;
@@ -101,6 +157,19 @@ int main() {
       remembered.account = "remembered";
       remembered.time = 1;
       say("remember " + std::to_string(setConfig(id, cfg_lastLogininfo, &remembered)));
+    } else if (word == "subservers") {
+      std::vector<st_subSrv> list(2);
+      in >> list[0].userid >> list[1].userid;
+      for (st_subSrv& s : list) s.addr = "sub-" + std::to_string(s.userid);
+      say("subservers " + std::to_string(setConfig(id, cfg_subserverInfo, &list)));
+    } else if (word == "room") {
+      std::string bytes;
+      in >> bytes;
+      say("room " + (room(bytes) ? bytes : std::string("refused")));
+    } else if (word == "fork") {
+      say(forkChild() ? "fork" : "fork refused");
+    } else if (word == "forkexit") {
+      say("forkexit " + std::to_string(endChild()));
     } else if (word == "uninit") {
       uninitClient(id);
       say("uninit");

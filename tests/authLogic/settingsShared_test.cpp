@@ -6,9 +6,12 @@
 // it, and two users' logins and offline logins keep one offline-login
 // identifier each.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,11 +20,13 @@
 
 #include "core/coreTestUtil.h"
 #include "core/errCode.h"
+#include "core/torvane.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
 #include "dbMgr/dbUtils.h"
 #include "support/apServiceHandler.h"
 #include "support/childProcess.h"
 #include "support/loginWorld.h"
+#include "support/todaysLog.h"
 
 namespace logintest {
 namespace {
@@ -44,6 +49,7 @@ class hostProcess {
     return m_child.lines.back();
   }
   void tell(const std::string& line) { m_child.tell(line); }
+  bool signal(int sig) { return m_child.signal(sig); }
   std::string answer() { return m_child.nextLine(kAnswerMs) ? m_child.lines.back() : "none"; }
   // Exits through main's return; true when it ended.
   bool exit() {
@@ -59,9 +65,10 @@ class hostProcess {
 // making to its end.
 class holderProcess {
  public:
-  explicit holderProcess(const std::string& root, const std::string& spellMs = kSpellMs)
+  explicit holderProcess(const std::string& root, const std::string& spellMs = kSpellMs,
+                         const std::string& gapMs = kGapMs)
       : m_child({IMTEST_SETTINGS_HOLDER, root, dbSysConfig::builtInPassPhrase(), spellMs,
-                 kGapMs}) {}
+                 gapMs}) {}
   bool holding() { return m_child.waitLine("holding", kAnswerMs); }
   ~holderProcess() {
     m_child.tell("stop");
@@ -112,6 +119,7 @@ account newAccount(const char* what) {
 }
 
 std::string loggedIn(const account& a) { return "login 0 " + std::to_string(a.id); }
+std::string byTicket(const account& a) { return "ticket 0 " + std::to_string(a.id); }
 
 // host started on root and signed in as a with the password, the ticket
 // stored (right after the login's answer).
@@ -146,7 +154,7 @@ TEST(SharedSettings, ALogoutThenExitLeavesNoTicket) {
   hostProcess other;
   ASSERT_EQ(other.ask("init " + copy.path()), "init 1");
   EXPECT_EQ(other.ask("ticket " + area() + " " + std::to_string(a.id)),
-            "ticket " + std::to_string(imtest::apServiceHandler::kBadCredentials));
+            "ticket " + std::to_string(imtest::apServiceHandler::kBadCredentials) + " 0");
   EXPECT_TRUE(other.exit());
 }
 
@@ -184,7 +192,7 @@ TEST(SharedSettings, ALoginByTicketWhileTheFileIsHeldSignsIn) {
   ASSERT_TRUE(holder.holding());
   hostProcess next;
   ASSERT_EQ(next.ask("init " + root.path()), "init 1");
-  EXPECT_EQ(next.ask("ticket " + area() + " " + std::to_string(a.id)), "ticket 0");
+  EXPECT_EQ(next.ask("ticket " + area() + " " + std::to_string(a.id)), byTicket(a));
   EXPECT_TRUE(next.exit());
 }
 
@@ -233,6 +241,161 @@ TEST(SharedSettings, TwoUsersLoginsAndOfflineLoginsKeepOneIdentifierEach) {
   holder.reset();  // the file read below
   for (const account& u : users)
     EXPECT_EQ(rowsOf(root.path(), u.id, imsdk::cfg_localUserToken), 1) << u.login;
+}
+
+// What owes what to the settings file, and what a login waits for it.
+
+const std::string kSettingsFile =
+    std::to_string(static_cast<int>(imsdk::err_sdk_settingsFile));
+// A hold of the file in one spell of ms, then none until the holder ends.
+const std::string kNoMoreSpells = std::to_string(kAnswerMs);
+
+// A removal owed by one process never takes the ticket a later sign-in of
+// the same user by another process stored: that ticket still signs in.
+TEST(SharedSettings, AnOwedRemovalLeavesALaterSignInsTicket) {
+  RootDir root;
+  const account a = newAccount("later");
+  hostProcess first;
+  ASSERT_NO_FATAL_FAILURE(signIn(first, root.path(), a));
+  {
+    holderProcess holder(root.path(), kNoMoreSpells);
+    ASSERT_TRUE(holder.holding());
+    ASSERT_EQ(first.ask("logout"), "logout " + kSettingsFile);
+    // The owed removal stays owed while the other process signs in.
+    ASSERT_TRUE(first.signal(SIGSTOP));
+  }
+  {
+    hostProcess second;
+    ASSERT_NO_FATAL_FAILURE(signIn(second, root.path(), a));
+    // The stop ends once the login's work is done: its ticket is stored.
+    ASSERT_EQ(second.ask("uninit"), "uninit");
+    EXPECT_TRUE(second.exit());
+  }
+  ASSERT_TRUE(first.signal(SIGCONT));
+  // The owed removal lands: with the next write, at the latest.
+  EXPECT_EQ(first.ask("remember " + std::to_string(a.id)), "remember 1");
+  EXPECT_TRUE(first.exit());
+  hostProcess third;
+  ASSERT_EQ(third.ask("init " + root.path()), "init 1");
+  EXPECT_EQ(third.ask("ticket " + area() + " " + std::to_string(a.id)), byTicket(a));
+  EXPECT_TRUE(third.exit());
+}
+
+// A child the process forks takes none of its removals owed along: its
+// exit leaves the ticket its parent stored since.
+TEST(SharedSettings, AForkedChildsExitLandsNoRemovalOfItsParent) {
+  RootDir root;
+  const account a = newAccount("fork");
+  hostProcess host;
+  ASSERT_NO_FATAL_FAILURE(signIn(host, root.path(), a));
+  {
+    holderProcess holder(root.path(), kNoMoreSpells);
+    ASSERT_TRUE(holder.holding());
+    ASSERT_EQ(host.ask("logout"), "logout " + kSettingsFile);
+    ASSERT_EQ(host.ask("uninit"), "uninit");  // its last tries do not land
+    ASSERT_EQ(host.ask("fork"), "fork");
+  }
+  ASSERT_EQ(host.ask("init " + root.path()), "init 2");
+  ASSERT_EQ(host.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
+  ASSERT_EQ(host.ask("uninit"), "uninit");
+  ASSERT_EQ(host.ask("forkexit"), "forkexit 0");
+  EXPECT_EQ(rowsOf(root.path(), a.id, imsdk::cfg_lastTicket), 1);
+  EXPECT_TRUE(host.exit());
+  hostProcess next;
+  ASSERT_EQ(next.ask("init " + root.path()), "init 1");
+  EXPECT_EQ(next.ask("ticket " + area() + " " + std::to_string(a.id)), byTicket(a));
+  EXPECT_TRUE(next.exit());
+}
+
+// A removal the file had no room for (its size limit reached, as on a
+// full disk) is owed like a held one: once there is room, the stop lands
+// it.
+TEST(SharedSettings, ARemovalRefusedForWantOfRoomLandsOnceThereIsRoom) {
+  RootDir root;
+  const account a = newAccount("room");
+  hostProcess host;
+  ASSERT_NO_FATAL_FAILURE(signIn(host, root.path(), a));
+  ASSERT_EQ(host.ask("room 0"), "room 0");
+  EXPECT_EQ(host.ask("logout"), "logout " + kSettingsFile);
+  ASSERT_EQ(host.ask("room off"), "room off");
+  ASSERT_EQ(host.ask("uninit"), "uninit");
+  EXPECT_EQ(rowsOf(root.path(), a.id, imsdk::cfg_lastTicket), 0);
+  EXPECT_TRUE(host.exit());
+}
+
+// A login by the stored ticket while another process holds the file: it
+// signs in, or it is answered err_sdk_settingsFile - never done without a
+// session.
+TEST(SharedSettings, ALoginByTicketWithTheFileHeldIsNeverDoneWithoutASession) {
+  RootDir root;
+  const account a = newAccount("held-ticket");
+  {
+    hostProcess first;
+    ASSERT_NO_FATAL_FAILURE(signIn(first, root.path(), a));
+    ASSERT_EQ(first.ask("uninit"), "uninit");
+    EXPECT_TRUE(first.exit());
+  }
+  hostProcess next;
+  ASSERT_EQ(next.ask("init " + root.path()), "init 1");
+  holderProcess holder(root.path(), "5000", kNoMoreSpells);
+  ASSERT_TRUE(holder.holding());
+  const std::string got = next.ask("ticket " + area() + " " + std::to_string(a.id));
+  EXPECT_TRUE(got == byTicket(a) || got == "ticket " + kSettingsFile + " 0") << got;
+  EXPECT_TRUE(next.exit());
+}
+
+// What a login took of its one bound for the settings file, in ms, from
+// the day log of root (-1: the log says nothing of it).
+long long loginsSettingsWait(const std::string& root) {
+  std::ifstream log(imtest::todaysLog(root));
+  const std::string mark = "settings file: ";
+  std::string line;
+  long long ms = -1;
+  while (std::getline(log, line)) {
+    const size_t at = line.find(mark);
+    if (at != std::string::npos && line.find("of the login's, its bound") != std::string::npos)
+      ms = std::atoll(line.c_str() + at + mark.size());
+  }
+  return ms;
+}
+
+// A password login while another process holds the file for longer than
+// the bound waits for it once: it goes on without the file (signed in) and
+// its reads and writes of the file took one bound in all.
+TEST(SharedSettings, APasswordLoginWithTheFileHeldWaitsForItOnce) {
+  RootDir root;
+  const account a = newAccount("held-login");
+  hostProcess host;
+  ASSERT_EQ(host.ask("init " + root.path()), "init 1");
+  {
+    holderProcess holder(root.path(), "5000", kNoMoreSpells);
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(host.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
+  }
+  EXPECT_TRUE(host.exit());  // the day log written whole
+  const long long waited = loginsSettingsWait(root.path());
+  EXPECT_GE(waited, 0) << "the login's settings bound is not in the log";
+  EXPECT_LT(waited, 2 * dbSysConfig::kWaitMs);
+}
+
+// A sub-server list of two entries while another process holds the file
+// past the bound: both stored and answered 1, or neither and answered 0.
+TEST(SharedSettings, ASubServerListIsStoredWholeOrNotAtAll) {
+  RootDir root;
+  hostProcess host;
+  ASSERT_EQ(host.ask("init " + root.path()), "init 1");
+  std::string got;
+  {
+    holderProcess holder(root.path(), "1500", kNoMoreSpells);
+    ASSERT_TRUE(holder.holding());
+    got = host.ask("subservers 501 502");
+  }
+  const int64_t first = rowsOf(root.path(), 501, cfg_subserverInfo);
+  const int64_t second = rowsOf(root.path(), 502, cfg_subserverInfo);
+  EXPECT_TRUE((got == "subservers 1" && first == 1 && second == 1) ||
+              (got == "subservers 0" && first == 0 && second == 0))
+      << got << ": " << first << ", " << second;
+  EXPECT_TRUE(host.exit());
 }
 
 }  // namespace
@@ -294,7 +457,7 @@ TEST(SharedSettings, DISABLED_Figures) {
           }
           for (hostProcess& host : hosts) {
             const std::string got = host.answer();
-            if (what == "ticket") byTicketRefused += got != "ticket 0" ? 1 : 0;
+            if (what == "ticket") byTicketRefused += got.rfind("ticket 0 ", 0) != 0 ? 1 : 0;
             if (what == "offline") offlineRefused += got != "offline 0" ? 1 : 0;
           }
           if (what == "ticket") byTicket += 2;
@@ -317,6 +480,61 @@ TEST(SharedSettings, DISABLED_Figures) {
         "logins refused %d of %d, logins by ticket refused %d of %d\n",
         held ? "three processes (a holder)" : "two processes", ticketsLeft, logouts, extraRows,
         offlineRefused, offline, byTicketRefused, byTicket);
+  }
+}
+
+// The answer times of a login while another process holds the settings
+// file, as the host sees them: a password login (2) and a login by the
+// stored ticket (5), with the file free, held 1.5 s and held 5 s from just
+// before the login, the median of a few rounds each. Not run by the suite:
+// `authLogic_tests --gtest_also_run_disabled_tests
+// --gtest_filter=*AnswerTimes*`.
+TEST(SharedSettings, DISABLED_LoginAnswerTimes) {
+  const int kRounds = 5;
+  for (const char* held : {"0", "1500", "5000"}) {
+    for (const char* kind : {"login", "ticket"}) {
+      std::vector<long long> times;
+      std::vector<std::string> answers;
+      for (int round = 0; round < kRounds; ++round) {
+        RootDir root;
+        const account a = newAccount("times");
+        {
+          hostProcess first;  // a ticket stored, the file made
+          ASSERT_NO_FATAL_FAILURE(signIn(first, root.path(), a));
+          ASSERT_EQ(first.ask("uninit"), "uninit");
+          EXPECT_TRUE(first.exit());
+        }
+        hostProcess host;
+        ASSERT_EQ(host.ask("init " + root.path()), "init 1");
+        std::unique_ptr<holderProcess> holder;
+        if (std::string(held) != "0") {
+          holder.reset(new holderProcess(root.path(), held, kNoMoreSpells));
+          ASSERT_TRUE(holder->holding());
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const std::string got = host.ask(
+            std::string(kind) == "login" ? "login " + area() + " " + a.login + " " + kPassword
+                                         : "ticket " + area() + " " + std::to_string(a.id));
+        times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count());
+        // The code, and whether the answer names a user (a session).
+        const size_t user = got.rfind(' ');
+        answers.push_back(got.substr(0, user) +
+                          (user != std::string::npos && got.substr(user + 1) != "0"
+                               ? " signed in"
+                               : " no session"));
+        holder.reset();
+        EXPECT_TRUE(host.exit());
+      }
+      std::vector<long long> sorted = times;
+      std::sort(sorted.begin(), sorted.end());
+      std::string each, said;
+      for (long long t : times) each += " " + std::to_string(t);
+      for (const std::string& answer : answers) said += " [" + answer + "]";
+      printf("answer times: %s held %s ms: median %lld ms (%s ms), answers%s\n", kind, held,
+             sorted[sorted.size() / 2], each.c_str() + 1, said.c_str());
+    }
   }
 }
 
