@@ -4,7 +4,10 @@
 // logout, offline login, cancel, kick-off, wake-up, screen events, and the
 // offline-login data of password and ticket logins. Rules of 30 s and more
 // run on the test clock.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1392,6 +1395,57 @@ TEST(LostSession, PastTheSessionTimeOutALoginOfAnotherAccountSignsItIn) {
   EXPECT_NE(relogin.code, 0);
   EXPECT_NE(f.state(), enetState_Worker);
   bobSignsInOnceTheServerIsBack(f, own, 6);
+}
+
+// ---- what a login takes of the settings file ----------------------------------------
+
+// A local port nothing listens on.
+unsigned short closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  unsigned short port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&at), size) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+    port = ntohs(at.sin_port);
+  close(fd);
+  return port;
+}
+
+// The login's pre-login goes through the proxy the settings hold, read
+// with the login's other settings before it sends anything.
+TEST(LoginSettings, APreLoginGoesThroughTheStoredProxy) {
+  loginFlow f;
+  st_netProxy closed;
+  closed.type = 1;
+  closed.addr = "127.0.0.1";
+  closed.port = closedPort();
+  ASSERT_EQ(setConfig(f.id, cfg_netproxy, &closed), 1);
+  const size_t before = worldServer().preLogin().queries().size();
+  EXPECT_NE(f.login(1).code, 0);
+  EXPECT_EQ(worldServer().preLogin().queries().size(), before);
+  st_netProxy none;
+  ASSERT_EQ(setConfig(f.id, cfg_netproxy, &none), 1);
+  EXPECT_EQ(f.login(2).code, 0);
+}
+
+// A login by user id without a password (2) signs in by the ticket the
+// device stored for that user, as 5 does.
+TEST(LoginSettings, ALoginWithoutAPasswordSignsInByTheStoredTicket) {
+  loginFlow f;
+  ASSERT_EQ(f.login(1).code, 0);
+  ASSERT_TRUE(f.hasRow(f.user, cfg_lastTicket));
+  f.restartClient();  // the session a stop ended keeps its ticket
+  req_LoginParamBean byTicket = f.request(2);
+  byTicket.userType = -1;
+  byTicket.usrid = f.user;
+  byTicket.user.clear();
+  byTicket.pwd.clear();
+  const resp_LoginResultBean resp = f.login(byTicket);
+  EXPECT_EQ(resp.code, 0) << resp.what;
+  EXPECT_EQ(resp.userid, f.user);
 }
 
 }  // namespace

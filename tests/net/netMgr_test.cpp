@@ -489,38 +489,35 @@ TEST_F(netMgrTest, PreLoginOnDemandSendsTheFixedQueryAndMovesToTheServer) {
 }
 
 // The pre-login's proxy setting lives in the settings file other processes
-// share, which may be waited for: both ways to a pre-login read it holding
-// no lock (not the request lock), and go through what they read.
-TEST_F(netMgrTest, PreLoginsReadTheProxyHoldingNoLockAndGoThroughIt) {
-  struct way {
-    const char* name;
-    std::function<bool()> run;
-  };
-  const way ways[] = {
-      {"command 0", [this] { return preLogin(); }},
-      {"on demand",
-       [this] {
-         st_preJsonResult result;
-         result.area = server.preLoginAddress();
-         return net.getPreLoginData(result);
-       }},
-  };
+// share, which may be waited for: it is read holding no lock (not the
+// request lock) - by command 0's caller, by the pre-login on demand itself
+// - and both ways go through what was read.
+TEST_F(netMgrTest, PreLoginsGoThroughTheProxySetting) {
   st_netProxy none;
   st_netProxy closed;
   closed.type = 1;
   closed.addr = "127.0.0.1";
   closed.port = refusedPort();
-  for (const way& w : ways) {
-    SCOPED_TRACE(w.name);
-    client.cliMgr.proxy = none;
-    client.cliMgr.locksAtProxyRead.store(-1);
-    const size_t before = server.preLogin().queries().size();
-    EXPECT_TRUE(w.run());
-    EXPECT_EQ(client.cliMgr.locksAtProxyRead.load(), 0);
-    client.cliMgr.proxy = closed;
-    EXPECT_FALSE(w.run());
-    EXPECT_EQ(server.preLogin().queries().size(), before + 1);  // none through the proxy
-  }
+  // Command 0 goes through the proxy its caller read with the login's
+  // other settings and put into its record.
+  size_t before = server.preLogin().queries().size();
+  EXPECT_TRUE(preLogin(nullptr, none));
+  EXPECT_FALSE(preLogin(nullptr, closed));
+  EXPECT_EQ(server.preLogin().queries().size(), before + 1);  // none through the proxy
+  // The pre-login on demand reads the setting itself, holding no lock.
+  auto onDemand = [this] {
+    st_preJsonResult result;
+    result.area = server.preLoginAddress();
+    return net.getPreLoginData(result);
+  };
+  client.cliMgr.proxy = none;
+  client.cliMgr.locksAtProxyRead.store(-1);
+  before = server.preLogin().queries().size();
+  EXPECT_TRUE(onDemand());
+  EXPECT_EQ(client.cliMgr.locksAtProxyRead.load(), 0);
+  client.cliMgr.proxy = closed;
+  EXPECT_FALSE(onDemand());
+  EXPECT_EQ(server.preLogin().queries().size(), before + 1);
 }
 
 TEST_F(netMgrTest, NotificationStartRequiresOnlineModeAndNoHostStop) {

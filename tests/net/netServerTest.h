@@ -59,11 +59,12 @@ class netServerTest : public ::testing::Test {
     imsdk::clockOffset::reset();
   }
 
-  // Command 0 against the local server's pre-login endpoint.
-  bool preLogin(st_preJsonResult* out = nullptr) {
+  // Command 0 against the local server's pre-login endpoint, through proxy.
+  bool preLogin(st_preJsonResult* out = nullptr, const st_netProxy& proxy = st_netProxy()) {
     st_preJsonResult answer;
     answer.area = server.preLoginAddress();
     answer.mark = "comm";
+    answer.proxy = proxy;
     com::yox::im::ap::PreloginParam param;
     param.__set_version("1.0.0");
     const bool ok = net.sendRequst(0, &param, &answer);
