@@ -2,8 +2,6 @@
 // contended section is waited for by spinning rather than by a system call.
 #include "core/CLocker.h"
 
-#include <time.h>
-
 namespace imsdk {
 
 namespace {
@@ -36,28 +34,6 @@ void CLocker::lock(const char* file, int line) {
   pthread_mutex_lock(&m_mutex);
   ++t_held;
   lockLedger::held(this, file, line, m_kind);
-}
-
-bool CLocker::lockWithin(int ms, const char* file, int line) {
-  lockLedger::taking(this, file, line, m_kind);
-  int got;
-  if (ms <= 0) {
-    got = pthread_mutex_trylock(&m_mutex);
-  } else {
-    timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += ms / 1000;
-    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (until.tv_nsec >= 1000000000L) {
-      until.tv_sec += 1;
-      until.tv_nsec -= 1000000000L;
-    }
-    got = pthread_mutex_clocklock(&m_mutex, CLOCK_MONOTONIC, &until);
-  }
-  if (got != 0) return false;
-  ++t_held;
-  lockLedger::held(this, file, line, m_kind);
-  return true;
 }
 
 void CLocker::unlock() {

@@ -31,10 +31,6 @@ class IM_CAPABILITY("mutex") CLocker {
   virtual void lock(const char* file = __builtin_FILE(), int line = __builtin_LINE())
       IM_ACQUIRE();
   virtual void unlock() IM_RELEASE();
-  // As lock(), giving up once ms have passed (at once for 0 or less): true
-  // when the calling thread holds the mutex, to be let go with unlock().
-  bool lockWithin(int ms, const char* file = __builtin_FILE(), int line = __builtin_LINE())
-      IM_TRY_ACQUIRE(true);
 
   // Engine locks the calling thread holds now: its CLockers, and the locks
   // of other kinds that count themselves in with counted(). A thread that

@@ -7,8 +7,9 @@
 // answered last time (ld_lastPreLoginPort; 80 first after 80 answered), or
 // both on the port that the address itself names. Each attempt is bounded
 // by kTimeoutSeconds, goes through the proxy it was given (the client's
-// setting, proxySetting), follows redirects to http and https only, and keeps at
-// most kReplyBytes - 1 bytes of the answer. Its names are looked up by the
+// setting, as the login read it with its other settings, or proxySetting),
+// follows redirects to http and https only, and keeps at most
+// kReplyBytes - 1 bytes of the answer. Its names are looked up by the
 // engine (curlResolved), within the attempt's time. A stop ends an attempt
 // within about a second (libcurl's progress callback sees it), also during
 // a name lookup, which it leaves behind, and no further one begins. Query

@@ -163,8 +163,9 @@ class reqChannel {
   // attempt succeeded.
   bool on_preLogin(void* request, void* result) IM_REQUIRES(m_reqLock);
   // The proxy of the pre-logins that follow: the client's setting, which
-  // the caller read before it took the request lock
-  // (preLoginwithJson::proxySetting).
+  // was read before the request lock was taken (command 0's caller put it
+  // into its record; the pre-login on demand reads
+  // preLoginwithJson::proxySetting).
   void usePreLoginProxy(const st_netProxy& proxy) IM_REQUIRES(m_reqLock) {
     m_preLoginProxy = proxy;
   }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -16,10 +18,10 @@
 #include "common/lockLedger.h"
 #include "common/ownerOnly.h"
 #include "common/processWide.h"
+#include "common/queueLock.h"
 #include "common/threadSafety.h"
 #include "common/tools.h"
 #include "core/CLockHelper.h"
-#include "core/CLocker.h"
 #include "dbMgr/dbStoreKit/dbFields.h"
 #include "dbMgr/dbStoreKit/dbRequestTable.h"
 
@@ -110,6 +112,56 @@ bool dbSysConfig::isSecretType(int type) {
 
 // ---- the process's state ----------------------------------------------------------------
 
+namespace {
+
+// The turns on a process's connection, given in the order they are asked
+// for, so that no operation is passed over past its bound while others
+// keep coming; each is asked for within a time. The lock ledger knows a
+// turn held as a connection's turn: the waits of its use (SQLite's busy
+// handler, the pause between tries) may hold it, no other waiting point.
+class IM_CAPABILITY("turn") fairTurn {
+ public:
+  // True once the turn is the caller's, within ms (0 or less: only when
+  // it is free now, and none is waiting for it).
+  bool takeWithin(int ms) IM_TRY_ACQUIRE(true) {
+    lockLedger::taking(this, __FILE__, __LINE__, lockLedger::turn);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    queueLock::held guard(m_lock);
+    const uint64_t mine = m_issued++;
+    while (!ours(mine)) {
+      if (m_changed.wait_until(m_lock, until) == std::cv_status::timeout && !ours(mine)) {
+        m_abandoned.insert(mine);
+        return false;
+      }
+    }
+    lockLedger::held(this, __FILE__, __LINE__, lockLedger::turn);
+    return true;
+  }
+  void give() IM_RELEASE() {
+    lockLedger::released(this);
+    {
+      queueLock::held guard(m_lock);
+      ++m_next;
+    }
+    m_changed.notify_all();
+  }
+
+ private:
+  // Whether mine is served now: the turns given up before it are passed.
+  bool ours(uint64_t mine) IM_REQUIRES(m_lock) {
+    while (m_abandoned.erase(m_next) != 0) ++m_next;
+    return m_next == mine;
+  }
+
+  queueLock m_lock;
+  std::condition_variable_any m_changed;
+  uint64_t m_issued IM_GUARDED_BY(m_lock) = 0;           // the next turn asked for
+  uint64_t m_next IM_GUARDED_BY(m_lock) = 0;             // the turn served now, or next
+  std::set<uint64_t> m_abandoned IM_GUARDED_BY(m_lock);  // asked for, given up
+};
+
+}  // namespace
+
 struct dbSysConfig::owedRemoval {
   uint64_t serial;  // which one, for crossing it off
   int64 userID;
@@ -123,7 +175,7 @@ struct dbSysConfig::owedRemoval {
 struct dbSysConfig::processState {
   explicit processState(pid_t id) : pid(id) {}
   const pid_t pid;
-  CLocker turn{lockLedger::turn};
+  fairTurn turn;
   dbUtils db IM_GUARDED_BY(turn);
   // Held around a few instructions only.
   CLocker owedLock{lockLedger::innermost};
@@ -489,7 +541,7 @@ dbSysConfig::enFile dbSysConfig::onFile(Op op, int ms) {
   } account{shared, tools::get_Startmsec(), allowed};
   dbUtils::busyBound bound(allowed);
   // The process's other operations first, within the same bound.
-  if (!s.turn.lockWithin(allowed)) return file_held;
+  if (!s.turn.takeWithin(allowed)) return file_held;
   enFile& got = account.got;
   for (;;) {
     got = s.db.isOpen() ? file_done : open(s.db);
@@ -501,7 +553,7 @@ dbSysConfig::enFile dbSysConfig::onFile(Op op, int ms) {
     lockLedger::waitingUnderTurn("dbSysConfig: a pause between tries");
     sqlite3_sleep(5);
   }
-  s.turn.unlock();
+  s.turn.give();
   return got;
 }
 

@@ -13,7 +13,8 @@
 // - The wait for another process is bounded and holds no engine lock:
 //   every operation is a waiting point of the lock ledger (its caller
 //   holds no engine lock). The process's operations take turns on one
-//   connection, and each waits - for its turn, then in SQLite's busy
+//   connection, in the order they come, and each waits - for its turn
+//   (behind the process's other operations), then in SQLite's busy
 //   handler (dbUtils::busyWait, under a dbUtils::busyBound) - for at most
 //   kWaitMs in all, by the engine's clock; past that it answers file_held.
 //   A oneBound makes several operations share one bound.
