@@ -46,6 +46,7 @@
 #include "support/apServiceHandler.h"
 #include "support/loginWorld.h"
 #include "support/quietPlugin.h"
+#include "support/refusedPort.h"
 #include "support/waitUntil.h"
 
 namespace logintest {
@@ -1399,21 +1400,6 @@ TEST(LostSession, PastTheSessionTimeOutALoginOfAnotherAccountSignsItIn) {
 
 // ---- what a login takes of the settings file ----------------------------------------
 
-// A local port nothing listens on.
-unsigned short closedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof at;
-  unsigned short port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&at), size) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
-    port = ntohs(at.sin_port);
-  close(fd);
-  return port;
-}
-
 // The login's pre-login goes through the proxy the settings hold, read
 // with the login's other settings before it sends anything.
 TEST(LoginSettings, APreLoginGoesThroughTheStoredProxy) {
@@ -1421,7 +1407,7 @@ TEST(LoginSettings, APreLoginGoesThroughTheStoredProxy) {
   st_netProxy closed;
   closed.type = 1;
   closed.addr = "127.0.0.1";
-  closed.port = closedPort();
+  closed.port = imtest::refusedPort();
   ASSERT_EQ(setConfig(f.id, cfg_netproxy, &closed), 1);
   const size_t before = worldServer().preLogin().queries().size();
   EXPECT_NE(f.login(1).code, 0);

@@ -121,12 +121,32 @@ account newAccount(const char* what) {
 std::string loggedIn(const account& a) { return "login 0 " + std::to_string(a.id); }
 std::string byTicket(const account& a) { return "ticket 0 " + std::to_string(a.id); }
 
+// The answer of a login by a's stored ticket (5) in a fresh process on
+// root.
+std::string ticketLoginOf(const std::string& root, const account& a) {
+  hostProcess host;
+  const std::string started = host.ask("init " + root);
+  if (started != "init 1") return started;
+  const std::string got = host.ask("ticket " + area() + " " + std::to_string(a.id));
+  EXPECT_TRUE(host.exit());
+  return got;
+}
+
 // host started on root and signed in as a with the password, the ticket
 // stored (right after the login's answer).
 void signIn(hostProcess& host, const std::string& root, const account& a) {
   ASSERT_EQ(host.ask("init " + root), "init 1");
   ASSERT_EQ(host.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
   ASSERT_TRUE(ticketRows(root, a.id, 1));
+}
+
+// A process of its own signs a in and stops: the session's ticket stays
+// stored.
+void leaveATicket(const std::string& root, const account& a) {
+  hostProcess first;
+  ASSERT_NO_FATAL_FAILURE(signIn(first, root, a));
+  ASSERT_EQ(first.ask("uninit"), "uninit");
+  EXPECT_TRUE(first.exit());
 }
 
 // A logout while another process holds the file, then the process's exit:
@@ -151,11 +171,8 @@ TEST(SharedSettings, ALogoutThenExitLeavesNoTicket) {
     std::ofstream to(copy.path() + "public/imsys.db", std::ios::binary);
     to << from.rdbuf();
   }
-  hostProcess other;
-  ASSERT_EQ(other.ask("init " + copy.path()), "init 1");
-  EXPECT_EQ(other.ask("ticket " + area() + " " + std::to_string(a.id)),
+  EXPECT_EQ(ticketLoginOf(copy.path(), a),
             "ticket " + std::to_string(imtest::apServiceHandler::kBadCredentials) + " 0");
-  EXPECT_TRUE(other.exit());
 }
 
 // A logout while another process holds the file past the bound answers
@@ -182,12 +199,7 @@ TEST(SharedSettings, ALogoutTheFileDidNotTakeIsRetriedUntilItLands) {
 TEST(SharedSettings, ALoginByTicketWhileTheFileIsHeldSignsIn) {
   RootDir root;
   const account a = newAccount("ticket");
-  {
-    hostProcess first;
-    ASSERT_NO_FATAL_FAILURE(signIn(first, root.path(), a));
-    ASSERT_EQ(first.ask("uninit"), "uninit");
-    EXPECT_TRUE(first.exit());
-  }
+  ASSERT_NO_FATAL_FAILURE(leaveATicket(root.path(), a));
   holderProcess holder(root.path());
   ASSERT_TRUE(holder.holding());
   hostProcess next;
@@ -275,10 +287,7 @@ TEST(SharedSettings, AnOwedRemovalLeavesALaterSignInsTicket) {
   // The owed removal lands: with the next write, at the latest.
   EXPECT_EQ(first.ask("remember " + std::to_string(a.id)), "remember 1");
   EXPECT_TRUE(first.exit());
-  hostProcess third;
-  ASSERT_EQ(third.ask("init " + root.path()), "init 1");
-  EXPECT_EQ(third.ask("ticket " + area() + " " + std::to_string(a.id)), byTicket(a));
-  EXPECT_TRUE(third.exit());
+  EXPECT_EQ(ticketLoginOf(root.path(), a), byTicket(a));
 }
 
 // A child the process forks takes none of its removals owed along: its
@@ -301,10 +310,7 @@ TEST(SharedSettings, AForkedChildsExitLandsNoRemovalOfItsParent) {
   ASSERT_EQ(host.ask("forkexit"), "forkexit 0");
   EXPECT_EQ(rowsOf(root.path(), a.id, imsdk::cfg_lastTicket), 1);
   EXPECT_TRUE(host.exit());
-  hostProcess next;
-  ASSERT_EQ(next.ask("init " + root.path()), "init 1");
-  EXPECT_EQ(next.ask("ticket " + area() + " " + std::to_string(a.id)), byTicket(a));
-  EXPECT_TRUE(next.exit());
+  EXPECT_EQ(ticketLoginOf(root.path(), a), byTicket(a));
 }
 
 // A removal the file had no room for (its size limit reached, as on a
@@ -329,12 +335,7 @@ TEST(SharedSettings, ARemovalRefusedForWantOfRoomLandsOnceThereIsRoom) {
 TEST(SharedSettings, ALoginByTicketWithTheFileHeldIsNeverDoneWithoutASession) {
   RootDir root;
   const account a = newAccount("held-ticket");
-  {
-    hostProcess first;
-    ASSERT_NO_FATAL_FAILURE(signIn(first, root.path(), a));
-    ASSERT_EQ(first.ask("uninit"), "uninit");
-    EXPECT_TRUE(first.exit());
-  }
+  ASSERT_NO_FATAL_FAILURE(leaveATicket(root.path(), a));
   hostProcess next;
   ASSERT_EQ(next.ask("init " + root.path()), "init 1");
   holderProcess holder(root.path(), "5000", kNoMoreSpells);
@@ -498,12 +499,7 @@ TEST(SharedSettings, DISABLED_LoginAnswerTimes) {
       for (int round = 0; round < kRounds; ++round) {
         RootDir root;
         const account a = newAccount("times");
-        {
-          hostProcess first;  // a ticket stored, the file made
-          ASSERT_NO_FATAL_FAILURE(signIn(first, root.path(), a));
-          ASSERT_EQ(first.ask("uninit"), "uninit");
-          EXPECT_TRUE(first.exit());
-        }
+        ASSERT_NO_FATAL_FAILURE(leaveATicket(root.path(), a));
         hostProcess host;
         ASSERT_EQ(host.ask("init " + root.path()), "init 1");
         std::unique_ptr<holderProcess> holder;

@@ -7,11 +7,7 @@
 #ifndef IMSDK_TESTS_NET_NETSERVERTEST_H
 #define IMSDK_TESTS_NET_NETSERVERTEST_H
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -26,22 +22,9 @@
 #include "net/serverCert.h"
 #include "net/tlsFixture.h"
 #include "support/localServer.h"
+#include "support/refusedPort.h"
 
 namespace imtest {
-
-// A loopback port that refuses connections: bound, noted and closed.
-inline unsigned short refusedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(addr);
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-                     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-  close(fd);
-  EXPECT_TRUE(bound);
-  return ntohs(addr.sin_port);
-}
 
 class netServerTest : public ::testing::Test {
  protected:
