@@ -27,7 +27,7 @@ thread_local long long t_busyDeadline = 0;
 // The sleeps of busyWait, in ms: SQLite's own busy time-out's, and short
 // polls.
 const int kTimeoutSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-const int kPollSteps[] = {1, 2, 5, 10, 10, 20};
+const int kPollSteps[] = {1, 2, 5, 5, 10};
 
 template <size_t N>
 int stepOf(const int (&steps)[N], int count) {

@@ -181,7 +181,7 @@ class dbUtils {
   static const int kBusyTimeoutMs = 500;
   // How a connection waits for a file that another connection holds: as
   // SQLite's own busy time-out of kBusyTimeoutMs does, its sleeps growing
-  // to 100 ms (the default); or in short sleeps (20 ms at most) until the
+  // to 100 ms (the default); or in short sleeps (10 ms at most) until the
   // thread's busyBound is spent, so that a file another process takes in
   // spells (the settings file) is had in the first gap between them.
   enum eBusyWait { busyTimeout, busyPolls };
