@@ -25,6 +25,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/recAccount.h"
 #include "cmd/recBuddy.h"
+#include "cmd/recConfig.h"
 #include "cmd/recFile.h"
 #include "cmd/recGroup.h"
 #include "cmd/recMessage.h"
