@@ -189,19 +189,23 @@ template <class Groups>
 bool logicMgr::groupMembersFromNetWith(void* data, unsigned int len, bool sync) {
   if (data == nullptr || len < sizeof(st_double64)) return false;
   st_double64 task = *static_cast<st_double64*>(data);
-  // However the refresh ends, it was posted as owed (postMemberRefreshes).
+  // Posted as owed (postMemberRefreshes): only a refresh that commits the
+  // group's pages pays it, however it ends.
   struct ran {
     cacheMgr& cache;
     int64 group;
-    ~ran() { cache.memberRefreshRan(group); }
-  } paid{m_cacheMgr, task.targetID};
+    uint64_t run;
+    bool committed;
+    ~ran() { cache.memberRefreshRan(group, run, committed); }
+  } paid{m_cacheMgr, task.targetID, m_cacheMgr.memberRefreshBegins(task.targetID), false};
   Groups groups(this);
   if (!task.sendtoReponse) {
-    groups.getGroupMemListFromNet(task.targetID);
+    paid.committed = groups.getGroupMemListFromNet(task.targetID);
     return true;
   }
   if (!m_cacheMgr.isNeedGGMFNet(task.targetID)) return true;
-  if (!groups.getGroupMemListFromNet(task.targetID)) {
+  paid.committed = groups.getGroupMemListFromNet(task.targetID);
+  if (!paid.committed) {
     log(enlog_warn, "group", "update group memeber failed %lld",
         static_cast<long long>(task.targetID));
     return true;

@@ -788,6 +788,7 @@ void logicMgr::onTimer(short id) {
   // The repair of messages the files did not take posts its pull when due.
   if (m_cacheMgr.repairTick(id)) return;
   if (owedRetryTick(id)) return;
+  if (m_cacheMgr.memberDebtTick(id)) return;
   if (id == m_reConnTimeiD.load()) {
     reConnect();
     return;

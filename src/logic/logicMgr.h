@@ -125,10 +125,12 @@ class logicMgr : public IlogicMgr {
   // synchronisation is done; a client that nobody signed in, or that was
   // signed out, only waits for a login. Without a 0 before: nothing.
   void networkBack();
-  // Keeps the member pages the signed-in user's session owes in the
-  // settings row cfg_owedMembers (none: the row goes); true once the file
-  // holds it.
-  bool membersOwed(const std::vector<int64>& groups) override;
+  // Keeps the member pages a session of user owes in the settings row
+  // cfg_owedMembers (none: the row goes); true once the file holds it.
+  bool membersOwed(int64 user, const std::vector<int64>& groups) override;
+  // What the user's row cfg_owedMembers names; false when the settings
+  // file could not be read.
+  bool readMembersOwed(int64 user, std::vector<int64>& groups) override;
   std::string getPath(short kind) override;
   enLoginMode getLoginMode() override { return m_loginMode.load(); }
   bool isUpdate() override { return m_bUpdate.load(); }
@@ -282,6 +284,9 @@ class logicMgr : public IlogicMgr {
   // is cancelled, and the synchronisation gate shuts for good without
   // waiting, so a running synchronisation stops at its next step.
   void beginStop() {
+    // What runs now is named before the network and the channels stop:
+    // work the stop cuts short stays owed.
+    m_cacheMgr.membersEnding();
     m_stopping.raise();
     m_syncGate.shutForStop();
   }
@@ -347,15 +352,13 @@ class logicMgr : public IlogicMgr {
   // After a user login, before its synchronisation: the member pages the
   // user's last session left owed (row cfg_owedMembers) are owed by this
   // one, and its synchronisation stores them (storeOwedMembers). A row the
-  // settings file did not give is asked again there; until then this
-  // session leaves the row as it is.
+  // settings file did not give is read again before anything writes it
+  // (memberDebt); until then this session leaves the row as it is.
   void fetchOwedMembers();
-  // The groups the signed-in user's row cfg_owedMembers names into owed.
-  sysConfigRows::found readOwedMembers(std::vector<int64>& owed);
   // A step of the synchronisation, once the group list is decided and
   // before the host hears that the session is synced: each group the last
-  // session left owed that the user still has gets its members refreshed;
-  // a refused one stays owed. Stops at the session's end.
+  // sessions left owed that the user still has gets its members refreshed;
+  // one whose pages did not commit stays owed. Stops at the session's end.
   void storeOwedMembers();
   // The stored ticket of a user into ticket ("" when none); false when the
   // settings file could not be read.
@@ -720,12 +723,6 @@ class logicMgr : public IlogicMgr {
   // last head-image refresh (0: none yet).
   std::atomic<int64> m_dictTime{0};
   std::atomic<int64> m_lastUpdateHiTime{0};
-  // The groups the user's last session left owed, until this session's
-  // synchronisation stored them.
-  CLocker m_owedLock;
-  std::vector<int64> m_owedAtLogin IM_GUARDED_BY(m_owedLock);
-  // The login could not read the row: its synchronisation asks again.
-  bool m_owedUnread IM_GUARDED_BY(m_owedLock) = false;
   // ---- command handlers (logicHandler*.cpp; templates in
   //      logicHandlerTemplates.h, rows in logicHandlerRows.h) ----------------
   // Handlers that run a feature operation are templates over the feature

@@ -42,8 +42,7 @@ const int64 kHeadImageSpacingMs = 600000;
 
 // ---- member pages owed across sessions ------------------------------------------
 
-bool logicMgr::membersOwed(const std::vector<int64>& groups) {
-  const int64 user = ticketUser();
+bool logicMgr::membersOwed(int64 user, const std::vector<int64>& groups) {
   if (user == 0) return false;
   sysConfigRows rows(m_pCli);
   bool kept = false;
@@ -62,57 +61,45 @@ bool logicMgr::membersOwed(const std::vector<int64>& groups) {
   return kept;
 }
 
-sysConfigRows::found logicMgr::readOwedMembers(std::vector<int64>& owed) {
+bool logicMgr::readMembersOwed(int64 user, std::vector<int64>& owed) {
   owed.clear();
-  const int64 user = ticketUser();
   std::string ids;
   const sysConfigRows::found got =
       user == 0 ? sysConfigRows::notStored
                 : sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids);
-  if (got != sysConfigRows::stored) return got;
+  if (got == sysConfigRows::unread) return false;
   std::istringstream in(ids);
   std::string id;
   while (std::getline(in, id, ',')) {
     const int64 group = std::strtoll(id.c_str(), nullptr, 10);
     if (group > 0) owed.push_back(group);
   }
-  return got;
+  return true;
 }
 
 void logicMgr::fetchOwedMembers() {
+  const int64 user = ticketUser();
   std::vector<int64> owed;
-  const bool unread = readOwedMembers(owed) == sysConfigRows::unread;
-  if (unread)
+  const bool read = readMembersOwed(user, owed);
+  if (!read)
     log(enlog_warn, "group",
         "member pages owed by the last session: the settings file could not be read, "
-        "asked again before the synced notice");
+        "asked again before the row is written");
   else
     log(enlog_trace, "group", "member pages owed by the last session: %zu groups",
         owed.size());
-  m_cacheMgr.openMemberDebt(owed, !unread);
-  CLockHelper guard(&m_owedLock, true);
-  m_owedAtLogin = std::move(owed);
-  m_owedUnread = unread;
+  m_cacheMgr.openMemberDebt(user, owed, read);
 }
 
 void logicMgr::storeOwedMembers() {
-  std::vector<int64> owed;
-  bool unread = false;
-  {
-    CLockHelper guard(&m_owedLock, true);
-    owed.swap(m_owedAtLogin);
-    unread = std::exchange(m_owedUnread, false);
-  }
   // The row the login could not read is read again; until it is, this
   // session leaves it as the last one wrote it.
-  if (unread) {
-    if (readOwedMembers(owed) == sysConfigRows::unread) {
-      log(enlog_warn, "group",
-          "member pages owed by the last session: the settings file could not be read, "
-          "its row is left as it is");
-      return;
-    }
-    m_cacheMgr.learnMemberDebt(owed);
+  std::vector<int64> owed;
+  if (!m_cacheMgr.carriedMemberDebt(owed)) {
+    log(enlog_warn, "group",
+        "member pages owed by the last session: the settings file could not be read, "
+        "its row is left as it is");
+    return;
   }
   size_t stored = 0;
   groupLogic groups(this);
@@ -120,9 +107,14 @@ void logicMgr::storeOwedMembers() {
     // What is left stays owed: the session's end names it.
     if (syncStopping()) return;
     // A group the user left owes nothing.
-    if (m_cacheMgr.getGroup(group).groupID == group && groups.getGroupMemListFromNet(group))
-      ++stored;
-    m_cacheMgr.memberRefreshRan(group);
+    if (m_cacheMgr.getGroup(group).groupID != group) {
+      m_cacheMgr.memberGroupGone(group);
+      continue;
+    }
+    const uint64_t run = m_cacheMgr.memberRefreshBegins(group);
+    const bool committed = groups.getGroupMemListFromNet(group);
+    m_cacheMgr.memberRefreshRan(group, run, committed);
+    if (committed) ++stored;
   }
   if (!owed.empty())
     log(enlog_trace, "group",
