@@ -403,7 +403,8 @@ bool groupLogic::refreshMembers(int64 groupID) {
   st_getGroupPages param;
   param.groupID = groupID;
   ap::CommonListResult answer;
-  if (!runRemote(_plogic, kPages, param, answer, nullptr).done) return false;
+  // A refused call names no stamps: it brings nothing up to date.
+  if (!runRemote(_plogic, kPages, param, answer, nullptr)) return false;
   if (!pagesFit(_plogic, groupID, answer.list_i64.size(), {})) return false;
   std::vector<st_dbGroupTmstamp> cached;
   cache()->getGMTs(groupID, cached);
