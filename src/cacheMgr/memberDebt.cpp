@@ -152,6 +152,7 @@ bool memberDebt::close() {
 }
 
 bool memberDebt::settle() {
+  lockLedger::waiting("memberDebt::settle");
   bool open = false;
   {
     CLockHelper guard(&m_lock, true);
