@@ -68,7 +68,9 @@ bool memberDebt::carried(std::vector<int64>& groups) {
   if (!known) record(false);
   CLockHelper guard(&m_lock, true);
   if (!m_rowKnown) return false;
-  groups = m_carried;
+  // A synchronisation after a re-login hands on only what is still owed.
+  for (int64 group : m_carried)
+    if (m_asks.count(group) != 0) groups.push_back(group);
   return true;
 }
 

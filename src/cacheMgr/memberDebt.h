@@ -68,9 +68,10 @@ class memberDebt {
   // and what an ended session of the user left unwritten, are owed until
   // paid.
   void open(int64 user, const std::vector<int64>& named, bool rowRead = true);
-  // The groups the last sessions left owed, for the synchronisation to
-  // store (each then begins() and ran() as any refresh); false, and none,
-  // while the row cannot be read (it is read again here).
+  // The groups the last sessions left owed that are still owed, for the
+  // synchronisation to store (each then begins() and ran() as any
+  // refresh); false, and none, while the row cannot be read (it is read
+  // again here).
   bool carried(std::vector<int64>& groups);
   // Refreshes of groups are asked for, about to be posted: owed from now.
   // The row is written by settle(), soon. Nothing while closed.

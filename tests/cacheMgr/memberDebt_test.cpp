@@ -89,6 +89,22 @@ TEST(memberDebt, TheRowNamesAGroupBeforeItsRefreshBeginsNotOnTheAskersThread) {
   EXPECT_EQ(f.row(), (groups{7}));
 }
 
+TEST(memberDebt, WhatTheLastSessionLeftIsHandedOnWhileItIsOwed) {
+  debtFixture f;
+  f.rows[kUser] = {2, 9};
+  f.debt.open(kUser, {2, 9});
+  groups carried;
+  ASSERT_TRUE(f.debt.carried(carried));
+  EXPECT_EQ(carried, (groups{2, 9}));
+  f.debt.ran(2, f.debt.begins(2), true);
+  f.debt.ran(9, f.debt.begins(9), false);
+  // A synchronisation after a re-login stores only what is still owed.
+  ASSERT_TRUE(f.debt.carried(carried));
+  EXPECT_EQ(carried, (groups{9}));
+  f.debt.close();
+  EXPECT_EQ(f.row(), (groups{9}));
+}
+
 TEST(memberDebt, AWriteTheFileDidNotTakeIsWrittenLaterAndAtTheEnd) {
   debtFixture f;
   f.debt.open(kUser, {});
