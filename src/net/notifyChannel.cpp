@@ -22,6 +22,7 @@
 #include "core/IlogicMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
+#include "core/sessionState.h"
 #include "net/apNotifyClientHandler.h"
 #include "net/notifyConnection.h"
 #include "net/notifyHost.h"
@@ -45,7 +46,6 @@ notifyChannel::notifyChannel(notifyHost* owner)
     : m_pHost(owner),
       m_bRun(false),
       m_bPulling(false),
-      m_told(-1),
       m_threadindex(0),
       m_retiredIndex(-1),
       m_stopRequests(0),
@@ -146,10 +146,7 @@ bool notifyChannel::adoptSession() {
   return true;
 }
 
-bool notifyChannel::signedIn() {
-  IlogicMgr* logic = client()->getLogicMgr();
-  return logic != nullptr && logic->getLoginMode() == enLogin_onLine;
-}
+bool notifyChannel::signedIn() { return client()->session().mode() == enLogin_onLine; }
 
 bool notifyChannel::stopNotify() {
   requestStop();
@@ -324,16 +321,9 @@ void notifyChannel::sendNetNotifer(signed char state) {
   announce(state, [] { return true; });
 }
 
-bool notifyChannel::changes(signed char state) const {
-  const int told = m_told.load();
-  if (state == 0 || state == -1) return told != state;
-  return told == 0;
-}
-
 template <class Still>
 bool notifyChannel::announce(signed char state, Still still) {
   lockLedger::waiting("notifyChannel::announce");
-  if (!changes(state)) return still();  // no change to tell
   IClient* c = client();
   void* record = c->getCmdData(logic_cmd_netNotifyer, false);
   if (record == nullptr) return still();
@@ -348,12 +338,15 @@ bool notifyChannel::announce(signed char state, Still still) {
   {
     CLockHelper run(&m_runLock, true);
     held = still();
-    // Of two reports of the same change only one reaches the host. The
-    // offer never waits: the host's overflow takes what its ring cannot.
-    if (held && changes(state) &&
-        dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) {
-      m_told.store(state);
-      return true;
+    // The session's state says whether the host is to hear it (one loss
+    // told once, the return once synchronised), and counts it told; of
+    // two reports of the same change only one reaches the host. The offer
+    // never waits: the host's overflow takes what its ring cannot.
+    sessionState& session = c->session();
+    const int before = session.told();
+    if (held && session.tell(state)) {
+      if (dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) return true;
+      session.untell(state, before);
     }
   }
   c->freeCmdata(logic_cmd_netNotifyer, record, false);

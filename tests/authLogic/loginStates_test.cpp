@@ -43,6 +43,7 @@
 #include "support/apServiceHandler.h"
 #include "support/loginWorld.h"
 #include "support/quietPlugin.h"
+#include "support/sessionAt.h"
 #include "support/waitUntil.h"
 
 namespace logintest {
@@ -284,7 +285,7 @@ void twoReconnectsGiveOneLoginAndTheTimerRetries(loginFlow& f) {
   worldServer().script().delay("qOnlineS", 1500);
   postDeviceToken(f, 10);
   ASSERT_TRUE(f.waitCalls("qOnlineS", 1));
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   f.logic()->reConnect();
   f.logic()->reConnect();
   EXPECT_EQ(f.logged("断线重新连接1-->时间间隔太短，不执行。"), 1u);
@@ -295,7 +296,7 @@ void twoReconnectsGiveOneLoginAndTheTimerRetries(loginFlow& f) {
   EXPECT_EQ(f.calls("login_im"), 2u);
   EXPECT_EQ(f.state(), enetState_Worker);
   // The refused one is retried once the spacing has passed.
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   clockOffset::advance(30000);
   ASSERT_TRUE(f.waitCalls("login_im", 3));
   ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 2, kWaitMs));
@@ -695,7 +696,7 @@ void changedPasswordWorksOfflineAtOnce(loginFlow& f) {
 // remembered login with the ticket, answering the host's record.
 void hostLoginInLostStateReplaysTheLastLogin(loginFlow& f) {
   expectSignedIn(f, f.login(47), 47);
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   resp_LoginResultBean resp = f.login(48);
   expectSignedIn(f, resp, 48);
   auto last = worldServer().log().calls("login_im").back();
@@ -711,7 +712,7 @@ void otherAccountInLostStateSignsItIn(loginFlow& f) {
   expectSignedIn(f, f.login(49), 49);
   const std::string otherName = f.login_ + "-other";
   const int64_t other = worldServer().addAccount(otherName, kPassword);
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   req_LoginParamBean req = f.request(50);
   req.user = otherName;
   resp_LoginResultBean resp = f.login(req);
@@ -734,7 +735,7 @@ void otherAccountInLostStateSignsItIn(loginFlow& f) {
 void hostLoginWhileLoggedOutInLostState(loginFlow& f) {
   expectSignedIn(f, f.login(40), 40);
   EXPECT_EQ(f.logout(), 0);
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   resp_LoginResultBean resp = f.login(41);
   expectSignedIn(f, resp, 41);
   auto last = worldServer().log().calls("login_im").back();
@@ -1320,7 +1321,7 @@ TEST(LostSession, ALoginOfAnotherAccountTellsTheEndBeforeItsAnswer) {
   ASSERT_EQ(f.login(alice).code, 0);
   ASSERT_TRUE(waitNetEvent(f, netEvents, true));
   const size_t upEvents = f.host.count(logic_cmd_netNotifyer);
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   req_LoginParamBean bob = own.request(f, "bob", 2);
   f.post(logic_cmd_login, bob, sizeof(bob));
   ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
@@ -1355,13 +1356,13 @@ TEST(LostSession, ALoginOfAnotherAccountRemovesTheLostAccountsTicket) {
   ASSERT_EQ(f.login(alice).code, 0);
   ASSERT_TRUE(f.waitLoginsDone());
   ASSERT_TRUE(f.hasRow(own.alice, cfg_lastTicket));
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   req_LoginParamBean again = own.request(f, "alice", 2);
   ASSERT_EQ(f.login(again).code, 0);
   ASSERT_TRUE(f.waitLoginsDone());
   EXPECT_TRUE(f.hasRow(own.alice, cfg_lastTicket));
 
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   req_LoginParamBean bob = own.request(f, "bob", 3);
   ASSERT_EQ(f.login(bob).code, 0);
   ASSERT_TRUE(f.waitLoginsDone());
