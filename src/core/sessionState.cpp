@@ -67,6 +67,11 @@ void sessionState::filesOpened() {
   m_filesOpen = true;
 }
 
+void sessionState::filesClosed() {
+  CLockHelper guard(&m_lock, true);
+  m_filesOpen = false;
+}
+
 void sessionState::loginRuns() {
   CLockHelper guard(&m_lock, true);
   m_stat = enetState_loging;
@@ -123,6 +128,7 @@ bool sessionState::networkBack() {
     if (m_stat == enetState_noNet) m_stat = enetState_noLogin;
     return false;
   }
+  if (m_stat == enetState_Worker || m_stat == enetState_loging) return false;
   m_stat = enetState_ReLogin;
   return true;
 }

@@ -83,8 +83,10 @@ class sessionState {
   // A new session's files open (a user or offline login): a number of its
   // own, nothing told of it yet. Returns the number.
   unsigned int begin() IM_EXCLUDES(m_lock);
-  // Its files are open: its commands are stamped with it and served.
+  // Its files are open: its commands are stamped with it and served; and
+  // closed (the end closed them already for its commands).
   void filesOpened() IM_EXCLUDES(m_lock);
+  void filesClosed() IM_EXCLUDES(m_lock);
   // A login runs (signing in).
   void loginRuns() IM_EXCLUDES(m_lock);
   // The login signed in, online or offline; an online one synchronises
@@ -108,7 +110,8 @@ class sessionState {
   bool networkGone() IM_EXCLUDES(m_lock);
   // The host's network is back: what it should do now - sign the lost
   // session in again (true), or nothing (a client nobody signed in, or
-  // that was signed out, only waits for a login).
+  // that was signed out, only waits for a login; a session signed in or
+  // signing in needs nothing).
   bool networkBack() IM_EXCLUDES(m_lock);
   // The session ends: no longer held, its files no more to be served, the
   // client logged out (keep: a stop leaves the state as it is for the

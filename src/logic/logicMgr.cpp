@@ -857,6 +857,7 @@ bool logicMgr::openUserData() {
 }
 
 void logicMgr::closeUserData() {
+  state().filesClosed();
   m_syncGate.closeAndWait();
   // What the session could not store is named for the user's next one
   // while its files are still open.

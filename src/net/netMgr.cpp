@@ -299,6 +299,10 @@ void netMgr::sessionRefused(unsigned short cmd, int code) {
   if (code != err_sessionLost && code != err_forbid) return;
   m_pClient->loglog(enlog_trace, enlogm_comm, "other", "net cmd %d: the session is gone (%d)",
                     static_cast<int>(cmd), code);
+  // Only a session signed in online is lost so: a login under way (whose
+  // own refusal is its answer), a lost or ended one stay as they are.
+  const sessionState::view now = m_pClient->session().now();
+  if (now.stat != enetState_Worker || now.mode != enLogin_onLine) return;
   if (IlogicMgr* logic = m_pClient->getLogicMgr()) logic->loseSession();
 }
 

@@ -103,14 +103,15 @@ bool notifyChannel::startLocked(bool reachable) {
     generation = m_threadindex.fetch_add(1) + 1;
     m_bRun.store(true);
   }
-  IlogicMgr* logic = client()->getLogicMgr();
+  // What it posts carries the session the client holds now (none while
+  // no user's files are open).
   auto* param = new st_listenParam{generation,
                                    m_sessionID,
                                    m_nPort,
                                    m_strTicket,
                                    m_strHost,
                                    this,
-                                   logic != nullptr ? logic->loginSession() : 0};
+                                   client()->session().now().stamp()};
   auto done = std::make_shared<std::atomic<bool>>(false);
   try {
     m_thread.thread = std::thread([param, done] {
@@ -384,13 +385,9 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
   int64 count = 0;
   if (m_pHost->getNotifyMsgSize(target.sessionID, target.ticket, cursor, count)) {
     log(enlog_trace, "pull_msg_notify_size = %lld", static_cast<long long>(count));
-    if (count == -1) {
-      IClient* c = client();
-      // Unless a login replaced the session meanwhile (it stopped the pull).
-      if (m_stopRequests.load() == stopSeen && c->getNetStat() != enetState_loging)
-        c->getLogicMgr()->loseSession();
-      return false;
-    }
+    // The server no longer knows the session: the network manager lost it
+    // as it took the answer (a call's refusal of the session).
+    if (count == -1) return false;
     if (count > 0) {
       pullNotifyMsg(target, static_cast<int>(std::min<int64>(count, kMaxPullRounds)),
                     stopSeen);
@@ -405,8 +402,7 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
   if (m_pHost->getlastNetSuccCode() == err_sessionLost) {
     apNotifyClientHandler handler;
     handler.attach(this, target.sessionID, client());
-    IlogicMgr* logic = client()->getLogicMgr();
-    handler.stampWith(logic != nullptr ? logic->loginSession() : 0);
+    handler.stampWith(client()->session().now().stamp());
     // A login that replaced the session stopped the pull first: the loss
     // it reports is then that login's own doing.
     handler.currentWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
@@ -439,8 +435,7 @@ bool notifyChannel::pullNotifyMsg(const pullTarget& target, int rounds, uint64_t
     conn.setTimeouts(kPullTimeoutMs, kPullTimeoutMs, kPullTimeoutMs);
     auto handler = std::make_shared<apNotifyClientHandler>();
     handler->attach(this, target.sessionID, client());
-    IlogicMgr* logic = client()->getLogicMgr();
-    handler->stampWith(logic != nullptr ? logic->loginSession() : 0);
+    handler->stampWith(client()->session().now().stamp());
     // Until a stop is asked for the rounds post, and a full "notify"
     // channel holds a round.
     handler->currentWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });

@@ -392,21 +392,21 @@ TEST(SessionNotices, ALoginQueuedBehindALogoutSignsIn) {
 // host hears the push connection's failure (3), never a loss (-1), which
 // would have it sign in again over a standing session (a login then
 // answered err_logined); the engine signs nobody in again, and the channel
-// is up again (0) once its check starts it anew.
+// is up again (0) once it polls again after its wait.
 TEST(SessionNotices, APushConnectionClosedWhileTheSessionStandsIsNoLoss) {
   loginFlow f;
   signInAndWaitTold(f, 1);
   const size_t told = toldStates(f).size();
   const size_t logins = f.host.of(logic_cmd_login).size();
-  const size_t quits = f.logged("notify quit!!!!");
+  const size_t errors = f.logged("notify other error");
   // The held poll is answered; the next one finds its connection closed.
   worldServer().script().fault("SendEmptyRequest", imtest::callFault::drop);
   ASSERT_EQ(worldServer().push(f.user, "noticeReply",
                                &com::yox::im::ap::APNotifyClient::send_noticeReply),
             1);
-  ASSERT_TRUE(f.waitLogged("notify quit!!!!", quits + 1, kCallWaitMs));
+  ASSERT_TRUE(f.waitLogged("notify other error", errors + 1, kCallWaitMs));
   EXPECT_EQ(f.state(), enetState_Worker);
-  // The check timer starts the channel again.
+  // The listener polls again after its wait.
   EXPECT_EQ(toldUntilUp(f, told), (std::vector<int>{3, 0}));
   EXPECT_EQ(f.host.of(logic_cmd_login).size(), logins);
   EXPECT_EQ(f.state(), enetState_Worker);

@@ -732,10 +732,13 @@ void otherAccountInLostStateSignsItIn(loginFlow& f) {
   EXPECT_NE(files.find("/" + std::to_string(other) + "/"), std::string::npos) << files;
 }
 
+// A logout leaves nothing lost to sign in again: the session state has no
+// lost session once it ended, and the host's next login is a login of its
+// own, with its password, never the replay of the ended session.
 void hostLoginWhileLoggedOutInLostState(loginFlow& f) {
   expectSignedIn(f, f.login(40), 40);
   EXPECT_EQ(f.logout(), 0);
-  imtest::sessionAt(f.client->session(), enetState_ReLogin);
+  EXPECT_EQ(f.state(), enetState_noLogin);
   resp_LoginResultBean resp = f.login(41);
   expectSignedIn(f, resp, 41);
   auto last = worldServer().log().calls("login_im").back();
@@ -864,30 +867,23 @@ int recentContactsCode(loginFlow& f) {
 // The host says the network went (cfg_netStatus 0) and came back (1): the
 // session is lost meanwhile - 28 and 30, which need it, are answered -1 -
 // and the engine signs it in again by itself, told as event 2 with localID
-// 0, after which both answer 0. The first time at once; it tries at most
-// once per 30 s of its own attempts on the engine's clock: right after its
-// re-login the next one waits for that time.
+// 0, after which both answer 0. Each return of the network tries at once,
+// also right after the engine's last attempt (its 30 s spacing counts its
+// own retries, not the network's return).
 void networkGoneAndBack(loginFlow& f) {
   expectSignedIn(f, f.login(70), 70);
   ASSERT_TRUE(f.waitSynced());
-  const char kTooSoon[] = "断线重新连接1-->时间间隔太短，不执行。";
   int off = 0;
   int on = 1;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     const size_t logins = f.host.of(logic_cmd_login).size();
     const size_t calls = f.calls("login_im");
-    const size_t tooSoon = f.logged(kTooSoon);
     ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
     EXPECT_EQ(f.state(), enetState_noNet);
     EXPECT_EQ(userProfileCode(f, 71), err_net);
     EXPECT_EQ(recentContactsCode(f), err_net);
     ASSERT_EQ(setConfig(f.id, cfg_netStatus, &on), 1);
-    if (round == 1) {
-      EXPECT_EQ(f.logged(kTooSoon), tooSoon + 1);
-      EXPECT_EQ(f.calls("login_im"), calls);
-      clockOffset::advance(30000);
-    }
     ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
     const hostEvent relogin = f.host.of(logic_cmd_login)[logins];
     EXPECT_EQ(relogin.localID, 0);
