@@ -11,36 +11,6 @@ sessionState::view sessionState::now() const {
   return view{m_number, m_stat, m_mode, m_loggedOut, m_filesOpen, m_syncing, m_signIn};
 }
 
-enNetStat sessionState::stat() const {
-  CLockHelper guard(&m_lock, true);
-  return m_stat;
-}
-
-enLoginMode sessionState::mode() const {
-  CLockHelper guard(&m_lock, true);
-  return m_mode;
-}
-
-unsigned int sessionState::number() const {
-  CLockHelper guard(&m_lock, true);
-  return m_number;
-}
-
-bool sessionState::loggedOut() const {
-  CLockHelper guard(&m_lock, true);
-  return m_loggedOut;
-}
-
-bool sessionState::filesOpen() const {
-  CLockHelper guard(&m_lock, true);
-  return m_filesOpen;
-}
-
-bool sessionState::syncing() const {
-  CLockHelper guard(&m_lock, true);
-  return m_syncing;
-}
-
 bool sessionState::isCurrent(unsigned int session) const {
   if (session == 0) return true;
   CLockHelper guard(&m_lock, true);

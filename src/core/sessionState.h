@@ -69,12 +69,13 @@ class sessionState {
   sessionState& operator=(const sessionState&) = delete;
 
   view now() const IM_EXCLUDES(m_lock);
-  enNetStat stat() const IM_EXCLUDES(m_lock);
-  enLoginMode mode() const IM_EXCLUDES(m_lock);
-  unsigned int number() const IM_EXCLUDES(m_lock);
-  bool loggedOut() const IM_EXCLUDES(m_lock);
-  bool filesOpen() const IM_EXCLUDES(m_lock);
-  bool syncing() const IM_EXCLUDES(m_lock);
+  // One member of now(); a caller that reads two reads now() once.
+  enNetStat stat() const { return now().stat; }
+  enLoginMode mode() const { return now().mode; }
+  unsigned int number() const { return now().number; }
+  bool loggedOut() const { return now().loggedOut; }
+  bool filesOpen() const { return now().filesOpen; }
+  bool syncing() const { return now().syncing; }
   // Whether work of session may still act: bound to none, or to the one
   // the client holds now.
   bool isCurrent(unsigned int session) const IM_EXCLUDES(m_lock);

@@ -845,18 +845,8 @@ void sameUserOnASecondClientIsRefused(loginFlow& f) {
   EXPECT_EQ(second.state(), enetState_Worker);
 }
 
-// The codes of a synchronous 28 (a user's profile, from the server) and 30
-// (the recent contacts, from the user's files).
-int userProfileCode(loginFlow& f, long long localID) {
-  req_getUserFromID req;
-  req.localID = localID;
-  req.userid = f.user;
-  resp_getUserFromID resp;
-  resp.code = 12345;
-  EXPECT_GT(sendRequest(f.id, logic_cmd_getUser, &req, sizeof(req), &resp), 0);
-  return resp.code;
-}
-
+// The code of a synchronous 30 (the recent contacts, from the user's
+// files).
 int recentContactsCode(loginFlow& f) {
   resp_reContactList resp;
   resp.code = 12345;
@@ -896,13 +886,6 @@ void networkGoneAndBack(loginFlow& f) {
   }
 }
 
-// The types of event 109 the host got, in order.
-std::vector<int> noticesOf(loginFlow& f) {
-  std::vector<int> types;
-  for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) types.push_back(e.netState);
-  return types;
-}
-
 // Signs the flow's account in and waits for the 109 with type 0 that tells
 // the synchronisation done.
 void signedInAndTold(loginFlow& f, long long localID) {
@@ -910,7 +893,7 @@ void signedInAndTold(loginFlow& f, long long localID) {
   ASSERT_TRUE(f.waitSynced());
   ASSERT_TRUE(imtest::waitUntil(
       [&] {
-        std::vector<int> told = noticesOf(f);
+        std::vector<int> told = toldStates(f);
         return !told.empty() && told.back() == 0;
       },
       kWaitMs));
@@ -938,12 +921,12 @@ void logoutWhileSignedOut(loginFlow& f) {
 void networkOffStopsThePushChannel(loginFlow& f) {
   const int64_t peer = worldServer().addAccount(f.login_ + "-peer", kPassword);
   signedInAndTold(f, 95);
-  const size_t told = noticesOf(f).size();
+  const size_t told = toldStates(f).size();
   int off = 0;
   ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
   EXPECT_EQ(f.state(), enetState_noNet);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 1, kWaitMs));
-  EXPECT_EQ(noticesOf(f)[told], -1);
+  EXPECT_EQ(toldStates(f)[told], -1);
   ASSERT_TRUE(
       imtest::waitUntil([&] { return !f.client->getNetMgr()->isNotifyRun(); }, kWaitMs));
   const size_t polls = f.calls("SendEmptyRequest");
@@ -960,7 +943,7 @@ void networkOffStopsThePushChannel(loginFlow& f) {
   EXPECT_EQ(f.calls("SendEmptyRequest"), polls);
   EXPECT_TRUE(f.host.of(logic_cmd_msgStore).empty());
   EXPECT_EQ(userProfileCode(f, 96), err_net);
-  EXPECT_EQ(noticesOf(f).size(), told + 1);
+  EXPECT_EQ(toldStates(f).size(), told + 1);
 }
 
 // cfg_netStatus 0 then 1: the engine signs the session in again at once
@@ -970,7 +953,7 @@ void networkOffStopsThePushChannel(loginFlow& f) {
 void networkBackSignsInAtOnceAndTells(loginFlow& f) {
   signedInAndTold(f, 97);
   const size_t logins = f.host.of(logic_cmd_login).size();
-  const size_t told = noticesOf(f).size();
+  const size_t told = toldStates(f).size();
   int off = 0;
   int on = 1;
   ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
@@ -981,8 +964,8 @@ void networkBackSignsInAtOnceAndTells(loginFlow& f) {
   EXPECT_EQ(relogin.localID, 0);
   EXPECT_EQ(relogin.code, 0);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 2, kWaitMs));
-  EXPECT_EQ(noticesOf(f)[told], -1);
-  EXPECT_EQ(noticesOf(f)[told + 1], 0);
+  EXPECT_EQ(toldStates(f)[told], -1);
+  EXPECT_EQ(toldStates(f)[told + 1], 0);
   // In that order: the loss, the re-login's answer, the return.
   std::vector<unsigned short> order;
   for (const hostEvent& e : f.host.got())
@@ -1004,10 +987,10 @@ void sameAccountLoginWhileNetworkOff(loginFlow& f) {
   const size_t calls = f.calls("login_im");
   int off = 0;
   int on = 1;
-  const size_t before = noticesOf(f).size();
+  const size_t before = toldStates(f).size();
   ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, before + 1, kWaitMs));
-  const size_t told = noticesOf(f).size();
+  const size_t told = toldStates(f).size();
   resp_LoginResultBean resp = f.login(100);
   EXPECT_EQ(resp.code, err_net);
   EXPECT_EQ(resp.localID, 100);
@@ -1015,7 +998,7 @@ void sameAccountLoginWhileNetworkOff(loginFlow& f) {
   EXPECT_EQ(f.logic()->loginSession(), session);
   EXPECT_EQ(f.state(), enetState_noNet);
   EXPECT_EQ(f.logic()->getLoginMode(), enLogin_onLine);
-  EXPECT_EQ(noticesOf(f).size(), told);
+  EXPECT_EQ(toldStates(f).size(), told);
   const size_t logins = f.host.of(logic_cmd_login).size();
   ASSERT_EQ(setConfig(f.id, cfg_netStatus, &on), 1);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));

@@ -38,13 +38,6 @@ using namespace imsdk;
 
 const int kWaitMs = 10000;
 
-// The types of event 109 the host got, in order.
-std::vector<int> toldStates(loginFlow& f) {
-  std::vector<int> types;
-  for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) types.push_back(e.netState);
-  return types;
-}
-
 // Waits until the last 109 the host got has type state.
 bool lastTold(loginFlow& f, int state, int ms = kWaitMs) {
   return imtest::waitUntil(
@@ -53,15 +46,6 @@ bool lastTold(loginFlow& f, int state, int ms = kWaitMs) {
         return !told.empty() && told.back() == state;
       },
       ms);
-}
-
-// Signs the flow's account in and waits for the 109 with type 0 that tells
-// the synchronisation done.
-void signInAndWaitTold(loginFlow& f, long long localID) {
-  const resp_LoginResultBean resp = f.login(localID);
-  ASSERT_EQ(resp.code, 0) << resp.what;
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(lastTold(f, 0));
 }
 
 // A scripted answer of the local server, taken back at the end of a test
@@ -85,18 +69,6 @@ class scripted {
   std::string m_name;
 };
 
-// The host's network for every client of the process, set back on at the
-// end of a test whatever it left.
-class networkSwitch {
- public:
-  explicit networkSwitch(int id) : m_id(id) {}
-  ~networkSwitch() { set(1); }
-  void set(int on) { ASSERT_EQ(setConfig(m_id, cfg_netStatus, &on), 1); }
-
- private:
-  int m_id;
-};
-
 // Holds one of the client's worker channels until resumed (or the end of
 // the test).
 class heldChannel {
@@ -115,17 +87,6 @@ class heldChannel {
   dispatchMgr* m_dispatch;
   int m_id;
 };
-
-// A synchronous 28 (a user's profile, from the server): its answer's code.
-int userProfileCode(loginFlow& f, long long localID) {
-  req_getUserFromID req;
-  req.localID = localID;
-  req.userid = f.user;
-  resp_getUserFromID resp;
-  resp.code = 12345;
-  EXPECT_GT(sendRequest(f.id, logic_cmd_getUser, &req, sizeof(req), &resp), 0);
-  return resp.code;
-}
 
 // Host threads call 28 synchronously, over and over, while the host logs
 // out, the server slowed so that their calls queue behind the logout:
