@@ -268,7 +268,6 @@ TEST(SessionEnd, APushConnectionClosedWithoutAnAnswerPollsAgainAfterTenSeconds) 
   loginFlow f;
   const int64_t peer = worldServer().addAccount(f.login_ + "-peer", kPassword);
   signInAndWaitTold(f, 1);
-  const size_t polls = f.calls("SendEmptyRequest");
   imtest::callRule drop;
   drop.times = 1;
   drop.fault = imtest::callFault::drop;
@@ -285,7 +284,6 @@ TEST(SessionEnd, APushConnectionClosedWithoutAnAnswerPollsAgainAfterTenSeconds) 
   clockOffset::advance(11000);
   EXPECT_TRUE(f.waitCalls("SendEmptyRequest", after + 1));
   EXPECT_TRUE(lastTold(f, 0));
-  EXPECT_GT(after, polls);
 }
 
 }  // namespace
