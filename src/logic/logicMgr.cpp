@@ -461,13 +461,18 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
   }
   log(enlog_trace, "other", "onRequest msg = %d curNet = %d %s", cmd, m_curNetMsg.load(),
       lastLoginArea().c_str());
-  // The gate and the session the command works in are read in one step:
-  // the end of a session is never half seen.
+  // The gate reads the session's state in one step, and the session the
+  // command was sent in is judged by that same step: the end of a session
+  // is never half seen.
   const sessionState::view now = state().now();
   if (!passesLoginGate(cmd, now)) return own ? 0 : refuse(cmd, data, len, kNotSignedIn);
-  // Sent in a session that has ended since: it ends here.
-  if (!ofCurrentSession("onRequest", cmd, data, len))
+  const unsigned int sentIn = sessionOf(false, cmd, data, len);
+  if (sentIn != 0 && sentIn != now.stamp()) {
+    // Sent in a session that has ended since: it ends here.
+    log(enlog_warn, "other", "onRequest %d of an ended session (%u, now %u) dropped", cmd,
+        sentIn, now.number);
     return refuse(cmd, data, len, err_sdk_cancle);
+  }
   if (m_bdbPatch.load()) {
     log(enlog_trace, "other", "数据库升级中.");
     return refuse(cmd, data, len, err_sdk_dbUpdate);
