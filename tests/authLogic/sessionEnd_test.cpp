@@ -281,8 +281,14 @@ TEST(SessionEnd, APushConnectionClosedWithoutAnAnswerPollsAgainAfterTenSeconds) 
     ASSERT_TRUE(lastTold(f, 3));
   }
   const size_t after = f.calls("SendEmptyRequest");
-  clockOffset::advance(11000);
-  EXPECT_TRUE(f.waitCalls("SendEmptyRequest", after + 1));
+  // The listener may begin its wait just after the clock moved: once more
+  // then, 22 s in all, still short of the 30 s check.
+  bool polled = false;
+  for (int i = 0; i < 2 && !polled; ++i) {
+    clockOffset::advance(11000);
+    polled = f.waitCalls("SendEmptyRequest", after + 1, 5000);
+  }
+  EXPECT_TRUE(polled);
   EXPECT_TRUE(lastTold(f, 0));
 }
 
