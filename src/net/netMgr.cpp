@@ -219,6 +219,9 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     m_bReqBusy.store(false);
     return answer;
   }
+  // The sign-in the call is made under: a refusal of the session answers
+  // that one, not a later sign-in that came while the call ran.
+  const uint64_t signIn = m_pClient->session().now().signIn;
   // The pre-login's proxy setting may wait for the settings file: read
   // before the request lock is taken.
   const st_netProxy proxy =
@@ -257,7 +260,7 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
   // released: a hook may call the server again, the notice runs the
   // plug-ins' stage.
   if (answer) m_plugins->postServer(cmd, result);
-  if (answer) sessionRefused(cmd, t_lastCode);
+  if (answer) sessionRefused(cmd, t_lastCode, signIn);
   // The server cannot be reached; the session stands (the host hears the
   // kind "not open", as of the push connection).
   if (reportDown) m_notifyChannel.sendNetNotifer(kServerUnreachable);
@@ -295,14 +298,17 @@ bool netMgr::ofCurrentWork() {
   return work == 0 || m_pClient->session().isCurrent(work);
 }
 
-void netMgr::sessionRefused(unsigned short cmd, int code) {
+void netMgr::sessionRefused(unsigned short cmd, int code, uint64_t signIn) {
   if (code != err_sessionLost && code != err_forbid) return;
   m_pClient->loglog(enlog_trace, enlogm_comm, "other", "net cmd %d: the session is gone (%d)",
                     static_cast<int>(cmd), code);
-  // Only a session signed in online is lost so: a login under way (whose
-  // own refusal is its answer), a lost or ended one stay as they are.
+  // Only the sign-in the call was made under, signed in online, is lost
+  // so: a login under way (whose own refusal is its answer), a lost or
+  // ended session, and a sign-in that replaced the one the call carried
+  // (a re-login while it ran) stay as they are.
   const sessionState::view now = m_pClient->session().now();
-  if (now.stat != enetState_Worker || now.mode != enLogin_onLine) return;
+  if (now.stat != enetState_Worker || now.mode != enLogin_onLine || now.signIn != signIn)
+    return;
   if (IlogicMgr* logic = m_pClient->getLogicMgr()) logic->loseSession();
 }
 

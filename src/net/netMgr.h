@@ -208,11 +208,10 @@ class netMgr : public InetMgr, public notifyHost {
   // session, or to the session the client holds now (workSession,
   // sessionState::isCurrent).
   bool ofCurrentWork();
-  // A call that completed with the server's word that the session is gone
-  // (err_sessionLost, err_forbid): the session signed in is lost
-  // (IlogicMgr::loseSession, which does nothing unless one is signed in
-  // online).
-  void sessionRefused(unsigned short cmd, int code);
+  // A call made under sign-in signIn completed with the server's word that
+  // the session is gone (err_sessionLost, err_forbid): that sign-in, when
+  // it still stands online, is lost (IlogicMgr::loseSession).
+  void sessionRefused(unsigned short cmd, int code, uint64_t signIn);
   // The call of the request channel about to run, or just run, for the
   // work on this thread: cutCalls reaches it while it runs. True from
   // done when a cut reached it (its connection must not carry another).
