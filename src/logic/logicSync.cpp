@@ -247,12 +247,14 @@ bool logicMgr::other_Login(void*, unsigned int, bool) {
     // Synchronised: messages held back meanwhile are stored now, in
     // arrival order, and the session is up before its channel starts, so
     // that the channel's first poll tells the host (event 109, type 0).
+    // Its check is armed first: once the host hears it up, the check
+    // keeps the channel going.
     endUpdate(began.signIn);
+    if (m_checkTimeID.load() == -1)
+      m_checkTimeID.store(static_cast<short>(m_pCli->setTimer(kCheckTimerMs, true)));
     log(enlog_trace, LogTagAuth, "启动notify网络通道 ");
     if (!net()->startNotify()) log(enlog_warn, LogTagAuth, "启动notify失败 ");
     userLogic(this).updateExtendedField(m_dictTime.load());
-    if (m_checkTimeID.load() == -1)
-      m_checkTimeID.store(static_cast<short>(m_pCli->setTimer(kCheckTimerMs, true)));
   }
   deliverReadMarks();
   fetchMissingServers();
