@@ -33,8 +33,8 @@ const char kRemotePath[] = "/bench/100m.bin";
 // A signed-in client as far as file transfers need one.
 class benchClient : public stubClient, public IlocalData {
  public:
+  benchClient() : stubClient(enetState_Worker) {}
   IlocalData* getLData() override { return this; }
-  enNetStat getNetStat() override { return enetState_Worker; }
   std::string getLocalData(enLdata) override { return std::string(); }
   void setLocalData(enLdata, std::string&) override {}
   bool getLocalData(enLdata key, long long& value) override {

@@ -262,7 +262,6 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
     CLockHelper guard(&m_buddyLocker, true);
     look(static_cast<const buddyMap&>(m_buddys));
   }
-  size_t buddyCount();
   // The map follows the file: each change below is written first and
   // reaches the map (and the host) only once the file holds it; a write
   // the file refused leaves the map as the file has it, so that the next
@@ -599,8 +598,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // host command being handled (its answer, which a synchronous caller of
   // that command waiting under the record's localID takes).
   enum hostReach { to_callback, to_caller };
-  void sendMySelftoUI(hostReach to);
-  void sendBuddyToUI(hostReach to);
+  // The own record, the whole contact list: false when there is nothing
+  // to send (no own record yet, no contact), and nothing was sent.
+  bool sendMySelftoUI(hostReach to);
+  bool sendBuddyToUI(hostReach to);
   void sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, hostReach to);
   void sendGroupListtoUI(hostReach to);
   // The recent conversations (command 30). To a synchronous caller of 30:

@@ -166,11 +166,12 @@ bool logicMgr::groupMemListWith(void* data, int len, bool sync) {
   groups.get_GroupMemList(groupID, static_cast<_sdkcmd_base*>(response));
   bool noMembers = response->_vt.empty();
   answer.send();
-  if (m_pCli->getNetStat() == enetState_loging) {
+  const sessionState::view now = state().now();
+  if (now.stat == enetState_loging) {
     log(enlog_trace, "auth", "正在登录中......");
     return true;
   }
-  if (m_bUpdate.load()) {
+  if (now.syncing) {
     log(enlog_trace, "group", "正在更新中");
     if (!noMembers) return true;
   }

@@ -18,6 +18,7 @@
 #include "cmd/recSysMsg.h"
 #include "cmd/serverParams.h"
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
@@ -127,6 +128,9 @@ int logicMgr::update_data() {
   int fetched = authLogic(this).getAllTimestamps(ts);
   if (fetched != 0) return fetched;
   log(enlog_trace, LogTagTimestamp, "update_data获取时间戳 code = %d", ts.code);
+  // Refused by the server (its session ended, say): nothing was fetched,
+  // and the synchronisation failed.
+  if (ts.code != 0) return -1;
   m_dictTime.store(ts.dataDictID);
 
   // The feature refreshes report their own failures; none stops the
@@ -209,29 +213,41 @@ bool logicMgr::other_Login(void*, unsigned int, bool) {
   // A channel still listening belongs to the session this login replaced:
   // it must not report that session's end; the new one starts below.
   if (net()->isNotifyRun()) net()->stopNotify();
-  m_syncSession.store(m_session.load());
-  int updated = update_data();
-  m_syncSession.store(0);
+  // The sign-in it serves; its work is its session's: a call of it that
+  // the session's end finds in flight is cut short, and nothing of it is
+  // sent or told after that end.
+  const sessionState::view began = state().now();
+  workSession::scope work(began.stamp());
+  m_syncSignIn.store(began.signIn);
+  const int updated = began.syncing ? update_data() : kSyncStopped;
+  m_syncSignIn.store(0);
   if (updated == kSyncStopped) {
-    // The files are closing: what was buffered is stored while they are
-    // still open; the logout has set the state.
+    // The files are closing, or the sign-in it served is over (lost,
+    // signed in again): what was buffered is stored while they are still
+    // open; whatever ended it has set the state.
     log(enlog_trace, LogTagAuth, "update_data stopped: logged out");
-    endUpdate();
+    endUpdate(began.signIn);
     return true;
   }
   if (updated != 0) {
-    // The session's data did not arrive: a re-login is posted, or armed
-    // for when the re-login spacing allows it.
+    // The session's data did not arrive, or the server refused it: a
+    // re-login is posted, or armed for when the re-login spacing allows
+    // it. The host never hears this sign-in up.
     loseSession();
+    endUpdate(began.signIn);
   } else {
+    // Synchronised: messages held back meanwhile are stored now, in
+    // arrival order, and the session is up before its channel starts, so
+    // that the channel's first poll tells the host (event 109, type 0).
+    // Its check is armed first: once the host hears it up, the check
+    // keeps the channel going.
+    endUpdate(began.signIn);
+    if (m_checkTimeID.load() == -1)
+      m_checkTimeID.store(static_cast<short>(m_pCli->setTimer(kCheckTimerMs, true)));
     log(enlog_trace, LogTagAuth, "启动notify网络通道 ");
     if (!net()->startNotify()) log(enlog_warn, LogTagAuth, "启动notify失败 ");
     userLogic(this).updateExtendedField(m_dictTime.load());
-    if (m_checkTimeID.load() == -1)
-      m_checkTimeID.store(static_cast<short>(m_pCli->setTimer(kCheckTimerMs, true)));
   }
-  // Messages held back meanwhile are stored now, in arrival order.
-  endUpdate();
   deliverReadMarks();
   fetchMissingServers();
   return true;

@@ -11,6 +11,7 @@
 #include "core/IlocalData.h"
 #include "core/IlogicMgr.h"
 #include "core/errCode.h"
+#include "core/sessionState.h"
 #include "net/curlDown.h"
 #include "net/curlUp.h"
 #include "net/netCmd.h"
@@ -93,10 +94,7 @@ void netMgr::addFileTask(bool bUp, int64& localID, std::atomic<bool>* cancel,
 }
 
 bool netMgr::sessionLives(unsigned int session) {
-  if (session == 0) return true;
-  IlogicMgr* logic = m_pClient->getLogicMgr();
-  const unsigned int live = logic != nullptr ? logic->loginSession() : 0;
-  return live == 0 || live == session;
+  return m_pClient->session().isCurrent(session);
 }
 
 bool netMgr::delFileTask(bool bUp, int64& localID) { return tasks(bUp).remove(localID); }

@@ -37,6 +37,7 @@
 #include "support/fileEndpointOf.h"
 #include "support/fileServer.h"
 #include "support/loginWorld.h"
+#include "support/sessionAt.h"
 #include "support/waitUntil.h"
 
 namespace logintest {
@@ -933,7 +934,7 @@ TEST_F(transferStops, LogoutDuringAnUploadEndsIt) {
 TEST_F(transferStops, ALoginWithoutALogoutEndsTheOldSessionsTransfers) {
   ASSERT_EQ(flow.login(1).code, 0);
   startUpload(41);
-  flow.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(flow.client->session(), enetState_ReLogin);
   ASSERT_EQ(signInAnother(2, "-next"), 0);
   ASSERT_TRUE(delivered());
   const std::vector<hostEvent> got = flow.host.got();

@@ -16,6 +16,7 @@
 #include "fileWorld.h"
 #include "logic/fileDescription.h"
 #include "logic/testAccounts.h"
+#include "support/sessionAt.h"
 
 namespace logictest {
 namespace {
@@ -601,9 +602,9 @@ TEST_F(fileTransferTest, fileTransferGapRepairOnlyWhenSignedInAndNotSynchronisin
     SCOPED_TRACE(c.what);
     int before = net().pulled.load();
     client.setNetStat(c.state);
-    if (c.updating) logic()->beginUpdate();
+    if (c.updating) imtest::syncBegins(logic()->state());
     client.sendtoOther(inner_cmd_updateMsg, nullptr, 0, false, 0);
-    if (c.updating) logic()->endUpdate();
+    if (c.updating) logic()->endUpdate(logic()->state().now().signIn);
     EXPECT_EQ(net().pulled.load() - before, c.pulls);
   }
   client.setNetStat(enetState_Worker);

@@ -82,9 +82,9 @@ class FakeLogic : public IlogicMgr {
 
 class FakeClient : public stubClient, public IlocalData {
  public:
+  FakeClient() : stubClient(enetState_Worker) {}
   IlogicMgr* getLogicMgr() override { return &logic; }
   IlocalData* getLData() override { return this; }
-  enNetStat getNetStat() override { return netStat.load(); }
 
   std::string getLocalData(enLdata key) override {
     std::lock_guard<std::mutex> g(m_lock);
@@ -137,7 +137,6 @@ class FakeClient : public stubClient, public IlocalData {
   }
 
   FakeLogic logic;
-  std::atomic<enNetStat> netStat{enetState_Worker};
   // Runs on the logging thread after each line; set before the work starts.
   std::function<void(const std::string&)> onLog;
 

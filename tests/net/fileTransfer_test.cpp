@@ -13,6 +13,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/serverParams.h"
 #include "core/errCode.h"
+#include "core/sessionState.h"
 #include "net/fileTestClient.h"
 #include "net/netCmd.h"
 #include "net/netMgr.h"
@@ -289,26 +290,33 @@ TEST_F(NetFileTest, EndOfASessionStopsItsTransfers) {
   server.setRate(100 * 1024);
   struct Case {
     const char* name;
-    unsigned int session;  // the transfer's
-    unsigned int live;     // the session that stays when the others end
+    bool bound;  // the transfer is made in the session live at its start
+    bool ends;   // that session ends while it runs, another begins
     int32 code;
   };
   const Case cases[] = {
-      {"made in the ended session", 4, 5, err_sdk_cancle},
-      {"made in the live one", 4, 4, 0},
-      {"bound to none", 0, 5, 0},
+      {"made in the ended session", true, true, err_sdk_cancle},
+      {"made in the live one", true, false, 0},
+      {"bound to none", false, true, 0},
   };
+  sessionState& state = client.session();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    client.logic.session = 4;
+    const unsigned int live = state.begin();
+    state.filesOpened();
     client.logic.onProgress = [&](const progressReport&) {
-      client.logic.session = c.live;
-      endSessionsBut(c.live);
+      unsigned int after = live;
+      if (c.ends) {
+        state.end(false);
+        after = state.begin();
+        state.filesOpened();
+      }
+      endSessionsBut(after);
     };
     st_recvFileParam param;
     param.localID = 5;
     param.bProgress = 1;
-    param.session = c.session;
+    param.session = c.bound ? live : 0;
     param.remotePath = url("/f/slow");
     param.localPath = dir.file("s.tmp");
     st_recvFileResult result;
@@ -317,10 +325,13 @@ TEST_F(NetFileTest, EndOfASessionStopsItsTransfers) {
   }
   client.logic.onProgress = nullptr;
   // Its session is over before it is registered.
-  client.logic.session = 6;
+  const unsigned int ended = state.number();
+  state.end(false);
+  state.begin();
+  state.filesOpened();
   st_recvFileParam late;
   late.localID = 8;
-  late.session = 5;
+  late.session = ended;
   late.remotePath = url("/f/slow");
   late.localPath = dir.file("late.tmp");
   const int before = server.requestCount();
