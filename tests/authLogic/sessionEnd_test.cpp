@@ -36,10 +36,10 @@ namespace {
 
 using namespace imsdk;
 
-const int kWaitMs = 10000;
+const int kEndWaitMs = 10000;
 
 // Waits until the last 109 the host got has type state.
-bool lastTold(loginFlow& f, int state, int ms = kWaitMs) {
+bool lastTold(loginFlow& f, int state, int ms = kEndWaitMs) {
   return imtest::waitUntil(
       [&] {
         const std::vector<int> told = toldStates(f);
@@ -154,7 +154,7 @@ TEST(SessionEnd, AnOfflineLoginPostedBehindALogoutRunsAfterIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(f.host.of(logic_cmd_offlineLogin).empty());
   }
-  ASSERT_TRUE(f.host.waitFor(logic_cmd_offlineLogin, 1, kWaitMs));
+  ASSERT_TRUE(f.host.waitFor(logic_cmd_offlineLogin, 1, kEndWaitMs));
   ASSERT_EQ(f.host.of(logic_cmd_logout).size(), 1u);
   EXPECT_EQ(f.host.of(logic_cmd_logout).front().code, 0);
   EXPECT_EQ(f.calls("logout"), logouts + 1);
@@ -229,7 +229,7 @@ TEST(SessionEnd, EveryEndOfASignedInSessionIsToldOnce) {
     const size_t told = toldStates(f).size();
     ASSERT_EQ(f.offlineLogin(2, f.user, hostPassword()), 0);
     EXPECT_EQ(f.logout(), err_sdk_offLineLoginStatus);
-    ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 1, kWaitMs));
+    ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 1, kEndWaitMs));
     EXPECT_EQ(toldStates(f).back(), -1);
   }
   {
@@ -254,7 +254,7 @@ TEST(SessionEnd, EveryEndOfASignedInSessionIsToldOnce) {
     EXPECT_TRUE(inTime);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(f.calls("logout"), logouts + 1);
-    ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 1, kWaitMs));
+    ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 1, kEndWaitMs));
     const std::vector<int> all = toldStates(f);
     EXPECT_EQ(std::vector<int>(all.begin() + static_cast<long>(told), all.end()),
               std::vector<int>{-1});
