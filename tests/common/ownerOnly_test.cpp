@@ -349,23 +349,43 @@ TEST(OwnerOnly, TheUsersOwnEntriesUnderTheRootAreUsed) {
 }
 
 // What is refused before any reporter exists (the first log sink comes
-// later) is kept and handed to the first reporter, not dropped; a new
-// reporter hears a refusal again even when it repeats the last one.
+// later) is kept for the first log, which takes it (kKeptLines, then a
+// count), not dropped; a line repeating the one just before it is kept
+// once; a new reporter hears a refusal again even when it repeats the last
+// one, and a reporter with no log to write to hands a line back to be kept.
 TEST(OwnerOnly, RefusalsBeforeAReporterAreKeptForIt) {
   ownerOnly::setReporter(nullptr);
+  ownerOnly::takeKept();
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   ASSERT_TRUE(dir.write("target", "x"));
   ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
-  EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));
   const std::string line = dir.file("link") + ": a link";
-  g_reported.clear();
-  ownerOnly::setReporter(&keep);
-  EXPECT_NE(std::find(g_reported.begin(), g_reported.end(), line), g_reported.end());
+  const size_t kMore = 6;
+  for (size_t i = 0; i < ownerOnly::kKeptLines + kMore; ++i) {
+    const std::string name = "link" + std::to_string(i);
+    ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(name).c_str()), 0);
+    EXPECT_TRUE(openFails(dir.file(i == 0 ? "link" : name), O_RDONLY));
+    if (i == 0) EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));  // kept once
+  }
+  ownerOnly::keptLines kept = ownerOnly::takeKept();
+  ASSERT_EQ(kept.lines.size(), size_t{ownerOnly::kKeptLines});
+  EXPECT_EQ(kept.dropped, kMore);
+  EXPECT_EQ(kept.lines[0].path + ": " + kept.lines[0].what, line);
+  EXPECT_EQ(kept.lines[1].path, dir.file("link1"));
+  EXPECT_TRUE(ownerOnly::takeKept().lines.empty());
+
   g_reported.clear();
   ownerOnly::setReporter(&keep);
   EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));
   EXPECT_EQ(g_reported, std::vector<std::string>{line});
+  ownerOnly::setReporter(&keep);
+  EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));
+  EXPECT_EQ(g_reported, (std::vector<std::string>{line, line}));
+  ownerOnly::keep(true, dir.file("link"), "a link");
+  kept = ownerOnly::takeKept();
+  ASSERT_EQ(kept.lines.size(), 1u);
+  EXPECT_EQ(kept.lines[0].path, dir.file("link"));
   ownerOnly::setReporter(nullptr);
 }
 
