@@ -797,6 +797,13 @@ TEST(RootCheck, RefusalsBeforeTheFirstLogReachItOncePerOutput) {
     const size_t counted = c.refusals + 1 > ownerOnly::kKeptLines ? 1 : 0;
     EXPECT_EQ(run.saidTimes("more lines reported before the log existed"), counted);
     EXPECT_EQ(run.saidTimes(count), counted) << count;
+    if (counted == 0) {
+      // The key file's note too, though every settings operation reads it.
+      const std::string note = "imsys.key: none: the built-in settings phrase is used";
+      EXPECT_EQ(run.saidTimes(note), 1u);
+      EXPECT_EQ(linesHolding(imtest::todaysLog(root), note), 1u);
+      EXPECT_EQ(linesHolding(errors, note), 1u);
+    }
   }
 }
 
