@@ -943,22 +943,21 @@ bool writeMine(const std::string& path, const std::string& text) {
   return chmod(path.c_str(), 0600) == 0;
 }
 
+// A FIFO of the user's named "fifo" in folder: its path, or "".
+std::string fifoIn(const std::string& folder) {
+  const std::string fifo = folder + "/fifo";
+  return mkfifo(fifo.c_str(), 0600) == 0 ? fifo : "";
+}
+
 const strangeSource kStrangeSources[] = {
-    {"the user's own FIFO", false,
-     [](const sourceFolders& at) {
-       const std::string fifo = at.mine + "/fifo";
-       return mkfifo(fifo.c_str(), 0600) == 0 ? fifo : "";
-     }},
+    {"the user's own FIFO", false, [](const sourceFolders& at) { return fifoIn(at.mine); }},
     {"a link to a device", false,
      [](const sourceFolders& at) {
        const std::string link = at.mine + "/zero";
        return symlink("/dev/zero", link.c_str()) == 0 ? link : "";
      }},
     {"the user's FIFO under the root", false,
-     [](const sourceFolders& at) {
-       const std::string fifo = at.underRoot + "/fifo";
-       return mkfifo(fifo.c_str(), 0600) == 0 ? fifo : "";
-     }},
+     [](const sourceFolders& at) { return fifoIn(at.underRoot); }},
     {"the user's link under the root to a file of the user's", false,
      [](const sourceFolders& at) {
        const std::string file = at.underRoot + "/own.txt";

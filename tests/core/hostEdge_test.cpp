@@ -35,6 +35,7 @@
 #include "core/sdkClient.h"
 #include "coreTestUtil.h"
 #include "support/childProcess.h"
+#include "support/otherAccount.h"
 #include "support/todaysLog.h"
 #include "support/waitUntil.h"
 
@@ -652,34 +653,17 @@ const rootPlace kRootPlaces[] = {
      nullptr},
 };
 
-// Another account (kOtherUid) exchanging what with a folder of its own,
-// in a process of its own, until it is ended.
-class exchanger {
- public:
-  exchanger(const std::string& what, const std::string& theirs) {
-    if (mkdir(theirs.c_str(), 0777) != 0 || chown(theirs.c_str(), kOtherUid, kOtherUid) != 0)
-      return;
-    m_pid = fork();
-    if (m_pid != 0) return;
-    if (setgid(kOtherUid) != 0 || setuid(kOtherUid) != 0) _exit(1);
-    for (long i = 0; i < 50000000L; ++i)
-      syscall(SYS_renameat2, AT_FDCWD, what.c_str(), AT_FDCWD, theirs.c_str(),
-              2 /* exchange */);
-    _exit(0);
-  }
-  ~exchanger() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-  }
-  exchanger(const exchanger&) = delete;
-  exchanger& operator=(const exchanger&) = delete;
-  bool running() const { return m_pid > 0; }
-
- private:
-  pid_t m_pid = -1;
-};
+// Another account exchanging what with a folder of its own, over and over,
+// in a process of its own, until it is ended; null when its folder could
+// not be made.
+std::unique_ptr<imtest::otherAccount> exchanging(const std::string& what,
+                                                 const std::string& theirs) {
+  if (!imtest::otherAccount::ownFolder(theirs, 0777)) return nullptr;
+  return std::make_unique<imtest::otherAccount>([what, theirs] {
+    syscall(SYS_renameat2, AT_FDCWD, what.c_str(), AT_FDCWD, theirs.c_str(), 2 /* exchange */);
+    return false;
+  });
+}
 
 // A regular file of the user's under dir that another account could read,
 // or that lies in a folder another account owns; empty when none.
@@ -728,10 +712,10 @@ TEST(RootCheck, TheRootIsTheUsersBeforeAnythingUnderItIsUsed) {
     if (p.runAs != 0) options.insert(options.end(), {"--as", std::to_string(p.runAs)});
     hostRun run;
     {
-      std::unique_ptr<exchanger> other;
+      std::unique_ptr<imtest::otherAccount> other;
       if (p.exchanged != nullptr) {
-        other.reset(new exchanger(p.exchanged(base.path()), base.path() + "theirs"));
-        ASSERT_TRUE(other->running());
+        other = exchanging(p.exchanged(base.path()), base.path() + "theirs");
+        ASSERT_TRUE(other && other->running());
       }
       run = runRootCheckHost(root, options);
     }

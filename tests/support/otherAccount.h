@@ -46,13 +46,14 @@ class otherAccount {
   }
 
   // Starts step as the account in a process of its own, which runs it over
-  // and over until it returns true or the object goes (its process is then
-  // killed).
+  // and over, as fast as it can, until it returns true or the object goes
+  // (its process is then killed).
   explicit otherAccount(const std::function<bool()>& step) {
     m_pid = fork();
     if (m_pid != 0) return;
     if (!dropped()) _exit(1);
-    while (!step()) usleep(200);
+    while (!step()) {
+    }
     _exit(0);
   }
   ~otherAccount() {
