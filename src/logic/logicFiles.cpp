@@ -181,8 +181,9 @@ bool downloadTarget(logicMgr* logic, const std::string& given, st_recvFileParam&
     param.folderFd = folder.get();
     return true;
   }
+  const int failure = errno;
   const std::string refusal = ownerOnly::lastRefusal();
-  refusedPath(logic, refusal.empty() ? std::string(strerror(errno)) : refusal, given);
+  refusedPath(logic, refusal.empty() ? std::string(strerror(failure)) : refusal, given);
   return false;
 }
 
