@@ -966,6 +966,14 @@ const strangeSource kStrangeSources[] = {
                   ? link
                   : "";
      }},
+    {"a file of the user's through the user's link to its folder, under the root", false,
+     [](const sourceFolders& at) {
+       const std::string file = at.mine + "/through.txt";
+       const std::string link = at.underRoot + "/linked";
+       return writeMine(file, "the user's own") && symlink(at.mine.c_str(), link.c_str()) == 0
+                  ? link + "/through.txt"
+                  : "";
+     }},
     {"a FIFO another account made in its folder", true,
      [](const sourceFolders& at) {
        const std::string theirs = at.shared + "/theirs";
