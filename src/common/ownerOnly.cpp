@@ -30,6 +30,13 @@ const mode_t kOthers = 077;
 // Links followed while the root's folders are resolved, as the kernel's.
 const int kMaxLinks = 40;
 
+// A line reported that no log took yet.
+struct keptLine {
+  bool refused;
+  std::string path;
+  std::string what;
+};
+
 // The root held and the lines reported. Process-wide: a client's threads
 // may open files while the process exits. Its lock is a leaf: nothing is
 // called while it is held.
@@ -38,7 +45,7 @@ struct ownerState {
   std::string root;             // ends in "/"; empty while none is held
   std::atomic<int> rootFd{-1};  // set once, never closed
   std::string lastReported;
-  std::vector<ownerOnly::keptLine> kept;  // no log took them yet
+  std::vector<keptLine> kept;  // no log took them yet
   size_t keptDropped = 0;
   std::atomic<ownerOnly::reporter> report{nullptr};
 };
@@ -65,7 +72,7 @@ void toStandardError(bool refused, const std::string& path, const std::string& w
 void keepLocked(ownerState& s, bool refused, const std::string& path,
                 const std::string& what) {
   if (s.kept.size() < ownerOnly::kKeptLines)
-    s.kept.push_back(ownerOnly::keptLine{refused, path, what});
+    s.kept.push_back(keptLine{refused, path, what});
   else
     ++s.keptDropped;
 }
@@ -393,13 +400,17 @@ void ownerOnly::keep(bool refused, const std::string& path, const std::string& w
   toStandardError(refused, path, what);
 }
 
-ownerOnly::keptLines ownerOnly::takeKept() {
+size_t ownerOnly::takeKept(const lineTaker& each) {
   ownerState& s = state();
-  keptLines out;
-  std::lock_guard<std::mutex> guard(s.lock);
-  out.lines.swap(s.kept);
-  std::swap(out.dropped, s.keptDropped);
-  return out;
+  std::vector<keptLine> kept;
+  size_t dropped = 0;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    kept.swap(s.kept);
+    std::swap(dropped, s.keptDropped);
+  }
+  for (const keptLine& line : kept) each(line.refused, line.path, line.what);
+  return dropped;
 }
 
 void ownerOnly::note(bool refused, const std::string& path, const std::string& what) {

@@ -40,8 +40,8 @@
 #define IMSDK_COMMON_OWNERONLY_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "common/takenByLegacy.h"
 
@@ -67,18 +67,9 @@ class IM_TAKEN_BY_LEGACY ownerOnly {
   // thread, with no lock of this class held; a line equal to the one
   // reported just before it is not reported again.
   typedef void (*reporter)(bool refused, const std::string& path, const std::string& what);
-
-  // A line no log has taken yet, and those lines with the number dropped
-  // beyond kKeptLines.
-  struct keptLine {
-    bool refused;
-    std::string path;
-    std::string what;
-  };
-  struct keptLines {
-    std::vector<keptLine> lines;
-    size_t dropped = 0;
-  };
+  // Receives one kept line (takeKept).
+  typedef std::function<void(bool refused, const std::string& path, const std::string& what)>
+      lineTaker;
 
   // Checks root (a folder, "/" added when missing; missing folders are made
   // 0700, as the host would) as the header says and keeps its descriptor:
@@ -94,9 +85,9 @@ class IM_TAKEN_BY_LEGACY ownerOnly {
   // For a reporter that has no log to write a line to: keeps it as if no
   // reporter were set, and shows it on standard error.
   static void keep(bool refused, const std::string& path, const std::string& what);
-  // The lines kept so far, oldest first, with the count of those dropped;
-  // both are emptied.
-  static keptLines takeKept();
+  // Hands the lines kept so far to each, oldest first, and forgets them;
+  // the number of those dropped beyond kKeptLines (counted from 0 again).
+  static size_t takeKept(const lineTaker& each);
   // Reports what was taken from path, or why it was not, without a secret
   // (refused true: at error level), as a refusal is reported.
   static void note(bool refused, const std::string& path, const std::string& what);

@@ -196,13 +196,13 @@ pcLogSink::pcLogSink(const std::string& rootPath, enOutputs outputs)
   ownerOnly::setReporter(&onFileNote);
   // What no sink took yet: reported before the first sink existed, or
   // while none did. Each line reaches each output once.
-  const ownerOnly::keptLines kept = ownerOnly::takeKept();
-  for (const ownerOnly::keptLine& line : kept.lines)
-    onloglog(line.refused ? enlog_err : enlog_notice,
-             noteLine(line.refused, line.path, line.what).c_str());
-  if (kept.dropped != 0) {
-    const std::string count = std::to_string(kept.dropped) +
-                              " more lines reported before the log existed were dropped";
+  const size_t dropped = ownerOnly::takeKept(
+      [this](bool refused, const std::string& path, const std::string& what) {
+        onloglog(refused ? enlog_err : enlog_notice, noteLine(refused, path, what).c_str());
+      });
+  if (dropped != 0) {
+    const std::string count =
+        std::to_string(dropped) + " more lines reported before the log existed were dropped";
     onloglog(enlog_err, noteLine(true, "file checks", count).c_str());
   }
 }

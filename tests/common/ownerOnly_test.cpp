@@ -355,7 +355,12 @@ TEST(OwnerOnly, TheUsersOwnEntriesUnderTheRootAreUsed) {
 // one, and a reporter with no log to write to hands a line back to be kept.
 TEST(OwnerOnly, RefusalsBeforeAReporterAreKeptForIt) {
   ownerOnly::setReporter(nullptr);
-  ownerOnly::takeKept();
+  std::vector<std::string> kept;
+  const auto keepIt = [&kept](bool, const std::string& path, const std::string& what) {
+    kept.push_back(path + ": " + what);
+  };
+  ownerOnly::takeKept(keepIt);
+  kept.clear();
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   ASSERT_TRUE(dir.write("target", "x"));
@@ -368,12 +373,13 @@ TEST(OwnerOnly, RefusalsBeforeAReporterAreKeptForIt) {
     EXPECT_TRUE(openFails(dir.file(i == 0 ? "link" : name), O_RDONLY));
     if (i == 0) EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));  // kept once
   }
-  ownerOnly::keptLines kept = ownerOnly::takeKept();
-  ASSERT_EQ(kept.lines.size(), size_t{ownerOnly::kKeptLines});
-  EXPECT_EQ(kept.dropped, kMore);
-  EXPECT_EQ(kept.lines[0].path + ": " + kept.lines[0].what, line);
-  EXPECT_EQ(kept.lines[1].path, dir.file("link1"));
-  EXPECT_TRUE(ownerOnly::takeKept().lines.empty());
+  EXPECT_EQ(ownerOnly::takeKept(keepIt), kMore);
+  ASSERT_EQ(kept.size(), size_t{ownerOnly::kKeptLines});
+  EXPECT_EQ(kept[0], line);
+  EXPECT_EQ(kept[1], dir.file("link1") + ": a link");
+  kept.clear();
+  EXPECT_EQ(ownerOnly::takeKept(keepIt), 0u);
+  EXPECT_TRUE(kept.empty());
 
   g_reported.clear();
   ownerOnly::setReporter(&keep);
@@ -383,9 +389,8 @@ TEST(OwnerOnly, RefusalsBeforeAReporterAreKeptForIt) {
   EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));
   EXPECT_EQ(g_reported, (std::vector<std::string>{line, line}));
   ownerOnly::keep(true, dir.file("link"), "a link");
-  kept = ownerOnly::takeKept();
-  ASSERT_EQ(kept.lines.size(), 1u);
-  EXPECT_EQ(kept.lines[0].path, dir.file("link"));
+  ownerOnly::takeKept(keepIt);
+  EXPECT_EQ(kept, std::vector<std::string>{line});
   ownerOnly::setReporter(nullptr);
 }
 
