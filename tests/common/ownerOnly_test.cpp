@@ -371,7 +371,9 @@ TEST(OwnerOnly, RefusalsBeforeAReporterAreKeptForIt) {
     const std::string name = "link" + std::to_string(i);
     ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(name).c_str()), 0);
     EXPECT_TRUE(openFails(dir.file(i == 0 ? "link" : name), O_RDONLY));
-    if (i == 0) EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));  // kept once
+    if (i == 0) {
+      EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));  // kept once
+    }
   }
   EXPECT_EQ(ownerOnly::takeKept(keepIt), kMore);
   ASSERT_EQ(kept.size(), size_t{ownerOnly::kKeptLines});

@@ -548,10 +548,13 @@ TEST(RootCheck, WhatIsNotTheUsersIsNeitherUsedNorWaitedFor) {
     for (const char* client : {"first", "second"})
       EXPECT_EQ(run.client(client) != 0, p.starts) << client;
     EXPECT_TRUE(run.said("done"));
-    if (p.logged != nullptr)
+    if (p.logged != nullptr) {
       EXPECT_TRUE(run.said(p.logged(root.path()))) << p.logged(root.path());
+    }
     EXPECT_EQ(entriesOf(outside.path()), before);
-    if (!p.starts) EXPECT_EQ(entriesOf(root.path() + "public/imsys.db"), settingsBefore);
+    if (!p.starts) {
+      EXPECT_EQ(entriesOf(root.path() + "public/imsys.db"), settingsBefore);
+    }
     if (p.stays != nullptr) {
       EXPECT_NE(staysBefore, "");
       EXPECT_EQ(entriesOf(p.stays(root.path())), staysBefore);

@@ -543,7 +543,9 @@ TEST_F(fileTransferTest, fileTransferHostPathsAreResolvedInsideTheRoot) {
       ASSERT_EQ(answers.size(), 1u);
       code = answers[0]->code;
       EXPECT_EQ(answers[0]->localPath, c.at.empty() ? c.path : c.at);
-      if (!c.at.empty()) EXPECT_EQ(readFile(answers[0]->localPath), "plain");
+      if (!c.at.empty()) {
+        EXPECT_EQ(readFile(answers[0]->localPath), "plain");
+      }
     } else {
       auto* req = record<req_downloadFile>(logic_cmd_downloadFile, localID);
       req->remotePath = baseUrl() + "/d/p.bin";
@@ -554,7 +556,9 @@ TEST_F(fileTransferTest, fileTransferHostPathsAreResolvedInsideTheRoot) {
       code = answers[0]->code;
     }
     EXPECT_EQ(code, c.code);
-    if (c.cmd == download118 && !c.at.empty()) EXPECT_EQ(readFile(c.at), "plain");
+    if (c.cmd == download118 && !c.at.empty()) {
+      EXPECT_EQ(readFile(c.at), "plain");
+    }
     if (c.cmd != download118 && !c.at.empty()) {
       // The file's row (what 84 gives back) names it too.
       auto stored = rows({localID});
@@ -630,7 +634,9 @@ TEST_F(fileTransferTest, fileTransferADownloadLandsOnlyInAFolderClosedToOtherAcc
     auto answers = answersOf<resp_commonResult>(logic_cmd_downloadFile);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]->code, c.code);
-    if (c.code != 0) EXPECT_EQ(files->requestCount(), requests);
+    if (c.code != 0) {
+      EXPECT_EQ(files->requestCount(), requests);
+    }
     struct stat st;
     const bool there = lstat(target.c_str(), &st) == 0;
     EXPECT_EQ(there, c.code == 0);
