@@ -109,7 +109,7 @@ bool netMgr::onRecvFile(st_recvFileParam* param, st_recvFileResult* result) {
   // The transfer's own flag decides its outcome: a table entry of the same
   // local id may belong to a later transfer.
   std::atomic<bool> cancelled(false);
-  curlDown job(m_pClient, &cancelled, param->remotePath, param->localPath);
+  curlDown job(m_pClient, &cancelled, param->remotePath, param->folderFd, param->localPath);
   job.setExpectedSize(expectedSize(*param));
   addFileTask(false, param->localID, &cancelled, param->hostCmd, param->session);
   job.m_sign = 0;
@@ -141,7 +141,7 @@ bool netMgr::onSendFile(st_sendFilesParam* param, st_sendFilesResult* result) {
     m_pClient->loglog(enlog_trace, enlogm_comm, kFileTag, "localpath = %s",
                       file.localPath.c_str());
     curlUp job(m_pClient, &cancelled, uploadUrl(base, type, uid, tools::get_Startmsec()),
-               file.localPath);
+               file.fd, file.localPath);
     addFileTask(true, param->localID, &cancelled, param->hostCmd, param->session);
     job.m_localID = param->localID;
     job.m_sign = file.fileSign;

@@ -85,7 +85,8 @@ TEST_F(LogicMgr, BeforeLoginTheWhitelistedCommandsPass) {
       {logic_cmd_buddylist, err_sdk_dbNoAccess},      // second list, "dataBase", closed
       {logic_cmd_getHistoryMsg, err_sdk_dbNoAccess},  // the same, with a record
       {logic_cmd_reg1, -1},                           // first list, "net": no server to reach
-      {logic_cmd_downloadFile, 0},                    // both lists, "other": fake transfer
+      // both lists, "other": its handler refuses the record's empty path
+      {logic_cmd_downloadFile, err_sdk_param},
       {logic_cmd_offlineLogin,
        err_sdk_mustNetLogin},  // run by the gate itself: no offline data
   };

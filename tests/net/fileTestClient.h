@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/heldFd.h"
+#include "common/ownerOnly.h"
 #include "common/scratchDir.h"
 #include "common/tools.h"
 #include "core/IlocalData.h"
@@ -154,9 +156,19 @@ class FileServerTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(dir.ok());
+    folder.reset(ownerOnly::openFolder(dir.file("")));
+    ASSERT_TRUE(folder.ok());
     ASSERT_TRUE(server.start());
   }
   void TearDown() override { server.stop(); }
+
+  // The file name in the folder opened to be sent, as the engine opens a
+  // file the host names; the descriptor lives as long as the test (-1 when
+  // it cannot be opened).
+  int source(const std::string& name) {
+    sources.emplace_back(ownerOnly::openSource(dir.file(name)));
+    return sources.back().get();
+  }
 
   std::string url(const std::string& path) const { return server.baseUrl() + path; }
 
@@ -168,6 +180,8 @@ class FileServerTest : public ::testing::Test {
   }
 
   ScratchDir dir;
+  heldFd folder;  // dir, where downloads land
+  std::vector<heldFd> sources;
   imtest::fileServer server;
   FakeClient client;
 };

@@ -35,6 +35,7 @@ class NetFileTest : public FileServerTest {
     param.bProgress = progress ? 1 : 0;
     param.remotePath = remote;
     param.localPath = dir.file(target);
+    param.folderFd = folder.get();
     return net.sendRequst(net_download_file, &param, &result);
   }
 
@@ -49,6 +50,7 @@ class NetFileTest : public FileServerTest {
       st_sendFileinfo file;
       file.fileSign = sign++;
       file.localPath = dir.file(name);
+      file.fd = source(name);
       param._vt.push_back(file);
     }
     return param;
@@ -152,6 +154,7 @@ TEST_F(NetFileTest, BodyBeyondTheExpectedSizeIsATransportFailure) {
   param.localID = 7;
   param.remotePath = url("/f/big");
   param.localPath = dir.file("big.tmp");
+  param.folderFd = folder.get();
   param.expectedSize = 1999;
   st_recvFileResult result;
   EXPECT_FALSE(net.sendRequst(net_download_file, &param, &result));
@@ -258,6 +261,7 @@ TEST_F(NetFileTest, CancelOfAnotherIdOrDirectionDoesNotReachTheDownload) {
   param.hostCmd = 118;
   param.remotePath = url("/f/slow");
   param.localPath = dir.file("c.tmp");
+  param.folderFd = folder.get();
   st_recvFileResult result;
   EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
   EXPECT_EQ(result.code, 0);
@@ -275,6 +279,7 @@ TEST_F(NetFileTest, CancelNamingTheCommandStopsItsDownload) {
   param.hostCmd = 118;
   param.remotePath = url("/f/slow");
   param.localPath = dir.file("c.tmp");
+  param.folderFd = folder.get();
   st_recvFileResult result;
   EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
   EXPECT_EQ(result.code, err_sdk_cancle);
@@ -319,6 +324,7 @@ TEST_F(NetFileTest, EndOfASessionStopsItsTransfers) {
     param.session = c.bound ? live : 0;
     param.remotePath = url("/f/slow");
     param.localPath = dir.file("s.tmp");
+    param.folderFd = folder.get();
     st_recvFileResult result;
     EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
     EXPECT_EQ(result.code, c.code);
@@ -334,6 +340,7 @@ TEST_F(NetFileTest, EndOfASessionStopsItsTransfers) {
   late.session = ended;
   late.remotePath = url("/f/slow");
   late.localPath = dir.file("late.tmp");
+  late.folderFd = folder.get();
   const int before = server.requestCount();
   st_recvFileResult result;
   EXPECT_TRUE(net.sendRequst(net_download_file, &late, &result));
@@ -358,6 +365,7 @@ TEST_F(NetFileTest, StopAbortsTheTransfersUnderWayAndRefusesNewOnes) {
   param.localID = 6;
   param.remotePath = url("/f/slow");
   param.localPath = dir.file("d.tmp");
+  param.folderFd = folder.get();
   st_recvFileResult late;
   // The stopping manager refuses the command outright.
   EXPECT_FALSE(net.sendRequst(net_download_file, &param, &late));
@@ -393,6 +401,9 @@ TEST_F(NetFileTest, UploadSendsEachFileAsTheSendfilePartToItsUrl) {
   std::vector<fileServer::upload> got = server.uploads();
   ASSERT_EQ(got.size(), 2u);
   const char* names[] = {"one.jpg", "two.bin"};
+  // The part is named and typed as libcurl names and types a part read from
+  // a named file.
+  const char* types[] = {"image/jpeg", "application/octet-stream"};
   for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(names[i]);
     EXPECT_THAT(got[i].query,
@@ -402,6 +413,7 @@ TEST_F(NetFileTest, UploadSendsEachFileAsTheSendfilePartToItsUrl) {
     EXPECT_LE(uploadId, after);
     EXPECT_EQ(got[i].partName, "sendfile");
     EXPECT_EQ(got[i].fileName, names[i]);
+    EXPECT_EQ(got[i].contentType, types[i]);
     EXPECT_EQ(got[i].bytes, dir.read(names[i]));
   }
   ASSERT_EQ(result.retVt.size(), 2u);
@@ -567,6 +579,7 @@ TEST_F(NetFileTest, PeerToPeerRequestsAreNotSupported) {
   down.bisP2P = true;
   down.remotePath = url("/f/x");
   down.localPath = dir.file("x.tmp");
+  down.folderFd = folder.get();
   st_recvFileResult downResult;
   EXPECT_TRUE(net.sendRequst(net_download_file, &down, &downResult));
   EXPECT_EQ(downResult.code, static_cast<int32>(0xFF000017));
@@ -723,6 +736,7 @@ TEST_F(NetFileTest, ConcurrentCancelsNeverReachFinishedTransfers) {
           param.localID = id;
           param.remotePath = url("/f/small");
           param.localPath = dir.file("d" + std::to_string(w) + ".tmp");
+          param.folderFd = folder.get();
           st_recvFileResult result;
           bool ok = net.sendRequst(net_download_file, &param, &result);
           if (!ok || (result.code != 0 && result.code != err_sdk_cancle)) ++unexpected;
