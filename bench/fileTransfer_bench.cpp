@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "cmd/serverParams.h"
+#include "common/heldFd.h"
+#include "common/ownerOnly.h"
 #include "core/IlocalData.h"
 #include "net/netCmd.h"
 #include "net/netMgr.h"
@@ -33,8 +35,8 @@ const char kRemotePath[] = "/bench/100m.bin";
 // A signed-in client as far as file transfers need one.
 class benchClient : public stubClient, public IlocalData {
  public:
+  benchClient() : stubClient(enetState_Worker) {}
   IlocalData* getLData() override { return this; }
-  enNetStat getNetStat() override { return enetState_Worker; }
   std::string getLocalData(enLdata) override { return std::string(); }
   void setLocalData(enLdata, std::string&) override {}
   bool getLocalData(enLdata key, long long& value) override {
@@ -61,6 +63,7 @@ struct bench {
     server.keepUploadBytes(false);
     server.start();
     server.putFile(kRemotePath, std::move(bytes));
+    folderFd.reset(ownerOnly::openFolder(folder));
   }
   ~bench() {
     server.stop();
@@ -76,6 +79,7 @@ struct bench {
   }
 
   std::string folder;
+  heldFd folderFd;  // where downloads land
   imtest::fileServer server;
   benchClient client;
   imtest::noPluginHook plugins;
@@ -113,6 +117,7 @@ void BM_DownloadEngine(benchmark::State& state) {
     param.localID = 1;
     param.remotePath = b.downloadUrl();
     param.localPath = b.target();
+    param.folderFd = b.folderFd.get();
     st_recvFileResult result;
     if (!b.net.sendRequst(net_download_file, &param, &result) || result.code != 0)
       state.SkipWithError("download failed");
@@ -144,6 +149,10 @@ void BM_UploadEngine(benchmark::State& state) {
     param.strAddr = b.server.baseUrl();
     st_sendFileinfo file;
     file.localPath = b.source();
+    // As the engine sends a file the host names: opened once, read by
+    // descriptor.
+    heldFd source(ownerOnly::openSource(b.source()));
+    file.fd = source.get();
     param._vt.push_back(file);
     st_sendFilesResult result;
     if (!b.net.sendRequst(net_upload_file, &param, &result) || result.code != 0)

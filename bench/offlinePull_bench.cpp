@@ -77,7 +77,7 @@ bool signIn(IClient* client, int id, const std::string& login, int64_t user,
     for (int waited = 0; logic->isUpdateData() && waited < 60000; waited += 5)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } else {
-    logic->endUpdate();
+    logic->endUpdate(logic->state().now().signIn);
   }
   if (logic->getCacheMgr()->getMyselfID() == 0) {
     st_userBean me;

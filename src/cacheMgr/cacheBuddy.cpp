@@ -62,11 +62,6 @@ std::map<int64, st_buddyBean> cacheMgr::getBuddys() {
   return m_buddys.copy();
 }
 
-size_t cacheMgr::buddyCount() {
-  CLockHelper guard(&m_buddyLocker, true);
-  return m_buddys.size();
-}
-
 bool cacheMgr::setBuddy(const st_buddyBean& buddy) {
   {
     CLockHelper guard(&m_buddyLocker, true);

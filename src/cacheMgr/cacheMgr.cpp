@@ -31,9 +31,15 @@ cacheMgr::cacheMgr(IlogicMgr* pLogic, IClient* client)
       m_userDb(new userDb(this)),
       m_dbUserID(0),
       m_sdkID(0),
-      m_debt(m_lists, [this](const std::vector<int64>& groups) {
-        return m_pLogic != nullptr && m_pLogic->membersOwed(groups);
-      }) {
+      m_debt(
+          m_lists,
+          [this](int64 user, std::vector<int64>& named) {
+            return m_pLogic != nullptr && m_pLogic->readMembersOwed(user, named);
+          },
+          [this](int64 user, const std::vector<int64>& groups) {
+            return m_pLogic != nullptr && m_pLogic->membersOwed(user, groups);
+          },
+          [this](int64 ms) { settleDebtIn(ms); }) {
   m_userDb->setSearchHost(this);
   // The settable marks moved by a group's tasks are written once each, as
   // the group's last task leaves them, before it commits; with them, in a

@@ -262,7 +262,6 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
     CLockHelper guard(&m_buddyLocker, true);
     look(static_cast<const buddyMap&>(m_buddys));
   }
-  size_t buddyCount();
   // The map follows the file: each change below is written first and
   // reaches the map (and the host) only once the file holds it; a write
   // the file refused leaves the map as the file has it, so that the next
@@ -482,22 +481,34 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
 
   // ---- member pages owed (memberDebt) ----------------------------------------
   // Posts a refresh of each task's group (inner_cmd_getGroupmember): the
-  // group is owed, and named in the settings row (IlogicMgr::membersOwed),
-  // before its refresh is posted; one that could not be posted is paid.
-  // The number posted. Called where no engine lock is held.
+  // group is owed from now until a refresh of it commits its pages; the
+  // settings row (IlogicMgr::membersOwed) is written on the client's timer,
+  // never on the caller's channel. The number posted. Called where no
+  // engine lock is held.
   size_t postMemberRefreshes(const std::vector<st_double64>& tasks);
-  // A refresh of group posted so ran to its end (on its worker); nothing
-  // for an ended session's work.
-  void memberRefreshRan(int64 group);
+  // A refresh of group begins on its worker: the row names the group when
+  // this returns (it may wait for the settings file). Its number, for
+  // memberRefreshRan; nothing for an ended session's work.
+  uint64_t memberRefreshBegins(int64 group);
+  // That refresh ended; committed: the group's pages are in the member
+  // file. Only a committed refresh pays the group.
+  void memberRefreshRan(int64 group, uint64_t run, bool committed);
+  // The user no longer has the group: nothing is owed for it.
+  void memberGroupGone(int64 group);
   // A user's session begins with the groups its row names (owed by the
-  // last session; rowRead false: the row could not be read, and is left as
-  // it is until learnMemberDebt gives what it names); its end begins
+  // last session; rowRead false: the row could not be read, and is read
+  // again before anything writes it); the groups the last sessions left
+  // owed (false while the row cannot be read); the session's end begins
   // (nothing is paid from then on); it ends, before its files close: the
-  // row names exactly what is owed.
-  void openMemberDebt(const std::vector<int64>& named, bool rowRead = true);
-  void learnMemberDebt(const std::vector<int64>& named);
+  // row names exactly what is owed, or the client keeps it and writes it
+  // on its timer.
+  void openMemberDebt(int64 user, const std::vector<int64>& named, bool rowRead = true);
+  bool carriedMemberDebt(std::vector<int64>& groups);
   void membersEnding();
   void closeMemberDebt();
+  // The client's timer id was the member debt's: what the settings file
+  // owes is written.
+  bool memberDebtTick(short timerID);
 
   // ---- conversation marks (storedRun) ----------------------------------------
   // The one way a conversation's settable read mark moves: over run when
@@ -587,8 +598,10 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   // host command being handled (its answer, which a synchronous caller of
   // that command waiting under the record's localID takes).
   enum hostReach { to_callback, to_caller };
-  void sendMySelftoUI(hostReach to);
-  void sendBuddyToUI(hostReach to);
+  // The own record, the whole contact list: false when there is nothing
+  // to send (no own record yet, no contact), and nothing was sent.
+  bool sendMySelftoUI(hostReach to);
+  bool sendBuddyToUI(hostReach to);
   void sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, hostReach to);
   void sendGroupListtoUI(hostReach to);
   // The recent conversations (command 30). To a synchronous caller of 30:
@@ -793,6 +806,12 @@ class cacheMgr : public IuserDbHost, public IMsgSearchHost {
   memberDebt m_debt;
   CLocker m_repairTickLocker;
   short m_repairTick IM_GUARDED_BY(m_repairTickLocker) = -1;
+  // The one-shot timer that writes the member debt, and when it is due
+  // (the engine's clock).
+  short m_debtTick IM_GUARDED_BY(m_repairTickLocker) = -1;
+  int64 m_debtTickDue IM_GUARDED_BY(m_repairTickLocker) = 0;
+  // Asks for m_debt.settle() in ms (earlier than one asked for already).
+  void settleDebtIn(int64 ms);
 };
 
 }  // namespace imsdk

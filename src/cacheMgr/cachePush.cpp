@@ -155,12 +155,12 @@ bool cacheMgr::post(unsigned short cmd, _sdkrespcmd_base* rec, hostReach to) {
   return ok != 0;
 }
 
-void cacheMgr::sendMySelftoUI(hostReach to) {
+bool cacheMgr::sendMySelftoUI(hostReach to) {
   st_userBean me = getMyself();
-  if (me.info.userid <= 0) return;
+  if (me.info.userid <= 0) return false;
   resp_getMyself* rec =
       static_cast<resp_getMyself*>(m_client->getCmdData(logic_cmd_getMyself, false));
-  if (rec == nullptr) return;
+  if (rec == nullptr) return false;
   rec->setResult(err_ok);
   if (m_imgCheck != nullptr) {
     m_imgCheck->checkBuddyHI_small(me.info.userid, me.info.avatar);
@@ -170,15 +170,18 @@ void cacheMgr::sendMySelftoUI(hostReach to) {
   me.info.srcAvatar = tools::getNameByUrl(me.info.srcAvatar);
   rec->user = me;
   post(logic_cmd_getMyself, rec, to);
+  return true;
 }
 
-void cacheMgr::sendBuddyToUI(hostReach to) {
+bool cacheMgr::sendBuddyToUI(hostReach to) {
   resp_buddyList* rec = nullptr;
   {
     CLockHelper guard(&m_buddyLocker, true);
     rec = buildBuddyList(buddy_whole, m_buddys);
   }
-  if (rec != nullptr) post(logic_cmd_buddylist, rec, to);
+  if (rec == nullptr) return false;
+  post(logic_cmd_buddylist, rec, to);
+  return true;
 }
 
 void cacheMgr::sendBuddyToUI(int flag, std::vector<st_buddyBean>& buddies, hostReach to) {

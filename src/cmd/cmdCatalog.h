@@ -194,7 +194,7 @@ enum class cmdHandler {
   X(logic_cmd_verifyImg,                  cmd_verifyImg,                  record,  net,   cmd_Verfiyimg,                   100, in,   no)   \
   X(logic_cmd_loginAuto,                  cmd_loginAuto,                  record,  net,   cmd_login_auto,                  500, in,   no)   \
   X(logic_cmd_buddylist,                  cmd_buddylist,                  bare,    db,    cmd_buddy_list,                  100, ex,   no)   \
-  X(logic_cmd_offlineLogin,               cmd_offlineLogin,               record,  here,  cmd_offLineLogin,                100, ex,   no)   \
+  X(logic_cmd_offlineLogin,               cmd_offlineLogin,               record,  net,   cmd_offLineLogin,                100, ex,   no)   \
   X(logic_cmd_getServerTime,              cmd_getServerTime,              refused, net,   cmd_getServerTime,               0,   no,   no)   \
   X(logic_cmd_reg1,                       cmd_reg1,                       record,  net,   cmd_Reg1,                        200, in,   no)   \
   X(logic_cmd_reg2,                       cmd_reg2,                       record,  net,   cmd_Reg2,                        200, in,   no)   \

@@ -477,7 +477,11 @@ struct st_sendFileinfo {
 #ifndef IM_LEGACY
   int64 targetID{};  // the conversation's target
 #endif
-  std::string localPath{};  // path of the file to send
+  std::string localPath{};  // path of the file to send (its name names the form's file)
+  // The open file to send: its caller opened and checked it (ownerOnly)
+  // and keeps it open while the upload runs; it is read, never its name.
+  // -1: none (the upload of this file fails).
+  int fd{-1};
 };
 
 // Parameter of net_upload_file. The older core's has no peer-to-peer flag.
@@ -519,6 +523,11 @@ struct st_recvFileParam {
 #endif
   uint16_t hostCmd{};  // the host command the download runs for (a cancel names it); 0: none
   uint32_t session{};  // the login session it was made in; 0: bound to none
+  // The folder the file lands in, walked to and checked by the caller
+  // (ownerOnly::openFolderOf), which keeps it open while the download runs;
+  // the file takes the last component of localPath there. -1: none (the
+  // download fails before any traffic).
+  int folderFd{-1};
 };
 
 // Result of net_download_file.

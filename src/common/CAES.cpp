@@ -1,9 +1,11 @@
 // CAES: whole-file AES-128-ECB with PKCS#7 through Rijndael.
 #include "common/CAES.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <openssl/crypto.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "common/Rijndael.h"
+#include "common/heldFd.h"
 #include "common/ownerOnly.h"
 #include "common/tools.h"
 
@@ -23,11 +26,6 @@ namespace {
 const size_t kKeyBytes = 16;
 // Largest input the cipher takes: its lengths are counted in int.
 const size_t kMaxInput = INT_MAX - 16;
-
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
-typedef std::unique_ptr<FILE, FileCloser> FilePtr;
 
 // Leaves a failure text, formatted with the thread's last system error
 // number, in the caller's buffer: only the older core does.
@@ -73,23 +71,24 @@ struct Wiped {
   ~Wiped() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
-// Reads a whole regular file of at most maxLen bytes. False when it cannot
-// be opened (opened false), or is not a regular file, is too large or is
-// not read in full (opened true; content keeps what was read).
-bool readFile(const char* path, size_t maxLen, std::vector<unsigned char>& content,
-              bool& opened) {
-  opened = false;
+// Reads the whole regular file fd, from its start, of at most maxLen bytes.
+// False when it is not a regular file, is too large or is not read in full
+// (content keeps what was read).
+bool readFile(int fd, size_t maxLen, std::vector<unsigned char>& content) {
   content.clear();
-  if (path == nullptr) return false;
-  FilePtr f(fopen(path, "rb"));
-  if (!f) return false;
-  opened = true;
   struct stat st;
-  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
       static_cast<uint64_t>(st.st_size) > maxLen)
     return false;
   content.assign(static_cast<size_t>(st.st_size), 0);
-  size_t n = fread(content.data(), 1, content.size(), f.get());
+  size_t n = 0;
+  while (n < content.size()) {
+    const ssize_t got =
+        pread(fd, content.data() + n, content.size() - n, static_cast<off_t>(n));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    n += static_cast<size_t>(got);
+  }
   if (n != content.size()) {
     content.resize(n);
     return false;
@@ -97,20 +96,49 @@ bool readFile(const char* path, size_t maxLen, std::vector<unsigned char>& conte
   return true;
 }
 
-// Writes a whole file. On any failure a regular file it wrote to is
-// removed; anything else at the path (a device, say) is left alone.
+// Writes len bytes of data to fd; false when a write failed.
+bool writeAll(int fd, const unsigned char* data, size_t len) {
+  while (len > 0) {
+    const ssize_t n = write(fd, data, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    len -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes a whole file at path. On any failure a regular file of the user's
+// it wrote to is removed (through its walked folder); anything else at the
+// path (a device, say) is left alone.
 bool writeFile(const char* path, const unsigned char* data, size_t len, char* err) {
-  FILE* f = path != nullptr ? ownerOnly::fopen(path, "wb") : nullptr;
-  if (f == nullptr) {
+  heldFd out(path != nullptr ? ownerOnly::open(path, O_WRONLY | O_CREAT | O_TRUNC) : -1);
+  if (!out.ok()) {
     noteFailure(err, "wirte file error = %d");
     return false;
   }
   struct stat st;
-  bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-  bool ok = len == 0 || fwrite(data, 1, len, f) == len;
-  if (fclose(f) != 0) ok = false;
-  if (!ok && regular) remove(path);
+  bool regular = fstat(out.get(), &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = writeAll(out.get(), data, len);
+  if (!out.close()) ok = false;
+  if (!ok && regular) ownerOnly::removeOwn(path);
   return ok;
+}
+
+// The cipher of the whole regular file inFd, read into input; null on
+// failure, with failure set to what File_Aes_Go answers for it: the bytes
+// read, or kEmptyInputFailure when none were.
+std::unique_ptr<Result> cipherOf(CAES& aes, bool encrypt, const char* key, int inFd,
+                                 Wiped& input, char* err, int& failure) {
+  const bool readAll = readFile(inFd, kMaxInput, input.bytes);
+  // A failure must differ from 0 also when nothing was read.
+  const size_t got = input.bytes.size();
+  failure =
+      got == 0 ? CAES::kEmptyInputFailure : static_cast<int>(got > INT_MAX ? INT_MAX : got);
+  if (!readAll) return nullptr;
+  std::unique_ptr<Result> out(new Result(aes, encrypt, key, input.bytes, err));
+  if (!out->ok()) return nullptr;
+  return out;
 }
 
 }  // namespace
@@ -148,37 +176,50 @@ unsigned char* CAES::Aes_Go(bool encrypt, const char* key, const unsigned char* 
 
 int CAES::File_Aes_Go(bool encrypt, const char* key, const char* inPath, const char* outPath,
                       char* err) {
-  Wiped input;
-  bool opened = false;
-  bool readAll = readFile(inPath, kMaxInput, input.bytes, opened);
-  if (!opened) {
+  heldFd in(inPath != nullptr ? ownerOnly::openSource(inPath) : -1);
+  if (!in.ok()) {
     noteFailure(err, "open infile error = %d");
     return -1;
   }
-  // A failure must differ from 0 also when nothing was read.
-  size_t got = input.bytes.size();
-  int failure =
-      got == 0 ? kEmptyInputFailure : static_cast<int>(got > INT_MAX ? INT_MAX : got);
-  if (!readAll) return failure;
-  Result out(*this, encrypt, key, input.bytes, err);
-  if (!out.ok()) return failure;
-  if (!writeFile(outPath, out.data(), static_cast<size_t>(out.len()), err)) return failure;
+  Wiped input;
+  int failure = 0;
+  std::unique_ptr<Result> out = cipherOf(*this, encrypt, key, in.get(), input, err, failure);
+  if (!out) return failure;
+  if (!writeFile(outPath, out->data(), static_cast<size_t>(out->len()), err)) return failure;
+  return 0;
+}
+
+int CAES::Fd_Aes_Go(bool encrypt, const char* key, int inFd, int outFd, char* err) {
+  if (inFd < 0) {
+    noteFailure(err, "open infile error = %d");
+    return -1;
+  }
+  Wiped input;
+  int failure = 0;
+  std::unique_ptr<Result> out = cipherOf(*this, encrypt, key, inFd, input, err, failure);
+  if (!out) return failure;
+  if (outFd < 0 || !writeAll(outFd, out->data(), static_cast<size_t>(out->len()))) {
+    noteFailure(err, "wirte file error = %d");
+    return failure;
+  }
   return 0;
 }
 
 bool CAES::FileMemory_Aes_Go(bool encrypt, const char* key, const char* inPath, char* dest,
                              int64& len) {
+  heldFd in(inPath != nullptr ? ownerOnly::openSource(inPath) : -1);
+  if (!in.ok()) return false;
   Wiped input;
-  bool opened = false;
-  if (!readFile(inPath, kMaxInput, input.bytes, opened)) return false;
-  Result out(*this, encrypt, key, input.bytes, nullptr);
-  if (!out.ok()) return false;
-  if (len < out.len() || (dest == nullptr && out.len() > 0)) {
-    len = out.len();
+  int failure = 0;
+  std::unique_ptr<Result> out =
+      cipherOf(*this, encrypt, key, in.get(), input, nullptr, failure);
+  if (!out) return false;
+  if (len < out->len() || (dest == nullptr && out->len() > 0)) {
+    len = out->len();
     return false;
   }
-  if (out.len() > 0) memcpy(dest, out.data(), static_cast<size_t>(out.len()));
-  len = out.len();
+  if (out->len() > 0) memcpy(dest, out->data(), static_cast<size_t>(out->len()));
+  len = out->len();
   return true;
 }
 

@@ -35,12 +35,17 @@ class CAES {
 
   // Encrypts or decrypts the file at inPath into outPath. 0 on success
   // (an empty input gives an empty output); -1 when the input cannot be
-  // opened; otherwise non-zero: the number of bytes read, or
-  // kEmptyInputFailure when that is 0. A failure leaves no output file.
-  // err: see kErrTextSize ("open infile error = %d", "wirte file error =
-  // %d", and Aes_Go's texts).
+  // opened (it is opened as a file the host names: a regular file of the
+  // user's, never waited for, ownerOnly::openSource); otherwise non-zero: the number of bytes
+  // read, or kEmptyInputFailure when that is 0. A failure leaves no output file. err: see
+  // kErrTextSize ("open infile error = %d", "wirte file error = %d", and Aes_Go's texts).
   int File_Aes_Go(bool encrypt, const char* key, const char* inPath, const char* outPath,
                   char* err);
+  // The same from the open file inFd (read from its start) into outFd
+  // (written at its offset): the descriptors of files opened once, never
+  // their names. The results are File_Aes_Go's; on failure outFd may hold
+  // part of the output, which its owner removes.
+  int Fd_Aes_Go(bool encrypt, const char* key, int inFd, int outFd, char* err);
 
   // Runs the cipher over the file at inPath into dest, which holds len
   // bytes. True when the result was copied; false when the input cannot be

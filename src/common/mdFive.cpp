@@ -1,12 +1,15 @@
 // mdFive: MD5 digests through libcrypto's EVP interface.
 #include "common/mdFive.h"
 
+#include <errno.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+#include "common/heldFd.h"
+#include "common/ownerOnly.h"
 
 namespace imsdk {
 
@@ -14,10 +17,6 @@ namespace {
 
 const size_t kFileBlock = 10240;
 const size_t kHexLen = 32;
-
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
 
 }  // namespace
 
@@ -75,18 +74,32 @@ std::string mdFive::ToString() const {
 
 std::string mdFive::md5File(const char* path) {
   if (path == nullptr) return std::string();
-  std::unique_ptr<FILE, FileCloser> f(fopen(path, "rb"));
-  if (!f) return std::string();
+  heldFd fd(ownerOnly::openSource(path));
+  return fd.ok() ? md5File(fd.get()) : std::string();
+}
+
+std::string mdFive::md5File(int fd) {
+  if (fd < 0) return std::string();
   std::vector<unsigned char> block(kFileBlock);
   unsigned char chain[kHexLen] = {0};
-  // The end-of-file flag is only raised by a read that reaches the end, so
-  // a file whose size is a multiple of the block takes one more, empty pass.
-  while (!feof(f.get())) {
-    size_t n = fread(block.data(), 1, block.size(), f.get());
-    if (ferror(f.get())) return std::string();
+  // Every pass but the last reads a whole block; a pass that reads less
+  // has reached the end. So a file whose size is a multiple of the block
+  // takes one more, empty pass.
+  off_t at = 0;
+  for (;;) {
+    size_t n = 0;
+    while (n < block.size()) {
+      const ssize_t got = ::pread(fd, block.data() + n, block.size() - n, at + n);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return std::string();
+      if (got == 0) break;
+      n += static_cast<size_t>(got);
+    }
     if (!digest(chain, sizeof(chain), block.data(), n)) return std::string();
     std::string hex = ToString();
     memcpy(chain, hex.data(), sizeof(chain));
+    if (n < block.size()) break;
+    at += static_cast<off_t>(n);
   }
   return std::string(reinterpret_cast<const char*>(chain), sizeof(chain));
 }

@@ -43,8 +43,12 @@ class IM_TAKEN_BY_LEGACY mdFive {
   // previous pass's hexadecimal text (32 zero bytes at first) followed by up
   // to 10240 bytes of the file, until a read reaches the end of the file;
   // so an empty file still takes one pass. Empty string when the file cannot
-  // be opened or read.
+  // be opened or read. The file at path is opened as a file the host names
+  // (ownerOnly::openSource): a regular file of the user's, never waited for.
   std::string md5File(const char* path);
+  // The same of the open file fd, read from its start (its offset is left
+  // as it is).
+  std::string md5File(int fd);
 
  private:
   static bool md5_starts(md5_context& ctx);

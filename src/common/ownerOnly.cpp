@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/heldFd.h"
 #include "common/processWide.h"
 #include "common/tools.h"
 
@@ -29,7 +30,7 @@ const mode_t kOthers = 077;
 // Links followed while the root's folders are resolved, as the kernel's.
 const int kMaxLinks = 40;
 
-// A line reported before any reporter was set.
+// A line reported that no log took yet.
 struct keptLine {
   bool refused;
   std::string path;
@@ -44,7 +45,7 @@ struct ownerState {
   std::string root;             // ends in "/"; empty while none is held
   std::atomic<int> rootFd{-1};  // set once, never closed
   std::string lastReported;
-  std::vector<keptLine> kept;  // while no reporter is set
+  std::vector<keptLine> kept;  // no log took them yet
   size_t keptDropped = 0;
   std::atomic<ownerOnly::reporter> report{nullptr};
 };
@@ -54,30 +55,6 @@ ownerState& state() { return processWide<ownerState>(); }
 // This thread's last refusal (cut to the buffer), empty when none. A
 // buffer, not a string: a thread-local object would need a destructor.
 thread_local char t_refusal[512];
-
-// Closes a descriptor it holds when it goes.
-class heldFd {
- public:
-  explicit heldFd(int fd = -1) : m_fd(fd) {}
-  ~heldFd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  heldFd(const heldFd&) = delete;
-  heldFd& operator=(const heldFd&) = delete;
-  int get() const { return m_fd; }
-  void reset(int fd) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-  }
-  int release() {
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
-
- private:
-  int m_fd;
-};
 
 // Writes a line to standard error when it takes it at once: the process's
 // own, which the engine never waits for.
@@ -90,8 +67,18 @@ void toStandardError(bool refused, const std::string& path, const std::string& w
   (void)written;
 }
 
+// Keeps a line that no log took (s.lock held): kKeptLines at most, then
+// counted.
+void keepLocked(ownerState& s, bool refused, const std::string& path,
+                const std::string& what) {
+  if (s.kept.size() < ownerOnly::kKeptLines)
+    s.kept.push_back(keptLine{refused, path, what});
+  else
+    ++s.keptDropped;
+}
+
 // Hands a line to the reporter unless it repeats the last one; while there
-// is none, keeps it for the first one and shows it on standard error (a
+// is none, keeps it for the first log and shows it on standard error (a
 // process that never makes a log sink - the older core alone - sees it
 // there).
 void report(bool refused, const std::string& path, const std::string& what) {
@@ -99,16 +86,11 @@ void report(bool refused, const std::string& path, const std::string& what) {
   ownerOnly::reporter r = nullptr;
   {
     std::lock_guard<std::mutex> guard(s.lock);
+    const std::string line = path + ": " + what;
+    if (s.lastReported == line) return;
+    s.lastReported = line;
     r = s.report.load();
-    if (r == nullptr && s.kept.size() < ownerOnly::kKeptLines) {
-      s.kept.push_back(keptLine{refused, path, what});
-    } else if (r == nullptr) {
-      ++s.keptDropped;
-    } else {
-      const std::string line = path + ": " + what;
-      if (s.lastReported == line) return;
-      s.lastReported = line;
-    }
+    if (r == nullptr) keepLocked(s, refused, path, what);
   }
   if (r != nullptr)
     r(refused, path, what);
@@ -139,14 +121,23 @@ const char* problemOf(const struct stat& st, bool wantFolder) {
   return nullptr;
 }
 
+const char kOthersWrite[] = "other accounts may write it and it is not sticky";
+const char kRootWrite[] = "other accounts may write it";
+
+// Whether another account may add, rename or remove entries of the folder
+// st describes: it has a group or other write bit and is not sticky (in a
+// sticky folder nobody may rename or remove what is not theirs).
+bool othersMayWrite(const struct stat& st) {
+  return (st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0;
+}
+
 // Why a folder at or above the root is not closed to other accounts; null
 // when it belongs to the user or the system and only they may write it,
-// or when it is sticky (nobody may rename or remove what is not theirs).
+// or when it is sticky.
 const char* openToOthers(const struct stat& st) {
   if (!S_ISDIR(st.st_mode)) return "not a folder";
   if (st.st_uid != geteuid() && st.st_uid != 0) return "owned by another user";
-  if ((st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0)
-    return "other accounts may write it and it is not sticky";
+  if (othersMayWrite(st)) return kOthersWrite;
   return nullptr;
 }
 
@@ -183,9 +174,14 @@ std::deque<std::string> componentsOf(const std::string& path) {
   return parts;
 }
 
+// How the folders at and above the root, and those of a path outside it,
+// are opened: to walk on from and to check, never to read, so a folder the
+// user may only search (0711) passes.
+const int kWalkOnly = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 // Opens a folder to resolve from ("/" or the current folder) and checks it.
 int trustedStart(const std::string& shown) {
-  heldFd dir(::open(shown == "/" ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  heldFd dir(::open(shown == "/" ? "/" : ".", kWalkOnly));
   struct stat st;
   if (dir.get() < 0 || fstat(dir.get(), &st) != 0) return -1;
   const char* problem = openToOthers(st);
@@ -234,8 +230,7 @@ int trustedFolder(const std::string& path, bool make) {
       }
       continue;
     }
-    dir.reset(
-        openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    dir.reset(openat(dir.get(), name.c_str(), kWalkOnly));
     if (dir.get() < 0) return errno == ENOTDIR ? refusedFd(at, "not a folder", ENOTDIR) : -1;
     if (fstat(dir.get(), &st) != 0) return -1;
     const char* problem = openToOthers(st);
@@ -283,8 +278,15 @@ int openBase(const walkPlan& plan, bool make) {
   return trustedFolder(plan.base, make);
 }
 
-// Opens (making it when make is set) the folder name in dir, checked.
-int openFolderAt(int dir, const std::string& name, const std::string& path, bool make) {
+// What a walk does with a folder of the user's that other accounts may
+// write (othersMayWrite): refuse it, or (for the engine's own folders,
+// made by folder()) take those bits off.
+enum wideFolder { refuseWide, narrowWide };
+
+// Opens (making it when make is set) the folder name in dir, checked: the
+// user's, and closed to other accounts' writes as wide says.
+int openFolderAt(int dir, const std::string& name, const std::string& path, bool make,
+                 wideFolder wide) {
   const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int fd = openat(dir, name.c_str(), flags);
   if (fd < 0 && errno == ENOENT && make) {
@@ -299,13 +301,19 @@ int openFolderAt(int dir, const std::string& name, const std::string& path, bool
     return -1;
   }
   heldFd held(fd);
-  return checked(fd, path, true) ? held.release() : -1;
+  struct stat st;
+  if (!checked(fd, path, true) || fstat(fd, &st) != 0) return -1;
+  if (othersMayWrite(st)) {
+    if (wide == refuseWide) return refusedFd(path, kOthersWrite, EPERM);
+    if (!narrowed(fd, st)) return -1;
+  }
+  return held.release();
 }
 
 // The checked folder that holds the last component of plan (that folder
 // itself when plan has no component), making missing folders when make is
 // set; -1 on failure.
-int openParent(const walkPlan& plan, bool make) {
+int openParent(const walkPlan& plan, bool make, wideFolder wide = refuseWide) {
   if (!plan.ok) {
     refuse(plan.base, "a path that leaves its folder", EPERM);
     return -1;
@@ -315,7 +323,7 @@ int openParent(const walkPlan& plan, bool make) {
   std::string path = plan.base;
   for (size_t i = 0; i + 1 < plan.parts.size(); ++i) {
     path += plan.parts[i];
-    int next = openFolderAt(dir.get(), plan.parts[i], path, make);
+    int next = openFolderAt(dir.get(), plan.parts[i], path, make, wide);
     if (next < 0) return -1;
     dir.reset(next);
     path += "/";
@@ -347,6 +355,7 @@ bool ownerOnly::setRoot(const std::string& root) {
   ownerState& s = state();
   if (s.rootFd.load() >= 0) return true;
   if (root.empty()) return false;
+  t_refusal[0] = '\0';
   const std::string folder = root.back() == '/' ? root : root + "/";
   heldFd fd(trustedFolder(folder, true));
   if (fd.get() < 0) {
@@ -355,6 +364,12 @@ bool ownerOnly::setRoot(const std::string& root) {
     if (t_refusal[0] == '\0') refuse(folder, strerror(errno), errno);
     return false;
   }
+  // The root itself is the user's alone: sticky or not, another account
+  // that may write it could make the user's folders in it first.
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return refuse(folder, strerror(errno), errno);
+  if ((st.st_mode & 022) != 0)
+    return refuse(folder.substr(0, folder.size() - 1), kRootWrite, EPERM);
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.rootFd.load() < 0) {
     s.root = folder;
@@ -371,20 +386,31 @@ std::string ownerOnly::root() {
 
 void ownerOnly::setReporter(reporter r) {
   ownerState& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.report.store(r);
+  s.lastReported.clear();
+}
+
+void ownerOnly::keep(bool refused, const std::string& path, const std::string& what) {
+  {
+    ownerState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    keepLocked(s, refused, path, what);
+  }
+  toStandardError(refused, path, what);
+}
+
+size_t ownerOnly::takeKept(const lineTaker& each) {
+  ownerState& s = state();
   std::vector<keptLine> kept;
   size_t dropped = 0;
   {
     std::lock_guard<std::mutex> guard(s.lock);
-    s.report.store(r);
-    s.lastReported.clear();
-    if (r == nullptr) return;
     kept.swap(s.kept);
     std::swap(dropped, s.keptDropped);
   }
-  for (const keptLine& line : kept) r(line.refused, line.path, line.what);
-  if (dropped != 0)
-    r(true, "file checks",
-      std::to_string(dropped) + " more lines reported before the log existed were dropped");
+  for (const keptLine& line : kept) each(line.refused, line.path, line.what);
+  return dropped;
 }
 
 void ownerOnly::note(bool refused, const std::string& path, const std::string& what) {
@@ -432,8 +458,11 @@ bool ownerOnly::removeOwn(const std::string& path) {
   return unlinkat(dir.get(), name, 0) == 0 || errno == ENOENT;
 }
 
-int ownerOnly::openIn(int folderFd, const std::string& name, const std::string& path,
-                      int flags) {
+namespace {
+
+// openIn(), narrowing a file that existed only when narrowIt is set.
+int openChecked(int folderFd, const std::string& name, const std::string& path, int flags,
+                bool narrowIt) {
   t_refusal[0] = '\0';
   if (folderFd < 0 || name.empty() || name.find('/') != std::string::npos || name == "..") {
     errno = EINVAL;
@@ -442,7 +471,8 @@ int ownerOnly::openIn(int folderFd, const std::string& name, const std::string& 
   // Non-blocking, so that a FIFO never holds the open; no truncation before
   // the file is known to be the user's.
   const int opening = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  heldFd fd(openat(folderFd, name.c_str(), opening, static_cast<mode_t>(kFileMode)));
+  heldFd fd(
+      openat(folderFd, name.c_str(), opening, static_cast<mode_t>(ownerOnly::kFileMode)));
   if (fd.get() < 0) {
     failedOpen(folderFd, name.c_str(), path, false, errno);
     return -1;
@@ -454,11 +484,12 @@ int ownerOnly::openIn(int folderFd, const std::string& name, const std::string& 
     return -1;
   // A file the open created already has no other bits; one that existed
   // may have them.
-  narrow(fd.get());
+  if (narrowIt) ownerOnly::narrow(fd.get());
   return fd.release();
 }
 
-int ownerOnly::open(const std::string& path, int flags, int* folderFd) {
+// open() of path with narrowIt as openChecked takes it.
+int openWalked(const std::string& path, int flags, int* folderFd, bool narrowIt) {
   t_refusal[0] = '\0';
   const walkPlan plan = planOf(path);
   if (plan.parts.empty()) {
@@ -467,9 +498,47 @@ int ownerOnly::open(const std::string& path, int flags, int* folderFd) {
   }
   heldFd dir(openParent(plan, false));
   if (dir.get() < 0) return -1;
-  const int fd = openIn(dir.get(), plan.parts.back(), pathOf(plan), flags);
+  const int fd = openChecked(dir.get(), plan.parts.back(), pathOf(plan), flags, narrowIt);
   if (fd >= 0 && folderFd != nullptr) *folderFd = dir.release();
   return fd;
+}
+
+}  // namespace
+
+int ownerOnly::openIn(int folderFd, const std::string& name, const std::string& path,
+                      int flags) {
+  return openChecked(folderFd, name, path, flags, true);
+}
+
+int ownerOnly::open(const std::string& path, int flags, int* folderFd) {
+  return openWalked(path, flags, folderFd, true);
+}
+
+int ownerOnly::openSource(const std::string& path) {
+  return openWalked(path, O_RDONLY, nullptr, false);
+}
+
+int ownerOnly::openFolderOf(const std::string& path, std::string& name) {
+  t_refusal[0] = '\0';
+  const walkPlan plan = planOf(path);
+  // A path that names a folder ("x/", "/") names no file in one.
+  if (plan.parts.empty() || path.back() == '/') {
+    errno = EISDIR;
+    return -1;
+  }
+  heldFd dir(openParent(plan, false));
+  if (dir.get() < 0) return -1;
+  const std::string& last = plan.parts.back();
+  struct stat st;
+  if (fstatat(dir.get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const char* problem = problemOf(st, false);
+    if (problem != nullptr)
+      return refusedFd(pathOf(plan), problem, S_ISLNK(st.st_mode) ? ELOOP : EPERM);
+  } else if (errno != ENOENT) {
+    return -1;
+  }
+  name = last;
+  return dir.release();
 }
 
 FILE* ownerOnly::fopen(const std::string& path, const char* mode) {
@@ -495,7 +564,7 @@ int ownerOnly::openFolder(const std::string& path) {
   if (plan.parts.empty()) return openBase(plan, false);
   heldFd dir(openParent(plan, false));
   if (dir.get() < 0) return -1;
-  return openFolderAt(dir.get(), plan.parts.back(), pathOf(plan), false);
+  return openFolderAt(dir.get(), plan.parts.back(), pathOf(plan), false, refuseWide);
 }
 
 bool ownerOnly::folder(const std::string& path) {
@@ -507,9 +576,10 @@ bool ownerOnly::folder(const std::string& path) {
     heldFd top(openBase(plan, true));
     return top.get() >= 0;
   }
-  heldFd dir(openParent(plan, true));
+  // The engine's own folders: one an earlier build left wider is narrowed.
+  heldFd dir(openParent(plan, true, narrowWide));
   if (dir.get() < 0) return false;
-  heldFd last(openFolderAt(dir.get(), plan.parts.back(), pathOf(plan), true));
+  heldFd last(openFolderAt(dir.get(), plan.parts.back(), pathOf(plan), true, narrowWide));
   if (last.get() < 0) return false;
   return narrow(last.get());
 }

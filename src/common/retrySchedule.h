@@ -31,6 +31,9 @@ namespace retryPolicies {
 // reader held a file, a commit failed): pulled again at once, then after 1,
 // 2, 4 ... seconds, at most a minute apart.
 constexpr retryPolicy kUnstoredMessages{0, 1000, 60000};
+// A settings row the file did not take (another process held it): written
+// again after 1, 2, 4 ... seconds, at most a minute apart.
+constexpr retryPolicy kSettingsRow{1000, 2000, 60000};
 // A conversation whose message row a file refused on its own: pulled again
 // after 5 minutes, then 10, 20, 40, then every hour.
 constexpr retryPolicy kRefusedRow{300000, 600000, 3600000};

@@ -110,17 +110,13 @@ class StdFile {
   FILE* m_f;
 };
 
-// A file to read, opened without waiting (a FIFO is refused, never waited
-// for): under the root only a regular file of the user's, walked
-// (ownerOnly); elsewhere a regular file the host names. Null on failure.
+// A file to read, opened as a file the host names (ownerOnly::openSource:
+// walked, without waiting, only a regular file of the user's). Null on
+// failure.
 FILE* openToRead(const char* path) {
-  const std::string root = ownerOnly::root();
-  const bool underRoot = !root.empty() && std::strncmp(path, root.c_str(), root.size()) == 0;
-  const int fd = underRoot ? ownerOnly::open(path, O_RDONLY)
-                           : ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ownerOnly::openSource(path);
   if (fd < 0) return nullptr;
-  struct stat st;
-  FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  FILE* f = fdopen(fd, "rb");
   if (f == nullptr) ::close(fd);
   return f;
 }
@@ -435,6 +431,25 @@ bool tools::copyFile(const char* source, const char* target) {
   in.close();
   if (!good) std::remove(target);
   return good;
+}
+
+bool tools::copyFile(int in, int out) {
+  if (in < 0 || out < 0) return false;
+  char chunk[64 * 1024];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(in, chunk, sizeof(chunk), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    at += n;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, chunk + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
 }
 
 int64 tools::getFileSize(const char* path) {

@@ -132,12 +132,15 @@ class tools {
   // creation.
   static bool createDir(const char* path);
   // Copies source to target (created or truncated, the user's alone:
-  // ownerOnly::fopen). The source is opened without waiting and must be a
-  // regular file (under the root: one of the user's, walked by ownerOnly).
-  // On any read, write or close failure the target is removed and the
-  // result is false. A target naming the source file itself is refused and
-  // left untouched.
+  // ownerOnly::fopen). The source is opened as a file the host names
+  // (ownerOnly::openSource: walked, without waiting, a regular file of the
+  // user's, left as it is). On any read, write or close failure the target
+  // is removed and the result is false. A target naming the source file
+  // itself is refused and left untouched.
   static bool copyFile(const char* source, const char* target);
+  // Copies the whole file in, from its start, to out at out's offset; true
+  // when every byte was read and written.
+  static bool copyFile(int in, int out);
   // Size in bytes; -1 when the file cannot be opened as copyFile opens its
   // source.
   static int64 getFileSize(const char* path);

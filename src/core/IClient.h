@@ -22,6 +22,7 @@ class IClientMgr;
 class DataMgr;
 class IReponseSink;
 class IlogSink;
+class sessionState;
 
 class IClient {
  public:
@@ -68,8 +69,11 @@ class IClient {
   // Empties every pool; records lent out are not touched.
   virtual void clearCmdData() = 0;
   virtual std::string getRootpath() = 0;
+  // The network state of the login session (a view of session()).
   virtual enNetStat getNetStat() = 0;
-  virtual void setNetStat(enNetStat stat) = 0;
+  // The login session: its one state, which every part reads and the
+  // logic manager changes (sessionState.h).
+  virtual sessionState& session() = 0;
   virtual int setTimer(int ms, bool repeat) = 0;
   virtual void killTimer(short id) = 0;
   // The interconnection flag.

@@ -60,12 +60,19 @@ class IlogicMgr {
            dispatch->sendtoOther(static_cast<short>(task), const_cast<void*>(payload),
                                  static_cast<int>(len), false, 0) != 0;
   }
-  // The groups whose member pages the session owes the user's files (all
-  // of them, possibly none; cacheMgr's memberDebt): kept beside the files,
-  // so that the user's next session stores them however this one ends.
-  // True once the file holds them. Called where no engine lock is held. A
-  // manager that keeps nothing beside the files keeps nothing: false.
-  virtual bool membersOwed(const std::vector<int64>&) { return false; }
+  // The groups whose member pages a session of user owes the user's files
+  // (all of them, possibly none; cacheMgr's memberDebt): kept beside the
+  // files, so that the user's next session stores them however this one
+  // ends. True once the file holds them. Called where no engine lock is
+  // held. A manager that keeps nothing beside the files keeps nothing:
+  // false.
+  virtual bool membersOwed(int64, const std::vector<int64>&) { return false; }
+  // What the user's row of them names into groups; false when the file
+  // could not be read (then never to be taken for no row).
+  virtual bool readMembersOwed(int64, std::vector<int64>& groups) {
+    groups.clear();
+    return false;
+  }
 
  protected:
   IlogicMgr() = default;

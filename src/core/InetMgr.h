@@ -46,6 +46,10 @@ class InetMgr {
   // event 109 with type -1, unless -1 is the last it heard (one loss is
   // told once).
   virtual void stopForSessionEnd(bool tell) = 0;
+  // The login session numbered session has ended: a server call of its
+  // work in flight is cut short (it fails at once), so that nothing of the
+  // end waits for the server's answer to it.
+  virtual void cutCalls(unsigned int session) = 0;
   // The host's word on the network (cfg_netStatus): while it says there is
   // none, every server call, transfer and catch-up pull is refused without
   // going out (err_net) and the notification channel does not start.

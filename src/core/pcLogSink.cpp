@@ -63,14 +63,13 @@ std::string missedLine(size_t missed) {
                             " log lines: it did not take them");
 }
 
-// The sinks that file-safety lines go to, and the lines reported before
-// the first sink was made (at most kEarlyLines, handed to the first sink).
-// Its lock is a leaf: a line is only queued under it, never written.
+// The sinks that file-safety lines go to. While there is none, ownerOnly
+// keeps the lines (kKeptLines, then a count) for the next sink made: the
+// reporter is set only while a sink exists. Its lock is a leaf but for
+// ownerOnly's own: a line is only queued under it, never written.
 struct fileNotes {
-  static constexpr size_t kEarlyLines = 32;
   std::mutex lock;
   std::set<pcLogSink*> sinks;
-  std::vector<std::string> early;
 };
 
 fileNotes& notes() { return processWide<fileNotes>(); }
@@ -86,13 +85,15 @@ std::string noteLine(bool refused, const std::string& path, const std::string& w
 }
 
 void onFileNote(bool refused, const std::string& path, const std::string& what) {
-  const std::string line = noteLine(refused, path, what);
   fileNotes& n = notes();
   std::lock_guard<std::mutex> guard(n.lock);
   if (n.sinks.empty()) {
-    if (n.early.size() < fileNotes::kEarlyLines) n.early.push_back(line);
+    // The last sink went after the line was reported: the next one takes
+    // it.
+    ownerOnly::keep(refused, path, what);
     return;
   }
+  const std::string line = noteLine(refused, path, what);
   for (pcLogSink* sink : n.sinks)
     sink->onloglog(refused ? enlog_err : enlog_notice, line.c_str());
 }
@@ -174,20 +175,36 @@ class console : public logWriter::target {
 
 }  // namespace
 
-pcLogSink::pcLogSink(const std::string& rootPath) : m_folder(textCodingIn(rootPath.c_str())) {
+pcLogSink::pcLogSink(const std::string& rootPath, enOutputs outputs)
+    : m_folder(textCodingIn(rootPath.c_str())) {
   tm today = getSystime();
-  clearLogFile(&today, 0);
-  m_folder += "public/";
-  clearLogFile(&today, kKeptDays);
-  m_dayFiles = std::make_unique<logWriter>(std::make_unique<dayFiles>(m_folder, today),
-                                           kDayFileQueuedBytes);
+  // A refused root, or public/ in it, is not the user's: nothing in it is
+  // removed or written.
+  if (outputs == consoleAndDayFiles) {
+    clearLogFile(&today, 0);
+    m_folder += "public/";
+    clearLogFile(&today, kKeptDays);
+    m_dayFiles = std::make_unique<logWriter>(std::make_unique<dayFiles>(m_folder, today),
+                                             kDayFileQueuedBytes);
+  } else {
+    m_folder += "public/";
+  }
   m_console = std::make_unique<logWriter>(std::make_unique<console>());
-  ownerOnly::setReporter(&onFileNote);
   fileNotes& n = notes();
   std::lock_guard<std::mutex> guard(n.lock);
-  for (const std::string& line : n.early) onloglog(enlog_err, line.c_str());
-  n.early.clear();
   n.sinks.insert(this);
+  ownerOnly::setReporter(&onFileNote);
+  // What no sink took yet: reported before the first sink existed, or
+  // while none did. Each line reaches each output once.
+  const size_t dropped = ownerOnly::takeKept(
+      [this](bool refused, const std::string& path, const std::string& what) {
+        onloglog(refused ? enlog_err : enlog_notice, noteLine(refused, path, what).c_str());
+      });
+  if (dropped != 0) {
+    const std::string count =
+        std::to_string(dropped) + " more lines reported before the log existed were dropped";
+    onloglog(enlog_err, noteLine(true, "file checks", count).c_str());
+  }
 }
 
 pcLogSink::~pcLogSink() {
@@ -195,11 +212,12 @@ pcLogSink::~pcLogSink() {
     fileNotes& n = notes();
     std::lock_guard<std::mutex> guard(n.lock);
     n.sinks.erase(this);
+    if (n.sinks.empty()) ownerOnly::setReporter(nullptr);
   }
   // Standard output first: what it never got (a stop while nobody reads it)
   // is counted in the day file, which closes last.
   const size_t missed = m_console->close();
-  if (missed != 0) m_dayFiles->take(missedLine(missed).c_str(), getSystime());
+  if (missed != 0 && m_dayFiles) m_dayFiles->take(missedLine(missed).c_str(), getSystime());
 }
 
 tm pcLogSink::getSystime() {
@@ -232,13 +250,13 @@ void pcLogSink::clearLogFile(tm* from, int days) {
 
 int pcLogSink::onloglog(enlogLvl, const char* line) {
   const tm date = now();
-  m_dayFiles->take(line, date);
+  if (m_dayFiles) m_dayFiles->take(line, date);
   m_console->take(line, date);
   return 1;
 }
 
 bool pcLogSink::flush(int ms) {
-  const bool files = m_dayFiles->flush(ms);
+  const bool files = !m_dayFiles || m_dayFiles->flush(ms);
   return m_console->flush(ms) && files;
 }
 

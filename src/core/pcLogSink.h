@@ -22,8 +22,14 @@ namespace imsdk {
 
 class pcLogSink : public IlogSink {
  public:
-  // rootPath is the host's root path (ending in "/").
-  explicit pcLogSink(const std::string& rootPath);
+  // Where lines go: both outputs, or standard output alone (a sink that
+  // reports a refused root, in which nothing may be written).
+  enum enOutputs { consoleAndDayFiles, consoleOnly };
+
+  // rootPath is the host's root path (ending in "/"). The sink takes the
+  // file-safety lines (ownerOnly) while it lives; the first one made also
+  // takes those reported while no sink existed.
+  explicit pcLogSink(const std::string& rootPath, enOutputs outputs = consoleAndDayFiles);
   // Writes what is queued (within the writers' bound) and closes the day
   // file; the lines standard output never got are counted there first.
   virtual ~pcLogSink();
@@ -56,7 +62,7 @@ class pcLogSink : public IlogSink {
   // of the store sequence takes it.
   CLocker m_lock{lockLedger::innermost};
   std::string m_folder;
-  std::unique_ptr<logWriter> m_dayFiles;
+  std::unique_ptr<logWriter> m_dayFiles;  // null: standard output alone
   std::unique_ptr<logWriter> m_console;
 };
 

@@ -72,7 +72,6 @@ sdkClient::sdkClient(IClientMgr* mgr)
       m_id(m_nidindex++),
       m_reponseSink(nullptr),
       m_logSink(nullptr),
-      m_netStat(enetState_noLogin),
       m_hasHL(true),
       m_logMask(-1),
       m_lastError(0),

@@ -17,6 +17,7 @@
 #include "core/dbMgr.h"
 #include "core/dispatchMgr.h"
 #include "core/sdkPluginSlot.h"
+#include "core/sessionState.h"
 #include "logic/logicMgr.h"
 #include "net/netMgr.h"
 
@@ -92,8 +93,8 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   void freeCmdata(unsigned short cmd, void* record, bool bisReq) override;
   void clearCmdData() override;
   std::string getRootpath() override;
-  enNetStat getNetStat() override { return m_netStat.load(); }
-  void setNetStat(enNetStat stat) override { m_netStat.store(stat); }
+  enNetStat getNetStat() override { return m_session.stat(); }
+  sessionState& session() override { return m_session; }
   int setTimer(int ms, bool repeat) override;
   void killTimer(short id) override;
   bool hasHL() override { return m_hasHL.load(); }
@@ -204,6 +205,9 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   // Innermost: the store sequence logs too (its line is written under it).
   CLocker m_logLock{lockLedger::innermost};
   cmdMemgr m_cmdMem;
+  // The login session, which the logic manager drives and every manager's
+  // threads read.
+  sessionState m_session;
   sdkPluginSlot m_pluginSlot;
   dbMgr m_dbMgr;
   logicMgr m_logicMgr;
@@ -216,7 +220,6 @@ class sdkClient : public IClient, public IdispatchMgr, public IlocalData {
   int m_chIds[ch_count];                  // as the dispatcher gave them
   IReponseSink* m_reponseSink;
   IlogSink* m_logSink IM_GUARDED_BY(m_logLock);
-  std::atomic<enNetStat> m_netStat;
   std::atomic<bool> m_hasHL;
   std::atomic<int> m_logMask;
   unsigned short m_lastError;

@@ -355,10 +355,10 @@ TORVANE_API int initClient(const char* rootPath, imMsgCallBack* callback) {
   // other accounts, or sticky: ownerOnly::setRoot), and so must the shared
   // folder: where another account could rename or made them, or a link or a
   // file stands, no client starts. The refusal, reported before any log
-  // sink existed, reaches standard output through one made here (its day
-  // file lies in that folder, which is refused too).
+  // sink existed, reaches standard output through one made here, which
+  // writes nothing in the refused folders.
   if (ownerOnly::root().empty() || !ownerOnly::folder(root + "public")) {
-    pcLogSink refused(root);
+    pcLogSink refused(root, pcLogSink::consoleOnly);
     refused.flush(kRefusalFlushMs);
     return 0;
   }

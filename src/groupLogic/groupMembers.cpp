@@ -391,10 +391,11 @@ bool groupLogic::walkMemberPages(const std::vector<int>& pages, size_t listPages
 
 bool groupLogic::getGroupMemListFromNet(int64 groupID) {
   // Every refresh of the group's members counts as a retry of a member list
-  // the file refused: it ends the retries when nothing was refused in it.
+  // the file refused: it ends the retries when it committed the pages and
+  // nothing was refused in it.
   const unsigned run = cache()->listRunBegins(listRepair::members, groupID);
   const bool refreshed = refreshMembers(groupID);
-  cache()->listRunEnded(listRepair::members, groupID, run, true);
+  cache()->listRunEnded(listRepair::members, groupID, run, refreshed);
   return refreshed;
 }
 
@@ -402,7 +403,8 @@ bool groupLogic::refreshMembers(int64 groupID) {
   st_getGroupPages param;
   param.groupID = groupID;
   ap::CommonListResult answer;
-  if (!runRemote(_plogic, kPages, param, answer, nullptr).done) return false;
+  // A refused call names no stamps: it brings nothing up to date.
+  if (!runRemote(_plogic, kPages, param, answer, nullptr)) return false;
   if (!pagesFit(_plogic, groupID, answer.list_i64.size(), {})) return false;
   std::vector<st_dbGroupTmstamp> cached;
   cache()->getGMTs(groupID, cached);

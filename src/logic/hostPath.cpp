@@ -17,12 +17,18 @@ bool under(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-hostPath::hostPath(const std::string& root, const std::string& given)
-    : m_path(resolve(given)), m_ok(true) {
-  if (!root.empty() && under(given, root) && !under(m_path, resolve(root))) {
-    m_path.clear();
-    m_ok = false;
+hostPath::hostPath(const std::string& root, const std::string& given) {
+  if (given.empty()) {
+    m_why = "it is empty";
+  } else if (given.find('\0') != std::string::npos) {
+    m_why = "it holds a NUL byte";
+  } else if (root.empty() || !under(given, root)) {
+    m_path = given;
+  } else {
+    m_path = resolve(given);
+    if (!under(m_path, resolve(root))) m_why = "it leaves the root folder " + root;
   }
+  if (!m_why.empty()) m_path.clear();
 }
 
 std::string hostPath::resolve(const std::string& path) {

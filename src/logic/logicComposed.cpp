@@ -38,28 +38,24 @@ const int8 kBuddyVerifySwitch = 4;
 // ---- pushes of the caches -------------------------------------------------------
 
 bool logicMgr::cmd_buddy_list(void* data, int len, bool sync) {
-  // The push sends nothing for an empty list; the host still gets its
-  // answer, an empty whole list.
-  if (m_cacheMgr.buddyCount() == 0) {
-    cmdAnswer answer(this, logic_cmd_buddylist, data, static_cast<unsigned int>(len), sync);
-    if (auto* list = answer.as<resp_buddyList>()) list->flag = buddy_whole;
-    answer.setCode(0);
-    return answer.send();
-  }
-  m_cacheMgr.sendBuddyToUI(cacheMgr::to_caller);
-  return true;
+  // The push sends nothing for an empty list (also one a session's end
+  // emptied while it was built); the host still gets its answer, an empty
+  // whole list.
+  if (m_cacheMgr.sendBuddyToUI(cacheMgr::to_caller)) return true;
+  cmdAnswer answer(this, logic_cmd_buddylist, data, static_cast<unsigned int>(len), sync);
+  if (auto* list = answer.as<resp_buddyList>()) list->flag = buddy_whole;
+  answer.setCode(0);
+  return answer.send();
 }
 
 bool logicMgr::cmd_getMySelf(void* data, int len, bool sync) {
-  // The push sends nothing while the own record is unknown; the host is
-  // answered -1 then.
-  if (m_cacheMgr.getMyselfID() <= 0) {
-    cmdAnswer answer(this, logic_cmd_getMyself, data, static_cast<unsigned int>(len), sync);
-    answer.setCode(-1);
-    return answer.send();
-  }
-  m_cacheMgr.sendMySelftoUI(cacheMgr::to_caller);
-  return true;
+  // The push sends nothing while the own record is unknown (also when a
+  // session's end emptied the caches meanwhile); the host is answered -1
+  // then.
+  if (m_cacheMgr.sendMySelftoUI(cacheMgr::to_caller)) return true;
+  cmdAnswer answer(this, logic_cmd_getMyself, data, static_cast<unsigned int>(len), sync);
+  answer.setCode(-1);
+  return answer.send();
 }
 
 bool logicMgr::cmd_getReContactList(void*, int, bool) {

@@ -5,7 +5,11 @@
 // server of a conversation, the file rows written after a transfer, and
 // the gap repair of the message stream (166). The transfers themselves are
 // the network layer's (171, 172), which also reports their progress.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -20,7 +24,9 @@
 #include "cmd/recProfile.h"
 #include "cmd/serverParams.h"
 #include "common/CAES.h"
+#include "common/heldFd.h"
 #include "common/mdFive.h"
+#include "common/ownerOnly.h"
 #include "common/tools.h"
 #include "core/IClient.h"
 #include "core/IlocalData.h"
@@ -57,23 +63,37 @@ struct cipherError {
   char text[256] = {};
 };
 
-// A row of the file table for a file moved now; size from the file at
-// localPath.
+// A row of the file table for a file of size bytes moved now.
 st_dbFileInfoBean transferRow(int64 msgID, int64 fromID, int64 toID, int32 operType,
-                              const std::string& localPath) {
+                              int64 size) {
   st_dbFileInfoBean row;
   row.msgID = msgID;
   row.fromID = fromID;
   row.toID = toID;
   row.operType = operType;
   row.fileType = kFileTypeFile;
-  row.size = tools::getFileSize(localPath.c_str());
+  row.size = size;
   row.time = tools::get_mill_sec();
   int64 seconds = row.time / 1000;
   row.y = tools::getYear(seconds);
   row.m = tools::getMonth(seconds);
   row.d = tools::getDay(seconds);
   return row;
+}
+
+// The size of the open file fd; -1 when there is none.
+int64 sizeOf(int fd) {
+  struct stat st;
+  return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<int64>(st.st_size) : -1;
+}
+
+// The size of the regular file name in folder (not followed when it is a
+// link); -1 when there is none.
+int64 sizeIn(int folder, const std::string& name) {
+  struct stat st;
+  return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+             ? static_cast<int64>(st.st_size)
+             : -1;
 }
 
 // The code a transfer answers: the network layer's, -1 when the call did
@@ -92,53 +112,111 @@ void ownTransfer(Param& param, unsigned short cmd, const void* data, unsigned in
                       : 0;
 }
 
+// Logs a host path refused for a transfer, with why and the path as the
+// host gave it (the transfer is then answered err_sdk_param).
+void refusedPath(logicMgr* logic, const std::string& why, const std::string& given) {
+  featureLog(logic, enlog_warn, kFileTag, "file path refused, %s: %s", why.c_str(),
+             given.c_str());
+}
+
 // A path the host names for a transfer, in the engine's text and resolved
-// (hostPath) into out; false when it leaves the root it is spelt under,
-// which is logged with the path as the host gave it (the transfer is then
-// answered err_sdk_param).
+// (hostPath) into out; false when it is refused (logged).
 bool transferPath(logicMgr* logic, const std::string& given, std::string& out) {
-  const std::string root = logic->getIClient()->getRootpath();
-  hostPath path(root, textCodingIn(given.c_str()));
+  // A NUL would end the text before its coding: kept, to be refused.
+  const std::string coded =
+      given.find('\0') == std::string::npos ? textCodingIn(given.c_str()) : given;
+  hostPath path(logic->getIClient()->getRootpath(), coded);
   if (path.ok()) {
     out = path.path();
     return true;
   }
-  featureLog(logic, enlog_warn, kFileTag,
-             "file path refused, it leaves the root folder %s: %s", root.c_str(),
-             given.c_str());
+  refusedPath(logic, path.why(), given);
   return false;
 }
 
-// The thumbnail's and the full image's transfer paths of a 74 or 60
-// request; false when one is refused.
+// A file the host names to be sent (37, 60, 74), opened once
+// (ownerOnly::openSource: walked, non-blocking, not followed at its last
+// component, a regular file of the user's): what is digested, encrypted,
+// copied and uploaded is this descriptor, never the name. fd is -1 when the
+// file could not be opened (a missing file fails at its turn, as a read
+// that failed).
+struct sourceFile {
+  std::string path;  // resolved
+  heldFd fd;
+};
+
+// Opens the host's file given into file; false when the path or the file
+// is refused (a link, a FIFO, a device, a socket, another account's file
+// or folder), which is logged and answers the command err_sdk_param.
+bool openSource(logicMgr* logic, const std::string& given, sourceFile& file) {
+  if (!transferPath(logic, given, file.path)) return false;
+  file.fd.reset(ownerOnly::openSource(file.path));
+  const std::string refusal = file.fd.ok() ? std::string() : ownerOnly::lastRefusal();
+  if (refusal.empty()) return true;
+  refusedPath(logic, refusal, given);
+  return false;
+}
+
+// The thumbnail and the full image of a 74 or 60 request, opened; false
+// when one is refused.
 template <class ImageRequest>
-bool imagePaths(logicMgr* logic, const ImageRequest& request, std::string& thumb,
-                std::string& full) {
-  return transferPath(logic, request.thumb_path, thumb) &&
-         transferPath(logic, request.orgi_path, full);
+bool openImages(logicMgr* logic, const ImageRequest& request, sourceFile& thumb,
+                sourceFile& full) {
+  return openSource(logic, request.thumb_path, thumb) &&
+         openSource(logic, request.orgi_path, full);
+}
+
+// Where a download of 38 or 118 lands: the host's path given, resolved
+// into param.localPath, and its folder walked to and checked once
+// (ownerOnly::openFolderOf) into folder, which param.folderFd names: the
+// file is made and moved into place by that descriptor. False when the
+// path, its folder or what stands at its name is refused or cannot be
+// opened (logged; answered err_sdk_param, never as a network failure).
+bool downloadTarget(logicMgr* logic, const std::string& given, st_recvFileParam& param,
+                    heldFd& folder) {
+  if (!transferPath(logic, given, param.localPath)) return false;
+  std::string name;
+  folder.reset(ownerOnly::openFolderOf(param.localPath, name));
+  if (folder.ok()) {
+    param.folderFd = folder.get();
+    return true;
+  }
+  const int failure = errno;
+  const std::string refusal = ownerOnly::lastRefusal();
+  refusedPath(logic, refusal.empty() ? std::string(strerror(failure)) : refusal, given);
+  return false;
 }
 
 // The download of 38 and 118 with progress: from server (the file
 // server's address and "/", or nothing when remotePath is a whole address)
-// joined with remotePath (in the host's text coding), to localPath (a
-// transfer path); false when localPath is refused.
+// joined with remotePath (in the host's text coding), to localPath
+// (downloadTarget); false when localPath is refused.
 bool downloadParam(logicMgr* logic, int64 localID, const std::string& server,
                    const std::string& remotePath, const std::string& localPath,
-                   st_recvFileParam& param) {
+                   st_recvFileParam& param, heldFd& folder) {
   param.localID = localID;
   param.bProgress = 1;
   param.remotePath = server + textCodingIn(remotePath.c_str());
-  return transferPath(logic, localPath, param.localPath);
+  return downloadTarget(logic, localPath, param, folder);
+}
+
+// One file of an upload: the open file fd, named by path.
+st_sendFileinfo uploadOf(const std::string& path, int fd, bool progress, int32 sign) {
+  st_sendFileinfo info;
+  info.bProgress = progress ? 1 : 0;
+  info.fileSign = sign;
+  info.localPath = path;
+  info.fd = fd;
+  return info;
 }
 
 // ---- the steps of a file send (37) ----
 
-// A file of a send: its path as the engine reads it (a transfer path),
-// with its content digest (group sends only; empty when the file cannot
-// be read).
+// A file of a send: the host's entry, the file opened (sourceFile) and its
+// content digest (group sends only; empty when the file cannot be read).
 struct sendingFile {
   const st_sendFile* entry;
-  std::string path;
+  sourceFile source;
   std::string digest;
 };
 
@@ -155,16 +233,16 @@ struct sendList {
 };
 
 // The send's files in answer order; false (list unfinished) when a path
-// is refused.
+// or a file is refused.
 bool knownGroupFiles(logicMgr* logic, const req_sendFiles& request, cacheMgr& cache,
                      sendList& list) {
   std::vector<sendingFile> upload;
   bool group = tools::isGroup(request.targetID);
   for (const st_sendFile& file : request._vt) {
-    sendingFile sending{&file, std::string(), std::string()};
-    if (!transferPath(logic, file.localPath, sending.path)) return false;
+    sendingFile sending{&file, sourceFile(), std::string()};
+    if (!openSource(logic, file.localPath, sending.source)) return false;
     if (group) {
-      sending.digest = mdFive().md5File(sending.path.c_str());
+      sending.digest = mdFive().md5File(sending.source.fd.get());
       st_dbFileInfoBean row;
       // An unreadable file has no digest and matches no row.
       list.lastFound =
@@ -193,24 +271,21 @@ bool addUploads(logicMgr* logic, const req_sendFiles& request, const sendList& l
                 st_sendFilesParam& param, std::vector<std::unique_ptr<tempFile>>& copies) {
   for (size_t i = list.firstUpload; i < list.files.size(); ++i) {
     const st_sendFile& file = *list.files[i].entry;
-    const std::string& localPath = list.files[i].path;
-    std::string sendPath = localPath;
+    const sourceFile& source = list.files[i].source;
+    st_sendFileinfo info = uploadOf(source.path, source.fd.get(), true, file.fileSign);
     if (!request.encryptKey.empty()) {
-      copies.emplace_back(new tempFile(logic->getPath(user_filePath), localPath));
+      copies.emplace_back(new tempFile(logic->getPath(user_filePath), source.path));
       cipherError error;
       if (!copies.back()->ok() ||
-          CAES().File_Aes_Go(true, request.encryptKey.c_str(), localPath.c_str(),
-                             copies.back()->path().c_str(), error.text) != 0) {
-        featureLog(logic, enlog_warn, kFileTag, "%s　加密失败！ %s", localPath.c_str(),
+          CAES().Fd_Aes_Go(true, request.encryptKey.c_str(), source.fd.get(),
+                           copies.back()->fd(), error.text) != 0) {
+        featureLog(logic, enlog_warn, kFileTag, "%s　加密失败！ %s", source.path.c_str(),
                    error.text);
         return false;
       }
-      sendPath = copies.back()->path();
+      info.localPath = copies.back()->path();
+      info.fd = copies.back()->fd();
     }
-    st_sendFileinfo info;
-    info.bProgress = 1;
-    info.fileSign = file.fileSign;
-    info.localPath = sendPath;
     param._vt.push_back(info);
   }
   return true;
@@ -219,20 +294,21 @@ bool addUploads(logicMgr* logic, const req_sendFiles& request, const sendList& l
 // ---- the steps of an image send (74) ----
 
 // The working copies of an image send: each image copied (or encrypted
-// with key, when there is one) to its own temporary file; false when a
-// copy failed (an encryption failure is logged).
+// with key, when there is one) from its opened source to its own temporary
+// file; false when a copy failed (an encryption failure is logged).
 bool fillImageCopies(logicMgr* logic, const std::string& key,
-                     const std::pair<const std::string*, tempFile*> (&images)[2]) {
+                     const std::pair<const sourceFile*, tempFile*> (&images)[2]) {
   for (const auto& image : images) {
-    const std::string& source = *image.first;
-    const std::string& copy = image.second->path();
+    const sourceFile& source = *image.first;
+    const int copy = image.second->fd();
     if (key.empty()) {
-      if (!tools::copyFile(source.c_str(), copy.c_str())) return false;
+      if (!tools::copyFile(source.fd.get(), copy)) return false;
       continue;
     }
     cipherError error;
-    if (CAES().File_Aes_Go(true, key.c_str(), source.c_str(), copy.c_str(), error.text) != 0) {
-      featureLog(logic, enlog_warn, kFileTag, "%s　加密失败！ %s", source.c_str(), error.text);
+    if (CAES().Fd_Aes_Go(true, key.c_str(), source.fd.get(), copy, error.text) != 0) {
+      featureLog(logic, enlog_warn, kFileTag, "%s　加密失败！ %s", source.path.c_str(),
+                 error.text);
       return false;
     }
   }
@@ -259,12 +335,13 @@ std::vector<st_dbFileInfoBean> sentRows(const req_sendFiles& request, const send
                                         const st_userBean& me) {
   std::vector<st_dbFileInfoBean> rows;
   for (size_t i = 0; i < list.files.size() && i < list.answers.size(); ++i) {
-    const st_sendFile& file = *list.files[i].entry;
+    const sourceFile& source = list.files[i].source;
     int64 key = i == 0 ? request.localID : msgConverter::newLocalId();
     st_dbFileInfoBean row =
-        transferRow(key, me.info.userid, request.targetID, kOperSent, list.files[i].path);
-    row.name = tools::getNameByUrl(file.localPath);
-    row.path = file.localPath;
+        transferRow(key, me.info.userid, request.targetID, kOperSent, sizeOf(source.fd.get()));
+    // Where the file is: the path the engine read it at.
+    row.name = tools::getNameByUrl(source.path);
+    row.path = textCodingOut(source.path.c_str());
     row.objName = me.info.name;
     row.srcType = 0;
     send_file_ending(list.answers[i], row.rpath);
@@ -357,21 +434,21 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
   auto* request = requestOf<req_sendImg>(data, len);
   if (!answer.check(request, false)) return false;
   std::string folder = getPath(user_imgPath);
-  std::string thumb;
-  std::string full;
-  if (!imagePaths(this, *request, thumb, full)) {
+  sourceFile thumb;
+  sourceFile full;
+  if (!openImages(this, *request, thumb, full)) {
     answer.setCode(err_sdk_param);
     return true;
   }
-  tempFile thumbCopy(folder, thumb);
-  tempFile fullCopy(folder, full);
+  tempFile thumbCopy(folder, thumb.path);
+  tempFile fullCopy(folder, full.path);
   auto* resp = answer.as<resp_sendImg>();
   if (resp != nullptr) resp->targetID = request->targetID;
 
   // Both images are uploaded from copies of their own (encrypted when a
   // key is given), which become the local copies under the server's names.
-  const std::pair<const std::string*, tempFile*> images[] = {{&thumb, &thumbCopy},
-                                                             {&full, &fullCopy}};
+  const std::pair<const sourceFile*, tempFile*> images[] = {{&thumb, &thumbCopy},
+                                                            {&full, &fullCopy}};
   bool ready =
       thumbCopy.ok() && fullCopy.ok() && fillImageCopies(this, request->encryptKey, images);
   if (!ready) {
@@ -385,12 +462,8 @@ bool logicMgr::other_sendImg(void* data, unsigned int len, bool sync) {
   param.localID = request->localID;
   param.strAddr = getFileUrl(request->targetID, true);
   ownTransfer(param, logic_cmd_sendImg, data, len);
-  st_sendFileinfo thumbInfo;
-  thumbInfo.localPath = thumbCopy.path();
-  st_sendFileinfo fullInfo;
-  fullInfo.bProgress = 1;
-  fullInfo.localPath = fullCopy.path();
-  param._vt = {thumbInfo, fullInfo};
+  param._vt = {uploadOf(thumbCopy.path(), thumbCopy.fd(), false, 0),
+               uploadOf(fullCopy.path(), fullCopy.fd(), true, 0)};
   st_sendFilesResult result;
   bool sent = net()->sendRequst(net_upload_file, &param, &result);
   if (!sent) log(enlog_warn, kFileTag, "%s", kUploadFailed);
@@ -412,23 +485,20 @@ bool logicMgr::other_setHeadImg(void* data, unsigned int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_setHeadImg, data, len, sync);
   auto* request = requestOf<req_setHeadImg>(data, len);
   if (!answer.check(request, false)) return false;
-  std::string thumb;
-  std::string full;
-  if (!imagePaths(this, *request, thumb, full)) {
+  sourceFile thumb;
+  sourceFile full;
+  if (!openImages(this, *request, thumb, full)) {
     answer.setCode(err_sdk_param);
     return true;
   }
-  log(enlog_trace, kFileTag, "%s %s", thumb.c_str(), full.c_str());
+  log(enlog_trace, kFileTag, "%s %s", thumb.path.c_str(), full.path.c_str());
   // Uploaded from where they are, to the login's upload address.
   st_sendFilesParam param;
   param.pType = kPhotoType;
   param.localID = request->localID;
   ownTransfer(param, logic_cmd_setHeadImg, data, len);
-  st_sendFileinfo thumbInfo;
-  thumbInfo.localPath = thumb;
-  st_sendFileinfo fullInfo;
-  fullInfo.localPath = full;
-  param._vt = {thumbInfo, fullInfo};
+  param._vt = {uploadOf(thumb.path, thumb.fd.get(), false, 0),
+               uploadOf(full.path, full.fd.get(), false, 0)};
   st_sendFilesResult result;
   bool sent = net()->sendRequst(net_upload_file, &param, &result);
   if (!sent) log(enlog_warn, kFileTag, "%s", kUploadFailed);
@@ -464,6 +534,7 @@ bool logicMgr::other_recvImg(void* data, unsigned int len, bool) {
   param.sign = static_cast<int32>(request->localID & 0xFFFFFFFF);
   param.remotePath = getFileUrl(request->targetID, false) + "/" + rPath;
   param.localPath = working.path();
+  param.folderFd = working.folderFd();
   ownTransfer(param, logic_cmd_recvImg, data, len);
   st_recvFileResult result;
   bool done = working.ok() && net()->sendRequst(net_download_file, &param, &result) &&
@@ -499,8 +570,9 @@ bool logicMgr::other_recvFiles(void* data, unsigned int len, bool sync) {
   auto* request = requestOf<req_recvFiles>(data, len);
   if (!answer.check(request, false)) return false;
   st_recvFileParam param;
+  heldFd folder;
   if (!downloadParam(this, request->localID, getFileUrl(request->targetID, false) + "/",
-                     request->remotePath, request->localPath, param)) {
+                     request->remotePath, request->localPath, param, folder)) {
     if (auto* resp = answer.as<resp_recvFiles>()) {
       resp->targetID = request->targetID;
       resp->localPath = request->localPath;
@@ -523,20 +595,23 @@ bool logicMgr::other_recvFiles(void* data, unsigned int len, bool sync) {
   }
   m_cacheMgr.updateMsgType(request->targetID, request->msgID,
                            done ? MSG_FILE : MSG_FILE | MSG_TYPEX_DOWNLOAD_FAILED);
+  // Where the file is: the path it was written to.
+  const std::string saved = textCodingOut(param.localPath.c_str());
   answer.setCode(code);
   if (auto* resp = answer.as<resp_recvFiles>()) {
     resp->targetID = request->targetID;
-    resp->localPath = request->localPath;
+    resp->localPath = saved;
   }
   answer.send();
 
   // The row is written also after a failure.
   st_userBean me = m_cacheMgr.getMyself();
   int64 target = request->targetID;
-  st_dbFileInfoBean row =
-      transferRow(request->msgID, request->fromID, target, kOperReceived, param.localPath);
+  const std::string name = param.localPath.substr(param.localPath.rfind('/') + 1);
+  st_dbFileInfoBean row = transferRow(request->msgID, request->fromID, target, kOperReceived,
+                                      sizeIn(folder.get(), name));
   row.name = request->fileName;
-  row.path = request->localPath;
+  row.path = saved;
   row.objName = me.info.name;
   row.srcType = tools::isUser(target)      ? 1
                 : tools::isGroup(target)   ? 2
@@ -557,8 +632,9 @@ bool logicMgr::other_downloadFile(void* data, unsigned int len, bool sync) {
   auto* request = requestOf<req_downloadFile>(data, len);
   if (!answer.check(request, false)) return false;
   st_recvFileParam param;
+  heldFd folder;
   if (!downloadParam(this, request->localID, std::string(), request->remotePath,
-                     request->localPath, param)) {
+                     request->localPath, param, folder)) {
     answer.setCode(err_sdk_param);
     return true;
   }

@@ -166,11 +166,12 @@ bool logicMgr::groupMemListWith(void* data, int len, bool sync) {
   groups.get_GroupMemList(groupID, static_cast<_sdkcmd_base*>(response));
   bool noMembers = response->_vt.empty();
   answer.send();
-  if (m_pCli->getNetStat() == enetState_loging) {
+  const sessionState::view now = state().now();
+  if (now.stat == enetState_loging) {
     log(enlog_trace, "auth", "正在登录中......");
     return true;
   }
-  if (m_bUpdate.load()) {
+  if (now.syncing) {
     log(enlog_trace, "group", "正在更新中");
     if (!noMembers) return true;
   }
@@ -189,19 +190,23 @@ template <class Groups>
 bool logicMgr::groupMembersFromNetWith(void* data, unsigned int len, bool sync) {
   if (data == nullptr || len < sizeof(st_double64)) return false;
   st_double64 task = *static_cast<st_double64*>(data);
-  // However the refresh ends, it was posted as owed (postMemberRefreshes).
+  // Posted as owed (postMemberRefreshes): only a refresh that commits the
+  // group's pages pays it, however it ends.
   struct ran {
     cacheMgr& cache;
     int64 group;
-    ~ran() { cache.memberRefreshRan(group); }
-  } paid{m_cacheMgr, task.targetID};
+    uint64_t run;
+    bool committed;
+    ~ran() { cache.memberRefreshRan(group, run, committed); }
+  } paid{m_cacheMgr, task.targetID, m_cacheMgr.memberRefreshBegins(task.targetID), false};
   Groups groups(this);
   if (!task.sendtoReponse) {
-    groups.getGroupMemListFromNet(task.targetID);
+    paid.committed = groups.getGroupMemListFromNet(task.targetID);
     return true;
   }
   if (!m_cacheMgr.isNeedGGMFNet(task.targetID)) return true;
-  if (!groups.getGroupMemListFromNet(task.targetID)) {
+  paid.committed = groups.getGroupMemListFromNet(task.targetID);
+  if (!paid.committed) {
     log(enlog_warn, "group", "update group memeber failed %lld",
         static_cast<long long>(task.targetID));
     return true;

@@ -163,12 +163,13 @@ std::string logicMgr::getHeadUrl(int64 targetID) {
 
 bool logicMgr::dlHeadImage(const st_dlHeadImage& image) {
   std::string target = image.szLPath;
+  tools::createDir(headImageFolder().c_str());
   tempFile working(target);
   if (!working.ok()) return false;
-  tools::createDir(headImageFolder().c_str());
   st_recvFileParam param;
   param.bProgress = 0;
   param.localPath = working.path();
+  param.folderFd = working.folderFd();
   param.remotePath = getHeadUrl(image.userid) + "/" + image.szRPath;
   st_recvFileResult result;
   if (!runRemote(this, kHeadDownload, param, result, nullptr)) return false;

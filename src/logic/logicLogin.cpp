@@ -1,8 +1,9 @@
 // logicMgr: login, logout, offline login, kick-off, screen and wake-up
 // events, the device-token and online-type commands, and the settings rows
-// and key file that a login writes. Everything here except the offline
-// login runs on the single "net" thread, so logins, logouts, kick-offs,
-// wake-ups and screen events never overlap.
+// and key file that a login writes. Everything here runs on the single
+// "net" thread, so logins (the offline login too), logouts, kick-offs,
+// wake-ups and screen events never overlap and run in the order they were
+// posted.
 
 #include <algorithm>
 #include <vector>
@@ -206,9 +207,10 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
                 static_cast<long long>(bound.spent()), dbSysConfig::kWaitMs);
     }
   } settingsLine{this, settingsBound};
-  enNetStat state = m_pCli->getNetStat();
+  const sessionState::view now = this->state().now();
+  const enNetStat state = now.stat;
   if (state == enetState_Worker || state == enetState_loging) {
-    log(enlog_trace, "auth", "正常状态 %d", m_bUpdate.load() ? 1 : 0);
+    log(enlog_trace, "auth", "正常状态 %d", now.syncing ? 1 : 0);
     // Nothing is left to cancel once the host has this refusal.
     statusReset.now();
     if (hostRequest != nullptr) sendError(hostCmd, hostRequest->localID, sync, err_logined);
@@ -216,7 +218,7 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
   }
   req_LoginParamBean replay;
   bool userLogin = false;
-  req_LoginParamBean* request = chooseLoginRequest(hostRequest, state, replay, userLogin);
+  req_LoginParamBean* request = chooseLoginRequest(hostRequest, now, replay, userLogin);
   if (request == nullptr) return true;
   if (!userLogin && net()->hostNetworkOff()) {
     // The lost session's own login, while the host says there is no
@@ -229,8 +231,8 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
     return true;
   }
   // The network came back before the host heard of its loss: the loss is
-  // told before the re-login's answer.
-  if (!userLogin && m_networkGoneTell.exchange(false)) net()->stopForSessionEnd(true);
+  // told before the re-login's answer (unless it was told already).
+  if (!userLogin) net()->stopForSessionEnd(true);
   // A login of its own, whatever it comes to, first ends the session the
   // client still holds (a lost one), as a logout would; another account's
   // login also removes the lost account's ticket, as a logout would (only
@@ -274,8 +276,9 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
 }
 
 req_LoginParamBean* logicMgr::chooseLoginRequest(req_LoginParamBean* hostRequest,
-                                                 enNetStat state, req_LoginParamBean& replay,
-                                                 bool& userLogin) {
+                                                 const sessionState::view& now,
+                                                 req_LoginParamBean& replay, bool& userLogin) {
+  const enNetStat state = now.stat;
   // A host's record is a user login unless the session was lost and the
   // login of the same account is remembered to replay; a replay answers the
   // host's record too. Another account's login is a login of its own: the
@@ -283,7 +286,7 @@ req_LoginParamBean* logicMgr::chooseLoginRequest(req_LoginParamBean* hostRequest
   // Without the host's network the session is lost as well.
   const bool lost = state == enetState_ReLogin || state == enetState_noNet;
   userLogin = hostRequest != nullptr &&
-              (!lost || m_blogOut.load() || !hasLastLogin() || isOtherAccount(*hostRequest));
+              (!lost || now.loggedOut || !hasLastLogin() || isOtherAccount(*hostRequest));
   if (userLogin) {
     log(enlog_trace, "auth", "cmd_login重新连接1 %d", static_cast<int>(state));
     // Queued read marks wait for the next login of their user; a login of
@@ -293,7 +296,7 @@ req_LoginParamBean* logicMgr::chooseLoginRequest(req_LoginParamBean* hostRequest
     m_pCli->getLData()->setLocalData(ld_domain, hostRequest->area);
     return hostRequest;
   }
-  if (m_blogOut.load()) {
+  if (now.loggedOut) {
     log(enlog_trace, "auth", "正常状态cmd_login %d", static_cast<int>(state));
     return nullptr;
   }
@@ -312,7 +315,7 @@ req_LoginParamBean* logicMgr::chooseLoginRequest(req_LoginParamBean* hostRequest
 logicMgr::loginRun logicMgr::callLogin(req_LoginParamBean& request,
                                        resp_LoginResultBean& response, bool passwordAllowed) {
   loginRun run;
-  m_pCli->setNetStat(enetState_loging);
+  state().loginRuns();
   // The server ends the session a login replaces when it answers: a
   // channel still polling for that session is retired before the call, so
   // that nothing it hears of that end (error 1101) reaches the session
@@ -351,7 +354,6 @@ void logicMgr::settleLogin(loginRun& run, cmdAnswer& answer, std::string& what) 
   const int32 status = m_loginStatus.exchange(ls_unkown);
   run.success = run.code == 0 || run.code == err_needChgPassWord;
   if (run.success) {
-    m_blogOut.store(false);
     if (status == ls_cancled) {
       // The host gave the login up while it ran: it ends logged out, with
       // nothing of a login done on this side.
@@ -361,12 +363,10 @@ void logicMgr::settleLogin(loginRun& run, cmdAnswer& answer, std::string& what) 
       logoutSession(true, false);
     }
   } else if (run.relogin) {
-    m_blogOut.store(false);
     if (m_reConnTimeiD.load() == -1)
       m_reConnTimeiD.store(static_cast<short>(m_pCli->setTimer(kReLoginTimerMs, true)));
   } else {
     log(enlog_trace, "auth", "登录 m_blogOut = true");
-    m_blogOut.store(true);
   }
   if (!run.success || run.relogin) {
     // Nothing of the user's was opened under a claim the login took.
@@ -389,13 +389,12 @@ void logicMgr::publishLoginState(const loginRun& run) {
   log(enlog_trace, "auth", "登录返回 code = %d", run.code);
   m_loginStatus.store(ls_unkown);
   // The state changes before the answer goes out, so that a host acting on
-  // the answer finds the client in the state it reports.
-  if (run.success) {
-    m_pCli->setNetStat(enetState_Worker);
-    m_loginMode.store(enLogin_onLine);
-  } else if (m_pCli->getNetStat() != enetState_noNet) {
-    m_pCli->setNetStat(enetState_noLogin);
-  }
+  // the answer finds the client in the state it reports; a signed-in
+  // session synchronises next.
+  if (run.success)
+    state().signedIn(enLogin_onLine);
+  else
+    state().loginFailed(!run.relogin);
 }
 
 void logicMgr::afterLogin(const loginRun& run) {
@@ -410,7 +409,6 @@ void logicMgr::afterLogin(const loginRun& run) {
   int64 sdkid = run.sdkid;
   m_cacheMgr.setSdkID(sdkid);
   log(enlog_trace, "auth", "logic_cmd_login 登录成功");
-  beginUpdate();
   recordTicket();
   if (run.passwordLogin && (run.code == 0 || run.code == err_needChgPassWord)) {
     std::string password;
@@ -448,7 +446,7 @@ bool logicMgr::cmd_login_out(void*, int, bool sync) { return logoutSession(false
 bool logicMgr::logoutSession(bool bAuto, bool sync) {
   log(enlog_trace, "auth", "m_blogOut m_bgetDB = true %d\n", bAuto ? 1 : 0);
   // The answer of a logout that fails tells how the session was signed in.
-  const enLoginMode mode = m_loginMode.load();
+  const enLoginMode mode = state().mode();
   // Signed out on the device first, whatever the server makes of it; a
   // ticket the settings file still holds is what the answer says.
   const int32 ticket = endSession(bAuto ? se_autoLogout : se_logout);
@@ -456,38 +454,36 @@ bool logicMgr::logoutSession(bool bAuto, bool sync) {
 }
 
 bool logicMgr::sessionHeld() {
-  return m_bgetDB.load() || m_loginMode.load() != enLogin_unkown ||
-         !m_filesClaim.held().empty();
+  const sessionState::view now = state().now();
+  return now.filesOpen || now.held() || !m_filesClaim.held().empty();
 }
 
 int32 logicMgr::endSession(enSessionEnd how) {
-  // Not online any more before anything stops: a start of the
-  // notification channel that comes after (a synchronisation past its last
-  // stop check) is refused.
-  const bool signedIn = m_loginMode.exchange(enLogin_unkown) != enLogin_unkown;
+  // One step, before anything else: from here on nothing is let in, sent
+  // or stamped under the session, and a start of the notification channel
+  // that comes after (a synchronisation past its last stop check) is
+  // refused. A stop leaves the network state as the host last saw it.
+  const sessionState::ending ended = state().end(how == se_stop);
+  log(enlog_trace, "auth", "session %u ends (%d)", ended.number, static_cast<int>(how));
+  // Its call in flight (a synchronisation's, held by the server) ends now,
+  // not when the server answers it.
+  net()->cutCalls(ended.number);
   // Work the end cuts short stays owed: it is named before the files
   // close (closeUserData).
   m_cacheMgr.membersEnding();
-  const unsigned int ended = m_session.load();
-  log(enlog_trace, "auth", "session %u ends (%d)", ended, static_cast<int>(how));
   // The plug-ins first: what of theirs runs finishes, and what it handed on
   // is queued before the queued work of the session is answered.
-  m_pCli->getDispatchMgr()->pluginSessionEnd(ended);
+  m_pCli->getDispatchMgr()->pluginSessionEnd(ended.number);
   // What is still queued for the session runs no more, and what of it runs
   // stops.
-  nextSession();
+  nextSession(ended.number);
   m_lastLoginCode.store(err_cookie_Expire);
-  m_blogOut.store(true);
-  m_bgetDB.store(false);
-  // The end is told below, whatever loss was owed.
-  m_networkGoneTell.store(false);
   m_reCount.store(0);
   killTimerIn(m_checkTimeID);
   killTimerIn(m_reConnTimeiD);
-  if (how != se_stop) {
-    m_pCli->setNetStat(enetState_noLogin);
-    net()->stopForSessionEnd(signedIn);
-  }
+  // The host hears the end unless nothing of the session was ever told or
+  // signed in, or its loss was told already (sessionState::tell).
+  if (how != se_stop) net()->stopForSessionEnd(true);
   // A session the host or the server ended leaves no ticket on the device;
   // a lost one, or one a stop leaves, keeps it for its re-login. A stop
   // gives the removals the settings file still owes their last tries.
@@ -572,6 +568,14 @@ bool logicMgr::notify_Present(void* data, unsigned int len, bool sync) {
 
 bool logicMgr::cmd_offLineLogin(void* data, int len, bool sync) {
   cmdAnswer answer(this, logic_cmd_offlineLogin, data, static_cast<unsigned int>(len), sync);
+  // It runs in the order of the logins and logouts posted before it (on
+  // "net"), so the login gate is asked again now: behind a logout it finds
+  // the user logged out.
+  const sessionState::view now = state().now();
+  if (!passesLoginGate(logic_cmd_offlineLogin, now)) {
+    answer.setCode(kNotSignedIn);
+    return answer.send();
+  }
   auto* request = requestOf<req_offlineLogin>(data, len);
   // A login of its own, whatever it comes to, first ends the session the
   // client still holds, as a logout would.
@@ -588,12 +592,8 @@ bool logicMgr::cmd_offLineLogin(void* data, int len, bool sync) {
       answer.setCode(opened);
     }
   }
-  if (ok) {
-    m_loginMode.store(enLogin_offLine);
-    m_pCli->setNetStat(enetState_Worker);
-  } else {
-    m_loginMode.store(enLogin_unkown);
-  }
+  // A refused offline login leaves the client as the end above left it.
+  if (ok) state().signedIn(enLogin_offLine);
   answer.send();
   if (ok) getLocalData();
   return true;
@@ -651,11 +651,12 @@ void logicMgr::cmd_screen(int status) {
   // The network settles after the screen lights; a stop ends the wait and
   // the handler with it.
   if (!m_stopping.pause(kScreenSettleMs)) return;
-  enNetStat state = m_pCli->getNetStat();
+  const sessionState::view view = state().now();
+  const enNetStat state = view.stat;
   log(enlog_trace, "other", "cmd_screen屏幕变亮. netstat =%d %d", static_cast<int>(state),
-      m_blogOut.load() ? 1 : 0);
-  if (m_blogOut.load() || m_lastLoginCode.load() == err_cookie_Expire) {
-    log(enlog_trace, "other", "cmd_screen m_blogOut %d ", m_blogOut.load() ? 1 : 0);
+      view.loggedOut ? 1 : 0);
+  if (view.loggedOut || !view.held()) {
+    log(enlog_trace, "other", "cmd_screen m_blogOut %d ", view.loggedOut ? 1 : 0);
     return;
   }
   if (state != enetState_Worker && state != enetState_loging) {
@@ -668,7 +669,7 @@ void logicMgr::cmd_screen(int status) {
   int64 now = tools::get_Startmsec();
   int64 lastBeat = net()->getLastHBTime();
   if (now - lastBeat < static_cast<int64>(timeout) * 1000) {
-    if (state == enetState_Worker && !m_bUpdate.load()) {
+    if (state == enetState_Worker && !view.syncing) {
       log(enlog_trace, "other", "拉取消息...... %lld,%lld", static_cast<long long>(now),
           static_cast<long long>(lastBeat));
       net()->pullNotifyMsg();
@@ -692,8 +693,9 @@ bool logicMgr::cmd_wakeUp(void*, int, bool) {
     return true;
   }
   m_lastwakeUpTime.store(now);
-  if (m_blogOut.load() || m_lastLoginCode.load() == err_cookie_Expire) {
-    log(enlog_trace, "other", "cmd_wakeUp m_blogOut %d %d", m_blogOut.load() ? 1 : 0,
+  const sessionState::view before = state().now();
+  if (before.loggedOut || !before.held()) {
+    log(enlog_trace, "other", "cmd_wakeUp m_blogOut %d %d", before.loggedOut ? 1 : 0,
         m_lastLoginCode.load());
     sendResponse(logic_cmd_wakeUpfinish, nullptr, false);
     m_bwakeUp.store(false);
@@ -705,21 +707,22 @@ bool logicMgr::cmd_wakeUp(void*, int, bool) {
     finishWakeUp();
     return true;
   }
-  enNetStat state = m_pCli->getNetStat();
+  const sessionState::view view = state().now();
   if (m_screenStatus.load() != 0) {
-    if (state != enetState_Worker) {
+    if (view.stat != enetState_Worker) {
       reConnect();
       return true;
     }
-    if (!m_bUpdate.load() && !net()->isNotifyRun()) net()->pullNotifyMsg();
+    if (!view.syncing && !net()->isNotifyRun()) net()->pullNotifyMsg();
     finishWakeUp();
     return true;
   }
-  wakeUpInTheDark(now, state);
+  wakeUpInTheDark(now, view);
   return true;
 }
 
-void logicMgr::wakeUpInTheDark(int64 now, enNetStat state) {
+void logicMgr::wakeUpInTheDark(int64 now, const sessionState::view& view) {
+  const enNetStat state = view.stat;
   if (now - m_lastFreeDataTime.load() > kPoolTrimSpacingMs) {
     m_pCli->clearCmdData();
     m_lastFreeDataTime.store(now);
@@ -731,8 +734,8 @@ void logicMgr::wakeUpInTheDark(int64 now, enNetStat state) {
   if (state == enetState_Worker) {
     int64 lastBeat = net()->getLastHBTime();
     if (now - lastBeat < static_cast<int64>(timeout) * 1000) {
-      if (!m_bUpdate.load()) net()->pullNotifyMsg();
-    } else if (!m_bUpdate.load()) {
+      if (!view.syncing) net()->pullNotifyMsg();
+    } else if (!view.syncing) {
       log(enlog_trace, "other", "重连%lld,%lld,%d", static_cast<long long>(now),
           static_cast<long long>(lastBeat), static_cast<int>(timeout));
       loseSession();

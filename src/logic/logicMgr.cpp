@@ -30,8 +30,6 @@ namespace {
 
 // Re-logins are posted at most this often.
 const int64 kReconnectSpacingMs = 30000;
-// Answer code of a command refused because nobody is signed in.
-const int32 kNotSignedIn = -1;
 
 void* payloadRecord(void* data, unsigned int len) {
   if (len == 0 || data == nullptr) return nullptr;
@@ -53,10 +51,7 @@ unsigned int sysmsgKind(unsigned short type) {
 }  // namespace
 
 logicMgr::logicMgr(IClient* client)
-    : m_bgetDB(false),
-      m_loginMode(enLogin_unkown),
-      m_blogOut(false),
-      m_pCli(client),
+    : m_pCli(client),
       m_cacheMgr(this, client),
       m_reConnTimeiD(-1),
       m_checkTimeID(-1),
@@ -66,7 +61,6 @@ logicMgr::logicMgr(IClient* client)
       // once, however recent the client or the host's login.
       m_lastConnTime(tools::get_Startmsec() - kReconnectSpacingMs),
       m_curNetMsg(-1),
-      m_bUpdate(false),
       m_notifyBatch(m_cacheMgr),
       m_bdbPatch(false),
       m_loginStatus(ls_unkown),
@@ -93,6 +87,24 @@ void logicMgr::log(enlogLvl lvl, const char* tag, const char* format, ...) {
 }
 
 InetMgr* logicMgr::net() { return m_pCli->getNetMgr(); }
+
+enLoginMode logicMgr::getLoginMode() { return state().mode(); }
+
+bool logicMgr::isUpdate() { return state().syncing(); }
+
+unsigned int logicMgr::loginSession() { return state().number(); }
+
+bool logicMgr::isCurrent(unsigned int session) { return state().isCurrent(session); }
+
+bool logicMgr::syncStopping() {
+  if (m_syncGate.stopping()) return true;
+  // The sign-in it serves is over: the session was lost, ended or signed
+  // in again meanwhile.
+  const uint64_t serves = m_syncSignIn.load();
+  if (serves == 0) return false;
+  const sessionState::view now = state().now();
+  return !now.syncing || now.signIn != serves;
+}
 
 std::string logicMgr::lastLoginArea() {
   CLockHelper guard(&m_loginParamLock, true);
@@ -245,11 +257,7 @@ int logicMgr::refuse(unsigned short cmd, void* data, unsigned int len, int32 cod
   return 0;
 }
 
-void logicMgr::nextSession() {
-  const unsigned int ended = m_session.fetch_add(1);
-  unsigned int next = ended + 1;
-  // 0 stands for no session: a wrap skips it.
-  if (next == 0) m_session.compare_exchange_strong(next, 1);
+void logicMgr::nextSession(unsigned int ended) {
   if (workSession::current() == ended) workSession::release();
   // The host's ring marks the end: the session's events behind the mark
   // (held in an outbox until now) never follow what the end answers. At a
@@ -284,7 +292,7 @@ void logicMgr::nextSession() {
       });
 }
 
-unsigned int logicMgr::boundSession() { return m_bgetDB.load() ? loginSession() : 0; }
+unsigned int logicMgr::boundSession() { return state().now().stamp(); }
 
 unsigned int logicMgr::sessionOfCommand(unsigned short cmd, bool record) {
   // A login queued behind a logout or a kick-off is no work of the session
@@ -346,7 +354,7 @@ unsigned int logicMgr::taskPayloadLength(unsigned short task, unsigned int len) 
 
 void logicMgr::endSessionTransfers() {
   st_fileCancle cancel;
-  cancel.liveSession = m_session.load();
+  cancel.liveSession = state().number();
   net()->sendRequst(net_cancle_file, &cancel, nullptr);
 }
 
@@ -373,7 +381,7 @@ bool logicMgr::ofCurrentSession(const char* what, unsigned short cmd, void* data
   const unsigned int made = sessionOf(notification, cmd, data, len);
   if (isCurrent(made)) return true;
   log(enlog_warn, "other", "%s %d of an ended session (%u, now %u) dropped", what, cmd, made,
-      m_session.load());
+      state().number());
   return false;
 }
 
@@ -413,14 +421,15 @@ bool lacksItsRecord(unsigned short cmd, void* data, unsigned int len) {
 
 }  // namespace
 
-bool logicMgr::passesLoginGate(unsigned short cmd) {
+bool logicMgr::passesLoginGate(unsigned short cmd, const sessionState::view& now) {
+  if (now.stat == enetState_Worker) return true;
   if (g_specMsgMap.count(cmd) != 0) return true;
   // A login can only be cancelled while it is on its way or runs, before
   // anyone is signed in.
   if (cmd == logic_cmd_cancleExec &&
-      (m_pCli->getNetStat() == enetState_loging || m_loginStatus.load() == ls_active))
+      (now.stat == enetState_loging || m_loginStatus.load() == ls_active))
     return true;
-  if (m_blogOut.load()) {
+  if (now.loggedOut) {
     log(enlog_warn, "other", "没有登录, 不能执行.");
     return false;
   }
@@ -452,8 +461,18 @@ int logicMgr::onRequest(unsigned short cmd, void* data, unsigned int len, bool b
   }
   log(enlog_trace, "other", "onRequest msg = %d curNet = %d %s", cmd, m_curNetMsg.load(),
       lastLoginArea().c_str());
-  if (m_pCli->getNetStat() != enetState_Worker && !passesLoginGate(cmd))
-    return own ? 0 : refuse(cmd, data, len, kNotSignedIn);
+  // The gate reads the session's state in one step, and the session the
+  // command was sent in is judged by that same step: the end of a session
+  // is never half seen.
+  const sessionState::view now = state().now();
+  if (!passesLoginGate(cmd, now)) return own ? 0 : refuse(cmd, data, len, kNotSignedIn);
+  const unsigned int sentIn = sessionOf(false, cmd, data, len);
+  if (sentIn != 0 && sentIn != now.stamp()) {
+    // Sent in a session that has ended since: it ends here.
+    log(enlog_warn, "other", "onRequest %d of an ended session (%u, now %u) dropped", cmd,
+        sentIn, now.number);
+    return refuse(cmd, data, len, err_sdk_cancle);
+  }
   if (m_bdbPatch.load()) {
     log(enlog_trace, "other", "数据库升级中.");
     return refuse(cmd, data, len, err_sdk_dbUpdate);
@@ -481,9 +500,10 @@ bool logicMgr::forward(int (IdispatchMgr::*post)(short, void*, int, bool, int),
     innerMsg msg;
     msg.pData = in->pData;
     msg.len = in->len;
-    // The command belongs to the session it was sent in (ofCurrentSession),
-    // or to none when nobody is signed in or it begins one.
-    msg.session = sessionOfCommand(cmd, in->pData != nullptr || isPluginCmd(cmd));
+    // The command belongs to the session it was sent in (stamped as it
+    // was sent, sessionOfCommand), or to none when nobody was signed in or
+    // it begins one.
+    msg.session = in->session;
     // Its synchronous caller, if any, waits for the answer there.
     msg.call = in->call;
     posted = (dispatch->*post)(channelCmd, &msg, msg.size(), sync, 0);
@@ -559,7 +579,7 @@ bool logicMgr::transCmdCancle(unsigned short cmd, void* data, unsigned int len, 
 
 int logicMgr::onDb(unsigned short cmd, void* data, unsigned int len, bool bsync) {
   if (cmd >= logic_cmd_max) return pluginLeft("onDb", cmd, data, len);
-  if (!m_bgetDB.load()) {
+  if (!state().filesOpen()) {
     log(enlog_trace, "other", "onDb  m_bgetDB == false ");
     return refuse(cmd, data, len, err_sdk_dbNoAccess);
   }
@@ -600,7 +620,6 @@ int logicMgr::onNetRequest(unsigned short cmd, void* data, unsigned int len, boo
   if (!ofCurrentSession("onNetRequest", cmd, data, len))
     return refuse(cmd, data, len, err_sdk_cancle);
   int done = runCmd(handler, cmd, data, len, bsync);
-  checkSession(cmd);
   if (len != 0)
     log(enlog_trace, "other", "onNetRequest msg = %d end %d", cmd, static_cast<int>(len));
   else
@@ -608,27 +627,18 @@ int logicMgr::onNetRequest(unsigned short cmd, void* data, unsigned int len, boo
   return len != 0 ? done : 0;
 }
 
-void logicMgr::checkSession(unsigned short cmd) {
-  if (cmd == logic_cmd_login || cmd == logic_cmd_wakeUpStart) return;
-  int code = net()->getlastNetSuccCode();
-  if (code == err_forbid)
-    log(enlog_trace, "other", "onNetRequest msg = %d err_forbid", cmd);
-  else if (code == err_sessionLost)
-    log(enlog_trace, "other", "onNetRequest msg = %d err_sessionLost", cmd);
-  else
-    return;
-  m_lastLoginCode.store(err_sessionLost);
-  if (m_blogOut.load() || m_pCli->getNetStat() == enetState_loging) return;
-  loseSession();
-}
-
 void logicMgr::loseSession() {
-  m_pCli->setNetStat(enetState_ReLogin);
-  // Nothing of the lost session's channel tells the host it is up again
-  // before the re-login's synchronisation; the loss is told before the
-  // re-login's answer.
-  net()->stopForSessionEnd(true);
-  reConnect();
+  // Only a session signed in online is lost; a login under way, a lost
+  // session and a signed-out client stay as they are.
+  if (state().lose()) {
+    m_lastLoginCode.store(err_sessionLost);
+    log(enlog_trace, "auth", "session %u lost", state().number());
+    // Nothing of the lost session's channel tells the host it is up again
+    // before the re-login's synchronisation; the loss is told before the
+    // re-login's answer.
+    net()->stopForSessionEnd(true);
+  }
+  if (state().stat() == enetState_ReLogin) reConnect();
 }
 
 int logicMgr::onOther(unsigned short cmd, void* data, unsigned int len, bool bsync) {
@@ -715,8 +725,10 @@ int logicMgr::onNotify(unsigned short type, void* data, unsigned int len, bool b
 
 // ---- re-login, timers, screen ---------------------------------------------------
 
-void logicMgr::reConnect() {
-  enNetStat state = m_pCli->getNetStat();
+void logicMgr::reConnect() { reConnectSpaced(true); }
+
+void logicMgr::reConnectSpaced(bool spaced) {
+  const enNetStat state = this->state().stat();
   if (state == enetState_Worker || state == enetState_loging) {
     log(enlog_trace, "auth", "断线重新连接- return ");
     return;
@@ -730,8 +742,12 @@ void logicMgr::reConnect() {
   int64 now = tools::get_Startmsec();
   int64 last = m_lastConnTime.load();
   // One compare-and-swap: of two threads that both see the spacing passed,
-  // only one takes the stamp and posts the login.
-  if (now - last >= kReconnectSpacingMs && m_lastConnTime.compare_exchange_strong(last, now)) {
+  // only one takes the stamp and posts the login. The network's return
+  // tries at once, whatever the spacing (a second post finds the login
+  // running, or the session signed in, and ends there).
+  if (!spaced) m_lastConnTime.store(now);
+  if (!spaced || (now - last >= kReconnectSpacingMs &&
+                  m_lastConnTime.compare_exchange_strong(last, now))) {
     log(enlog_trace, "auth", "断线重新连接-->time = %lld ", static_cast<long long>(now));
     postReLogin();
     return;
@@ -751,11 +767,8 @@ void logicMgr::networkGone() {
   if (net()->hostNetworkOff()) return;
   net()->setHostNetwork(false);
   // An offline session needs no network and goes on as it was.
-  const enLoginMode mode = m_loginMode.load();
-  if (mode == enLogin_offLine) return;
+  if (!state().networkGone()) return;
   log(enlog_trace, "auth", "network gone: nothing goes out until it is back");
-  m_pCli->setNetStat(enetState_noNet);
-  m_networkGoneTell.store(mode == enLogin_onLine);
   m_networkGonePending.store(true);
   if (m_pCli->getDispatchMgr()->sendtoOther(inner_cmd_restartNotify, nullptr, 0, false, 0) ==
       0)
@@ -766,21 +779,19 @@ void logicMgr::networkBack() {
   if (!net()->hostNetworkOff()) return;
   net()->setHostNetwork(true);
   // Back before the channel stopped: the re-login below replaces it, and
-  // tells the loss first if it was not told yet (m_networkGoneTell).
+  // tells the loss first if it was not told yet.
   m_networkGonePending.store(false);
-  if (m_loginMode.load() == enLogin_offLine) return;
   // As the screen's light: only a session that a logout, a kick-off or a
-  // refused login has not ended is signed in again.
-  if (m_blogOut.load() || m_lastLoginCode.load() == err_cookie_Expire) {
+  // refused login has not ended is signed in again (an offline one goes on
+  // as it was).
+  if (!state().networkBack()) {
     log(enlog_trace, "auth", "network back: nobody to sign in again");
-    if (m_pCli->getNetStat() == enetState_noNet) m_pCli->setNetStat(enetState_noLogin);
     return;
   }
   log(enlog_trace, "auth", "network back: signing in again");
-  // The session was lost with the network: it is signed in again as after
-  // any other loss.
-  m_pCli->setNetStat(enetState_ReLogin);
-  reConnect();
+  // The session was lost with the network: it is signed in again at once,
+  // whatever the spacing of the engine's last attempt.
+  reConnectSpaced(false);
 }
 
 void logicMgr::onTimer(short id) {
@@ -788,6 +799,7 @@ void logicMgr::onTimer(short id) {
   // The repair of messages the files did not take posts its pull when due.
   if (m_cacheMgr.repairTick(id)) return;
   if (owedRetryTick(id)) return;
+  if (m_cacheMgr.memberDebtTick(id)) return;
   if (id == m_reConnTimeiD.load()) {
     reConnect();
     return;
@@ -803,9 +815,9 @@ void logicMgr::onTimer(short id) {
     return;
   }
   if (id != m_checkTimeID.load()) return;
-  enNetStat state = m_pCli->getNetStat();
-  log(enlog_trace, "other", "定时检测。。。。%d, %d", static_cast<int>(state),
-      m_bUpdate.load() ? 1 : 0);
+  const sessionState::view now = state().now();
+  log(enlog_trace, "other", "定时检测。。。。%d, %d", static_cast<int>(now.stat),
+      now.syncing ? 1 : 0);
   if (notifyWanted()) {
     // The start probes the server (up to its connect time-out) and waits
     // for a pull under way: it runs on an "other" worker, one at a time,
@@ -818,7 +830,8 @@ void logicMgr::onTimer(short id) {
 }
 
 bool logicMgr::notifyWanted() {
-  return m_pCli->getNetStat() == enetState_Worker && !m_bUpdate.load() &&
+  const sessionState::view now = state().now();
+  return now.stat == enetState_Worker && now.mode == enLogin_onLine && !now.syncing &&
          !net()->isNotifyRun();
 }
 
@@ -828,7 +841,7 @@ void logicMgr::restartNotify() {
     // No listener of the session polls or posts any more; the host hears
     // the session lost now, even when the channel had told it down before,
     // unless that loss was told already (the network flapping).
-    net()->stopForSessionEnd(m_networkGoneTell.exchange(false));
+    net()->stopForSessionEnd(true);
     return;
   }
   if (!notifyWanted()) return;
@@ -839,16 +852,18 @@ void logicMgr::restartNotify() {
 // ---- the user's data ------------------------------------------------------------
 
 bool logicMgr::openUserData() {
-  nextSession();
+  // A session of its own: whatever was queued before no longer runs.
+  const unsigned int begun = state().begin();
+  nextSession(begun - 1 != 0 ? begun - 1 : ~0u);
   bool opened = m_cacheMgr.initCacheMgr();
   // Also after a failure: the "dataBase" handlers then answer from what
   // could be opened.
-  m_bgetDB.store(true);
+  state().filesOpened();
   return opened;
 }
 
 void logicMgr::closeUserData() {
-  m_bgetDB.store(false);
+  state().filesClosed();
   m_syncGate.closeAndWait();
   // What the session could not store is named for the user's next one
   // while its files are still open.
@@ -860,12 +875,10 @@ void logicMgr::closeUserData() {
   m_filesClaim.release();
 }
 
-void logicMgr::beginUpdate() { m_bUpdate.store(true); }
-
-void logicMgr::endUpdate() {
+void logicMgr::endUpdate(uint64_t signIn) {
   // The flag drops first, so a message that arrives now is stored directly
   // rather than buffered behind the commit.
-  m_bUpdate.store(false);
+  state().syncEnded(signIn);
   m_cacheMgr.commitTmpMsgToDB();
   // The repair of a batch that failed during the synchronisation.
   m_cacheMgr.pullFailedBatch();

@@ -29,6 +29,7 @@
 #include "core/IPlugin.h"
 #include "core/IdispatchMgr.h"
 #include "core/IlogicMgr.h"
+#include "core/sessionState.h"
 #include "logic/CallFrequency.h"
 #include "logic/DataMgr.h"
 #include "logic/ReadedMsgStore.h"
@@ -80,6 +81,8 @@ class logicMgr : public IlogicMgr {
   // The length that marks the engine's own re-login on the "request"
   // channel: an innerMsg without a record carrying it (see enginePost).
   static constexpr int kEnginePostMark = -1;
+  // Answer code of a command refused because nobody is signed in.
+  static constexpr int32 kNotSignedIn = -1;
   // The retries of the settings removals owed (a ticket the settings file
   // did not let a logout or kick-off remove): the first this long after
   // the removal, each next one twice as late, up to the ceiling.
@@ -109,6 +112,9 @@ class logicMgr : public IlogicMgr {
   IClient* getIClient() override { return m_pCli; }
   void* getCmdData(unsigned short cmd, bool bisReq) override;
   void reConnect() override;
+  // reConnect, spaced by the engine's own attempts or (spaced false: the
+  // host's network came back) at once.
+  void reConnectSpaced(bool spaced);
   void loseSession() override;
   // The host says there is no network (cfg_netStatus 0): nothing goes out
   // to the server until it says the network is back (InetMgr::
@@ -125,14 +131,19 @@ class logicMgr : public IlogicMgr {
   // synchronisation is done; a client that nobody signed in, or that was
   // signed out, only waits for a login. Without a 0 before: nothing.
   void networkBack();
-  // Keeps the member pages the signed-in user's session owes in the
-  // settings row cfg_owedMembers (none: the row goes); true once the file
-  // holds it.
-  bool membersOwed(const std::vector<int64>& groups) override;
+  // Keeps the member pages a session of user owes in the settings row
+  // cfg_owedMembers (none: the row goes); true once the file holds it.
+  bool membersOwed(int64 user, const std::vector<int64>& groups) override;
+  // What the user's row cfg_owedMembers names; false when the settings
+  // file could not be read.
+  bool readMembersOwed(int64 user, std::vector<int64>& groups) override;
   std::string getPath(short kind) override;
-  enLoginMode getLoginMode() override { return m_loginMode.load(); }
-  bool isUpdate() override { return m_bUpdate.load(); }
-  unsigned int loginSession() override { return m_session.load(); }
+  enLoginMode getLoginMode() override;
+  bool isUpdate() override;
+  unsigned int loginSession() override;
+  // The client's login session: the one state every part reads, which the
+  // handlers here change.
+  sessionState& state() { return m_pCli->session(); }
   // The session a host command posted now belongs to: the current one
   // while a user's files are open, none otherwise (a command that passes
   // the login gate signed out runs whenever it comes).
@@ -160,7 +171,7 @@ class logicMgr : public IlogicMgr {
   // conversation (st_double64).
   static unsigned int taskPayloadLength(unsigned short task, unsigned int len);
   // Whether work of session may still act: bound to none, or current.
-  bool isCurrent(unsigned int session) { return session == 0 || session == m_session.load(); }
+  bool isCurrent(unsigned int session);
   // The answers in the making, each owned by its command's session.
   sessionAnswers& answers() { return m_answers; }
 
@@ -237,7 +248,7 @@ class logicMgr : public IlogicMgr {
   ReadedMsgStore* getReadedMsgStore() { return m_readedMsgStore.get(); }
   // What the schema upgrade works through (dbPatchMgr).
   IDbPatchHost* getPatchHost() { return &m_patchHost; }
-  bool isUpdateData() { return m_bUpdate.load(); }
+  bool isUpdateData() { return isUpdate(); }
   void setDbPatch(bool on) { m_bdbPatch.store(on); }
   int32 getDeviceType() { return m_deviceType.load(); }
   int32 getLanguage() { return m_language.load(); }
@@ -251,22 +262,27 @@ class logicMgr : public IlogicMgr {
   void closeUserData();
   // Every end of a login session passes here, on the thread that ends it,
   // which holds no engine lock; in this order:
-  // 0. the member pages the session owes are paid no more: work the end
+  // 0. the session ends in the client's state, in one step (sessionState::
+  //    end): signed out, logged out, no files to serve, its number no
+  //    longer current - from here on no gate lets its commands through, no
+  //    command is stamped with it and no call of its work goes out; the
+  //    call of its work in flight is cut short (InetMgr::cutCalls), so
+  //    that nothing of the end waits for it;
+  // 1. the member pages the session owes are paid no more: work the end
   //    cuts short stays owed;
-  // 1. the plug-ins hear of it (kPluginSessionEnd): each closes the user's
+  // 2. the plug-ins hear of it (kPluginSessionEnd): each closes the user's
   //    files once what of its own runs in them has finished, and refuses
   //    its commands as signed out until the next session's files open;
-  // 2. the session number moves on (nextSession): the end's mark in the
-  //    host's ring, the session's transfers abort, its answers in the
-  //    making and its commands still queued (the plug-ins' and what they
-  //    handed on among them) are answered err_sdk_cancle;
-  // 3. the client is signed out: network state 1, logged out, the login
-  //    code 115, no files to serve, the check and re-login timers killed;
-  // 4. the notification channel stops, and the host hears event 109 with
+  // 3. what the session left (nextSession): the end's mark in the host's
+  //    ring, the session's transfers abort, its answers in the making and
+  //    its commands still queued (the plug-ins' and what they handed on
+  //    among them) are answered err_sdk_cancle;
+  // 4. the login code 115, the check and re-login timers killed;
+  // 5. the notification channel stops, and the host hears event 109 with
   //    type -1 when a user was signed in (online or offline, also while
-  //    the session was lost), whatever the channel told before; at a stop
-  //    the host hears nothing more;
-  // 5. once its synchronisation has stopped, the settings row names the
+  //    the session was lost) or was told anything of the session, unless
+  //    its loss was told already; at a stop the host hears nothing more;
+  // 6. once its synchronisation has stopped, the settings row names the
   //    member pages the session owes (cacheMgr::closeMemberDebt); the
   //    user's files close and the client gives up their folder
   //    (closeUserData).
@@ -282,6 +298,9 @@ class logicMgr : public IlogicMgr {
   // is cancelled, and the synchronisation gate shuts for good without
   // waiting, so a running synchronisation stops at its next step.
   void beginStop() {
+    // What runs now is named before the network and the channels stop:
+    // work the stop cuts short stays owed.
+    m_cacheMgr.membersEnding();
     m_stopping.raise();
     m_syncGate.shutForStop();
   }
@@ -301,14 +320,11 @@ class logicMgr : public IlogicMgr {
   // running synchronisation began in has ended (a logout begun, its call
   // still waiting for the connection): the synchronisation stops at its
   // next step (long loops ask between rounds).
-  bool syncStopping() {
-    const unsigned int began = m_syncSession.load();
-    return m_syncGate.stopping() || (began != 0 && began != m_session.load());
-  }
-  // The synchronisation starts (messages that arrive meanwhile are only
-  // buffered) and ends or fails (the buffered messages are stored).
-  void beginUpdate();
-  void endUpdate();
+  bool syncStopping();
+  // The synchronisation of sign-in signIn ends or fails: the messages that
+  // arrived meanwhile, only buffered, are stored (a later sign-in's
+  // synchronisation is left running).
+  void endUpdate(uint64_t signIn);
 
   // ---- login, session and reconnection (logicLogin.cpp) --------------------
   // Command handlers. cmd_login: a user login with the host's record, or an
@@ -320,7 +336,9 @@ class logicMgr : public IlogicMgr {
   bool cmd_login_auto(void* data, int len, bool sync);
   // The host's logout (3); answered by the logout itself.
   bool cmd_login_out(void* data, int len, bool sync);
-  // Offline login (7), run on the "request" thread: on success the user's
+  // Offline login (7), run on the "net" thread in the order of the logins
+  // and logouts posted before it (the login gate is asked again when it
+  // runs): on success the user's
   // data is opened as after an online login.
   bool cmd_offLineLogin(void* data, int len, bool sync);
   // Captcha for the login (4).
@@ -347,15 +365,13 @@ class logicMgr : public IlogicMgr {
   // After a user login, before its synchronisation: the member pages the
   // user's last session left owed (row cfg_owedMembers) are owed by this
   // one, and its synchronisation stores them (storeOwedMembers). A row the
-  // settings file did not give is asked again there; until then this
-  // session leaves the row as it is.
+  // settings file did not give is read again before anything writes it
+  // (memberDebt); until then this session leaves the row as it is.
   void fetchOwedMembers();
-  // The groups the signed-in user's row cfg_owedMembers names into owed.
-  sysConfigRows::found readOwedMembers(std::vector<int64>& owed);
   // A step of the synchronisation, once the group list is decided and
   // before the host hears that the session is synced: each group the last
-  // session left owed that the user still has gets its members refreshed;
-  // a refused one stays owed. Stops at the session's end.
+  // sessions left owed that the user still has gets its members refreshed;
+  // one whose pages did not commit stays owed. Stops at the session's end.
   void storeOwedMembers();
   // What a login needs of the settings file, read once before it sends
   // anything, into settings: the language (into m_language), what the
@@ -436,7 +452,7 @@ class logicMgr : public IlogicMgr {
   bool postRecord(unsigned short cmd, _sdkrespcmd_base* resp, bool bsync, unsigned int session,
                   uint64_t call);
   // Gate 3: whether cmd may run while the client is not signed in.
-  bool passesLoginGate(unsigned short cmd);
+  bool passesLoginGate(unsigned short cmd, const sessionState::view& now);
   // Whether a message is the engine's own re-login rather than a host
   // command: it travels marked, as a payload without a record whose length
   // is kEnginePostMark. The C interface posts a record or no payload at
@@ -461,7 +477,7 @@ class logicMgr : public IlogicMgr {
   // was queued before no longer runs, its transfers abort, and the answers
   // of the ended session still in the making go out now, as cancelled
   // (sessionAnswers). The calling thread goes on bound to none.
-  void nextSession();
+  void nextSession(unsigned int ended);
   // Ends the transfers of every session but the current one: they abort
   // and answer err_sdk_cancle.
   void endSessionTransfers();
@@ -512,7 +528,8 @@ class logicMgr : public IlogicMgr {
   // of the remembered account - the remembered login replayed with the
   // ticket, built in replay. Null when no login is to run (the user logged
   // out).
-  req_LoginParamBean* chooseLoginRequest(req_LoginParamBean* hostRequest, enNetStat state,
+  req_LoginParamBean* chooseLoginRequest(req_LoginParamBean* hostRequest,
+                                         const sessionState::view& now,
                                          req_LoginParamBean& replay, bool& userLogin);
   // The pre-login and login calls; a login that is no re-login is
   // remembered. passwordAllowed: the request may carry the user's password.
@@ -566,7 +583,7 @@ class logicMgr : public IlogicMgr {
   // A wake-up with the screen dark (at now, in state): the record pools
   // trimmed now and then, then new messages pulled while the session
   // lives, or a re-login.
-  void wakeUpInTheDark(int64 now, enNetStat state);
+  void wakeUpInTheDark(int64 now, const sessionState::view& view);
   // Signed in, synchronised, and the notification channel stopped.
   bool notifyWanted();
   // inner_cmd_restartNotify: brings the notification channel to what the
@@ -578,9 +595,6 @@ class logicMgr : public IlogicMgr {
 
   // Owned stores first: they outlive the caches that use them.
   DataMgr m_dataMgr;
-  std::atomic<bool> m_bgetDB;
-  std::atomic<enLoginMode> m_loginMode;
-  std::atomic<bool> m_blogOut;
   IClient* m_pCli;
   // The folder of the user whose files this client opens; given up after
   // them (declared before the caches, destroyed after).
@@ -594,7 +608,6 @@ class logicMgr : public IlogicMgr {
   std::atomic<short> m_curNetMsg;
   CLocker m_loginParamLock;
   req_LoginParamBean m_lastLoginParam IM_GUARDED_BY(m_loginParamLock);
-  std::atomic<bool> m_bUpdate;
   // The synchronisation and the closing of the user's files exclude each
   // other.
   syncGate m_syncGate;
@@ -625,13 +638,10 @@ class logicMgr : public IlogicMgr {
   std::atomic<short> m_owedTimerID{-1};
   std::atomic<int> m_owedRetryMs{kOwedFirstRetryMs};
   // The host's network went (networkGone): the notification channel is yet
-  // to stop; with tell, the host is yet to hear of the lost session.
+  // to stop.
   std::atomic<bool> m_networkGonePending{false};
-  std::atomic<bool> m_networkGoneTell{false};
-  // The login session now current (loginSession).
-  std::atomic<unsigned int> m_session{1};
-  // The session the running synchronisation began in; 0 outside one.
-  std::atomic<unsigned int> m_syncSession{0};
+  // The sign-in the running synchronisation serves; 0 outside one.
+  std::atomic<uint64_t> m_syncSignIn{0};
   sessionAnswers m_answers;
   // beginStop ran: the client stops.
   stopSignal m_stopping;
@@ -725,12 +735,6 @@ class logicMgr : public IlogicMgr {
   // last head-image refresh (0: none yet).
   std::atomic<int64> m_dictTime{0};
   std::atomic<int64> m_lastUpdateHiTime{0};
-  // The groups the user's last session left owed, until this session's
-  // synchronisation stored them.
-  CLocker m_owedLock;
-  std::vector<int64> m_owedAtLogin IM_GUARDED_BY(m_owedLock);
-  // The login could not read the row: its synchronisation asks again.
-  bool m_owedUnread IM_GUARDED_BY(m_owedLock) = false;
   // ---- command handlers (logicHandler*.cpp; templates in
   //      logicHandlerTemplates.h, rows in logicHandlerRows.h) ----------------
   // Handlers that run a feature operation are templates over the feature

@@ -614,8 +614,9 @@ bool logicMgr::notify_error(void* data, unsigned int len, bool) {
   // Signed out, nothing more to do; or a login has just succeeded and its
   // synchronisation runs: the error is the replaced session's, and the
   // synchronisation starts a new channel.
-  if (m_blogOut.load() || m_bUpdate.load()) {
-    if (m_bUpdate.load())
+  const sessionState::view now = state().now();
+  if (now.loggedOut || now.syncing) {
+    if (now.syncing)
       log(enlog_warn, LogTagAuth, "net_notify_error during the synchronisation ignored");
     net()->stopNotify();
     return true;

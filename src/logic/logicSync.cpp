@@ -18,6 +18,7 @@
 #include "cmd/recSysMsg.h"
 #include "cmd/serverParams.h"
 #include "common/tools.h"
+#include "common/workSession.h"
 #include "core/CLockHelper.h"
 #include "core/IClient.h"
 #include "core/IdispatchMgr.h"
@@ -42,8 +43,7 @@ const int64 kHeadImageSpacingMs = 600000;
 
 // ---- member pages owed across sessions ------------------------------------------
 
-bool logicMgr::membersOwed(const std::vector<int64>& groups) {
-  const int64 user = ticketUser();
+bool logicMgr::membersOwed(int64 user, const std::vector<int64>& groups) {
   if (user == 0) return false;
   sysConfigRows rows(m_pCli);
   bool kept = false;
@@ -62,57 +62,45 @@ bool logicMgr::membersOwed(const std::vector<int64>& groups) {
   return kept;
 }
 
-sysConfigRows::found logicMgr::readOwedMembers(std::vector<int64>& owed) {
+bool logicMgr::readMembersOwed(int64 user, std::vector<int64>& owed) {
   owed.clear();
-  const int64 user = ticketUser();
   std::string ids;
   const sysConfigRows::found got =
       user == 0 ? sysConfigRows::notStored
                 : sysConfigRows(m_pCli).read(user, cfg_owedMembers, ids);
-  if (got != sysConfigRows::stored) return got;
+  if (got == sysConfigRows::unread) return false;
   std::istringstream in(ids);
   std::string id;
   while (std::getline(in, id, ',')) {
     const int64 group = std::strtoll(id.c_str(), nullptr, 10);
     if (group > 0) owed.push_back(group);
   }
-  return got;
+  return true;
 }
 
 void logicMgr::fetchOwedMembers() {
+  const int64 user = ticketUser();
   std::vector<int64> owed;
-  const bool unread = readOwedMembers(owed) == sysConfigRows::unread;
-  if (unread)
+  const bool read = readMembersOwed(user, owed);
+  if (!read)
     log(enlog_warn, "group",
         "member pages owed by the last session: the settings file could not be read, "
-        "asked again before the synced notice");
+        "asked again before the row is written");
   else
     log(enlog_trace, "group", "member pages owed by the last session: %zu groups",
         owed.size());
-  m_cacheMgr.openMemberDebt(owed, !unread);
-  CLockHelper guard(&m_owedLock, true);
-  m_owedAtLogin = std::move(owed);
-  m_owedUnread = unread;
+  m_cacheMgr.openMemberDebt(user, owed, read);
 }
 
 void logicMgr::storeOwedMembers() {
-  std::vector<int64> owed;
-  bool unread = false;
-  {
-    CLockHelper guard(&m_owedLock, true);
-    owed.swap(m_owedAtLogin);
-    unread = std::exchange(m_owedUnread, false);
-  }
   // The row the login could not read is read again; until it is, this
   // session leaves it as the last one wrote it.
-  if (unread) {
-    if (readOwedMembers(owed) == sysConfigRows::unread) {
-      log(enlog_warn, "group",
-          "member pages owed by the last session: the settings file could not be read, "
-          "its row is left as it is");
-      return;
-    }
-    m_cacheMgr.learnMemberDebt(owed);
+  std::vector<int64> owed;
+  if (!m_cacheMgr.carriedMemberDebt(owed)) {
+    log(enlog_warn, "group",
+        "member pages owed by the last session: the settings file could not be read, "
+        "its row is left as it is");
+    return;
   }
   size_t stored = 0;
   groupLogic groups(this);
@@ -120,9 +108,14 @@ void logicMgr::storeOwedMembers() {
     // What is left stays owed: the session's end names it.
     if (syncStopping()) return;
     // A group the user left owes nothing.
-    if (m_cacheMgr.getGroup(group).groupID == group && groups.getGroupMemListFromNet(group))
-      ++stored;
-    m_cacheMgr.memberRefreshRan(group);
+    if (m_cacheMgr.getGroup(group).groupID != group) {
+      m_cacheMgr.memberGroupGone(group);
+      continue;
+    }
+    const uint64_t run = m_cacheMgr.memberRefreshBegins(group);
+    const bool committed = groups.getGroupMemListFromNet(group);
+    m_cacheMgr.memberRefreshRan(group, run, committed);
+    if (committed) ++stored;
   }
   if (!owed.empty())
     log(enlog_trace, "group",
@@ -135,6 +128,9 @@ int logicMgr::update_data() {
   int fetched = authLogic(this).getAllTimestamps(ts);
   if (fetched != 0) return fetched;
   log(enlog_trace, LogTagTimestamp, "update_data获取时间戳 code = %d", ts.code);
+  // Refused by the server (its session ended, say): nothing was fetched,
+  // and the synchronisation failed.
+  if (ts.code != 0) return -1;
   m_dictTime.store(ts.dataDictID);
 
   // The feature refreshes report their own failures; none stops the
@@ -217,29 +213,41 @@ bool logicMgr::other_Login(void*, unsigned int, bool) {
   // A channel still listening belongs to the session this login replaced:
   // it must not report that session's end; the new one starts below.
   if (net()->isNotifyRun()) net()->stopNotify();
-  m_syncSession.store(m_session.load());
-  int updated = update_data();
-  m_syncSession.store(0);
+  // The sign-in it serves; its work is its session's: a call of it that
+  // the session's end finds in flight is cut short, and nothing of it is
+  // sent or told after that end.
+  const sessionState::view began = state().now();
+  workSession::scope work(began.stamp());
+  m_syncSignIn.store(began.signIn);
+  const int updated = began.syncing ? update_data() : kSyncStopped;
+  m_syncSignIn.store(0);
   if (updated == kSyncStopped) {
-    // The files are closing: what was buffered is stored while they are
-    // still open; the logout has set the state.
+    // The files are closing, or the sign-in it served is over (lost,
+    // signed in again): what was buffered is stored while they are still
+    // open; whatever ended it has set the state.
     log(enlog_trace, LogTagAuth, "update_data stopped: logged out");
-    endUpdate();
+    endUpdate(began.signIn);
     return true;
   }
   if (updated != 0) {
-    // The session's data did not arrive: a re-login is posted, or armed
-    // for when the re-login spacing allows it.
+    // The session's data did not arrive, or the server refused it: a
+    // re-login is posted, or armed for when the re-login spacing allows
+    // it. The host never hears this sign-in up.
     loseSession();
+    endUpdate(began.signIn);
   } else {
+    // Synchronised: messages held back meanwhile are stored now, in
+    // arrival order, and the session is up before its channel starts, so
+    // that the channel's first poll tells the host (event 109, type 0).
+    // Its check is armed first: once the host hears it up, the check
+    // keeps the channel going.
+    endUpdate(began.signIn);
+    if (m_checkTimeID.load() == -1)
+      m_checkTimeID.store(static_cast<short>(m_pCli->setTimer(kCheckTimerMs, true)));
     log(enlog_trace, LogTagAuth, "启动notify网络通道 ");
     if (!net()->startNotify()) log(enlog_warn, LogTagAuth, "启动notify失败 ");
     userLogic(this).updateExtendedField(m_dictTime.load());
-    if (m_checkTimeID.load() == -1)
-      m_checkTimeID.store(static_cast<short>(m_pCli->setTimer(kCheckTimerMs, true)));
   }
-  // Messages held back meanwhile are stored now, in arrival order.
-  endUpdate();
   deliverReadMarks();
   fetchMissingServers();
   return true;

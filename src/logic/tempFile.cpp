@@ -54,15 +54,14 @@ std::string freeNameBeside(const std::string& target) {
   return target.substr(0, start) + stem + "-" + letters + extension;
 }
 
-// Renames from to to unless a file has that name: EEXIST then. Where the
-// file system has no such rename, a hard link and the removal of from do
-// the same.
-bool renameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+// Renames from to to in folder unless a file has that name: EEXIST then.
+// Where the file system has no such rename, a hard link and the removal of
+// from do the same.
+bool renameNoReplace(int folder, const std::string& from, const std::string& to) {
+  if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
+  if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
+  unlinkat(folder, from.c_str(), 0);
   return true;
 }
 
@@ -74,10 +73,12 @@ tempFile::tempFile(const std::string& folder, const std::string& source)
     std::string name = freshName(source);
     if (name.empty()) return;
     std::string path = folder + name;
-    int fd = ownerOnly::open(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (fd >= 0) {
-      ::close(fd);
+    int walked = -1;
+    m_fd.reset(ownerOnly::open(path, O_RDWR | O_CREAT | O_EXCL, &walked));
+    if (m_fd.ok()) {
+      m_folder.reset(walked);
       m_path = path;
+      m_name = name;
       return;
     }
     if (errno != EEXIST) return;
@@ -87,10 +88,11 @@ tempFile::tempFile(const std::string& folder, const std::string& source)
 tempFile::tempFile(const std::string& target) : m_keep(false), m_download(true) {
   // Random letters only, so that a long target name cannot make it too long.
   std::string letters = tools::getGUID().substr(0, kRandomLetters);
-  size_t slash = target.rfind('/');
-  std::string folder =
-      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  if (letters.size() == kRandomLetters) m_path = folder + "." + letters + ".tmp";
+  const std::string folder = target.substr(0, target.size() - baseName(target).size());
+  m_folder.reset(ownerOnly::openFolder(folder));
+  if (letters.size() != kRandomLetters || !m_folder.ok()) return;
+  m_name = "." + letters + ".tmp";
+  m_path = folder + m_name;
 }
 
 tempFile::~tempFile() {
@@ -98,7 +100,9 @@ tempFile::~tempFile() {
 }
 
 bool tempFile::moveTo(const std::string& target) {
-  if (m_path.empty() || std::rename(m_path.c_str(), target.c_str()) != 0) return false;
+  if (m_path.empty() ||
+      renameat(m_folder.get(), m_name.c_str(), m_folder.get(), baseName(target).c_str()) != 0)
+    return false;
   m_keep = true;
   return true;
 }
@@ -107,7 +111,7 @@ std::string tempFile::moveToFree(const std::string& target) {
   if (m_path.empty()) return std::string();
   std::string candidate = target;
   for (int i = 0; i <= kCreateTries && !candidate.empty(); ++i) {
-    if (renameNoReplace(m_path, candidate)) {
+    if (renameNoReplace(m_folder.get(), m_name, baseName(candidate))) {
       m_keep = true;
       return candidate;
     }
@@ -119,8 +123,8 @@ std::string tempFile::moveToFree(const std::string& target) {
 
 void tempFile::remove() {
   if (m_path.empty()) return;
-  std::remove(m_path.c_str());
-  if (m_download) std::remove(m_path.substr(0, m_path.size() - 2).c_str());
+  unlinkat(m_folder.get(), m_name.c_str(), 0);
+  if (m_download) unlinkat(m_folder.get(), m_name.substr(0, m_name.size() - 2).c_str(), 0);
 }
 
 }  // namespace imsdk

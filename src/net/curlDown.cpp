@@ -28,21 +28,23 @@ bool isHtmlPage(const char* data, size_t length) {
          chunk.find("<head>") != std::string::npos;
 }
 
-// Opens path for writing only when it does not exist yet (a file of the
-// user alone); -1 otherwise.
-int createExclusive(const std::string& path) {
-  return ownerOnly::open(path, O_WRONLY | O_CREAT | O_EXCL);
+// The last component of path.
+std::string lastComponent(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
 curlDown::curlDown(IClient* client, std::atomic<bool>* cancel, const std::string& url,
-                   const std::string& targetPath)
+                   int folderFd, const std::string& targetPath)
     : iFileTrans(client, cancel),
       m_pageCode(0),
       m_curlCode(CURLE_OK),
       m_url(url),
-      m_target(targetPath),
+      m_folderFd(folderFd),
+      m_targetPath(targetPath),
+      m_target(lastComponent(targetPath)),
       m_file(nullptr),
       m_workMade(false),
       m_bFirstData(false),
@@ -52,16 +54,19 @@ curlDown::curlDown(IClient* client, std::atomic<bool>* cancel, const std::string
 curlDown::~curlDown() { closeWorkFile(); }
 
 bool curlDown::exec() {
-  // A target of two characters or fewer leaves no working name.
-  if (m_target.size() <= 2) return false;
-  m_workPath = m_target.substr(0, m_target.size() - 2);
+  // A target name of two characters or fewer leaves no working name.
+  if (m_folderFd < 0 || m_target.size() <= 2) return false;
+  m_workName = m_target.substr(0, m_target.size() - 2);
   bool ok = GetURLDataBycurl(m_url);
   // An empty body still makes an (empty) file.
   if (ok && m_file == nullptr) ok = openWorkFile();
   if (!closeWorkFile()) ok = false;
   // A cancel seen after the last byte: what arrived is still no file.
   if (ok && isCancelled()) ok = false;
-  if (ok && std::rename(m_workPath.c_str(), m_target.c_str()) == 0) return true;
+  if (ok && renameat(m_folderFd, m_workName.c_str(), m_folderFd, m_target.c_str()) == 0) {
+    m_workMade = false;
+    return true;
+  }
   removeWorkFile();
   return false;
 }
@@ -126,14 +131,19 @@ int curlDown::progress(void* job, curl_off_t downloadTotal, curl_off_t downloade
       static_cast<double>(downloadTotal), static_cast<double>(downloaded), kProgressText, 0);
 }
 
+int curlDown::createExclusive(const std::string& name) {
+  const std::string folder = m_targetPath.substr(0, m_targetPath.size() - m_target.size());
+  return ownerOnly::openIn(m_folderFd, name, folder + name, O_WRONLY | O_CREAT | O_EXCL);
+}
+
 bool curlDown::openWorkFile() {
-  int fd = createExclusive(m_workPath);
+  int fd = createExclusive(m_workName);
   // The working name belongs to some other file: never overwrite it.
   for (int i = 0; fd < 0 && errno == EEXIST && i < kUniqueTries; ++i) {
     std::string unique = m_target.substr(0, m_target.size() - 2) + "." +
                          tools::getGUID().substr(0, kUniqueSuffix);
     fd = createExclusive(unique);
-    if (fd >= 0) m_workPath = unique;
+    if (fd >= 0) m_workName = unique;
   }
   if (fd < 0) return false;
   m_workMade = true;
@@ -147,7 +157,7 @@ bool curlDown::openWorkFile() {
 
 void curlDown::removeWorkFile() {
   if (!m_workMade) return;
-  std::remove(m_workPath.c_str());
+  unlinkat(m_folderFd, m_workName.c_str(), 0);
   m_workMade = false;
 }
 

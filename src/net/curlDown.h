@@ -1,8 +1,11 @@
-// curlDown: one HTTP download into a local file. The data goes to a working
-// file beside the target (the target less its last two characters, or a
-// unique name when that one is taken) and takes the target's name only when
-// the whole transfer succeeded, so a failed download never touches the
-// target; the working file of a failed or cancelled one is removed. A first chunk that is an
+// curlDown: one HTTP download into a local file. The target is a name in a
+// folder its caller walked to and checked (ownerOnly::openFolderOf), held as
+// a descriptor: the data goes to a working file made in that folder (the
+// target's name less its last two characters, or a unique name when that
+// one is taken) and takes the target's name there (renameat) only when the
+// whole transfer succeeded, so a failed download never touches the target;
+// the working file of a failed or cancelled one is removed. Nothing is
+// opened, renamed or removed by a path from the process's root. A first chunk that is an
 // HTML page ("<html>" and "<head>") is taken as the server's "file no longer kept" answer. A
 // file is at most the size its description names, or kMaxFileBytes when none is known: a
 // larger one fails, whether its length was announced or not.
@@ -24,7 +27,10 @@ class curlDown : public iFileTrans {
   // largest size a file description can name (a 32-bit count).
   static constexpr int64 kMaxFileBytes = 0x7FFFFFFF;
 
-  curlDown(IClient* client, std::atomic<bool>* cancel, const std::string& url,
+  // folderFd: the folder the file lands in (not owned; it must outlive the
+  // job); targetPath: the target's path, whose last component is its name
+  // in that folder.
+  curlDown(IClient* client, std::atomic<bool>* cancel, const std::string& url, int folderFd,
            const std::string& targetPath);
   ~curlDown() override;
 
@@ -48,10 +54,14 @@ class curlDown : public iFileTrans {
   int32 m_pageCode;
   // Result of the last curl_easy_perform.
   int32 m_curlCode;
-  // The working file's path (after exec: the one actually used).
-  std::string m_workPath;
+  // The working file's name in the folder (after exec: the one actually
+  // used).
+  std::string m_workName;
 
  private:
+  // Makes the file name in the folder exclusively (ownerOnly::openIn): a
+  // descriptor, or -1 (errno set).
+  int createExclusive(const std::string& name);
   // Creates the working file exclusively, or a unique file beside the
   // target when its name is taken.
   bool openWorkFile();
@@ -63,9 +73,11 @@ class curlDown : public iFileTrans {
   size_t write(const char* data, size_t length);
 
   std::string m_url;
-  std::string m_target;
+  int m_folderFd;
+  std::string m_targetPath;  // for the log
+  std::string m_target;      // the target's name in the folder
   std::FILE* m_file;
-  // m_workPath names a file this download created.
+  // m_workName names a file this download created.
   bool m_workMade;
   bool m_bFirstData;
   int64 m_maxBytes;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <thrift/TApplicationException.h>
 
@@ -20,6 +21,7 @@
 #include "core/IlocalData.h"
 #include "core/IlogicMgr.h"
 #include "core/errCode.h"
+#include "core/sessionState.h"
 #include "net/PreloginParam.h"
 #include "net/iFileTrans.h"
 #include "net/netCmd.h"
@@ -217,6 +219,9 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
     m_bReqBusy.store(false);
     return answer;
   }
+  // The sign-in the call is made under: a refusal of the session answers
+  // that one, not a later sign-in that came while the call ran.
+  const uint64_t signIn = m_pClient->session().now().signIn;
   // The pre-login goes through the proxy setting its caller read from the
   // settings file (with what else it read there) before it got here.
   const st_netProxy proxy = cmd == net_cmd_prelogin && result != nullptr
@@ -256,6 +261,7 @@ bool netMgr::sendRequst(unsigned short cmd, void* request, void* result) {
   // released: a hook may call the server again, the notice runs the
   // plug-ins' stage.
   if (answer) m_plugins->postServer(cmd, result);
+  if (answer) sessionRefused(cmd, t_lastCode, signIn);
   // The server cannot be reached; the session stands (the host hears the
   // kind "not open", as of the push connection).
   if (reportDown) m_notifyChannel.sendNetNotifer(kServerUnreachable);
@@ -290,11 +296,45 @@ netMgr::served netMgr::servedByPlugin(unsigned short cmd, void* request, void* r
 
 bool netMgr::ofCurrentWork() {
   const unsigned int work = workSession::current();
-  if (work == 0) return true;
-  IlogicMgr* logic = m_pClient->getLogicMgr();
-  const unsigned int now = logic != nullptr ? logic->loginSession() : 0;
-  // A manager that keeps no sessions (0) takes every call.
-  return now == 0 || now == work;
+  return work == 0 || m_pClient->session().isCurrent(work);
+}
+
+void netMgr::sessionRefused(unsigned short cmd, int code, uint64_t signIn) {
+  if (code != err_sessionLost && code != err_forbid) return;
+  m_pClient->loglog(enlog_trace, enlogm_comm, "other", "net cmd %d: the session is gone (%d)",
+                    static_cast<int>(cmd), code);
+  // Only the sign-in the call was made under, signed in online, is lost
+  // so: a login under way (whose own refusal is its answer), a lost or
+  // ended session, and a sign-in that replaced the one the call carried
+  // (a re-login while it ran) stay as they are.
+  const sessionState::view now = m_pClient->session().now();
+  if (now.stat != enetState_Worker || now.mode != enLogin_onLine || now.signIn != signIn)
+    return;
+  if (IlogicMgr* logic = m_pClient->getLogicMgr()) logic->loseSession();
+}
+
+void netMgr::flightBegins() {
+  CLockHelper guard(&m_flightLock, true);
+  m_flight = workSession::current();
+  m_flightCut = false;
+}
+
+bool netMgr::flightDone() {
+  CLockHelper guard(&m_flightLock, true);
+  m_flight = 0;
+  return std::exchange(m_flightCut, false);
+}
+
+void netMgr::cutCalls(unsigned int session) {
+  if (session == 0) return;
+  // Decided and done under the flight lock: a call that ended meanwhile is
+  // left alone, and one that ends after the cut still finds it marked.
+  CLockHelper guard(&m_flightLock, true);
+  if (m_flight != session) return;
+  m_pClient->loglog(enlog_trace, enlogm_comm, "other",
+                    "the call in flight of session %u is cut short", session);
+  m_flightCut = true;
+  m_reqChannel.cutCall();
 }
 
 bool netMgr::attempt(unsigned short cmd, void* request, void* result,
@@ -320,7 +360,13 @@ bool netMgr::attempt(unsigned short cmd, void* request, void* result,
     return false;
   }
   try {
+    flightBegins();
     const bool answer = m_reqChannel.sendReuest(cmd, request, result) != 0;
+    // A cut reached the connection: it carries nothing more.
+    if (flightDone()) {
+      closeSocket();
+      rebuild();
+    }
     outcome->reached = m_reqChannel.requestWentOut();
     outcome->code = m_reqChannel.lastCode();
     std::string what;
@@ -345,6 +391,7 @@ bool netMgr::attempt(unsigned short cmd, void* request, void* result,
     // call, never the end of the process.
     dropStack(kOtherFailure, cmd, e.what());
   }
+  flightDone();
   outcome->reached = m_reqChannel.requestWentOut();
   outcome->code = m_reqChannel.lastCode();
   return false;
@@ -374,11 +421,12 @@ bool netMgr::startNotify() {
   if (m_hostNoNet.load()) return false;
   const bool reachable = testConn();
   CLockHelper guard(&m_notifyLock, true);
-  IlogicMgr* logic = m_pClient->getLogicMgr();
-  if (logic == nullptr || logic->getLoginMode() != enLogin_onLine) return false;
-  // A login under way replaces the server's session (it retired the
-  // channel under this lock): a start now would poll for the one it ends.
-  if (m_pClient->getNetStat() == enetState_loging) return false;
+  // Only for a session signed in online and synchronised: not while a
+  // login runs (it replaces the server's session and retired the channel
+  // under this lock), nor for a session lost or ended meanwhile, nor for a
+  // sign-in whose synchronisation has not ended.
+  const sessionState::view now = m_pClient->session().now();
+  if (now.mode != enLogin_onLine || now.stat != enetState_Worker || now.syncing) return false;
   if (m_ManualStop.load()) {
     m_pClient->loglog(enlog_err, enlogm_comm, "other", "m_ManualStop startNotify false");
     return false;

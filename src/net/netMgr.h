@@ -106,6 +106,7 @@ class netMgr : public InetMgr, public notifyHost {
   bool startNotify() override;
   void stopNotify() IM_EXCLUDES(m_notifyLock) override;
   void stopForSessionEnd(bool tell) IM_EXCLUDES(m_notifyLock) override;
+  void cutCalls(unsigned int session) IM_EXCLUDES(m_flightLock) override;
   void setHostNetwork(bool up) override { m_hostNoNet.store(!up); }
   bool hostNetworkOff() override { return m_hostNoNet.load(); }
   long long getLastHBTime() override;
@@ -204,8 +205,18 @@ class netMgr : public InetMgr, public notifyHost {
   // released the request lock.
   bool probeForRetry(bool* reportDown) IM_REQUIRES(m_reqChannel.reqLock());
   // Whether the work on this thread may call the server: bound to no
-  // session, or to the client's session now (workSession).
+  // session, or to the session the client holds now (workSession,
+  // sessionState::isCurrent).
   bool ofCurrentWork();
+  // A call made under sign-in signIn completed with the server's word that
+  // the session is gone (err_sessionLost, err_forbid): that sign-in, when
+  // it still stands online, is lost (IlogicMgr::loseSession).
+  void sessionRefused(unsigned short cmd, int code, uint64_t signIn);
+  // The call of the request channel about to run, or just run, for the
+  // work on this thread: cutCalls reaches it while it runs. True from
+  // done when a cut reached it (its connection must not carry another).
+  void flightBegins() IM_EXCLUDES(m_flightLock);
+  bool flightDone() IM_EXCLUDES(m_flightLock);
   void closeSocket() IM_REQUIRES(m_reqChannel.reqLock());
 
   std::atomic<bool> m_bReqBusy;
@@ -224,6 +235,11 @@ class netMgr : public InetMgr, public notifyHost {
   notifyChannel m_notifyChannel;
   reqChannel m_reqChannel;
   int64 m_lastTestTime IM_GUARDED_BY(m_reqChannel.reqLock());
+  // The session whose work's call is in flight (0: none, or bound to
+  // none), and whether the end of that session cut it.
+  CLocker m_flightLock IM_ACQUIRED_AFTER(m_reqChannel.reqLock());
+  unsigned int m_flight IM_GUARDED_BY(m_flightLock) = 0;
+  bool m_flightCut IM_GUARDED_BY(m_flightLock) = false;
   std::atomic<bool> m_ManualStop;
   std::atomic<bool> m_stopping;
   // The host says there is no network (cfg_netStatus 0): nothing goes out.

@@ -11,6 +11,7 @@
 #include "core/IlocalData.h"
 #include "core/IlogicMgr.h"
 #include "core/errCode.h"
+#include "core/sessionState.h"
 #include "net/curlDown.h"
 #include "net/curlUp.h"
 #include "net/netCmd.h"
@@ -93,10 +94,7 @@ void netMgr::addFileTask(bool bUp, int64& localID, std::atomic<bool>* cancel,
 }
 
 bool netMgr::sessionLives(unsigned int session) {
-  if (session == 0) return true;
-  IlogicMgr* logic = m_pClient->getLogicMgr();
-  const unsigned int live = logic != nullptr ? logic->loginSession() : 0;
-  return live == 0 || live == session;
+  return m_pClient->session().isCurrent(session);
 }
 
 bool netMgr::delFileTask(bool bUp, int64& localID) { return tasks(bUp).remove(localID); }
@@ -111,7 +109,7 @@ bool netMgr::onRecvFile(st_recvFileParam* param, st_recvFileResult* result) {
   // The transfer's own flag decides its outcome: a table entry of the same
   // local id may belong to a later transfer.
   std::atomic<bool> cancelled(false);
-  curlDown job(m_pClient, &cancelled, param->remotePath, param->localPath);
+  curlDown job(m_pClient, &cancelled, param->remotePath, param->folderFd, param->localPath);
   job.setExpectedSize(expectedSize(*param));
   addFileTask(false, param->localID, &cancelled, param->hostCmd, param->session);
   job.m_sign = 0;
@@ -143,7 +141,7 @@ bool netMgr::onSendFile(st_sendFilesParam* param, st_sendFilesResult* result) {
     m_pClient->loglog(enlog_trace, enlogm_comm, kFileTag, "localpath = %s",
                       file.localPath.c_str());
     curlUp job(m_pClient, &cancelled, uploadUrl(base, type, uid, tools::get_Startmsec()),
-               file.localPath);
+               file.fd, file.localPath);
     addFileTask(true, param->localID, &cancelled, param->hostCmd, param->session);
     job.m_localID = param->localID;
     job.m_sign = file.fileSign;

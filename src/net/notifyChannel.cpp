@@ -22,6 +22,7 @@
 #include "core/IlogicMgr.h"
 #include "core/errCode.h"
 #include "core/innerMsg.h"
+#include "core/sessionState.h"
 #include "net/apNotifyClientHandler.h"
 #include "net/notifyConnection.h"
 #include "net/notifyHost.h"
@@ -45,7 +46,6 @@ notifyChannel::notifyChannel(notifyHost* owner)
     : m_pHost(owner),
       m_bRun(false),
       m_bPulling(false),
-      m_told(-1),
       m_threadindex(0),
       m_retiredIndex(-1),
       m_stopRequests(0),
@@ -103,14 +103,15 @@ bool notifyChannel::startLocked(bool reachable) {
     generation = m_threadindex.fetch_add(1) + 1;
     m_bRun.store(true);
   }
-  IlogicMgr* logic = client()->getLogicMgr();
+  // What it posts carries the session the client holds now (none while
+  // no user's files are open).
   auto* param = new st_listenParam{generation,
                                    m_sessionID,
                                    m_nPort,
                                    m_strTicket,
                                    m_strHost,
                                    this,
-                                   logic != nullptr ? logic->loginSession() : 0};
+                                   client()->session().now().stamp()};
   auto done = std::make_shared<std::atomic<bool>>(false);
   try {
     m_thread.thread = std::thread([param, done] {
@@ -146,10 +147,7 @@ bool notifyChannel::adoptSession() {
   return true;
 }
 
-bool notifyChannel::signedIn() {
-  IlogicMgr* logic = client()->getLogicMgr();
-  return logic != nullptr && logic->getLoginMode() == enLogin_onLine;
-}
+bool notifyChannel::signedIn() { return client()->session().mode() == enLogin_onLine; }
 
 bool notifyChannel::stopNotify() {
   requestStop();
@@ -324,16 +322,9 @@ void notifyChannel::sendNetNotifer(signed char state) {
   announce(state, [] { return true; });
 }
 
-bool notifyChannel::changes(signed char state) const {
-  const int told = m_told.load();
-  if (state == 0 || state == -1) return told != state;
-  return told == 0;
-}
-
 template <class Still>
 bool notifyChannel::announce(signed char state, Still still) {
   lockLedger::waiting("notifyChannel::announce");
-  if (!changes(state)) return still();  // no change to tell
   IClient* c = client();
   void* record = c->getCmdData(logic_cmd_netNotifyer, false);
   if (record == nullptr) return still();
@@ -348,12 +339,15 @@ bool notifyChannel::announce(signed char state, Still still) {
   {
     CLockHelper run(&m_runLock, true);
     held = still();
-    // Of two reports of the same change only one reaches the host. The
-    // offer never waits: the host's overflow takes what its ring cannot.
-    if (held && changes(state) &&
-        dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) {
-      m_told.store(state);
-      return true;
+    // The session's state says whether the host is to hear it (one loss
+    // told once, the return once synchronised), and counts it told; of
+    // two reports of the same change only one reaches the host. The offer
+    // never waits: the host's overflow takes what its ring cannot.
+    sessionState& session = c->session();
+    const int before = session.told();
+    if (held && session.tell(state)) {
+      if (dispatch->offerReponse(logic_cmd_netNotifyer, &msg, msg.size()) > 0) return true;
+      session.untell(state, before);
     }
   }
   c->freeCmdata(logic_cmd_netNotifyer, record, false);
@@ -391,13 +385,9 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
   int64 count = 0;
   if (m_pHost->getNotifyMsgSize(target.sessionID, target.ticket, cursor, count)) {
     log(enlog_trace, "pull_msg_notify_size = %lld", static_cast<long long>(count));
-    if (count == -1) {
-      IClient* c = client();
-      // Unless a login replaced the session meanwhile (it stopped the pull).
-      if (m_stopRequests.load() == stopSeen && c->getNetStat() != enetState_loging)
-        c->getLogicMgr()->loseSession();
-      return false;
-    }
+    // The server no longer knows the session: the network manager lost it
+    // as it took the answer (a call's refusal of the session).
+    if (count == -1) return false;
     if (count > 0) {
       pullNotifyMsg(target, static_cast<int>(std::min<int64>(count, kMaxPullRounds)),
                     stopSeen);
@@ -412,8 +402,7 @@ bool notifyChannel::pullOnly(uint64_t stopSeen) {
   if (m_pHost->getlastNetSuccCode() == err_sessionLost) {
     apNotifyClientHandler handler;
     handler.attach(this, target.sessionID, client());
-    IlogicMgr* logic = client()->getLogicMgr();
-    handler.stampWith(logic != nullptr ? logic->loginSession() : 0);
+    handler.stampWith(client()->session().now().stamp());
     // A login that replaced the session stopped the pull first: the loss
     // it reports is then that login's own doing.
     handler.currentWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });
@@ -446,8 +435,7 @@ bool notifyChannel::pullNotifyMsg(const pullTarget& target, int rounds, uint64_t
     conn.setTimeouts(kPullTimeoutMs, kPullTimeoutMs, kPullTimeoutMs);
     auto handler = std::make_shared<apNotifyClientHandler>();
     handler->attach(this, target.sessionID, client());
-    IlogicMgr* logic = client()->getLogicMgr();
-    handler->stampWith(logic != nullptr ? logic->loginSession() : 0);
+    handler->stampWith(client()->session().now().stamp());
     // Until a stop is asked for the rounds post, and a full "notify"
     // channel holds a round.
     handler->currentWhile([this, stopSeen] { return m_stopRequests.load() == stopSeen; });

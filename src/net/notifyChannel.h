@@ -132,8 +132,8 @@ class notifyChannel {
   // Reports a change to the host: 0 the push channel up (the session's
   // return, once synchronised), -1 the session lost or ended, another
   // state the push connection's failure while the session stands. Only
-  // changes are told (changes()). Runs the plug-ins' stage: the caller
-  // holds no lock.
+  // what the session's state calls news is told (sessionState::tell).
+  // Runs the plug-ins' stage: the caller holds no lock.
   void sendNetNotifer(signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
 
   void setNotifyID(int64 id);
@@ -217,14 +217,9 @@ class notifyChannel {
   // under m_runLock, which a stop takes to end the generation before it
   // reports the network down, so nothing of a stopped listener follows.
   bool reportState(int generation, signed char state) IM_EXCLUDES(m_ctlLock, m_runLock);
-  // Whether the host is to hear state, given what it heard last: 0 unless
-  // 0 was told last; -1 unless -1 was told last (one loss is told once);
-  // a failure of the push connection only right after 0 (not while the
-  // session is lost, nor a second failure before the channel is up again).
-  bool changes(signed char state) const;
-  // Tells the host of state while still() holds: the check, the change of
-  // m_told and the post are one step under m_runLock. Only a change is
-  // told. False when still() failed.
+  // Tells the host of state while still() holds and the session's state
+  // says it is news (sessionState::tell): the check, the count and the
+  // post are one step under m_runLock. False when still() failed.
   template <class Still>
   bool announce(signed char state, Still still) IM_EXCLUDES(m_ctlLock, m_runLock);
   void adoptSocket(const std::shared_ptr<sdkSslSocket>& socket);
@@ -240,9 +235,6 @@ class notifyChannel {
   CLocker m_runLock IM_ACQUIRED_AFTER(m_ctlLock);
   std::atomic<bool> m_bRun;
   std::atomic<bool> m_bPulling;
-  // The state the host was told last (-1 before anything: nothing to
-  // lose yet).
-  std::atomic<int> m_told;
   // Generation of the listening thread: +1 by every stop of a running
   // channel and by every start; the highest generation retired by a start
   // or by the end of a session.

@@ -133,7 +133,9 @@ notifyListener::next notifyListener::onTransportError(const TTransportException&
   m_channel.log(enlog_warn, "notify other error %d %s, %s:%d", type, e.what(),
                 m_conn->socket()->getHost().c_str(), m_conn->socket()->getPort());
   // A stop ends the connect or the read it finds, and nothing follows it.
-  if (type == TTransportException::UNKNOWN || stopped()) return next::quit;
+  // A connection the server closed without an answer is a failure like
+  // any other: the listener polls again after its wait.
+  if (stopped()) return next::quit;
   if (tools::get_Startmsec() - m_channel.getLastHBTime() > m_sessionTimeoutMs) {
     m_channel.log(enlog_warn, "biger than sessionTimeout");
     m_handler->postError(err_sessionLost);

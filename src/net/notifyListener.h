@@ -9,8 +9,8 @@
 // - the transport's own read time-out (sslReadTimeout, 120 s) just polls
 //   again; every other transport error T (TLS failures included) is
 //   reported to the host as state T (T 0, of no known kind, as 3: the
-//   connection ended), then: T 0 (connection ended or released by a stop)
-//   ends the thread; no successful poll for longer than
+//   connection ended), then: a stop (its release of the read) ends the
+//   thread; no successful poll for longer than
 //   the session time-out posts net_notify_error 1101 and ends it; a second
 //   error without an opened connection in between ends it; otherwise the
 //   thread waits 10 s (in 100 ms steps) and polls again;

@@ -52,6 +52,15 @@ void releaseList::releaseAll() {
   for (const auto& socket : sockets) socket->RdyClose();
 }
 
+void releaseList::interrupt() {
+  std::vector<std::shared_ptr<sdkSslSocket>> sockets;
+  {
+    CLockHelper guard(&m_lock, true);
+    for (const auto& s : m_sockets) sockets.push_back(s.second);
+  }
+  for (const auto& socket : sockets) socket->RdyClose();
+}
+
 void releaseList::reset() {
   CLockHelper guard(&m_lock, true);
   m_released.store(false);

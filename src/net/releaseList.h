@@ -51,6 +51,8 @@ class releaseList {
   // Stops every socket on the list, and every one enlisted later, until
   // reset().
   void releaseAll() IM_EXCLUDES(m_lock);
+  // Stops every socket on the list now, and none enlisted later.
+  void interrupt() IM_EXCLUDES(m_lock);
   bool released() const { return m_released.load(); }
   // The release as a flag that others watch (the pre-login's transfer).
   const std::atomic<bool>* releasedFlag() const { return &m_released; }

@@ -84,6 +84,8 @@ void reqChannel::dropStack() {
 
 void reqChannel::release() { m_reach.releaseAll(); }
 
+void reqChannel::cutCall() { m_reach.interrupt(); }
+
 bool reqChannel::openChannle() {
   const int64 now = tools::get_Startmsec();
   m_nLastCode.store(err_net);

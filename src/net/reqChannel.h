@@ -94,6 +94,11 @@ class reqChannel {
   // read ends at once, as does every probe's - and every later openChannle
   // and probe fails, until initialize.
   void release();
+  // From any thread, without the request lock: the call in flight, if
+  // any, ends at once (a failed call); later calls are not touched, but
+  // the connection the cut reached is not to be used again (the caller
+  // rebuilds the stack under the request lock).
+  void cutCall();
   // True when a connection last opened (or used) at lastOpen has been idle
   // too long at now: more than kIdleReopenMs; exactly that still counts.
   static bool isIdleTooLong(int64 now, int64 lastOpen) {

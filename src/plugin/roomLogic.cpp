@@ -2,12 +2,11 @@
 #include "plugin/roomLogic.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 
+#include "common/heldFd.h"
 #include "common/ownerOnly.h"
 #include "common/tools.h"
 #include "plugin/dbRoom.h"
@@ -26,27 +25,6 @@ const size_t kMaxExtension = 10;
 // Names made by tools::getTmpFileName fit in 63 characters.
 const size_t kNameSize = 64;
 
-// An open descriptor, closed with its holder.
-class fileHandle {
- public:
-  explicit fileHandle(int fd) : m_fd(fd) {}
-  ~fileHandle() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int fd() const { return m_fd; }
-  // Closes now; false when the close reports an error.
-  bool close() {
-    int fd = m_fd;
-    m_fd = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-  fileHandle(const fileHandle&) = delete;
-  fileHandle& operator=(const fileHandle&) = delete;
-
- private:
-  int m_fd;
-};
-
 // The extension of the last path component, when it is 1 to 10 letters or
 // digits; none (empty, true) when the component has no dot.
 bool pictureExtension(const std::string& path, std::string& ext) {
@@ -61,35 +39,16 @@ bool pictureExtension(const std::string& path, std::string& ext) {
   return true;
 }
 
-bool writeAll(int fd, const char* data, ssize_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, data, static_cast<size_t>(n));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= w;
-  }
-  return true;
-}
-
-// Copies source (the host's picture: a regular file, opened without
-// waiting - a FIFO there is refused, never waited for) into target, which
-// must not exist yet (a link there is not followed). A target that could
-// not be completed is removed.
+// Copies source (the host's picture, opened once as a file the host names:
+// walked, without waiting, not followed at its last component, a regular
+// file of the user's) into target, which must not exist yet (a link there
+// is not followed). A target that could not be completed is removed.
 bool copyExclusive(const std::string& source, const std::string& target) {
-  fileHandle in(open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat st;
-  if (in.fd() < 0 || fstat(in.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  fileHandle out(imsdk::ownerOnly::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
-  if (out.fd() < 0) return false;
-  char buffer[16384];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(in.fd(), buffer, sizeof(buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || (n > 0 && !writeAll(out.fd(), buffer, n))) ok = false;
-    if (n <= 0 || !ok) break;
-  }
+  imsdk::heldFd in(imsdk::ownerOnly::openSource(source));
+  if (!in.ok()) return false;
+  imsdk::heldFd out(imsdk::ownerOnly::open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
+  if (!out.ok()) return false;
+  bool ok = tools::copyFile(in.get(), out.get());
   ok = out.close() && ok;
   if (!ok) unlink(target.c_str());
   return ok;

@@ -297,7 +297,7 @@ TEST_F(AuthLogic, LogoutCodes) {
   for (const auto& c : cases) {
     ScriptClient each;
     each.root = dir.path() + "/";
-    each.state = enetState_Worker;
+    each.setNetStat(enetState_Worker);
     if (c.reaches) each.script.answerCode<CommonDataResult>(net_cmd_logout, c.code);
     EXPECT_EQ(authLogic(each.logic.get()).logout(c.bAuto, false, c.mode), c.returned)
         << c.name;

@@ -43,13 +43,6 @@ using namespace logintest;
 
 const int kCallWaitMs = 10000;
 
-// The types of event 109 the host got, in order.
-std::vector<int> toldStates(loginFlow& f) {
-  std::vector<int> types;
-  for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) types.push_back(e.netState);
-  return types;
-}
-
 // The types of event 109 told after the first `told`, once the last told
 // is 0 again; the engine's clock moves 31 s first, past the spacing of its
 // re-login and its channel's check.
@@ -66,32 +59,6 @@ std::vector<int> toldUntilUp(loginFlow& f, size_t told) {
   return std::vector<int>(all.begin() + static_cast<long>(std::min(told, all.size())),
                           all.end());
 }
-
-// Signs the flow's account in and waits for the 109 with type 0 that tells
-// the synchronisation done.
-void signInAndWaitTold(loginFlow& f, long long localID) {
-  resp_LoginResultBean resp = f.login(localID);
-  ASSERT_EQ(resp.code, 0) << resp.what;
-  ASSERT_TRUE(f.waitSynced());
-  ASSERT_TRUE(imtest::waitUntil(
-      [&] {
-        std::vector<int> told = toldStates(f);
-        return !told.empty() && told.back() == 0;
-      },
-      kCallWaitMs));
-}
-
-// The host's network for every client of the process, set back on at the
-// end of a test whatever it left.
-class networkSwitch {
- public:
-  explicit networkSwitch(int id) : m_id(id) {}
-  ~networkSwitch() { set(1); }
-  void set(int on) { ASSERT_EQ(setConfig(m_id, cfg_netStatus, &on), 1); }
-
- private:
-  int m_id;
-};
 
 // Holds the client's "net" worker in the plug-ins' stage of command kHold
 // until release(): what the "request" worker forwards meanwhile queues
@@ -392,21 +359,21 @@ TEST(SessionNotices, ALoginQueuedBehindALogoutSignsIn) {
 // host hears the push connection's failure (3), never a loss (-1), which
 // would have it sign in again over a standing session (a login then
 // answered err_logined); the engine signs nobody in again, and the channel
-// is up again (0) once its check starts it anew.
+// is up again (0) once it polls again after its wait.
 TEST(SessionNotices, APushConnectionClosedWhileTheSessionStandsIsNoLoss) {
   loginFlow f;
   signInAndWaitTold(f, 1);
   const size_t told = toldStates(f).size();
   const size_t logins = f.host.of(logic_cmd_login).size();
-  const size_t quits = f.logged("notify quit!!!!");
+  const size_t errors = f.logged("notify other error");
   // The held poll is answered; the next one finds its connection closed.
   worldServer().script().fault("SendEmptyRequest", imtest::callFault::drop);
   ASSERT_EQ(worldServer().push(f.user, "noticeReply",
                                &com::yox::im::ap::APNotifyClient::send_noticeReply),
             1);
-  ASSERT_TRUE(f.waitLogged("notify quit!!!!", quits + 1, kCallWaitMs));
+  ASSERT_TRUE(f.waitLogged("notify other error", errors + 1, kCallWaitMs));
   EXPECT_EQ(f.state(), enetState_Worker);
-  // The check timer starts the channel again.
+  // The listener polls again after its wait.
   EXPECT_EQ(toldUntilUp(f, told), (std::vector<int>{3, 0}));
   EXPECT_EQ(f.host.of(logic_cmd_login).size(), logins);
   EXPECT_EQ(f.state(), enetState_Worker);

@@ -48,6 +48,7 @@
 #include "support/loginWorld.h"
 #include "support/quietPlugin.h"
 #include "support/refusedPort.h"
+#include "support/sessionAt.h"
 #include "support/waitUntil.h"
 
 namespace logintest {
@@ -289,7 +290,7 @@ void twoReconnectsGiveOneLoginAndTheTimerRetries(loginFlow& f) {
   worldServer().script().delay("qOnlineS", 1500);
   postDeviceToken(f, 10);
   ASSERT_TRUE(f.waitCalls("qOnlineS", 1));
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   f.logic()->reConnect();
   f.logic()->reConnect();
   EXPECT_EQ(f.logged("断线重新连接1-->时间间隔太短，不执行。"), 1u);
@@ -300,7 +301,7 @@ void twoReconnectsGiveOneLoginAndTheTimerRetries(loginFlow& f) {
   EXPECT_EQ(f.calls("login_im"), 2u);
   EXPECT_EQ(f.state(), enetState_Worker);
   // The refused one is retried once the spacing has passed.
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   clockOffset::advance(30000);
   ASSERT_TRUE(f.waitCalls("login_im", 3));
   ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 2, kWaitMs));
@@ -700,7 +701,7 @@ void changedPasswordWorksOfflineAtOnce(loginFlow& f) {
 // remembered login with the ticket, answering the host's record.
 void hostLoginInLostStateReplaysTheLastLogin(loginFlow& f) {
   expectSignedIn(f, f.login(47), 47);
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   resp_LoginResultBean resp = f.login(48);
   expectSignedIn(f, resp, 48);
   auto last = worldServer().log().calls("login_im").back();
@@ -716,7 +717,7 @@ void otherAccountInLostStateSignsItIn(loginFlow& f) {
   expectSignedIn(f, f.login(49), 49);
   const std::string otherName = f.login_ + "-other";
   const int64_t other = worldServer().addAccount(otherName, kPassword);
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   req_LoginParamBean req = f.request(50);
   req.user = otherName;
   resp_LoginResultBean resp = f.login(req);
@@ -736,10 +737,13 @@ void otherAccountInLostStateSignsItIn(loginFlow& f) {
   EXPECT_NE(files.find("/" + std::to_string(other) + "/"), std::string::npos) << files;
 }
 
+// A logout leaves nothing lost to sign in again: the session state has no
+// lost session once it ended, and the host's next login is a login of its
+// own, with its password, never the replay of the ended session.
 void hostLoginWhileLoggedOutInLostState(loginFlow& f) {
   expectSignedIn(f, f.login(40), 40);
   EXPECT_EQ(f.logout(), 0);
-  f.client->setNetStat(enetState_ReLogin);
+  EXPECT_EQ(f.state(), enetState_noLogin);
   resp_LoginResultBean resp = f.login(41);
   expectSignedIn(f, resp, 41);
   auto last = worldServer().log().calls("login_im").back();
@@ -846,18 +850,8 @@ void sameUserOnASecondClientIsRefused(loginFlow& f) {
   EXPECT_EQ(second.state(), enetState_Worker);
 }
 
-// The codes of a synchronous 28 (a user's profile, from the server) and 30
-// (the recent contacts, from the user's files).
-int userProfileCode(loginFlow& f, long long localID) {
-  req_getUserFromID req;
-  req.localID = localID;
-  req.userid = f.user;
-  resp_getUserFromID resp;
-  resp.code = 12345;
-  EXPECT_GT(sendRequest(f.id, logic_cmd_getUser, &req, sizeof(req), &resp), 0);
-  return resp.code;
-}
-
+// The code of a synchronous 30 (the recent contacts, from the user's
+// files).
 int recentContactsCode(loginFlow& f) {
   resp_reContactList resp;
   resp.code = 12345;
@@ -868,30 +862,23 @@ int recentContactsCode(loginFlow& f) {
 // The host says the network went (cfg_netStatus 0) and came back (1): the
 // session is lost meanwhile - 28 and 30, which need it, are answered -1 -
 // and the engine signs it in again by itself, told as event 2 with localID
-// 0, after which both answer 0. The first time at once; it tries at most
-// once per 30 s of its own attempts on the engine's clock: right after its
-// re-login the next one waits for that time.
+// 0, after which both answer 0. Each return of the network tries at once,
+// also right after the engine's last attempt (its 30 s spacing counts its
+// own retries, not the network's return).
 void networkGoneAndBack(loginFlow& f) {
   expectSignedIn(f, f.login(70), 70);
   ASSERT_TRUE(f.waitSynced());
-  const char kTooSoon[] = "断线重新连接1-->时间间隔太短，不执行。";
   int off = 0;
   int on = 1;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     const size_t logins = f.host.of(logic_cmd_login).size();
     const size_t calls = f.calls("login_im");
-    const size_t tooSoon = f.logged(kTooSoon);
     ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
     EXPECT_EQ(f.state(), enetState_noNet);
     EXPECT_EQ(userProfileCode(f, 71), err_net);
     EXPECT_EQ(recentContactsCode(f), err_net);
     ASSERT_EQ(setConfig(f.id, cfg_netStatus, &on), 1);
-    if (round == 1) {
-      EXPECT_EQ(f.logged(kTooSoon), tooSoon + 1);
-      EXPECT_EQ(f.calls("login_im"), calls);
-      clockOffset::advance(30000);
-    }
     ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
     const hostEvent relogin = f.host.of(logic_cmd_login)[logins];
     EXPECT_EQ(relogin.localID, 0);
@@ -904,13 +891,6 @@ void networkGoneAndBack(loginFlow& f) {
   }
 }
 
-// The types of event 109 the host got, in order.
-std::vector<int> noticesOf(loginFlow& f) {
-  std::vector<int> types;
-  for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) types.push_back(e.netState);
-  return types;
-}
-
 // Signs the flow's account in and waits for the 109 with type 0 that tells
 // the synchronisation done.
 void signedInAndTold(loginFlow& f, long long localID) {
@@ -918,7 +898,7 @@ void signedInAndTold(loginFlow& f, long long localID) {
   ASSERT_TRUE(f.waitSynced());
   ASSERT_TRUE(imtest::waitUntil(
       [&] {
-        std::vector<int> told = noticesOf(f);
+        std::vector<int> told = toldStates(f);
         return !told.empty() && told.back() == 0;
       },
       kWaitMs));
@@ -946,12 +926,12 @@ void logoutWhileSignedOut(loginFlow& f) {
 void networkOffStopsThePushChannel(loginFlow& f) {
   const int64_t peer = worldServer().addAccount(f.login_ + "-peer", kPassword);
   signedInAndTold(f, 95);
-  const size_t told = noticesOf(f).size();
+  const size_t told = toldStates(f).size();
   int off = 0;
   ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
   EXPECT_EQ(f.state(), enetState_noNet);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 1, kWaitMs));
-  EXPECT_EQ(noticesOf(f)[told], -1);
+  EXPECT_EQ(toldStates(f)[told], -1);
   ASSERT_TRUE(
       imtest::waitUntil([&] { return !f.client->getNetMgr()->isNotifyRun(); }, kWaitMs));
   const size_t polls = f.calls("SendEmptyRequest");
@@ -968,7 +948,7 @@ void networkOffStopsThePushChannel(loginFlow& f) {
   EXPECT_EQ(f.calls("SendEmptyRequest"), polls);
   EXPECT_TRUE(f.host.of(logic_cmd_msgStore).empty());
   EXPECT_EQ(userProfileCode(f, 96), err_net);
-  EXPECT_EQ(noticesOf(f).size(), told + 1);
+  EXPECT_EQ(toldStates(f).size(), told + 1);
 }
 
 // cfg_netStatus 0 then 1: the engine signs the session in again at once
@@ -978,7 +958,7 @@ void networkOffStopsThePushChannel(loginFlow& f) {
 void networkBackSignsInAtOnceAndTells(loginFlow& f) {
   signedInAndTold(f, 97);
   const size_t logins = f.host.of(logic_cmd_login).size();
-  const size_t told = noticesOf(f).size();
+  const size_t told = toldStates(f).size();
   int off = 0;
   int on = 1;
   ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
@@ -989,8 +969,8 @@ void networkBackSignsInAtOnceAndTells(loginFlow& f) {
   EXPECT_EQ(relogin.localID, 0);
   EXPECT_EQ(relogin.code, 0);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, told + 2, kWaitMs));
-  EXPECT_EQ(noticesOf(f)[told], -1);
-  EXPECT_EQ(noticesOf(f)[told + 1], 0);
+  EXPECT_EQ(toldStates(f)[told], -1);
+  EXPECT_EQ(toldStates(f)[told + 1], 0);
   // In that order: the loss, the re-login's answer, the return.
   std::vector<unsigned short> order;
   for (const hostEvent& e : f.host.got())
@@ -1012,10 +992,10 @@ void sameAccountLoginWhileNetworkOff(loginFlow& f) {
   const size_t calls = f.calls("login_im");
   int off = 0;
   int on = 1;
-  const size_t before = noticesOf(f).size();
+  const size_t before = toldStates(f).size();
   ASSERT_EQ(setConfig(f.id, cfg_netStatus, &off), 1);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_netNotifyer, before + 1, kWaitMs));
-  const size_t told = noticesOf(f).size();
+  const size_t told = toldStates(f).size();
   resp_LoginResultBean resp = f.login(100);
   EXPECT_EQ(resp.code, err_net);
   EXPECT_EQ(resp.localID, 100);
@@ -1023,7 +1003,7 @@ void sameAccountLoginWhileNetworkOff(loginFlow& f) {
   EXPECT_EQ(f.logic()->loginSession(), session);
   EXPECT_EQ(f.state(), enetState_noNet);
   EXPECT_EQ(f.logic()->getLoginMode(), enLogin_onLine);
-  EXPECT_EQ(noticesOf(f).size(), told);
+  EXPECT_EQ(toldStates(f).size(), told);
   const size_t logins = f.host.of(logic_cmd_login).size();
   ASSERT_EQ(setConfig(f.id, cfg_netStatus, &on), 1);
   ASSERT_TRUE(f.host.waitFor(logic_cmd_login, logins + 1, kWaitMs));
@@ -1325,7 +1305,7 @@ TEST(LostSession, ALoginOfAnotherAccountTellsTheEndBeforeItsAnswer) {
   ASSERT_EQ(f.login(alice).code, 0);
   ASSERT_TRUE(waitNetEvent(f, netEvents, true));
   const size_t upEvents = f.host.count(logic_cmd_netNotifyer);
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   req_LoginParamBean bob = own.request(f, "bob", 2);
   f.post(logic_cmd_login, bob, sizeof(bob));
   ASSERT_TRUE(f.host.waitFor(logic_cmd_login, 1, kWaitMs));
@@ -1360,13 +1340,13 @@ TEST(LostSession, ALoginOfAnotherAccountRemovesTheLostAccountsTicket) {
   ASSERT_EQ(f.login(alice).code, 0);
   ASSERT_TRUE(f.waitLoginsDone());
   ASSERT_TRUE(f.hasRow(own.alice, cfg_lastTicket));
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   req_LoginParamBean again = own.request(f, "alice", 2);
   ASSERT_EQ(f.login(again).code, 0);
   ASSERT_TRUE(f.waitLoginsDone());
   EXPECT_TRUE(f.hasRow(own.alice, cfg_lastTicket));
 
-  f.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(f.client->session(), enetState_ReLogin);
   req_LoginParamBean bob = own.request(f, "bob", 3);
   ASSERT_EQ(f.login(bob).code, 0);
   ASSERT_TRUE(f.waitLoginsDone());

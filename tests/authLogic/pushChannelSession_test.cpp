@@ -1,6 +1,6 @@
 // The push channel of a signed-in client of the C interface, on the
-// client's own network manager against the local access server: when its
-// listening thread ends on a dropped connection, the next host command
+// client's own network manager against the local access server: when a
+// poll of its listening thread is dropped, the next host command
 // goes through at once on a fresh request connection; after a kick-off no
 // start of the channel is accepted and no catch-up pull runs.
 #include <gtest/gtest.h>
@@ -46,8 +46,10 @@ void theNextCommandAfterADroppedPollGoesThroughAtOnce(loginFlow& f) {
   // nothing has told the client so. The next poll is dropped.
   ASSERT_TRUE(worldServer().restart());
   worldServer().script().fault("SendEmptyRequest", imtest::callFault::drop);
+  const size_t errors = f.logged("notify other error");
   setNotifications(f, 1);
-  ASSERT_TRUE(f.waitLogged("notify quit!!!!", 2));
+  // The listener waits after the dropped poll.
+  ASSERT_TRUE(f.waitLogged("notify other error", errors + 1));
   const size_t rebuilds = f.logged("netMgr initThrift  ");
   EXPECT_EQ(onlineType(f, 3), 0);
   // The first attempt went through: nothing failed and was rebuilt.

@@ -498,11 +498,19 @@ const int kQueuedMessages = 300;
 bool reachPushRestart(stopRig& rig, stopHostDriver& host, int passing) {
   if (!imtest::waitUntil([&] { return heldPolls(host.user()) > 0; }, kStopWaitMs))
     return false;
-  host.stallLookups(kServerName, passing);
+  // The push server goes away: the held poll is cut, and the listener's
+  // try after its wait is refused, so it leaves for the check to restart.
+  const size_t errors = host.logged("notify other error");
   const size_t quits = host.logged("notify quit!!!!");
+  rig.push.refuse();
   rig.push.cutAll();
+  if (!imtest::waitUntil([&] { return host.logged("notify other error") > errors; },
+                         kStopWaitMs))
+    return false;
+  host.advanceClock(11000);
   if (!imtest::waitUntil([&] { return host.logged("notify quit!!!!") > quits; }, kStopWaitMs))
     return false;
+  host.stallLookups(kServerName, passing);
   host.advanceClock(31000);
   return host.lookupStalls();
 }

@@ -40,6 +40,7 @@ struct Posted {
 
 class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
  public:
+  FakeClient() : stubClient(enetState_Worker) {}
   ~FakeClient() { clearPosted(); }
 
   // IClient
@@ -53,7 +54,6 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     g_cmdData_free(cmd, record, bisReq);
   }
   std::string getRootpath() override { return root; }
-  enNetStat getNetStat() override { return enetState_Worker; }
   bool hasHL() override { return interworking; }
 
   // IdispatchMgr

@@ -9,6 +9,8 @@
 // wrote after it returned (for an upload, what its receive buffer already
 // held); they assert only a hang bound.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +39,8 @@
 #include "support/fileEndpointOf.h"
 #include "support/fileServer.h"
 #include "support/loginWorld.h"
+#include "support/otherAccount.h"
+#include "support/sessionAt.h"
 #include "support/waitUntil.h"
 
 namespace logintest {
@@ -914,6 +918,194 @@ TEST_F(fileEndToEnd, fileEndToEndACancelMatchesTheCommandItWasSentFor) {
   EXPECT_EQ(answersOf(flow, down.cmd, 72), (std::vector<int>{0, err_sdk_cancle}));
 }
 
+// ---- sources that are not the user's files --------------------------------------------
+
+// The folders a source is made in: one of the user's outside the root, one
+// every account can reach outside it (0755, of the system), and one of the
+// user's under the root.
+struct sourceFolders {
+  std::string mine;
+  std::string shared;
+  std::string underRoot;
+};
+
+// What stands at the path the host names as an upload's source, left by a
+// slip of the user's or made by another account (played by a process of
+// its own). make answers the source's path, or "" when it could not be
+// made.
+struct strangeSource {
+  const char* name;
+  bool byOtherAccount;
+  std::string (*make)(const sourceFolders& at);
+};
+
+bool writeMine(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return chmod(path.c_str(), 0600) == 0;
+}
+
+// A FIFO of the user's named "fifo" in folder: its path, or "".
+std::string fifoIn(const std::string& folder) {
+  const std::string fifo = folder + "/fifo";
+  return mkfifo(fifo.c_str(), 0600) == 0 ? fifo : "";
+}
+
+const strangeSource kStrangeSources[] = {
+    {"the user's own FIFO", false, [](const sourceFolders& at) { return fifoIn(at.mine); }},
+    {"a link to a device", false,
+     [](const sourceFolders& at) {
+       const std::string link = at.mine + "/zero";
+       return symlink("/dev/zero", link.c_str()) == 0 ? link : "";
+     }},
+    {"the user's FIFO under the root", false,
+     [](const sourceFolders& at) { return fifoIn(at.underRoot); }},
+    {"the user's link under the root to a file of the user's", false,
+     [](const sourceFolders& at) {
+       const std::string file = at.underRoot + "/own.txt";
+       const std::string link = at.underRoot + "/link.txt";
+       return writeMine(file, "the user's own") && symlink(file.c_str(), link.c_str()) == 0
+                  ? link
+                  : "";
+     }},
+    {"a file of the user's through the user's link to its folder, under the root", false,
+     [](const sourceFolders& at) {
+       const std::string file = at.mine + "/through.txt";
+       const std::string link = at.underRoot + "/linked";
+       return writeMine(file, "the user's own") && symlink(at.mine.c_str(), link.c_str()) == 0
+                  ? link + "/through.txt"
+                  : "";
+     }},
+    {"a FIFO another account made in its folder", true,
+     [](const sourceFolders& at) {
+       const std::string theirs = at.shared + "/theirs";
+       const std::string fifo = theirs + "/fifo";
+       return imtest::otherAccount::ownFolder(theirs, 0755) && imtest::otherAccount::run([&] {
+                return mkfifo(fifo.c_str(), 0644) == 0;
+              })
+                  ? fifo
+                  : "";
+     }},
+    {"another account's link to a 0600 file of the user's, in a sticky folder", true,
+     [](const sourceFolders& at) {
+       const std::string secret = at.mine + "/secret.txt";
+       const std::string share = at.shared + "/share";
+       const std::string link = share + "/link.txt";
+       return writeMine(secret, "the user's secret") && mkdir(share.c_str(), 01777) == 0 &&
+                      chmod(share.c_str(), 01777) == 0 && imtest::otherAccount::run([&] {
+                        return symlink(secret.c_str(), link.c_str()) == 0;
+                      })
+                  ? link
+                  : "";
+     }},
+};
+
+// A command that uploads a file the host names (source); the others it
+// names are ordinary files of the user's.
+struct sendingCommand {
+  const char* name;
+  unsigned short cmd;
+  void (*post)(loginFlow& flow, dbtest::TempDir& dir, long long localID,
+               const std::string& source);
+};
+
+void postSendFiles(loginFlow& flow, long long localID, int64 target, const std::string& key,
+                   const std::string& source) {
+  req_sendFiles send;
+  send.localID = localID;
+  send.targetID = target;
+  send.encryptKey = key;
+  st_sendFile file;
+  file.localPath = source;
+  send._vt.push_back(file);
+  flow.post(logic_cmd_sendFiles, send, sizeof(send));
+}
+
+const int64 kSomeGroup = 0x800001;
+
+const sendingCommand kSendingCommands[] = {
+    {"37 to a user", logic_cmd_sendFiles,
+     [](loginFlow& flow, dbtest::TempDir&, long long localID, const std::string& source) {
+       postSendFiles(flow, localID, 100042, "", source);
+     }},
+    {"37 to a group", logic_cmd_sendFiles,
+     [](loginFlow& flow, dbtest::TempDir&, long long localID, const std::string& source) {
+       postSendFiles(flow, localID, kSomeGroup, "", source);
+     }},
+    {"37 with a key", logic_cmd_sendFiles,
+     [](loginFlow& flow, dbtest::TempDir&, long long localID, const std::string& source) {
+       postSendFiles(flow, localID, 100042, "0123456789abcdef", source);
+     }},
+    {"60", logic_cmd_setHeadImg,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID, const std::string& source) {
+       req_setHeadImg head;
+       head.localID = localID;
+       head.thumb_path = smallFile(dir, "head-small.png");
+       head.orgi_path = source;
+       flow.post(logic_cmd_setHeadImg, head, sizeof(head));
+     }},
+    {"74 with a key", logic_cmd_sendImg,
+     [](loginFlow& flow, dbtest::TempDir& dir, long long localID, const std::string& source) {
+       req_sendImg img;
+       img.localID = localID;
+       img.targetID = 100042;
+       img.encryptKey = "0123456789abcdef";
+       img.thumb_path = smallFile(dir, "img-small.png");
+       img.orgi_path = source;
+       flow.post(logic_cmd_sendImg, img, sizeof(img));
+     }},
+};
+
+// Whether the client logged a refusal of the host's path given.
+bool refusalLogged(loginFlow& flow, const std::string& given) {
+  const std::string end = ": " + given;
+  for (const std::string& line : flow.log.lines()) {
+    if (line.find("file path refused, ") != std::string::npos && line.size() >= end.size() &&
+        line.compare(line.size() - end.size(), end.size(), end) == 0)
+      return true;
+  }
+  return false;
+}
+
+// A source that is not a regular file of the user's - a FIFO, a link to a
+// device, a link under the root, another account's FIFO or link - is
+// refused at once, whatever command names it: answered err_sdk_param with
+// the refusal logged, nothing read, nothing uploaded (the file endpoint sees
+// no request), and uninitClient returns within its bound.
+TEST_F(fileEndToEnd, fileEndToEndAnUploadSourceNotTheUsersIsRefusedAtOnce) {
+  ASSERT_EQ(flow.login(1).code, 0);
+  ASSERT_TRUE(flow.waitSynced());
+  dbtest::TempDir shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 0755), 0);
+  long long localID = 300;
+  for (const strangeSource& s : kStrangeSources) {
+    SCOPED_TRACE(s.name);
+    if (s.byOtherAccount && !imtest::otherAccount::available()) {
+      std::printf("skipped (%s): %s\n", imtest::otherAccount::kSkip, s.name);
+      continue;
+    }
+    const std::string underRoot = worldRoot() + "up-" + std::to_string(localID);
+    ASSERT_EQ(mkdir(underRoot.c_str(), 0700), 0);
+    const std::string source = s.make(sourceFolders{dir.path(), shared.path(), underRoot});
+    ASSERT_FALSE(source.empty());
+    for (const sendingCommand& c : kSendingCommands) {
+      SCOPED_TRACE(c.name);
+      ++localID;
+      const size_t answers = flow.host.count(c.cmd);
+      const int requests = worldFiles().requestCount();
+      clockOffset::advance(1000);  // past the command's minimum interval
+      c.post(flow, dir, localID, source);
+      ASSERT_TRUE(flow.host.waitFor(c.cmd, answers + 1, 10000)) << "never answered";
+      EXPECT_EQ(answersOf(flow, c.cmd, localID), std::vector<int>{err_sdk_param});
+      EXPECT_EQ(worldFiles().requestCount(), requests);
+      EXPECT_TRUE(refusalLogged(flow, source));
+    }
+  }
+  EXPECT_TRUE(worldFiles().uploads().empty());
+  const auto began = std::chrono::steady_clock::now();
+  flow.stopClient();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(kHangMs));
+}
+
 // A logout ends the session's transfers: the upload stops and is answered
 // as cancelled.
 TEST_F(transferStops, LogoutDuringAnUploadEndsIt) {
@@ -933,7 +1125,7 @@ TEST_F(transferStops, LogoutDuringAnUploadEndsIt) {
 TEST_F(transferStops, ALoginWithoutALogoutEndsTheOldSessionsTransfers) {
   ASSERT_EQ(flow.login(1).code, 0);
   startUpload(41);
-  flow.client->setNetStat(enetState_ReLogin);
+  imtest::sessionAt(flow.client->session(), enetState_ReLogin);
   ASSERT_EQ(signInAnother(2, "-next"), 0);
   ASSERT_TRUE(delivered());
   const std::vector<hostEvent> got = flow.host.got();

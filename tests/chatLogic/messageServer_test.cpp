@@ -49,7 +49,7 @@ class messageServerTest : public ::testing::Test {
       for (int waited = 0; logic->isUpdateData() && waited < 30000; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } else {
-      logic->endUpdate();
+      logic->endUpdate(logic->state().now().signIn);
     }
     if (logic->getCacheMgr()->getMyselfID() == 0) {
       st_userBean me;

@@ -29,6 +29,7 @@
 #include "support/commitFail.h"
 #include "support/sequenceHold.h"
 #include "support/sequenceSettle.h"
+#include "support/sessionAt.h"
 #include "support/waitUntil.h"
 
 using namespace chattest;
@@ -236,9 +237,9 @@ class pullHoles : public messageFixture {
   // The login's offline pull, inside the synchronisation, which ends with
   // the repair of a batch that failed in it.
   void loginPull() {
-    logic()->beginUpdate();
+    imtest::syncBegins(logic()->state());
     chat().updateOfflineMsgs();
-    logic()->endUpdate();
+    logic()->endUpdate(logic()->state().now().signIn);
   }
 
   std::vector<int64> historyIds(long long target) {
@@ -965,12 +966,12 @@ TEST_F(pullHoles, ARoundThatFailsWhileTheNextIsFetchedLeavesItsHoleToTheNextPull
     failed = failing->failed();
     recover();
   });
-  logic()->beginUpdate();
+  imtest::syncBegins(logic()->state());
   chat().updateOfflineMsgs();
   expectOverlapped();
   EXPECT_GE(failed, 1);
   expectStoredFirst(kPeer, 100);
-  logic()->endUpdate();  // the repair
+  logic()->endUpdate(logic()->state().now().signIn);  // the repair
   verify(kPeer);
 }
 
@@ -987,7 +988,7 @@ TEST_F(pullHoles, AStopWhileTheNextRoundIsFetchedLosesNothing) {
     logout = std::thread([this] { logic()->closeUserData(); });
     stopping = imtest::waitUntil([this] { return logic()->syncStopping(); }, 30000);
   });
-  logic()->beginUpdate();
+  imtest::syncBegins(logic()->state());
   EXPECT_TRUE(logic()->other_Login(nullptr, 0, false));
   ASSERT_TRUE(logout.joinable());
   logout.join();

@@ -14,6 +14,7 @@
 #include "dbMgr/dbSysMsg/dbSysMsg.h"
 #include "messageFixture.h"
 #include "net/netCmd.h"
+#include "support/sessionAt.h"
 
 using namespace chattest;
 using com::yox::im::ap::CommonDataResult;
@@ -105,7 +106,7 @@ TEST_P(readMarkTest, AnswersCallsQueuesAndMarks) {
     });
   }
   client.setNetStat(c.netState);
-  if (c.syncing) logic()->beginUpdate();
+  if (c.syncing) imtest::syncBegins(logic()->state());
   req_setMsgReaded req;
   req.localID = 9;
   req.targetID = kPeer;
@@ -114,7 +115,7 @@ TEST_P(readMarkTest, AnswersCallsQueuesAndMarks) {
   resp.code = 12345;
 
   EXPECT_EQ(chat().setMsgReaded(&req, &resp), c.result);
-  if (c.syncing) logic()->endUpdate();
+  if (c.syncing) logic()->endUpdate(logic()->state().now().signIn);
 
   EXPECT_EQ(resp.code, c.code);
   EXPECT_EQ(calls(net_cmd_setMessageForRead), c.sentId != 0 ? 1u : 0u);

@@ -349,23 +349,50 @@ TEST(OwnerOnly, TheUsersOwnEntriesUnderTheRootAreUsed) {
 }
 
 // What is refused before any reporter exists (the first log sink comes
-// later) is kept and handed to the first reporter, not dropped; a new
-// reporter hears a refusal again even when it repeats the last one.
+// later) is kept for the first log, which takes it (kKeptLines, then a
+// count), not dropped; a line repeating the one just before it is kept
+// once; a new reporter hears a refusal again even when it repeats the last
+// one, and a reporter with no log to write to hands a line back to be kept.
 TEST(OwnerOnly, RefusalsBeforeAReporterAreKeptForIt) {
   ownerOnly::setReporter(nullptr);
+  std::vector<std::string> kept;
+  const auto keepIt = [&kept](bool, const std::string& path, const std::string& what) {
+    kept.push_back(path + ": " + what);
+  };
+  ownerOnly::takeKept(keepIt);
+  kept.clear();
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   ASSERT_TRUE(dir.write("target", "x"));
   ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
-  EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));
   const std::string line = dir.file("link") + ": a link";
-  g_reported.clear();
-  ownerOnly::setReporter(&keep);
-  EXPECT_NE(std::find(g_reported.begin(), g_reported.end(), line), g_reported.end());
+  const size_t kMore = 6;
+  for (size_t i = 0; i < ownerOnly::kKeptLines + kMore; ++i) {
+    const std::string name = "link" + std::to_string(i);
+    ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file(name).c_str()), 0);
+    EXPECT_TRUE(openFails(dir.file(i == 0 ? "link" : name), O_RDONLY));
+    if (i == 0) {
+      EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));  // kept once
+    }
+  }
+  EXPECT_EQ(ownerOnly::takeKept(keepIt), kMore);
+  ASSERT_EQ(kept.size(), size_t{ownerOnly::kKeptLines});
+  EXPECT_EQ(kept[0], line);
+  EXPECT_EQ(kept[1], dir.file("link1") + ": a link");
+  kept.clear();
+  EXPECT_EQ(ownerOnly::takeKept(keepIt), 0u);
+  EXPECT_TRUE(kept.empty());
+
   g_reported.clear();
   ownerOnly::setReporter(&keep);
   EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));
   EXPECT_EQ(g_reported, std::vector<std::string>{line});
+  ownerOnly::setReporter(&keep);
+  EXPECT_TRUE(openFails(dir.file("link"), O_RDONLY));
+  EXPECT_EQ(g_reported, (std::vector<std::string>{line, line}));
+  ownerOnly::keep(true, dir.file("link"), "a link");
+  ownerOnly::takeKept(keepIt);
+  EXPECT_EQ(kept, std::vector<std::string>{line});
   ownerOnly::setReporter(nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include "core/sdkClient.h"
 #include "core/torvane.h"
 #include "coreTestUtil.h"
+#include "support/sessionAt.h"
 #include "support/waitUntil.h"
 
 using namespace imsdk;
@@ -142,12 +143,12 @@ TEST_F(Clients, ConfigurationItemsOfTheManager) {
   sdkClient* a = build();
   sdkClient* b = build();
   ASSERT_TRUE(a && b);
-  b->setNetStat(enetState_Worker);
+  imtest::sessionAt(b->session(), enetState_Worker);
   int on = 1, off = 0;
   EXPECT_EQ(setConfig(0, cfg_netStatus, &off), 1);
   EXPECT_EQ(a->getNetStat(), enetState_noNet);
   EXPECT_EQ(b->getNetStat(), enetState_noNet);
-  b->setNetStat(enetState_Worker);
+  imtest::sessionAt(b->session(), enetState_Worker);
   EXPECT_EQ(setConfig(0, cfg_netStatus, &on), 1);
   // a was never signed in: it waits for a login.
   EXPECT_EQ(a->getNetStat(), enetState_noLogin);
@@ -186,7 +187,7 @@ TEST_F(Clients, ConfigurationItemsOfTheManager) {
 TEST_F(Clients, ANullValueIsRefusedByEveryItemThatReadsOne) {
   sdkClient* a = build();
   ASSERT_NE(a, nullptr);
-  a->setNetStat(enetState_Worker);
+  imtest::sessionAt(a->session(), enetState_Worker);
   for (int item : {cfg_lastLogininfo, cfg_netproxy, cfg_netStatus, cfg_loginAddress,
                    cfg_setLogFlag, cfg_screenStatus, cfg_textCoding, cfg_InterConnect,
                    cfg_notifyStatus, cfg_subserverInfo, cfg_language}) {
@@ -208,7 +209,7 @@ TEST_F(Clients, NotifyStatusNeedsAWorkingClient) {
   EXPECT_EQ(setConfig(c->getClientID(), cfg_notifyStatus, &start), 0);
   EXPECT_FALSE(c->netManager()->isHostStop());
   EXPECT_EQ(log.count("<sysConfig> setConfig cfg_notifyStatus stat = 1"), 1u);
-  c->setNetStat(enetState_Worker);
+  imtest::sessionAt(c->session(), enetState_Worker);
   EXPECT_EQ(setConfig(c->getClientID(), cfg_notifyStatus, &start), 1);
   EXPECT_EQ(log.count("<sysConfig> scfg startN"), 1u);
   EXPECT_EQ(setConfig(c->getClientID(), cfg_notifyStatus, &stop), 0);
@@ -227,7 +228,9 @@ TEST_F(Clients, HandledAndUnhandledCommandsAreAnsweredOnce) {
   msg.pData = req;
   msg.len = req->getSize();
   EXPECT_GT(c->sendtoRequest(logic_cmd_getPwRule, &msg, msg.size(), true, 0), 0);
-  c->setNetStat(enetState_Worker);  // a command without record nor route, past the login gate
+  imtest::sessionAt(
+      c->session(),
+      enetState_Worker);  // a command without record nor route, past the login gate
   EXPECT_GT(c->sendtoRequest(logic_cmd_bkImgUpdate, nullptr, 0, true, 0), 0);
   c->unInitialize();  // runs what the channels hold
   ASSERT_EQ(sink.n.load(), 2);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <map>
@@ -27,12 +28,14 @@
 
 #include "cmd/cmdTable.h"
 #include "cmd/recBase.h"
+#include "common/ownerOnly.h"
 #include "core/IClientMgr.h"
 #include "core/errCode.h"
 #include "core/pcLogSink.h"
 #include "core/sdkClient.h"
 #include "coreTestUtil.h"
 #include "support/childProcess.h"
+#include "support/otherAccount.h"
 #include "support/todaysLog.h"
 #include "support/waitUntil.h"
 
@@ -478,10 +481,12 @@ struct hostRun {
   bool ended = false;
   std::vector<std::string> lines;
 
-  bool said(const std::string& text) const {
-    for (const std::string& line : lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
+  bool said(const std::string& text) const { return saidTimes(text) != 0; }
+  // The number of its lines that hold text.
+  size_t saidTimes(const std::string& text) const {
+    size_t n = 0;
+    for (const std::string& line : lines) n += line.find(text) != std::string::npos;
+    return n;
   }
   // The id of "first" or "second"; -1 when the host never said it.
   int client(const std::string& which) const {
@@ -491,10 +496,20 @@ struct hostRun {
   }
 };
 
-hostRun runRootCheckHost(const std::string& root) {
+// The number of lines of the file at path that hold text.
+size_t linesHolding(const std::string& path, const std::string& text) {
+  std::ifstream in(path);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+hostRun runRootCheckHost(const std::string& root,
+                         const std::vector<std::string>& options = {}) {
   hostRun run;
-  imtest::childProcess host({IMTEST_ROOT_CHECK_HOST, root},
-                            imtest::childProcess::linesOnStdout);
+  std::vector<std::string> args{IMTEST_ROOT_CHECK_HOST, root};
+  args.insert(args.end(), options.begin(), options.end());
+  imtest::childProcess host(args, imtest::childProcess::linesOnStdout);
   if (!host.started()) return run;
   const bool drained = host.drain(kHangMs);
   int status = 0;
@@ -507,14 +522,14 @@ hostRun runRootCheckHost(const std::string& root) {
 
 }  // namespace
 
-// A root another account can write, or one a deployment got wrong: the
+// What another account or a deployment left in a root of the user's: the
 // engine writes nothing into what is not the user's, changes no link's
 // target, removes no entry of the root that is not its own day file, and
 // initClient returns (0 where the shared folder is refused), also with a
 // FIFO at the key file, for a second client as for the first; what it
-// refused is in the log, with the path and why. The root is sticky (others
-// may add entries, none may rename or remove the user's): the engine takes
-// it.
+// refused is in the log, with the path and why. (A root that other
+// accounts may write, even a sticky one, is refused as a whole: see
+// TheRootIsTheUsersBeforeAnythingUnderItIsUsed.)
 TEST(RootCheck, WhatIsNotTheUsersIsNeitherUsedNorWaitedFor) {
   for (const plantedRoot& p : kPlantedRoots) {
     SCOPED_TRACE(p.name);
@@ -524,7 +539,6 @@ TEST(RootCheck, WhatIsNotTheUsersIsNeitherUsedNorWaitedFor) {
     }
     RootDir root;
     RootDir outside;
-    ASSERT_EQ(chmod(root.path().c_str(), 01777), 0);
     ASSERT_TRUE(p.plant(root.path(), outside.path()));
     const std::string before = entriesOf(outside.path());
     const std::string settingsBefore = entriesOf(root.path() + "public/imsys.db");
@@ -534,10 +548,13 @@ TEST(RootCheck, WhatIsNotTheUsersIsNeitherUsedNorWaitedFor) {
     for (const char* client : {"first", "second"})
       EXPECT_EQ(run.client(client) != 0, p.starts) << client;
     EXPECT_TRUE(run.said("done"));
-    if (p.logged != nullptr)
+    if (p.logged != nullptr) {
       EXPECT_TRUE(run.said(p.logged(root.path()))) << p.logged(root.path());
+    }
     EXPECT_EQ(entriesOf(outside.path()), before);
-    if (!p.starts) EXPECT_EQ(entriesOf(root.path() + "public/imsys.db"), settingsBefore);
+    if (!p.starts) {
+      EXPECT_EQ(entriesOf(root.path() + "public/imsys.db"), settingsBefore);
+    }
     if (p.stays != nullptr) {
       EXPECT_NE(staysBefore, "");
       EXPECT_EQ(entriesOf(p.stays(root.path())), staysBefore);
@@ -554,6 +571,9 @@ namespace {
 struct rootPlace {
   const char* name;
   bool needsOtherUid;
+  // The account the host runs as (kUserUid, the user the root is made for;
+  // 0: the test's own).
+  uid_t runAs;
   // Makes the root under base (a fresh folder of the user's, 0755); its
   // path, or empty.
   std::string (*make)(const std::string& base);
@@ -566,15 +586,40 @@ std::string madeFolder(const std::string& path, mode_t mode) {
   return mkdir(path.c_str(), mode) == 0 && chmod(path.c_str(), mode) == 0 ? path + "/" : "";
 }
 
+// The user of the roots made for another account than the test's: the
+// host runs as it.
+const uid_t kUserUid = 10001;
+
+// A folder made as madeFolder, owned by uid.
+std::string folderOf(const std::string& path, mode_t mode, uid_t uid) {
+  const std::string made = madeFolder(path, mode);
+  return !made.empty() && chown(path.c_str(), uid, uid) == 0 ? made : "";
+}
+
 const rootPlace kRootPlaces[] = {
-    {"a 0700 root in a folder of the user's", false,
+    {"a 0700 root in a folder of the user's", false, 0,
      [](const std::string& b) { return madeFolder(b + "r", 0700); }, true, nullptr, nullptr},
-    {"a 0700 root in a sticky folder every account can write", true,
+    {"a 0700 root below a folder of the system the user may only search (0711)", true,
+     kUserUid,
+     [](const std::string& b) {
+       return !madeFolder(b + "x711", 0711).empty() ? folderOf(b + "x711/r", 0700, kUserUid)
+                                                    : "";
+     },
+     true, nullptr, nullptr},
+    {"a sticky root every account can write", false, 0,
+     [](const std::string& b) { return madeFolder(b + "r", 01777); }, false,
+     [](const std::string& b) { return "refused " + b + "r: other accounts may write it"; },
+     nullptr},
+    {"a root another account made, which the user may not read", true, kUserUid,
+     [](const std::string& b) { return folderOf(b + "r", 0700, kOtherUid); }, false,
+     [](const std::string& b) { return "refused " + b + "r: owned by another user"; },
+     nullptr},
+    {"a 0700 root in a sticky folder every account can write", true, 0,
      [](const std::string& b) {
        return chmod(b.c_str(), 01777) == 0 ? madeFolder(b + "r", 0700) : "";
      },
      true, nullptr, [](const std::string& b) { return b + "r"; }},
-    {"a 0700 root in a folder another account can write, not sticky", true,
+    {"a 0700 root in a folder another account can write, not sticky", true, 0,
      [](const std::string& b) {
        return chmod(b.c_str(), 0777) == 0 ? madeFolder(b + "r", 0700) : "";
      },
@@ -584,20 +629,20 @@ const rootPlace kRootPlaces[] = {
               ": other accounts may write it and it is not sticky";
      },
      [](const std::string& b) { return b + "r"; }},
-    {"a root every account can write, not sticky", true,
+    {"a root every account can write, not sticky", true, 0,
      [](const std::string& b) { return madeFolder(b + "r", 0777); }, false,
      [](const std::string& b) {
        return "refused " + b + "r: other accounts may write it and it is not sticky";
      },
      [](const std::string& b) { return b + "r/public"; }},
-    {"a root another account owns", true,
+    {"a root another account owns", true, 0,
      [](const std::string& b) {
        const std::string r = madeFolder(b + "r", 0755);
        return !r.empty() && chown(r.c_str(), kOtherUid, kOtherUid) == 0 ? r : "";
      },
      false, [](const std::string& b) { return "refused " + b + "r: owned by another user"; },
      nullptr},
-    {"a link at the root another account made", true,
+    {"a link at the root another account made", true, 0,
      [](const std::string& b) {
        const std::string target = madeFolder(b + "mine", 0700);
        return !target.empty() && chmod(b.c_str(), 01777) == 0 &&
@@ -611,34 +656,17 @@ const rootPlace kRootPlaces[] = {
      nullptr},
 };
 
-// Another account (kOtherUid) exchanging what with a folder of its own,
-// in a process of its own, until it is ended.
-class exchanger {
- public:
-  exchanger(const std::string& what, const std::string& theirs) {
-    if (mkdir(theirs.c_str(), 0777) != 0 || chown(theirs.c_str(), kOtherUid, kOtherUid) != 0)
-      return;
-    m_pid = fork();
-    if (m_pid != 0) return;
-    if (setgid(kOtherUid) != 0 || setuid(kOtherUid) != 0) _exit(1);
-    for (long i = 0; i < 50000000L; ++i)
-      syscall(SYS_renameat2, AT_FDCWD, what.c_str(), AT_FDCWD, theirs.c_str(),
-              2 /* exchange */);
-    _exit(0);
-  }
-  ~exchanger() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-  }
-  exchanger(const exchanger&) = delete;
-  exchanger& operator=(const exchanger&) = delete;
-  bool running() const { return m_pid > 0; }
-
- private:
-  pid_t m_pid = -1;
-};
+// Another account exchanging what with a folder of its own, over and over,
+// in a process of its own, until it is ended; null when its folder could
+// not be made.
+std::unique_ptr<imtest::otherAccount> exchanging(const std::string& what,
+                                                 const std::string& theirs) {
+  if (!imtest::otherAccount::ownFolder(theirs, 0777)) return nullptr;
+  return std::make_unique<imtest::otherAccount>([what, theirs] {
+    syscall(SYS_renameat2, AT_FDCWD, what.c_str(), AT_FDCWD, theirs.c_str(), 2 /* exchange */);
+    return false;
+  });
+}
 
 // A regular file of the user's under dir that another account could read,
 // or that lies in a folder another account owns; empty when none.
@@ -664,8 +692,10 @@ std::string readableByOthers(const std::string& dir) {
 
 // The root is the user's before anything under it is opened: it and every
 // folder above it belong to the user or the system and no other account
-// can write them, unless the folder is sticky; a root that fails starts no
-// client, and the log names the folder and why. Another account that
+// can write them, unless the folder is sticky (the root itself not even
+// then); a folder above it that the user may only search passes; a root
+// that fails starts no client, and the log names the folder and why, once
+// on standard output and once on standard error for each initClient. Another account that
 // exchanges the root (or public/) with a folder of its own meanwhile gets
 // no file of the user's it could read.
 TEST(RootCheck, TheRootIsTheUsersBeforeAnythingUnderItIsUsed) {
@@ -676,22 +706,106 @@ TEST(RootCheck, TheRootIsTheUsersBeforeAnythingUnderItIsUsed) {
       continue;
     }
     RootDir base;
+    RootDir logs;
     ASSERT_EQ(chmod(base.path().c_str(), 0755), 0);
     const std::string root = p.make(base.path());
     ASSERT_FALSE(root.empty());
+    const std::string errors = logs.path() + "stderr";
+    std::vector<std::string> options{"--stderr", errors};
+    if (p.runAs != 0) options.insert(options.end(), {"--as", std::to_string(p.runAs)});
     hostRun run;
     {
-      std::unique_ptr<exchanger> other;
+      std::unique_ptr<imtest::otherAccount> other;
       if (p.exchanged != nullptr) {
-        other.reset(new exchanger(p.exchanged(base.path()), base.path() + "theirs"));
-        ASSERT_TRUE(other->running());
+        other = exchanging(p.exchanged(base.path()), base.path() + "theirs");
+        ASSERT_TRUE(other && other->running());
       }
-      run = runRootCheckHost(root);
+      run = runRootCheckHost(root, options);
     }
     ASSERT_TRUE(run.ended) << "initClient or uninitClient did not return";
     EXPECT_EQ(run.client("first") != 0, p.starts);
-    if (p.refused != nullptr)
-      EXPECT_TRUE(run.said(p.refused(base.path()))) << p.refused(base.path());
+    if (p.refused != nullptr) {
+      // Each refused initClient says so once on each output.
+      const std::string refused = p.refused(base.path());
+      EXPECT_EQ(run.saidTimes(refused), 2u) << refused;
+      EXPECT_EQ(linesHolding(errors, refused), 2u) << refused;
+    }
     EXPECT_EQ(readableByOthers(base.path()), "");
   }
+}
+
+namespace {
+
+// A folder of count links (link0, link1 ...) to a file "in" beside them,
+// under base: what the host's --refusals has the engine refuse. Its path,
+// or "" when it could not be made.
+std::string linkFolder(const std::string& base, size_t count) {
+  const std::string folder = base + "x";
+  if (mkdir(folder.c_str(), 0700) != 0 || !writeText(folder + "/in", "in", 0600)) return "";
+  for (size_t i = 0; i < count; ++i)
+    if (symlink((folder + "/in").c_str(), (folder + "/link" + std::to_string(i)).c_str()) != 0)
+      return "";
+  return folder;
+}
+
+}  // namespace
+
+// What the engine refuses before the first log sink exists reaches that
+// sink: each line once on standard output and once in the day log, up to
+// 64 lines, then a count of the rest (the key file's note, made before the
+// sink too, is one of them); each is shown once on standard error as it is
+// refused.
+TEST(RootCheck, RefusalsBeforeTheFirstLogReachItOncePerOutput) {
+  const struct {
+    size_t refusals;
+    size_t kept;
+  } cases[] = {{40, 40}, {70, 64}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusals);
+    RootDir base;
+    const std::string links = linkFolder(base.path(), c.refusals);
+    ASSERT_FALSE(links.empty());
+    const std::string root = base.path() + "r/";
+    const std::string errors = base.path() + "stderr";
+    const hostRun run = runRootCheckHost(
+        root, {"--stderr", errors, "--refusals", links, std::to_string(c.refusals)});
+    ASSERT_TRUE(run.ended) << "initClient or uninitClient did not return";
+    ASSERT_NE(run.client("first"), 0);
+    for (size_t i = 0; i < c.refusals; ++i) {
+      const std::string line = "refused " + links + "/link" + std::to_string(i) + ": a link";
+      const size_t logged = i < c.kept ? 1 : 0;
+      EXPECT_EQ(run.saidTimes(line), logged) << line;
+      EXPECT_EQ(linesHolding(imtest::todaysLog(root), line), logged) << line;
+      EXPECT_EQ(linesHolding(errors, line), 1u) << line;
+    }
+    const std::string count =
+        "refused file checks: " + std::to_string(c.refusals + 1 - c.kept) +
+        " more lines reported before the log existed were dropped";
+    const size_t counted = c.refusals + 1 > ownerOnly::kKeptLines ? 1 : 0;
+    EXPECT_EQ(run.saidTimes("more lines reported before the log existed"), counted);
+    EXPECT_EQ(run.saidTimes(count), counted) << count;
+    if (counted == 0) {
+      // The key file's note too, though every settings operation reads it.
+      const std::string note = "imsys.key: none: the built-in settings phrase is used";
+      EXPECT_EQ(run.saidTimes(note), 1u);
+      EXPECT_EQ(linesHolding(imtest::todaysLog(root), note), 1u);
+      EXPECT_EQ(linesHolding(errors, note), 1u);
+    }
+  }
+}
+
+// A root refused for a reason that names no folder of it (a name too long
+// for the system) is logged also when the same thread refused something
+// before: once for each initClient.
+TEST(RootCheck, ARefusedRootIsLoggedAfterAnEarlierRefusalOnTheSameThread) {
+  RootDir base;
+  const std::string links = linkFolder(base.path(), 1);
+  ASSERT_FALSE(links.empty());
+  const std::string root = base.path() + std::string(300, 'n') + "/";
+  const hostRun run = runRootCheckHost(root, {"--refusals", links, "1"});
+  ASSERT_TRUE(run.ended) << "initClient or uninitClient did not return";
+  EXPECT_EQ(run.client("first"), 0);
+  EXPECT_TRUE(run.said("refused " + links + "/link0: a link"));
+  const std::string refused = "refused " + root + ": " + strerror(ENAMETOOLONG);
+  EXPECT_EQ(run.saidTimes(refused), 2u) << refused;
 }

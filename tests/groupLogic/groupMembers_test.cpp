@@ -360,6 +360,20 @@ TEST_F(groupMembers, TransportFailuresWriteNothing) {
   EXPECT_TRUE(storedStamps(kGroup).empty());
 }
 
+// A stamps call the server refused lists no pages: nothing is written and
+// the refresh failed (the group's members are not up to date).
+TEST_F(groupMembers, ARefusedStampsCallIsAFailure) {
+  memberCase c{};
+  c.storedStamps = {{0, 10}};
+  c.storedMembers = {{1, 1}};
+  seed(c);
+  answer<ap::CommonListResult>(net_cmd_getGroupPages,
+                               [](void*, ap::CommonListResult& r) { r.code = 1; });
+  EXPECT_FALSE(group().getGroupMemListFromNet(kGroup));
+  EXPECT_EQ(storedStamps(kGroup), (std::vector<std::pair<int, int64>>{{0, 10}}));
+  EXPECT_EQ(memberPages(kGroup).size(), 1u);
+}
+
 TEST_F(groupMembers, RowsOfUsersAndApplications) {
   answer<ap::CommonListResult>(net_cmd_getGroupPages,
                                [](void*, ap::CommonListResult& r) { r.list_i64 = {1}; });

@@ -2,6 +2,7 @@
 // files (deduplicated for groups, encrypted on request), chat images, the
 // own head image, received images and files, plain downloads, progress,
 // the file description and the gap repair.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@
 #include "fileWorld.h"
 #include "logic/fileDescription.h"
 #include "logic/testAccounts.h"
+#include "logicTestRoot.h"
+#include "support/otherAccount.h"
+#include "support/sessionAt.h"
 
 namespace logictest {
 namespace {
@@ -486,9 +490,10 @@ TEST_F(fileTransferTest, fileTransferPlainDownloadCodes) {
 
 // A transfer's host path is resolved as text before use: under the root,
 // "x/../f" is "f" whether or not x exists, for uploads and downloads
-// alike; a path spelt under the root that leaves it is refused with
-// err_sdk_param (not -1, a network failure), nothing sent or written, and
-// the log names the path as the host gave it.
+// alike, and the answer of 38 and the file's row name where the file is
+// (the answer's path opens it); a path spelt under the root that leaves it
+// is refused with err_sdk_param (not -1, a network failure), nothing sent
+// or written, and the log names the path as the host gave it.
 TEST_F(fileTransferTest, fileTransferHostPathsAreResolvedInsideTheRoot) {
   files->putFile("/d/p.bin", "plain");
   const std::string root = client.root;
@@ -501,13 +506,14 @@ TEST_F(fileTransferTest, fileTransferHostPathsAreResolvedInsideTheRoot) {
     kind cmd;
     std::string path;  // as the host gives it
     int32 code;
-    std::string lands;  // where a download's bytes are then; empty: nowhere
+    std::string at;  // where the file is then; empty: nowhere
   } cases[] = {
       {"download into a folder that is not there", download118, root + "x/../got118.bin", 0,
        root + "got118.bin"},
       {"received file through '.' and '..'", download38, root + "y/./z/../../got38.bin", 0,
        root + "got38.bin"},
-      {"upload through a folder that is not there", upload37, root + "x/../up.txt", 0, ""},
+      {"upload through a folder that is not there", upload37, root + "x/../up.txt", 0,
+       root + "up.txt"},
       {"download leaving the root", download118, root + "../" + escape + ".bin", err_sdk_param,
        ""},
       {"received file leaving the root", download38, root + "a/../../" + escape + "38.bin",
@@ -537,7 +543,10 @@ TEST_F(fileTransferTest, fileTransferHostPathsAreResolvedInsideTheRoot) {
       auto answers = answersOf<resp_recvFiles>(logic_cmd_recvFiles);
       ASSERT_EQ(answers.size(), 1u);
       code = answers[0]->code;
-      EXPECT_EQ(answers[0]->localPath, c.path);
+      EXPECT_EQ(answers[0]->localPath, c.at.empty() ? c.path : c.at);
+      if (!c.at.empty()) {
+        EXPECT_EQ(readFile(answers[0]->localPath), "plain");
+      }
     } else {
       auto* req = record<req_downloadFile>(logic_cmd_downloadFile, localID);
       req->remotePath = baseUrl() + "/d/p.bin";
@@ -547,9 +556,17 @@ TEST_F(fileTransferTest, fileTransferHostPathsAreResolvedInsideTheRoot) {
       ASSERT_EQ(answers.size(), 1u);
       code = answers[0]->code;
     }
-    ++localID;
     EXPECT_EQ(code, c.code);
-    if (!c.lands.empty()) EXPECT_EQ(readFile(c.lands), "plain");
+    if (c.cmd == download118 && !c.at.empty()) {
+      EXPECT_EQ(readFile(c.at), "plain");
+    }
+    if (c.cmd != download118 && !c.at.empty()) {
+      // The file's row (what 84 gives back) names it too.
+      auto stored = rows({localID});
+      ASSERT_EQ(stored.size(), 1u);
+      EXPECT_EQ(stored[0].path, c.at);
+    }
+    ++localID;
     if (c.code == err_sdk_param) {
       EXPECT_EQ(client.logged("file path refused, it leaves the root folder " + root + ": " +
                               c.path),
@@ -559,6 +576,78 @@ TEST_F(fileTransferTest, fileTransferHostPathsAreResolvedInsideTheRoot) {
   // Nothing was written outside the root.
   for (const std::string& n : listFolder(outside))
     EXPECT_EQ(n.rfind(escape, 0), std::string::npos) << n;
+}
+
+// Another account that may write the folder a download lands in could put
+// a file of its own in place of the download's working file, and so at the
+// target: a folder under the root that other accounts may write (and that
+// is not sticky) is refused at once (err_sdk_param, nothing fetched), while
+// in a folder closed to them the download lands as the user's own file with
+// the bytes sent. The other account is a process of its own, which swaps
+// its file in as soon as a working file shows up.
+TEST_F(fileTransferTest, fileTransferADownloadLandsOnlyInAFolderClosedToOtherAccounts) {
+  if (!imtest::otherAccount::available()) GTEST_SKIP() << imtest::otherAccount::kSkip;
+  const std::string body(256 * 1024, 'd');
+  files->putFile("/d/slow.bin", body);
+  // The other account may pass through the root (the user let it search
+  // it), so it reaches a folder the user opened to it.
+  const std::string root = logicTestRoot();
+  struct closedAgain {
+    std::string root;
+    ~closedAgain() { chmod(root.c_str(), 0700); }
+  } closed{root};
+  ASSERT_EQ(chmod(root.c_str(), 0711), 0);
+  const struct {
+    const char* name;
+    mode_t mode;
+    int32 code;
+  } cases[] = {
+      {"a folder every account may write", 0777, err_sdk_param},
+      {"a folder of the user's alone", 0700, 0},
+  };
+  long long localID = 800;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.clearAnswers();
+    const std::string folder = root + "dl-" + std::to_string(localID);
+    ASSERT_EQ(mkdir(folder.c_str(), c.mode), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    const std::string target = folder + "/got.bin";
+    const std::string work = folder + "/got.b";  // the target less two characters
+    const std::string theirs = folder + "/theirs";
+    const int requests = files->requestCount();
+    {
+      imtest::otherAccount swapper([&] {
+        if (access(work.c_str(), F_OK) != 0) return false;
+        const int fd = open(theirs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const bool wrote = fd >= 0 && write(fd, "theirs", 6) == 6;
+        if (fd >= 0) close(fd);
+        return wrote && rename(theirs.c_str(), work.c_str()) == 0;
+      });
+      ASSERT_TRUE(swapper.running());
+      files->setRate(128 * 1024);
+      auto* req = record<req_downloadFile>(logic_cmd_downloadFile, localID);
+      req->remotePath = baseUrl() + "/d/slow.bin";
+      req->localPath = target;
+      runOther(logic_cmd_downloadFile, req);
+      files->setRate(0);
+    }
+    auto answers = answersOf<resp_commonResult>(logic_cmd_downloadFile);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->code, c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(files->requestCount(), requests);
+    }
+    struct stat st;
+    const bool there = lstat(target.c_str(), &st) == 0;
+    EXPECT_EQ(there, c.code == 0);
+    if (there) {
+      EXPECT_EQ(st.st_uid, geteuid());
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+      EXPECT_EQ(readFile(target), body);
+    }
+    ++localID;
+  }
 }
 
 TEST_F(fileTransferTest, fileTransferProgressAtMostOncePerSecond) {
@@ -601,9 +690,9 @@ TEST_F(fileTransferTest, fileTransferGapRepairOnlyWhenSignedInAndNotSynchronisin
     SCOPED_TRACE(c.what);
     int before = net().pulled.load();
     client.setNetStat(c.state);
-    if (c.updating) logic()->beginUpdate();
+    if (c.updating) imtest::syncBegins(logic()->state());
     client.sendtoOther(inner_cmd_updateMsg, nullptr, 0, false, 0);
-    if (c.updating) logic()->endUpdate();
+    if (c.updating) logic()->endUpdate(logic()->state().now().signIn);
     EXPECT_EQ(net().pulled.load() - before, c.pulls);
   }
   client.setNetStat(enetState_Worker);

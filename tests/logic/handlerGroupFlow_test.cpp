@@ -10,6 +10,7 @@
 
 #include "core/errCode.h"
 #include "handlerSupport.h"
+#include "support/sessionAt.h"
 
 namespace logictest {
 
@@ -147,7 +148,7 @@ TEST_F(groupFlow, WhileLoggingInOnlyTheStoreAnswers) {
 }
 
 TEST_F(groupFlow, DuringTheSynchronisationOnlyGroupsWithoutMembersGoOn) {
-  logic()->beginUpdate();
+  imtest::syncBegins(logic()->state());
   fakeGroups::stored[kGroupA] = {1};
   askMembers(kGroupA, 4);
   EXPECT_EQ(fakeGroups::fetched, 0);
@@ -155,7 +156,7 @@ TEST_F(groupFlow, DuringTheSynchronisationOnlyGroupsWithoutMembersGoOn) {
   askMembers(kGroupB, 5);
   EXPECT_EQ(fakeGroups::fetched, 1);
   EXPECT_EQ(otherRuns(inner_cmd_updateGMHead), 1u);
-  logic()->endUpdate();
+  logic()->endUpdate(logic()->state().now().signIn);
 }
 
 TEST_F(groupFlow, HeadChecksAreQueuedOncePerGroupPer30Seconds) {

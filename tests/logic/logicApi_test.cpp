@@ -23,6 +23,7 @@
 #include "core/errCode.h"
 #include "core/torvane.h"
 #include "logicTestRoot.h"
+#include "support/sessionAt.h"
 
 using namespace imsdk;
 
@@ -114,7 +115,7 @@ TEST_F(LogicApi, TheLocalStoreIsClosedBeforeLogin) {
 }
 
 TEST_F(LogicApi, SignedInCommandsWithoutHandlerAndTheCancel) {
-  m_client->setNetStat(enetState_Worker);
+  imtest::sessionAt(m_client->session(), enetState_Worker);
   // 20 cannot come from the host; posted on the channel it is answered,
   // by its number alone (it has no response record).
   EXPECT_EQ(sendRequest(m_id, logic_cmd_transferMessage, nullptr, 0, nullptr),

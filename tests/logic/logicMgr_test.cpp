@@ -22,6 +22,7 @@
 #include "logic/cmdAnswer.h"
 #include "logic/testAccounts.h"
 #include "logicTestClient.h"
+#include "support/sessionAt.h"
 
 using namespace imsdk;
 using namespace logictest;
@@ -84,7 +85,8 @@ TEST_F(LogicMgr, BeforeLoginTheWhitelistedCommandsPass) {
       {logic_cmd_buddylist, err_sdk_dbNoAccess},      // second list, "dataBase", closed
       {logic_cmd_getHistoryMsg, err_sdk_dbNoAccess},  // the same, with a record
       {logic_cmd_reg1, -1},                           // first list, "net": no server to reach
-      {logic_cmd_downloadFile, 0},                    // both lists, "other": fake transfer
+      // both lists, "other": its handler refuses the record's empty path
+      {logic_cmd_downloadFile, err_sdk_param},
       {logic_cmd_offlineLogin,
        err_sdk_mustNetLogin},  // run by the gate itself: no offline data
   };
@@ -216,7 +218,7 @@ TEST_F(LogicMgr, TheUpgradeGateRefusesEvenLogin) {
 // Every routed command whose handler does not exist yet is answered once,
 // under its own number and localID, and its record goes back.
 TEST_F(LogicMgr, RoutedCommandsWithoutHandlerAreAnsweredOnce) {
-  client.state = enetState_Worker;
+  client.setNetStat(enetState_Worker);
   openUserData();
   int sent = 0, withRecord = 0, handled = 0;
   for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {
@@ -246,7 +248,7 @@ TEST_F(LogicMgr, RoutedCommandsWithoutHandlerAreAnsweredOnce) {
 }
 
 TEST_F(LogicMgr, CommandsWithoutRouteAreNotAchieved) {
-  client.state = enetState_Worker;
+  client.setNetStat(enetState_Worker);
   for (unsigned short cmd : {logic_cmd_progress, logic_cmd_msgStore, logic_cmd_bkImgUpdate}) {
     client.clearAnswers();
     client.request(cmd, 0, false);
@@ -262,7 +264,7 @@ TEST_F(LogicMgr, CommandsWithoutRouteAreNotAchieved) {
 }
 
 TEST_F(LogicMgr, TheDatabaseChannelWaitsForTheUsersFiles) {
-  client.state = enetState_Worker;
+  client.setNetStat(enetState_Worker);
   client.request(logic_cmd_getFileInfos, 3);
   expectOneAnswer(client.got(), logic_cmd_getFileInfos, err_sdk_dbNoAccess, 3);
   EXPECT_EQ(client.logged("onDb  m_bgetDB == false "), 1u);
@@ -280,7 +282,7 @@ TEST_F(LogicMgr, TheDatabaseChannelWaitsForTheUsersFiles) {
 // A channel that takes nothing: full while the client runs (busy, to be
 // sent again), closed once it stops (cancelled).
 TEST_F(LogicMgr, ACommandThatCannotBeForwardedIsAnsweredBusyOrCancelled) {
-  client.state = enetState_Worker;
+  client.setNetStat(enetState_Worker);
   client.open = false;
   const struct {
     const char* name;
@@ -324,7 +326,7 @@ TEST_F(LogicMgr, FailureAnswersReadAsFailedInEveryResultField) {
 }
 
 TEST_F(LogicMgr, PluginCommandsNoPluginTookAreRefused) {
-  client.state = enetState_Worker;
+  client.setNetStat(enetState_Worker);
   auto* request = new plugReq();
   request->localID = 9;
   innerMsg msg = payloadOf(static_cast<_sdkcmd_base*>(request));
@@ -397,7 +399,7 @@ TEST_F(LogicMgr, EachPayloadOfTheMessagePullCarriesItsSessionBehindIt) {
 }
 
 TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
-  client.state = enetState_Worker;
+  client.setNetStat(enetState_Worker);
   client.keepRecords = false;
   struct {
     int16 type;
@@ -445,7 +447,7 @@ TEST_F(LogicMgr, CancelAnswersEveryKindOfTarget) {
 // A session that ends takes its transfers with it: the network layer is
 // told to end those of every session but the new current one.
 TEST_F(LogicMgr, LogoutAndKickOffEndTheSessionsTransfers) {
-  client.state = enetState_Worker;
+  client.setNetStat(enetState_Worker);
   client.keepRecords = false;
   struct {
     const char* name;
@@ -475,13 +477,13 @@ TEST_F(LogicMgr, ReloginsAreSpacedByThirtySeconds) {
   logic()->reConnect();
   logic()->reConnect();
   EXPECT_EQ(client.requests.load(), 2);
-  client.state = enetState_Worker;
+  client.setNetStat(enetState_Worker);
   clockOffset::advance(30000);
   logic()->reConnect();
   EXPECT_EQ(client.requests.load(), 2);
   EXPECT_EQ(client.logged("断线重新连接- return "), 1u);
   // Of many threads that find the spacing passed, one posts.
-  client.state = enetState_ReLogin;
+  client.setNetStat(enetState_ReLogin);
   clockOffset::advance(30000);
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; i++) threads.emplace_back([this] { logic()->reConnect(); });
@@ -571,9 +573,9 @@ TEST_F(LogicMgr, TheAnswerGuardSendsExactlyOnce) {
 }
 
 TEST_F(LogicMgr, TheLoginSynchronisationHookStoresBufferedMessages) {
-  client.state = enetState_Worker;
+  client.setNetStat(enetState_Worker);
   openUserData();
-  logic()->beginUpdate();
+  imtest::syncBegins(logic()->state());
   EXPECT_TRUE(logic()->isUpdate());
   st_dbMessageBean m;
   m.targetID = 100002;
@@ -583,7 +585,7 @@ TEST_F(LogicMgr, TheLoginSynchronisationHookStoresBufferedMessages) {
   m.body = "{}";
   ASSERT_TRUE(logic()->getCacheMgr()->insertMessage(100002, m, nullptr));
   EXPECT_EQ(logic()->getCacheMgr()->tmpMsgCount(), 1u);
-  logic()->endUpdate();
+  logic()->endUpdate(logic()->state().now().signIn);
   EXPECT_FALSE(logic()->isUpdate());
   EXPECT_EQ(logic()->getCacheMgr()->tmpMsgCount(), 0u);
 }

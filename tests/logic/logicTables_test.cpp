@@ -26,16 +26,18 @@ std::vector<unsigned short> range(unsigned short from, unsigned short to) {
   return out;
 }
 
-const cmdSet kNet = {2,   3,   4,   5,   8,   9,   10,  11,  12,  13,  15,  16,  17,  18,  19,
-                     21,  24,  25,  28,  29,  33,  34,  35,  61,  62,  63,  64,  66,  68,  70,
-                     71,  72,  73,  76,  79,  81,  82,  86,  87,  91,  94,  95,  96,  97,  99,
-                     100, 101, 106, 107, 110, 113, 114, 115, 116, 124, 125, 126, 139, 140, 141,
-                     142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 153, 154, 155, 156};
+// The offline login (7) runs among the logins and logouts, in the order
+// they were posted.
+const cmdSet kNet = {2,   3,   4,   5,   7,   8,   9,   10,  11,  12,  13,  15,  16,
+                     17,  18,  19,  21,  24,  25,  28,  29,  33,  34,  35,  61,  62,
+                     63,  64,  66,  68,  70,  71,  72,  73,  76,  79,  81,  82,  86,
+                     87,  91,  94,  95,  96,  97,  99,  100, 101, 106, 107, 110, 113,
+                     114, 115, 116, 124, 125, 126, 139, 140, 141, 142, 143, 144, 145,
+                     146, 147, 148, 149, 150, 151, 153, 154, 155, 156};
 const cmdSet kDb = {6,  14, 22, 27, 30,  31,  32,  58,  65,  67,  69,  78,
                     84, 85, 88, 89, 104, 108, 117, 119, 120, 127, 128, 157};
 const cmdSet kOther = {37, 38, 60, 74, 75, 118, 121, 122, 132};
-// The offline login (7) opens the user's files without the network.
-const cmdSet kHere = {7, 23, 105, 129, 130, 131};
+const cmdSet kHere = {23, 105, 129, 130, 131};
 
 cmdSet noRoute() {
   cmdSet out = {0,  1,  20,  26,  36,  59,  77,  80,  83,  90,  92,
@@ -70,7 +72,7 @@ cmdSet keysOf(const M& m) {
 TEST(LogicTables, RoutesPartitionTheCommandNumbers) {
   logicMgrTablesInit();
   const cmdSet none = noRoute();
-  EXPECT_EQ(kNet.size(), 74u);
+  EXPECT_EQ(kNet.size(), 75u);
   EXPECT_EQ(kDb.size(), 24u);
   EXPECT_EQ(kNet.size() + kDb.size() + kOther.size() + kHere.size() + none.size(), 160u);
   for (unsigned short cmd = 0; cmd < logic_cmd_max; cmd++) {

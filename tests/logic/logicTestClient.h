@@ -50,6 +50,7 @@ class FakeNet : public InetMgr {
   }
   void stopNotify() override { stopped++; }
   void stopForSessionEnd(bool) override { stopped++; }
+  void cutCalls(unsigned int) override {}
   void setHostNetwork(bool up) override { networkOff.store(!up); }
   bool hostNetworkOff() override { return networkOff.load(); }
   long long getLastHBTime() override { return lastBeat.load(); }
@@ -164,8 +165,6 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
     g_cmdData_free(cmd, record, bisReq);
   }
   std::string getRootpath() override { return root; }
-  enNetStat getNetStat() override { return state.load(); }
-  void setNetStat(enNetStat s) override { state.store(s); }
 
   // IdispatchMgr: every channel runs its message at once.
   int sendtoRequest(short cmd, void* data, int len, bool sync, int) override {
@@ -349,7 +348,6 @@ class FakeClient : public stubClient, public IdispatchMgr, public IlocalData {
 
   FakeNet net;
   FakeSlot slot;
-  std::atomic<enNetStat> state{enetState_noLogin};
   std::atomic<int> released{0};
   std::atomic<int> requests{0};
   bool open = true;          // false: posts behind "request" fail, as after a stop

@@ -34,6 +34,7 @@
 #include "support/commitCount.h"
 #include "support/commitFail.h"
 #include "support/sequenceSettle.h"
+#include "support/sessionAt.h"
 #include "support/waitUntil.h"
 
 namespace logictest {
@@ -799,12 +800,12 @@ TEST(notifyBatch, ABatchFailedDuringTheSyncIsPulledAfterIt) {
     return true;
   });
   // The synchronisation's own offline pull, whose batch fails.
-  d.logic()->beginUpdate();
+  imtest::syncBegins(d.logic()->state());
   chatLogic(d.logic()).updateOfflineMsgs();
   EXPECT_EQ(pulls.load(), 1);
   EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), -1);
   ASSERT_TRUE(reader.db.commitTransaction());
-  d.logic()->endUpdate();
+  d.logic()->endUpdate(d.logic()->state().now().signIn);
   EXPECT_EQ(pulls.load(), 2);
   EXPECT_EQ(rowsOf(d.cache()->getMsgDbUtils(), kPeer), 2);
   EXPECT_EQ(rowsOf(d.cache()->getBackMsgDbUtils(), kPeer), 2);

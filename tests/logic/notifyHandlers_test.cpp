@@ -26,6 +26,7 @@
 #include "groupLogic/groupLogic.h"
 #include "logic/testAccounts.h"
 #include "net/netCmd.h"
+#include "support/sessionAt.h"
 
 namespace logictest {
 namespace {
@@ -153,12 +154,12 @@ TEST_F(notifyHandlers, MentionOfEverybodySetsTheMentionMark) {
 // The host hears of the message once it is stored, when the
 // synchronisation ends.
 TEST_F(notifyHandlers, MessageDuringTheSynchronisationIsOnlyBuffered) {
-  logic()->beginUpdate();
+  imtest::syncBegins(logic()->state());
   svc::MessageStorageBean m = message(kPeer, kUser, 60);
   notify(net_notify_msgStore, m);
   EXPECT_EQ(events<resp_msgBean>(logic_cmd_msgStore).size(), 0u);
   EXPECT_EQ(cache()->tmpMsgCount(), 1u);
-  logic()->endUpdate();
+  logic()->endUpdate(logic()->state().now().signIn);
   EXPECT_EQ(cache()->tmpMsgCount(), 0u);
   EXPECT_EQ(events<resp_msgBean>(logic_cmd_msgStore).size(), 1u);
   st_dbMessageBean stored;
@@ -167,11 +168,11 @@ TEST_F(notifyHandlers, MessageDuringTheSynchronisationIsOnlyBuffered) {
 }
 
 TEST_F(notifyHandlers, MessageBufferedDuringTheSynchronisationIsStoredBeforeLogout) {
-  logic()->beginUpdate();
+  imtest::syncBegins(logic()->state());
   svc::MessageStorageBean m = message(kPeer, kUser, 61);
   notify(net_notify_msgStore, m);
   logic()->closeUserData();
-  logic()->endUpdate();
+  logic()->endUpdate(logic()->state().now().signIn);
   ASSERT_TRUE(logic()->openUserData());
   st_dbMessageBean stored;
   ASSERT_TRUE(storeOf(eMessage, kPeer)->request(eGetLastMsg, &stored, nullptr));

@@ -20,6 +20,7 @@
 #include "dbMgr/dbTestSupport.h"
 #include "logic/testAccounts.h"
 #include "scriptNet.h"
+#include "support/sessionAt.h"
 #include "support/waitUntil.h"
 
 namespace logictest {
@@ -131,7 +132,7 @@ class sessionUpkeep : public ::testing::Test {
       net().answerCode<ap::Timestamp>(net_cmd_getAllTimeStamp, 0);
     else
       net().fail<ap::Timestamp>(net_cmd_getAllTimeStamp);
-    logic()->beginUpdate();
+    imtest::syncBegins(logic()->state());
     ASSERT_TRUE(logic()->other_Login(nullptr, 0, false));
   }
 

@@ -22,6 +22,7 @@
 #include "dbMgr/dbTimestamp/dbTimestamp.h"
 #include "featureFixture.h"
 #include "support/sequenceHold.h"
+#include "support/sessionAt.h"
 
 namespace logictest {
 namespace {
@@ -34,7 +35,7 @@ class syncSteps : public featureFixture {
   void SetUp() override {
     featureFixture::SetUp();
     net().answerCode<ap::Timestamp>(net_cmd_getAllTimeStamp, 0);
-    logic()->beginUpdate();
+    imtest::syncBegins(logic()->state());
   }
   // The timestamps name the group list's stamp and the contact pages'.
   void answerStamps(int64 listStamp, decltype(ap::Timestamp::buddysID) pages = {}) {

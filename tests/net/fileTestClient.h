@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/heldFd.h"
+#include "common/ownerOnly.h"
 #include "common/scratchDir.h"
 #include "common/tools.h"
 #include "core/IlocalData.h"
@@ -82,9 +84,9 @@ class FakeLogic : public IlogicMgr {
 
 class FakeClient : public stubClient, public IlocalData {
  public:
+  FakeClient() : stubClient(enetState_Worker) {}
   IlogicMgr* getLogicMgr() override { return &logic; }
   IlocalData* getLData() override { return this; }
-  enNetStat getNetStat() override { return netStat.load(); }
 
   std::string getLocalData(enLdata key) override {
     std::lock_guard<std::mutex> g(m_lock);
@@ -137,7 +139,6 @@ class FakeClient : public stubClient, public IlocalData {
   }
 
   FakeLogic logic;
-  std::atomic<enNetStat> netStat{enetState_Worker};
   // Runs on the logging thread after each line; set before the work starts.
   std::function<void(const std::string&)> onLog;
 
@@ -155,9 +156,19 @@ class FileServerTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(dir.ok());
+    folder.reset(ownerOnly::openFolder(dir.file("")));
+    ASSERT_TRUE(folder.ok());
     ASSERT_TRUE(server.start());
   }
   void TearDown() override { server.stop(); }
+
+  // The file name in the folder opened to be sent, as the engine opens a
+  // file the host names; the descriptor lives as long as the test (-1 when
+  // it cannot be opened).
+  int source(const std::string& name) {
+    sources.emplace_back(ownerOnly::openSource(dir.file(name)));
+    return sources.back().get();
+  }
 
   std::string url(const std::string& path) const { return server.baseUrl() + path; }
 
@@ -169,6 +180,8 @@ class FileServerTest : public ::testing::Test {
   }
 
   ScratchDir dir;
+  heldFd folder;  // dir, where downloads land
+  std::vector<heldFd> sources;
   imtest::fileServer server;
   FakeClient client;
 };

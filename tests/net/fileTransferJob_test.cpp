@@ -37,7 +37,7 @@ class JobTest : public FileServerTest {
 // ---- progress pacing ---------------------------------------------------------
 
 TEST_F(JobTest, DownloadProgressRules) {
-  curlDown job(&client, &cancelled, url("/x"), dir.file("x.tmp"));
+  curlDown job(&client, &cancelled, url("/x"), folder.get(), dir.file("x.tmp"));
   job.m_bProgress = true;
   job.m_localID = 41;
   // No total yet: nothing.
@@ -73,7 +73,7 @@ TEST_F(JobTest, DownloadProgressRules) {
 }
 
 TEST_F(JobTest, UploadProgressUsesTheUploadCountsAndSign) {
-  curlUp job(&client, &cancelled, url("/upload.cgi"), dir.file("f"));
+  curlUp job(&client, &cancelled, url("/upload.cgi"), source("f"), dir.file("f"));
   job.m_bProgress = true;
   job.m_localID = 42;
   job.m_sign = 8;
@@ -87,7 +87,7 @@ TEST_F(JobTest, UploadProgressUsesTheUploadCountsAndSign) {
 }
 
 TEST_F(JobTest, WithoutProgressFlagTheStepIsKeptButNotReported) {
-  curlDown job(&client, &cancelled, url("/x"), dir.file("x.tmp"));
+  curlDown job(&client, &cancelled, url("/x"), folder.get(), dir.file("x.tmp"));
   curlDown::progress(&job, 100, 50, 0, 0);
   EXPECT_TRUE(client.logic.reports().empty());
   EXPECT_NE(job.m_lastProgressTime, 0);
@@ -99,9 +99,9 @@ TEST_F(JobTest, CancelBeforeTheStartSendsNothing) {
   server.putFile("/f/a", "a");
   ASSERT_TRUE(dir.write("up", "u"));
   cancelled = true;
-  curlDown down(&client, &cancelled, url("/f/a"), dir.file("a.tmp"));
+  curlDown down(&client, &cancelled, url("/f/a"), folder.get(), dir.file("a.tmp"));
   EXPECT_FALSE(down.exec());
-  curlUp up(&client, &cancelled, url("/upload.cgi"), dir.file("up"));
+  curlUp up(&client, &cancelled, url("/upload.cgi"), source("up"), dir.file("up"));
   EXPECT_FALSE(up.exec());
   EXPECT_EQ(server.requestCount(), 0);
   EXPECT_FALSE(dir.exists("a.tmp"));
@@ -116,12 +116,12 @@ TEST_F(JobTest, StalledServerIsGivenUpAfterTheLowSpeedTime) {
   iFileTrans::stallLimits quick;
   quick.lowSpeedSec = 1;
 
-  curlDown down(&client, &cancelled, url("/f/s"), dir.file("s.tmp"));
+  curlDown down(&client, &cancelled, url("/f/s"), folder.get(), dir.file("s.tmp"));
   down.setStallLimits(quick);
   EXPECT_FALSE(down.exec());
   EXPECT_EQ(down.m_curlCode, CURLE_OPERATION_TIMEDOUT);
 
-  curlUp up(&client, &cancelled, url("/upload.cgi"), dir.file("up"));
+  curlUp up(&client, &cancelled, url("/upload.cgi"), source("up"), dir.file("up"));
   up.setStallLimits(quick);
   EXPECT_FALSE(up.exec());
   EXPECT_TRUE(client.logged("curlret = " + std::to_string(CURLE_OPERATION_TIMEDOUT)));
@@ -131,7 +131,7 @@ TEST_F(JobTest, TargetWithoutAWorkingNameFailsCleanly) {
   server.putFile("/f/a", "a");
   for (const char* target : {"", "x", "ab"}) {
     SCOPED_TRACE(target);
-    curlDown job(&client, &cancelled, url("/f/a"), target);
+    curlDown job(&client, &cancelled, url("/f/a"), folder.get(), target);
     EXPECT_FALSE(job.exec());
   }
   EXPECT_EQ(server.requestCount(), 0);
@@ -142,11 +142,11 @@ TEST_F(JobTest, TargetWithoutAWorkingNameFailsCleanly) {
 TEST_F(JobTest, TakenWorkingNameIsNeverOverwritten) {
   server.putFile("/f/b", "new data");
   ASSERT_TRUE(dir.write("b.t", "unrelated"));
-  curlDown job(&client, &cancelled, url("/f/b"), dir.file("b.tmp"));
+  curlDown job(&client, &cancelled, url("/f/b"), folder.get(), dir.file("b.tmp"));
   EXPECT_TRUE(job.exec());
   EXPECT_EQ(dir.read("b.tmp"), "new data");
   EXPECT_EQ(dir.read("b.t"), "unrelated");
-  EXPECT_EQ(job.m_workPath.compare(0, dir.file("b.t.").size(), dir.file("b.t.")), 0);
+  EXPECT_EQ(job.m_workName.compare(0, 4, "b.t."), 0);
 }
 
 TEST_F(JobTest, FailureWithATakenWorkingNameLeavesBothFilesAlone) {
@@ -154,18 +154,18 @@ TEST_F(JobTest, FailureWithATakenWorkingNameLeavesBothFilesAlone) {
   server.script("/f/b", fileServer::fault::dropped);
   ASSERT_TRUE(dir.write("b.t", "unrelated"));
   ASSERT_TRUE(dir.write("b.tmp", "earlier"));
-  curlDown job(&client, &cancelled, url("/f/b"), dir.file("b.tmp"));
+  curlDown job(&client, &cancelled, url("/f/b"), folder.get(), dir.file("b.tmp"));
   EXPECT_FALSE(job.exec());
   EXPECT_EQ(dir.read("b.t"), "unrelated");
   EXPECT_EQ(dir.read("b.tmp"), "earlier");
   // The unique working file was this download's own: it went with it.
-  EXPECT_NE(job.m_workPath, dir.file("b.t"));
-  EXPECT_NE(access(job.m_workPath.c_str(), F_OK), 0);
+  EXPECT_NE(job.m_workName, "b.t");
+  EXPECT_NE(access(dir.file(job.m_workName).c_str(), F_OK), 0);
 }
 
 TEST_F(JobTest, EmptyFileIsDownloadedAsAnEmptyFile) {
   server.putFile("/f/empty", "");
-  curlDown job(&client, &cancelled, url("/f/empty"), dir.file("e.tmp"));
+  curlDown job(&client, &cancelled, url("/f/empty"), folder.get(), dir.file("e.tmp"));
   EXPECT_TRUE(job.exec());
   bool found = false;
   EXPECT_EQ(dir.read("e.tmp", &found), "");
@@ -175,7 +175,7 @@ TEST_F(JobTest, EmptyFileIsDownloadedAsAnEmptyFile) {
 TEST_F(JobTest, HeadWithoutHtmlIsFileData) {
   const std::string body = "<head>not a page</head>";
   server.putFile("/f/h", body);
-  curlDown job(&client, &cancelled, url("/f/h"), dir.file("h.tmp"));
+  curlDown job(&client, &cancelled, url("/f/h"), folder.get(), dir.file("h.tmp"));
   EXPECT_TRUE(job.exec());
   EXPECT_EQ(job.m_pageCode, 0);
   EXPECT_EQ(dir.read("h.tmp"), body);
@@ -190,7 +190,7 @@ TEST_F(JobTest, FullDiskIsAFailure) {
   struct rlimit small = old;
   small.rlim_cur = 64 * 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  curlDown job(&client, &cancelled, url("/f/big"), dir.file("big.tmp"));
+  curlDown job(&client, &cancelled, url("/f/big"), folder.get(), dir.file("big.tmp"));
   bool done = job.exec();
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, SIG_DFL);
@@ -221,7 +221,7 @@ TEST_P(DownloadSize, ABodyBeyondTheNamedSizeFailsBeforeItReachesTheDisk) {
   const sizeCase& c = GetParam();
   server.putFile("/f/s", pattern(c.fileBytes));
   if (c.fileBytes == 0) server.script("/f/s", fileServer::fault::endless);
-  curlDown job(&client, &cancelled, url("/f/s"), dir.file("s.tmp"));
+  curlDown job(&client, &cancelled, url("/f/s"), folder.get(), dir.file("s.tmp"));
   job.setExpectedSize(c.expected);
   EXPECT_EQ(job.exec(), c.done);
   if (c.done) {
@@ -232,7 +232,7 @@ TEST_P(DownloadSize, ABodyBeyondTheNamedSizeFailsBeforeItReachesTheDisk) {
   // At most the named size reached the disk, and the server stopped
   // sending long before its body would have ended.
   struct stat st {};
-  if (stat(job.m_workPath.c_str(), &st) == 0) {
+  if (stat(dir.file(job.m_workName).c_str(), &st) == 0) {
     EXPECT_LE(st.st_size, c.expected);
   }
   EXPECT_LT(server.endlessBytesSent(), fileServer::kEndlessBytes / 2);
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DownloadSize, ::testing::ValuesIn(kSizes),
 TEST_F(JobTest, RedirectLoopFailsAfterAFewRequests) {
   server.putFile("/f/loop", "never");
   server.script("/f/loop", fileServer::fault::redirect, "/f/loop");
-  curlDown job(&client, &cancelled, url("/f/loop"), dir.file("loop.tmp"));
+  curlDown job(&client, &cancelled, url("/f/loop"), folder.get(), dir.file("loop.tmp"));
   EXPECT_FALSE(job.exec());
   EXPECT_EQ(job.m_curlCode, CURLE_TOO_MANY_REDIRECTS);
   EXPECT_EQ(server.requestCount(), iFileTrans::kMaxRedirects + 1);
@@ -291,7 +291,7 @@ TEST_P(FailedDownload, LeavesNoFileBehind) {
   server.putFile("/f/d", pattern(256 * 1024));
   if (c.fault != fileServer::fault::none) server.script("/f/d", c.fault);
   if (c.cancel) client.logic.onProgress = [this](const progressReport&) { cancelled = true; };
-  curlDown job(&client, &cancelled, url("/f/d"), dir.file("d.tmp"));
+  curlDown job(&client, &cancelled, url("/f/d"), folder.get(), dir.file("d.tmp"));
   job.m_bProgress = c.cancel;
   job.setExpectedSize(c.fault == fileServer::fault::endless ? 1024 * 1024 : 0);
   EXPECT_FALSE(job.exec());
@@ -318,7 +318,7 @@ TEST_F(JobTest, HttpsServerOutsideTheSystemAuthoritiesIsRefused) {
   while (!tls.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   curlDown job(&client, &cancelled, "https://127.0.0.1:" + std::to_string(port) + "/f",
-               dir.file("t.tmp"));
+               folder.get(), dir.file("t.tmp"));
   EXPECT_FALSE(job.exec());
   EXPECT_EQ(job.m_curlCode, CURLE_PEER_FAILED_VERIFICATION);
   EXPECT_FALSE(dir.exists("t.tmp"));
@@ -328,7 +328,7 @@ TEST_F(JobTest, HttpsServerOutsideTheSystemAuthoritiesIsRefused) {
 
 TEST_F(JobTest, LibcurlRemarksGoToTheLogAtDebugLevel) {
   server.putFile("/f/a", "a");
-  curlDown job(&client, &cancelled, url("/f/a"), dir.file("a.tmp"));
+  curlDown job(&client, &cancelled, url("/f/a"), folder.get(), dir.file("a.tmp"));
   ASSERT_TRUE(job.exec());
   bool remark = false;
   for (const FakeClient::logLine& line : client.lines()) {

@@ -13,6 +13,7 @@
 #include "cmd/cmdTable.h"
 #include "cmd/serverParams.h"
 #include "core/errCode.h"
+#include "core/sessionState.h"
 #include "net/fileTestClient.h"
 #include "net/netCmd.h"
 #include "net/netMgr.h"
@@ -34,6 +35,7 @@ class NetFileTest : public FileServerTest {
     param.bProgress = progress ? 1 : 0;
     param.remotePath = remote;
     param.localPath = dir.file(target);
+    param.folderFd = folder.get();
     return net.sendRequst(net_download_file, &param, &result);
   }
 
@@ -48,6 +50,7 @@ class NetFileTest : public FileServerTest {
       st_sendFileinfo file;
       file.fileSign = sign++;
       file.localPath = dir.file(name);
+      file.fd = source(name);
       param._vt.push_back(file);
     }
     return param;
@@ -151,6 +154,7 @@ TEST_F(NetFileTest, BodyBeyondTheExpectedSizeIsATransportFailure) {
   param.localID = 7;
   param.remotePath = url("/f/big");
   param.localPath = dir.file("big.tmp");
+  param.folderFd = folder.get();
   param.expectedSize = 1999;
   st_recvFileResult result;
   EXPECT_FALSE(net.sendRequst(net_download_file, &param, &result));
@@ -257,6 +261,7 @@ TEST_F(NetFileTest, CancelOfAnotherIdOrDirectionDoesNotReachTheDownload) {
   param.hostCmd = 118;
   param.remotePath = url("/f/slow");
   param.localPath = dir.file("c.tmp");
+  param.folderFd = folder.get();
   st_recvFileResult result;
   EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
   EXPECT_EQ(result.code, 0);
@@ -274,6 +279,7 @@ TEST_F(NetFileTest, CancelNamingTheCommandStopsItsDownload) {
   param.hostCmd = 118;
   param.remotePath = url("/f/slow");
   param.localPath = dir.file("c.tmp");
+  param.folderFd = folder.get();
   st_recvFileResult result;
   EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
   EXPECT_EQ(result.code, err_sdk_cancle);
@@ -289,40 +295,52 @@ TEST_F(NetFileTest, EndOfASessionStopsItsTransfers) {
   server.setRate(100 * 1024);
   struct Case {
     const char* name;
-    unsigned int session;  // the transfer's
-    unsigned int live;     // the session that stays when the others end
+    bool bound;  // the transfer is made in the session live at its start
+    bool ends;   // that session ends while it runs, another begins
     int32 code;
   };
   const Case cases[] = {
-      {"made in the ended session", 4, 5, err_sdk_cancle},
-      {"made in the live one", 4, 4, 0},
-      {"bound to none", 0, 5, 0},
+      {"made in the ended session", true, true, err_sdk_cancle},
+      {"made in the live one", true, false, 0},
+      {"bound to none", false, true, 0},
   };
+  sessionState& state = client.session();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    client.logic.session = 4;
+    const unsigned int live = state.begin();
+    state.filesOpened();
     client.logic.onProgress = [&](const progressReport&) {
-      client.logic.session = c.live;
-      endSessionsBut(c.live);
+      unsigned int after = live;
+      if (c.ends) {
+        state.end(false);
+        after = state.begin();
+        state.filesOpened();
+      }
+      endSessionsBut(after);
     };
     st_recvFileParam param;
     param.localID = 5;
     param.bProgress = 1;
-    param.session = c.session;
+    param.session = c.bound ? live : 0;
     param.remotePath = url("/f/slow");
     param.localPath = dir.file("s.tmp");
+    param.folderFd = folder.get();
     st_recvFileResult result;
     EXPECT_TRUE(net.sendRequst(net_download_file, &param, &result));
     EXPECT_EQ(result.code, c.code);
   }
   client.logic.onProgress = nullptr;
   // Its session is over before it is registered.
-  client.logic.session = 6;
+  const unsigned int ended = state.number();
+  state.end(false);
+  state.begin();
+  state.filesOpened();
   st_recvFileParam late;
   late.localID = 8;
-  late.session = 5;
+  late.session = ended;
   late.remotePath = url("/f/slow");
   late.localPath = dir.file("late.tmp");
+  late.folderFd = folder.get();
   const int before = server.requestCount();
   st_recvFileResult result;
   EXPECT_TRUE(net.sendRequst(net_download_file, &late, &result));
@@ -347,6 +365,7 @@ TEST_F(NetFileTest, StopAbortsTheTransfersUnderWayAndRefusesNewOnes) {
   param.localID = 6;
   param.remotePath = url("/f/slow");
   param.localPath = dir.file("d.tmp");
+  param.folderFd = folder.get();
   st_recvFileResult late;
   // The stopping manager refuses the command outright.
   EXPECT_FALSE(net.sendRequst(net_download_file, &param, &late));
@@ -382,6 +401,9 @@ TEST_F(NetFileTest, UploadSendsEachFileAsTheSendfilePartToItsUrl) {
   std::vector<fileServer::upload> got = server.uploads();
   ASSERT_EQ(got.size(), 2u);
   const char* names[] = {"one.jpg", "two.bin"};
+  // The part is named and typed as libcurl names and types a part read from
+  // a named file.
+  const char* types[] = {"image/jpeg", "application/octet-stream"};
   for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(names[i]);
     EXPECT_THAT(got[i].query,
@@ -391,6 +413,7 @@ TEST_F(NetFileTest, UploadSendsEachFileAsTheSendfilePartToItsUrl) {
     EXPECT_LE(uploadId, after);
     EXPECT_EQ(got[i].partName, "sendfile");
     EXPECT_EQ(got[i].fileName, names[i]);
+    EXPECT_EQ(got[i].contentType, types[i]);
     EXPECT_EQ(got[i].bytes, dir.read(names[i]));
   }
   ASSERT_EQ(result.retVt.size(), 2u);
@@ -556,6 +579,7 @@ TEST_F(NetFileTest, PeerToPeerRequestsAreNotSupported) {
   down.bisP2P = true;
   down.remotePath = url("/f/x");
   down.localPath = dir.file("x.tmp");
+  down.folderFd = folder.get();
   st_recvFileResult downResult;
   EXPECT_TRUE(net.sendRequst(net_download_file, &down, &downResult));
   EXPECT_EQ(downResult.code, static_cast<int32>(0xFF000017));
@@ -712,6 +736,7 @@ TEST_F(NetFileTest, ConcurrentCancelsNeverReachFinishedTransfers) {
           param.localID = id;
           param.remotePath = url("/f/small");
           param.localPath = dir.file("d" + std::to_string(w) + ".tmp");
+          param.folderFd = folder.get();
           st_recvFileResult result;
           bool ok = net.sendRequst(net_download_file, &param, &result);
           if (!ok || (result.code != 0 && result.code != err_sdk_cancle)) ++unexpected;

@@ -26,6 +26,7 @@
 #include "core/torvane.h"
 #include "net/netMgr.h"
 #include "net/notifyTestRig.h"
+#include "support/sessionAt.h"
 
 namespace notifytest {
 namespace {
@@ -97,6 +98,9 @@ int clientWithChannel(imtest::localServer& server, imMsgCallBack* callback,
   data->setLocalData(ld_ticket, session.ticket);
   data->setLocalData(ld_sessionid, session.sessionID);
   data->setLocalData(ld_sessiontimeout, 600);
+  // Signed in online and synchronised, as a login would leave it: the
+  // host hears the channel up.
+  imtest::sessionAt(client->session(), enetState_Worker);
   netMgr* net = static_cast<sdkClient*>(client)->netManager();
   net->setLastHBTime(tools::get_Startmsec());
   // The pre-login names the server the channel probes before it starts.

@@ -64,7 +64,7 @@ TEST_F(netMgrRoutes, TheCatchUpCountIsACallOfTheManagerThatThePlugInsSee) {
   EXPECT_TRUE(net.isNotifyRun());  // nothing waited: the channel started
 }
 
-TEST_F(netMgrRoutes, AListenerEndedByADroppedConnectionLeavesTheNextCallAFreshConnection) {
+TEST_F(netMgrRoutes, ADroppedPollLeavesTheNextCallAFreshConnection) {
   signInSession();
   ASSERT_TRUE(clientKey());  // the request connection is open and kept
   // The server goes away and back: the kept connection is dead, though
@@ -72,7 +72,8 @@ TEST_F(netMgrRoutes, AListenerEndedByADroppedConnectionLeavesTheNextCallAFreshCo
   ASSERT_TRUE(server.restart());
   server.script().fault("SendEmptyRequest", callFault::drop);
   ASSERT_TRUE(net.getNotifyChannel().startNotify());
-  ASSERT_TRUE(waitUntil([&] { return client.logged("notify quit!!!!"); }));
+  // The listener waits after the dropped poll.
+  ASSERT_TRUE(waitUntil([&] { return client.loggedCount("notify other error") > 0; }));
   const size_t rebuilds = client.loggedCount("netMgr initThrift  ");
   EXPECT_TRUE(clientKey());
   // The first attempt went through: nothing failed and was rebuilt.

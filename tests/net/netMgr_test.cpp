@@ -452,7 +452,7 @@ TEST_F(netMgrTest, NetworkNoticesArePostedOnChangesOnly) {
     std::vector<int> posted;
   };
   const noticeCase cases[] = {
-      {"lost before any up", {-1, -1}, {}},
+      {"lost before any up: the session signed in", {-1, -1}, {-1}},
       {"up once", {0, 0, 0}, {0}},
       {"up, lost once, up", {0, -1, -1, 0}, {0, -1, 0}},
       {"a failure, then a loss, each told once", {0, 3, -1, 0, 1}, {0, 3, -1, 0, 1}},

@@ -130,12 +130,11 @@ class fakeLogic : public imsdk::IlogicMgr {
 
 class netTestClient : public imsdk::stubClient {
  public:
+  netTestClient() : stubClient(imsdk::enetState_Worker) {}
   imsdk::IlocalData* getLData() override { return &local; }
   imsdk::IdispatchMgr* getDispatchMgr() override { return &dispatch; }
   imsdk::IClientMgr* getCliMgr() override { return &cliMgr; }
   imsdk::IlogicMgr* getLogicMgr() override { return &logic; }
-  imsdk::enNetStat getNetStat() override { return netStat.load(); }
-  void setNetStat(imsdk::enNetStat stat) override { netStat.store(stat); }
   void* getCmdData(unsigned short cmd, bool bisReq) override {
     if (cmd != imsdk::logic_cmd_netNotifyer || bisReq) return nullptr;
     return imsdk::g_cmdData_func(cmd, false);
@@ -161,7 +160,6 @@ class netTestClient : public imsdk::stubClient {
   fakeDispatch dispatch;
   fakeCliMgr cliMgr;
   fakeLogic logic;
-  std::atomic<imsdk::enNetStat> netStat{imsdk::enetState_Worker};
 };
 
 class fakePluginHook : public imsdk::InetPluginHook {

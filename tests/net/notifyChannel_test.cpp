@@ -240,27 +240,33 @@ const std::vector<faultCase>& faultCases() {
        [](notifyFaultTest& t) {
          t.server->script().fault("SendEmptyRequest", callFault::drop);
          t.startChannel();
-         ASSERT_TRUE(t.waitQuit());
+         ASSERT_TRUE(waitUntil([&] { return t.client.logged("notify other error 0"); }));
+         // A failure like any other: polls again after its wait.
+         ASSERT_TRUE(t.advanceUntil(notifyListener::kErrorWaitMs + 1,
+                                    [&] { return t.polls().size() >= 2; }));
        },
        {},
        {},
-       {0, 3},
-       false,
-       1,
-       1,
+       {0, 3, 0},
+       true,
+       0,
+       2,
        "notify other error 0 connection ended"},
       {"Http500",
        [](notifyFaultTest& t) {
          t.server->script().fault("SendEmptyRequest", callFault::http500);
          t.startChannel();
-         ASSERT_TRUE(t.waitQuit());
+         ASSERT_TRUE(waitUntil([&] { return t.client.logged("notify other error 0"); }));
+         // A failure like any other: polls again after its wait.
+         ASSERT_TRUE(t.advanceUntil(notifyListener::kErrorWaitMs + 1,
+                                    [&] { return t.polls().size() >= 2; }));
        },
        {},
        {},
-       {0, 3},
-       false,
-       1,
-       1,
+       {0, 3, 0},
+       true,
+       0,
+       2,
        "notify other error 0 Bad Status"},
       {"PortRefusedAfterAGoodRound",
        [](notifyFaultTest& t) {
@@ -506,11 +512,12 @@ TEST_F(notifyChannelTest, WithoutAPushPortNothingStarts) {
   EXPECT_TRUE(bare.logged("notify no push port"));
 }
 
-// 0: the channel up; -1: the session lost or ended, told once; another
-// state: the push connection failed while the session stands, told only
-// right after 0.
+// 0: the channel up; -1: the session lost or ended, told once (also
+// before any up: the session signed in); another state: the push
+// connection failed while the session stands, told only right after 0.
 TEST_F(notifyChannelTest, OnlyChangesOfTheNetworkReachTheHost) {
-  channel->sendNetNotifer(-1);  // lost before any up: nothing
+  channel->sendNetNotifer(-1);  // lost before any up
+  channel->sendNetNotifer(-1);  // still lost: nothing
   channel->sendNetNotifer(3);   // a failure before any up: nothing
   channel->sendNetNotifer(0);
   channel->sendNetNotifer(0);  // still up: nothing
@@ -520,7 +527,7 @@ TEST_F(notifyChannelTest, OnlyChangesOfTheNetworkReachTheHost) {
   channel->sendNetNotifer(-1);  // still lost: nothing
   channel->sendNetNotifer(2);   // a failure while lost: nothing
   channel->sendNetNotifer(0);
-  EXPECT_EQ(client.events(), (std::vector<int>{0, 3, -1, 0}));
+  EXPECT_EQ(client.events(), (std::vector<int>{-1, 0, 3, -1, 0}));
 }
 
 TEST_F(notifyChannelTest, StopAndWaitReturnsOnlyAfterTheThreadLeft) {

@@ -108,10 +108,10 @@ TEST_F(notifyPullTest, ALostSessionAsksForALoginAndThePullingFlagIsCleared) {
 
 TEST_F(notifyPullTest, ALostSessionWhileLoggingInChangesNothing) {
   knowSession();
-  client.netStat.store(enetState_loging);
+  client.setNetStat(enetState_loging);
   server->script().code("getNotifyMsgSize", -1);
   channel->pullNotifyMsg();
-  EXPECT_EQ(client.netStat.load(), enetState_loging);
+  EXPECT_EQ(client.getNetStat(), enetState_loging);
   EXPECT_EQ(client.logic.losses.load(), 0);
   EXPECT_FALSE(channel->isRun());
   EXPECT_TRUE(client.posts().empty());

@@ -66,6 +66,7 @@ struct notifyPost {
 
 class notifyTestClient : public stubClient, public IlocalData, public IdispatchMgr {
  public:
+  notifyTestClient() : stubClient(enetState_Worker) {}
   ~notifyTestClient() {
     for (const notifyPost& p : m_posts) notifyRecords::release(p.type, p.record);
   }
@@ -73,8 +74,6 @@ class notifyTestClient : public stubClient, public IlocalData, public IdispatchM
   IlocalData* getLData() override { return this; }
   IdispatchMgr* getDispatchMgr() override { return this; }
   IlogicMgr* getLogicMgr() override { return &logic; }
-  enNetStat getNetStat() override { return netStat.load(); }
-  void setNetStat(enNetStat stat) override { netStat.store(stat); }
   void* getCmdData(unsigned short cmd, bool bisReq) override {
     if (cmd != logic_cmd_netNotifyer || bisReq) return nullptr;
     std::lock_guard<std::mutex> g(m_lock);
@@ -156,7 +155,6 @@ class notifyTestClient : public stubClient, public IlocalData, public IdispatchM
   }
 
   notifyLogic logic;
-  std::atomic<enNetStat> netStat{enetState_Worker};
   // Set before the channel starts.
   std::function<int64()> cursorNow;
   std::function<void(const notifyPost&)> onPost;

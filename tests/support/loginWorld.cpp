@@ -15,6 +15,7 @@
 #include "cmd/recFile.h"
 #include "cmd/recGroup.h"
 #include "cmd/recMessage.h"
+#include "cmd/recProfile.h"
 #include "common/clockOffset.h"
 #include "common/cryptPassword.h"
 #include "core/IClientMgr.h"
@@ -26,6 +27,7 @@
 #include "dbMgr/dbMessage/dbMessage.h"
 #include "logic/DataMgr.h"
 #include "logic/sysConfigRows.h"
+#include "support/waitUntil.h"
 
 namespace logintest {
 
@@ -373,5 +375,33 @@ bool storedMessage(loginFlow& f, int64_t target, int64_t id) {
              [&](imsdk::DataStore& s) { return s.request(imsdk::eGetData, &row, &key); }) &&
          row.msgID == id;
 }
+
+std::vector<int> toldStates(loginFlow& f) {
+  std::vector<int> types;
+  for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) types.push_back(e.netState);
+  return types;
+}
+
+void signInAndWaitTold(loginFlow& f, long long localID) {
+  const resp_LoginResultBean resp = f.login(localID);
+  ASSERT_EQ(resp.code, 0) << resp.what;
+  ASSERT_TRUE(f.waitSynced());
+  ASSERT_TRUE(imtest::waitUntil([&] {
+    const std::vector<int> told = toldStates(f);
+    return !told.empty() && told.back() == 0;
+  }));
+}
+
+int userProfileCode(loginFlow& f, long long localID) {
+  req_getUserFromID req;
+  req.localID = localID;
+  req.userid = f.user;
+  resp_getUserFromID resp;
+  resp.code = 12345;
+  EXPECT_GT(sendRequest(f.id, logic_cmd_getUser, &req, sizeof(req), &resp), 0);
+  return resp.code;
+}
+
+void networkSwitch::set(int on) { ASSERT_EQ(setConfig(m_id, cfg_netStatus, &on), 1); }
 
 }  // namespace logintest

@@ -156,6 +156,29 @@ class loginFlow {
   imsdk::IlogSink* m_hostSink = nullptr;
 };
 
+// The types of event 109 the flow's host got, in order.
+std::vector<int> toldStates(loginFlow& f);
+// Signs the flow's account in (answered 0) and waits for the 109 with type
+// 0 that tells the synchronisation done.
+void signInAndWaitTold(loginFlow& f, long long localID);
+// A synchronous 28 (the flow's user's profile, from the server): its
+// answer's code.
+int userProfileCode(loginFlow& f, long long localID);
+
+// The host's network for every client of the process, set back on at the
+// end of a test whatever it left.
+class networkSwitch {
+ public:
+  explicit networkSwitch(int id) : m_id(id) {}
+  ~networkSwitch() { set(1); }
+  void set(int on);
+  networkSwitch(const networkSwitch&) = delete;
+  networkSwitch& operator=(const networkSwitch&) = delete;
+
+ private:
+  int m_id;
+};
+
 // A text message from one user to another as the server stores and pushes
 // it.
 com::yox::im::service::MessageStorageBean textMessage(int64_t from, int64_t to, int64_t id);

@@ -14,11 +14,17 @@
 
 #include "cmd/cmdCatalog.h"
 #include "core/IClient.h"
+#include "core/sessionState.h"
+#include "support/sessionAt.h"
 
 namespace imsdk {
 
 class stubClient : public IClient {
  public:
+  // A client whose session starts at start (signed out unless told).
+  explicit stubClient(enNetStat start = enetState_noLogin) {
+    if (start != enetState_noLogin) setNetStat(start);
+  }
   InetMgr* getNetMgr() override { return nullptr; }
   IdbMgr* getDbMgr() override { return nullptr; }
   IlogicMgr* getLogicMgr() override { return nullptr; }
@@ -54,8 +60,13 @@ class stubClient : public IClient {
   void freeCmdata(unsigned short, void*, bool) override {}
   void clearCmdData() override {}
   std::string getRootpath() override { return ""; }
-  enNetStat getNetStat() override { return enetState_noNet; }
-  void setNetStat(enNetStat) override {}
+  enNetStat getNetStat() override { return m_session.stat(); }
+  sessionState& session() override { return m_session; }
+  // Brings the session to stat as the logic manager's transitions would
+  // (imtest::sessionAt).
+  void setNetStat(enNetStat stat, enLoginMode mode = enLogin_onLine) {
+    imtest::sessionAt(m_session, stat, mode);
+  }
   int setTimer(int, bool) override { return 0; }
   void killTimer(short) override {}
   bool hasHL() override { return false; }
@@ -84,6 +95,7 @@ class stubClient : public IClient {
   }
 
  private:
+  sessionState m_session;
   std::mutex m_logLock;
   std::vector<std::string> m_lines;
   std::vector<enlogLvl> m_levels;

@@ -26,6 +26,7 @@
 #include "cmd/recGroup.h"
 #include "common/clockOffset.h"
 #include "dbMgr/dbSysConfig/dbSysConfig.h"
+#include "memberPages.h"
 #include "support/childProcess.h"
 #include "support/fileColumn.h"
 #include "support/fileReader.h"
@@ -38,10 +39,8 @@ namespace membersowed {
 
 using namespace imsdk;
 using imtest::childProcess;
-using imtest::serviceData;
 
 const int kGroups = 20;
-const int kCrowd = 120;  // members beside the owner: three member pages
 const int kHoldMs = 10000;
 const int kWaitMs = 120000;
 
@@ -62,63 +61,16 @@ const endRow kEnds[] = {
 
 class membersOwed : public ::testing::TestWithParam<endRow> {
  protected:
-  void SetUp() override {
-    const std::vector<int64_t> crowd = f.addAccounts(kCrowd);
-    worldServer().state().with([&](serviceData& d) {
-      for (int g = 0; g < kGroups; ++g)
-        groups.push_back(d.addGroup(f.user, "g" + std::to_string(g), crowd));
-      key = d.findAccount(f.user)->privateKey;
-      return 0;
-    });
-  }
   void TearDown() override {
     letRefreshesGo();
     reader.letGo();
   }
 
-  std::string membersFile() {
-    return worldRoot() + std::to_string(f.user) + "/db/groupMbr.db";
-  }
+  size_t pagesStored(size_t& total) { return pages.stored(total); }
+  size_t syncedNotices() { return pages.syncedNotices(); }
+  std::string membersFile() { return pages.membersFile(); }
 
-  // The member pages the file holds whole under the server's stamp, of
-  // all there are (total).
-  size_t pagesStored(size_t& total) {
-    size_t stored = 0;
-    total = 0;
-    for (int64_t group : groups) {
-      serviceData::group g =
-          worldServer().state().with([&](serviceData& d) { return *d.findGroup(group); });
-      const std::string table = "im_gmb_" + std::to_string(group);
-      for (size_t p = 0; p < g.memberPageStamps.size(); ++p) {
-        ++total;
-        std::set<std::string> expected;
-        for (size_t i = p * serviceData::kMemberPageSize;
-             i < g.members.size() && i < (p + 1) * serviceData::kMemberPageSize; ++i)
-          expected.insert(std::to_string(g.members[i]));
-        const std::vector<std::string> rows = imtest::fileColumn(
-            membersFile(), key,
-            "select memberID from " + table + " where page = " + std::to_string(p + 1));
-        const std::vector<std::string> stamp = imtest::fileColumn(
-            membersFile(), key,
-            "select timestamp from im_grpmemTs where groupID = " + std::to_string(group) +
-                " and pageID = " + std::to_string(p));
-        const bool whole = std::set<std::string>(rows.begin(), rows.end()) == expected &&
-                           rows.size() == expected.size();
-        if (whole && stamp == std::vector<std::string>{std::to_string(g.memberPageStamps[p])})
-          ++stored;
-      }
-    }
-    return stored;
-  }
-
-  // The events 109 with type 0 the host of the test's client heard.
-  size_t syncedNotices() {
-    size_t n = 0;
-    for (const hostEvent& e : f.host.of(logic_cmd_netNotifyer)) n += e.netState == 0 ? 1 : 0;
-    return n;
-  }
-
-  bool holdTheFile() { return reader.holdFor(membersFile(), key, kHoldMs); }
+  bool holdTheFile() { return reader.holdFor(membersFile(), pages.key, kHoldMs); }
   // The refreshes' first calls wait at the server until letRefreshesGo().
   static void holdRefreshes() {
     imtest::callRule held;
@@ -138,14 +90,8 @@ class membersOwed : public ::testing::TestWithParam<endRow> {
     ASSERT_EQ(f.login(1).code, 0);
     ASSERT_TRUE(imtest::waitUntil([&] { return syncedNotices() == 1; }, kWaitMs));
     holdRefreshes();
-    long long localID = 100;
-    for (int64_t group : groups) {
-      req_groupCommonData ask;
-      ask.localID = localID++;
-      ask.groupid = group;
-      ASSERT_GT(sendRequest(f.id, logic_cmd_getGroupMemList, &ask, sizeof(ask), nullptr), 0);
-    }
-    ASSERT_TRUE(f.host.waitFor(logic_cmd_getGroupMemList, groups.size(), kWaitMs));
+    ASSERT_TRUE(pages.ask());
+    ASSERT_TRUE(f.host.waitFor(logic_cmd_getGroupMemList, pages.groups.size(), kWaitMs));
     ASSERT_TRUE(holdTheFile());
     const auto held = std::chrono::steady_clock::now();
     letRefreshesGo();
@@ -155,10 +101,8 @@ class membersOwed : public ::testing::TestWithParam<endRow> {
 
   // The first session in a host process of its own, killed.
   void killed(const endRow& row) {
-    std::string list;
-    for (int64_t group : groups) list += (list.empty() ? "" : ",") + std::to_string(group);
     childProcess host({IMTEST_CRASH_HOST, worldRoot(), worldServer().preLoginAddress(),
-                       f.login_, kPassword, "members", list});
+                       f.login_, kPassword, "members", pages.list()});
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(host.waitLine("synced", kWaitMs)) << host.last;
     holdRefreshes();
@@ -172,9 +116,8 @@ class membersOwed : public ::testing::TestWithParam<endRow> {
   }
 
   loginFlow f;
+  memberPages pages{f, kGroups};
   imtest::fileReader reader;
-  std::vector<int64_t> groups;
-  std::string key;
 };
 
 TEST_P(membersOwed, TheNextLoginStoresThemBeforeItTellsTheHostItIsSynced) {

@@ -34,6 +34,7 @@
 #include "plugin/zujCmd.h"
 #include "pluginHost.h"
 #include "support/localServer.h"
+#include "support/sessionAt.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ class twoAccounts {
   // The client takes its session for lost, as a server's 1101 leaves it
   // (without the re-login that follows): the session is held, its files
   // open, and nobody is signed in.
-  void loseSession() { session.client()->setNetStat(enetState_ReLogin); }
+  void loseSession() { imtest::sessionAt(session.client()->session(), enetState_ReLogin); }
   // A task message (11000) to user to, sent without waiting.
   void postTask(long long localID, int64_t to) {
     req_sendMessage req;
