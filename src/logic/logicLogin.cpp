@@ -196,14 +196,16 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
                         int len, bool sync) {
   loginStatusReset statusReset(m_loginStatus);
   log(enlog_trace, "other", "cmd_login BEGIN");
-  // Whatever the login reads and writes of the settings file, another
-  // process holding it costs the login one bound in all.
+  // Whatever the login reads and writes of the settings file until its
+  // answer, another process holding it costs the login one bound in all
+  // (what it stores after its answer has one of its own: afterLogin).
   dbSysConfig::oneBound settingsBound;
   struct boundLine {
     logicMgr* self;
     const dbSysConfig::oneBound& bound;
     ~boundLine() {
-      self->log(enlog_trace, "auth", "settings file: %lld ms of the login's, its bound %d ms",
+      self->log(enlog_trace, "auth",
+                "settings file: %lld ms of the login's until its answer, its bound %d ms",
                 static_cast<long long>(bound.spent()), dbSysConfig::kWaitMs);
     }
   } settingsLine{this, settingsBound};
@@ -270,6 +272,7 @@ bool logicMgr::runLogin(req_LoginParamBean* hostRequest, unsigned short hostCmd,
   if (!run.success) response->userid = 0;
   publishLoginState(run);
   answer.send();
+  settingsBound.end();
   afterLogin(run);
   log(enlog_trace, "other", "cmd_login END");
   return true;
@@ -398,6 +401,12 @@ void logicMgr::publishLoginState(const loginRun& run) {
 }
 
 void logicMgr::afterLogin(const loginRun& run) {
+  // What the session stores in the settings file (the ticket, the
+  // offline-login data) and reads there (the member pages owed) waits for
+  // it one bound in all, its own: a file the login's reads waited for in
+  // vain may be free again, and what is stored here is what a later login
+  // by the ticket or offline needs.
+  dbSysConfig::oneBound settingsBound;
   if (!run.success) {
     finishWakeUp();
     return;

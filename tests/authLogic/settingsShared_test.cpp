@@ -347,19 +347,24 @@ TEST(SharedSettings, ALoginByTicketWithTheFileHeldIsNeverDoneWithoutASession) {
 }
 
 // A password login while another process holds the file for longer than
-// the bound goes on without the file, as the reference says: signed in,
-// within its one bound (the day log says what it took of it; how long the
-// answer took is a figure of the answer-time run below, not asserted).
-TEST(SharedSettings, APasswordLoginWithTheFileHeldGoesOnWithoutIt) {
+// the bound goes on without the file, as the reference says: signed in
+// (how long its answer took is a figure of the answer-time run below, not
+// asserted). What the session stores after the answer has a bound of its
+// own: the file held 1.5 s (past the answer's bound, within the next), the
+// ticket and the offline-login identifier are stored.
+TEST(SharedSettings, APasswordLoginWithTheFileHeldGoesOnAndStoresItsSessionOnceFree) {
   RootDir root;
   const account a = newAccount("held-login");
   hostProcess host;
   ASSERT_EQ(host.ask("init " + root.path()), "init 1");
   {
-    holderProcess holder(root.path(), "5000", kNoMoreSpells);
+    holderProcess holder(root.path(), "1500", kNoMoreSpells);
     ASSERT_TRUE(holder.holding());
     EXPECT_EQ(host.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
+    ASSERT_EQ(host.ask("uninit"), "uninit");
   }
+  EXPECT_EQ(rowsOf(root.path(), a.id, imsdk::cfg_lastTicket), 1);
+  EXPECT_EQ(rowsOf(root.path(), a.id, imsdk::cfg_localUserToken), 1);
   EXPECT_TRUE(host.exit());
 }
 

@@ -399,8 +399,11 @@ dbSysConfig::oneBound::oneBound() : m_active(t_oneBound == nullptr) {
   if (m_active) t_oneBound = this;
 }
 
-dbSysConfig::oneBound::~oneBound() {
+dbSysConfig::oneBound::~oneBound() { end(); }
+
+void dbSysConfig::oneBound::end() {
   if (m_active) t_oneBound = nullptr;
+  m_active = false;
 }
 
 // ---- connections -------------------------------------------------------------------

@@ -156,6 +156,9 @@ class dbSysConfig : public dbRowStore {
    public:
     oneBound();
     ~oneBound();
+    // Ends the scope here: the calling thread's later operations are no
+    // longer its (spent() stays as it is), and a new oneBound may begin.
+    void end();
     // What the scope's operations have taken so far, in ms.
     int64 spent() const { return m_spent; }
     oneBound(const oneBound&) = delete;
