@@ -263,20 +263,28 @@ const std::string kSettingsFile =
 // A hold of the file in one spell of ms, then none until the holder ends.
 const std::string kNoMoreSpells = std::to_string(kAnswerMs);
 
+// host signed in as a, then signed out while another process holds the
+// file past the bound: the ticket's removal owed. whileHeld() runs before
+// the hold ends.
+template <class F>
+void owingItsTicket(hostProcess& host, const std::string& root, const account& a,
+                    F whileHeld) {
+  ASSERT_NO_FATAL_FAILURE(signIn(host, root, a));
+  holderProcess holder(root, kNoMoreSpells);
+  ASSERT_TRUE(holder.holding());
+  ASSERT_EQ(host.ask("logout"), "logout " + kSettingsFile);
+  whileHeld();
+}
+
 // A removal owed by one process never takes the ticket a later sign-in of
 // the same user by another process stored: that ticket still signs in.
 TEST(SharedSettings, AnOwedRemovalLeavesALaterSignInsTicket) {
   RootDir root;
   const account a = newAccount("later");
   hostProcess first;
-  ASSERT_NO_FATAL_FAILURE(signIn(first, root.path(), a));
-  {
-    holderProcess holder(root.path(), kNoMoreSpells);
-    ASSERT_TRUE(holder.holding());
-    ASSERT_EQ(first.ask("logout"), "logout " + kSettingsFile);
-    // The owed removal stays owed while the other process signs in.
-    ASSERT_TRUE(first.signal(SIGSTOP));
-  }
+  // The owed removal stays owed while the other process signs in.
+  ASSERT_NO_FATAL_FAILURE(
+      owingItsTicket(first, root.path(), a, [&] { ASSERT_TRUE(first.signal(SIGSTOP)); }));
   {
     hostProcess second;
     ASSERT_NO_FATAL_FAILURE(signIn(second, root.path(), a));
@@ -297,14 +305,10 @@ TEST(SharedSettings, AForkedChildsExitLandsNoRemovalOfItsParent) {
   RootDir root;
   const account a = newAccount("fork");
   hostProcess host;
-  ASSERT_NO_FATAL_FAILURE(signIn(host, root.path(), a));
-  {
-    holderProcess holder(root.path(), kNoMoreSpells);
-    ASSERT_TRUE(holder.holding());
-    ASSERT_EQ(host.ask("logout"), "logout " + kSettingsFile);
+  ASSERT_NO_FATAL_FAILURE(owingItsTicket(host, root.path(), a, [&] {
     ASSERT_EQ(host.ask("uninit"), "uninit");  // its last tries do not land
     ASSERT_EQ(host.ask("fork"), "fork");
-  }
+  }));
   ASSERT_EQ(host.ask("init " + root.path()), "init 2");
   ASSERT_EQ(host.ask("login " + area() + " " + a.login + " " + kPassword), loggedIn(a));
   ASSERT_EQ(host.ask("uninit"), "uninit");
