@@ -414,9 +414,15 @@ TEST_F(CodecTest, WhatStandsAtTheJournalsNameIsNotUsed) {
     dbtest::writeFile(outside, "keep");
     ASSERT_EQ(chmod(outside.c_str(), 0644), 0);
     const std::string name = c.name;
-    if (name == "link") ASSERT_EQ(symlink(outside.c_str(), journal.c_str()), 0);
-    if (name == "fifo") ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
-    if (name == "folder") ASSERT_EQ(mkdir(journal.c_str(), 0700), 0);
+    if (name == "link") {
+      ASSERT_EQ(symlink(outside.c_str(), journal.c_str()), 0);
+    }
+    if (name == "fifo") {
+      ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+    }
+    if (name == "folder") {
+      ASSERT_EQ(mkdir(journal.c_str(), 0700), 0);
+    }
     if (name == "otherUsers") {
       dbtest::writeFile(journal, "");
       ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
@@ -430,7 +436,9 @@ TEST_F(CodecTest, WhatStandsAtTheJournalsNameIsNotUsed) {
     EXPECT_EQ(dbtest::modeOf(outside), 0644u);
     struct stat st;
     ASSERT_EQ(lstat(journal.c_str(), &st), 0);  // left where it was
-    if (name == "otherUsers") EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (name == "otherUsers") {
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
     // Taken away, it leaves the database as it was.
     ASSERT_EQ(name == "folder" ? rmdir(journal.c_str()) : unlink(journal.c_str()), 0);
     ASSERT_TRUE(db.open(path.c_str(), "k"));

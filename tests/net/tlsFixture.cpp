@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -183,17 +184,29 @@ void loopbackTlsServer::serve(int fd) {
         drain(ssl, fd);
         break;
       }
-      if (!writeAll(ssl, answer(processor, body))) break;
       if (mode == serverMode::answerThenNotify) {
-        SSL_shutdown(ssl);
-        drain(ssl, fd);
+        answerWithNotify(ssl, fd, answer(processor, body));
         break;
       }
+      if (!writeAll(ssl, answer(processor, body))) break;
     }
     SSL_shutdown(ssl);
   }
   SSL_free(ssl);
   ::close(fd);
+}
+
+// The answer and the close notify leave in one flush of the socket, so
+// the notify is there when the client has read the answer, however late
+// this thread runs after its write.
+void loopbackTlsServer::answerWithNotify(SSL* ssl, int fd, const std::string& reply) {
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+  const bool written = writeAll(ssl, reply);
+  if (written) SSL_shutdown(ssl);
+  int off = 0;
+  setsockopt(fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+  if (written) drain(ssl, fd);
 }
 
 void loopbackTlsServer::drain(SSL* ssl, int fd) {

@@ -72,6 +72,8 @@ class loopbackTlsServer {
   void serve(int fd);
   bool readRequest(SSL* ssl, int fd, std::string& body);
   int readSome(SSL* ssl, int fd, char* buf, int len);
+  // Writes the answer and the close notify in one flush, then drains.
+  void answerWithNotify(SSL* ssl, int fd, const std::string& reply);
   // Reads and drops whatever comes until the client leaves or the server
   // stops.
   void drain(SSL* ssl, int fd);

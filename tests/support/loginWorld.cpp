@@ -340,6 +340,10 @@ int64_t loginFlow::sessionID() {
 
 bool loginFlow::hasRow(int64_t account, int type) {
   std::string value;
+  return readRow(account, type, value);
+}
+
+bool loginFlow::readRow(int64_t account, int type, std::string& value) {
   return sysConfigRows(client).read(account, static_cast<int8>(type), value) ==
          sysConfigRows::stored;
 }

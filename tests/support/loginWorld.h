@@ -136,6 +136,9 @@ class loginFlow {
   bool waitLoginsDone(int timeoutMs = 10000);
   // The settings row (user, type) is stored.
   bool hasRow(int64_t user, int type);
+  // The settings row (user, type) into value; false when none is stored or
+  // the file could not be read (another connection holds it, say).
+  bool readRow(int64_t user, int type, std::string& value);
   // The server's id of the session signed in now.
   int64_t sessionID();
   std::string keyFile() const;

@@ -1,19 +1,22 @@
 // memberPages: groups of three member pages each that the flow's user is
 // in at the local server, the host's asks for their members (command 65),
-// and how many of their pages the user's member file holds whole under
-// the server's stamps.
+// how many of their pages the user's member file holds whole under the
+// server's stamps, and whether the user's settings row of the groups owed
+// names them all.
 #ifndef IMTEST_LOGIC_SYNC_MEMBERPAGES_H
 #define IMTEST_LOGIC_SYNC_MEMBERPAGES_H
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cmd/cmdTable.h"
 #include "cmd/recGroup.h"
 #include "core/torvane.h"
+#include "dbMgr/dbSysConfig/dbSysConfig.h"
 #include "support/fileColumn.h"
 #include "support/loginWorld.h"
 #include "support/serviceData.h"
@@ -90,6 +93,20 @@ class memberPages {
       }
     }
     return whole;
+  }
+
+  // The user's row of the groups whose member pages are owed
+  // (cfg_owedMembers) names every group; false while the file cannot be
+  // read.
+  bool allNamedOwed() {
+    std::string value;
+    if (!m_f.readRow(m_f.user, imsdk::cfg_owedMembers, value)) return false;
+    std::set<std::string> named;
+    std::istringstream ids(value);
+    for (std::string id; std::getline(ids, id, ',');) named.insert(id);
+    for (int64_t group : groups)
+      if (named.count(std::to_string(group)) == 0) return false;
+    return true;
   }
 
   // The events 109 with type 0 the host of the flow's client heard.

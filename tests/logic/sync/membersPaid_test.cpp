@@ -13,7 +13,7 @@
 //   through the logout;
 // - the row unreadable at the login of a host process of its own, whose
 //   refreshes run once the file is free, killed (SIGKILL) at a random
-//   member page call.
+//   member page call once its row names every group asked for.
 // The next login of the user (a real one, through the C interface) has
 // every group whole in the member file when its host hears the session
 // synced (event 109 with type 0), and then nothing is owed any more.
@@ -237,7 +237,10 @@ class membersPaid : public ::testing::TestWithParam<cutRow> {
   // A host process of its own signs the user in while the settings file
   // is held, so that its login cannot read the row; the file is free once
   // the session is synced, the host asks for the members, and the process
-  // is killed at a member page call.
+  // is killed at a member page call once the row names every group asked
+  // for. (An ask is named soon after its answer, on the client's timer; a
+  // refresh names its group itself before it begins. A kill in between
+  // loses only an ask whose refresh never began.)
   void unreadThenKilled() {
     imtest::callRule held;
     held.held = true;
@@ -256,6 +259,7 @@ class membersPaid : public ::testing::TestWithParam<cutRow> {
     m_calls = f.calls("getGroupMembers");
     ASSERT_TRUE(host.tell("ask"));
     ASSERT_TRUE(host.waitLine("asked", kWaitMs)) << host.last;
+    ASSERT_TRUE(imtest::waitUntil([&] { return pages.allNamedOwed(); }, kWaitMs));
     untilTheCall();
     host.kill9();
   }

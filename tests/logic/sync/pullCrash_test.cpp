@@ -459,8 +459,9 @@ class pullCrash : public ::testing::TestWithParam<campaignRow> {
   // to its end, and the verdict is given.
   void campaign(const campaignRow& c) {
     addPeers(c.peers);
-    if (std::string(c.end) == "switch")
+    if (std::string(c.end) == "switch") {
       ASSERT_GT(worldServer().addAccount(otherLogin(), kPassword), 0);
+    }
     moreOffline(c.perLogin);
     loginRun first;
     first.arg = std::to_string(c.callbackMs);
