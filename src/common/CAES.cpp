@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/Rijndael.h"
+#include "common/fdIo.h"
 #include "common/heldFd.h"
 #include "common/ownerOnly.h"
 #include "common/tools.h"
@@ -96,18 +97,6 @@ bool readFile(int fd, size_t maxLen, std::vector<unsigned char>& content) {
   return true;
 }
 
-// Writes len bytes of data to fd; false when a write failed.
-bool writeAll(int fd, const unsigned char* data, size_t len) {
-  while (len > 0) {
-    const ssize_t n = write(fd, data, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Writes a whole file at path. On any failure a regular file of the user's
 // it wrote to is removed (through its walked folder); anything else at the
 // path (a device, say) is left alone.
@@ -119,7 +108,7 @@ bool writeFile(const char* path, const unsigned char* data, size_t len, char* er
   }
   struct stat st;
   bool regular = fstat(out.get(), &st) == 0 && S_ISREG(st.st_mode);
-  bool ok = writeAll(out.get(), data, len);
+  bool ok = fdIo::writeAll(out.get(), data, len);
   if (!out.close()) ok = false;
   if (!ok && regular) ownerOnly::removeOwn(path);
   return ok;
@@ -198,7 +187,7 @@ int CAES::Fd_Aes_Go(bool encrypt, const char* key, int inFd, int outFd, char* er
   int failure = 0;
   std::unique_ptr<Result> out = cipherOf(*this, encrypt, key, inFd, input, err, failure);
   if (!out) return failure;
-  if (outFd < 0 || !writeAll(outFd, out->data(), static_cast<size_t>(out->len()))) {
+  if (outFd < 0 || !fdIo::writeAll(outFd, out->data(), static_cast<size_t>(out->len()))) {
     noteFailure(err, "wirte file error = %d");
     return failure;
   }

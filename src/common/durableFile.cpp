@@ -8,25 +8,10 @@
 
 #include <cstdio>
 
+#include "common/fdIo.h"
 #include "common/ownerOnly.h"
 
 namespace imsdk {
-
-namespace {
-
-// Writes all len bytes to fd; false on any short or failed write.
-bool writeAll(int fd, const unsigned char* p, size_t len) {
-  while (len > 0) {
-    ssize_t n = ::write(fd, p, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string durableFile::folderOf(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
@@ -64,7 +49,7 @@ bool durableFile::write(const std::string& target, const void* data, size_t len)
   if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return false;
   int fd = ownerOnly::open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, static_cast<const unsigned char*>(data), len) && ::fsync(fd) == 0;
+  bool ok = fdIo::writeAll(fd, data, len) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (!ok || !moveInto(tmp, target)) {
     ::unlink(tmp.c_str());

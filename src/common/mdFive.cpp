@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/fdIo.h"
 #include "common/heldFd.h"
 #include "common/ownerOnly.h"
 
@@ -87,14 +88,9 @@ std::string mdFive::md5File(int fd) {
   // takes one more, empty pass.
   off_t at = 0;
   for (;;) {
-    size_t n = 0;
-    while (n < block.size()) {
-      const ssize_t got = ::pread(fd, block.data() + n, block.size() - n, at + n);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return std::string();
-      if (got == 0) break;
-      n += static_cast<size_t>(got);
-    }
+    const ssize_t got = fdIo::readAt(fd, block.data(), block.size(), at);
+    if (got < 0) return std::string();
+    const size_t n = static_cast<size_t>(got);
     if (!digest(chain, sizeof(chain), block.data(), n)) return std::string();
     std::string hex = ToString();
     memcpy(chain, hex.data(), sizeof(chain));

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "common/clockOffset.h"
+#include "common/fdIo.h"
 #include "common/objectId.h"
 #include "common/ownerOnly.h"
 #include "common/safeName.h"
@@ -438,17 +439,11 @@ bool tools::copyFile(int in, int out) {
   char chunk[64 * 1024];
   off_t at = 0;
   for (;;) {
-    const ssize_t n = ::pread(in, chunk, sizeof(chunk), at);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = fdIo::readAt(in, chunk, sizeof(chunk), at);
     if (n < 0) return false;
     if (n == 0) return true;
+    if (!fdIo::writeAll(out, chunk, static_cast<size_t>(n))) return false;
     at += n;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, chunk + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += w;
-    }
   }
 }
 
